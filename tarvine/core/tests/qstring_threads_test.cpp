@@ -1,4 +1,5 @@
 #include <barrier>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,16 @@ namespace tarvine {
 namespace {
 
 constexpr int thread_count = 8;
+
+void run_on_threads(const std::function<void(int)>& work) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < thread_count; ++t) {
+        threads.emplace_back(work, t);
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+}
 
 // All threads intern the same texts at once, compare what they got, then drop their handles at
 // once, so the last releases race each other; the next round must see fresh records.
@@ -54,13 +65,7 @@ TEST(QstringThreads, SameTextsGiveOneRecordAcrossThreads) {
             sync.arrive_and_wait();
         }
     };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < thread_count; ++t) {
-        threads.emplace_back(work, t);
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
+    run_on_threads(work);
     for (const auto& failure : failures) {
         EXPECT_EQ(failure, "");
     }
@@ -85,13 +90,7 @@ TEST(QstringThreads, InterningRacesTheLastRelease) {
             }
         }
     };
-    std::vector<std::thread> threads;
-    for (int t = 0; t < thread_count; ++t) {
-        threads.emplace_back(work, t);
-    }
-    for (auto& thread : threads) {
-        thread.join();
-    }
+    run_on_threads(work);
     for (int t = 0; t < thread_count; ++t) {
         EXPECT_EQ(wrong[t], 0) << "thread " << t;
     }
