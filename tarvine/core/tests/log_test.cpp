@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include <utf8.h>
 
 #include "tarvine/core/log_capture.hpp"
 
@@ -45,13 +48,16 @@ TEST_F(log_test, line_has_stamp_level_name_and_text) {
 TEST_F(log_test, every_level_has_its_name_and_level_seven_is_discarded) {
     log_capture capture;
     for (int level = 0; level <= 7; ++level) log_message(level, "x");
+    // Levels outside 0..7 must not reach past the level tables: below is trace, above discarded.
+    log_message(-5, "y");
+    log_message(8, "y");
     std::vector<std::string> lines;
     for (const auto& l : capture.lines()) lines.push_back(l.line);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "[2026-Dec-12 12:45:39 trc] x\n", "[2026-Dec-12 12:45:39 dbg] x\n",
                          "[2026-Dec-12 12:45:39 nfo] x\n", "[2026-Dec-12 12:45:39 wrn] x\n",
                          "[2026-Dec-12 12:45:39 err] x\n", "[2026-Dec-12 12:45:39 crt] x\n",
-                         "x\n"}));
+                         "x\n", "[2026-Dec-12 12:45:39 trc] y\n"}));
 }
 
 TEST_F(log_test, raw_lines_get_exactly_one_final_newline) {
@@ -99,6 +105,24 @@ TEST_F(log_test, log_file_in_a_missing_directory_writes_nothing_and_does_not_fai
         log_message(2, "still logged");
     }
     EXPECT_EQ(capture.texts(), std::vector<std::string>{"still logged"});
+}
+
+TEST_F(log_test, log_file_name_that_is_not_utf8_raises_and_registers_nothing) {
+    EXPECT_THROW(log_file(std::string("bad\xFF.txt"), 2), utf8::invalid_utf8);
+}
+
+struct throwing_logger : logger {
+    throwing_logger() { set_registered(true); }
+    ~throwing_logger() override { set_registered(false); }
+    void write(int, const std::string&) override { throw std::runtime_error("sink broken"); }
+};
+
+TEST_F(log_test, failing_logger_neither_raises_nor_starves_the_others) {
+    throwing_logger broken;
+    log_capture capture;
+    EXPECT_NO_THROW(log_message(2, "a"));
+    EXPECT_NO_THROW(log_message(2, "b %s", 1));
+    EXPECT_EQ(capture.texts(), (std::vector<std::string>{"a", "b 1"}));
 }
 
 TEST_F(log_test, indent_scopes_indent_their_level_and_below) {
