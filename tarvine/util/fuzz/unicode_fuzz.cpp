@@ -12,14 +12,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string bytes(reinterpret_cast<const char*>(data), size);
 
     const std::string replaced = tarvine::replace_invalid_utf8(bytes);
-    if (!utf8::is_valid(replaced.begin(), replaced.end())) std::abort();
+    if (!utf8::is_valid(replaced.begin(), replaced.end()))
+        std::abort();
 
     try {
-        if (tarvine::utf16_to_utf8(tarvine::utf8_to_utf16(bytes)) != bytes) std::abort();
-        if (tarvine::utf32_to_utf8(tarvine::utf8_to_utf32(bytes)) != bytes) std::abort();
-        if (replaced != bytes) std::abort();
+        if (tarvine::utf16_to_utf8(tarvine::utf8_to_utf16(bytes)) != bytes)
+            std::abort();
+        if (tarvine::utf32_to_utf8(tarvine::utf8_to_utf32(bytes)) != bytes)
+            std::abort();
+        if (replaced != bytes)
+            std::abort();
     } catch (const utf8::exception&) {
-        if (replaced == bytes) std::abort();
+        if (replaced == bytes)
+            std::abort();
     }
 
     // The same bytes read as UTF-16 units.
@@ -28,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         units.push_back(static_cast<wchar_t>(data[i] | (data[i + 1] << 8)));
     }
     try {
-        if (tarvine::utf8_to_utf16(tarvine::utf16_to_utf8(units)) != units) std::abort();
+        if (tarvine::utf8_to_utf16(tarvine::utf16_to_utf8(units)) != units)
+            std::abort();
     } catch (const utf8::exception&) {
     }
     return 0;
