@@ -44,38 +44,25 @@ serializer& serializer::write_bool(bool b) { return write_byte(b ? 1 : 0); }
 serializer& serializer::write_char(char c) { return write_byte(static_cast<std::uint8_t>(c)); }
 serializer& serializer::write_char(unsigned char c) { return write_byte(c); }
 
-serializer& serializer::write_short(std::int16_t v) {
+serializer& serializer::put_signed(std::int64_t v) {
     object_stream::append_signed(output_, v);
     return *this;
 }
 
-serializer& serializer::write_short(std::uint16_t v) {
+serializer& serializer::put_unsigned(std::uint64_t v) {
     object_stream::append_unsigned(output_, v);
     return *this;
 }
 
-serializer& serializer::write_int(std::int32_t v) {
-    object_stream::append_signed(output_, v);
-    return *this;
-}
-
-serializer& serializer::write_uint(std::uint32_t v) {
-    object_stream::append_unsigned(output_, v);
-    return *this;
-}
-
-serializer& serializer::write_int64(std::int64_t v) {
-    object_stream::append_signed(output_, v);
-    return *this;
-}
-
-serializer& serializer::write_uint64(std::uint64_t v) {
-    object_stream::append_unsigned(output_, v);
-    return *this;
-}
+serializer& serializer::write_short(std::int16_t v) { return put_signed(v); }
+serializer& serializer::write_short(std::uint16_t v) { return put_unsigned(v); }
+serializer& serializer::write_int(std::int32_t v) { return put_signed(v); }
+serializer& serializer::write_uint(std::uint32_t v) { return put_unsigned(v); }
+serializer& serializer::write_int64(std::int64_t v) { return put_signed(v); }
+serializer& serializer::write_uint64(std::uint64_t v) { return put_unsigned(v); }
 
 serializer& serializer::write_string(std::string_view s) {
-    object_stream::append_unsigned(output_, s.size());
+    put_unsigned(s.size());
     output_.append(s);
     return *this;
 }
@@ -84,13 +71,12 @@ serializer& serializer::write_object(const object* o) {
     if (!o) return write_byte(0);
     const auto found = std::find_if(objects_.begin(), objects_.end(), [o](const object_ref& r) { return r.get() == o; });
     if (found != objects_.end()) {
-        object_stream::append_unsigned(output_, static_cast<std::uint64_t>(found - objects_.begin()) + 1);
-        return *this;
+        return put_unsigned(static_cast<std::uint64_t>(found - objects_.begin()) + 1);
     }
     // Numbered before its items are written, so a reference to itself among them is a
     // back-reference. The table's count keeps the object alive until the stream is done.
     objects_.emplace_back(const_cast<object*>(o));
-    object_stream::append_unsigned(output_, objects_.size());
+    put_unsigned(objects_.size());
     try {
         o->serialize(*this);
     } catch (...) {

@@ -53,6 +53,9 @@ public:
     serializer& write_class_id(const object& o);
 
 private:
+    serializer& put_signed(std::int64_t v);
+    serializer& put_unsigned(std::uint64_t v);
+
     std::string owned_;
     std::string& output_;
     // Object k is at index k - 1; the table keeps every written object alive, so no address is
