@@ -3,7 +3,8 @@
 // (so that the search does not stall on the header). Whatever loads is written back, read again
 // and written again: the two written streams must be identical.
 //
-// Counted references never free cycles, so run with -detect_leaks=0.
+// Counted references never free cycles, so leak checks are off:
+//   ASAN_OPTIONS=detect_leaks=0 fuzz_object_stream -max_total_time=60 CORPUS game/serialization/fuzz/seeds
 
 #include <cstddef>
 #include <cstdint>

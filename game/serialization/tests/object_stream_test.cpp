@@ -1,5 +1,8 @@
 #include <climits>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -442,6 +445,28 @@ TEST(ObjectStream, LoadingConstructorOutsideItsFactoryIsRefused) {
     EXPECT_EQ(error_of([&] { list_object stray_list(in); }), "other error: object loaded outside of its factory");
     EXPECT_EQ(in.object_count(), 0u);
     EXPECT_EQ(in.position(), header("test").size());
+}
+
+// Inputs the fuzz harness found, as saved games: each must fail with a stream error, and the
+// sanitizers check that the failure frees nothing twice.
+TEST(ObjectStream, FuzzFindingsFailCleanly) {
+    std::size_t replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TARVINE_TEST_DATA_DIR)) {
+        if (entry.path().extension() != ".bin") continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string error = error_of([&] {
+            deserializer in(data, "savegame");
+            while (in.bytes_left() > 0) {
+                value v;
+                in.read_value(v);
+            }
+        });
+        EXPECT_NE(error, "no error") << entry.path();
+        EXPECT_EQ(error.rfind("other error", 0), std::string::npos) << entry.path() << ": " << error;
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 1u);
 }
 
 }  // namespace
