@@ -1,0 +1,72 @@
+#include "game/script/list_object.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "game/serialization/class_registry.hpp"
+#include "game/serialization/deserializer.hpp"
+#include "game/serialization/serializer.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+class_registration registration;
+[[maybe_unused]] const class_registration* const registered = register_class<list_object>(registration, "list_object");
+
+// Lists whose text is being made on this thread, innermost last: a list that contains itself,
+// directly or through other lists, would otherwise print for ever.
+thread_local std::vector<const list_object*> printing;
+}  // namespace
+
+list_object::list_object(deserializer& in) : object(in) {
+    std::int32_t count = 0;
+    in.read_int(count);
+    // A damaged count must not size anything: every element takes at least one byte, so the
+    // count is checked against the bytes left and the list grows only as elements arrive.
+    if (count < 0 || static_cast<std::size_t>(count) > in.bytes_left()) throw deserializer::error(deserializer::past_end);
+    for (std::int32_t i = 0; i < count; ++i) {
+        value v;
+        in.read_value(v);
+        elements.push_back(std::move(v));
+    }
+}
+
+void list_object::serialize(serializer& out) const {
+    object::serialize(out);
+    out.write_uint64(elements.size());
+    for (const value& v : elements) out.write_value(v);
+}
+
+value list_object::call_method(const qstring& name, const std::vector<value>& args) {
+    static const qstring length("length");
+    static const qstring append("append");
+    if (name == length) return value(static_cast<std::int32_t>(elements.size()));
+    if (name == append) {
+        elements.insert(elements.end(), args.begin(), args.end());
+        return value(0);
+    }
+    return object::call_method(name, args);
+}
+
+value list_object::get_item(const value& index) {
+    const std::int32_t i = index.to_int();
+    if (i < 0 || static_cast<std::size_t>(i) >= elements.size()) throw std::out_of_range("vector::at out of range");
+    return elements[static_cast<std::size_t>(i)];
+}
+
+std::string list_object::to_string() const {
+    if (std::find(printing.begin(), printing.end(), this) != printing.end()) return "[...]";
+    printing.push_back(this);
+    struct pop_on_exit {
+        ~pop_on_exit() { printing.pop_back(); }
+    } pop;
+    std::string text = "[";
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (i != 0) text += ", ";
+        text += elements[i].to_string();
+    }
+    text += "]";
+    return text;
+}
+
+}  // namespace tarvine::corvel

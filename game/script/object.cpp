@@ -1,0 +1,72 @@
+#include "game/script/object.hpp"
+
+#include <boost/core/demangle.hpp>
+
+#include "game/script/scripting_error.hpp"
+#include "game/script/value.hpp"
+#include "game/serialization/deserializer.hpp"
+#include "game/serialization/serializer.hpp"
+#include "tarvine/core/format.hpp"
+
+namespace tarvine::corvel {
+
+object::object(deserializer& in) : count_(1) {
+    in.set_current_object(this);
+    // The stream's object table now holds the object; the constructor's own count goes.
+    --count_;
+}
+
+object::~object() {
+    // Normal deletion happens at count 0. A count left here means a loading constructor failed
+    // after the object entered the stream's table; the table must forget it before its memory
+    // goes, together with whatever was read inside it and may still refer to it.
+    if (count_ != 0) deserializer::abandon_loading_object(this);
+}
+
+namespace {
+// Releasing the head of a long chain of objects (a list holding a list holding a list ...) must
+// not recurse once per link: objects that reach count 0 while another is being deleted wait
+// here and are deleted one after another.
+thread_local bool deleting = false;
+thread_local std::vector<object*> pending_deletes;
+}  // namespace
+
+void object::destroy(object* o) noexcept {
+    if (deleting) {
+        pending_deletes.push_back(o);
+        return;
+    }
+    deleting = true;
+    delete o;
+    while (!pending_deletes.empty()) {
+        object* next = pending_deletes.back();
+        pending_deletes.pop_back();
+        delete next;
+    }
+    deleting = false;
+}
+
+void object::serialize(serializer& out) const { out.write_class_id(*this); }
+
+value object::call_method(const qstring& name, const std::vector<value>&) {
+    throw scripting_error(format_string("Cannot call method: %s on %s", name.str(), to_string()));
+}
+
+void object::set_attribute(const qstring&, const value&) { throw scripting_error("Cannot set attribute"); }
+
+value object::get_item(const value&) { throw scripting_error("Not a sequence"); }
+
+std::string object::to_string() const { return "<object of class " + type_display_name(typeid(*this)) + ">"; }
+
+value object::add(const value&) { throw scripting_error("Addition not defined"); }
+
+bool object::equals(const value&) const { return false; }
+
+std::string type_display_name(const std::type_info& type) {
+    const char* name = type.name();
+    // GCC marks the names of file-local types with a leading '*'.
+    if (*name == '*') ++name;
+    return boost::core::demangle(name);
+}
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,62 @@
+#pragma once
+
+// The root of everything a script can hold by reference: lists, strings and the world's entities.
+
+#include <cstdint>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "tarvine/core/qstring.hpp"
+
+namespace tarvine::corvel {
+
+class serializer;
+class deserializer;
+class value;
+
+class object {
+public:
+    // Made at run time: the count starts at 0 and the first counted reference makes it 1.
+    object() noexcept = default;
+    // The loading constructor's base part: the object takes the place that the stream reserved
+    // for it before any of its own items are read, so back-references to it resolve.
+    explicit object(deserializer& in);
+
+    object(const object&) = delete;
+    object& operator=(const object&) = delete;
+    virtual ~object();
+
+    // Writes the registered class name; classes with fields call this first, then add theirs.
+    virtual void serialize(serializer& out) const;
+    virtual value call_method(const qstring& name, const std::vector<value>& args);
+    virtual void set_attribute(const qstring& name, const value& v);
+    virtual value get_item(const value& index);
+    virtual std::string to_string() const;
+    virtual value add(const value& other);
+    virtual bool equals(const value& other) const;
+
+    void retain() noexcept { ++count_; }
+    void release() noexcept {
+        if (--count_ == 0) destroy(this);
+    }
+    std::int32_t reference_count() const noexcept { return count_; }
+
+private:
+    static void destroy(object* o) noexcept;
+
+    // Plain, not atomic: script objects belong to the main thread.
+    std::int32_t count_ = 0;
+};
+
+inline void intrusive_ptr_add_ref(object* o) noexcept { o->retain(); }
+inline void intrusive_ptr_release(object* o) noexcept { o->release(); }
+
+using object_ref = boost::intrusive_ptr<object>;
+
+// A readable (demangled) name of a run-time type, for messages and the default text form.
+std::string type_display_name(const std::type_info& type);
+
+}  // namespace tarvine::corvel

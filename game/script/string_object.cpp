@@ -1,0 +1,31 @@
+#include "game/script/string_object.hpp"
+
+#include "game/script/scripting_error.hpp"
+#include "game/serialization/class_registry.hpp"
+#include "game/serialization/deserializer.hpp"
+#include "game/serialization/serializer.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+class_registration registration;
+[[maybe_unused]] const class_registration* const registered =
+    register_class<string_object>(registration, "string_object");
+}  // namespace
+
+string_object::string_object(deserializer& in) : object(in) { in.read_string(text_); }
+
+void string_object::serialize(serializer& out) const {
+    object::serialize(out);
+    out.write_string(text_);
+}
+
+value string_object::add(const value& other) {
+    const auto* rhs = dynamic_cast<const string_object*>(other.object.get());
+    if (!rhs) throw scripting_error("Addition between string and other not defined");
+    return value(text_ + rhs->text_);
+}
+
+bool string_object::equals(const value& other) const { return text_ == other.to_string(); }
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,84 @@
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/script/list_object.hpp"
+#include "game/script/scripting_error.hpp"
+#include "game/script/string_object.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+TEST(ScriptList, LengthAndAppend) {
+    auto* list = new list_object;
+    const value v(list);
+    EXPECT_EQ(v.call_method(qstring("length"), {}).integer, 0);
+    EXPECT_EQ(v.call_method(qstring("append"), {}).integer, 0);
+    EXPECT_TRUE(list->elements.empty());
+    const value r = v.call_method(qstring("append"), {1, "b", value(new list_object)});
+    EXPECT_FALSE(r.is_object());
+    EXPECT_EQ(r.integer, 0);
+    EXPECT_EQ(v.call_method(qstring("length"), {"ignored"}).integer, 3);
+    EXPECT_EQ(v.to_string(), "[1, b, []]");
+    EXPECT_EQ(value(new list_object).to_string(), "[]");
+}
+
+TEST(ScriptList, ElementsAreSharedNotCopied) {
+    const value s("x");
+    auto* list = new list_object;
+    const value v(list);
+    v.call_method(qstring("append"), {s, s});
+    EXPECT_EQ(list->elements[0].object, s.object);
+    EXPECT_EQ(list->elements[1].object, s.object);
+    EXPECT_EQ(s.object->reference_count(), 3);
+    EXPECT_EQ(op_index(v, 1).object, s.object);
+}
+
+TEST(ScriptList, ListContainingItselfPrintsAndEndsThere) {
+    auto* outer = new list_object;
+    const value v(outer);
+    auto* inner = new list_object;
+    v.call_method(qstring("append"), {1, value(inner)});
+    inner->elements.push_back(v);
+    inner->elements.push_back(value(inner));
+    EXPECT_EQ(v.to_string(), "[1, [[...], [...]]]");
+    EXPECT_EQ(value(inner).to_string(), "[[1, [...]], [...]]");
+    // Comparing a string with the list's text goes through the same text.
+    EXPECT_TRUE(value("[1, [[...], [...]]]") == v);
+    // Counting never frees a cycle; the test breaks it so the leak checker stays quiet.
+    inner->elements.clear();
+}
+
+TEST(ScriptList, LongChainIsReleasedWithoutDeepRecursion) {
+    // Each list holds the one made before it: releasing the last one releases them all.
+    value head(new list_object);
+    for (int i = 0; i < 300000; ++i) head = value(new list_object({head}));
+    head = value(0);
+    SUCCEED();
+}
+
+TEST(ScriptString, AdditionAndEquality) {
+    const value ab("ab");
+    const value sum = op_add(ab, value("cd"));
+    ASSERT_NE(dynamic_cast<string_object*>(sum.object.get()), nullptr);
+    EXPECT_EQ(sum.to_string(), "abcd");
+    EXPECT_NE(sum.object, ab.object);
+    EXPECT_EQ(ab.to_string(), "ab");
+    EXPECT_TRUE(value("12") == value(12));
+    EXPECT_FALSE(value("12") == value(13));
+    EXPECT_FALSE(value("12") == value("123"));
+    EXPECT_TRUE(value(std::string("a\0b", 3)) == value(std::string("a\0b", 3)));
+    for (const value& other : {value(1), value(new list_object)}) {
+        try {
+            (void)op_add(ab, other);
+            FAIL() << "added " << other.to_string();
+        } catch (const scripting_error& e) {
+            EXPECT_STREQ(e.what(), "Addition between string and other not defined");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

@@ -1,0 +1,77 @@
+#pragma once
+
+// A script value: a signed 32-bit integer or a counted reference to an object, never both.
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/operators.hpp>
+
+#include "game/script/object.hpp"
+
+namespace tarvine::corvel {
+
+// The remaining operators come from the compound assignments, < and ==. Note the partial
+// order: a <= b is (a < b) or (a == b), so two values holding the same object satisfy both
+// <= and >= although < never holds for objects.
+class value : boost::partially_ordered<value, boost::equality_comparable<value, boost::integer_arithmetic<value>>> {
+public:
+    value() noexcept = default;
+    value(std::int32_t i) noexcept : integer(i) {}
+    value(object_ref o) noexcept : object(std::move(o)) {}
+    value(corvel::object* o) noexcept : object(o) {}
+    // A new string object holding a copy of the text.
+    value(std::string_view text);
+    value(const char* text);
+    value(const std::string& text) : value(std::string_view(text)) {}
+
+    bool is_object() const noexcept { return static_cast<bool>(object); }
+    // True for any object (also an empty list or string) and any non-zero integer.
+    explicit operator bool() const noexcept { return is_object() || integer != 0; }
+
+    std::int32_t to_int() const;
+    std::string to_string() const;
+
+    void set_attribute(const qstring& name, const value& v) const;
+    value call_method(const qstring& name, const std::vector<value>& args) const;
+
+    // Integers wrap around in 32 bits; / and % are floored.
+    value& operator+=(const value& rhs);
+    value& operator-=(const value& rhs);
+    value& operator*=(const value& rhs);
+    value& operator/=(const value& rhs);
+    value& operator%=(const value& rhs);
+
+    bool operator<(const value& rhs) const noexcept;
+    // Not symmetric: when the left holds an object, that object's equals decides.
+    bool operator==(const value& rhs) const;
+
+    object_ref object;         // null when the value is an integer
+    std::int32_t integer = 0;  // 0 whenever object is set
+};
+
+std::ostream& operator<<(std::ostream& out, const value& v);
+
+using unary_operator = value (*)(const value&);
+using binary_operator = value (*)(const value&, const value&);
+
+// The meanings of the script's operators; comparisons give the integers 1 and 0.
+value op_not(const value& a);
+value op_negate(const value& a);
+value op_multiply(const value& a, const value& b);
+value op_divide(const value& a, const value& b);
+value op_modulo(const value& a, const value& b);
+value op_add(const value& a, const value& b);
+value op_subtract(const value& a, const value& b);
+value op_less(const value& a, const value& b);
+value op_greater(const value& a, const value& b);
+value op_less_equal(const value& a, const value& b);
+value op_greater_equal(const value& a, const value& b);
+value op_equal(const value& a, const value& b);
+value op_not_equal(const value& a, const value& b);
+value op_index(const value& a, const value& b);
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,52 @@
+#pragma once
+
+// The names under which the game's classes are stored in object streams. Each class registers
+// from a static initialiser in its own source file; the lookup maps are built from the records
+// on first use, after every initialiser has run, so initialisation order does not matter.
+
+#include <map>
+#include <string>
+#include <typeinfo>
+
+#include "game/script/object.hpp"
+
+namespace tarvine::corvel {
+
+using object_factory = object_ref (*)(deserializer& in);
+
+struct class_registration {
+    const char* class_name;
+    const char* type_name;
+    object_factory factory;
+    class_registration* next;
+
+    ~class_registration() {}
+};
+
+// Fills the static record and links it in; allocates nothing. Returns the previous head.
+class_registration* register_serializable_class(class_registration& record, const char* class_name,
+                                                const char* type_name, object_factory factory);
+
+// The registry's key for a run-time type: its type-information name without the '*' with which
+// GCC marks file-local types, so registration and lookup agree whatever the compiler does.
+const char* registered_type_name(const std::type_info& type);
+
+// Type name to class name, and class name to factory. Where records share a key, the record
+// registered first wins.
+const std::map<std::string, std::string>& class_name_by_type();
+const std::map<std::string, object_factory>& class_factory_by_name();
+
+// The factory of every stored class: run T's loading constructor on the stream. The new-expression
+// frees the memory when the constructor fails; the object's base takes it out of the stream's
+// table first.
+template <class T>
+object_ref create_object(deserializer& in) {
+    return object_ref(new T(in));
+}
+
+template <class T>
+class_registration* register_class(class_registration& record, const char* class_name) {
+    return register_serializable_class(record, class_name, registered_type_name(typeid(T)), &create_object<T>);
+}
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,116 @@
+#pragma once
+
+// Reads one object stream (see object_stream.hpp) from bytes in memory. Saved games are outside
+// input (a player can open any file), so every read is checked against the bytes left before it
+// takes or allocates anything, and every failure is a deserializer::error.
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+
+#include "game/script/object.hpp"
+
+namespace tarvine::corvel {
+
+class value;
+
+class deserializer {
+public:
+    // One fixed text and nothing else.
+    class error : public std::exception {
+    public:
+        explicit error(const char* text) noexcept : text_(text) {}
+        const char* what() const noexcept override { return text_; }
+
+    private:
+        const char* text_;
+    };
+
+    static constexpr const char* past_end = "deserialization past end of stream";
+    static constexpr const char* missing_header = "missing serialization header";
+    static constexpr const char* illegal_version = "illegal serialization version";
+    static constexpr const char* id_mismatch = "serialization id mismatch";
+    static constexpr const char* illegal_object_code = "illegal object code";
+    static constexpr const char* invalid_class_id = "invalid class id";
+    static constexpr const char* incorrect_type = "deserialized object has incorrect type";
+    static constexpr const char* varint_too_long = "varint too long";
+    static constexpr const char* nesting_too_deep = "object nesting too deep";
+
+    // How many new objects may be read inside one another. Each level is a few stack frames;
+    // the game's own graphs stay far below this.
+    static constexpr int max_nesting = 1000;
+
+    // Reads the header and checks the stream id. The bytes are read in place: they must outlive
+    // the deserializer, so a temporary string is refused at compile time.
+    deserializer(const std::string& data, std::string_view expected_id);
+    deserializer(std::string&&, std::string_view) = delete;
+    ~deserializer();
+
+    deserializer(const deserializer&) = delete;
+    deserializer& operator=(const deserializer&) = delete;
+
+    // The stream's format version (0 to 20), for loading code that reads items added later.
+    std::int32_t version = 0;
+
+    std::size_t position() const noexcept { return position_; }
+    std::size_t bytes_left() const noexcept { return data_.size() - position_; }
+    std::size_t object_count() const noexcept { return objects_.size(); }
+
+    std::uint8_t read_byte();
+    deserializer& read_bytes(void* target, std::size_t count);
+    deserializer& read_bool(bool& target);
+    deserializer& read_char(char& target);
+    deserializer& read_char(unsigned char& target);
+    deserializer& read_short(std::int16_t& target);
+    deserializer& read_short(std::uint16_t& target);
+    deserializer& read_int(std::int32_t& target);
+    deserializer& read_int(std::uint32_t& target);
+    deserializer& read_string(std::string& target);
+    deserializer& read_object(object_ref& target);
+    deserializer& read_value(value& target);
+    object_ref read_new_object();
+
+    // A counted pointer of one class; an object of another class is an error, null passes.
+    template <class T>
+    deserializer& read_object(boost::intrusive_ptr<T>& target) {
+        object_ref o;
+        read_object(o);
+        if (!o) {
+            target.reset();
+        } else if (T* typed = dynamic_cast<T*>(o.get())) {
+            target = typed;
+        } else {
+            throw error(incorrect_type);
+        }
+        return *this;
+    }
+
+    // Called by the object base's loading constructor: fills the table entry reserved for the
+    // object being read. Refused (std::logic_error) when no entry is waiting, as when a loading
+    // constructor runs outside its factory or twice for one object.
+    void set_current_object(object* o);
+
+    // Called by the object base's destructor when a loading constructor failed after the object
+    // entered the table.
+    static void abandon_loading_object(object* o) noexcept;
+
+private:
+    std::uint32_t read_varint();
+    void read_header(std::string_view expected_id);
+    void require(std::size_t count) const;
+    void abandon(object* o) noexcept;
+
+    std::string_view data_;
+    std::size_t position_ = 0;
+    // The entry at k - 1 holds object number k; an empty entry is reserved for an object whose
+    // loading constructor has not reached its base part yet.
+    std::vector<object_ref> objects_;
+    int depth_ = 0;
+};
+
+}  // namespace tarvine::corvel
