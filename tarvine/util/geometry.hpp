@@ -78,8 +78,8 @@ sweep_result sweep_segments(const std::vector<int_segment>& self,
                             const std::vector<int_segment>& world, int_vec2 motion);
 
 // The part of `motion` that remains possible along the obstacles self already touches.
-int_vec2 slide_segments(const std::vector<int_segment>& self,
-                        const std::vector<int_segment>& world, int_vec2 motion);
+int_vec2 slide_segments(const std::vector<int_segment>& self, const std::vector<int_segment>& world,
+                        int_vec2 motion);
 
 // True when b points more nearly in the direction of c than a does.
 bool more_aligned(int_vec2 a, int_vec2 b, int_vec2 c);

@@ -12,9 +12,11 @@ namespace tarvine {
 namespace {
 
 std::int32_t covering_size(std::int32_t extent) {
-    if (extent == 0 || extent == 1) return extent;
+    if (extent == 0 || extent == 1)
+        return extent;
     for (int k = 1; k <= 30; ++k) {
-        if ((std::int32_t{1} << k) >= extent) return std::int32_t{1} << k;
+        if ((std::int32_t{1} << k) >= extent)
+            return std::int32_t{1} << k;
     }
     // No power of two below 2^31 covers it: the square is the extent itself.
     return extent;
@@ -31,7 +33,8 @@ public:
         if (std::int64_t{x} >= cells_.x1 || std::int64_t{y} >= cells_.y1 ||
             std::int64_t{x} + side <= cells_.x0 || std::int64_t{y} + side <= cells_.y0)
             return quadtree::clear_code;
-        if (side <= 1) return cell_code(x, y);
+        if (side <= 1)
+            return cell_code(x, y);
         const std::int32_t h = side / 2;
         const std::uint16_t c0 = build(x, y, h);
         const std::uint16_t c1 = build(x + h, y, h);
@@ -43,7 +46,8 @@ public:
 
         const std::uint64_t key = std::uint64_t{c0} | std::uint64_t{c1} << 16 |
                                   std::uint64_t{c2} << 32 | std::uint64_t{c3} << 48;
-        if (const auto found = index_.find(key); found != index_.end()) return found->second;
+        if (const auto found = index_.find(key); found != index_.end())
+            return found->second;
 
         const std::size_t count = nodes_.size() / 4;
         if (count >= quadtree::max_nodes)
@@ -80,12 +84,15 @@ quadtree::quadtree(const multi_array<unsigned char, 2>& cells)
 }
 
 bool quadtree::contains(std::int32_t x, std::int32_t y) const {
-    if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+    if (x < 0 || y < 0 || x >= width_ || y >= height_)
+        return false;
     std::uint16_t code = root_;
     std::int32_t side = size_;
     for (;;) {
-        if (code == set_code) return true;
-        if (code == clear_code) return false;
+        if (code == set_code)
+            return true;
+        if (code == clear_code)
+            return false;
         side /= 2;
         std::size_t quadrant = 0;
         if (x >= side) {

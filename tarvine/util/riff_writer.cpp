@@ -38,20 +38,27 @@ void riff_writer::begin(std::uint32_t id) {
     write_u32(*out_, 0);
 }
 
-void riff_writer::begin_chunk(std::uint32_t id) { begin(id); }
+void riff_writer::begin_chunk(std::uint32_t id) {
+    begin(id);
+}
 
-void riff_writer::begin_chunk(const qstring& id) { begin(four_cc(id)); }
+void riff_writer::begin_chunk(const qstring& id) {
+    begin(four_cc(id));
+}
 
 void riff_writer::begin_list(std::uint32_t list_type) {
     begin(list_id);
     write_u32(*out_, list_type);
 }
 
-void riff_writer::begin_list(const qstring& list_type) { begin_list(four_cc(list_type)); }
+void riff_writer::begin_list(const qstring& list_type) {
+    begin_list(four_cc(list_type));
+}
 
 void riff_writer::end_chunk() {
     // Unbalanced calls would otherwise pop an empty stack and write over the file's first bytes.
-    if (open_chunks_.empty()) boost::throw_exception(error("end_chunk without an open chunk"));
+    if (open_chunks_.empty())
+        boost::throw_exception(error("end_chunk without an open chunk"));
     const auto end = static_cast<std::uint64_t>(out_->tellp());
     const std::uint64_t position = open_chunks_.back();
     const std::uint64_t size = end - position - 4;
@@ -62,7 +69,8 @@ void riff_writer::end_chunk() {
     write_u32(*out_, static_cast<std::uint32_t>(size));
     out_->seekp(static_cast<std::streamoff>(end));
     open_chunks_.pop_back();
-    if (end % 2 != 0) write_u8(*out_, std::uint8_t{0});
+    if (end % 2 != 0)
+        write_u8(*out_, std::uint8_t{0});
 }
 
 }  // namespace tarvine

@@ -20,7 +20,7 @@ namespace tarvine {
 class riff_writer {
 public:
     explicit riff_writer(std::uint32_t form_type);
-        explicit riff_writer(const qstring& form_type);
+    explicit riff_writer(const qstring& form_type);
     riff_writer(const riff_writer&) = delete;
     riff_writer& operator=(const riff_writer&) = delete;
 

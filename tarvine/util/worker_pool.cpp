@@ -41,7 +41,8 @@ void thread_pool::start() {
         } catch (...) {
             // With no worker running the next operation may try again; a running worker
             // already waits for the pool mutex and cannot be taken back.
-            if (i == 0) throw;
+            if (i == 0)
+                throw;
             std::terminate();
         }
     }
@@ -54,7 +55,8 @@ std::int32_t thread_pool::count(std::uint64_t group) const {
 
 void thread_pool::finished(std::uint64_t group, std::int32_t n) {
     const auto found = running_.find(group);
-    if (found == running_.end()) return;
+    if (found == running_.end())
+        return;
     found->second -= n;
     if (found->second <= 0) {
         running_.erase(found);
@@ -69,7 +71,8 @@ void thread_pool::worker_main() {
             std::unique_lock lock(pool_mutex());
             thread_pool& pool = *pool_instance;
             pool.work_available_.wait(lock, [&] { return pool.stop_ || !pool.queue_.empty(); });
-            if (pool.stop_) return;
+            if (pool.stop_)
+                return;
             next = std::move(pool.queue_.front());
             pool.queue_.pop_front();
         }
@@ -105,7 +108,8 @@ thread_pool::job_group::~job_group() {
 void thread_pool::job_group::submit(boost::function<void()> job) {
     auto [lock, pool] = acquire();
     // Dropped jobs are destroyed with the argument, after the lock is released.
-    if (pool.stop_ || pool.cancelling_.contains(number_)) return;
+    if (pool.stop_ || pool.cancelling_.contains(number_))
+        return;
     pool.queue_.push_back({std::move(job), number_});
     ++pool.running_[number_];
     lock.unlock();
@@ -155,22 +159,26 @@ void thread_pool_shutdown() {
     {
         std::lock_guard lock(pool_mutex());
         pool = pool_instance;
-        if (pool == nullptr || pool->stop_) return;
+        if (pool == nullptr || pool->stop_)
+            return;
         pool->stop_ = true;
     }
     pool->work_available_.notify_all();
     // A worker running a job finishes it before it sees the stop flag.
-    for (std::thread& worker : pool->workers_) worker.join();
+    for (std::thread& worker : pool->workers_)
+        worker.join();
 
     std::unique_lock lock(pool_mutex());
     std::deque<thread_pool::job> dropped;
     dropped.swap(pool->queue_);
     lock.unlock();
     std::vector<std::uint64_t> groups;
-    for (thread_pool::job& job : dropped) groups.push_back(job.group);
+    for (thread_pool::job& job : dropped)
+        groups.push_back(job.group);
     dropped.clear();
     lock.lock();
-    for (std::uint64_t group : groups) pool->finished(group, 1);
+    for (std::uint64_t group : groups)
+        pool->finished(group, 1);
 }
 
 }  // namespace tarvine

@@ -37,10 +37,16 @@ TEST(RectPacker, ChoosesExactFitsThenTheLastSmallest) {
         int_vec2 size;
         int_rect expected;
     } cases[] = {
-        {"exact width beats a smaller loose fit", {{0, 0, 8, 8}, {20, 0, 25, 20}}, {5, 5}, {20, 0, 25, 5}},
+        {"exact width beats a smaller loose fit",
+         {{0, 0, 8, 8}, {20, 0, 25, 20}},
+         {5, 5},
+         {20, 0, 25, 5}},
         {"two exact fits beat one", {{0, 0, 5, 9}, {10, 0, 15, 5}}, {5, 5}, {10, 0, 15, 5}},
         {"of equal candidates the later", {{0, 0, 9, 9}, {10, 0, 19, 9}}, {5, 5}, {10, 0, 15, 5}},
-        {"smaller area wins among equal scores", {{0, 0, 7, 7}, {10, 0, 19, 9}}, {5, 5}, {0, 0, 5, 5}},
+        {"smaller area wins among equal scores",
+         {{0, 0, 7, 7}, {10, 0, 19, 9}},
+         {5, 5},
+         {0, 0, 5, 5}},
         {"too small everywhere", {{0, 0, 4, 9}, {10, 0, 19, 4}}, {5, 5}, {}},
     };
     for (const auto& c : cases) {
@@ -207,7 +213,8 @@ TEST(MoreAligned, Cases) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(more_aligned(c.a, c.b, c.c), c.expected)
-            << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y << " " << c.c.x << "," << c.c.y;
+            << c.a.x << "," << c.a.y << " " << c.b.x << "," << c.b.y << " " << c.c.x << ","
+            << c.c.y;
     }
 }
 

@@ -18,7 +18,8 @@ using cells = multi_array<unsigned char, 2>;
 cells from_rows(const std::vector<std::string>& rows) {
     cells a(rows.empty() ? 0 : static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
     for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) a(x, y) = rows[y][x] == '1' ? 1 : 0;
+        for (int x = 0; x < a.width(); ++x)
+            a(x, y) = rows[y][x] == '1' ? 1 : 0;
     return a;
 }
 
@@ -42,8 +43,9 @@ TEST(Quadtree, Shapes) {
         {"checkerboard", {"1010", "0101", "1010", "0101"}, 4, 1, {S, C, C, S, 0, 0, 0, 0}},
         {"one cell", {"1"}, 1, S, {}},
         // Cells beyond the array count as clear; node 0 (the right edge) is shared.
-        {"three by five", {"111", "111", "111", "111", "111"}, 8, 5,
-         {S, C, S, C, S, 0, S, 0, S, S, C, C, S, C, C, C, 2, 3, C, C, 1, C, 4, C}},
+        {"three by five", {"111", "111", "111", "111", "111"}, 8, 5, {S, C, S, C, S, 0, S, 0,
+                                                                      S, S, C, C, S, C, C, C,
+                                                                      2, 3, C, C, 1, C, 4, C}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

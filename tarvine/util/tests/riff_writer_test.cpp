@@ -49,7 +49,7 @@ TEST(RiffWriter, Layouts) {
          "RIFF\x10\0\0\0WAVELIST\x04\0\0\0INFO"s},
         {"chunk in a list",
          [](riff_writer& w) {
-             w.begin_list(0x4F464E49);  // "INFO"
+             w.begin_list(0x4F464E49);   // "INFO"
              w.begin_chunk(0x4D414E49);  // "INAM"
              w.stream().write("a", 1);
              w.end_chunk();
@@ -63,8 +63,7 @@ TEST(RiffWriter, Layouts) {
              w.end_chunk();
          },
          "RIFF\0\0\0\0WAVEdata\0\0\0\0"s},
-        {"longer text uses four bytes",
-         [](riff_writer& w) { w.begin_chunk(qstring("fmt chunk")); },
+        {"longer text uses four bytes", [](riff_writer& w) { w.begin_chunk(qstring("fmt chunk")); },
          "RIFF\0\0\0\0WAVEfmt \0\0\0\0"s},
     };
     for (const auto& c : cases) {

@@ -190,7 +190,8 @@ TEST(WorkerPoolThreads, DestroyingAHandleCancelsAndWaits) {
         *p = 1;
     });
     started.acquire();
-    for (int i = 0; i < 3; ++i) group->submit([&queued_ran, token] { ++queued_ran; });
+    for (int i = 0; i < 3; ++i)
+        group->submit([&queued_ran, token] { ++queued_ran; });
 
     std::atomic<bool> destroyed{false};
     std::thread destroyer([&] {
@@ -252,7 +253,8 @@ TEST(WorkerPoolThreads, FailingJobsAreLoggedAndTheWorkersGoOn) {
 TEST(WorkerPoolThreads, ExitFinishesRunningJobsOnly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const auto say = [](const char* text) {
-        if (::write(2, text, std::char_traits<char>::length(text)) < 0) std::abort();
+        if (::write(2, text, std::char_traits<char>::length(text)) < 0)
+            std::abort();
     };
     EXPECT_EXIT(
         {

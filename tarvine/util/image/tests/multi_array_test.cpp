@@ -25,7 +25,8 @@ TEST(MultiArray, SizedArrayIsZeroedRowByRow) {
     EXPECT_EQ(a.width(), 3);
     EXPECT_EQ(a.height(), 2);
     ASSERT_EQ(a.elements.size(), 6u);
-    for (unsigned int e : a.elements) EXPECT_EQ(e, 0u);
+    for (unsigned int e : a.elements)
+        EXPECT_EQ(e, 0u);
     a(2, 0) = 7;
     a(0, 1) = 9;
     EXPECT_EQ(a.elements[2], 7u);
@@ -43,7 +44,8 @@ TEST(MultiArray, CopyKeepsAStridedLayout) {
     const byte_array b = a;
     EXPECT_EQ(b.x_step, 3);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 2; ++x) EXPECT_EQ(b(x, y), a(x, y)) << x << "," << y;
+        for (int x = 0; x < 2; ++x)
+            EXPECT_EQ(b(x, y), a(x, y)) << x << "," << y;
     EXPECT_EQ(b(1, 0), 4);
 }
 
@@ -76,11 +78,10 @@ TEST(MultiArray, MoveLeavesEveryFieldZero) {
 }
 
 TEST(MultiArray, RefusesCountsOutsideThirtyTwoBits) {
-    const struct {
-        int width, height;
-    } cases[] = {{-1, 5}, {70000, 70000}, {65536, 65536}};
+    const struct { int width, height; } cases[] = {{-1, 5}, {70000, 70000}, {65536, 65536}};
     for (const auto& c : cases) {
-        EXPECT_THROW(byte_array(c.width, c.height), std::length_error) << c.width << "x" << c.height;
+        EXPECT_THROW(byte_array(c.width, c.height), std::length_error)
+            << c.width << "x" << c.height;
     }
 }
 
