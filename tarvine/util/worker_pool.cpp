@@ -106,7 +106,9 @@ thread_pool::job_group::~job_group() {
 }
 
 void thread_pool::job_group::submit(boost::function<void()> job) {
-    auto [lock, pool] = acquire();
+    acquired held = acquire();
+    std::unique_lock<std::mutex>& lock = held.lock;
+    thread_pool& pool = held.pool;
     // Dropped jobs are destroyed with the argument, after the lock is released.
     if (pool.stop_ || pool.cancelling_.contains(number_))
         return;
@@ -117,12 +119,16 @@ void thread_pool::job_group::submit(boost::function<void()> job) {
 }
 
 void thread_pool::job_group::wait() {
-    auto [lock, pool] = acquire();
+    acquired held = acquire();
+    std::unique_lock<std::mutex>& lock = held.lock;
+    thread_pool& pool = held.pool;
     pool.job_finished_.wait(lock, [&] { return pool.count(number_) == 0; });
 }
 
 void thread_pool::job_group::cancel() {
-    auto [lock, pool] = acquire();
+    acquired held = acquire();
+    std::unique_lock<std::mutex>& lock = held.lock;
+    thread_pool& pool = held.pool;
     if (pool.cancelling_.contains(number_)) {
         // Another thread cancels this group; finish when it would.
         pool.job_finished_.wait(lock, [&] { return pool.count(number_) == 0; });
