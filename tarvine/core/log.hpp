@@ -1,0 +1,105 @@
+#pragma once
+
+// The engine's one log. Each message becomes one line, "[2026-Dec-12 12:45:39 nfo] text\n"
+// (raw level 6: the text alone, newline-terminated), written to standard error and handed to
+// every registered logger under one global lock. Levels: 0 trace, 1 debug, 2 information,
+// 3 warning, 4 error, 5 critical, 6 raw, 7 discarded.
+//
+// Logging never throws: every part of the engine logs from destructors, catch handlers and
+// writer threads. Text that is not valid UTF-8 is written with U+FFFD in place of the faulty
+// bytes, and a formatted message whose format does not fit its arguments is replaced by a
+// level-4 line naming the format.
+
+#include <cstddef>
+#include <ctime>
+#include <filesystem>
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include "tarvine/core/format.hpp"
+
+namespace tarvine {
+
+void log_message(int level, const std::string& text) noexcept;
+
+namespace format_detail {
+void log_formatted(int level, const std::string& format, const format_arg* args,
+                   std::size_t count) noexcept;
+}
+
+template <typename... Args>
+    requires(sizeof...(Args) > 0)
+void log_message(int level, const std::string& format, const Args&... args) noexcept {
+    // Discarded messages cost nothing: the format is not even parsed.
+    if (level >= 7) return;
+    const std::array<format_detail::format_arg, sizeof...(Args)> list{
+        format_detail::make_arg(args)...};
+    format_detail::log_formatted(level, format, list.data(), list.size());
+}
+
+// Called by every message of levels 4 to 6 before the log lock is taken; a place for a debugger
+// breakpoint.
+void log_error_hook();
+
+// A sink for log lines. write() runs with the log lock held: it must neither log nor register
+// or unregister a logger.
+class logger {
+public:
+    logger() = default;
+    logger(const logger&) = delete;
+    logger& operator=(const logger&) = delete;
+    virtual ~logger();
+
+    // Receives every line of levels 0 to 6, exactly as written to the console.
+    virtual void write(int level, const std::string& line) = 0;
+
+    // Adds this logger to the end of the registry, or removes it; repeating either does nothing.
+    void set_registered(bool on);
+    bool is_registered() const { return registered_; }
+
+private:
+    bool registered_ = false;
+};
+
+// Appends the lines of at least `min_level` to a file (truncated when opened), one flush per line.
+// A file that cannot be opened gives a log file that writes nothing.
+class log_file : public logger {
+public:
+    log_file(const std::filesystem::path& file, int min_level);
+    // A native file-system path in UTF-8.
+    log_file(const std::string& file, int min_level);
+    log_file(const char* file, int min_level);
+    ~log_file() override;
+
+    void write(int level, const std::string& line) override;
+
+private:
+    void start(std::unique_ptr<std::streambuf> buffer);
+
+    std::unique_ptr<std::streambuf> buffer_;
+    int min_level_;
+};
+
+// While it lives, messages of `level` and below are indented by two more spaces.
+class log_indent {
+public:
+    explicit log_indent(int level);
+    ~log_indent();
+    log_indent(const log_indent&) = delete;
+    log_indent& operator=(const log_indent&) = delete;
+
+private:
+    int level_;
+};
+
+// Seams for tests. The clock gives the calendar time of each message's stamp; it must not log.
+using log_clock_function = std::time_t (*)();
+// Installs `clock` (nullptr: the system clock) and returns the previous one.
+log_clock_function set_log_clock(log_clock_function clock);
+
+// Level colours on the console: by default only when standard error is a terminal.
+enum class log_console_colours { automatic, always, never };
+void set_log_console_colours(log_console_colours mode);
+
+}  // namespace tarvine

@@ -1,0 +1,59 @@
+#pragma once
+
+// A logger for tests: records every line logged while it lives, so tests can assert exact texts.
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tarvine/core/log.hpp"
+
+namespace tarvine {
+
+class log_capture : public logger {
+public:
+    struct captured_line {
+        int level;
+        std::string text;  // without "[stamp lvl] " and without the final newline
+        std::string line;  // exactly as written
+        bool operator==(const captured_line&) const = default;
+    };
+
+    log_capture() { set_registered(true); }
+    ~log_capture() override { set_registered(false); }
+
+    void write(int level, const std::string& line) override {
+        std::string text = line;
+        if (level < 6) {
+            auto end = text.find("] ");
+            if (end != std::string::npos) text.erase(0, end + 2);
+        }
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.push_back({level, std::move(text), line});
+    }
+
+    std::vector<captured_line> lines() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+
+    std::vector<std::string> texts() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<std::string> result;
+        result.reserve(lines_.size());
+        for (const auto& l : lines_) result.push_back(l.text);
+        return result;
+    }
+
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.clear();
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<captured_line> lines_;
+};
+
+}  // namespace tarvine

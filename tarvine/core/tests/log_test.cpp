@@ -1,0 +1,213 @@
+#include "tarvine/core/log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <utf8.h>
+
+#include "tarvine/core/log_capture.hpp"
+
+namespace tarvine {
+namespace {
+
+// 2026-12-12 12:45:39 UTC; the tests run with TZ=UTC.
+std::time_t fixed_clock() { return 1797079539; }
+
+class log_test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("TZ", "UTC", 1);
+        tzset();
+        previous_ = set_log_clock(&fixed_clock);
+    }
+    void TearDown() override { set_log_clock(previous_); }
+
+    log_clock_function previous_ = nullptr;
+};
+
+std::string read_file(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST_F(log_test, line_has_stamp_level_name_and_text) {
+    log_capture capture;
+    log_message(2, "In main");
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].line, "[2026-Dec-12 12:45:39 nfo] In main\n");
+    EXPECT_EQ(capture.lines()[0].level, 2);
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"In main"});
+}
+
+TEST_F(log_test, every_level_has_its_name_and_level_seven_is_discarded) {
+    log_capture capture;
+    for (int level = 0; level <= 7; ++level) log_message(level, "x");
+    // Levels outside 0..7 must not reach past the level tables: below is trace, above discarded.
+    log_message(-5, "y");
+    log_message(8, "y");
+    std::vector<std::string> lines;
+    for (const auto& l : capture.lines()) lines.push_back(l.line);
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "[2026-Dec-12 12:45:39 trc] x\n", "[2026-Dec-12 12:45:39 dbg] x\n",
+                         "[2026-Dec-12 12:45:39 nfo] x\n", "[2026-Dec-12 12:45:39 wrn] x\n",
+                         "[2026-Dec-12 12:45:39 err] x\n", "[2026-Dec-12 12:45:39 crt] x\n",
+                         "x\n", "[2026-Dec-12 12:45:39 trc] y\n"}));
+}
+
+TEST_F(log_test, raw_lines_get_exactly_one_final_newline) {
+    struct {
+        int level;
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {6, "abc", "abc\n"},
+        {6, "abc\n", "abc\n"},
+        {6, "", ""},
+        {2, "abc\n", "[2026-Dec-12 12:45:39 nfo] abc\n\n"},
+        {2, "100%s %% done", "[2026-Dec-12 12:45:39 nfo] 100%s %% done\n"},
+    };
+    for (const auto& c : cases) {
+        log_capture capture;
+        log_message(c.level, c.text);
+        ASSERT_EQ(capture.lines().size(), 1u) << c.text;
+        EXPECT_EQ(capture.lines()[0].line, c.line);
+    }
+}
+
+TEST_F(log_test, log_files_keep_lines_of_their_minimum_level) {
+    auto dir = std::filesystem::temp_directory_path() / "tarvine_log_test";
+    std::filesystem::create_directories(dir);
+    {
+        log_file all(dir / "log.txt", 2);
+        log_file errors((dir / "error_log.txt").string(), 4);
+        for (int level = 0; level <= 7; ++level) log_message(level, "level " + std::to_string(level));
+    }
+    const std::string stamp = "[2026-Dec-12 12:45:39 ";
+    EXPECT_EQ(read_file(dir / "log.txt"),
+              stamp + "nfo] level 2\n" + stamp + "wrn] level 3\n" + stamp + "err] level 4\n" +
+                  stamp + "crt] level 5\nlevel 6\n");
+    EXPECT_EQ(read_file(dir / "error_log.txt"),
+              stamp + "err] level 4\n" + stamp + "crt] level 5\nlevel 6\n");
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(log_test, log_file_in_a_missing_directory_writes_nothing_and_does_not_fail) {
+    log_capture capture;
+    {
+        log_file nowhere("/nonexistent-dir/for/sure/log.txt", 0);
+        EXPECT_TRUE(nowhere.is_registered());
+        log_message(2, "still logged");
+    }
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"still logged"});
+}
+
+TEST_F(log_test, log_file_name_that_is_not_utf8_raises_and_registers_nothing) {
+    EXPECT_THROW(log_file(std::string("bad\xFF.txt"), 2), utf8::invalid_utf8);
+}
+
+struct throwing_logger : logger {
+    throwing_logger() { set_registered(true); }
+    ~throwing_logger() override { set_registered(false); }
+    void write(int, const std::string&) override { throw std::runtime_error("sink broken"); }
+};
+
+TEST_F(log_test, failing_logger_neither_raises_nor_starves_the_others) {
+    throwing_logger broken;
+    log_capture capture;
+    EXPECT_NO_THROW(log_message(2, "a"));
+    EXPECT_NO_THROW(log_message(2, "b %s", 1));
+    EXPECT_EQ(capture.texts(), (std::vector<std::string>{"a", "b 1"}));
+}
+
+TEST_F(log_test, indent_scopes_indent_their_level_and_below) {
+    log_capture capture;
+    {
+        log_indent a(2);
+        log_indent b(2);
+        log_indent none(-1);
+        for (int level = 0; level <= 6; ++level) log_message(level, "t");
+    }
+    log_message(0, "t");
+    EXPECT_EQ(capture.texts(),
+              (std::vector<std::string>{"    t", "    t", "    t", "t", "t", "t", "t", "t"}));
+}
+
+TEST_F(log_test, indent_above_raw_level_stays_within_its_counters) {
+    log_capture capture;
+    {
+        log_indent big(7);
+        log_indent bigger(1000);
+        log_message(5, "t");
+        log_message(6, "r");
+    }
+    log_message(5, "t");
+    EXPECT_EQ(capture.texts(), (std::vector<std::string>{"    t", "r", "t"}));
+}
+
+TEST_F(log_test, registering_twice_or_unregistering_twice_changes_nothing) {
+    log_capture capture;
+    capture.set_registered(true);
+    log_message(2, "once");
+    capture.set_registered(false);
+    capture.set_registered(false);
+    log_message(2, "not seen");
+    capture.set_registered(true);
+    log_message(2, "again");
+    EXPECT_EQ(capture.texts(), (std::vector<std::string>{"once", "again"}));
+}
+
+TEST_F(log_test, invalid_utf8_is_replaced_not_raised) {
+    log_capture capture;
+    log_message(2, std::string("a\xC0\xAF" "b\xE2\x82", 6));
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"a\xEF\xBF\xBD" "b\xEF\xBF\xBD"});
+}
+
+TEST_F(log_test, failing_local_time_gives_a_placeholder_stamp) {
+    set_log_clock([] { return std::numeric_limits<std::time_t>::max(); });
+    log_capture capture;
+    log_message(2, "t");
+    ASSERT_EQ(capture.lines().size(), 1u);
+    EXPECT_EQ(capture.lines()[0].line, "[unknown time nfo] t\n");
+}
+
+TEST_F(log_test, console_line_is_coloured_and_reset_only_when_asked) {
+    struct {
+        log_console_colours mode;
+        int level;
+        std::string expected;
+    } cases[] = {
+        {log_console_colours::never, 3, "[2026-Dec-12 12:45:39 wrn] w\n"},
+        {log_console_colours::always, 3, "\033[93m[2026-Dec-12 12:45:39 wrn] w\033[0m\n"},
+        {log_console_colours::always, 5, "\033[30;101m[2026-Dec-12 12:45:39 crt] w\033[0m\n"},
+        {log_console_colours::always, 6, "\033[37mw\033[0m\n"},
+    };
+    for (const auto& c : cases) {
+        set_log_console_colours(c.mode);
+        ::testing::internal::CaptureStderr();
+        log_message(c.level, "w");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.expected);
+    }
+    set_log_console_colours(log_console_colours::automatic);
+}
+
+TEST_F(log_test, message_after_registry_is_gone_reaches_console_with_notice) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The exit handler is installed before the log is first used in the fresh process, so it
+    // runs after the logger registry has been destroyed.
+    EXPECT_EXIT(
+        {
+            std::atexit([] { log_message(2, "late"); });
+            log_message(2, "early");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "nfo\\] late\n\\(Log files are already closed.\\)\n");
+}
+
+}  // namespace
+}  // namespace tarvine
