@@ -15,7 +15,9 @@ namespace tarvine {
 namespace {
 
 // 2026-12-12 12:45:39 UTC; the tests run with TZ=UTC.
-std::time_t fixed_clock() { return 1797079539; }
+std::time_t fixed_clock() {
+    return 1797079539;
+}
 
 class log_test : public ::testing::Test {
 protected:
@@ -47,17 +49,19 @@ TEST_F(log_test, line_has_stamp_level_name_and_text) {
 
 TEST_F(log_test, every_level_has_its_name_and_level_seven_is_discarded) {
     log_capture capture;
-    for (int level = 0; level <= 7; ++level) log_message(level, "x");
+    for (int level = 0; level <= 7; ++level)
+        log_message(level, "x");
     // Levels outside 0..7 must not reach past the level tables: below is trace, above discarded.
     log_message(-5, "y");
     log_message(8, "y");
     std::vector<std::string> lines;
-    for (const auto& l : capture.lines()) lines.push_back(l.line);
+    for (const auto& l : capture.lines())
+        lines.push_back(l.line);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "[2026-Dec-12 12:45:39 trc] x\n", "[2026-Dec-12 12:45:39 dbg] x\n",
                          "[2026-Dec-12 12:45:39 nfo] x\n", "[2026-Dec-12 12:45:39 wrn] x\n",
-                         "[2026-Dec-12 12:45:39 err] x\n", "[2026-Dec-12 12:45:39 crt] x\n",
-                         "x\n", "[2026-Dec-12 12:45:39 trc] y\n"}));
+                         "[2026-Dec-12 12:45:39 err] x\n", "[2026-Dec-12 12:45:39 crt] x\n", "x\n",
+                         "[2026-Dec-12 12:45:39 trc] y\n"}));
 }
 
 TEST_F(log_test, raw_lines_get_exactly_one_final_newline) {
@@ -86,12 +90,13 @@ TEST_F(log_test, log_files_keep_lines_of_their_minimum_level) {
     {
         log_file all(dir / "log.txt", 2);
         log_file errors((dir / "error_log.txt").string(), 4);
-        for (int level = 0; level <= 7; ++level) log_message(level, "level " + std::to_string(level));
+        for (int level = 0; level <= 7; ++level)
+            log_message(level, "level " + std::to_string(level));
     }
     const std::string stamp = "[2026-Dec-12 12:45:39 ";
-    EXPECT_EQ(read_file(dir / "log.txt"),
-              stamp + "nfo] level 2\n" + stamp + "wrn] level 3\n" + stamp + "err] level 4\n" +
-                  stamp + "crt] level 5\nlevel 6\n");
+    EXPECT_EQ(read_file(dir / "log.txt"), stamp + "nfo] level 2\n" + stamp + "wrn] level 3\n" +
+                                              stamp + "err] level 4\n" + stamp +
+                                              "crt] level 5\nlevel 6\n");
     EXPECT_EQ(read_file(dir / "error_log.txt"),
               stamp + "err] level 4\n" + stamp + "crt] level 5\nlevel 6\n");
     std::filesystem::remove_all(dir);
@@ -131,7 +136,8 @@ TEST_F(log_test, indent_scopes_indent_their_level_and_below) {
         log_indent a(2);
         log_indent b(2);
         log_indent none(-1);
-        for (int level = 0; level <= 6; ++level) log_message(level, "t");
+        for (int level = 0; level <= 6; ++level)
+            log_message(level, "t");
     }
     log_message(0, "t");
     EXPECT_EQ(capture.texts(),
@@ -164,8 +170,11 @@ TEST_F(log_test, registering_twice_or_unregistering_twice_changes_nothing) {
 
 TEST_F(log_test, invalid_utf8_is_replaced_not_raised) {
     log_capture capture;
-    log_message(2, std::string("a\xC0\xAF" "b\xE2\x82", 6));
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{"a\xEF\xBF\xBD" "b\xEF\xBF\xBD"});
+    log_message(2, std::string("a\xC0\xAF"
+                               "b\xE2\x82",
+                               6));
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"a\xEF\xBF\xBD"
+                                                        "b\xEF\xBF\xBD"});
 }
 
 TEST_F(log_test, failing_local_time_gives_a_placeholder_stamp) {
