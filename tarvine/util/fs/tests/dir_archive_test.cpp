@@ -468,8 +468,8 @@ TEST(dir_archive_crash, killed_writer_leaves_one_complete_version) {
     EXPECT_EQ(slurp(dir / "save"), version_text(99999));
 }
 
-// Run under ThreadSanitizer with --gtest_filter='dir_archive_threads.*'.
-TEST(dir_archive_threads, writes_racing_flushes_are_never_lost) {
+// Run under ThreadSanitizer with --gtest_filter='DirArchiveThreads.*'.
+TEST(DirArchiveThreads, writes_racing_flushes_are_never_lost) {
     scratch_dir dir;
     {
         dir_archive archive(dir.str());

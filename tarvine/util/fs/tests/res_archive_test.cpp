@@ -351,8 +351,22 @@ TEST(res_archive_test, damaged_directory_names_the_file) {
     }
 }
 
-// Run under ThreadSanitizer with --gtest_filter='res_archive_threads.*'.
-TEST(res_archive_threads, eight_threads_read_at_once) {
+TEST(res_archive_test, file_shortened_after_opening_gives_a_short_read_error) {
+    scratch_dir dir;
+    spill(dir / "data.res", pack_res_archive(sample_files(), res_method_stored));
+    res_archive archive((dir / "data.res").string());
+    ASSERT_TRUE(archive.is_open());
+    std::filesystem::resize_file(dir / "data.res", 30);
+    try {
+        archive.read_string("dir/sub/c.txt");
+        ADD_FAILURE() << "no error";
+    } catch (const tarvine::data_error& e) {
+        EXPECT_EQ(description(e), "Damaged resource archive: short read of dir/sub/c.txt");
+    }
+}
+
+// Run under ThreadSanitizer with --gtest_filter='ResArchiveThreads.*'.
+TEST(ResArchiveThreads, eight_threads_read_at_once) {
     std::map<std::string, std::string> files;
     for (int i = 0; i < 60; ++i)
         files["f" + std::to_string(i)] =
