@@ -29,10 +29,11 @@ void log_formatted(int level, const std::string& format, const format_arg* args,
 }
 
 template <typename... Args>
-    requires(sizeof...(Args) > 0)
-void log_message(int level, const std::string& format, const Args&... args) noexcept {
+requires(sizeof...(Args) > 0) void log_message(int level, const std::string& format,
+                                               const Args&... args) noexcept {
     // Discarded messages cost nothing: the format is not even parsed.
-    if (level >= 7) return;
+    if (level >= 7)
+        return;
     const std::array<format_detail::format_arg, sizeof...(Args)> list{
         format_detail::make_arg(args)...};
     format_detail::log_formatted(level, format, list.data(), list.size());
