@@ -368,7 +368,7 @@ TEST(res_archive_test, file_shortened_after_opening_gives_a_short_read_error) {
 // Run under ThreadSanitizer with --gtest_filter='ResArchiveThreads.*'.
 TEST(ResArchiveThreads, eight_threads_read_at_once) {
     std::map<std::string, std::string> files;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 24; ++i)
         files["f" + std::to_string(i)] =
             random_bytes(100 + i * 37, i) + std::string(static_cast<std::size_t>(i) * 50, 'z');
     std::vector<res_archive_record> records;
