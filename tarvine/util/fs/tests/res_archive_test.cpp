@@ -230,6 +230,11 @@ struct one_entry_archive {
     std::size_t offset() const { return directory + 9; }
     std::size_t stored_size() const { return directory + 13; }
     std::size_t trailer() const { return bytes.size() - 8; }
+    std::string with(std::size_t pos, uint32_t value) const {
+        std::string changed = bytes;
+        put_u32_at(changed, pos, value);
+        return changed;
+    }
 
     explicit one_entry_archive(const res_archive_record& record, int32_t version = 1)
         : bytes(encode_res_archive({record}, version)), directory(u32_at(bytes, bytes.size() - 8)) {}
@@ -242,87 +247,39 @@ std::string frame_with_huge_declared_size() {
 
 struct damage {
     const char* label;
-    std::function<std::string()> make;
+    std::string bytes;
     bool fails_at_open;
 };
 
 TEST(res_archive_test, damaged_archives_fail_cleanly_without_large_allocations) {
-    const res_archive_record plain{"f", "payload", 7, res_method_stored, {}};
+    const one_entry_archive a({"f", "payload", 7, res_method_stored, {}});
     const std::string xz_bomb = lzma_compress(std::string(16 << 20, '\0'));
     const std::string zstd_bomb = frame_with_huge_declared_size();
     const damage cases[] = {
-        {"truncated directory",
-         [&] {
-             one_entry_archive a(plain);
-             // Cut the entry's digest short and keep the trailer.
-             return a.bytes.substr(0, a.trailer() - 30) + a.bytes.substr(a.trailer());
-         },
+        // The entry's digest cut short, the trailer kept.
+        {"truncated directory", a.bytes.substr(0, a.trailer() - 30) + a.bytes.substr(a.trailer()),
          true},
-        {"huge count",
-         [&] {
-             one_entry_archive a(plain);
-             put_u32_at(a.bytes, a.directory, 0x7fffffff);
-             return a.bytes;
-         },
+        {"huge count", a.with(a.directory, 0x7fffffff), true},
+        {"negative count", a.with(a.directory, 0xffffffff), true},
+        {"huge name length", a.with(a.name_length(), 0x7ffffff0), true},
+        {"offset past the end", a.with(a.offset(), 0xfffffff0), true},
+        {"stored size past the end", a.with(a.stored_size(), 0xffffffff), true},
+        {"directory offset past the end", a.with(a.trailer(), 0x7fff0000), true},
+        {"no room for a trailer", std::string(res_archive_signature) + std::string("\1\0\0\0\0\0", 6),
          true},
-        {"negative count",
-         [&] {
-             one_entry_archive a(plain);
-             put_u32_at(a.bytes, a.directory, 0xffffffff);
-             return a.bytes;
-         },
-         true},
-        {"huge name length",
-         [&] {
-             one_entry_archive a(plain);
-             put_u32_at(a.bytes, a.name_length(), 0x7ffffff0);
-             return a.bytes;
-         },
-         true},
-        {"offset past the end",
-         [&] {
-             one_entry_archive a(plain);
-             put_u32_at(a.bytes, a.offset(), 0xfffffff0);
-             return a.bytes;
-         },
-         true},
-        {"stored size past the end",
-         [&] {
-             one_entry_archive a(plain);
-             put_u32_at(a.bytes, a.stored_size(), 0xffffffff);
-             return a.bytes;
-         },
-         true},
-        {"directory offset past the end",
-         [&] {
-             one_entry_archive a(plain);
-             put_u32_at(a.bytes, a.trailer(), 0x7fff0000);
-             return a.bytes;
-         },
-         true},
-        {"no room for a trailer",
-         [&] { return std::string(res_archive_signature) + std::string("\1\0\0\0\0\0", 6); },
-         true},
-        {"xz bomb", [&] { return one_entry_archive({"f", xz_bomb, 100, res_method_xz, {}}).bytes; },
-         false},
-        {"zstd bomb",
-         [&] { return one_entry_archive({"f", zstd_bomb, 100, res_method_zstd, {}}).bytes; }, false},
+        {"xz bomb", one_entry_archive({"f", xz_bomb, 100, res_method_xz, {}}).bytes, false},
+        {"zstd bomb", one_entry_archive({"f", zstd_bomb, 100, res_method_zstd, {}}).bytes, false},
         {"zstd bomb without digest",
-         [&] { return one_entry_archive({"f", zstd_bomb, 100, res_method_zstd, {}}, 0).bytes; },
-         false},
+         one_entry_archive({"f", zstd_bomb, 100, res_method_zstd, {}}, 0).bytes, false},
         {"decompresses short",
-         [&] {
-             return one_entry_archive({"f", zstd_compress("short"), 1000, res_method_zstd, {}}).bytes;
-         },
-         false},
+         one_entry_archive({"f", zstd_compress("short"), 1000, res_method_zstd, {}}).bytes, false},
     };
     for (const damage& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string bytes = c.make();
         largest_request = 0;
         tracking = true;
         try {
-            auto archive = open_bytes(bytes);
+            auto archive = open_bytes(c.bytes);
             EXPECT_FALSE(c.fails_at_open) << "opened";
             std::string out;
             EXPECT_THROW(archive->read("f", out), tarvine::data_error);
@@ -337,9 +294,8 @@ TEST(res_archive_test, damaged_archives_fail_cleanly_without_large_allocations) 
 
 TEST(res_archive_test, damaged_directory_names_the_file) {
     scratch_dir dir;
-    one_entry_archive a({"f", "x", 1, res_method_stored, {}});
-    put_u32_at(a.bytes, a.directory, 1000);
-    spill(dir / "bad.res", a.bytes);
+    const one_entry_archive a({"f", "x", 1, res_method_stored, {}});
+    spill(dir / "bad.res", a.with(a.directory, 1000));
     try {
         res_archive archive((dir / "bad.res").string());
         ADD_FAILURE() << "opened";
