@@ -106,13 +106,15 @@ const std::string* dir_archive::find_queued(const std::string& name) const {
 void dir_archive::read(const std::string& name, std::string& out) {
     std::unique_ptr<std::streambuf> buffer = open_streambuf(name, open_read);
     if (!buffer) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
-    out.clear();
+    // Filled aside: a read error raises and leaves the caller's string as it was.
+    std::string contents;
     char block[4096];
     for (;;) {
         const std::streamsize got = buffer->sgetn(block, sizeof block);
         if (got <= 0) break;
-        out.append(block, static_cast<std::size_t>(got));
+        contents.append(block, static_cast<std::size_t>(got));
     }
+    out = std::move(contents);
 }
 
 void dir_archive::write(const std::string& name, const std::string& data) {
