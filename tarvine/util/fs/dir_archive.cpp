@@ -58,6 +58,25 @@ bool is_safe_relative_name(const std::string& name) {
     }
 }
 
+// Appends the files below path, sorted, each as prefix + its relative name. Names beginning with
+// '.' are skipped at every level; the filter (top level only) keeps names that begin with it.
+void walk_directory(const stdfs::path& path, const std::string* filter, const std::string& prefix,
+                    name_list& out) {
+    name_list found;
+    for (const stdfs::directory_entry& e : stdfs::directory_iterator(path)) {
+        const std::string name = native_path_to_utf8(e.path().filename());
+        if (name.empty() || name[0] == '.') continue;
+        if (filter && name.compare(0, filter->size(), *filter) != 0) continue;
+        if (stdfs::is_directory(stdfs::status(e.path())))
+            walk_directory(e.path(), nullptr, prefix + name + "/", found);
+        else
+            found.push_back(prefix + name);
+    }
+    std::sort(found.begin(), found.end());
+    out.insert(out.end(), std::make_move_iterator(found.begin()),
+               std::make_move_iterator(found.end()));
+}
+
 }  // namespace
 
 dir_archive::file_calls dir_archive::default_file_calls() {
@@ -175,26 +194,8 @@ name_list dir_archive::list_files(const std::string& dir, const std::string& nam
     std::error_code error;
     if (!stdfs::is_directory(top, error)) return {};
 
-    struct walker {
-        static void walk(const path_t& path, const std::string* filter, const std::string& prefix,
-                         name_list& out) {
-            name_list found;
-            for (const stdfs::directory_entry& e : stdfs::directory_iterator(path)) {
-                const std::string name = native_path_to_utf8(e.path().filename());
-                if (name.empty() || name[0] == '.') continue;
-                if (filter && name.compare(0, filter->size(), *filter) != 0) continue;
-                if (stdfs::is_directory(stdfs::status(e.path())))
-                    walk(e.path(), nullptr, prefix + name + "/", found);
-                else
-                    found.push_back(prefix + name);
-            }
-            std::sort(found.begin(), found.end());
-            out.insert(out.end(), std::make_move_iterator(found.begin()),
-                       std::make_move_iterator(found.end()));
-        }
-    };
     name_list names;
-    walker::walk(top, &name_part, output_prefix, names);
+    walk_directory(top, &name_part, output_prefix, names);
     return names;
 }
 
