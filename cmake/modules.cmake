@@ -42,6 +42,16 @@ function(tarvine_module name)
       PROPERTIES
         ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC"
         TIMEOUT 300)
+    # Test suites whose names end in "Threads" get the label "threads", so a ThreadSanitizer
+    # build can run just them (ctest -L threads). Runs after discovery has listed the tests.
+    set(label_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
+    file(WRITE "${label_file}"
+      "foreach(t IN LISTS ${name}_tests_TESTS)\n"
+      "  if(t MATCHES \"^[^.]*Threads[./]\")\n"
+      "    set_tests_properties(\"\${t}\" PROPERTIES LABELS threads)\n"
+      "  endif()\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_file}")
   endif()
 
   if(TARVINE_FUZZ)
