@@ -253,24 +253,27 @@ double token_scanner::expect_float(const std::string& suffix) {
     return negative ? -value : value;
 }
 
-bool token_scanner::at_integer() const {
-    token_scanner probe(*this);
+namespace {
+
+// The probes run the reader on a copy: the scanner itself never moves.
+template <class Read>
+bool read_succeeds(token_scanner probe, Read read) {
     try {
-        probe.expect_integer();
+        read(probe);
         return true;
     } catch (const parse_error&) {
         return false;
     }
 }
 
+} // namespace
+
+bool token_scanner::at_integer() const {
+    return read_succeeds(*this, [](token_scanner& s) { s.expect_integer(); });
+}
+
 bool token_scanner::at_float() const {
-    token_scanner probe(*this);
-    try {
-        probe.expect_float();
-        return true;
-    } catch (const parse_error&) {
-        return false;
-    }
+    return read_succeeds(*this, [](token_scanner& s) { s.expect_float(); });
 }
 
 token_scanner token_scanner::take_indented(bool same_column_too) {
