@@ -6,7 +6,9 @@
 
 namespace tarvine {
 
-error::error(const std::string& description) { *this << error_description(description); }
+error::error(const std::string& description) {
+    *this << error_description(description);
+}
 
 data_error::data_error(const std::string& description) {
     *this << error_description(description);
@@ -36,7 +38,9 @@ file_not_found::file_not_found(const std::string& file_name) {
     *this << file_name_info(file_name);
 }
 
-const char* file_not_found::what() const noexcept { return "file not found"; }
+const char* file_not_found::what() const noexcept {
+    return "file not found";
+}
 
 void log_exception(const error& e, int level) noexcept {
     try {

@@ -29,25 +29,61 @@ void feed(boost::format& f, const format_arg& arg) {
             f % (text ? text : "(null)");
             return;
         }
-        case arg_kind::std_string: f % as<std::string>(arg); return;
-        case arg_kind::character: f % as<char>(arg); return;
-        case arg_kind::signed_character: f % as<signed char>(arg); return;
-        case arg_kind::unsigned_character: f % as<unsigned char>(arg); return;
-        case arg_kind::boolean: f % as<bool>(arg); return;
-        case arg_kind::short_integer: f % as<short>(arg); return;
-        case arg_kind::unsigned_short_integer: f % as<unsigned short>(arg); return;
-        case arg_kind::integer: f % as<int>(arg); return;
-        case arg_kind::unsigned_integer: f % as<unsigned int>(arg); return;
-        case arg_kind::long_integer: f % as<long>(arg); return;
-        case arg_kind::unsigned_long_integer: f % as<unsigned long>(arg); return;
-        case arg_kind::long_long_integer: f % as<long long>(arg); return;
-        case arg_kind::unsigned_long_long_integer: f % as<unsigned long long>(arg); return;
+        case arg_kind::std_string:
+            f % as<std::string>(arg);
+            return;
+        case arg_kind::character:
+            f % as<char>(arg);
+            return;
+        case arg_kind::signed_character:
+            f % as<signed char>(arg);
+            return;
+        case arg_kind::unsigned_character:
+            f % as<unsigned char>(arg);
+            return;
+        case arg_kind::boolean:
+            f % as<bool>(arg);
+            return;
+        case arg_kind::short_integer:
+            f % as<short>(arg);
+            return;
+        case arg_kind::unsigned_short_integer:
+            f % as<unsigned short>(arg);
+            return;
+        case arg_kind::integer:
+            f % as<int>(arg);
+            return;
+        case arg_kind::unsigned_integer:
+            f % as<unsigned int>(arg);
+            return;
+        case arg_kind::long_integer:
+            f % as<long>(arg);
+            return;
+        case arg_kind::unsigned_long_integer:
+            f % as<unsigned long>(arg);
+            return;
+        case arg_kind::long_long_integer:
+            f % as<long long>(arg);
+            return;
+        case arg_kind::unsigned_long_long_integer:
+            f % as<unsigned long long>(arg);
+            return;
         // A float is shown in the stream's default form of the value as a double.
-        case arg_kind::single: f % static_cast<double>(as<float>(arg)); return;
-        case arg_kind::double_: f % as<double>(arg); return;
-        case arg_kind::long_double: f % as<long double>(arg); return;
-        case arg_kind::pointer: f % arg.value; return;
-        case arg_kind::streamed: f % streamed_arg{&arg}; return;
+        case arg_kind::single:
+            f % static_cast<double>(as<float>(arg));
+            return;
+        case arg_kind::double_:
+            f % as<double>(arg);
+            return;
+        case arg_kind::long_double:
+            f % as<long double>(arg);
+            return;
+        case arg_kind::pointer:
+            f % arg.value;
+            return;
+        case arg_kind::streamed:
+            f % streamed_arg{&arg};
+            return;
     }
 }
 
@@ -56,7 +92,8 @@ void feed(boost::format& f, const format_arg& arg) {
 std::string format_args(const std::string& format, const format_arg* args, std::size_t count) {
     boost::format f(format, std::locale::classic());
     f.exceptions(boost::io::all_error_bits);
-    for (std::size_t i = 0; i < count; ++i) feed(f, args[i]);
+    for (std::size_t i = 0; i < count; ++i)
+        feed(f, args[i]);
     return f.str();
 }
 

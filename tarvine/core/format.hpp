@@ -51,11 +51,12 @@ void stream_value(std::ostream& os, const void* value) {
 
 template <typename T>
 inline constexpr bool is_char_pointer_v =
-    std::is_pointer_v<T> && std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char>;
+    std::is_pointer_v<T>&& std::is_same_v<std::remove_cv_t<std::remove_pointer_t<T>>, char>;
 
 template <typename T>
 format_arg make_arg(const T& value) {
-    if constexpr (std::is_array_v<T> && std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) {
+    if constexpr (std::is_array_v<T> &&
+                  std::is_same_v<std::remove_cv_t<std::remove_extent_t<T>>, char>) {
         return {arg_kind::c_string, static_cast<const char*>(value), nullptr};
     } else if constexpr (is_char_pointer_v<T>) {
         return {arg_kind::c_string, value, nullptr};

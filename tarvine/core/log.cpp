@@ -1,16 +1,16 @@
 #include "tarvine/core/log.hpp"
 
-#include <boost/format/exceptions.hpp>
 #include <unistd.h>
+#include <boost/format/exceptions.hpp>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <streambuf>
 #include <vector>
 
+#include "tarvine/util/fs/path.hpp"
 #include "tarvine/util/unicode.hpp"
 
 namespace tarvine {
@@ -25,7 +25,7 @@ constexpr const char* level_names[] = {"trc", "dbg", "nfo", "wrn", "err", "crt",
 
 // The level colours as ANSI sequences: magenta, green, cyan, bright yellow, bright red, black on
 // bright red, grey.
-constexpr const char* level_colours[] = {"\033[35m", "\033[32m", "\033[36m", "\033[93m",
+constexpr const char* level_colours[] = {"\033[35m", "\033[32m",     "\033[36m", "\033[93m",
                                          "\033[91m", "\033[30;101m", "\033[37m"};
 // Every coloured line ends with a reset, so later console output keeps the terminal's colours.
 constexpr const char* colour_reset = "\033[0m";
@@ -36,7 +36,9 @@ constexpr const char* month_names[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // Counter L counts the live scopes of level L or higher. Scopes live on any thread.
 std::atomic<int> indent_counters[indent_levels];
 
-std::time_t system_clock_now() { return std::time(nullptr); }
+std::time_t system_clock_now() {
+    return std::time(nullptr);
+}
 std::atomic<log_clock_function> log_clock{&system_clock_now};
 
 std::atomic<log_console_colours> colour_mode{log_console_colours::automatic};
@@ -77,7 +79,8 @@ std::string time_stamp() {
 std::string build_line(int level, const std::string& text) {
     if (level == raw_level) {
         std::string line = text;
-        if (!line.empty() && line.back() != '\n') line += '\n';
+        if (!line.empty() && line.back() != '\n')
+            line += '\n';
         return line;
     }
     std::string line = "[";
@@ -93,9 +96,12 @@ std::string build_line(int level, const std::string& text) {
 
 bool console_uses_colours() {
     switch (colour_mode.load()) {
-        case log_console_colours::always: return true;
-        case log_console_colours::never: return false;
-        case log_console_colours::automatic: break;
+        case log_console_colours::always:
+            return true;
+        case log_console_colours::never:
+            return false;
+        case log_console_colours::automatic:
+            break;
     }
     static const bool terminal = isatty(fileno(stderr)) == 1;
     return terminal;
@@ -114,7 +120,8 @@ void write_console(int level, const std::string& line) {
         out += level_colours[level];
         out.append(line, 0, line.size() - (newline ? 1 : 0));
         out += colour_reset;
-        if (newline) out += '\n';
+        if (newline)
+            out += '\n';
     } else {
         out = line;
     }
@@ -128,22 +135,18 @@ void write_closed_notice() {
     std::fflush(stderr);
 }
 
-// Opens a log file for writing. Kept apart so the file system can take over native paths.
-std::unique_ptr<std::streambuf> open_log_stream(const std::filesystem::path& file) {
-    auto buffer = std::make_unique<std::filebuf>();
-    if (!buffer->open(file, std::ios::out | std::ios::trunc | std::ios::binary)) return nullptr;
-    return buffer;
-}
-
 }  // namespace
 
 void log_error_hook() {}
 
 void log_message(int level, const std::string& text) noexcept {
-    if (level >= discarded_level) return;
+    if (level >= discarded_level)
+        return;
     // Out-of-range levels would index past the level tables.
-    if (level < 0) level = 0;
-    if (level >= 4) log_error_hook();
+    if (level < 0)
+        level = 0;
+    if (level >= 4)
+        log_error_hook();
     try {
         const std::string valid_text = replace_invalid_utf8(text);
         // The stamp and the indentation are taken under the lock, so every sink sees the lines
@@ -203,26 +206,31 @@ logger::~logger() {
 }
 
 void logger::set_registered(bool on) {
-    if (on == registered_) return;
+    if (on == registered_)
+        return;
     std::lock_guard<std::mutex> lock(log_mutex());
     registered_ = on;
-    if (registry_closed) return;
+    if (registry_closed)
+        return;
     auto& loggers = registry().loggers;
     if (on) {
         loggers.push_back(this);
     } else {
         auto it = std::find(loggers.begin(), loggers.end(), this);
-        if (it != loggers.end()) loggers.erase(it);
+        if (it != loggers.end())
+            loggers.erase(it);
     }
 }
 
-log_file::log_file(const std::filesystem::path& file, int min_level) : min_level_(min_level) {
-    start(open_log_stream(file));
+log_file::log_file(const fs::path& file, int min_level) : min_level_(min_level) {
+    start(file.open_streambuf(fs::open_write));
 }
 
-log_file::log_file(const std::string& file, int min_level) : min_level_(min_level) {
-    start(open_log_stream(utf8_to_native_path(file)));
-}
+log_file::log_file(const std::filesystem::path& file, int min_level)
+    : log_file(fs::path::from_native(file), min_level) {}
+
+log_file::log_file(const std::string& file, int min_level)
+    : log_file(fs::path::from_native_utf8(file), min_level) {}
 
 log_file::log_file(const char* file, int min_level) : log_file(std::string(file), min_level) {}
 
@@ -238,24 +246,29 @@ log_file::~log_file() {
 }
 
 void log_file::write(int level, const std::string& line) {
-    if (level < min_level_ || !buffer_) return;
+    if (level < min_level_ || !buffer_)
+        return;
     // Write failures are not reported: the log has nowhere to report them.
     buffer_->sputn(line.data(), static_cast<std::streamsize>(line.size()));
     buffer_->pubsync();
 }
 
 log_indent::log_indent(int level) : level_(std::min(level, indent_levels - 1)) {
-    for (int l = 0; l <= level_; ++l) ++indent_counters[l];
+    for (int l = 0; l <= level_; ++l)
+        ++indent_counters[l];
 }
 
 log_indent::~log_indent() {
-    for (int l = 0; l <= level_; ++l) --indent_counters[l];
+    for (int l = 0; l <= level_; ++l)
+        --indent_counters[l];
 }
 
 log_clock_function set_log_clock(log_clock_function clock) {
     return log_clock.exchange(clock ? clock : &system_clock_now);
 }
 
-void set_log_console_colours(log_console_colours mode) { colour_mode.store(mode); }
+void set_log_console_colours(log_console_colours mode) {
+    colour_mode.store(mode);
+}
 
 }  // namespace tarvine

@@ -21,6 +21,10 @@
 
 namespace tarvine {
 
+namespace fs {
+class path;
+}
+
 void log_message(int level, const std::string& text) noexcept;
 
 namespace format_detail {
@@ -29,10 +33,11 @@ void log_formatted(int level, const std::string& format, const format_arg* args,
 }
 
 template <typename... Args>
-    requires(sizeof...(Args) > 0)
-void log_message(int level, const std::string& format, const Args&... args) noexcept {
+requires(sizeof...(Args) > 0) void log_message(int level, const std::string& format,
+                                               const Args&... args) noexcept {
     // Discarded messages cost nothing: the format is not even parsed.
-    if (level >= 7) return;
+    if (level >= 7)
+        return;
     const std::array<format_detail::format_arg, sizeof...(Args)> list{
         format_detail::make_arg(args)...};
     format_detail::log_formatted(level, format, list.data(), list.size());
@@ -63,9 +68,12 @@ private:
 };
 
 // Appends the lines of at least `min_level` to a file (truncated when opened), one flush per line.
-// A file that cannot be opened gives a log file that writes nothing.
+// The file is opened through the file system (missing directories are created); a file that is
+// not found gives a log file that writes nothing, other errors of opening reach the caller.
 class log_file : public logger {
 public:
+    log_file(const fs::path& file, int min_level);
+    // A native path, placed under the mount "ROOT".
     log_file(const std::filesystem::path& file, int min_level);
     // A native file-system path in UTF-8.
     log_file(const std::string& file, int min_level);

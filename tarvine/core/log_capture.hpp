@@ -26,9 +26,11 @@ public:
         std::string text = line;
         if (level < 6) {
             auto end = text.find("] ");
-            if (end != std::string::npos) text.erase(0, end + 2);
+            if (end != std::string::npos)
+                text.erase(0, end + 2);
         }
-        if (!text.empty() && text.back() == '\n') text.pop_back();
+        if (!text.empty() && text.back() == '\n')
+            text.pop_back();
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.push_back({level, std::move(text), line});
     }
@@ -42,7 +44,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         std::vector<std::string> result;
         result.reserve(lines_.size());
-        for (const auto& l : lines_) result.push_back(l.text);
+        for (const auto& l : lines_)
+            result.push_back(l.text);
         return result;
     }
 

@@ -11,7 +11,8 @@ namespace {
 
 void validate_utf8(const std::string& text) {
     auto it = text.begin();
-    while (it != text.end()) utf8::next(it, text.end());
+    while (it != text.end())
+        utf8::next(it, text.end());
 }
 
 // A std::wstring here has 32-bit units; a unit that does not fit in 16 bits is no UTF-16 at all,
@@ -49,7 +50,8 @@ std::u32string utf8_to_utf32(const std::string& text) {
 }
 
 std::string utf16_to_utf8(const std::wstring& text) {
-    if constexpr (sizeof(wchar_t) > 2) check_units_fit_16_bits(text);
+    if constexpr (sizeof(wchar_t) > 2)
+        check_units_fit_16_bits(text);
     std::string result;
     result.reserve(text.size());
     utf8::utf16to8(text.begin(), text.end(), std::back_inserter(result));
@@ -84,12 +86,14 @@ std::string native_path_to_utf8(const std::filesystem::path& path) {
 std::filesystem::path create_parent_directories(const std::string& path) {
     std::filesystem::path native = utf8_to_native_path(path);
     std::filesystem::path parent = native.parent_path();
-    if (!parent.empty()) std::filesystem::create_directories(parent);
+    if (!parent.empty())
+        std::filesystem::create_directories(parent);
     return native;
 }
 
 std::string replace_invalid_utf8(const std::string& text) {
-    if (utf8::is_valid(text.begin(), text.end())) return text;
+    if (utf8::is_valid(text.begin(), text.end()))
+        return text;
     std::string result;
     result.reserve(text.size() + 8);
     utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(result));
@@ -97,7 +101,8 @@ std::string replace_invalid_utf8(const std::string& text) {
 }
 
 int clamp(int low, int value, int high) {
-    if (value < low) return low;
+    if (value < low)
+        return low;
     return std::min(value, high);
 }
 

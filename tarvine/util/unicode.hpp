@@ -25,7 +25,8 @@ std::string native_path_to_utf8(const std::filesystem::path& path);
 // Creates every missing directory above `path` (not `path` itself) and returns it as a native path.
 std::filesystem::path create_parent_directories(const std::string& path);
 
-// Never throws: invalid sequences become U+FFFD. For text that must reach an output whatever it holds.
+// Never throws: invalid sequences become U+FFFD. For text that must reach an output whatever it
+// holds.
 std::string replace_invalid_utf8(const std::string& text);
 
 // low when value < low, otherwise min(value, high); low wins when low > high.

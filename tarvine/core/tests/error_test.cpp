@@ -13,7 +13,9 @@
 namespace tarvine {
 namespace {
 
-void throw_file_not_found() { BOOST_THROW_EXCEPTION(file_not_found("a.txt")); }
+void throw_file_not_found() {
+    BOOST_THROW_EXCEPTION(file_not_found("a.txt"));
+}
 
 std::string report_of_current() {
     log_capture capture;
@@ -102,11 +104,13 @@ TEST(error_test, log_current_exception_reports_each_kind) {
         {[] { boost::throw_exception(quit_exception()); }, false, {}},
         {[] { throw 42; }, true, {"<unknown exception>"}},
         {[] { throw std::runtime_error("plain 100% failure"); }, true, {"plain 100% failure"}},
-        {[] { throw exception(); }, true,
+        {[] { throw exception(); },
+         true,
          {"Throw location unknown (consider using BOOST_THROW_EXCEPTION)\n"
           "Dynamic exception type: tarvine::exception\n"
           "std::exception::what: std::exception\n"}},
-        {[] { throw data_error("bad"); }, true,
+        {[] { throw data_error("bad"); },
+         true,
          {"Throw location unknown (consider using BOOST_THROW_EXCEPTION)\n"
           "Dynamic exception type: tarvine::data_error\n"
           "std::exception::what: std::exception\n"
@@ -120,7 +124,8 @@ TEST(error_test, log_current_exception_reports_each_kind) {
             EXPECT_EQ(log_current_exception(), c.result);
         }
         EXPECT_EQ(capture.texts(), c.texts);
-        for (const auto& l : capture.lines()) EXPECT_EQ(l.level, 4);
+        for (const auto& l : capture.lines())
+            EXPECT_EQ(l.level, 4);
     }
 }
 

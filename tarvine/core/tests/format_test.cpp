@@ -15,7 +15,9 @@ namespace {
 struct streamable {
     int v;
 };
-std::ostream& operator<<(std::ostream& os, const streamable& s) { return os << "<" << s.v << ">"; }
+std::ostream& operator<<(std::ostream& os, const streamable& s) {
+    return os << "<" << s.v << ">";
+}
 
 TEST(format_test, arguments_are_written_in_their_own_text_form) {
     const char* c_string = "cs";
@@ -56,7 +58,9 @@ TEST(format_test, formatted_log_falls_back_to_a_level_4_line) {
     } cases[] = {
         {2, [] { log_message(2, "a %s b", 1); }, {"a 1 b"}},
         {4, [] { log_message(2, "one %s", 1, 2); }, {"Log string with too many arguments: one %s"}},
-        {4, [] { log_message(2, "%s and %s", 1); }, {"Log string with too few arguments: %s and %s"}},
+        {4,
+         [] { log_message(2, "%s and %s", 1); },
+         {"Log string with too few arguments: %s and %s"}},
         {4, [] { log_message(0, "lone %", 1); }, {"Log string with bad format: lone %"}},
         {0, [] { log_message(7, "lone %", 1, 2, 3); }, {}},
     };
@@ -64,7 +68,8 @@ TEST(format_test, formatted_log_falls_back_to_a_level_4_line) {
         log_capture capture;
         c.log();
         EXPECT_EQ(capture.texts(), c.texts);
-        for (const auto& l : capture.lines()) EXPECT_EQ(l.level, c.level);
+        for (const auto& l : capture.lines())
+            EXPECT_EQ(l.level, c.level);
     }
 }
 

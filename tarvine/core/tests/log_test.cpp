@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include <utf8.h>
 
 #include "tarvine/core/log_capture.hpp"
 
@@ -12,7 +15,9 @@ namespace tarvine {
 namespace {
 
 // 2026-12-12 12:45:39 UTC; the tests run with TZ=UTC.
-std::time_t fixed_clock() { return 1797079539; }
+std::time_t fixed_clock() {
+    return 1797079539;
+}
 
 class log_test : public ::testing::Test {
 protected:
@@ -44,14 +49,19 @@ TEST_F(log_test, line_has_stamp_level_name_and_text) {
 
 TEST_F(log_test, every_level_has_its_name_and_level_seven_is_discarded) {
     log_capture capture;
-    for (int level = 0; level <= 7; ++level) log_message(level, "x");
+    for (int level = 0; level <= 7; ++level)
+        log_message(level, "x");
+    // Levels outside 0..7 must not reach past the level tables: below is trace, above discarded.
+    log_message(-5, "y");
+    log_message(8, "y");
     std::vector<std::string> lines;
-    for (const auto& l : capture.lines()) lines.push_back(l.line);
+    for (const auto& l : capture.lines())
+        lines.push_back(l.line);
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "[2026-Dec-12 12:45:39 trc] x\n", "[2026-Dec-12 12:45:39 dbg] x\n",
                          "[2026-Dec-12 12:45:39 nfo] x\n", "[2026-Dec-12 12:45:39 wrn] x\n",
-                         "[2026-Dec-12 12:45:39 err] x\n", "[2026-Dec-12 12:45:39 crt] x\n",
-                         "x\n"}));
+                         "[2026-Dec-12 12:45:39 err] x\n", "[2026-Dec-12 12:45:39 crt] x\n", "x\n",
+                         "[2026-Dec-12 12:45:39 trc] y\n"}));
 }
 
 TEST_F(log_test, raw_lines_get_exactly_one_final_newline) {
@@ -80,25 +90,45 @@ TEST_F(log_test, log_files_keep_lines_of_their_minimum_level) {
     {
         log_file all(dir / "log.txt", 2);
         log_file errors((dir / "error_log.txt").string(), 4);
-        for (int level = 0; level <= 7; ++level) log_message(level, "level " + std::to_string(level));
+        for (int level = 0; level <= 7; ++level)
+            log_message(level, "level " + std::to_string(level));
     }
     const std::string stamp = "[2026-Dec-12 12:45:39 ";
-    EXPECT_EQ(read_file(dir / "log.txt"),
-              stamp + "nfo] level 2\n" + stamp + "wrn] level 3\n" + stamp + "err] level 4\n" +
-                  stamp + "crt] level 5\nlevel 6\n");
+    EXPECT_EQ(read_file(dir / "log.txt"), stamp + "nfo] level 2\n" + stamp + "wrn] level 3\n" +
+                                              stamp + "err] level 4\n" + stamp +
+                                              "crt] level 5\nlevel 6\n");
     EXPECT_EQ(read_file(dir / "error_log.txt"),
               stamp + "err] level 4\n" + stamp + "crt] level 5\nlevel 6\n");
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(log_test, log_file_in_a_missing_directory_writes_nothing_and_does_not_fail) {
+TEST_F(log_test, log_file_that_cannot_be_opened_writes_nothing_and_does_not_fail) {
     log_capture capture;
     {
-        log_file nowhere("/nonexistent-dir/for/sure/log.txt", 0);
+        // A directory cannot be opened as a file.
+        log_file nowhere(std::filesystem::temp_directory_path().string(), 0);
         EXPECT_TRUE(nowhere.is_registered());
         log_message(2, "still logged");
     }
     EXPECT_EQ(capture.texts(), std::vector<std::string>{"still logged"});
+}
+
+TEST_F(log_test, log_file_name_that_is_not_utf8_raises_and_registers_nothing) {
+    EXPECT_THROW(log_file(std::string("bad\xFF.txt"), 2), utf8::invalid_utf8);
+}
+
+struct throwing_logger : logger {
+    throwing_logger() { set_registered(true); }
+    ~throwing_logger() override { set_registered(false); }
+    void write(int, const std::string&) override { throw std::runtime_error("sink broken"); }
+};
+
+TEST_F(log_test, failing_logger_neither_raises_nor_starves_the_others) {
+    throwing_logger broken;
+    log_capture capture;
+    EXPECT_NO_THROW(log_message(2, "a"));
+    EXPECT_NO_THROW(log_message(2, "b %s", 1));
+    EXPECT_EQ(capture.texts(), (std::vector<std::string>{"a", "b 1"}));
 }
 
 TEST_F(log_test, indent_scopes_indent_their_level_and_below) {
@@ -107,7 +137,8 @@ TEST_F(log_test, indent_scopes_indent_their_level_and_below) {
         log_indent a(2);
         log_indent b(2);
         log_indent none(-1);
-        for (int level = 0; level <= 6; ++level) log_message(level, "t");
+        for (int level = 0; level <= 6; ++level)
+            log_message(level, "t");
     }
     log_message(0, "t");
     EXPECT_EQ(capture.texts(),
@@ -140,8 +171,11 @@ TEST_F(log_test, registering_twice_or_unregistering_twice_changes_nothing) {
 
 TEST_F(log_test, invalid_utf8_is_replaced_not_raised) {
     log_capture capture;
-    log_message(2, std::string("a\xC0\xAF" "b\xE2\x82", 6));
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{"a\xEF\xBF\xBD" "b\xEF\xBF\xBD"});
+    log_message(2, std::string("a\xC0\xAF"
+                               "b\xE2\x82",
+                               6));
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"a\xEF\xBF\xBD"
+                                                        "b\xEF\xBF\xBD"});
 }
 
 TEST_F(log_test, failing_local_time_gives_a_placeholder_stamp) {

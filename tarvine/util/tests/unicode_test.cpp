@@ -66,14 +66,26 @@ TEST(unicode_test, invalid_utf8_raises_the_library_errors) {
 
 TEST(unicode_test, invalid_utf16_and_utf32_raise_the_library_errors) {
     expect_fault([] { utf16_to_utf8(std::wstring{0xDC00}); }, fault::invalid_utf16, "lone trail");
-    expect_fault([] { utf16_to_utf8(std::wstring{L'a', 0xD83D}); }, fault::invalid_utf16, "lead at end");
-    expect_fault([] { utf16_to_utf8(std::wstring{0xD83D, L'a'}); }, fault::invalid_utf16, "lead, no trail");
-    expect_fault([] { utf16_to_utf8_units(std::u16string{0xDC00}); }, fault::invalid_utf16, "units");
-    // A 32-bit wchar_t above 16 bits is no UTF-16 unit; it must not be cut to a different character.
+    expect_fault(
+        [] {
+            utf16_to_utf8(std::wstring{L'a', 0xD83D});
+        },
+        fault::invalid_utf16, "lead at end");
+    expect_fault(
+        [] {
+            utf16_to_utf8(std::wstring{0xD83D, L'a'});
+        },
+        fault::invalid_utf16, "lead, no trail");
+    expect_fault([] { utf16_to_utf8_units(std::u16string{0xDC00}); }, fault::invalid_utf16,
+                 "units");
+    // A 32-bit wchar_t above 16 bits is no UTF-16 unit; it must not be cut to a different
+    // character.
     expect_fault([] { utf16_to_utf8(std::wstring{static_cast<wchar_t>(0x10041)}); },
                  fault::invalid_utf16, "wide unit");
-    expect_fault([] { utf32_to_utf8(std::u32string{0x110000}); }, fault::invalid_code_point, "above");
-    expect_fault([] { utf32_to_utf8(std::u32string{0xD800}); }, fault::invalid_code_point, "surrogate");
+    expect_fault([] { utf32_to_utf8(std::u32string{0x110000}); }, fault::invalid_code_point,
+                 "above");
+    expect_fault([] { utf32_to_utf8(std::u32string{0xD800}); }, fault::invalid_code_point,
+                 "surrogate");
 }
 
 TEST(unicode_test, native_paths_carry_the_utf8_bytes) {
@@ -97,7 +109,10 @@ TEST(unicode_test, create_parent_directories_makes_the_directories_above) {
 
 TEST(unicode_test, replace_invalid_utf8_never_throws) {
     EXPECT_EQ(replace_invalid_utf8("ok \xC3\xA9"), "ok \xC3\xA9");
-    EXPECT_EQ(replace_invalid_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(replace_invalid_utf8("a\xFF"
+                                   "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(replace_invalid_utf8("a\xE2\x82"), "a\xEF\xBF\xBD");
 }
 
@@ -105,7 +120,8 @@ TEST(unicode_test, clamp_prefers_low) {
     struct {
         int low, value, high, expected;
     } cases[] = {{0, 5, 3, 3}, {0, -2, 3, 0}, {0, 2, 3, 2}, {5, 4, 3, 5}, {5, 7, 3, 3}};
-    for (const auto& c : cases) EXPECT_EQ(clamp(c.low, c.value, c.high), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(clamp(c.low, c.value, c.high), c.expected);
 }
 
 }  // namespace
