@@ -2,6 +2,7 @@
 
 #include "tarvine/core/format.hpp"
 #include "tarvine/core/log.hpp"
+#include "tarvine/util/fs/path.hpp"
 
 #include <utf8.h>
 
@@ -271,6 +272,12 @@ std::vector<token> lex(std::string_view text, const qstring& file_name, const le
 
 std::vector<token> lex(const char* data, std::size_t size, const qstring& file_name, const lexer_options& options) {
     return lex(std::string_view(data, size), file_name, options);
+}
+
+std::vector<token> lex_file(const fs::path& file, const lexer_options& options) {
+    const qstring name(file.to_string());
+    const std::string text = file.read_text();
+    return lex(text, name, options);
 }
 
 std::ostream& operator<<(std::ostream& out, const token& t) {

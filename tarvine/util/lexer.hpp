@@ -10,6 +10,10 @@
 
 namespace tarvine {
 
+namespace fs {
+class path;
+}
+
 enum class token_type : std::int32_t {
     SYMBOL = 0,
     WORD = 1, // words and numbers alike: reading a number's value is the scanner's work
@@ -41,6 +45,10 @@ struct lexer_options {
 // U+10FFFF.
 std::vector<token> lex(std::string_view text, const qstring& file_name, const lexer_options& options);
 std::vector<token> lex(const char* data, std::size_t size, const qstring& file_name, const lexer_options& options);
+
+// Lexes the file the path names (its line ends already turned into line feeds); the tokens
+// carry the path's text form as their file name. Raises file_not_found before lexing anything.
+std::vector<token> lex_file(const fs::path& file, const lexer_options& options);
 
 std::ostream& operator<<(std::ostream& out, const token& t);
 

@@ -3,10 +3,20 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/format.hpp"
 #include "tarvine/util/bin_stream.hpp"
+#include "tarvine/util/fs/path.hpp"
 
 #include <utility>
 
 namespace tarvine {
+
+std::string read_file(const fs::path& directory, const std::string& file_name) {
+    return (directory / file_name).read();
+}
+
+translator::translator(const fs::path& directory)
+    : reader_([directory](const qstring& domain, const std::string& file_name) {
+          return read_file(directory / domain.str(), file_name);
+      }) {}
 
 translator::translator(catalogue_reader reader) : reader_(std::move(reader)) {}
 

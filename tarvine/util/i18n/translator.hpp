@@ -10,6 +10,10 @@
 
 namespace tarvine {
 
+namespace fs {
+class path;
+}
+
 // Keeps, for every domain, the language chosen for it and its loaded string table, and
 // formats messages against them.
 class translator {
@@ -18,6 +22,8 @@ public:
     // file_not_found when there is none.
     using catalogue_reader = std::function<std::string(const qstring& domain, const std::string& file_name)>;
 
+    // Catalogues from "<directory>/<domain>/<language>.mo".
+    explicit translator(const fs::path& directory);
     explicit translator(catalogue_reader reader);
 
     // Loads "<language>.mo" of the domain, falling back to "en.mo" (whose texts are then formatted
@@ -37,5 +43,9 @@ private:
     string_table_map table_map_; // points into tables_; rebuilt whole after every load
     catalogue_reader reader_;
 };
+
+// The bytes of the file name in the directory; raises file_not_found when no alternative of
+// the directory holds it.
+std::string read_file(const fs::path& directory, const std::string& file_name);
 
 } // namespace tarvine

@@ -1,6 +1,9 @@
 #include "tarvine/util/lexer.hpp"
 
+#include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/util/fs/path.hpp"
+#include "tarvine/util/fs/tests/test_files.hpp"
 
 #include <gtest/gtest.h>
 #include <utf8.h>
@@ -142,6 +145,21 @@ TEST(lexer_test, invalid_code_point_escapes_raise) {
 TEST(lexer_test, text_need_not_end_in_nul) {
     const std::string text = "abc def";
     EXPECT_EQ(describe(lex(text.data(), 3, qstring("t.txt"), readers)), "W:abc@1:1");
+}
+
+// Files are read as text, so carriage returns never reach the lexer, and the tokens carry the
+// path's text form.
+TEST(lexer_test, lex_file_reads_normalised_text) {
+    fs::testing::scratch_dir dir;
+    fs::testing::spill(dir / "song.txt", "\xEF\xBB\xBFtempo 120\r\n  loop\r\n");
+    const fs::path file = fs::path::from_native(dir.path()) / "song.txt";
+    log_capture capture;
+    const auto tokens = lex_file(file, readers);
+    EXPECT_EQ(describe(tokens), "W:tempo@1:1 W:120@1:7 W:loop@2:3");
+    EXPECT_TRUE(capture.lines().empty());
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens[0].file.str(), file.to_string());
+    EXPECT_THROW(lex_file(fs::path::from_native(dir.path()) / "missing.txt", readers), file_not_found);
 }
 
 TEST(lexer_test, printer) {

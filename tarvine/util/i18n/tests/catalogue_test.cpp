@@ -3,6 +3,8 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/util/bin_stream.hpp"
+#include "tarvine/util/fs/path.hpp"
+#include "tarvine/util/fs/tests/test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -204,6 +206,22 @@ TEST(catalogue_test, translator_reads_the_language_then_english_in_the_domain_fo
     // The empty language for a domain never set does nothing.
     t.set_language(qstring("other"), qstring());
     EXPECT_EQ(fs.reads.size(), 3u);
+}
+
+TEST(catalogue_test, translator_reads_catalogues_below_its_directory) {
+    fs::testing::scratch_dir dir;
+    fs::testing::spill(dir / "menu" / "de.mo", catalogue({{"Open", "Offnen"}}));
+    fs::testing::spill(dir / "menu" / "en.mo", catalogue({{"Open", "Open it"}}));
+    const fs::path folder = fs::path::from_native(dir.path());
+    EXPECT_EQ(read_file(folder / "menu", "de.mo"), catalogue({{"Open", "Offnen"}}));
+    EXPECT_THROW(read_file(folder, "de.mo"), file_not_found);
+
+    translator t(folder);
+    t.set_language(qstring("menu"), qstring("de"));
+    EXPECT_EQ(t(in_domain("Open", "menu")), qstring("Offnen"));
+    t.set_language(qstring("menu"), qstring("sv")); // no "sv.mo": the English catalogue
+    EXPECT_EQ(t(in_domain("Open", "menu")), qstring("Open it"));
+    EXPECT_THROW(t.set_language(qstring("items"), qstring("de")), file_not_found);
 }
 
 TEST(catalogue_test, second_domain_rebuilds_the_map_over_both_tables) {
