@@ -107,9 +107,13 @@ void node::open_archive() {
     if (archive_tried_.load(std::memory_order_relaxed))
         return;
     try {
-        auto opened = std::make_shared<res_archive>(open_streambuf(open_read));
-        if (opened->is_open())
-            own_archive_ = std::move(opened);
+        // Most nodes that are asked are directories: asking first spares opening them only to
+        // be told they are no file.
+        if (holder_archive_ && holder_archive_->exists(inner_name_)) {
+            auto opened = std::make_shared<res_archive>(open_streambuf(open_read));
+            if (opened->is_open())
+                own_archive_ = std::move(opened);
+        }
     } catch (const tarvine::file_not_found&) {
         // No holder, no such file, or a directory: nothing to browse.
     }
