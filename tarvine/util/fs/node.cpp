@@ -108,8 +108,8 @@ void node::open_archive() {
         return;
     try {
         // Most nodes that are asked are directories: asking first spares opening them only to
-        // be told they are no file.
-        if (holder_archive_ && holder_archive_->exists(inner_name_)) {
+        // be told they are no file. An empty inner name ("ROOT/") is never a file.
+        if (holder_archive_ && !inner_name_.empty() && holder_archive_->exists(inner_name_)) {
             auto opened = std::make_shared<res_archive>(open_streambuf(open_read));
             if (opened->is_open())
                 own_archive_ = std::move(opened);
