@@ -79,4 +79,9 @@ name_list compound_archive::list_prefix(const std::string& prefix) {
     return result;
 }
 
+compound_archive& global_compound_archive() {
+    static compound_archive instance;
+    return instance;
+}
+
 }  // namespace tarvine::fs
