@@ -16,7 +16,7 @@ constexpr int shutdown_passes = 16;
 // collection do not start a nested one.
 bool collection_running = false;
 
-garbage_collector_holder the_singleton;
+auto_init_ptr<garbage_collector> the_singleton("garbage collector", 1);
 
 void link_front(managed_object* head, managed_object* object) {
     object->prev = head;
@@ -191,16 +191,7 @@ bool garbage_collector::holds(int generation, const managed_object* object) cons
     return false;
 }
 
-void garbage_collector_holder::init() {
-    object_ = new garbage_collector();
-}
-
-void garbage_collector_holder::shutdown() {
-    delete object_;
-    object_ = nullptr;
-}
-
-garbage_collector_holder& garbage_collector_singleton() {
+auto_init_ptr<garbage_collector>& garbage_collector_singleton() {
     return the_singleton;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <unordered_set>
 
+#include "tarvine/core/auto_init.hpp"
 #include "tarvine/core/managed_object.hpp"
 
 namespace tarvine {
@@ -58,18 +59,9 @@ private:
     std::unordered_set<managed_ptr*> roots_;
 };
 
-// The engine singleton "garbage collector": init() creates the collector, shutdown() runs its
-// shut-down and frees it.
-class garbage_collector_holder {
-public:
-    void init();
-    void shutdown();
-    garbage_collector* get() const { return object_; }
-
-private:
-    garbage_collector* object_ = nullptr;
-};
-garbage_collector_holder& garbage_collector_singleton();
+// The engine singleton "garbage collector" (priority 1): its start creates the collector, its stop
+// runs the collector's shut-down and frees it.
+auto_init_ptr<garbage_collector>& garbage_collector_singleton();
 
 // collect() on the collector when it exists; nothing otherwise.
 void collect_garbage();

@@ -250,6 +250,12 @@ TEST_F(GarbageCollector, RemovedRootIsNotReleased) {
     garbage_collector_singleton().init();
 }
 
+TEST(GarbageCollectorAbsent, IsTheEngineSingletonOfPriorityOne) {
+    EXPECT_STREQ(garbage_collector_singleton().name(), "garbage collector");
+    EXPECT_EQ(garbage_collector_singleton().priority(), 1);
+    EXPECT_EQ(garbage_collector_singleton().get(), nullptr);
+}
+
 TEST(GarbageCollectorAbsent, FreeOperationsDoNothing) {
     ASSERT_EQ(garbage_collector::instance(), nullptr);
     log_capture capture;
