@@ -20,7 +20,8 @@ U shift_right(U value, std::int64_t count) {
 
 // Parts of a subnormal whose raw fraction `raw` is not zero: the leading 1 at bit p stands for
 // 2^(p + lowest_exponent), and the bits below it become the left-aligned fraction.
-float_parts normalised_subnormal(std::uint8_t sign, std::uint64_t raw, std::int32_t lowest_exponent) {
+float_parts normalised_subnormal(std::uint8_t sign, std::uint64_t raw,
+                                 std::int32_t lowest_exponent) {
     const int p = std::numeric_limits<std::uint64_t>::digits - 1 - std::countl_zero(raw);
     // Two steps: the leading 1 of bit 0 would need a shift by the full width.
     return float_parts(sign, p + lowest_exponent, (raw << (63 - p)) << 1);
@@ -189,8 +190,7 @@ namespace {
 
 // Zeros and infinities keep their sign; every not-a-number becomes the signalling one.
 template <typename Bits>
-double from_pattern(Bits bits, int exponent_bits, int fraction_bits,
-                    float_parts (*split)(Bits)) {
+double from_pattern(Bits bits, int exponent_bits, int fraction_bits, float_parts (*split)(Bits)) {
     const int sign_shift = exponent_bits + fraction_bits;
     const bool negative = (bits >> sign_shift) & 1;
     const Bits exponent_all = (Bits{1} << exponent_bits) - 1;

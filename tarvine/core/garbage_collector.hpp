@@ -44,7 +44,9 @@ public:
     std::int32_t counter(int i) const { return counters_[i]; }
     std::size_t generation_size(int generation) const;
     bool holds(int generation, const managed_object* object) const;
-    bool is_root(const managed_ptr* handle) const { return roots_.count(const_cast<managed_ptr*>(handle)) != 0; }
+    bool is_root(const managed_ptr* handle) const {
+        return roots_.count(const_cast<managed_ptr*>(handle)) != 0;
+    }
 
 private:
     friend void add_gc_root(managed_ptr* handle);

@@ -230,7 +230,8 @@ TEST_F(GarbageCollector, ShutdownReleasesRootsAndReportsWhatIsLeft) {
     EXPECT_EQ(destroyed, 2);
     ASSERT_FALSE(capture.lines().empty());
     EXPECT_EQ(capture.lines().back().level, 4);
-    EXPECT_EQ(capture.texts().back(), "Uncollected object: " + kept_description + " (ref_count = 1)");
+    EXPECT_EQ(capture.texts().back(),
+              "Uncollected object: " + kept_description + " (ref_count = 1)");
 
     // The leftover stays alive until its holder lets go.
     outside.reset();
@@ -268,7 +269,8 @@ TEST(GarbageCollectorAbsent, FreeOperationsDoNothing) {
 
 TEST_F(GarbageCollector, CollectGarbageRunsTheSingleton) {
     collect_garbage();
-    EXPECT_EQ(collection_lines(), std::vector<std::string>{"Collecting garbage, generation 3, 0 objects."});
+    EXPECT_EQ(collection_lines(),
+              std::vector<std::string>{"Collecting garbage, generation 3, 0 objects."});
 }
 
 }  // namespace
