@@ -3,36 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/test_node.hpp"
 
 namespace tarvine {
 namespace {
 
-struct node : managed_object {
-    explicit node(int* destroyed = nullptr) : destroyed(destroyed) {}
-    ~node() override {
-        if (destroyed != nullptr)
-            ++*destroyed;
-    }
-    void visit_references(reference_visitor visit) override {
-        visit(&first);
-        visit(&second);
-    }
-    void finalize() override {
-        if (on_finalize)
-            on_finalize();
-        managed_object::finalize();
-    }
-
-    managed_ptr first;
-    managed_ptr second;
-    int* destroyed;
-    std::function<void()> on_finalize;
-};
+using node = testing::test_node;
 
 // A new object, adopted while `holder` keeps it alive.
 node* adopted(managed_ptr& holder, int* destroyed = nullptr) {
