@@ -33,8 +33,9 @@ public:
     // The running collector; null before the engine's start-up and after its shut-down.
     static garbage_collector* instance();
 
-    // Hands the object to the collector, giving up its creator's reference (the caller keeps it
-    // alive through a handle); may run a collection. Only while the collector exists.
+    // Hands the object to the collector, giving up its creator's reference, so the caller keeps
+    // it alive through a handle (an object held by nothing else is destroyed at once); may run a
+    // collection. Only while the collector exists.
     static void adopt(managed_object* object);
 
     // Collects all generations; true when at least one object was finalized.
