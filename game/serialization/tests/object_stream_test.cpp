@@ -1,8 +1,6 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <functional>
 #include <initializer_list>
 #include <stdexcept>
@@ -18,6 +16,7 @@
 #include "game/serialization/object_stream.hpp"
 #include "game/serialization/serializer.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -453,8 +452,7 @@ TEST(ObjectStream, FuzzFindingsFailCleanly) {
     std::size_t replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(TARVINE_TEST_DATA_DIR)) {
         if (entry.path().extension() != ".bin") continue;
-        std::ifstream file(entry.path(), std::ios::binary);
-        const std::string data((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const std::string data = testing::slurp(entry.path());
         const std::string error = error_of([&] {
             deserializer in(data, "savegame");
             while (in.bytes_left() > 0) {

@@ -2,12 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "tarvine/core/command_line.hpp"
 #include "tarvine/core/log_capture.hpp"
@@ -36,28 +31,14 @@ struct recording_var : config_var_base {
 // Every test works on a "config" file in its own temporary directory, never the per-user one.
 class ConfigVar : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("config_var_" + std::to_string(getpid()) + "_" + info->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        file_ = fs::path::from_native(dir_) / "config";
-    }
-    void TearDown() override {
-        fs::flush_all();
-        std::filesystem::remove_all(dir_);
-    }
+    void SetUp() override { file_ = fs::path::from_native(dir_.path()) / "config"; }
+    // The directory's writer thread must be done before the directory goes.
+    void TearDown() override { fs::flush_all(); }
 
-    void write_native(const std::string& text) {
-        std::ofstream(dir_ / "config", std::ios::binary) << text;
-    }
+    void write_native(const std::string& text) { testing::spill(dir_ / "config", text); }
     std::string read_native() {
         fs::flush_all();
-        std::ifstream in(dir_ / "config", std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return testing::slurp(dir_ / "config");
     }
     // The lines of the configuration code; the directory's writer thread logs its own lines
     // whenever it gets to them.
@@ -70,7 +51,7 @@ protected:
         return result;
     }
 
-    std::filesystem::path dir_;
+    testing::temp_dir dir_;
     fs::path file_;
     log_capture capture_;
 };
@@ -196,7 +177,7 @@ TEST_F(ConfigVar, DestroyingAVariableAnywhereKeepsTheOthers) {
 // a child so that choosing the directory does not leak into other tests.
 TEST_F(ConfigVar, DefaultFileIsInThePerUserDirectory) {
     TARVINE_IN_CHILD_PROCESS({
-        set_user_data_dir(dir_);
+        set_user_data_dir(dir_.path());
         testing::argv_array args({"harrowmere", "speed=9"});
         set_command_line(args.argc(), args.argv());
         recording_var speed("speed", "4");

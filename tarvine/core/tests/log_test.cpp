@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include <utf8.h>
 
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/temp_dir.hpp"
 
 namespace tarvine {
 namespace {
@@ -31,12 +30,6 @@ protected:
     log_clock_function previous_ = nullptr;
 };
 
-std::string read_file(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST_F(log_test, line_has_stamp_level_name_and_text) {
     log_capture capture;
@@ -85,8 +78,7 @@ TEST_F(log_test, raw_lines_get_exactly_one_final_newline) {
 }
 
 TEST_F(log_test, log_files_keep_lines_of_their_minimum_level) {
-    auto dir = std::filesystem::temp_directory_path() / "tarvine_log_test";
-    std::filesystem::create_directories(dir);
+    testing::temp_dir dir;
     {
         log_file all(dir / "log.txt", 2);
         log_file errors((dir / "error_log.txt").string(), 4);
@@ -94,12 +86,11 @@ TEST_F(log_test, log_files_keep_lines_of_their_minimum_level) {
             log_message(level, "level " + std::to_string(level));
     }
     const std::string stamp = "[2026-Dec-12 12:45:39 ";
-    EXPECT_EQ(read_file(dir / "log.txt"), stamp + "nfo] level 2\n" + stamp + "wrn] level 3\n" +
+    EXPECT_EQ(testing::slurp(dir / "log.txt"), stamp + "nfo] level 2\n" + stamp + "wrn] level 3\n" +
                                               stamp + "err] level 4\n" + stamp +
                                               "crt] level 5\nlevel 6\n");
-    EXPECT_EQ(read_file(dir / "error_log.txt"),
+    EXPECT_EQ(testing::slurp(dir / "error_log.txt"),
               stamp + "err] level 4\n" + stamp + "crt] level 5\nlevel 6\n");
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(log_test, log_file_that_cannot_be_opened_writes_nothing_and_does_not_fail) {

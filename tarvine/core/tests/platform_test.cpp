@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace tarvine {
@@ -64,10 +63,7 @@ TEST(open_url_test, starts_xdg_open_from_path_without_a_shell) {
     }
     for (int i = 0; i < 500 && !fs::exists(record); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::ifstream in(record);
-    std::stringstream text;
-    text << in.rdbuf();
-    EXPECT_EQ(text.str(), "1\n" + hostile_address + "\n");
+    EXPECT_EQ(testing::slurp(record), "1\n" + hostile_address + "\n");
 }
 
 TEST(open_url_test, missing_opener_is_logged) {

@@ -7,13 +7,12 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tarvine/core/tests/temp_dir.hpp"
 
 namespace tarvine::testing {
 
@@ -57,29 +56,6 @@ public:
 private:
     std::vector<std::string> texts_;
     std::vector<char*> pointers_;
-};
-
-// A fresh directory under the system's temporary directory, removed with everything in it.
-class temp_dir {
-public:
-    temp_dir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tarvine-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = std::filesystem::canonical(pattern);
-    }
-    ~temp_dir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    temp_dir(const temp_dir&) = delete;
-    temp_dir& operator=(const temp_dir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 }  // namespace tarvine::testing

@@ -2,8 +2,8 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/path.hpp"
-#include "tarvine/util/fs/tests/test_files.hpp"
 
 #include <gtest/gtest.h>
 #include <utf8.h>
@@ -150,8 +150,8 @@ TEST(lexer_test, text_need_not_end_in_nul) {
 // Files are read as text, so carriage returns never reach the lexer, and the tokens carry the
 // path's text form.
 TEST(lexer_test, lex_file_reads_normalised_text) {
-    fs::testing::scratch_dir dir;
-    fs::testing::spill(dir / "song.txt", "\xEF\xBB\xBFtempo 120\r\n  loop\r\n");
+    tarvine::testing::temp_dir dir;
+    tarvine::testing::spill(dir / "song.txt", "\xEF\xBB\xBFtempo 120\r\n  loop\r\n");
     const fs::path file = fs::path::from_native(dir.path()) / "song.txt";
     log_capture capture;
     const auto tokens = lex_file(file, readers);

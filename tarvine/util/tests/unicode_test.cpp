@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include "tarvine/core/tests/temp_dir.hpp"
+
 namespace tarvine {
 namespace {
 
@@ -97,14 +99,12 @@ TEST(unicode_test, native_paths_carry_the_utf8_bytes) {
 }
 
 TEST(unicode_test, create_parent_directories_makes_the_directories_above) {
-    auto base = std::filesystem::temp_directory_path() / "tarvine_unicode_test";
-    std::filesystem::remove_all(base);
+    testing::temp_dir base;
     const std::string file = (base / "a" / "b" / "f.txt").string();
     EXPECT_EQ(create_parent_directories(file), std::filesystem::path(file));
     EXPECT_TRUE(std::filesystem::is_directory(base / "a" / "b"));
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_NO_THROW(create_parent_directories(file));
-    std::filesystem::remove_all(base);
 }
 
 TEST(unicode_test, replace_invalid_utf8_never_throws) {

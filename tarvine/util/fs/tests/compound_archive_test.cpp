@@ -6,20 +6,20 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
-#include "tarvine/util/fs/tests/test_files.hpp"
 
 namespace tarvine::fs {
 namespace {
 
-using testing::scratch_dir;
-using testing::slurp;
-using testing::spill;
+using tarvine::testing::temp_dir;
+using tarvine::testing::slurp;
+using tarvine::testing::spill;
 
 using file_map = std::map<std::string, std::string>;
 
 // A resource archive file in the scratch directory holding the files.
-std::string make_res_file(const scratch_dir& dir, const std::string& name, const file_map& files) {
+std::string make_res_file(const temp_dir& dir, const std::string& name, const file_map& files) {
     spill(dir / name, pack_res_archive(files, res_method_zstd));
     return (dir / name).string();
 }
@@ -33,7 +33,7 @@ std::vector<std::string> texts_at_least(const log_capture& log, int level) {
 }
 
 TEST(compound_archive_test, first_member_that_holds_a_file_answers) {
-    scratch_dir dir;
+    temp_dir dir;
     compound_archive compound;
     ASSERT_TRUE(compound.add_res_archive(
         make_res_file(dir, "res00p", {{"both.txt", "patched"}, {"a_only.txt", "a"}})));
@@ -55,7 +55,7 @@ TEST(compound_archive_test, first_member_that_holds_a_file_answers) {
 }
 
 TEST(compound_archive_test, damaged_entry_in_an_earlier_member_is_raised) {
-    scratch_dir dir;
+    temp_dir dir;
     auto record = make_res_record("x.txt", "data", res_method_stored);
     record.sha512 = std::array<unsigned char, 64>{};  // a digest that cannot match
     spill(dir / "bad", encode_res_archive({record}, 1));
@@ -66,7 +66,7 @@ TEST(compound_archive_test, damaged_entry_in_an_earlier_member_is_raised) {
 }
 
 TEST(compound_archive_test, unusable_archive_files_are_not_added) {
-    scratch_dir dir;
+    temp_dir dir;
     spill(dir / "text", "this is no archive at all");
     // A valid archive whose entry count was raised past what the file can hold.
     std::string damaged = pack_res_archive({{"a", "1"}}, res_method_stored);
@@ -92,7 +92,7 @@ TEST(compound_archive_test, unusable_archive_files_are_not_added) {
 }
 
 TEST(compound_archive_test, listing_merges_members_in_byte_order_once_each) {
-    scratch_dir dir;
+    temp_dir dir;
     compound_archive compound;
     compound.add_res_archive(
         make_res_file(dir, "one", {{"maps/a", "1"}, {"maps/c", "1"}, {"other", "1"}}));
@@ -102,7 +102,7 @@ TEST(compound_archive_test, listing_merges_members_in_byte_order_once_each) {
 }
 
 TEST(compound_archive_test, first_directory_member_takes_the_writes) {
-    scratch_dir dir;
+    temp_dir dir;
     spill(dir / "first/keep.txt", "kept");
     compound_archive compound;
     {

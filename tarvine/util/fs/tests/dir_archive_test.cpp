@@ -18,14 +18,14 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
-#include "tarvine/util/fs/tests/test_files.hpp"
+#include "tarvine/core/tests/temp_dir.hpp"
 
 namespace tarvine::fs {
 namespace {
 
-using testing::scratch_dir;
-using testing::slurp;
-using testing::spill;
+using tarvine::testing::temp_dir;
+using tarvine::testing::slurp;
+using tarvine::testing::spill;
 namespace stdfs = std::filesystem;
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
@@ -78,7 +78,7 @@ struct writer_gate {
 };
 
 TEST(dir_archive_test, queued_write_is_seen_at_once) {
-    scratch_dir dir;
+    temp_dir dir;
     spill(dir / "save", "old");
     auto calls = dir_archive::default_file_calls();
     calls.fsync = writer_gate::fsync;
@@ -106,7 +106,7 @@ TEST(dir_archive_test, queued_write_is_seen_at_once) {
 }
 
 TEST(dir_archive_test, second_write_keeps_first_as_backup) {
-    scratch_dir dir;
+    temp_dir dir;
     log_capture log;
     dir_archive archive(dir.str());
     archive.write("cfg/config", "one");
@@ -124,7 +124,7 @@ TEST(dir_archive_test, second_write_keeps_first_as_backup) {
 }
 
 TEST(dir_archive_test, destruction_finishes_every_queued_write_in_order) {
-    scratch_dir dir;
+    temp_dir dir;
     log_capture log;
     {
         dir_archive archive(dir.str());
@@ -139,7 +139,7 @@ TEST(dir_archive_test, destruction_finishes_every_queued_write_in_order) {
 }
 
 TEST(dir_archive_test, names_leaving_the_directory_are_missing_files) {
-    scratch_dir dir;
+    temp_dir dir;
     spill(dir / "inside/ok", "x");
     spill(dir / "outside", "secret");
     dir_archive archive((dir / "inside").string());
@@ -163,7 +163,7 @@ TEST(dir_archive_test, names_leaving_the_directory_are_missing_files) {
 }
 
 TEST(dir_archive_test, root_archive_takes_absolute_posix_names) {
-    scratch_dir dir;
+    temp_dir dir;
     spill(dir / "a.txt", "abc");
     dir_archive root("/");
     const std::string absolute = (dir / "a.txt").string();
@@ -180,7 +180,7 @@ TEST(dir_archive_test, root_archive_takes_absolute_posix_names) {
 }
 
 TEST(dir_archive_test, listings_are_sorted_files_without_dot_names) {
-    scratch_dir dir;
+    temp_dir dir;
     for (const char* name : {"b.txt", "a.txt", ".hidden", "sub/z", "sub/.git/config", "sub/deep/y",
                              "saves/ga1", "saves/gb", "saves/gax/f", "saves/Gz", "saves/.ga"})
         spill(dir / name, name);
@@ -199,7 +199,7 @@ TEST(dir_archive_test, listings_are_sorted_files_without_dot_names) {
 }
 
 TEST(dir_archive_test, remove_and_rename_finish_queued_writes_first) {
-    scratch_dir dir;
+    temp_dir dir;
     dir_archive archive(dir.str());
     archive.write("gone", "data");
     archive.remove("gone");
@@ -215,7 +215,7 @@ TEST(dir_archive_test, remove_and_rename_finish_queued_writes_first) {
 }
 
 TEST(dir_archive_test, write_stream_on_a_queued_name_lands_after_the_queued_write) {
-    scratch_dir dir;
+    temp_dir dir;
     dir_archive archive(dir.str());
     archive.write("f", "queued");
     {
@@ -229,7 +229,7 @@ TEST(dir_archive_test, write_stream_on_a_queued_name_lands_after_the_queued_writ
 }
 
 TEST(dir_archive_test, open_streambuf_modes) {
-    scratch_dir dir;
+    temp_dir dir;
     spill(dir / "f", "abc");
     stdfs::create_directories(dir / "d");
     dir_archive archive(dir.str());
@@ -262,7 +262,7 @@ TEST(dir_archive_test, open_streambuf_modes) {
 }
 
 TEST(dir_archive_test, empty_root_is_the_current_directory) {
-    scratch_dir dir;
+    temp_dir dir;
     const stdfs::path previous = stdfs::current_path();
     stdfs::current_path(dir.path());
     {
@@ -308,7 +308,7 @@ const write_fault write_faults[] = {
 TEST(dir_archive_test, failed_store_leaves_old_file) {
     for (const write_fault& fault : write_faults) {
         SCOPED_TRACE(fault.label);
-        scratch_dir dir;
+        temp_dir dir;
         spill(dir / "save", "old contents");
         log_capture log;
         {
@@ -326,7 +326,7 @@ TEST(dir_archive_test, failed_store_leaves_old_file) {
 }
 
 TEST(dir_archive_test, unopenable_new_file_leaves_old_file) {
-    scratch_dir dir;
+    temp_dir dir;
     spill(dir / "save", "old");
     stdfs::create_directories(dir / "save.new");  // cannot be opened as a file
     log_capture log;
@@ -406,7 +406,7 @@ const disk_fault disk_faults[] = {
 TEST(dir_archive_test, disk_faults_leave_old_file) {
     for (const disk_fault& fault : disk_faults) {
         SCOPED_TRACE(fault.label);
-        scratch_dir dir;
+        temp_dir dir;
         const int status = run_with_private_tmpfs(dir.path(), fault.options, [&] {
             log_capture log;
             dir_archive archive(dir.str());
@@ -440,7 +440,7 @@ bool is_complete_version(const std::string& text) {
 }
 
 TEST(dir_archive_crash, killed_writer_leaves_one_complete_version) {
-    scratch_dir dir;
+    temp_dir dir;
     {
         dir_archive archive(dir.str());
         archive.write("save", version_text(0));
@@ -479,7 +479,7 @@ TEST(dir_archive_crash, killed_writer_leaves_one_complete_version) {
 
 // Run under ThreadSanitizer with --gtest_filter='DirArchiveThreads.*'.
 TEST(DirArchiveThreads, writes_racing_flushes_are_never_lost) {
-    scratch_dir dir;
+    temp_dir dir;
     {
         dir_archive archive(dir.str());
         std::atomic<bool> done{false};

@@ -2,14 +2,14 @@
 
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/path.hpp"
-#include "tarvine/util/fs/tests/test_files.hpp"
 
 namespace tarvine::fs {
 namespace {
 
-using testing::scratch_dir;
-using testing::slurp;
+using tarvine::testing::temp_dir;
+using tarvine::testing::slurp;
 
 std::string without_stamps(const std::string& text) {
     std::string result;
@@ -27,7 +27,7 @@ std::string without_stamps(const std::string& text) {
 }
 
 TEST(log_file_path_test, every_form_writes_through_the_file_system) {
-    scratch_dir dir;
+    temp_dir dir;
     {
         log_file by_path(path::from_native(dir.path()) / "a/log.txt", 2);
         log_file by_native(dir / "b/log.txt", 3);

@@ -3,14 +3,11 @@
 // Scratch directories below the executable's directory, which is mounted as "BASE", and
 // helpers for looking at nodes.
 
-#include <unistd.h>
-
-#include <atomic>
 #include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/node.hpp"
 #include "tarvine/util/libs/sdl/sdl_base_path.hpp"
 
@@ -23,23 +20,14 @@ inline std::filesystem::path base_directory() {
     return directory;
 }
 
-// A fresh directory BASE/<relative>, removed with everything in it at the end of the test.
+// A fresh directory BASE/<under><unique name>, removed with everything in it at the end of the
+// test; the directories of `under` are made when missing and left in place.
 class base_scratch {
 public:
-    explicit base_scratch(const std::string& under = "") {
-        static std::atomic<int> counter{0};
-        relative_ =
-            under + "tarvine_fs_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-        native_ = base_directory() / relative_;
-        std::filesystem::remove_all(native_);
-        std::filesystem::create_directories(native_);
-    }
-    ~base_scratch() {
-        std::error_code ignored;
-        std::filesystem::remove_all(native_, ignored);
-    }
-    base_scratch(const base_scratch&) = delete;
-    base_scratch& operator=(const base_scratch&) = delete;
+    explicit base_scratch(const std::string& under = "")
+        : dir_(made(base_directory() / under), "tarvine_fs_"),
+          relative_(under + dir_.path().filename().string()),
+          native_(base_directory() / relative_) {}
 
     // The node name, "BASE/..." .
     std::string name() const { return "BASE/" + relative_; }
@@ -49,6 +37,12 @@ public:
     std::filesystem::path operator/(const std::string& name) const { return native_ / name; }
 
 private:
+    static std::filesystem::path made(const std::filesystem::path& directory) {
+        std::filesystem::create_directories(directory);
+        return directory;
+    }
+
+    tarvine::testing::temp_dir dir_;
     std::string relative_;
     std::filesystem::path native_;
 };

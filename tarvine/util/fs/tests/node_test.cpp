@@ -8,19 +8,19 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/path.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
 #include "tarvine/util/fs/tests/mount_test_files.hpp"
-#include "tarvine/util/fs/tests/test_files.hpp"
 
 namespace tarvine::fs {
 namespace {
 
 using testing::base_directory;
 using testing::base_scratch;
-using testing::scratch_dir;
-using testing::slurp;
-using testing::spill;
+using tarvine::testing::temp_dir;
+using tarvine::testing::slurp;
+using tarvine::testing::spill;
 
 std::string file_name_of(const tarvine::error& e) {
     const std::string* name = boost::get_error_info<tarvine::file_name_info>(e);
@@ -189,7 +189,7 @@ TEST(node_test, base_dir_txt_names_the_base_directory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        scratch_dir dir;
+        temp_dir dir;
         spill(dir / c.directory / "probe.txt", "found");
         std::string text = c.text;
         text.replace(text.find("%s"), 2, (dir / "target").string());
@@ -197,7 +197,7 @@ TEST(node_test, base_dir_txt_names_the_base_directory) {
         auto base = base_directory_archive((dir / "exe").string());
         EXPECT_EQ("found", base->read_string("probe.txt"));
     }
-    scratch_dir dir;
+    temp_dir dir;
     spill(dir / "probe.txt", "here");
     EXPECT_EQ("here", base_directory_archive(dir.str())->read_string("probe.txt"));
 }
@@ -223,7 +223,7 @@ TEST(node_test, mounts_and_their_listings) {
 }
 
 TEST(node_test, flush_all_waits_for_queued_writes) {
-    scratch_dir dir;
+    temp_dir dir;
     path target = path::from_native(dir.path());
     for (int i = 0; i < 10; ++i)
         (target / ("f" + std::to_string(i))).write(std::string(100000, char('a' + i)));

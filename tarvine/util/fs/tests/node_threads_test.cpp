@@ -5,16 +5,16 @@
 #include <thread>
 #include <vector>
 
+#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/path.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
 #include "tarvine/util/fs/tests/mount_test_files.hpp"
-#include "tarvine/util/fs/tests/test_files.hpp"
 
 namespace tarvine::fs {
 namespace {
 
 using testing::base_scratch;
-using testing::spill;
+using tarvine::testing::spill;
 
 // Threads that look up, resolve and read the same fresh names at once, and drop them so that
 // others make them again, all see the right contents.

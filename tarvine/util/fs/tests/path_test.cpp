@@ -6,18 +6,18 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
 #include "tarvine/util/fs/tests/mount_test_files.hpp"
-#include "tarvine/util/fs/tests/test_files.hpp"
 
 namespace tarvine::fs {
 namespace {
 
 using testing::base_scratch;
 using testing::full_names;
-using testing::scratch_dir;
-using testing::slurp;
-using testing::spill;
+using tarvine::testing::temp_dir;
+using tarvine::testing::slurp;
+using tarvine::testing::spill;
 using names = std::vector<std::string>;
 
 std::string file_name_of(const tarvine::error& e) {
@@ -117,7 +117,7 @@ TEST(path_test, file_name_and_extension) {
 }
 
 TEST(path_test, from_native_writes_through_the_writer_thread_and_reads_back) {
-    scratch_dir dir;
+    temp_dir dir;
     const path folder = path::from_native(dir.path());
     EXPECT_EQ("ROOT/" + dir.str(), folder.to_string());
     // Relative, trailing-separator and doubled-separator forms give the same node.
@@ -226,7 +226,7 @@ TEST(path_test, open_streambuf_for_writing_uses_only_the_first_alternative) {
 }
 
 TEST(path_test, writes_go_to_the_first_read_alternative_only) {
-    scratch_dir dir;
+    temp_dir dir;
     const path root = path::from_native(dir.path());
     const path p =
         path::parse(root.to_string() + "/a|" + root.to_string() + "/b&" + root.to_string() + "/c");
@@ -244,7 +244,7 @@ TEST(path_test, writes_go_to_the_first_read_alternative_only) {
 }
 
 TEST(path_test, write_also_targets_alone_succeed_when_one_takes_the_data) {
-    scratch_dir dir;
+    temp_dir dir;
     const std::string root = path::from_native(dir.path()).to_string();
     struct target_case {
         std::string text;
@@ -287,7 +287,7 @@ TEST(path_test, write_if_changed_leaves_equal_contents_alone) {
     p.write_if_changed("different");
     EXPECT_EQ((names{"Cannot write file 'f': archive not configured for writing."}), log.texts());
 
-    scratch_dir native;
+    temp_dir native;
     const path fresh = path::from_native(native.path()) / "new.txt";
     fresh.write_if_changed("first");  // a missing file is written
     flush_all();

@@ -1,35 +1,27 @@
 #include "tarvine/util/fs/project_path.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <atomic>
 
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/tests/mount_test_files.hpp"
-#include "tarvine/util/fs/tests/test_files.hpp"
 
 namespace tarvine::fs {
 namespace {
 
 using testing::base_directory;
+using testing::base_scratch;
 using testing::full_names;
-using testing::spill;
+using tarvine::testing::spill;
 using names = std::vector<std::string>;
 
 // A project of a unique name with its two data directories below the executable's directory,
 // removed at the end.
 class project_path_test : public ::testing::Test {
 protected:
-    project_path_test() {
-        static std::atomic<int> counter{0};
-        project =
-            "tarvine_fs_project_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
-    }
     ~project_path_test() override {
         std::error_code ignored;
-        for (const auto& dir : {data(project), intermediate(project)})
-            std::filesystem::remove_all(dir, ignored);
+        std::filesystem::remove_all(intermediate(project), ignored);
     }
 
     static std::filesystem::path data(const std::string& name) {
@@ -52,7 +44,9 @@ protected:
         return expected;
     }
 
-    std::string project;
+    // Makes the project's data directory and so reserves the name.
+    base_scratch own_data{"data/"};
+    const std::string project = own_data.relative().substr(std::string("data/").size());
 };
 
 TEST_F(project_path_test, without_dependencies) {

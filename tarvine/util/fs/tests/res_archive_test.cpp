@@ -12,8 +12,8 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
-#include "tarvine/util/fs/tests/test_files.hpp"
 #include "tarvine/util/libs/lzma.hpp"
 #include "tarvine/util/libs/zstd.hpp"
 
@@ -44,9 +44,9 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace tarvine::fs {
 namespace {
 
-using testing::scratch_dir;
-using testing::slurp;
-using testing::spill;
+using tarvine::testing::temp_dir;
+using tarvine::testing::slurp;
+using tarvine::testing::spill;
 
 std::unique_ptr<res_archive> open_bytes(const std::string& bytes) {
     return std::make_unique<res_archive>(std::make_unique<std::stringbuf>(bytes, std::ios::in));
@@ -195,7 +195,7 @@ TEST(res_archive_test, files_that_are_no_archives_stay_closed) {
         EXPECT_EQ(log.texts(), (std::vector<std::string>{"Opening res_archive"}));
     }
     {
-        scratch_dir dir;
+        temp_dir dir;
         log_capture log;
         res_archive archive((dir / "missing.res").string());
         EXPECT_FALSE(archive.is_open());
@@ -205,7 +205,7 @@ TEST(res_archive_test, files_that_are_no_archives_stay_closed) {
 }
 
 TEST(res_archive_test, opens_from_a_file) {
-    scratch_dir dir;
+    temp_dir dir;
     spill(dir / "data.res", pack_res_archive(sample_files(), res_method_xz));
     res_archive archive((dir / "data.res").string());
     ASSERT_TRUE(archive.is_open());
@@ -293,7 +293,7 @@ TEST(res_archive_test, damaged_archives_fail_cleanly_without_large_allocations) 
 }
 
 TEST(res_archive_test, damaged_directory_names_the_file) {
-    scratch_dir dir;
+    temp_dir dir;
     const one_entry_archive a({"f", "x", 1, res_method_stored, {}});
     spill(dir / "bad.res", a.with(a.directory, 1000));
     try {
@@ -308,7 +308,7 @@ TEST(res_archive_test, damaged_directory_names_the_file) {
 }
 
 TEST(res_archive_test, file_shortened_after_opening_gives_a_short_read_error) {
-    scratch_dir dir;
+    temp_dir dir;
     spill(dir / "data.res", pack_res_archive(sample_files(), res_method_stored));
     res_archive archive((dir / "data.res").string());
     ASSERT_TRUE(archive.is_open());
@@ -330,7 +330,7 @@ TEST(ResArchiveThreads, eight_threads_read_at_once) {
     std::vector<res_archive_record> records;
     for (const auto& [name, data] : files)
         records.push_back(make_res_record(name, data, static_cast<uint32_t>(records.size() % 3)));
-    scratch_dir dir;
+    temp_dir dir;
     spill(dir / "mixed.res", encode_res_archive(records, 1));
     res_archive archive((dir / "mixed.res").string());
     ASSERT_TRUE(archive.is_open());

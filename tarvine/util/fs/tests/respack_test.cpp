@@ -5,15 +5,15 @@
 
 #include <cstdio>
 
+#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/res_archive.hpp"
-#include "tarvine/util/fs/tests/test_files.hpp"
 
 namespace tarvine::fs {
 namespace {
 
-using testing::scratch_dir;
-using testing::slurp;
-using testing::spill;
+using tarvine::testing::temp_dir;
+using tarvine::testing::slurp;
+using tarvine::testing::spill;
 
 struct run_result {
     int status;
@@ -40,7 +40,7 @@ const std::map<std::string, std::string> tree = {
 };
 
 TEST(respack_test, create_list_verify_for_every_method) {
-    scratch_dir dir;
+    temp_dir dir;
     for (const auto& [name, data] : tree) spill(dir / "tree" / name, data);
     spill(dir / "tree/.hidden", "skipped");
     spill(dir / "tree/data/.git/HEAD", "skipped");
@@ -77,7 +77,7 @@ TEST(respack_test, create_list_verify_for_every_method) {
 }
 
 TEST(respack_test, verify_reports_every_damaged_entry) {
-    scratch_dir dir;
+    temp_dir dir;
     for (const auto& [name, data] : tree) spill(dir / "tree" / name, data);
     const std::string archive_path = (dir / "out.res").string();
     ASSERT_EQ(respack("create " + archive_path + " " + (dir / "tree").string() + " --method raw").status, 0);

@@ -2,9 +2,9 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/bin_stream.hpp"
 #include "tarvine/util/fs/path.hpp"
-#include "tarvine/util/fs/tests/test_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -209,9 +209,9 @@ TEST(catalogue_test, translator_reads_the_language_then_english_in_the_domain_fo
 }
 
 TEST(catalogue_test, translator_reads_catalogues_below_its_directory) {
-    fs::testing::scratch_dir dir;
-    fs::testing::spill(dir / "menu" / "de.mo", catalogue({{"Open", "Offnen"}}));
-    fs::testing::spill(dir / "menu" / "en.mo", catalogue({{"Open", "Open it"}}));
+    tarvine::testing::temp_dir dir;
+    tarvine::testing::spill(dir / "menu" / "de.mo", catalogue({{"Open", "Offnen"}}));
+    tarvine::testing::spill(dir / "menu" / "en.mo", catalogue({{"Open", "Open it"}}));
     const fs::path folder = fs::path::from_native(dir.path());
     EXPECT_EQ(read_file(folder / "menu", "de.mo"), catalogue({{"Open", "Offnen"}}));
     EXPECT_THROW(read_file(folder, "de.mo"), file_not_found);
