@@ -5,7 +5,7 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/util/fs/dir_archive.hpp"
 #include "tarvine/util/fs/res_archive.hpp"
-#include "tarvine/util/libs/sdl/sdl_base_path.hpp"
+#include "tarvine/util/libs/sdl/sdl_platform.hpp"
 
 namespace tarvine::fs {
 

@@ -9,7 +9,7 @@
 
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/node.hpp"
-#include "tarvine/util/libs/sdl/sdl_base_path.hpp"
+#include "tarvine/util/libs/sdl/sdl_platform.hpp"
 
 namespace tarvine::fs::testing {
 

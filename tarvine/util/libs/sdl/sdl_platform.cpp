@@ -4,13 +4,25 @@
 
 namespace tarvine::sdl {
 
-std::optional<std::string> get_pref_path(const char* organisation, const char* application) {
-    char* path = SDL_GetPrefPath(organisation, application);
-    if (!path)
+namespace {
+
+// Copies a text SDL allocated and frees it; none for null.
+std::optional<std::string> take_sdl_text(char* text) {
+    if (!text)
         return std::nullopt;
-    std::string result(path);
-    SDL_free(path);
+    std::string result(text);
+    SDL_free(text);
     return result;
+}
+
+}  // namespace
+
+std::string get_base_path() {
+    return take_sdl_text(SDL_GetBasePath()).value_or(std::string());
+}
+
+std::optional<std::string> get_pref_path(const char* organisation, const char* application) {
+    return take_sdl_text(SDL_GetPrefPath(organisation, application));
 }
 
 void set_joystick_events_enabled(bool enabled) {

@@ -1,7 +1,7 @@
 #pragma once
 
-// The platform calls of the engine's SDL layer: the per-user preference path and the joystick
-// list. The forms follow the current SDL interface (instance ids, boolean results) and are
+// The platform calls of the engine's SDL layer: the executable's directory, the per-user
+// preference path and the joystick list. The forms follow the current SDL interface (instance ids, boolean results) and are
 // implemented on SDL2, whose joystick calls take device indices instead.
 
 #include <cstdint>
@@ -15,6 +15,10 @@ typedef struct _SDL_Joystick SDL_Joystick;
 namespace tarvine::sdl {
 
 using joystick_id = std::int32_t;
+
+// The directory of the running executable as SDL reports it, ending in a separator; empty
+// when SDL cannot tell (the caller then falls back to the current directory).
+std::string get_base_path();
 
 // SDL's per-user directory of the application (ending in a separator), created by SDL; none
 // when SDL cannot give one.
