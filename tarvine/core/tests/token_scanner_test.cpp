@@ -1,10 +1,9 @@
 #include "tarvine/core/token_scanner.hpp"
 
 #include "tarvine/core/error.hpp"
+#include "tarvine/core/tests/expect_error.hpp"
 
 #include <gtest/gtest.h>
-
-#include <boost/exception/get_error_info.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -30,12 +29,8 @@ failure failure_of(const std::function<void()>& operation) {
     try {
         operation();
     } catch (const parse_error& e) {
-        failure f;
-        if (auto* d = boost::get_error_info<error_description>(e)) f.message = *d;
-        if (auto* l = boost::get_error_info<line_info>(e)) f.line = *l;
-        if (auto* c = boost::get_error_info<column_info>(e)) f.column = *c;
-        if (auto* n = boost::get_error_info<file_name_info>(e)) f.file = *n;
-        return f;
+        return {testing::info_or<error_description>(e, ""), testing::info_or<line_info>(e, 0),
+                testing::info_or<column_info>(e, 0), testing::info_or<file_name_info>(e, "")};
     }
     ADD_FAILURE() << "no parse_error";
     return {};

@@ -1,9 +1,9 @@
 #include "tarvine/util/bin_stream.hpp"
 
-#include <boost/exception/get_error_info.hpp>
 #include <gtest/gtest.h>
 
 #include "tarvine/core/error.hpp"
+#include "tarvine/core/tests/expect_error.hpp"
 
 #include <functional>
 #include <sstream>
@@ -30,10 +30,8 @@ failure catch_failure(const std::function<void()>& call)
   try {
     call();
   } catch (const parse_error& e) {
-    const auto* file = boost::get_error_info<file_name_info>(e);
-    const auto* pos = boost::get_error_info<stream_pos_info>(e);
-    const auto* text = boost::get_error_info<error_description>(e);
-    return {file ? *file : "<none>", pos ? *pos : -1, text ? *text : "<none>"};
+    return {testing::info_or<file_name_info>(e, "<none>"), testing::info_or<stream_pos_info>(e, -1),
+            testing::info_or<error_description>(e, "<none>")};
   }
   ADD_FAILURE() << "no parse_error";
   return {};

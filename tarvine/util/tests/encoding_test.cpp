@@ -2,7 +2,7 @@
 #include "tarvine/util/hex.hpp"
 #include "tarvine/util/percent.hpp"
 
-#include "tarvine/util/tests/expect_error.hpp"
+#include "tarvine/core/tests/expect_error.hpp"
 
 #include <gtest/gtest.h>
 #include <utf8.h>
@@ -13,7 +13,7 @@
 namespace tarvine {
 namespace {
 
-using test::expect_error;
+using testing::expect_error;
 
 std::string utf8_of(std::initializer_list<char32_t> points)
 {

@@ -2,7 +2,7 @@
 #include "tarvine/util/hex.hpp"
 #include "tarvine/util/secret_key_crypto.hpp"
 
-#include "tarvine/util/tests/expect_error.hpp"
+#include "tarvine/core/tests/expect_error.hpp"
 
 #include <gtest/gtest.h>
 #include <sodium.h>
@@ -51,7 +51,7 @@ TEST(keyed_hash, bucket_count_must_be_positive)
 {
   const keyed_hash h;
   for (const int n : {0, -1, -7})
-    test::expect_error<error>([&] { h.bucket("x", n); }, "Bucket count must be positive");
+    testing::expect_error<error>([&] { h.bucket("x", n); }, "Bucket count must be positive");
 }
 
 TEST(secret_key_crypto, layout_is_nonce_then_standard_box)
@@ -82,10 +82,10 @@ TEST(secret_key_crypto, any_changed_byte_fails_authentication)
   for (std::size_t i = 0; i < sealed.size(); ++i) {
     std::string damaged = sealed;
     damaged[i] ^= 0x01;
-    test::expect_error<data_error>([&] { secret_key_crypto::decrypt(damaged, key); },
+    testing::expect_error<data_error>([&] { secret_key_crypto::decrypt(damaged, key); },
                                    "Secret key crypto authentication failure.");
   }
-  test::expect_error<data_error>([&] { secret_key_crypto::decrypt(sealed, secret_key_crypto::generate_key()); },
+  testing::expect_error<data_error>([&] { secret_key_crypto::decrypt(sealed, secret_key_crypto::generate_key()); },
                                  "Secret key crypto authentication failure.");
 }
 
@@ -106,7 +106,7 @@ TEST(secret_key_crypto, size_errors_key_first)
        "Incorrect key size for secret key crypto."},
   };
   for (const auto& c : cases)
-    test::expect_error<data_error>(c.call, c.description);
+    testing::expect_error<data_error>(c.call, c.description);
 }
 
 } // namespace

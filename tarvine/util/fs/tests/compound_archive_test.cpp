@@ -12,9 +12,9 @@
 namespace tarvine::fs {
 namespace {
 
-using tarvine::testing::temp_dir;
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
+using tarvine::testing::temp_dir;
 
 using file_map = std::map<std::string, std::string>;
 

@@ -23,9 +23,9 @@
 namespace tarvine::fs {
 namespace {
 
-using tarvine::testing::temp_dir;
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
+using tarvine::testing::temp_dir;
 namespace stdfs = std::filesystem;
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {

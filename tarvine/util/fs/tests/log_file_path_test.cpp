@@ -8,8 +8,8 @@
 namespace tarvine::fs {
 namespace {
 
-using tarvine::testing::temp_dir;
 using tarvine::testing::slurp;
+using tarvine::testing::temp_dir;
 
 std::string without_stamps(const std::string& text) {
     std::string result;

@@ -8,6 +8,7 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/path.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
@@ -18,13 +19,13 @@ namespace {
 
 using testing::base_directory;
 using testing::base_scratch;
-using tarvine::testing::temp_dir;
+using tarvine::testing::info_or;
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
+using tarvine::testing::temp_dir;
 
 std::string file_name_of(const tarvine::error& e) {
-    const std::string* name = boost::get_error_info<tarvine::file_name_info>(e);
-    return name ? *name : std::string("<none>");
+    return info_or<tarvine::file_name_info>(e, "<none>");
 }
 
 std::size_t count_of(const log_capture& log, const std::string& text) {

@@ -6,6 +6,7 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
 #include "tarvine/util/fs/tests/mount_test_files.hpp"
@@ -15,19 +16,18 @@ namespace {
 
 using testing::base_scratch;
 using testing::full_names;
-using tarvine::testing::temp_dir;
+using tarvine::testing::info_or;
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
+using tarvine::testing::temp_dir;
 using names = std::vector<std::string>;
 
 std::string file_name_of(const tarvine::error& e) {
-    const std::string* name = boost::get_error_info<tarvine::file_name_info>(e);
-    return name ? *name : "<none>";
+    return info_or<tarvine::file_name_info>(e, "<none>");
 }
 
 std::string function_of(const tarvine::error& e) {
-    const char* const* function = boost::get_error_info<boost::throw_function>(e);
-    return function ? *function : "<none>";
+    return info_or<boost::throw_function>(e, "<none>");
 }
 
 TEST(path_test, text_form_round_trip) {

@@ -12,6 +12,7 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
 #include "tarvine/util/libs/lzma.hpp"
@@ -44,17 +45,14 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace tarvine::fs {
 namespace {
 
-using tarvine::testing::temp_dir;
+using tarvine::testing::expect_error;
+using tarvine::testing::info_or;
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
+using tarvine::testing::temp_dir;
 
 std::unique_ptr<res_archive> open_bytes(const std::string& bytes) {
     return std::make_unique<res_archive>(std::make_unique<std::stringbuf>(bytes, std::ios::in));
-}
-
-std::string description(const boost::exception& e) {
-    const std::string* text = boost::get_error_info<tarvine::error_description>(e);
-    return text ? *text : "";
 }
 
 std::string random_bytes(std::size_t n, unsigned seed) {
@@ -129,12 +127,8 @@ TEST(res_archive_test, round_trip_for_every_version_and_method) {
         auto broken = open_bytes(damaged);
         std::string out = "kept";
         if (f.version >= 1) {
-            try {
-                broken->read("dir/b.bin", out);
-                ADD_FAILURE() << "no checksum error";
-            } catch (const tarvine::data_error& e) {
-                EXPECT_EQ(description(e), "Invalid sha512 checksum on file dir/b.bin");
-            }
+            expect_error<tarvine::data_error>([&] { broken->read("dir/b.bin", out); },
+                                              "Invalid sha512 checksum on file dir/b.bin");
             EXPECT_EQ(out, "kept");
         } else if (f.method == res_method_stored) {
             EXPECT_NE(broken->read_string("dir/b.bin"), sample_files().at("dir/b.bin"));
@@ -284,7 +278,7 @@ TEST(res_archive_test, damaged_archives_fail_cleanly_without_large_allocations) 
             std::string out;
             EXPECT_THROW(archive->read("f", out), tarvine::data_error);
         } catch (const tarvine::data_error& e) {
-            EXPECT_TRUE(c.fails_at_open) << description(e);
+            EXPECT_TRUE(c.fails_at_open) << info_or<tarvine::error_description>(e, "");
         }
         tracking = false;
         EXPECT_GT(largest_request, 0u);  // the tracker saw the archive's own allocations
@@ -300,7 +294,8 @@ TEST(res_archive_test, damaged_directory_names_the_file) {
         res_archive archive((dir / "bad.res").string());
         ADD_FAILURE() << "opened";
     } catch (const tarvine::data_error& e) {
-        EXPECT_EQ(description(e), "Damaged resource archive: entry count out of range");
+        EXPECT_EQ(info_or<tarvine::error_description>(e, ""),
+                  "Damaged resource archive: entry count out of range");
         const std::string* file = boost::get_error_info<tarvine::file_name_info>(e);
         ASSERT_TRUE(file);
         EXPECT_EQ(*file, (dir / "bad.res").string());
@@ -313,12 +308,8 @@ TEST(res_archive_test, file_shortened_after_opening_gives_a_short_read_error) {
     res_archive archive((dir / "data.res").string());
     ASSERT_TRUE(archive.is_open());
     std::filesystem::resize_file(dir / "data.res", 30);
-    try {
-        archive.read_string("dir/sub/c.txt");
-        ADD_FAILURE() << "no error";
-    } catch (const tarvine::data_error& e) {
-        EXPECT_EQ(description(e), "Damaged resource archive: short read of dir/sub/c.txt");
-    }
+    expect_error<tarvine::data_error>([&] { archive.read_string("dir/sub/c.txt"); },
+                                      "Damaged resource archive: short read of dir/sub/c.txt");
 }
 
 // Run under ThreadSanitizer with --gtest_filter='ResArchiveThreads.*'.

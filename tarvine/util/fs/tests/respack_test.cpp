@@ -11,9 +11,9 @@
 namespace tarvine::fs {
 namespace {
 
-using tarvine::testing::temp_dir;
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
+using tarvine::testing::temp_dir;
 
 struct run_result {
     int status;

@@ -2,7 +2,7 @@
 #include "tarvine/util/libs/lzma.hpp"
 #include "tarvine/util/libs/zstd.hpp"
 
-#include "tarvine/util/tests/expect_error.hpp"
+#include "tarvine/core/tests/expect_error.hpp"
 
 #include <gtest/gtest.h>
 #include <lzma.h>
@@ -37,7 +37,7 @@ std::string random_bytes(std::size_t size)
   return s;
 }
 
-using tarvine::test::expect_error;
+using tarvine::testing::expect_error;
 
 // Sizes around the coder's 1024-byte buffers and a payload that compresses poorly.
 const std::string round_trip_inputs[] = {"", "a", sample_text(1023), sample_text(1024), sample_text(1025),

@@ -1,5 +1,7 @@
 #pragma once
 
+// Checks of the errors the engine raises, for the tests of every module.
+
 #include "tarvine/core/error.hpp"
 
 #include <boost/exception/get_error_info.hpp>
@@ -8,7 +10,15 @@
 #include <functional>
 #include <string>
 
-namespace tarvine::test {
+namespace tarvine::testing {
+
+// The value of one error info of `e`; `fallback` when the error carries none.
+template <class Info>
+typename Info::value_type info_or(const boost::exception& e, typename Info::value_type fallback)
+{
+  const auto* value = boost::get_error_info<Info>(e);
+  return value ? *value : fallback;
+}
 
 // Runs `call` and checks that it raises `Error` whose description is `description`.
 template <class Error>
@@ -24,4 +34,4 @@ void expect_error(const std::function<void()>& call, const std::string& descript
   }
 }
 
-} // namespace tarvine::test
+} // namespace tarvine::testing
