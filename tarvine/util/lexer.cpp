@@ -3,6 +3,7 @@
 #include "tarvine/core/format.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/util/fs/path.hpp"
+#include "tarvine/util/hex.hpp"
 
 #include <utf8.h>
 
@@ -21,13 +22,6 @@ bool is_word_char(char c) { return is_letter(c) || is_digit(c) || c == '_'; }
 bool is_symbol_char(char c) { return c != '\0' && std::strchr("@-+*/%|^&=<>!~,.;:?[{()}]#$", c) != nullptr; }
 bool is_doubling_char(char c) { return c != '\0' && std::strchr("><&|:*+-?", c) != nullptr; }
 bool is_assignment_char(char c) { return c != '\0' && std::strchr("!<>=:+-*/%&^|", c) != nullptr; }
-
-int hex_value(char c) {
-    if (is_digit(c)) return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 struct position {
     std::int32_t line = 1;
@@ -134,7 +128,7 @@ private:
     std::uint32_t read_hex(int max_digits) {
         std::uint32_t value = 0;
         for (int i = 0; i < max_digits && p_ != end_; ++i) {
-            const int digit = hex_value(*p_);
+            const int digit = hex_digit_value(*p_);
             if (digit < 0) break;
             value = value * 16 + static_cast<std::uint32_t>(digit);
             step();
