@@ -24,10 +24,6 @@ using tarvine::testing::slurp;
 using tarvine::testing::spill;
 using tarvine::testing::temp_dir;
 
-std::string file_name_of(const tarvine::error& e) {
-    return info_or<tarvine::file_name_info>(e, "<none>");
-}
-
 std::size_t count_of(const log_capture& log, const std::string& text) {
     const auto texts = log.texts();
     return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
@@ -47,7 +43,7 @@ TEST(node_test, names_that_give_no_node) {
         orphan->read();
         ADD_FAILURE() << "read of an orphan node succeeded";
     } catch (const tarvine::file_not_found& e) {
-        EXPECT_EQ("nomount/x", file_name_of(e));
+        EXPECT_EQ("nomount/x", info_or<tarvine::file_name_info>(e, "<none>"));
     }
 }
 

@@ -22,10 +22,6 @@ using tarvine::testing::spill;
 using tarvine::testing::temp_dir;
 using names = std::vector<std::string>;
 
-std::string file_name_of(const tarvine::error& e) {
-    return info_or<tarvine::file_name_info>(e, "<none>");
-}
-
 std::string function_of(const tarvine::error& e) {
     return info_or<boost::throw_function>(e, "<none>");
 }
@@ -160,7 +156,7 @@ TEST(path_test, read_alternatives_are_tried_in_order) {
         (p / "h").read();
         ADD_FAILURE() << "read of a missing file succeeded";
     } catch (const tarvine::file_not_found& e) {
-        EXPECT_EQ((p / "h").to_string(), file_name_of(e));
+        EXPECT_EQ((p / "h").to_string(), info_or<tarvine::file_name_info>(e, "<none>"));
         EXPECT_EQ("std::string tarvine::fs::path::read() const", function_of(e));
     }
 }
@@ -267,7 +263,7 @@ TEST(path_test, write_also_targets_alone_succeed_when_one_takes_the_data) {
                 p.write("data");
                 ADD_FAILURE() << "write succeeded";
             } catch (const tarvine::file_not_found& e) {
-                EXPECT_EQ(p.to_string(), file_name_of(e));
+                EXPECT_EQ(p.to_string(), info_or<tarvine::file_name_info>(e, "<none>"));
             }
         }
         flush_all();
@@ -311,7 +307,7 @@ TEST(path_test, resolving_narrows_to_the_first_existing_alternative) {
         missing.resolve();
         ADD_FAILURE() << "resolve succeeded";
     } catch (const tarvine::file_not_found& e) {
-        EXPECT_EQ(missing.to_string(), file_name_of(e));
+        EXPECT_EQ(missing.to_string(), info_or<tarvine::file_name_info>(e, "<none>"));
         EXPECT_EQ("void tarvine::fs::path::resolve()", function_of(e));
     }
     EXPECT_FALSE(missing.resolve_or_clear());
