@@ -30,7 +30,6 @@ protected:
     log_clock_function previous_ = nullptr;
 };
 
-
 TEST_F(log_test, line_has_stamp_level_name_and_text) {
     log_capture capture;
     log_message(2, "In main");
@@ -87,8 +86,8 @@ TEST_F(log_test, log_files_keep_lines_of_their_minimum_level) {
     }
     const std::string stamp = "[2026-Dec-12 12:45:39 ";
     EXPECT_EQ(testing::slurp(dir / "log.txt"), stamp + "nfo] level 2\n" + stamp + "wrn] level 3\n" +
-                                              stamp + "err] level 4\n" + stamp +
-                                              "crt] level 5\nlevel 6\n");
+                                                   stamp + "err] level 4\n" + stamp +
+                                                   "crt] level 5\nlevel 6\n");
     EXPECT_EQ(testing::slurp(dir / "error_log.txt"),
               stamp + "err] level 4\n" + stamp + "crt] level 5\nlevel 6\n");
 }

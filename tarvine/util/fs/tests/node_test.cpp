@@ -17,12 +17,12 @@
 namespace tarvine::fs {
 namespace {
 
-using testing::base_directory;
-using testing::base_scratch;
 using tarvine::testing::info_or;
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
 using tarvine::testing::temp_dir;
+using testing::base_directory;
+using testing::base_scratch;
 
 std::size_t count_of(const log_capture& log, const std::string& text) {
     const auto texts = log.texts();

@@ -13,8 +13,8 @@
 namespace tarvine::fs {
 namespace {
 
-using testing::base_scratch;
 using tarvine::testing::spill;
+using testing::base_scratch;
 
 // Threads that look up, resolve and read the same fresh names at once, and drop them so that
 // others make them again, all see the right contents.

@@ -14,12 +14,12 @@
 namespace tarvine::fs {
 namespace {
 
-using testing::base_scratch;
-using testing::full_names;
 using tarvine::testing::info_or;
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
 using tarvine::testing::temp_dir;
+using testing::base_scratch;
+using testing::full_names;
 using names = std::vector<std::string>;
 
 std::string function_of(const tarvine::error& e) {

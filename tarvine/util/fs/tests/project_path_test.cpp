@@ -9,10 +9,10 @@
 namespace tarvine::fs {
 namespace {
 
+using tarvine::testing::spill;
 using testing::base_directory;
 using testing::base_scratch;
 using testing::full_names;
-using tarvine::testing::spill;
 using names = std::vector<std::string>;
 
 // A project of a unique name with its two data directories below the executable's directory,
