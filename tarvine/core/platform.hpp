@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct _SDL_Joystick;
+typedef struct _SDL_Joystick SDL_Joystick;
+
+namespace tarvine {
+
+// The store layer stands for a store platform's services. No store is connected to this
+// build: starting it does nothing and its shared storage is always off.
+void store_init();
+bool store_cloud_enabled();
+
+// The process-wide list of opened joysticks, shared by its users through a use count: the
+// first open_joysticks opens every connected joystick, the last close_joysticks closes them.
+void open_joysticks();
+void retain_joysticks();
+void close_joysticks();
+// The opened joystick at that index; null for an index outside the list or a joystick that
+// could not be opened.
+SDL_Joystick* get_joystick(int index);
+
+// Starts a program with its arguments (argv[0] is the program, looked up in PATH) without a
+// shell; returns 0 when it started, else an errno value.
+using program_launcher = std::function<int(const std::vector<std::string>& argv)>;
+
+// Replaces the launcher open_url uses (tests record the call instead of starting anything);
+// an empty function restores the default. Returns the launcher in place before.
+program_launcher set_program_launcher(program_launcher launcher);
+
+// Opens an address or a document in the user's default program with "xdg-open". The address
+// is passed as one argument, never through a shell. Returns the launcher's result; a failure
+// to start is also logged.
+int open_url(const std::string& address);
+
+}  // namespace tarvine

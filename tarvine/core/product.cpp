@@ -1,0 +1,14 @@
+#include "tarvine/core/product.hpp"
+
+namespace tarvine {
+
+const char* const app_name = "Harrowmere";
+const char* const app_version = "4.0.1";
+const char* const app_data_name = "harrowmere";
+const char* const app_notice = "Copyright (C) 2026 Tarvine. All rights reserved.";
+// A reserved documentation domain: the maker has no public site yet.
+const char* const app_url = "https://harrowmere.example/";
+const char* const app_type = "game";
+const char* const app_organisation = "Tarvine";
+
+}  // namespace tarvine

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tarvine {
+
+// The directory a product of that data name keeps its per-user files in: the first
+// "config-dir" value joined with the name, else SDL's preference path. The parents of the
+// "config-dir" value are created here; the directory itself is not. Empty when SDL has none.
+std::filesystem::path user_data_path(const std::string& data_name);
+
+// Chooses and creates the per-user directory for that data name, falling back to the current
+// directory (with two error lines) when it cannot be created.
+void create_user_data_dir(const std::string& data_name);
+
+// The per-user directory, chosen and created for app_data_name at the first call unless
+// set_user_data_dir came first.
+const std::filesystem::path& native_user_data_dir();
+
+// Makes the directory the per-user directory from now on; nothing is created or logged.
+void set_user_data_dir(const std::filesystem::path& dir);
+
+}  // namespace tarvine
