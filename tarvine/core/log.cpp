@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <fstream>
 #include <mutex>
 #include <streambuf>
 #include <vector>
 
+#include "tarvine/util/fs/path.hpp"
 #include "tarvine/util/unicode.hpp"
 
 namespace tarvine {
@@ -135,14 +135,6 @@ void write_closed_notice() {
     std::fflush(stderr);
 }
 
-// Opens a log file for writing. Kept apart so the file system can take over native paths.
-std::unique_ptr<std::streambuf> open_log_stream(const std::filesystem::path& file) {
-    auto buffer = std::make_unique<std::filebuf>();
-    if (!buffer->open(file, std::ios::out | std::ios::trunc | std::ios::binary))
-        return nullptr;
-    return buffer;
-}
-
 }  // namespace
 
 void log_error_hook() {}
@@ -230,13 +222,15 @@ void logger::set_registered(bool on) {
     }
 }
 
-log_file::log_file(const std::filesystem::path& file, int min_level) : min_level_(min_level) {
-    start(open_log_stream(file));
+log_file::log_file(const fs::path& file, int min_level) : min_level_(min_level) {
+    start(file.open_streambuf(fs::open_write));
 }
 
-log_file::log_file(const std::string& file, int min_level) : min_level_(min_level) {
-    start(open_log_stream(utf8_to_native_path(file)));
-}
+log_file::log_file(const std::filesystem::path& file, int min_level)
+    : log_file(fs::path::from_native(file), min_level) {}
+
+log_file::log_file(const std::string& file, int min_level)
+    : log_file(fs::path::from_native_utf8(file), min_level) {}
 
 log_file::log_file(const char* file, int min_level) : log_file(std::string(file), min_level) {}
 

@@ -21,6 +21,10 @@
 
 namespace tarvine {
 
+namespace fs {
+class path;
+}
+
 void log_message(int level, const std::string& text) noexcept;
 
 namespace format_detail {
@@ -64,9 +68,12 @@ private:
 };
 
 // Appends the lines of at least `min_level` to a file (truncated when opened), one flush per line.
-// A file that cannot be opened gives a log file that writes nothing.
+// The file is opened through the file system (missing directories are created); a file that is
+// not found gives a log file that writes nothing, other errors of opening reach the caller.
 class log_file : public logger {
 public:
+    log_file(const fs::path& file, int min_level);
+    // A native path, placed under the mount "ROOT".
     log_file(const std::filesystem::path& file, int min_level);
     // A native file-system path in UTF-8.
     log_file(const std::string& file, int min_level);

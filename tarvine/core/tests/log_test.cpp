@@ -102,10 +102,11 @@ TEST_F(log_test, log_files_keep_lines_of_their_minimum_level) {
     std::filesystem::remove_all(dir);
 }
 
-TEST_F(log_test, log_file_in_a_missing_directory_writes_nothing_and_does_not_fail) {
+TEST_F(log_test, log_file_that_cannot_be_opened_writes_nothing_and_does_not_fail) {
     log_capture capture;
     {
-        log_file nowhere("/nonexistent-dir/for/sure/log.txt", 0);
+        // A directory cannot be opened as a file.
+        log_file nowhere(std::filesystem::temp_directory_path().string(), 0);
         EXPECT_TRUE(nowhere.is_registered());
         log_message(2, "still logged");
     }

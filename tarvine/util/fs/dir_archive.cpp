@@ -1,0 +1,336 @@
+#include "tarvine/util/fs/dir_archive.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <boost/throw_exception.hpp>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "tarvine/core/error.hpp"
+#include "tarvine/core/log.hpp"
+#include "tarvine/util/fs/native_read_buffer.hpp"
+#include "tarvine/util/unicode.hpp"
+
+namespace tarvine::fs {
+namespace {
+
+namespace stdfs = std::filesystem;
+
+dir_archive::file_calls current_file_calls = dir_archive::default_file_calls();
+
+std::string errno_text(int code) { return std::generic_category().message(code); }
+
+// Writes everything or fails; a short write (a full disk) is a failure, not the end.
+bool write_all(int fd, const std::string& data) {
+    const char* at = data.data();
+    std::size_t left = data.size();
+    while (left > 0) {
+        const ssize_t done = current_file_calls.write(fd, at, left);
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) return false;
+        at += done;
+        left -= static_cast<std::size_t>(done);
+    }
+    return true;
+}
+
+// Makes a finished rename durable; a failure here loses nothing that is not already on disk.
+void sync_directory(const stdfs::path& dir) {
+    const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+bool is_safe_relative_name(const std::string& name) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = name.find('/', start);
+        const std::string_view part = std::string_view(name).substr(
+            start, end == std::string::npos ? std::string::npos : end - start);
+        if (part.empty() || part == "..") return false;
+        if (end == std::string::npos) return true;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
+dir_archive::file_calls dir_archive::default_file_calls() {
+    return {[](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
+            [](int fd) { return ::fsync(fd); }, [](int fd) { return ::close(fd); }};
+}
+
+void dir_archive::set_file_calls(const file_calls& calls) { current_file_calls = calls; }
+
+dir_archive::dir_archive(const std::string& root_name) {
+    if (root_name == "/")
+        root_only = true;
+    else
+        root = utf8_to_native_path(root_name);
+}
+
+dir_archive::~dir_archive() { stop_worker_thread(); }
+
+path_t dir_archive::resolve(const std::string& name) const {
+    if (root_only) {
+        // On this platform the absolute names of the whole file system are POSIX paths.
+        if (name.empty() || name[0] != '/') BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+        return utf8_to_native_path(name);
+    }
+    if (!is_safe_relative_name(name)) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+    if (root.empty()) return utf8_to_native_path(name);
+    return root / utf8_to_native_path(name);
+}
+
+path_t dir_archive::resolve_directory(const std::string& name) const {
+    std::string dir = name;
+    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (!root_only) {
+        if (dir == "/") dir.clear();
+        if (dir.empty()) return root.empty() ? path_t(".") : root;
+    }
+    return resolve(dir);
+}
+
+const std::string* dir_archive::find_queued(const std::string& name) const {
+    for (auto it = queue.rbegin(); it != queue.rend(); ++it)
+        if (it->name == name) return &it->data;
+    return nullptr;
+}
+
+void dir_archive::read(const std::string& name, std::string& out) {
+    std::unique_ptr<std::streambuf> buffer = open_streambuf(name, open_read);
+    if (!buffer) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+    out.clear();
+    char block[4096];
+    for (;;) {
+        const std::streamsize got = buffer->sgetn(block, sizeof block);
+        if (got <= 0) break;
+        out.append(block, static_cast<std::size_t>(got));
+    }
+}
+
+void dir_archive::write(const std::string& name, const std::string& data) {
+    {
+        std::lock_guard lock(mutex);
+        queue.push_back({name, data});
+    }
+    wake.notify_one();
+    start_worker_thread();
+}
+
+void dir_archive::remove(const std::string& name) {
+    flush();
+    stdfs::remove(resolve(name));
+}
+
+void dir_archive::rename(const std::string& old_name, const std::string& new_name) {
+    // A queued write of either name would otherwise land after the rename.
+    flush();
+    stdfs::rename(resolve(old_name), resolve(new_name));
+}
+
+bool dir_archive::exists(const std::string& name) {
+    {
+        std::lock_guard lock(mutex);
+        if (find_queued(name)) return true;
+    }
+    return stdfs::is_regular_file(stdfs::status(resolve(name)));
+}
+
+std::optional<file_info> dir_archive::file_size(const std::string& name) {
+    {
+        std::lock_guard lock(mutex);
+        if (const std::string* data = find_queued(name)) return file_info{data->size(), data->size()};
+    }
+    std::error_code error;
+    const uintmax_t size = stdfs::file_size(resolve(name), error);
+    if (error) return std::nullopt;
+    return file_info{size, size};
+}
+
+name_list dir_archive::list_prefix(const std::string& prefix) {
+    flush();
+    const std::size_t slash = prefix.rfind('/');
+    const std::string dir_part = slash == std::string::npos ? "" : prefix.substr(0, slash + 1);
+    const std::string name_part = prefix.substr(dir_part.size());
+    return list_files(dir_part, name_part, dir_part);
+}
+
+name_list dir_archive::list(const std::string& dir) {
+    flush();
+    return list_files(dir, "", "");
+}
+
+name_list dir_archive::list_files(const std::string& dir, const std::string& name_part,
+                                  const std::string& output_prefix) {
+    const path_t top = resolve_directory(dir);
+    std::error_code error;
+    if (!stdfs::is_directory(top, error)) return {};
+
+    struct walker {
+        static void walk(const path_t& path, const std::string* filter, const std::string& prefix,
+                         name_list& out) {
+            name_list found;
+            for (const stdfs::directory_entry& e : stdfs::directory_iterator(path)) {
+                const std::string name = native_path_to_utf8(e.path().filename());
+                if (name.empty() || name[0] == '.') continue;
+                if (filter && name.compare(0, filter->size(), *filter) != 0) continue;
+                if (stdfs::is_directory(stdfs::status(e.path())))
+                    walk(e.path(), nullptr, prefix + name + "/", found);
+                else
+                    found.push_back(prefix + name);
+            }
+            std::sort(found.begin(), found.end());
+            out.insert(out.end(), std::make_move_iterator(found.begin()),
+                       std::make_move_iterator(found.end()));
+        }
+    };
+    name_list names;
+    walker::walk(top, &name_part, output_prefix, names);
+    return names;
+}
+
+void dir_archive::flush() { stop_worker_thread(); }
+
+std::unique_ptr<std::streambuf> dir_archive::open_streambuf(const std::string& name, uint8_t mode) {
+    const bool reading = mode & open_read;
+    const bool writing = mode & open_write;
+    bool queued;
+    {
+        std::lock_guard lock(mutex);
+        const std::string* data = find_queued(name);
+        if (data && !writing) return std::make_unique<std::stringbuf>(*data, std::ios::in);
+        queued = data != nullptr;
+    }
+    // A stream that writes must not be overtaken by an older queued write of the same file.
+    if (queued) flush();
+
+    const path_t path = resolve(name);
+    const stdfs::file_status status = stdfs::status(path);
+    if (stdfs::exists(status) && !stdfs::is_regular_file(status))
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+    if (writing && path.has_parent_path()) stdfs::create_directories(path.parent_path());
+
+    if (reading && !writing) {
+        std::unique_ptr<std::streambuf> buffer = native_read_buffer::open(path);
+        if (!buffer) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+        return buffer;
+    }
+    std::ios::openmode how = std::ios::binary;
+    if (reading) how |= std::ios::in;
+    if (writing) how |= std::ios::out;
+    if (writing && !reading) how |= std::ios::trunc;
+    auto buffer = std::make_unique<std::filebuf>();
+    if ((!reading && !writing) || !buffer->open(path, how))
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+    return buffer;
+}
+
+void dir_archive::start_worker_thread() {
+    std::lock_guard lock(mutex);
+    if (worker_running) return;
+    // A writer that has decided to end holds the lock no more, so joining it here is quick.
+    if (worker.joinable()) worker.join();
+    stop = false;
+    worker = std::thread(&dir_archive::worker_main, this);
+    worker_running = true;
+}
+
+void dir_archive::stop_worker_thread() {
+    std::thread running;
+    {
+        std::unique_lock lock(mutex);
+        if (!worker.joinable()) {
+            // Another flush may be joining the writer: wait until it has done the queue.
+            idle.wait(lock, [this] { return !worker_running; });
+            return;
+        }
+        stop = true;
+        running = std::move(worker);
+    }
+    wake.notify_all();
+    running.join();
+}
+
+void dir_archive::worker_main() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+        if (queue.empty()) {
+            if (stop) {
+                worker_running = false;
+                idle.notify_all();
+                return;
+            }
+            wake.wait(lock);
+            continue;
+        }
+        // Only this thread removes records, so the first one stays valid while unlocked.
+        const pending_write& record = queue.front();
+        lock.unlock();
+        log_message(2, "Writing file (asynchronously): '%s'", record.name);
+        try {
+            write_file_safely(record.name, record.data);
+        } catch (...) {
+            log_message(4, "Exception occurred while writing to file '%s'", record.name);
+            log_current_exception();
+        }
+        lock.lock();
+        queue.pop_front();
+    }
+}
+
+void dir_archive::write_file_safely(const std::string& name, const std::string& data) {
+    const path_t target = resolve(name);
+    const path_t backup = resolve(name + ".bak");
+    const path_t fresh = resolve(name + ".new");
+    if (target.has_parent_path()) stdfs::create_directories(target.parent_path());
+
+    int fd;
+    do {
+        fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        log_message(4, "Failed to open file '%s' for writing.", native_path_to_utf8(fresh));
+        return;
+    }
+    // The data must be on the disk before the rename makes it the file: a crash must leave
+    // either the old or the new content, never a torn or empty one.
+    bool written = write_all(fd, data) && current_file_calls.fsync(fd) == 0;
+    written = current_file_calls.close(fd) == 0 && written;
+    if (!written) {
+        log_message(4, "Failed to write %s bytes to '%s'.", data.size(),
+                    native_path_to_utf8(fresh));
+        stdfs::remove(fresh);
+        return;
+    }
+
+    // The backup is a second link to the old file, so the target never goes missing; the
+    // rename below then replaces the target in one step.
+    std::error_code ignored;
+    stdfs::remove(backup, ignored);
+    if (::link(target.c_str(), backup.c_str()) != 0 && errno != ENOENT) {
+        // File systems without hard links get a copy.
+        std::error_code error;
+        stdfs::copy_file(target, backup, stdfs::copy_options::overwrite_existing, error);
+        if (error && stdfs::exists(stdfs::symlink_status(target, ignored)))
+            log_message(4, "Error backing up '%s': %s", native_path_to_utf8(target),
+                        error.message());
+    }
+
+    if (::rename(fresh.c_str(), target.c_str()) != 0) {
+        const int code = errno;
+        if (stdfs::exists(stdfs::symlink_status(fresh, ignored)))
+            log_message(4, "Error renaming '%s': %s", native_path_to_utf8(fresh),
+                        errno_text(code));
+        return;
+    }
+    sync_directory(target.parent_path());
+}
+
+}  // namespace tarvine::fs

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <filesystem>
+#include <list>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "tarvine/util/fs/archive.hpp"
+
+namespace tarvine {
+using path_t = std::filesystem::path;
+}
+
+namespace tarvine::fs {
+
+// A directory of the native file system. Reads go to the disk at once; writes are queued and
+// carried out in order by one writer thread, each as a safe replacement (".new", ".bak", one
+// atomic rename), and readers see queued data at once.
+//
+// Names are relative to the root with '/' between components; names that would leave the
+// directory (absolute, "..", empty components) are refused as missing files. The root archive
+// (built on "/") takes absolute names ("/home/...") only.
+class dir_archive : public archive {
+public:
+    explicit dir_archive(const std::string& root_name);
+    ~dir_archive() override;
+
+    dir_archive(const dir_archive&) = delete;
+    dir_archive& operator=(const dir_archive&) = delete;
+
+    // The native path of a name; raises tarvine::file_not_found for a refused name.
+    path_t resolve(const std::string& name) const;
+
+    void read(const std::string& name, std::string& out) override;
+    void write(const std::string& name, const std::string& data) override;
+    void remove(const std::string& name) override;
+    void rename(const std::string& old_name, const std::string& new_name) override;
+    bool exists(const std::string& name) override;
+    std::optional<file_info> file_size(const std::string& name) override;
+    name_list list_prefix(const std::string& prefix) override;
+    name_list list(const std::string& dir) override;
+    // Carries out every queued write and ends the writer thread.
+    void flush() override;
+    std::unique_ptr<std::streambuf> open_streambuf(const std::string& name, uint8_t mode) override;
+
+    // The system calls with which the writer stores a file; tests replace them to inject faults
+    // (a failing close, a short write). Not for concurrent use with running writers.
+    struct file_calls {
+        ssize_t (*write)(int fd, const void* data, size_t size);
+        int (*fsync)(int fd);
+        int (*close)(int fd);
+    };
+    static void set_file_calls(const file_calls& calls);
+    static file_calls default_file_calls();
+
+private:
+    struct pending_write {
+        std::string name;
+        std::string data;
+    };
+
+    void start_worker_thread();
+    void stop_worker_thread();
+    void worker_main();
+    void write_file_safely(const std::string& name, const std::string& data);
+    // The newest queued data of the name, or null. Call with mutex held.
+    const std::string* find_queued(const std::string& name) const;
+    path_t resolve_directory(const std::string& name) const;
+    name_list list_files(const std::string& dir, const std::string& name_part,
+                         const std::string& output_prefix);
+
+    path_t root;
+    bool root_only = false;
+    std::thread worker;
+    std::mutex mutex;
+    std::list<pending_write> queue;
+    bool stop = false;
+    // True from the writer's start until it has decided to end; a write that finds it false
+    // starts a new writer, so no write is left behind by one that is ending.
+    bool worker_running = false;
+    std::condition_variable wake;
+    std::condition_variable idle;  // signalled when a writer ends
+};
+
+}  // namespace tarvine::fs

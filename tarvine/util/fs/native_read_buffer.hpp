@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <streambuf>
+
+namespace tarvine::fs {
+
+// A read-only, seekable stream buffer on a native file. Unlike std::filebuf, a failing read
+// raises tarvine::error instead of looking like the end of the file, so a caller never takes
+// truncated data for the whole file.
+class native_read_buffer : public std::streambuf {
+public:
+    // Null when the file cannot be opened (errno tells why).
+    static std::unique_ptr<native_read_buffer> open(const std::filesystem::path& path);
+    ~native_read_buffer() override;
+
+    native_read_buffer(const native_read_buffer&) = delete;
+    native_read_buffer& operator=(const native_read_buffer&) = delete;
+
+protected:
+    int_type underflow() override;
+    std::streamsize xsgetn(char_type* s, std::streamsize n) override;
+    pos_type seekoff(off_type off, std::ios_base::seekdir dir, std::ios_base::openmode) override;
+    pos_type seekpos(pos_type pos, std::ios_base::openmode which) override;
+
+private:
+    native_read_buffer(int fd, std::filesystem::path path);
+    // Reads at most n bytes; 0 at the end of the file; raises on an I/O error.
+    std::size_t read_some(char* s, std::size_t n);
+
+    int fd_;
+    std::filesystem::path path_;
+    char buffer_[4096];
+};
+
+}  // namespace tarvine::fs

@@ -1,0 +1,235 @@
+#include "tarvine/util/fs/res_archive.hpp"
+
+#include <boost/throw_exception.hpp>
+
+#include "tarvine/core/error.hpp"
+#include "tarvine/core/log.hpp"
+#include "tarvine/util/fs/native_read_buffer.hpp"
+#include "tarvine/util/hash.hpp"
+#include "tarvine/util/hex.hpp"
+#include "tarvine/util/libs/lzma.hpp"
+#include "tarvine/util/libs/zstd.hpp"
+#include "tarvine/util/unicode.hpp"
+
+namespace tarvine::fs {
+namespace {
+
+// The directory comes from outside: every read is checked against the file's length, so a
+// damaged directory ends with an error instead of a partial table or a huge allocation.
+class directory_reader {
+public:
+    directory_reader(std::streambuf& buffer, uint64_t pos, uint64_t end, const std::string& file)
+        : buffer_(buffer), pos_(pos), end_(end), file_(file) {}
+
+    [[noreturn]] void fail(const std::string& what) const {
+        tarvine::data_error error("Damaged resource archive: %s", what);
+        if (!file_.empty()) error << file_name_info(file_);
+        BOOST_THROW_EXCEPTION(error);
+    }
+
+    uint64_t remaining() const { return end_ - pos_; }
+
+    void bytes(char* out, uint64_t n) {
+        if (n > remaining() ||
+            buffer_.sgetn(out, static_cast<std::streamsize>(n)) != static_cast<std::streamsize>(n))
+            fail("truncated directory");
+        pos_ += n;
+    }
+
+    uint32_t u32() {
+        unsigned char b[4];
+        bytes(reinterpret_cast<char*>(b), 4);
+        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    }
+
+    int32_t i32() { return static_cast<int32_t>(u32()); }
+
+private:
+    std::streambuf& buffer_;
+    uint64_t pos_;
+    uint64_t end_;
+    const std::string& file_;
+};
+
+bool seek(std::streambuf& buffer, uint64_t pos) {
+    const auto at = std::streampos(static_cast<std::streamoff>(pos));
+    return buffer.pubseekpos(at, std::ios::in) == at;
+}
+
+}  // namespace
+
+res_archive::res_archive(const std::string& name) { open_file(name); }
+
+res_archive::res_archive(std::unique_ptr<std::streambuf> buffer) { open(buffer); }
+
+res_archive::~res_archive() {
+    try {
+        close();
+    } catch (...) {
+    }
+}
+
+void res_archive::open_file(const std::string& name) {
+    std::unique_ptr<std::streambuf> buffer = native_read_buffer::open(utf8_to_native_path(name));
+    if (!buffer) {
+        log_message(4, "res_archive: Unable to open file '%s'", name);
+        close();
+        return;
+    }
+    close();
+    file_name = name;
+    open(buffer);
+}
+
+bool res_archive::has_buffer() {
+    std::lock_guard lock(mutex);
+    return stream != nullptr;
+}
+
+bool res_archive::is_open() { return has_buffer(); }
+
+void res_archive::close() {
+    if (!has_buffer()) return;
+    stream.reset();
+    entries.clear();
+    file_name.clear();
+}
+
+void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
+    log_message(1, "Opening res_archive");
+    if (has_buffer()) close();
+    if (!buffer) return;
+    stream = std::move(buffer);
+
+    char signature[16];
+    if (stream->sgetn(signature, 16) != 16) {
+        close();
+        return;
+    }
+    const std::string_view head(signature, 16);
+    int32_t version = -1;
+    if (head == res_archive_signature) {
+        // The version is part of the header: a file that ends inside it is not an archive.
+        unsigned char v[4];
+        if (stream->sgetn(reinterpret_cast<char*>(v), 4) != 4) {
+            close();
+            return;
+        }
+        version = static_cast<int32_t>(uint32_t(v[0]) | uint32_t(v[1]) << 8 |
+                                       uint32_t(v[2]) << 16 | uint32_t(v[3]) << 24);
+    } else if (head != res_archive_old_signature) {
+        log_message(4, "Not a valid achive.");
+        log_message(4, "First 16 bytes: %s", to_hex(std::string(head)));
+        close();
+        return;
+    }
+
+    try {
+        read_directory(*stream, version);
+    } catch (...) {
+        close();
+        throw;
+    }
+    log_message(1, "Opened res_archive");
+}
+
+void res_archive::read_directory(std::streambuf& buffer, int32_t version) {
+    const std::streampos end = buffer.pubseekoff(0, std::ios::end, std::ios::in);
+    const std::string& name_for_errors = file_name;
+    directory_reader header(buffer, 0, 0, name_for_errors);
+    if (end == std::streampos(std::streamoff(-1))) header.fail("file is not seekable");
+    file_length = static_cast<uint64_t>(std::streamoff(end));
+    if (file_length < 8 || !seek(buffer, file_length - 8)) header.fail("no trailer");
+
+    directory_reader trailer(buffer, file_length - 8, file_length, name_for_errors);
+    const uint32_t directory_offset = trailer.u32();  // signed in the file; only the sum counts
+    base_offset = trailer.u32();
+    const uint64_t directory_pos = uint32_t(directory_offset + base_offset);
+    if (directory_pos > file_length - 8 || !seek(buffer, directory_pos))
+        trailer.fail("directory offset past the end of the file");
+
+    // The directory ends where the trailer begins.
+    directory_reader dir(buffer, directory_pos, file_length - 8, name_for_errors);
+    const int32_t count = dir.i32();
+    has_sha512 = version > 0;
+    const uint64_t smallest_entry = 16 + (version >= 0 ? 4 : 0) + (version > 0 ? 64 : 0);
+    if (count < 0 || uint64_t(count) > dir.remaining() / smallest_entry)
+        dir.fail("entry count out of range");
+
+    for (int32_t left = count; left > 0; --left) {
+        const int32_t name_length = dir.i32();
+        if (name_length < 0 || uint64_t(name_length) > dir.remaining())
+            dir.fail("name length out of range");
+        std::string name(static_cast<std::size_t>(name_length), '\0');
+        dir.bytes(name.data(), name.size());
+        entry& e = entries[name];
+        e = entry();
+        e.offset = dir.u32();
+        e.stored_size = dir.u32();
+        e.size = dir.u32();
+        e.method = version < 0 ? res_method_stored : dir.u32();
+        if (version > 0) dir.bytes(reinterpret_cast<char*>(e.sha512.data()), e.sha512.size());
+        const uint64_t start = uint32_t(base_offset + e.offset);
+        if (start + e.stored_size > file_length) dir.fail("data of '" + name + "' past the end of the file");
+    }
+}
+
+void res_archive::read(const std::string& name, std::string& out) {
+    const auto found = entries.find(name);
+    if (found == entries.end()) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+    const entry& e = found->second;
+    if (e.size == 0) {
+        out.clear();
+        return;
+    }
+
+    std::string stored(e.stored_size, '\0');
+    {
+        std::lock_guard lock(mutex);
+        if (!stream) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+        if (!seek(*stream, uint32_t(base_offset + e.offset)) ||
+            stream->sgetn(stored.data(), e.stored_size) != std::streamsize(e.stored_size)) {
+            tarvine::data_error error("Short read of file %s", name);
+            if (!file_name.empty()) error << file_name_info(file_name);
+            BOOST_THROW_EXCEPTION(error);
+        }
+    }
+
+    if (has_sha512) {
+        if (sha512(stored) != e.sha512)
+            BOOST_THROW_EXCEPTION(tarvine::data_error("Invalid sha512 checksum on file %s", name));
+    }
+
+    switch (e.method) {
+        case res_method_xz:
+            out = lzma_decompress(stored, e.size);
+            break;
+        case res_method_zstd:
+            out = zstd_decompress(stored, e.size);
+            break;
+        default:
+            out = std::move(stored);
+            break;
+    }
+}
+
+bool res_archive::exists(const std::string& name) {
+    return has_buffer() && entries.find(name) != entries.end();
+}
+
+std::optional<file_info> res_archive::file_size(const std::string& name) {
+    if (!has_buffer()) return std::nullopt;
+    const auto found = entries.find(name);
+    if (found == entries.end()) return std::nullopt;
+    return file_info{found->second.size, found->second.stored_size};
+}
+
+name_list res_archive::list_prefix(const std::string& prefix) {
+    name_list names;
+    for (auto it = entries.lower_bound(prefix);
+         it != entries.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+        names.push_back(it->first);
+    return names;
+}
+
+}  // namespace tarvine::fs

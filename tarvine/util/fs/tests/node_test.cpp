@@ -1,0 +1,236 @@
+#include "tarvine/util/fs/node.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <boost/exception/get_error_info.hpp>
+#include <fstream>
+
+#include "tarvine/core/error.hpp"
+#include "tarvine/core/log_capture.hpp"
+#include "tarvine/util/fs/path.hpp"
+#include "tarvine/util/fs/res_archive_writer.hpp"
+#include "tarvine/util/fs/tests/base_dir_scratch.hpp"
+#include "tarvine/util/fs/tests/test_files.hpp"
+
+namespace tarvine::fs {
+namespace {
+
+using testing::base_directory;
+using testing::base_scratch;
+using testing::scratch_dir;
+using testing::slurp;
+using testing::spill;
+
+std::string file_name_of(const tarvine::error& e) {
+    const std::string* name = boost::get_error_info<tarvine::file_name_info>(e);
+    return name ? *name : std::string("<none>");
+}
+
+std::size_t count_of(const log_capture& log, const std::string& text) {
+    const auto texts = log.texts();
+    return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
+}
+
+TEST(node_test, names_that_give_no_node) {
+    EXPECT_EQ(nullptr, get_node(""));
+    EXPECT_EQ(nullptr, get_node("report.txt"));
+    EXPECT_NE(nullptr, get_node("BASE"));
+
+    // Below a name that is no mount: a node, but no parent and no file.
+    node_ptr orphan = get_node("nomount/x");
+    ASSERT_NE(nullptr, orphan);
+    EXPECT_EQ(nullptr, orphan->parent());
+    EXPECT_FALSE(orphan->exists());
+    try {
+        orphan->read();
+        ADD_FAILURE() << "read of an orphan node succeeded";
+    } catch (const tarvine::file_not_found& e) {
+        EXPECT_EQ("nomount/x", file_name_of(e));
+    }
+}
+
+TEST(node_test, parent_components_collapse) {
+    struct collapse_case {
+        const char* name;
+        const char* full_name;
+    };
+    const collapse_case cases[] = {
+        {"BASE/data/../maps/x", "BASE/maps/x"},
+        {"BASE/a/b/../../c", "BASE/c"},
+        {"BASE/a/..", "BASE"},
+        {"BASE//../x", "BASE/x"},
+        {"ROOT//tmp/../etc", "ROOT//etc"},
+        // No component before it to absorb it: kept, and such a node holds nothing.
+        {"BASE/..", "BASE/.."},
+        {"BASE/a/../../x", "BASE/../x"},
+        // "..b" is no ".." component: the scan stops there.
+        {"BASE/a/..b/../c", "BASE/a/..b/../c"},
+        {"BASE/a/...", "BASE/a/..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        node_ptr n = get_node(c.name);
+        ASSERT_NE(nullptr, n);
+        EXPECT_EQ(c.full_name, n->full_name());
+        EXPECT_EQ(n, get_node(c.full_name)) << "one node per name while it is held";
+    }
+    node_ptr dots = get_node("BASE/..");
+    EXPECT_EQ("..", dots->leaf_name());
+    EXPECT_EQ(get_node("BASE"), dots->parent());
+}
+
+TEST(node_test, a_released_node_is_made_afresh) {
+    std::weak_ptr<node> first = get_node("BASE/released/x");
+    EXPECT_TRUE(first.expired());
+    node_ptr again = get_node("BASE/released/x");
+    ASSERT_NE(nullptr, again);
+    EXPECT_EQ("x", again->leaf_name());
+    EXPECT_EQ("BASE/released", again->parent()->full_name());
+}
+
+// Names that would reach outside their mount hold no file, although the file they would reach
+// exists.
+TEST(node_test, no_name_escapes_its_mount) {
+    // Any regular file beside the executable's directory.
+    std::string outside;
+    for (const auto& entry : std::filesystem::directory_iterator(base_directory().parent_path())) {
+        if (entry.is_regular_file()) {
+            outside = entry.path().filename().string();
+            break;
+        }
+    }
+    ASSERT_FALSE(outside.empty());
+    ASSERT_TRUE(std::ifstream("/etc/passwd").good());
+
+    const std::string names[] = {
+        "BASE/../" + outside,
+        "BASE/a/../../" + outside,
+        "BASE/../" + base_directory().filename().string() + "/../" + outside,
+        "BASE//etc/passwd",
+        "PWD//etc/passwd",
+        "PWD/../../../../../../../../etc/passwd",
+        "BASE/" + base_directory().string() + "/../" + outside,
+        "../" + outside,
+    };
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        node_ptr n = get_node(name);
+        ASSERT_NE(nullptr, n);
+        EXPECT_FALSE(n->exists());
+        EXPECT_FALSE(n->file_size());
+        EXPECT_FALSE(n->try_read());
+        EXPECT_THROW(n->read(), tarvine::file_not_found);
+        EXPECT_THROW(n->open_streambuf(open_read), tarvine::file_not_found);
+        EXPECT_THROW(n->write("overwritten"), tarvine::file_not_found);
+        EXPECT_TRUE(n->list().empty());
+    }
+    // The same through path text and appended components.
+    EXPECT_THROW(path::parse("BASE/../" + outside).read(), tarvine::file_not_found);
+    EXPECT_THROW((path("BASE/data") / ("../../" + outside)).read(), tarvine::file_not_found);
+    EXPECT_THROW((path("BASE") / "/etc/passwd").read(), tarvine::file_not_found);
+}
+
+TEST(node_test, archive_file_is_browsed_as_a_directory_and_opened_once) {
+    base_scratch dir;
+    spill(dir / "res/pack",
+          pack_res_archive({{"dir/file", "inside"}, {"dir/other", "second"}, {"top", "t"}},
+                           res_method_xz));
+    log_capture log;
+    node_ptr pack = get_node(dir.name() + "/res/pack");
+    EXPECT_EQ("inside", path(dir.name() + "/res/pack/dir/file").read());
+    EXPECT_EQ("second", path(dir.name() + "/res/pack/dir/other").read());
+    EXPECT_EQ("t", get_node(dir.name() + "/res/pack/top")->read());
+    EXPECT_EQ(1u, count_of(log, "Opening res_archive"));
+
+    node_ptr file = get_node(dir.name() + "/res/pack/dir/file");
+    file->resolve();
+    EXPECT_EQ(pack->own_archive(), file->holder_archive());
+    EXPECT_EQ("dir/file", file->inner_name());
+    EXPECT_TRUE(file->exists());
+    EXPECT_EQ((name_list{"file", "other"}), get_node(dir.name() + "/res/pack/dir")->list());
+    EXPECT_THROW(get_node(dir.name() + "/res/pack/dir/none")->read(), tarvine::file_not_found);
+}
+
+TEST(node_test, names_below_an_ordinary_file_hold_nothing) {
+    base_scratch dir;
+    spill(dir / "plain.txt", "just some text here");
+    log_capture log;
+    node_ptr child = get_node(dir.name() + "/plain.txt/x");
+    EXPECT_THROW(child->read(), tarvine::file_not_found);
+    EXPECT_THROW(get_node(dir.name() + "/plain.txt/y")->read(), tarvine::file_not_found);
+    EXPECT_EQ(1u, count_of(log, "Not a valid achive."));
+    EXPECT_EQ(child->parent()->holder_archive(), child->holder_archive());
+    EXPECT_EQ(dir.relative() + "/plain.txt/x", child->inner_name());
+}
+
+TEST(node_test, reset_tries_the_file_again) {
+    base_scratch dir;
+    node_ptr pack = get_node(dir.name() + "/pack");
+    node_ptr file = get_node(dir.name() + "/pack/a");
+    EXPECT_FALSE(file->exists());
+    spill(dir / "pack", pack_res_archive({{"a", "now here"}}, res_method_stored));
+    EXPECT_FALSE(file->exists()) << "the attempt is remembered";
+    pack->reset();
+    file->reset();
+    EXPECT_EQ("now here", file->read());
+}
+
+TEST(node_test, base_dir_txt_names_the_base_directory) {
+    struct base_case {
+        const char* text;
+        const char* directory;  // where the text leads, below the scratch directory
+    };
+    const base_case cases[] = {
+        {"%s\r\n", "target"},
+        {"%s\n", "target"},
+        {"%s", "target"},
+        {"%s\n\n", "target\n"},  // only one line feed is dropped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        scratch_dir dir;
+        spill(dir / c.directory / "probe.txt", "found");
+        std::string text = c.text;
+        text.replace(text.find("%s"), 2, (dir / "target").string());
+        spill(dir / "exe/base_dir.txt", text);
+        auto base = base_directory_archive((dir / "exe").string());
+        EXPECT_EQ("found", base->read_string("probe.txt"));
+    }
+    scratch_dir dir;
+    spill(dir / "probe.txt", "here");
+    EXPECT_EQ("here", base_directory_archive(dir.str())->read_string("probe.txt"));
+}
+
+TEST(node_test, mounts_and_their_listings) {
+    const mount_map& mounts = mount_table();
+    EXPECT_EQ(3u, mounts.size());
+    for (const char* name : {"ROOT", "PWD", "BASE"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(1u, mounts.count(name));
+        EXPECT_EQ(mounts.at(name), get_node(name));
+        EXPECT_EQ(name, mounts.at(name)->full_name());
+    }
+    EXPECT_THROW(get_node("ROOT")->list(), tarvine::file_not_found);
+
+    base_scratch dir;
+    spill(dir / "b/c.txt", "c");
+    spill(dir / "a.txt", "a");
+    EXPECT_EQ((name_list{"a.txt", "b/c.txt"}), get_node(dir.name())->list());
+    const name_list base_files = get_node("BASE")->list();
+    EXPECT_NE(base_files.end(),
+              std::find(base_files.begin(), base_files.end(), dir.relative() + "/b/c.txt"));
+}
+
+TEST(node_test, flush_all_waits_for_queued_writes) {
+    scratch_dir dir;
+    path target = path::from_native(dir.path());
+    for (int i = 0; i < 10; ++i)
+        (target / ("f" + std::to_string(i))).write(std::string(100000, char('a' + i)));
+    flush_all();
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(std::string(100000, char('a' + i)), slurp(dir / ("f" + std::to_string(i))));
+}
+
+}  // namespace
+}  // namespace tarvine::fs

@@ -1,0 +1,123 @@
+#include "tarvine/util/fs/project_path.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+
+#include "tarvine/core/log_capture.hpp"
+#include "tarvine/util/fs/tests/base_dir_scratch.hpp"
+#include "tarvine/util/fs/tests/test_files.hpp"
+
+namespace tarvine::fs {
+namespace {
+
+using testing::base_directory;
+using testing::spill;
+using names = std::vector<std::string>;
+
+names full_names(const std::vector<node_ptr>& nodes) {
+    names result;
+    for (const node_ptr& n : nodes) result.push_back(n->full_name());
+    return result;
+}
+
+// A project of a unique name with its two data directories below the executable's directory,
+// removed at the end.
+class project_path_test : public ::testing::Test {
+protected:
+    project_path_test() {
+        static std::atomic<int> counter{0};
+        project = "tarvine_fs_project_" + std::to_string(::getpid()) + "_" +
+                  std::to_string(counter++);
+    }
+    ~project_path_test() override {
+        std::error_code ignored;
+        for (const auto& dir : {data(project), intermediate(project)})
+            std::filesystem::remove_all(dir, ignored);
+    }
+
+    static std::filesystem::path data(const std::string& name) {
+        return base_directory() / "data" / name;
+    }
+    static std::filesystem::path intermediate(const std::string& name) {
+        return base_directory() / "intermediate/data" / name;
+    }
+
+    // The two directories of a project in the path text.
+    static names pair(const std::string& name) {
+        return {"BASE/data/" + name, "BASE/intermediate/data/" + name};
+    }
+
+    std::string project;
+};
+
+TEST_F(project_path_test, without_dependencies) {
+    log_capture log;
+    const path p = project_path(project);
+    names expected = pair(project);
+    expected.push_back("BASE/res/" + project + ".quorvell");
+    EXPECT_EQ(expected, full_names(p.read_alternatives()));
+    EXPECT_TRUE(p.write_also_targets().empty());
+    std::vector<std::pair<int, std::string>> lines;
+    for (const auto& line : log.lines()) lines.emplace_back(line.level, line.text);
+    EXPECT_EQ((std::vector<std::pair<int, std::string>>{
+                  {2, "Initializing project path: " + project}, {3, "No dependencies.txt."}}),
+              lines);
+}
+
+TEST_F(project_path_test, dependencies_add_their_directories_in_file_order) {
+    // Only below the intermediate directory: read from there. Empty lines add nothing; a
+    // dependency on two lines is added twice.
+    spill(intermediate(project) / "dependencies.txt", "alpha\r\n\nbeta\nalpha");
+    log_capture log;
+    const path p = project_path(project);
+    names expected = pair(project);
+    for (const char* dependency : {"alpha", "beta", "alpha"}) {
+        const names two = pair(dependency);
+        expected.insert(expected.end(), two.begin(), two.end());
+    }
+    expected.push_back("BASE/res/" + project + ".quorvell");
+    EXPECT_EQ(expected, full_names(p.read_alternatives()));
+    EXPECT_EQ((names{"Initializing project path: " + project, "Adding to project path: alpha",
+                     "Adding to project path: beta", "Adding to project path: alpha"}),
+              log.texts());
+}
+
+TEST_F(project_path_test, dependency_lines_add_no_alternatives_or_targets_of_their_own) {
+    spill(data(project) / "dependencies.txt",
+          "a|BASE/evil&PWD/target\n../../outside\nok/../../x\nb%7cc\nlib/sub\n");
+    log_capture log;
+    const path p = project_path(project);
+    names expected = pair(project);
+    for (const char* dependency : {"a|BASE/evil&PWD/target", "b%7cc", "lib/sub"}) {
+        const names two = pair(dependency);
+        expected.insert(expected.end(), two.begin(), two.end());
+    }
+    expected.push_back("BASE/res/" + project + ".quorvell");
+    EXPECT_EQ(expected, full_names(p.read_alternatives()));
+    EXPECT_TRUE(p.write_also_targets().empty());
+    EXPECT_EQ((names{"Initializing project path: " + project,
+                     "Adding to project path: a|BASE/evil&PWD/target",
+                     "Refusing dependency outside the data directories: ../../outside",
+                     "Refusing dependency outside the data directories: ok/../../x",
+                     "Adding to project path: b%7cc", "Adding to project path: lib/sub"}),
+              log.texts());
+}
+
+TEST_F(project_path_test, files_are_found_through_the_alternatives) {
+    spill(data(project) / "dependencies.txt", project + "_dep\n");
+    spill(data(project) / "own.txt", "own");
+    spill(intermediate(project) / "own.txt", "shadowed");
+    spill(intermediate(project) / "built.txt", "built");
+    spill(data(project + "_dep") / "shared.txt", "from the dependency");
+    const path p = project_path(project);
+    EXPECT_EQ("own", (p / "own.txt").read());
+    EXPECT_EQ("built", (p / "built.txt").read());
+    EXPECT_EQ("from the dependency", (p / "shared.txt").read());
+    EXPECT_FALSE((p / "none.txt").exists());
+    std::filesystem::remove_all(data(project + "_dep"));
+}
+
+}  // namespace
+}  // namespace tarvine::fs
