@@ -14,6 +14,16 @@
 namespace tarvine::fs {
 namespace {
 
+[[noreturn]] void damaged(const std::string& file, const std::string& what) {
+    tarvine::data_error error("Damaged resource archive: %s", what);
+    if (!file.empty()) error << file_name_info(file);
+    BOOST_THROW_EXCEPTION(error);
+}
+
+uint32_t little_endian_u32(const unsigned char* b) {
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
 // The directory comes from outside: every read is checked against the file's length, so a
 // damaged directory ends with an error instead of a partial table or a huge allocation.
 class directory_reader {
@@ -21,11 +31,7 @@ public:
     directory_reader(std::streambuf& buffer, uint64_t pos, uint64_t end, const std::string& file)
         : buffer_(buffer), pos_(pos), end_(end), file_(file) {}
 
-    [[noreturn]] void fail(const std::string& what) const {
-        tarvine::data_error error("Damaged resource archive: %s", what);
-        if (!file_.empty()) error << file_name_info(file_);
-        BOOST_THROW_EXCEPTION(error);
-    }
+    [[noreturn]] void fail(const std::string& what) const { damaged(file_, what); }
 
     uint64_t remaining() const { return end_ - pos_; }
 
@@ -39,7 +45,7 @@ public:
     uint32_t u32() {
         unsigned char b[4];
         bytes(reinterpret_cast<char*>(b), 4);
-        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        return little_endian_u32(b);
     }
 
     int32_t i32() { return static_cast<int32_t>(u32()); }
@@ -115,8 +121,7 @@ void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
             close();
             return;
         }
-        version = static_cast<int32_t>(uint32_t(v[0]) | uint32_t(v[1]) << 8 |
-                                       uint32_t(v[2]) << 16 | uint32_t(v[3]) << 24);
+        version = static_cast<int32_t>(little_endian_u32(v));
     } else if (head != res_archive_old_signature) {
         log_message(4, "Not a valid achive.");
         log_message(4, "First 16 bytes: %s", to_hex(std::string(head)));
@@ -135,13 +140,11 @@ void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
 
 void res_archive::read_directory(std::streambuf& buffer, int32_t version) {
     const std::streampos end = buffer.pubseekoff(0, std::ios::end, std::ios::in);
-    const std::string& name_for_errors = file_name;
-    directory_reader header(buffer, 0, 0, name_for_errors);
-    if (end == std::streampos(std::streamoff(-1))) header.fail("file is not seekable");
+    if (end == std::streampos(std::streamoff(-1))) damaged(file_name, "file is not seekable");
     file_length = static_cast<uint64_t>(std::streamoff(end));
-    if (file_length < 8 || !seek(buffer, file_length - 8)) header.fail("no trailer");
+    if (file_length < 8 || !seek(buffer, file_length - 8)) damaged(file_name, "no trailer");
 
-    directory_reader trailer(buffer, file_length - 8, file_length, name_for_errors);
+    directory_reader trailer(buffer, file_length - 8, file_length, file_name);
     const uint32_t directory_offset = trailer.u32();  // signed in the file; only the sum counts
     base_offset = trailer.u32();
     const uint64_t directory_pos = uint32_t(directory_offset + base_offset);
@@ -149,7 +152,7 @@ void res_archive::read_directory(std::streambuf& buffer, int32_t version) {
         trailer.fail("directory offset past the end of the file");
 
     // The directory ends where the trailer begins.
-    directory_reader dir(buffer, directory_pos, file_length - 8, name_for_errors);
+    directory_reader dir(buffer, directory_pos, file_length - 8, file_name);
     const int32_t count = dir.i32();
     has_sha512 = version > 0;
     const uint64_t smallest_entry = 16 + (version >= 0 ? 4 : 0) + (version > 0 ? 64 : 0);
@@ -189,9 +192,7 @@ void res_archive::read(const std::string& name, std::string& out) {
         if (!stream) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
         if (!seek(*stream, uint32_t(base_offset + e.offset)) ||
             stream->sgetn(stored.data(), e.stored_size) != std::streamsize(e.stored_size)) {
-            tarvine::data_error error("Short read of file %s", name);
-            if (!file_name.empty()) error << file_name_info(file_name);
-            BOOST_THROW_EXCEPTION(error);
+            damaged(file_name, "short read of " + name);
         }
     }
 

@@ -381,39 +381,47 @@ int expect_old_file_and_error(const stdfs::path& dir, const log_capture& log,
     return faults == 0 ? 0 : 1;
 }
 
-TEST(dir_archive_test, running_out_of_space_leaves_old_file) {
-    scratch_dir dir;
-    const int status = run_with_private_tmpfs(dir.path(), "size=64k", [&] {
-        log_capture log;
-        dir_archive archive(dir.str());
-        archive.write("save", "old");
-        archive.flush();
-        archive.write("save", std::string(512 * 1024, 'n'));
-        archive.flush();
-        return expect_old_file_and_error(
-            dir.path(), log,
-            "Failed to write 524288 bytes to '" + (dir / "save.new").string() + "'.");
-    });
-    if (status == 77) GTEST_SKIP() << "no private tmpfs on this machine";
-    EXPECT_EQ(status, 0);
-}
+// Real faults of a file system of its own: a tmpfs too small for the new data, and one
+// remounted read-only (an unwritable directory, whatever the user's rights).
+struct disk_fault {
+    const char* label;
+    const char* options;
+    bool read_only;
+    std::size_t new_size;
+    std::string (*error)(const stdfs::path& new_file, std::size_t size);
+};
 
-TEST(dir_archive_test, unwritable_directory_leaves_old_file) {
-    scratch_dir dir;
-    const int status = run_with_private_tmpfs(dir.path(), "size=1m", [&] {
-        log_capture log;
-        dir_archive archive(dir.str());
-        archive.write("save", "old");
-        archive.flush();
-        if (::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-            return 77;
-        archive.write("save", "new");
-        archive.flush();
-        return expect_old_file_and_error(
-            dir.path(), log, "Failed to open file '" + (dir / "save.new").string() + "' for writing.");
-    });
-    if (status == 77) GTEST_SKIP() << "no private tmpfs on this machine";
-    EXPECT_EQ(status, 0);
+const disk_fault disk_faults[] = {
+    {"out of space", "size=64k", false, 512 * 1024,
+     [](const stdfs::path& new_file, std::size_t size) {
+         return "Failed to write " + std::to_string(size) + " bytes to '" + new_file.string() + "'.";
+     }},
+    {"read-only directory", "size=1m", true, 3,
+     [](const stdfs::path& new_file, std::size_t) {
+         return "Failed to open file '" + new_file.string() + "' for writing.";
+     }},
+};
+
+TEST(dir_archive_test, disk_faults_leave_old_file) {
+    for (const disk_fault& fault : disk_faults) {
+        SCOPED_TRACE(fault.label);
+        scratch_dir dir;
+        const int status = run_with_private_tmpfs(dir.path(), fault.options, [&] {
+            log_capture log;
+            dir_archive archive(dir.str());
+            archive.write("save", "old");
+            archive.flush();
+            if (fault.read_only &&
+                ::mount(nullptr, dir.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+                return 77;
+            archive.write("save", std::string(fault.new_size, 'n'));
+            archive.flush();
+            return expect_old_file_and_error(dir.path(), log,
+                                             fault.error(dir / "save.new", fault.new_size));
+        });
+        if (status == 77) GTEST_SKIP() << "no private tmpfs on this machine";
+        EXPECT_EQ(status, 0);
+    }
 }
 
 // The content of version n: its number, then a body whose length and bytes depend on n, so any
@@ -468,8 +476,8 @@ TEST(dir_archive_crash, killed_writer_leaves_one_complete_version) {
     EXPECT_EQ(slurp(dir / "save"), version_text(99999));
 }
 
-// Run under ThreadSanitizer with --gtest_filter='dir_archive_threads.*'.
-TEST(dir_archive_threads, writes_racing_flushes_are_never_lost) {
+// Run under ThreadSanitizer with --gtest_filter='DirArchiveThreads.*'.
+TEST(DirArchiveThreads, writes_racing_flushes_are_never_lost) {
     scratch_dir dir;
     {
         dir_archive archive(dir.str());

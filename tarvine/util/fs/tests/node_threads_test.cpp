@@ -7,7 +7,7 @@
 
 #include "tarvine/util/fs/path.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
-#include "tarvine/util/fs/tests/base_dir_scratch.hpp"
+#include "tarvine/util/fs/tests/mount_test_files.hpp"
 #include "tarvine/util/fs/tests/test_files.hpp"
 
 namespace tarvine::fs {

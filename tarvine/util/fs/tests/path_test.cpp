@@ -7,23 +7,18 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
-#include "tarvine/util/fs/tests/base_dir_scratch.hpp"
+#include "tarvine/util/fs/tests/mount_test_files.hpp"
 #include "tarvine/util/fs/tests/test_files.hpp"
 
 namespace tarvine::fs {
 namespace {
 
 using testing::base_scratch;
+using testing::full_names;
 using testing::scratch_dir;
 using testing::slurp;
 using testing::spill;
 using names = std::vector<std::string>;
-
-names full_names(const std::vector<node_ptr>& nodes) {
-    names result;
-    for (const node_ptr& n : nodes) result.push_back(n->full_name());
-    return result;
-}
 
 std::string file_name_of(const tarvine::error& e) {
     const std::string* name = boost::get_error_info<tarvine::file_name_info>(e);

@@ -6,21 +6,16 @@
 #include <atomic>
 
 #include "tarvine/core/log_capture.hpp"
-#include "tarvine/util/fs/tests/base_dir_scratch.hpp"
+#include "tarvine/util/fs/tests/mount_test_files.hpp"
 #include "tarvine/util/fs/tests/test_files.hpp"
 
 namespace tarvine::fs {
 namespace {
 
 using testing::base_directory;
+using testing::full_names;
 using testing::spill;
 using names = std::vector<std::string>;
-
-names full_names(const std::vector<node_ptr>& nodes) {
-    names result;
-    for (const node_ptr& n : nodes) result.push_back(n->full_name());
-    return result;
-}
 
 // A project of a unique name with its two data directories below the executable's directory,
 // removed at the end.
@@ -44,9 +39,17 @@ protected:
         return base_directory() / "intermediate/data" / name;
     }
 
-    // The two directories of a project in the path text.
-    static names pair(const std::string& name) {
-        return {"BASE/data/" + name, "BASE/intermediate/data/" + name};
+    // The alternatives expected of the project with these dependencies, in order.
+    names expected_alternatives(const names& dependencies) const {
+        names all{project};
+        all.insert(all.end(), dependencies.begin(), dependencies.end());
+        names expected;
+        for (const std::string& name : all) {
+            expected.push_back("BASE/data/" + name);
+            expected.push_back("BASE/intermediate/data/" + name);
+        }
+        expected.push_back("BASE/res/" + project + ".quorvell");
+        return expected;
     }
 
     std::string project;
@@ -55,9 +58,7 @@ protected:
 TEST_F(project_path_test, without_dependencies) {
     log_capture log;
     const path p = project_path(project);
-    names expected = pair(project);
-    expected.push_back("BASE/res/" + project + ".quorvell");
-    EXPECT_EQ(expected, full_names(p.read_alternatives()));
+    EXPECT_EQ(expected_alternatives({}), full_names(p.read_alternatives()));
     EXPECT_TRUE(p.write_also_targets().empty());
     std::vector<std::pair<int, std::string>> lines;
     for (const auto& line : log.lines()) lines.emplace_back(line.level, line.text);
@@ -72,13 +73,7 @@ TEST_F(project_path_test, dependencies_add_their_directories_in_file_order) {
     spill(intermediate(project) / "dependencies.txt", "alpha\r\n\nbeta\nalpha");
     log_capture log;
     const path p = project_path(project);
-    names expected = pair(project);
-    for (const char* dependency : {"alpha", "beta", "alpha"}) {
-        const names two = pair(dependency);
-        expected.insert(expected.end(), two.begin(), two.end());
-    }
-    expected.push_back("BASE/res/" + project + ".quorvell");
-    EXPECT_EQ(expected, full_names(p.read_alternatives()));
+    EXPECT_EQ(expected_alternatives({"alpha", "beta", "alpha"}), full_names(p.read_alternatives()));
     EXPECT_EQ((names{"Initializing project path: " + project, "Adding to project path: alpha",
                      "Adding to project path: beta", "Adding to project path: alpha"}),
               log.texts());
@@ -89,13 +84,8 @@ TEST_F(project_path_test, dependency_lines_add_no_alternatives_or_targets_of_the
           "a|BASE/evil&PWD/target\n../../outside\nok/../../x\nb%7cc\nlib/sub\n");
     log_capture log;
     const path p = project_path(project);
-    names expected = pair(project);
-    for (const char* dependency : {"a|BASE/evil&PWD/target", "b%7cc", "lib/sub"}) {
-        const names two = pair(dependency);
-        expected.insert(expected.end(), two.begin(), two.end());
-    }
-    expected.push_back("BASE/res/" + project + ".quorvell");
-    EXPECT_EQ(expected, full_names(p.read_alternatives()));
+    EXPECT_EQ(expected_alternatives({"a|BASE/evil&PWD/target", "b%7cc", "lib/sub"}),
+              full_names(p.read_alternatives()));
     EXPECT_TRUE(p.write_also_targets().empty());
     EXPECT_EQ((names{"Initializing project path: " + project,
                      "Adding to project path: a|BASE/evil&PWD/target",

@@ -1,6 +1,7 @@
 #pragma once
 
-// Scratch directories below the executable's directory, which is mounted as "BASE".
+// Scratch directories below the executable's directory, which is mounted as "BASE", and
+// helpers for looking at nodes.
 
 #include <unistd.h>
 
@@ -8,7 +9,9 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
+#include "tarvine/util/fs/node.hpp"
 #include "tarvine/util/libs/sdl/sdl_base_path.hpp"
 
 namespace tarvine::fs::testing {
@@ -48,5 +51,11 @@ private:
     std::string relative_;
     std::filesystem::path native_;
 };
+
+inline std::vector<std::string> full_names(const std::vector<node_ptr>& nodes) {
+    std::vector<std::string> result;
+    for (const node_ptr& n : nodes) result.push_back(n->full_name());
+    return result;
+}
 
 }  // namespace tarvine::fs::testing
