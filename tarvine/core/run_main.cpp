@@ -9,12 +9,14 @@
 #include "tarvine/core/auto_init.hpp"
 #include "tarvine/core/clock.hpp"
 #include "tarvine/core/command_line.hpp"
+#include "tarvine/core/data_root.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/platform.hpp"
 #include "tarvine/core/product.hpp"
 #include "tarvine/core/profiler.hpp"
 #include "tarvine/core/start_up_frame.hpp"
 #include "tarvine/core/user_data.hpp"
+#include "tarvine/util/fs/node.hpp"
 #include "tarvine/util/libs/sdl/sdl_app_metadata.hpp"
 #include "tarvine/util/unicode.hpp"
 
@@ -50,13 +52,18 @@ std::unique_ptr<logger> open_user_log(const char* file_name, int min_level) {
 start_up_steps engine_start_up_steps() {
     start_up_steps steps;
     steps.set_title = [] { set_console_title(app_name); };
-    steps.init_data_root = [] {};
+    steps.init_data_root = [] {
+        const auto& arguments = command_line_arguments();
+        init_data_root(arguments.empty() ? std::string() : arguments.front());
+    };
     steps.open_log = [] { return open_user_log("log.txt", 2); };
     steps.open_error_log = [] { return open_user_log("error_log.txt", 4); };
     steps.apply_date_override = [] { apply_date_override(); };
     steps.init_singletons = [] { auto_init::init_all(); };
     steps.shut_down = [] {
         profiler::report();
+        // Queued writes reach the disk while the log and the singletons they may use still exist.
+        fs::flush_all();
         log_message(2, "Shutting down...");
     };
     steps.shutdown_singletons = [] { auto_init::shutdown_all(); };

@@ -18,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using names = std::vector<std::string>;
 
 const std::string game_program = TARVINE_BUILD_DIR "/harrowmere";
 const std::string probe_program = TARVINE_BUILD_DIR "/start_up_probe";
@@ -195,9 +196,14 @@ TEST(start_up_test, game_runs_inside_the_frame_and_logs_to_the_user_dir) {
     ASSERT_TRUE(contains(log, "Shutting down..."));
     EXPECT_LT(position(log, "In main"), position(log, "Shutting down..."));
     EXPECT_EQ(read_file(where.user_dir() / "error_log.txt"), "");
-    // The directory was chosen before the log opened, so its line reached the console only.
-    EXPECT_NE(result.err.find("User data stored at "), std::string::npos);
-    EXPECT_FALSE(contains(log, "User data stored at \"" + where.user_dir().string() + "\""));
+    // The data root and the directory were set up before the log opened, so their lines reached
+    // the console only.
+    for (const std::string& line :
+         names{"Initializing project path: harrowmere",
+               "User data stored at \"" + where.user_dir().string() + "\""}) {
+        EXPECT_NE(result.err.find("] " + line + "\n"), std::string::npos) << line;
+        EXPECT_FALSE(contains(log, line)) << line;
+    }
 }
 
 TEST(start_up_test, unit_test_option_runs_the_frame_around_the_stand_in) {
@@ -207,9 +213,18 @@ TEST(start_up_test, unit_test_option_runs_the_frame_around_the_stand_in) {
     EXPECT_NE(result.err.find("Not compiled with unit tests.\n"), std::string::npos);
     const auto log = log_texts(where.user_dir() / "log.txt");
     EXPECT_FALSE(contains(log, "In main"));
-    EXPECT_TRUE(contains(log, "Shutting down..."));
+    // The engine's singletons start before the stand-in runs and stop after the shut-down step.
+    const names in_order{"Initializing garbage collector...", "Shutting down...",
+                         "Uninitializing garbage collector..."};
+    for (std::size_t i = 0; i < in_order.size(); ++i) {
+        ASSERT_TRUE(contains(log, in_order[i])) << in_order[i];
+        if (i > 0) {
+            EXPECT_LT(position(log, in_order[i - 1]), position(log, in_order[i]));
+        }
+    }
     const auto error_log = log_texts(where.user_dir() / "error_log.txt");
-    EXPECT_FALSE(contains(error_log, "Shutting down..."));
+    for (const auto& line : in_order)
+        EXPECT_FALSE(contains(error_log, line)) << line;
 }
 
 struct ending_case {
