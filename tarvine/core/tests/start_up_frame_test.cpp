@@ -63,8 +63,8 @@ struct frame_case {
 
 void PrintTo(const frame_case& c, std::ostream* out) {
     static const char* const kinds[] = {"none", "engine_error", "std_error", "quit"};
-    *out << (*c.failing_step ? c.failing_step : "nothing") << " fails: "
-         << kinds[static_cast<int>(c.kind)];
+    *out << (*c.failing_step ? c.failing_step : "nothing")
+         << " fails: " << kinds[static_cast<int>(c.kind)];
 }
 
 class start_up_frame_test : public ::testing::TestWithParam<frame_case> {};
@@ -107,12 +107,21 @@ TEST_P(start_up_frame_test, sets_up_undoes_and_reports_in_order) {
     EXPECT_EQ(log, c.expected);
 }
 
+events join(std::initializer_list<events> parts) {
+    events all;
+    for (const events& part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const events set_up{"title", "data root", "open log.txt", "open error_log.txt",
+                    "date",  "singletons"};
+const events ran{"main", "shut down", "singletons down"};
+const events reported_everywhere{"console: report", "log.txt: report", "error_log.txt: report"};
+const events closed{"close error_log.txt", "close log.txt"};
+
 const frame_case frame_cases[] = {
-    {"",
-     thrown::none,
-     7,
-     {"title", "data root", "open log.txt", "open error_log.txt", "date", "singletons", "main",
-      "shut down", "singletons down", "close error_log.txt", "close log.txt"}},
+    {"", thrown::none, 7, join({set_up, ran, closed})},
     // Before the log files exist the report reaches only the console.
     {"title", thrown::engine_error, 1, {"title", "console: report"}},
     {"data root", thrown::std_error, 1, {"title", "data root", "console: report"}},
@@ -126,49 +135,22 @@ const frame_case frame_cases[] = {
      1,
      {"title", "data root", "open log.txt", "open error_log.txt", "console: report",
       "log.txt: report", "close log.txt"}},
-    {"date",
-     thrown::std_error,
-     1,
-     {"title", "data root", "open log.txt", "open error_log.txt", "date", "console: report",
-      "log.txt: report", "error_log.txt: report", "close error_log.txt", "close log.txt"}},
+    {"date", thrown::std_error, 1,
+     join({{"title", "data root", "open log.txt", "open error_log.txt", "date"},
+           reported_everywhere,
+           closed})},
     // A singleton that fails to start leaves the others as they are: no stop without a full start.
-    {"singletons",
-     thrown::engine_error,
-     1,
-     {"title", "data root", "open log.txt", "open error_log.txt", "date", "singletons",
-      "console: report", "log.txt: report", "error_log.txt: report", "close error_log.txt",
-      "close log.txt"}},
-    {"main",
-     thrown::engine_error,
-     1,
-     {"title", "data root", "open log.txt", "open error_log.txt", "date", "singletons", "main",
-      "shut down", "singletons down", "console: report", "log.txt: report", "error_log.txt: report",
-      "close error_log.txt", "close log.txt"}},
-    {"main",
-     thrown::std_error,
-     1,
-     {"title", "data root", "open log.txt", "open error_log.txt", "date", "singletons", "main",
-      "shut down", "singletons down", "console: report", "log.txt: report", "error_log.txt: report",
-      "close error_log.txt", "close log.txt"}},
+    {"singletons", thrown::engine_error, 1, join({set_up, reported_everywhere, closed})},
+    {"main", thrown::engine_error, 1, join({set_up, ran, reported_everywhere, closed})},
+    {"main", thrown::std_error, 1, join({set_up, ran, reported_everywhere, closed})},
     // A quit request is a normal end: nothing is reported and the status is success.
-    {"main",
-     thrown::quit,
-     0,
-     {"title", "data root", "open log.txt", "open error_log.txt", "date", "singletons", "main",
-      "shut down", "singletons down", "close error_log.txt", "close log.txt"}},
-    {"date",
-     thrown::quit,
-     0,
-     {"title", "data root", "open log.txt", "open error_log.txt", "date", "close error_log.txt",
-      "close log.txt"}},
+    {"main", thrown::quit, 0, join({set_up, ran, closed})},
+    {"date", thrown::quit, 0,
+     join({{"title", "data root", "open log.txt", "open error_log.txt", "date"}, closed})},
     // A failing shut-down step is reported at once and changes neither the rest of the undo nor
     // the main function's result.
-    {"shut down",
-     thrown::engine_error,
-     7,
-     {"title", "data root", "open log.txt", "open error_log.txt", "date", "singletons", "main",
-      "shut down", "console: report", "log.txt: report", "error_log.txt: report", "singletons down",
-      "close error_log.txt", "close log.txt"}},
+    {"shut down", thrown::engine_error, 7,
+     join({set_up, {"main", "shut down"}, reported_everywhere, {"singletons down"}, closed})},
 };
 
 INSTANTIATE_TEST_SUITE_P(cases, start_up_frame_test, ::testing::ValuesIn(frame_cases));
