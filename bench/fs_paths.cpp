@@ -30,12 +30,17 @@ struct corpus {
         dir = stdfs::temp_directory_path() / ("tarvine_bench_paths_" + std::to_string(::getpid()));
         std::mt19937 random(11);
         for (int i = 0; i < file_count; ++i) {
-            const std::string name =
-                "d" + std::to_string(i % folder_count) + "/f" + std::to_string(i) + ".txt";
+            // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "d" + std::string.
+            std::string name = "d";
+            name += std::to_string(i % folder_count);
+            name += "/f";
+            name += std::to_string(i);
+            name += ".txt";
             stdfs::create_directories((dir / name).parent_path());
             std::ofstream out(dir / name, std::ios::binary);
             const std::size_t size = 100 + random() % 1900;
-            for (std::size_t k = 0; k < size; ++k) out.put(static_cast<char>('a' + random() % 26));
+            for (std::size_t k = 0; k < size; ++k)
+                out.put(static_cast<char>('a' + random() % 26));
             names.push_back(name);
         }
     }
@@ -56,7 +61,8 @@ void read_with_ifstream(benchmark::State& state) {
     for (auto _ : state) {
         for (const std::string& name : c.names) {
             std::ifstream in(c.dir / name, std::ios::binary);
-            std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string data((std::istreambuf_iterator<char>(in)),
+                             std::istreambuf_iterator<char>());
             bytes += data.size();
             benchmark::DoNotOptimize(data);
         }

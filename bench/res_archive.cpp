@@ -108,19 +108,10 @@ void read_all(benchmark::State& state, fs::archive& archive) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data().bytes));
 }
 
-void BM_res_archive_mixed(benchmark::State& state) {
-    fs::res_archive archive((data().dir / "mixed.res").string());
-    read_all(state, archive);
-}
-
-void BM_res_archive_stored(benchmark::State& state) {
-    fs::res_archive archive((data().dir / "stored.res").string());
-    read_all(state, archive);
-}
-
-// Version 0 has no digests: what is left is the cost of the archive's own reading.
-void BM_res_archive_stored_without_digests(benchmark::State& state) {
-    fs::res_archive archive((data().dir / "stored_v0.res").string());
+// mixed.res: a third each stored, xz, zstd; stored.res: all stored; stored_v0.res: all stored in
+// version 0, which has no digests, so what is left is the cost of the archive's own reading.
+void BM_res_archive(benchmark::State& state, const char* file) {
+    fs::res_archive archive((data().dir / file).string());
     read_all(state, archive);
 }
 
@@ -129,9 +120,11 @@ void BM_plain_directory(benchmark::State& state) {
     read_all(state, archive);
 }
 
-BENCHMARK(BM_res_archive_mixed)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_res_archive_stored)->Unit(benchmark::kMillisecond)->MinTime(3);
-BENCHMARK(BM_res_archive_stored_without_digests)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(BM_res_archive, mixed, "mixed.res")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(BM_res_archive, stored, "stored.res")->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK_CAPTURE(BM_res_archive, stored_without_digests, "stored_v0.res")
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3);
 BENCHMARK(BM_plain_directory)->Unit(benchmark::kMillisecond)->MinTime(3);
 
 }  // namespace

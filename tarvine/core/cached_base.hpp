@@ -17,6 +17,8 @@ public:
     // Releases the entry's cached data; true when something was released. Runs with the
     // registry's lock held: it must not mark, unmark or destroy any entry.
     virtual bool drop() = 0;
+    // Unmarks the entry. By then the derived part is gone, so a class whose entries may be
+    // purged on another thread while they are destroyed unmarks them in its own destructor.
     virtual ~cached_base();
 
     // Marks the entry cached (as the newest) or not cached. Marking a cached entry again moves

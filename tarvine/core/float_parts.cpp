@@ -20,7 +20,8 @@ U shift_right(U value, std::int64_t count) {
 
 // Parts of a subnormal whose raw fraction `raw` is not zero: the leading 1 at bit p stands for
 // 2^(p + lowest_exponent), and the bits below it become the left-aligned fraction.
-float_parts normalised_subnormal(std::uint8_t sign, std::uint64_t raw, std::int32_t lowest_exponent) {
+float_parts normalised_subnormal(std::uint8_t sign, std::uint64_t raw,
+                                 std::int32_t lowest_exponent) {
     const int p = std::numeric_limits<std::uint64_t>::digits - 1 - std::countl_zero(raw);
     // Two steps: the leading 1 of bit 0 would need a shift by the full width.
     return float_parts(sign, p + lowest_exponent, (raw << (63 - p)) << 1);
@@ -83,84 +84,104 @@ double float_parts::to_double() const {
     return std::ldexp(1 + f, exponent) * (sign ? -1.0 : 1.0);
 }
 
-std::uint64_t float_parts::to_ieee_bits() const {
-    const std::uint64_t s = std::uint64_t{sign} << 63;
-    const std::uint64_t infinity = s | 0x7FF0000000000000;
-    switch (fp_class) {
+namespace {
+
+// Packs parts into a binary64 or binary32 pattern. Bits beyond the format's fraction are
+// dropped, so rounding is always toward zero.
+std::uint64_t pack(const float_parts& parts, int exponent_bits, int fraction_bits) {
+    const std::uint64_t s = std::uint64_t{parts.sign} << (exponent_bits + fraction_bits);
+    const std::uint64_t exponent_all_ones = ((std::uint64_t{1} << exponent_bits) - 1)
+                                            << fraction_bits;
+    const std::int32_t bias = (1 << (exponent_bits - 1)) - 1;
+    const std::uint64_t infinity = s | exponent_all_ones;
+    switch (parts.fp_class) {
         case FP_INFINITE:
             return infinity;
         case FP_ZERO:
             return s;
         case FP_NAN:
-            return s | quiet_nan_bits;
+            return infinity | std::uint64_t{1} << (fraction_bits - 1);
         default:
             break;
     }
-    if (exponent >= 1024)
+    if (parts.exponent > bias)
         return infinity;
-    if (exponent >= -1022)
-        return s | std::uint64_t(exponent + 1023) << 52 | fraction >> 12;
-    const std::uint64_t b = (fraction >> 1) | top_bit;
-    return s | shift_right(b, std::int64_t{-1023} - exponent) >> 12;
+    if (parts.exponent >= 1 - bias) {
+        return s | std::uint64_t(parts.exponent + bias) << fraction_bits |
+               parts.fraction >> (64 - fraction_bits);
+    }
+    // Subnormal: the leading 1 comes back and everything moves down to the lowest exponent.
+    const std::uint64_t b = (parts.fraction >> 1) | top_bit;
+    return s | shift_right(b, std::int64_t{-bias} - parts.exponent) >> (64 - fraction_bits);
+}
+
+}  // namespace
+
+std::uint64_t float_parts::to_ieee_bits() const {
+    return pack(*this, 11, 52);
 }
 
 std::uint32_t float_parts::to_ieee_single_bits() const {
-    const std::uint32_t s = std::uint32_t{sign} << 31;
-    const std::uint32_t infinity = s | 0x7F800000;
-    switch (fp_class) {
-        case FP_INFINITE:
-            return infinity;
-        case FP_ZERO:
-            return s;
-        case FP_NAN:
-            return s | 0x7FC00000;
-        default:
-            break;
-    }
-    if (exponent >= 128)
-        return infinity;
-    if (exponent >= -126)
-        return s | std::uint32_t(exponent + 127) << 23 | static_cast<std::uint32_t>(fraction >> 41);
-    const auto b = static_cast<std::uint32_t>(((fraction >> 1) | top_bit) >> 32);
-    return s | shift_right(b, std::int64_t{-127} - exponent) >> 9;
+    return static_cast<std::uint32_t>(pack(*this, 8, 23));
 }
 
-float_parts float_parts::from_ieee_bits(std::uint64_t bits) {
-    const auto sign = static_cast<std::uint8_t>(bits >> 63);
-    const auto biased = static_cast<std::int32_t>((bits >> 52) & 0x7FF);
-    const std::uint64_t raw = bits & 0x000FFFFFFFFFFFFF;
+namespace {
+
+// The fields of a binary64 or binary32 pattern, widened to 64 bits.
+struct pattern_fields {
+    std::uint8_t sign;
+    std::int32_t biased_exponent;
+    std::int32_t exponent_all_ones;  // infinities and not-a-numbers
+    std::uint64_t raw_fraction;
+};
+
+pattern_fields fields_of(std::uint64_t bits, int exponent_bits, int fraction_bits) {
+    const std::uint64_t all_ones = (std::uint64_t{1} << exponent_bits) - 1;
+    return {static_cast<std::uint8_t>((bits >> (exponent_bits + fraction_bits)) & 1),
+            static_cast<std::int32_t>((bits >> fraction_bits) & all_ones),
+            static_cast<std::int32_t>(all_ones), bits & ((std::uint64_t{1} << fraction_bits) - 1)};
+}
+
+float_parts split_pattern(std::uint64_t bits, int exponent_bits, int fraction_bits) {
+    const pattern_fields f = fields_of(bits, exponent_bits, fraction_bits);
+    const std::int32_t bias = f.exponent_all_ones >> 1;
     float_parts parts;
-    parts.sign = sign;
-    if (biased == 0 && raw == 0) {
+    parts.sign = f.sign;
+    if (f.biased_exponent == 0 && f.raw_fraction == 0) {
         parts.fp_class = FP_ZERO;
         return parts;
     }
-    if (biased == 2047) {
-        parts.fp_class = raw == 0 ? FP_INFINITE : FP_NAN;
+    if (f.biased_exponent == f.exponent_all_ones) {
+        parts.fp_class = f.raw_fraction == 0 ? FP_INFINITE : FP_NAN;
         return parts;
     }
-    if (biased == 0)
-        return normalised_subnormal(sign, raw, -1074);
-    return float_parts(sign, biased - 1023, raw << 12);
+    if (f.biased_exponent == 0)
+        return normalised_subnormal(f.sign, f.raw_fraction, 1 - bias - fraction_bits);
+    return float_parts(f.sign, f.biased_exponent - bias, f.raw_fraction << (64 - fraction_bits));
+}
+
+// Zeros and infinities keep their sign; every not-a-number becomes the signalling one.
+double pattern_to_double(std::uint64_t bits, int exponent_bits, int fraction_bits) {
+    const pattern_fields f = fields_of(bits, exponent_bits, fraction_bits);
+    if (f.biased_exponent == 0 && f.raw_fraction == 0)
+        return f.sign ? -0.0 : 0.0;
+    if (f.biased_exponent == f.exponent_all_ones) {
+        if (f.raw_fraction != 0)
+            return std::bit_cast<double>(signalling_nan_bits);
+        return f.sign ? -std::numeric_limits<double>::infinity()
+                      : std::numeric_limits<double>::infinity();
+    }
+    return split_pattern(bits, exponent_bits, fraction_bits).to_double();
+}
+
+}  // namespace
+
+float_parts float_parts::from_ieee_bits(std::uint64_t bits) {
+    return split_pattern(bits, 11, 52);
 }
 
 float_parts float_parts::from_ieee_single_bits(std::uint32_t bits) {
-    const auto sign = static_cast<std::uint8_t>(bits >> 31);
-    const auto biased = static_cast<std::int32_t>((bits >> 23) & 0xFF);
-    const std::uint64_t raw = bits & 0x007FFFFF;
-    float_parts parts;
-    parts.sign = sign;
-    if (biased == 0 && raw == 0) {
-        parts.fp_class = FP_ZERO;
-        return parts;
-    }
-    if (biased == 255) {
-        parts.fp_class = raw == 0 ? FP_INFINITE : FP_NAN;
-        return parts;
-    }
-    if (biased == 0)
-        return normalised_subnormal(sign, raw, -149);
-    return float_parts(sign, biased - 127, raw << 41);
+    return split_pattern(bits, 8, 23);
 }
 
 std::uint64_t double_to_ieee_bits(double x) {
@@ -185,36 +206,12 @@ std::uint32_t double_to_ieee_single_bits(double x) {
     return float_parts(x).to_ieee_single_bits();
 }
 
-namespace {
-
-// Zeros and infinities keep their sign; every not-a-number becomes the signalling one.
-template <typename Bits>
-double from_pattern(Bits bits, int exponent_bits, int fraction_bits,
-                    float_parts (*split)(Bits)) {
-    const int sign_shift = exponent_bits + fraction_bits;
-    const bool negative = (bits >> sign_shift) & 1;
-    const Bits exponent_all = (Bits{1} << exponent_bits) - 1;
-    const Bits biased = (bits >> fraction_bits) & exponent_all;
-    const Bits raw = bits & ((Bits{1} << fraction_bits) - 1);
-    if (biased == 0 && raw == 0)
-        return negative ? -0.0 : 0.0;
-    if (biased == exponent_all) {
-        if (raw != 0)
-            return std::bit_cast<double>(signalling_nan_bits);
-        return negative ? -std::numeric_limits<double>::infinity()
-                        : std::numeric_limits<double>::infinity();
-    }
-    return split(bits).to_double();
-}
-
-}  // namespace
-
 double double_from_ieee_bits(std::uint64_t bits) {
-    return from_pattern<std::uint64_t>(bits, 11, 52, &float_parts::from_ieee_bits);
+    return pattern_to_double(bits, 11, 52);
 }
 
 double double_from_ieee_single_bits(std::uint32_t bits) {
-    return from_pattern<std::uint32_t>(bits, 8, 23, &float_parts::from_ieee_single_bits);
+    return pattern_to_double(bits, 8, 23);
 }
 
 }  // namespace tarvine

@@ -33,8 +33,9 @@ public:
     // The running collector; null before the engine's start-up and after its shut-down.
     static garbage_collector* instance();
 
-    // Hands the object to the collector, giving up its creator's reference (the caller keeps it
-    // alive through a handle); may run a collection. Only while the collector exists.
+    // Hands the object to the collector, giving up its creator's reference, so the caller keeps
+    // it alive through a handle (an object held by nothing else is destroyed at once); may run a
+    // collection. Only while the collector exists.
     static void adopt(managed_object* object);
 
     // Collects all generations; true when at least one object was finalized.
@@ -44,7 +45,9 @@ public:
     std::int32_t counter(int i) const { return counters_[i]; }
     std::size_t generation_size(int generation) const;
     bool holds(int generation, const managed_object* object) const;
-    bool is_root(const managed_ptr* handle) const { return roots_.count(const_cast<managed_ptr*>(handle)) != 0; }
+    bool is_root(const managed_ptr* handle) const {
+        return roots_.count(const_cast<managed_ptr*>(handle)) != 0;
+    }
 
 private:
     friend void add_gc_root(managed_ptr* handle);

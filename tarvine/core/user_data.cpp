@@ -2,9 +2,13 @@
 
 #include "tarvine/core/command_line.hpp"
 #include "tarvine/core/log.hpp"
+#include "tarvine/core/platform.hpp"
 #include "tarvine/core/product.hpp"
+#include "tarvine/util/fs/path.hpp"
 #include "tarvine/util/libs/sdl/sdl_platform.hpp"
 #include "tarvine/util/unicode.hpp"
+
+#include <unordered_map>
 
 namespace tarvine {
 
@@ -57,6 +61,31 @@ void set_user_data_dir(const std::filesystem::path& dir) {
     auto& state = user_dir();
     state.dir = dir;
     state.set = true;
+}
+
+const fs::path& user_data_dir() {
+    static const fs::path dir = fs::path::from_native(native_user_data_dir());
+    return dir;
+}
+
+const fs::path& user_data_dir(const std::string& data_name) {
+    static std::unordered_map<std::string, fs::path> dirs;
+    fs::path& dir = dirs[data_name];
+    if (dir.empty())
+        dir = fs::path::from_native(user_data_path(data_name));
+    return dir;
+}
+
+const fs::path& shared_data_dir() {
+    static const fs::path dir = [] {
+        fs::path shared = user_data_dir() / "shared";
+        if (!store_cloud_enabled())
+            return shared;
+        fs::path both = fs::path::parse("STEAM");
+        both.add(shared);
+        return both;
+    }();
+    return dir;
 }
 
 }  // namespace tarvine

@@ -5,6 +5,10 @@
 
 namespace tarvine {
 
+namespace fs {
+class path;
+}
+
 // The directory a product of that data name keeps its per-user files in: the first
 // "config-dir" value joined with the name, else SDL's preference path. The parents of the
 // "config-dir" value are created here; the directory itself is not. Empty when SDL has none.
@@ -20,5 +24,17 @@ const std::filesystem::path& native_user_data_dir();
 
 // Makes the directory the per-user directory from now on; nothing is created or logged.
 void set_user_data_dir(const std::filesystem::path& dir);
+
+// The per-user directory as an engine path under "ROOT", made from native_user_data_dir() at
+// the first call and never remade: a later set_user_data_dir does not move it.
+const fs::path& user_data_dir();
+
+// The per-user directory of a product of that data name, made once per name; the directory is
+// not created (beyond what the platform makes for its preference path).
+const fs::path& user_data_dir(const std::string& data_name);
+
+// The shared-storage directory: "shared" in the per-user directory, read first from the store's
+// mount "STEAM" when the store's shared storage is on.
+const fs::path& shared_data_dir();
 
 }  // namespace tarvine

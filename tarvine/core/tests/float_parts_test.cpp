@@ -182,12 +182,9 @@ TEST(FloatParts, DirectConversions) {
         std::uint64_t bits;
         std::uint64_t result;
     } from64[] = {
-        {0x8000000000000000, 0x8000000000000000},
-        {0xFFF0000000000000, 0xFFF0000000000000},
-        {0x7FF8000000000000, 0x7FF4000000000000},
-        {0xFFF8000000000123, 0x7FF4000000000000},
-        {0x0000000000000001, 0x0000000000000001},
-        {0xC008000000000000, 0xC008000000000000},
+        {0x8000000000000000, 0x8000000000000000}, {0xFFF0000000000000, 0xFFF0000000000000},
+        {0x7FF8000000000000, 0x7FF4000000000000}, {0xFFF8000000000123, 0x7FF4000000000000},
+        {0x0000000000000001, 0x0000000000000001}, {0xC008000000000000, 0xC008000000000000},
     };
     for (const auto& c : from64)
         EXPECT_EQ(bits_of(double_from_ieee_bits(c.bits)), c.result) << std::hex << c.bits;
@@ -210,9 +207,14 @@ TEST(FloatParts, DirectConversions) {
 
 TEST(FloatParts, FiniteValuesRoundTrip) {
     std::mt19937_64 random(7);
-    std::vector<double> values = {0.0, -0.0, denorm_min, -denorm_min, 0x1.fffffffffffffp-1023,
+    std::vector<double> values = {0.0,
+                                  -0.0,
+                                  denorm_min,
+                                  -denorm_min,
+                                  0x1.fffffffffffffp-1023,
                                   std::numeric_limits<double>::min(),
-                                  std::numeric_limits<double>::max(), -1.0};
+                                  std::numeric_limits<double>::max(),
+                                  -1.0};
     while (values.size() < 200000) {
         const double x = std::bit_cast<double>(random());
         if (std::isfinite(x))

@@ -3,36 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/test_node.hpp"
 
 namespace tarvine {
 namespace {
 
-struct node : managed_object {
-    explicit node(int* destroyed = nullptr) : destroyed(destroyed) {}
-    ~node() override {
-        if (destroyed != nullptr)
-            ++*destroyed;
-    }
-    void visit_references(reference_visitor visit) override {
-        visit(&first);
-        visit(&second);
-    }
-    void finalize() override {
-        if (on_finalize)
-            on_finalize();
-        managed_object::finalize();
-    }
-
-    managed_ptr first;
-    managed_ptr second;
-    int* destroyed;
-    std::function<void()> on_finalize;
-};
+using node = testing::test_node;
 
 // A new object, adopted while `holder` keeps it alive.
 node* adopted(managed_ptr& holder, int* destroyed = nullptr) {
@@ -230,7 +210,8 @@ TEST_F(GarbageCollector, ShutdownReleasesRootsAndReportsWhatIsLeft) {
     EXPECT_EQ(destroyed, 2);
     ASSERT_FALSE(capture.lines().empty());
     EXPECT_EQ(capture.lines().back().level, 4);
-    EXPECT_EQ(capture.texts().back(), "Uncollected object: " + kept_description + " (ref_count = 1)");
+    EXPECT_EQ(capture.texts().back(),
+              "Uncollected object: " + kept_description + " (ref_count = 1)");
 
     // The leftover stays alive until its holder lets go.
     outside.reset();
@@ -268,7 +249,8 @@ TEST(GarbageCollectorAbsent, FreeOperationsDoNothing) {
 
 TEST_F(GarbageCollector, CollectGarbageRunsTheSingleton) {
     collect_garbage();
-    EXPECT_EQ(collection_lines(), std::vector<std::string>{"Collecting garbage, generation 3, 0 objects."});
+    EXPECT_EQ(collection_lines(),
+              std::vector<std::string>{"Collecting garbage, generation 3, 0 objects."});
 }
 
 }  // namespace

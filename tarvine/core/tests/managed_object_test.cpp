@@ -7,31 +7,13 @@
 
 #include "tarvine/core/format.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/test_node.hpp"
 
 namespace tarvine {
 namespace {
 
 // An object with two handle members that records its finalizations and destruction.
-struct node : managed_object {
-    explicit node(int* destroyed = nullptr) : destroyed(destroyed) {}
-    ~node() override {
-        if (destroyed != nullptr)
-            ++*destroyed;
-    }
-    void visit_references(reference_visitor visit) override {
-        visit(&first);
-        visit(&second);
-    }
-    void finalize() override {
-        ++finalized;
-        managed_object::finalize();
-    }
-
-    managed_ptr first;
-    managed_ptr second;
-    int finalized = 0;
-    int* destroyed;
-};
+using node = testing::test_node;
 
 TEST(ManagedObject, NewObjectIsOwnedByItsCreatorOnly) {
     node n;

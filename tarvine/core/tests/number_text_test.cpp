@@ -52,9 +52,18 @@ TEST(NumberText, TextToDouble) {
         const char* text;
         double value;
     } cases[] = {
-        {"1.5", 1.5},         {"+1.5", 1.5},          {".5", 0.5},   {"1e5", 1e5},
-        {"5.", 5.0},          {"-0", -0.0},           {"1E-2", 0.01}, {"inf", inf},
-        {"INF", inf},         {"-Infinity", -inf},    {"+inf", inf}, {"0.10000000000000001", 0.1},
+        {"1.5", 1.5},
+        {"+1.5", 1.5},
+        {".5", 0.5},
+        {"1e5", 1e5},
+        {"5.", 5.0},
+        {"-0", -0.0},
+        {"1E-2", 0.01},
+        {"inf", inf},
+        {"INF", inf},
+        {"-Infinity", -inf},
+        {"+inf", inf},
+        {"0.10000000000000001", 0.1},
         {"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
     };
     for (const auto& c : cases) {
@@ -64,7 +73,7 @@ TEST(NumberText, TextToDouble) {
     const struct {
         const char* text;
         bool negative;
-    } nans[] = {{"nan", false}, {"NaN", false}, {"-nan", true}, {"nan(x)", false},
+    } nans[] = {{"nan", false},      {"NaN", false},     {"-nan", true},  {"nan(x)", false},
                 {"-NAN(123)", true}, {"nan()x)", false}, {"nan()", false}};
     for (const auto& c : nans) {
         const double v = boost::lexical_cast<double>(std::string(c.text));
@@ -74,8 +83,8 @@ TEST(NumberText, TextToDouble) {
 }
 
 TEST(NumberText, MalformedTextRaises) {
-    for (const char* text : {"", " 1", "1 ", "1e", "1e+", "1-", "0x10", "1e400", "nan(",
-                             "infinit", "in", "abc", "1.5x", "+", "-", "--1"}) {
+    for (const char* text : {"", " 1", "1 ", "1e", "1e+", "1-", "0x10", "1e400", "nan(", "infinit",
+                             "in", "abc", "1.5x", "+", "-", "--1"}) {
         EXPECT_THROW(boost::lexical_cast<double>(std::string(text)), boost::bad_lexical_cast)
             << '"' << text << '"';
     }

@@ -2,8 +2,8 @@
 
 // Process-wide state that is set once per run (the command line, the per-user directory, the
 // date override) has to start fresh for each test that sets it, so such tests run their body in
-// a forked child. Failed expectations in the child are printed by gtest there and turn into a
-// non-zero exit status, which fails the test in the parent.
+// a forked child. Failed expectations in the child are repeated on its standard error, which
+// the parent shows, and turn into a non-zero exit status, which fails the test in the parent.
 
 #include <gtest/gtest.h>
 

@@ -28,7 +28,8 @@ bool compound_archive::add_res_archive(const std::string& file_name) {
 
 void compound_archive::add_dir_archive(const std::string& directory) {
     auto member = std::make_shared<dir_archive>(directory);
-    if (!writable_) writable_ = member;
+    if (!writable_)
+        writable_ = member;
     members_.push_back(std::move(member));
 }
 
@@ -57,7 +58,8 @@ bool compound_archive::exists(const std::string& name) {
 
 std::optional<file_info> compound_archive::file_size(const std::string& name) {
     for (const auto& member : members_) {
-        if (auto size = member->file_size(name)) return size;
+        if (auto size = member->file_size(name))
+            return size;
     }
     return std::nullopt;
 }
@@ -75,6 +77,11 @@ name_list compound_archive::list_prefix(const std::string& prefix) {
     }
     result.erase(std::unique(result.begin(), result.end()), result.end());
     return result;
+}
+
+compound_archive& global_compound_archive() {
+    static compound_archive instance;
+    return instance;
 }
 
 }  // namespace tarvine::fs

@@ -38,4 +38,8 @@ private:
     std::shared_ptr<archive> writable_;
 };
 
+// The game's data archive: empty until the game's start-up adds its members ("res/res00p"
+// before "res/res00"), destroyed at exit.
+compound_archive& global_compound_archive();
+
 }  // namespace tarvine::fs

@@ -58,6 +58,25 @@ bool is_safe_relative_name(const std::string& name) {
     }
 }
 
+// Appends the files below path, sorted, each as prefix + its relative name. Names beginning with
+// '.' are skipped at every level; the filter (top level only) keeps names that begin with it.
+void walk_directory(const stdfs::path& path, const std::string* filter, const std::string& prefix,
+                    name_list& out) {
+    name_list found;
+    for (const stdfs::directory_entry& e : stdfs::directory_iterator(path)) {
+        const std::string name = native_path_to_utf8(e.path().filename());
+        if (name.empty() || name[0] == '.') continue;
+        if (filter && name.compare(0, filter->size(), *filter) != 0) continue;
+        if (stdfs::is_directory(stdfs::status(e.path())))
+            walk_directory(e.path(), nullptr, prefix + name + "/", found);
+        else
+            found.push_back(prefix + name);
+    }
+    std::sort(found.begin(), found.end());
+    out.insert(out.end(), std::make_move_iterator(found.begin()),
+               std::make_move_iterator(found.end()));
+}
+
 }  // namespace
 
 dir_archive::file_calls dir_archive::default_file_calls() {
@@ -106,13 +125,15 @@ const std::string* dir_archive::find_queued(const std::string& name) const {
 void dir_archive::read(const std::string& name, std::string& out) {
     std::unique_ptr<std::streambuf> buffer = open_streambuf(name, open_read);
     if (!buffer) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
-    out.clear();
+    // Filled aside: a read error raises and leaves the caller's string as it was.
+    std::string contents;
     char block[4096];
     for (;;) {
         const std::streamsize got = buffer->sgetn(block, sizeof block);
         if (got <= 0) break;
-        out.append(block, static_cast<std::size_t>(got));
+        contents.append(block, static_cast<std::size_t>(got));
     }
+    out = std::move(contents);
 }
 
 void dir_archive::write(const std::string& name, const std::string& data) {
@@ -173,26 +194,8 @@ name_list dir_archive::list_files(const std::string& dir, const std::string& nam
     std::error_code error;
     if (!stdfs::is_directory(top, error)) return {};
 
-    struct walker {
-        static void walk(const path_t& path, const std::string* filter, const std::string& prefix,
-                         name_list& out) {
-            name_list found;
-            for (const stdfs::directory_entry& e : stdfs::directory_iterator(path)) {
-                const std::string name = native_path_to_utf8(e.path().filename());
-                if (name.empty() || name[0] == '.') continue;
-                if (filter && name.compare(0, filter->size(), *filter) != 0) continue;
-                if (stdfs::is_directory(stdfs::status(e.path())))
-                    walk(e.path(), nullptr, prefix + name + "/", found);
-                else
-                    found.push_back(prefix + name);
-            }
-            std::sort(found.begin(), found.end());
-            out.insert(out.end(), std::make_move_iterator(found.begin()),
-                       std::make_move_iterator(found.end()));
-        }
-    };
     name_list names;
-    walker::walk(top, &name_part, output_prefix, names);
+    walk_directory(top, &name_part, output_prefix, names);
     return names;
 }
 

@@ -41,15 +41,18 @@ std::string collapse_dots(std::string name) {
     std::size_t from = 0;
     for (;;) {
         std::size_t slash = name.find('/', from);
-        if (slash == std::string::npos || slash + 2 >= name.size()) return name;
+        if (slash == std::string::npos || slash + 2 >= name.size())
+            return name;
         if (name[slash + 1] != '.' || name[slash + 2] != '.') {
             from = slash + 1;
             continue;
         }
         const bool component_ends = slash + 3 == name.size() || name[slash + 3] == '/';
-        if (!component_ends || slash == 0) return name;
+        if (!component_ends || slash == 0)
+            return name;
         const std::size_t before = name.rfind('/', slash - 1);
-        if (before == std::string::npos) return name;
+        if (before == std::string::npos)
+            return name;
         name = name.substr(0, before) + name.substr(slash + 3);
         from = 0;
     }
@@ -69,11 +72,13 @@ node::node(const std::string& mount_name, std::shared_ptr<archive> mounted)
       own_archive_(std::move(mounted)) {}
 
 void node::resolve() {
-    if (resolved_.load(std::memory_order_acquire)) return;
+    if (resolved_.load(std::memory_order_acquire))
+        return;
     std::lock_guard<std::mutex> lock(mutex_);
     // Tested again: a thread that waited here must not rewrite what another one has set while
     // readers already use it.
-    if (resolved_.load(std::memory_order_relaxed)) return;
+    if (resolved_.load(std::memory_order_relaxed))
+        return;
     // A ".." that survived collapsing, or an empty component, would let the inner name leave
     // the holder's directory ("BASE/../x", "BASE//etc/passwd"): such a node has no holder. The
     // one empty component allowed is the first below "ROOT", which makes the absolute native
@@ -95,13 +100,20 @@ void node::resolve() {
 }
 
 void node::open_archive() {
-    if (archive_tried_.load(std::memory_order_acquire)) return;
+    if (archive_tried_.load(std::memory_order_acquire))
+        return;
     resolve();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (archive_tried_.load(std::memory_order_relaxed)) return;
+    if (archive_tried_.load(std::memory_order_relaxed))
+        return;
     try {
-        auto opened = std::make_shared<res_archive>(open_streambuf(open_read));
-        if (opened->is_open()) own_archive_ = std::move(opened);
+        // Most nodes that are asked are directories: asking first spares opening them only to
+        // be told they are no file. An empty inner name ("ROOT/") is never a file.
+        if (holder_archive_ && !inner_name_.empty() && holder_archive_->exists(inner_name_)) {
+            auto opened = std::make_shared<res_archive>(open_streambuf(open_read));
+            if (opened->is_open())
+                own_archive_ = std::move(opened);
+        }
     } catch (const tarvine::file_not_found&) {
         // No holder, no such file, or a directory: nothing to browse.
     }
@@ -110,13 +122,15 @@ void node::open_archive() {
 
 std::string node::read() {
     resolve();
-    if (!holder_archive_) BOOST_THROW_EXCEPTION(tarvine::file_not_found(full_name_));
+    if (!holder_archive_)
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(full_name_));
     return holder_archive_->read_string(inner_name_);
 }
 
 archive::try_read_result node::try_read() {
     resolve();
-    if (!holder_archive_) return no_such_file();
+    if (!holder_archive_)
+        return no_such_file();
     return holder_archive_->try_read(inner_name_);
 }
 
@@ -127,31 +141,37 @@ bool node::exists() {
 
 std::optional<file_info> node::file_size() {
     resolve();
-    if (!holder_archive_) return std::nullopt;
+    if (!holder_archive_)
+        return std::nullopt;
     return holder_archive_->file_size(inner_name_);
 }
 
 void node::write(const std::string& data) {
     resolve();
-    if (!holder_archive_) BOOST_THROW_EXCEPTION(tarvine::file_not_found(full_name_));
+    if (!holder_archive_)
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(full_name_));
     holder_archive_->write(inner_name_, data);
 }
 
 void node::remove() {
     resolve();
-    if (holder_archive_) holder_archive_->remove(inner_name_);
+    if (holder_archive_)
+        holder_archive_->remove(inner_name_);
 }
 
 std::unique_ptr<std::basic_streambuf<char>> node::open_streambuf(uint8_t mode) {
     resolve();
-    if (!holder_archive_) BOOST_THROW_EXCEPTION(tarvine::file_not_found(full_name_));
+    if (!holder_archive_)
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(full_name_));
     return holder_archive_->open_streambuf(inner_name_, mode);
 }
 
 name_list node::list() {
     open_archive();
-    if (own_archive_) return own_archive_->list("");
-    if (holder_archive_) return holder_archive_->list(inner_name_);
+    if (own_archive_)
+        return own_archive_->list("");
+    if (holder_archive_)
+        return holder_archive_->list(inner_name_);
     return {};
 }
 
@@ -161,11 +181,13 @@ void node::flush() {
         std::lock_guard<std::mutex> lock(mutex_);
         own = own_archive_;
     }
-    if (own) own->flush();
+    if (own)
+        own->flush();
 }
 
 void node::reset() {
-    if (!parent_) return;
+    if (!parent_)
+        return;
     std::lock_guard<std::mutex> lock(mutex_);
     resolved_.store(false, std::memory_order_relaxed);
     archive_tried_.store(false, std::memory_order_relaxed);
@@ -175,7 +197,8 @@ void node::reset() {
 }
 
 node_ptr get_node(const std::string& name) {
-    if (name.empty()) return nullptr;
+    if (name.empty())
+        return nullptr;
     std::lock_guard<std::mutex> lock(cache().mutex);
     return find_node(name);
 }
@@ -184,7 +207,8 @@ node_ptr find_node(const std::string& name_as_given) {
     const std::string name = collapse_dots(name_as_given);
     // References to map elements survive the rehashing that the recursive lookups may cause.
     std::weak_ptr<node>& entry = cache().nodes[name];
-    if (node_ptr alive = entry.lock()) return alive;
+    if (node_ptr alive = entry.lock())
+        return alive;
 
     node_ptr made;
     const std::size_t last_slash = name.rfind('/');
@@ -196,7 +220,8 @@ node_ptr find_node(const std::string& name_as_given) {
     } else {
         const mount_map& table = mount_table();
         auto it = table.find(name);
-        if (it != table.end()) made = it->second;
+        if (it != table.end())
+            made = it->second;
     }
     entry = made;
     return made;
@@ -204,9 +229,11 @@ node_ptr find_node(const std::string& name_as_given) {
 
 std::shared_ptr<archive> base_directory_archive(const std::string& executable_dir) {
     auto base = std::make_shared<dir_archive>(executable_dir);
-    if (!base->exists("base_dir.txt")) return base;
+    if (!base->exists("base_dir.txt"))
+        return base;
     std::string directory = base->read_text("base_dir.txt");
-    if (!directory.empty() && directory.back() == '\n') directory.pop_back();
+    if (!directory.empty() && directory.back() == '\n')
+        directory.pop_back();
     return std::make_shared<dir_archive>(directory);
 }
 
@@ -230,7 +257,8 @@ const mount_map& mount_table() {
 void flush_all() {
     std::lock_guard<std::mutex> lock(cache().mutex);
     for (auto& entry : cache().nodes) {
-        if (node_ptr alive = entry.second.lock()) alive->flush();
+        if (node_ptr alive = entry.second.lock())
+            alive->flush();
     }
 }
 

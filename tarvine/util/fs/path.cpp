@@ -20,7 +20,8 @@ void drop_adjacent_duplicates(std::vector<node_ptr>& nodes) {
 // A name that gives no node is left out rather than kept as a null entry that every operation
 // would have to step around.
 void append_node(std::vector<node_ptr>& nodes, node_ptr n) {
-    if (n) nodes.push_back(std::move(n));
+    if (n)
+        nodes.push_back(std::move(n));
 }
 
 // Every node replaced by the node of its full name followed by the separator and the text.
@@ -35,12 +36,15 @@ void extend_names(std::vector<node_ptr>& nodes, const std::string& separator,
     drop_adjacent_duplicates(nodes);
 }
 
-std::string encoded_name(const node_ptr& n) { return percent_encode(n->full_name(), "|&"); }
+std::string encoded_name(const node_ptr& n) {
+    return percent_encode(n->full_name(), "|&");
+}
 
 }  // namespace
 
 path::path(const std::string& name) {
-    if (!name.empty()) append_node(read_, get_node(name));
+    if (!name.empty())
+        append_node(read_, get_node(name));
 }
 
 path path::parse(std::string_view text) {
@@ -54,7 +58,8 @@ path path::parse(std::string_view text) {
             const bool write_also = position > 0 && text[position - 1] == '&';
             append_node(write_also ? result.write_also_ : result.read_, get_node(piece));
         }
-        if (separator == std::string_view::npos) break;
+        if (separator == std::string_view::npos)
+            break;
         position = separator + 1;
     }
     result.remove_duplicates();
@@ -66,7 +71,8 @@ path path::from_native(const std::filesystem::path& native) {
     // directory comes with one) do not become empty or odd components, which the tree refuses.
     std::string text = native_path_to_utf8(std::filesystem::absolute(native).lexically_normal());
     std::replace(text.begin(), text.end(), '\\', '/');
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    while (text.size() > 1 && text.back() == '/')
+        text.pop_back();
     return path("ROOT") / text;
 }
 
@@ -123,8 +129,10 @@ void path::remove_duplicates() {
 
 path path::parent() const {
     path result;
-    for (const node_ptr& n : read_) append_node(result.read_, n->parent());
-    for (const node_ptr& n : write_also_) append_node(result.write_also_, n->parent());
+    for (const node_ptr& n : read_)
+        append_node(result.read_, n->parent());
+    for (const node_ptr& n : write_also_)
+        append_node(result.write_also_, n->parent());
     result.remove_duplicates();
     return result;
 }
@@ -135,24 +143,29 @@ bool path::exists() const {
 
 std::optional<file_info> path::file_size() const {
     for (const node_ptr& n : read_) {
-        if (auto size = n->file_size()) return size;
+        if (auto size = n->file_size())
+            return size;
     }
     return std::nullopt;
 }
 
-std::string path::filename() const { return read_.empty() ? std::string() : read_[0]->leaf_name(); }
+std::string path::filename() const {
+    return read_.empty() ? std::string() : read_[0]->leaf_name();
+}
 
 std::string path::extension() const {
     const std::string leaf = filename();
     const std::size_t dot = leaf.rfind('.');
-    if (dot == std::string::npos || dot == 0) return {};
+    if (dot == std::string::npos || dot == 0)
+        return {};
     return leaf.substr(dot + 1);
 }
 
 std::string path::to_string() const {
     std::string text;
     for (std::size_t i = 0; i < read_.size(); ++i) {
-        if (i > 0) text += '|';
+        if (i > 0)
+            text += '|';
         text += encoded_name(read_[i]);
     }
     for (const node_ptr& n : write_also_) {
@@ -172,12 +185,15 @@ std::string path::read() const {
     BOOST_THROW_EXCEPTION(tarvine::file_not_found(to_string()));
 }
 
-std::string path::read_text() const { return normalize_text(read()); }
+std::string path::read_text() const {
+    return normalize_text(read());
+}
 
 archive::try_read_result path::try_read() const {
     for (const node_ptr& n : read_) {
         archive::try_read_result result = n->try_read();
-        if (result.has_value()) return result;
+        if (result.has_value())
+            return result;
     }
     return std::make_error_code(std::errc::no_such_file_or_directory);
 }
@@ -197,20 +213,24 @@ void path::write(const std::string& data) const {
         } catch (const tarvine::file_not_found&) {
         }
     }
-    if (!written) BOOST_THROW_EXCEPTION(tarvine::file_not_found(to_string()));
+    if (!written)
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(to_string()));
 }
 
 void path::write_if_changed(const std::string& data) const {
     try {
-        if (read() == data) return;
+        if (read() == data)
+            return;
     } catch (const tarvine::file_not_found&) {
     }
     write(data);
 }
 
 void path::remove() const {
-    for (const node_ptr& n : read_) n->remove();
-    for (const node_ptr& n : write_also_) n->remove();
+    for (const node_ptr& n : read_)
+        n->remove();
+    for (const node_ptr& n : write_also_)
+        n->remove();
 }
 
 std::unique_ptr<std::basic_streambuf<char>> path::open_streambuf(uint8_t mode) const {
@@ -219,7 +239,8 @@ std::unique_ptr<std::basic_streambuf<char>> path::open_streambuf(uint8_t mode) c
             return n->open_streambuf(mode);
         } catch (const tarvine::file_not_found&) {
             // A write goes to the first alternative or nowhere.
-            if (mode & open_write) return nullptr;
+            if (mode & open_write)
+                return nullptr;
         }
     }
     return nullptr;
@@ -237,21 +258,26 @@ bool path::try_resolve() {
 }
 
 void path::resolve() {
-    if (!try_resolve()) BOOST_THROW_EXCEPTION(tarvine::file_not_found(to_string()));
+    if (!try_resolve())
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(to_string()));
 }
 
 bool path::resolve_or_clear() {
     const bool found = try_resolve();
-    if (!found) read_.clear();
+    if (!found)
+        read_.clear();
     return found;
 }
 
 name_list path::list() const {
-    if (read_.empty()) return {};
-    if (read_.size() == 1) return read_[0]->list();
+    if (read_.empty())
+        return {};
+    if (read_.size() == 1)
+        return read_[0]->list();
     std::set<std::string> names;
     for (const node_ptr& n : read_) {
-        for (std::string& name : n->list()) names.insert(std::move(name));
+        for (std::string& name : n->list())
+            names.insert(std::move(name));
     }
     return name_list(std::make_move_iterator(names.begin()), std::make_move_iterator(names.end()));
 }

@@ -24,7 +24,8 @@ bool has_parent_component(std::string_view name) {
         const std::size_t end = name.find('/', start);
         if (name.substr(start, end == std::string_view::npos ? end : end - start) == "..")
             return true;
-        if (end == std::string_view::npos) return false;
+        if (end == std::string_view::npos)
+            return false;
         start = end + 1;
     }
 }
@@ -45,10 +46,12 @@ path project_path(const std::string& project) {
     std::size_t start = 0;
     while (start < dependencies.size()) {
         std::size_t end = dependencies.find('\n', start);
-        if (end == std::string::npos) end = dependencies.size();
+        if (end == std::string::npos)
+            end = dependencies.size();
         const std::string line = dependencies.substr(start, end - start);
         start = end + 1;
-        if (line.empty()) continue;
+        if (line.empty())
+            continue;
         // A dependency names a project beside this one; ".." would reach outside the data
         // directories.
         if (has_parent_component(line)) {

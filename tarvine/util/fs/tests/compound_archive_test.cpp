@@ -27,7 +27,8 @@ std::string make_res_file(const scratch_dir& dir, const std::string& name, const
 std::vector<std::string> texts_at_least(const log_capture& log, int level) {
     std::vector<std::string> texts;
     for (const auto& line : log.lines())
-        if (line.level >= level) texts.push_back(line.text);
+        if (line.level >= level)
+            texts.push_back(line.text);
     return texts;
 }
 
@@ -124,7 +125,8 @@ TEST(compound_archive_test, first_directory_member_takes_the_writes) {
                   "Cannot rename file 'keep.txt' to 'moved.txt': archive not configured for "
                   "writing."}),
               texts_at_least(log, 4));
-    for (const auto& member : compound.members()) member->flush();
+    for (const auto& member : compound.members())
+        member->flush();
     EXPECT_EQ("saved", slurp(dir / "first/w.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir / "second/w.txt"));
     EXPECT_EQ("kept", slurp(dir / "first/keep.txt"));

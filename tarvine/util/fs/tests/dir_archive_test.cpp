@@ -281,6 +281,7 @@ TEST(dir_archive_test, read_error_is_reported_not_truncated) {
     dir_archive root("/");
     std::string out = "unchanged";
     EXPECT_THROW(root.read("/proc/self/mem", out), tarvine::error);
+    EXPECT_EQ(out, "unchanged");
 }
 
 // Each case makes one step of storing ".new" fail; the old file must survive untouched.

@@ -16,7 +16,8 @@ std::string without_stamps(const std::string& text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
+        if (end == std::string::npos)
+            end = text.size();
         const std::string line = text.substr(start, end - start);
         const std::size_t stamp_end = line.find("] ");
         result += (stamp_end == std::string::npos ? line : line.substr(stamp_end + 2)) + "\n";

@@ -18,7 +18,8 @@ namespace tarvine::fs::testing {
 
 inline std::filesystem::path base_directory() {
     auto directory = std::filesystem::path(sdl::get_base_path()).lexically_normal();
-    if (!directory.has_filename()) directory = directory.parent_path();
+    if (!directory.has_filename())
+        directory = directory.parent_path();
     return directory;
 }
 
@@ -27,8 +28,8 @@ class base_scratch {
 public:
     explicit base_scratch(const std::string& under = "") {
         static std::atomic<int> counter{0};
-        relative_ = under + "tarvine_fs_" + std::to_string(::getpid()) + "_" +
-                    std::to_string(counter++);
+        relative_ =
+            under + "tarvine_fs_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
         native_ = base_directory() / relative_;
         std::filesystem::remove_all(native_);
         std::filesystem::create_directories(native_);
@@ -54,7 +55,8 @@ private:
 
 inline std::vector<std::string> full_names(const std::vector<node_ptr>& nodes) {
     std::vector<std::string> result;
-    for (const node_ptr& n : nodes) result.push_back(n->full_name());
+    for (const node_ptr& n : nodes)
+        result.push_back(n->full_name());
     return result;
 }
 

@@ -34,20 +34,25 @@ TEST(NodeThreads, ConcurrentLookupsResolveToTheSameFiles) {
     for (int t = 0; t < 8; ++t) {
         threads.emplace_back([&, t] {
             ++go;
-            while (go.load() < 8) std::this_thread::yield();
+            while (go.load() < 8)
+                std::this_thread::yield();
             for (int round = 0; round < 20; ++round) {
                 for (int i = 0; i < 20; ++i) {
                     const std::string name = "f" + std::to_string((i + t) % 20);
                     const path plain(dir.name() + "/plain/sub/" + name);
                     const path inner = path(dir.name() + "/pack") / ("in/" + name);
-                    if (plain.read() != "plain " + name) ++wrong;
-                    if (inner.read() != "packed " + name) ++wrong;
-                    if (!plain.exists() || !inner.exists()) ++wrong;
+                    if (plain.read() != "plain " + name)
+                        ++wrong;
+                    if (inner.read() != "packed " + name)
+                        ++wrong;
+                    if (!plain.exists() || !inner.exists())
+                        ++wrong;
                 }
             }
         });
     }
-    for (auto& thread : threads) thread.join();
+    for (auto& thread : threads)
+        thread.join();
     EXPECT_EQ(0, wrong.load());
 }
 

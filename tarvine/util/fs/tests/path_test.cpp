@@ -75,7 +75,8 @@ TEST(path_test, single_name_construction) {
 }
 
 TEST(path_test, combining) {
-    EXPECT_EQ((names{"BASE/data/x"}), full_names((path("BASE/data/y") / "../x").read_alternatives()));
+    EXPECT_EQ((names{"BASE/data/x"}),
+              full_names((path("BASE/data/y") / "../x").read_alternatives()));
     const path p = path::parse("BASE/a|PWD/b&PWD/c");
     EXPECT_EQ("BASE/a/x/y|PWD/b/x/y&PWD/c/x/y", (p / "x/y").to_string());
     EXPECT_EQ("BASE/a.txt|PWD/b.txt&PWD/c.txt", (p + ".txt").to_string());
@@ -99,9 +100,12 @@ TEST(path_test, file_name_and_extension) {
         const char* extension;
     };
     const name_case cases[] = {
-        {"BASE/.profile", ".profile", ""},    {"BASE/archive.tar.gz", "archive.tar.gz", "gz"},
-        {"BASE/name.", "name.", ""},          {"BASE/plain", "plain", ""},
-        {"BASE/a.b/c", "c", ""},              {"&BASE/x.txt", "", ""},
+        {"BASE/.profile", ".profile", ""},
+        {"BASE/archive.tar.gz", "archive.tar.gz", "gz"},
+        {"BASE/name.", "name.", ""},
+        {"BASE/plain", "plain", ""},
+        {"BASE/a.b/c", "c", ""},
+        {"&BASE/x.txt", "", ""},
         {"BASE/x.png|BASE/y.txt", "x.png", "png"},
     };
     for (const auto& c : cases) {
@@ -195,8 +199,7 @@ TEST(path_test, texts_and_streams) {
     // A stream whose path opens nothing (no node, no holder, a directory) is bad from the
     // start and raises nothing.
     for (const path& nowhere : {path(), path::parse("&" + dir.name() + "/x"),
-                                path::parse("nomount/x|" + dir.name() + "/y"),
-                                path(dir.name())}) {
+                                path::parse("nomount/x|" + dir.name() + "/y"), path(dir.name())}) {
         SCOPED_TRACE(nowhere.to_string());
         file_stream<std::ostream> bad_out(nowhere);
         EXPECT_TRUE(bad_out.bad());
@@ -225,8 +228,8 @@ TEST(path_test, open_streambuf_for_writing_uses_only_the_first_alternative) {
 TEST(path_test, writes_go_to_the_first_read_alternative_only) {
     scratch_dir dir;
     const path root = path::from_native(dir.path());
-    const path p = path::parse(root.to_string() + "/a|" + root.to_string() + "/b&" +
-                               root.to_string() + "/c");
+    const path p =
+        path::parse(root.to_string() + "/a|" + root.to_string() + "/b&" + root.to_string() + "/c");
     p.write("new");
     flush_all();
     EXPECT_EQ("new", slurp(dir / "a"));
@@ -268,7 +271,8 @@ TEST(path_test, write_also_targets_alone_succeed_when_one_takes_the_data) {
             }
         }
         flush_all();
-        for (const std::string& name : c.written) EXPECT_EQ("data", slurp(dir / name));
+        for (const std::string& name : c.written)
+            EXPECT_EQ("data", slurp(dir / name));
     }
 }
 
@@ -294,8 +298,8 @@ TEST(path_test, resolving_narrows_to_the_first_existing_alternative) {
     base_scratch dir;
     spill(dir / "b/f", "b");
     spill(dir / "c/f", "c");
-    const std::string text = dir.name() + "/a/f|" + dir.name() + "/b/f|" + dir.name() +
-                             "/c/f&" + dir.name() + "/w";
+    const std::string text =
+        dir.name() + "/a/f|" + dir.name() + "/b/f|" + dir.name() + "/c/f&" + dir.name() + "/w";
     path p = path::parse(text);
     EXPECT_TRUE(p.try_resolve());
     EXPECT_EQ(dir.name() + "/b/f&" + dir.name() + "/w", p.to_string());

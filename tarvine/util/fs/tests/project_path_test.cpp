@@ -23,8 +23,8 @@ class project_path_test : public ::testing::Test {
 protected:
     project_path_test() {
         static std::atomic<int> counter{0};
-        project = "tarvine_fs_project_" + std::to_string(::getpid()) + "_" +
-                  std::to_string(counter++);
+        project =
+            "tarvine_fs_project_" + std::to_string(::getpid()) + "_" + std::to_string(counter++);
     }
     ~project_path_test() override {
         std::error_code ignored;
@@ -61,7 +61,8 @@ TEST_F(project_path_test, without_dependencies) {
     EXPECT_EQ(expected_alternatives({}), full_names(p.read_alternatives()));
     EXPECT_TRUE(p.write_also_targets().empty());
     std::vector<std::pair<int, std::string>> lines;
-    for (const auto& line : log.lines()) lines.emplace_back(line.level, line.text);
+    for (const auto& line : log.lines())
+        lines.emplace_back(line.level, line.text);
     EXPECT_EQ((std::vector<std::pair<int, std::string>>{
                   {2, "Initializing project path: " + project}, {3, "No dependencies.txt."}}),
               lines);

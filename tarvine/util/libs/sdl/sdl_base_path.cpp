@@ -6,7 +6,8 @@ namespace tarvine::sdl {
 
 std::string get_base_path() {
     char* path = SDL_GetBasePath();
-    if (!path) return {};
+    if (!path)
+        return {};
     std::string result(path);
     SDL_free(path);
     return result;

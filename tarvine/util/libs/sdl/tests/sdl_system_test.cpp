@@ -36,9 +36,8 @@ protected:
 
 TEST_F(SdlSystem, FirstHolderStartsLastStopsAndCallbacksRunNewestFirst) {
     std::optional<sdl_system> first(std::in_place, SDL_INIT_EVENTS);
-    EXPECT_EQ(capture.lines(),
-              (std::vector<log_capture::captured_line>{
-                  {2, "(SDL) SDL initialized.", capture.lines().at(0).line}}));
+    EXPECT_EQ(capture.lines(), (std::vector<log_capture::captured_line>{
+                                   {2, "(SDL) SDL initialized.", capture.lines().at(0).line}}));
     EXPECT_EQ(SDL_GetHint("SDL_SHUTDOWN_DBUS_ON_QUIT"), std::string("1"));
 
     std::optional<sdl_system> second(std::in_place, SDL_INIT_VIDEO);

@@ -1,0 +1,278 @@
+#include "tarvine/util/worker_pool.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <latch>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <semaphore>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tarvine/core/log_capture.hpp"
+
+namespace tarvine {
+namespace {
+
+using namespace std::chrono_literals;
+using job_group = thread_pool::job_group;
+
+// Keeps `count` of the four workers busy until freed, so that tests control how many jobs can
+// run at once. Freeing one leaves a single worker, which runs the queue strictly in order.
+class held_workers {
+public:
+    explicit held_workers(int count) : count_(count), started_(count) {
+        for (int i = 0; i < count; ++i) {
+            group_.submit([this] {
+                started_.count_down();
+                release_.acquire();
+            });
+        }
+        started_.wait();
+    }
+    ~held_workers() {
+        release_.release(count_ - freed_);
+        group_.wait();
+    }
+    void free_one() {
+        ++freed_;
+        release_.release();
+    }
+
+private:
+    int count_;
+    int freed_ = 0;
+    std::latch started_;
+    std::counting_semaphore<4> release_{0};
+    job_group group_;
+};
+
+// Runs `on_destroy` when the last copy of the callable holding it goes.
+std::shared_ptr<void> destruction_signal(std::function<void()> on_destroy) {
+    return std::shared_ptr<void>(nullptr, [f = std::move(on_destroy)](void*) { f(); });
+}
+
+class recorder {
+public:
+    boost::function<void()> job(std::string name) {
+        return [this, name] {
+            std::lock_guard lock(mutex_);
+            order_.push_back(name);
+        };
+    }
+    std::vector<std::string> order() const {
+        std::lock_guard lock(mutex_);
+        return order_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> order_;
+};
+
+TEST(WorkerPoolThreads, GroupNumbersCountFromOne) {
+    // A fresh process, so that this group is the first ever.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            job_group first;
+            std::exit(first.number() == 1 ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+
+    job_group a;
+    job_group b;
+    EXPECT_EQ(b.number(), a.number() + 1);
+    job_group c(std::move(b));
+    EXPECT_EQ(c.number(), a.number() + 1);
+    // The moved-from handle took a fresh number, so destroying it leaves c's jobs alone.
+    EXPECT_EQ(b.number(), a.number() + 2);
+    EXPECT_EQ(job_group().number(), a.number() + 3);
+}
+
+TEST(WorkerPoolThreads, RunsJobsOfAllGroupsInSubmissionOrder) {
+    recorder record;
+    job_group a, b, c;
+    {
+        held_workers hold(4);
+        a.submit(record.job("a1"));
+        b.submit(record.job("b1"));
+        a.submit(record.job("a2"));
+        c.submit(record.job("c1"));
+        b.submit(record.job("b2"));
+        a.submit(record.job("a3"));
+        hold.free_one();
+        a.wait();
+        b.wait();
+        c.wait();
+    }
+    EXPECT_EQ(record.order(), (std::vector<std::string>{"a1", "b1", "a2", "c1", "b2", "a3"}));
+}
+
+TEST(WorkerPoolThreads, CancelRemovesOnlyItsGroupsQueuedJobs) {
+    recorder record;
+    job_group a, b, c;
+    auto token = std::make_shared<int>(0);
+    {
+        held_workers hold(4);
+        a.submit(record.job("a1"));
+        b.submit([&record, token] { record.job("b1")(); });
+        a.submit(record.job("a2"));
+        b.submit([&record, token] { record.job("b2")(); });
+        c.submit(record.job("c1"));
+        b.cancel();
+        // The removed jobs are destroyed, not run.
+        EXPECT_EQ(token.use_count(), 1);
+        hold.free_one();
+        a.wait();
+        c.wait();
+    }
+    EXPECT_EQ(record.order(), (std::vector<std::string>{"a1", "a2", "c1"}));
+    // Cancelling ended: the group takes jobs again.
+    b.submit(record.job("b3"));
+    b.wait();
+    EXPECT_EQ(record.order().back(), "b3");
+}
+
+TEST(WorkerPoolThreads, WaitBlocksUntilTheGroupsJobsEnd) {
+    job_group group;
+    std::binary_semaphore go{0};
+    int last = 0;  // written by a job, read after wait: wait must order the two
+    std::atomic<int> done{0};
+    for (int i = 1; i <= 20; ++i) {
+        group.submit([&, i] {
+            if (i == 20) {
+                go.acquire();
+                last = i;
+            }
+            ++done;
+        });
+    }
+    std::atomic<bool> waited{false};
+    std::thread waiter([&] {
+        group.wait();
+        waited = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(waited);
+    go.release();
+    waiter.join();
+    EXPECT_EQ(done, 20);
+    EXPECT_EQ(last, 20);
+
+    job_group unused;
+    unused.wait();  // nothing submitted: returns at once
+}
+
+// Destroying a handle removes its queued jobs and waits for its running one, so that the state
+// the jobs use may be freed right after.
+TEST(WorkerPoolThreads, DestroyingAHandleCancelsAndWaits) {
+    held_workers hold(3);
+    auto state = std::make_unique<int>(0);
+    std::optional<job_group> group(std::in_place);
+    std::binary_semaphore started{0}, go{0};
+    std::atomic<int> queued_ran{0};
+    auto token = std::make_shared<int>(0);
+    group->submit([&, p = state.get()] {
+        started.release();
+        go.acquire();
+        std::this_thread::sleep_for(20ms);
+        *p = 1;
+    });
+    started.acquire();
+    for (int i = 0; i < 3; ++i)
+        group->submit([&queued_ran, token] { ++queued_ran; });
+
+    std::atomic<bool> destroyed{false};
+    std::thread destroyer([&] {
+        group.reset();
+        destroyed = true;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_FALSE(destroyed);
+    go.release();
+    destroyer.join();
+    EXPECT_EQ(*state, 1);
+    state.reset();
+    EXPECT_EQ(queued_ran, 0);
+    EXPECT_EQ(token.use_count(), 1);
+}
+
+TEST(WorkerPoolThreads, JobsSubmittedDuringCancelAreDropped) {
+    held_workers hold(3);
+    job_group group;
+    std::binary_semaphore started{0}, go{0}, cancelling{0};
+    std::atomic<bool> dropped_ran{false}, later_ran{false};
+    group.submit([&] {
+        started.release();
+        go.acquire();
+        // The group is being cancelled now: this job is dropped.
+        group.submit([&] { dropped_ran = true; });
+    });
+    started.acquire();
+    // Its destruction tells that the cancellation has begun removing the queue.
+    group.submit([signal = destruction_signal([&] { cancelling.release(); })] {});
+
+    std::thread canceller([&] { group.cancel(); });
+    cancelling.acquire();
+    go.release();
+    canceller.join();
+    group.submit([&] { later_ran = true; });
+    group.wait();
+    EXPECT_FALSE(dropped_ran);
+    EXPECT_TRUE(later_ran);
+}
+
+TEST(WorkerPoolThreads, FailingJobsAreLoggedAndTheWorkersGoOn) {
+    log_capture capture;
+    held_workers hold(3);
+    job_group group;
+    std::atomic<bool> ran{false};
+    group.submit([] { throw std::runtime_error("job failed"); });
+    group.submit(boost::function<void()>());
+    group.submit([&] { ran = true; });
+    group.wait();
+    EXPECT_TRUE(ran);
+    const auto texts = capture.texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], "job failed");
+    EXPECT_NE(texts[1].find("call to empty boost::function"), std::string::npos) << texts[1];
+}
+
+// At exit the running jobs finish and the queued ones are dropped.
+TEST(WorkerPoolThreads, ExitFinishesRunningJobsOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto say = [](const char* text) {
+        if (::write(2, text, std::char_traits<char>::length(text)) < 0)
+            std::abort();
+    };
+    EXPECT_EXIT(
+        {
+            std::latch started(4);
+            job_group group;
+            for (int i = 0; i < 4; ++i) {
+                group.submit([&] {
+                    started.count_down();
+                    std::this_thread::sleep_for(200ms);
+                    say("finished\n");
+                });
+            }
+            started.wait();
+            group.submit([&] { say("queued job ran\n"); });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "^(finished\n){4}$");
+}
+
+}  // namespace
+}  // namespace tarvine

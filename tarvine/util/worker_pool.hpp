@@ -1,0 +1,89 @@
+#pragma once
+
+// A process-wide pool of four worker threads that run queued jobs in submission order. Every job
+// belongs to a job group, a movable handle through which jobs are submitted, waited for and
+// cancelled. The pool starts with the first group made and stops at process exit, when jobs still
+// queued are dropped and running ones are finished.
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <boost/function.hpp>
+
+namespace tarvine {
+
+class thread_pool {
+public:
+    struct job {
+        boost::function<void()> function;
+        std::uint64_t group = 0;
+    };
+
+    class job_group {
+    public:
+        // Takes the next group number; the first ever is 1.
+        job_group();
+        // Takes other's number and gives other a fresh one, so that destroying other cancels
+        // nothing of this group.
+        job_group(job_group&& other);
+        job_group(const job_group&) = delete;
+        job_group& operator=(const job_group&) = delete;
+        job_group& operator=(job_group&&) = delete;
+        // Cancels the group: when it returns, no job of the group runs or will run, so state
+        // the jobs use may be freed next.
+        ~job_group();
+
+        // Queues the job. A job submitted while the group is being cancelled is dropped.
+        void submit(boost::function<void()> job);
+        // Blocks until every job submitted so far has run or been removed. A job must not wait
+        // for, cancel or destroy its own group: it would wait for itself.
+        void wait();
+        // Removes the group's queued jobs without running them, then waits for its running jobs.
+        void cancel();
+
+        std::uint64_t number() const { return number_; }
+
+    private:
+        std::uint64_t number_;
+    };
+
+private:
+    friend void thread_pool_shutdown();
+
+    struct acquired {
+        std::unique_lock<std::mutex> lock;
+        thread_pool& pool;
+    };
+    // Locks the pool mutex, creating the pool on first use.
+    static acquired acquire();
+
+    thread_pool() = default;
+    void start();
+    static void worker_main();
+    std::uint64_t take_group_number() { return next_group_++; }
+    std::int32_t count(std::uint64_t group) const;
+    // Lowers the group's count by n and wakes the waiters when it drops to 0.
+    void finished(std::uint64_t group, std::int32_t n);
+
+    std::array<std::thread, 4> workers_;
+    bool stop_ = false;
+    std::uint64_t next_group_ = 1;
+    std::deque<job> queue_;
+    // Jobs submitted and not yet finished or removed, per group; a group without entry has none.
+    std::unordered_map<std::uint64_t, std::int32_t> running_;
+    std::unordered_set<std::uint64_t> cancelling_;
+    std::condition_variable work_available_;
+    std::condition_variable job_finished_;
+};
+
+// Stops the pool at process exit: queued jobs are dropped, running ones finish, the workers are
+// joined. Registered by the pool itself when it starts; calling it again does nothing.
+void thread_pool_shutdown();
+
+}  // namespace tarvine
