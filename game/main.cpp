@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "game/state/game_main.hpp"
+#include "tarvine/core/run_main.hpp"
+
+int main(int argc, char** argv) {
+    return tarvine::run_main(argc, argv, tarvine::corvel::game_main);
+}

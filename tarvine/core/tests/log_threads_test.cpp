@@ -11,7 +11,7 @@
 namespace tarvine {
 namespace {
 
-TEST(log_threads_test, lines_from_many_threads_arrive_whole_and_in_one_order) {
+TEST(LogThreads, lines_from_many_threads_arrive_whole_and_in_one_order) {
     constexpr int threads = 8;
     constexpr int messages = 200;
     log_capture first;

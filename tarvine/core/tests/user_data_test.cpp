@@ -104,6 +104,19 @@ TEST(user_data_dir_test, preference_path_is_used_without_config_dir) {
     });
 }
 
+TEST(user_data_dir_test, empty_xdg_data_home_counts_as_unset) {
+    testing::temp_dir tmp;
+    TARVINE_IN_CHILD_PROCESS({
+        setenv("HOME", tmp.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", "", 1);
+        start_with({"prog"});
+        const fs::path own = tmp.path() / ".local/share/Tarvine/harrowmere/";
+        EXPECT_EQ(native_user_data_dir(), own);
+        EXPECT_TRUE(fs::is_directory(own));
+        EXPECT_STREQ(std::getenv("XDG_DATA_HOME"), "");
+    });
+}
+
 TEST(user_data_dir_test, set_before_first_use_creates_nothing) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({

@@ -1,8 +1,9 @@
 #pragma once
 
 // The platform calls of the engine's SDL layer: the executable's directory, the per-user
-// preference path and the joystick list. The forms follow the current SDL interface (instance ids, boolean results) and are
-// implemented on SDL2, whose joystick calls take device indices instead.
+// preference path and the joystick list. The forms follow the current SDL interface (instance
+// ids, boolean results) and are implemented on SDL2, whose joystick calls take device indices
+// instead.
 
 #include <cstdint>
 #include <optional>

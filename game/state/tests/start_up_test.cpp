@@ -1,0 +1,270 @@
+// Runs the built programs the way a player would and reads what they leave on disk.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using names = std::vector<std::string>;
+
+const std::string game_program = TARVINE_BUILD_DIR "/harrowmere";
+const std::string probe_program = TARVINE_BUILD_DIR "/start_up_probe";
+
+// A fresh working directory with its own home, so that nothing the program creates lands outside.
+class scratch {
+public:
+    scratch() {
+        std::string pattern = (fs::temp_directory_path() / "harrowmere-run-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        root_ = fs::canonical(pattern);
+        fs::create_directories(root_ / "work");
+        fs::create_directories(root_ / "home");
+    }
+    ~scratch() {
+        std::error_code ignored;
+        fs::remove_all(root_, ignored);
+    }
+    scratch(const scratch&) = delete;
+    scratch& operator=(const scratch&) = delete;
+
+    const fs::path& root() const { return root_; }
+    fs::path work() const { return root_ / "work"; }
+    fs::path home() const { return root_ / "home"; }
+    fs::path config() const { return root_ / "config"; }
+    fs::path user_dir() const { return config() / "harrowmere"; }
+    std::string config_option() const { return "--config-dir=" + config().string(); }
+
+    // Every file and directory below the working directory and the home, relative to the root.
+    std::vector<std::string> created() const {
+        std::vector<std::string> names;
+        for (const auto& top : {work(), home(), config()}) {
+            if (!fs::exists(top))
+                continue;
+            for (const auto& entry : fs::recursive_directory_iterator(top))
+                names.push_back(fs::relative(entry.path(), root_).string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    fs::path root_;
+};
+
+struct run_result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string read_file(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+run_result run(const scratch& where, const std::string& program,
+               const std::vector<std::string>& arguments) {
+    const fs::path out_file = where.root() / "stdout";
+    const fs::path err_file = where.root() / "stderr";
+    std::vector<std::string> texts{program};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& text : texts)
+        argv.push_back(text.data());
+    argv.push_back(nullptr);
+
+    const pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+            chdir(where.work().c_str()) != 0)
+            _exit(127);
+        setenv("HOME", where.home().c_str(), 1);
+        setenv("XDG_DATA_HOME", (where.home() / ".local/share").c_str(), 1);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
+    int wait_status = 0;
+    waitpid(child, &wait_status, 0);
+    run_result result;
+    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+    result.out = read_file(out_file);
+    result.err = read_file(err_file);
+    fs::remove(out_file);
+    fs::remove(err_file);
+    return result;
+}
+
+// The texts of a log file's lines, without the "[stamp lvl] " prefix.
+std::vector<std::string> log_texts(const fs::path& file) {
+    std::vector<std::string> texts;
+    std::istringstream in(read_file(file));
+    for (std::string line; std::getline(in, line);) {
+        const auto end = line.find("] ");
+        texts.push_back(line[0] == '[' && end != std::string::npos ? line.substr(end + 2) : line);
+    }
+    return texts;
+}
+
+bool contains(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+std::ptrdiff_t position(const std::vector<std::string>& texts, const std::string& text) {
+    return std::find(texts.begin(), texts.end(), text) - texts.begin();
+}
+
+const std::string version_answer =
+    "Harrowmere 4.0.1\n"
+    "Copyright (C) 2026 Tarvine. All rights reserved.\n"
+    "https://harrowmere.example/\n";
+
+struct option_case {
+    std::vector<std::string> arguments;
+    bool answers_version;
+};
+
+void PrintTo(const option_case& c, std::ostream* out) {
+    for (const auto& argument : c.arguments)
+        *out << argument << ' ';
+}
+
+class version_option_test : public ::testing::TestWithParam<option_case> {};
+
+TEST_P(version_option_test, prints_the_version_only_for_a_whole_version_argument) {
+    const option_case& c = GetParam();
+    scratch where;
+    std::vector<std::string> arguments = c.arguments;
+    arguments.insert(arguments.begin(), where.config_option());
+    const run_result result = run(where, game_program, arguments);
+    if (c.answers_version) {
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, version_answer);
+        // Answered before the per-user directory or any log file exists.
+        EXPECT_EQ(where.created(), std::vector<std::string>{});
+    } else {
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(contains(log_texts(where.user_dir() / "log.txt"), "In main"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    arguments, version_option_test,
+    ::testing::Values(option_case{{"--version"}, true}, option_case{{"-version"}, true},
+                      option_case{{"-v"}, true},
+                      // The version wins over the unit-test option whatever their order.
+                      option_case{{"--unit-tests", "--version"}, true},
+                      option_case{{"-v", "--unit-tests"}, true},
+                      // Also behind the "-" that ends the named options.
+                      option_case{{"-", "-v"}, true}, option_case{{"-vx"}, false},
+                      option_case{{"-verbose"}, false}, option_case{{"--version=1"}, false},
+                      option_case{{"v"}, false}));
+
+TEST(start_up_test, version_without_a_config_dir_creates_nothing_in_the_home) {
+    scratch where;
+    const run_result result = run(where, game_program, {"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, version_answer);
+    EXPECT_EQ(where.created(), std::vector<std::string>{});
+}
+
+TEST(start_up_test, game_runs_inside_the_frame_and_logs_to_the_user_dir) {
+    scratch where;
+    const run_result result = run(where, game_program, {where.config_option()});
+    EXPECT_EQ(result.status, 0);
+    const auto log = log_texts(where.user_dir() / "log.txt");
+    ASSERT_TRUE(contains(log, "In main"));
+    ASSERT_TRUE(contains(log, "Shutting down..."));
+    EXPECT_LT(position(log, "In main"), position(log, "Shutting down..."));
+    EXPECT_EQ(read_file(where.user_dir() / "error_log.txt"), "");
+    // The data root and the directory were set up before the log opened, so their lines reached
+    // the console only.
+    for (const std::string& line :
+         names{"Initializing project path: harrowmere",
+               "User data stored at \"" + where.user_dir().string() + "\""}) {
+        EXPECT_NE(result.err.find("] " + line + "\n"), std::string::npos) << line;
+        EXPECT_FALSE(contains(log, line)) << line;
+    }
+}
+
+TEST(start_up_test, unit_test_option_runs_the_frame_around_the_stand_in) {
+    scratch where;
+    const run_result result = run(where, game_program, {"--unit-tests", where.config_option()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("Not compiled with unit tests.\n"), std::string::npos);
+    const auto log = log_texts(where.user_dir() / "log.txt");
+    EXPECT_FALSE(contains(log, "In main"));
+    // The engine's singletons start before the stand-in runs and stop after the shut-down step.
+    const names in_order{"Initializing garbage collector...", "Shutting down...",
+                         "Uninitializing garbage collector..."};
+    for (std::size_t i = 0; i < in_order.size(); ++i) {
+        ASSERT_TRUE(contains(log, in_order[i])) << in_order[i];
+        if (i > 0) {
+            EXPECT_LT(position(log, in_order[i - 1]), position(log, in_order[i]));
+        }
+    }
+    const auto error_log = log_texts(where.user_dir() / "error_log.txt");
+    for (const auto& line : in_order)
+        EXPECT_FALSE(contains(error_log, line)) << line;
+}
+
+struct ending_case {
+    const char* mode;
+    int status;
+    const char* report;  // a text the error report holds, or null when nothing is reported
+};
+
+void PrintTo(const ending_case& c, std::ostream* out) {
+    *out << c.mode;
+}
+
+class game_main_ending_test : public ::testing::TestWithParam<ending_case> {};
+
+TEST_P(game_main_ending_test, exit_status_and_report_follow_the_way_the_game_main_ends) {
+    const ending_case& c = GetParam();
+    scratch where;
+    const run_result result = run(where, probe_program, {where.config_option(), c.mode});
+    EXPECT_EQ(result.status, c.status);
+    const std::string log = read_file(where.user_dir() / "log.txt");
+    const std::string error_log = read_file(where.user_dir() / "error_log.txt");
+    const std::size_t shutting_down = log.find("Shutting down...");
+    ASSERT_NE(shutting_down, std::string::npos);
+    if (!c.report) {
+        EXPECT_EQ(error_log, "");
+        return;
+    }
+    // The report is written before the log files close: in both files, after the shut-down.
+    EXPECT_NE(error_log.find(c.report), std::string::npos) << error_log;
+    EXPECT_NE(error_log.find(" err] "), std::string::npos) << error_log;
+    EXPECT_GT(log.find(c.report), shutting_down) << log;
+    EXPECT_NE(result.err.find(c.report), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(modes, game_main_ending_test,
+                         ::testing::Values(ending_case{"return-0", 0, nullptr},
+                                           ending_case{"return-3", 3, nullptr},
+                                           ending_case{"throw-quit", 0, nullptr},
+                                           ending_case{"throw-error", 1, "probe failure"},
+                                           ending_case{"throw-std", 1, "probe failure"},
+                                           ending_case{"throw-other", 1, "<unknown exception>"}));
+
+}  // namespace

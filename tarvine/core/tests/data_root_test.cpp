@@ -1,0 +1,135 @@
+#include "tarvine/core/data_root.hpp"
+
+#include "tarvine/core/error.hpp"
+#include "tarvine/core/log_capture.hpp"
+#include "tarvine/util/fs/node.hpp"
+#include "tarvine/util/fs/tests/mount_test_files.hpp"
+#include "test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace tarvine {
+namespace {
+
+namespace stdfs = std::filesystem;
+using fs::testing::base_scratch;
+using fs::testing::full_names;
+using names = std::vector<std::string>;
+
+void write_native(const stdfs::path& file, const std::string& bytes) {
+    stdfs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+std::string read_native(const stdfs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// A project of its own name with its data directory below the executable's directory,
+// BASE/data/<project>, removed at the end.
+class data_root_test : public ::testing::Test {
+protected:
+    base_scratch scratch{"data/"};
+    std::string project = scratch.relative().substr(std::string("data/").size());
+    const stdfs::path& data_dir = scratch.native();
+
+    names project_alternatives(const std::string& name) const {
+        return {"BASE/data/" + name, "BASE/intermediate/data/" + name,
+                "BASE/res/" + name + ".quorvell"};
+    }
+};
+
+TEST_F(data_root_test, empty_until_set_up) {
+    TARVINE_IN_CHILD_PROCESS({
+        EXPECT_TRUE(data_root().empty());
+        EXPECT_FALSE(data_root_exists("a.txt"));
+        EXPECT_THROW(read_data_file("a.txt"), file_not_found);
+        std::string text;
+        EXPECT_THROW(read_data_text("a.txt", text), file_not_found);
+    });
+}
+
+TEST_F(data_root_test, reads_tests_and_writes_names_under_the_project_path) {
+    TARVINE_IN_CHILD_PROCESS({
+        write_native(data_dir / "a.txt", "\xEF\xBB\xBFline\r\n");
+        write_native(data_dir / "sub/b.bin", std::string("\0\1", 2));
+        init_data_root("/opt/prog", project);
+        EXPECT_EQ(full_names(data_root().read_alternatives()), project_alternatives(project));
+
+        EXPECT_TRUE(data_root_exists("a.txt"));
+        EXPECT_TRUE(data_root_exists("sub/b.bin"));
+        EXPECT_FALSE(data_root_exists("missing.txt"));
+        EXPECT_EQ(read_data_file("a.txt"), "\xEF\xBB\xBFline\r\n");
+        EXPECT_EQ(read_data_text("a.txt"), "line\n");
+        std::string bytes;
+        read_data_file("sub/b.bin", bytes);
+        EXPECT_EQ(bytes, std::string("\0\1", 2));
+        EXPECT_THROW(read_data_file("missing.txt"), file_not_found);
+
+        write_data_file("sub/new.txt", "written");
+        fs::flush_all();
+        EXPECT_EQ(read_native(data_dir / "sub/new.txt"), "written");
+    });
+}
+
+TEST_F(data_root_test, set_up_once_unless_the_program_path_was_empty) {
+    base_scratch other{"data/"};
+    const std::string other_project = other.relative().substr(std::string("data/").size());
+    TARVINE_IN_CHILD_PROCESS({
+        // An empty program path sets up without the mark, so the next call sets up again.
+        init_data_root("", project);
+        EXPECT_EQ(full_names(data_root().read_alternatives()), project_alternatives(project));
+        init_data_root("/opt/prog", other_project);
+        EXPECT_EQ(full_names(data_root().read_alternatives()), project_alternatives(other_project));
+        init_data_root("/opt/other", project);
+        EXPECT_EQ(full_names(data_root().read_alternatives()), project_alternatives(other_project));
+    });
+}
+
+TEST_F(data_root_test, failed_set_up_can_be_tried_again) {
+    TARVINE_IN_CHILD_PROCESS({
+        // UTF-16 with a lone high surrogate: the project path cannot read its dependencies.
+        write_native(data_dir / "dependencies.txt", std::string("\xFF\xFE\x00\xD8", 4));
+        EXPECT_ANY_THROW(init_data_root("/opt/prog", project));
+        write_native(data_dir / "dependencies.txt", "");
+        write_native(data_dir / "a.txt", "a");
+        init_data_root("/opt/prog", project);
+        EXPECT_TRUE(data_root_exists("a.txt"));
+    });
+}
+
+TEST_F(data_root_test, registered_files_and_directories_follow_in_order) {
+    testing::temp_dir extra;
+    write_native(extra.path() / "dir/c.txt", "from the directory");
+    write_native(extra.path() / "pack.quorvell", "");
+    TARVINE_IN_CHILD_PROCESS({
+        init_data_root("/opt/prog", project);
+        const std::string dir = (extra.path() / "dir").string();
+        const std::string pack = (extra.path() / "pack.quorvell").string();
+        const std::string missing = (extra.path() / "missing.quorvell").string();
+        log_capture log;
+        register_directory(dir);
+        register_directory(dir);
+        EXPECT_FALSE(register_resource_file(missing));
+        EXPECT_TRUE(register_resource_file(pack));
+        EXPECT_EQ(
+            log.texts(),
+            (names{"Registering directory: " + dir, "Registering directory: " + dir,
+                   "Registering resource file: " + missing, "Registering resource file: " + pack}));
+
+        names expected = project_alternatives(project);
+        expected.push_back("ROOT/" + dir);  // once: adjacent duplicates are dropped
+        expected.push_back("ROOT/" + pack);
+        EXPECT_EQ(full_names(data_root().read_alternatives()), expected);
+        EXPECT_EQ(read_data_file("c.txt"), "from the directory");
+    });
+}
+
+}  // namespace
+}  // namespace tarvine
