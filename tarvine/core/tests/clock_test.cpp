@@ -115,6 +115,31 @@ std::vector<date_case> date_cases() {
          },
          zero,
          {"Invalid date: 'Year is out of valid range: 1400..9999'"}},
+        // Of several bad fields the day is named first, then the month, then the year.
+        {"bad day, month and year",
+         [=] {
+             return std::vector<std::string>{program, "--date=1399-13-40"};
+         },
+         zero,
+         {"Invalid date: 'Day of month value is out of range 1..31'"}},
+        {"bad month and year",
+         [=] {
+             return std::vector<std::string>{program, "--date=1399-13-01"};
+         },
+         zero,
+         {"Invalid date: 'Month number is out of range 1..12'"}},
+        {"year only",
+         [=] {
+             return std::vector<std::string>{program, "--date=2024"};
+         },
+         zero,
+         {"Invalid date: 'Day of month value is out of range 1..31'"}},
+        {"bad year before a day past the month's end",
+         [=] {
+             return std::vector<std::string>{program, "--date=1399-02-30"};
+         },
+         zero,
+         {"Invalid date: 'Year is out of valid range: 1400..9999'"}},
         {"not a date",
          [=] {
              return std::vector<std::string>{program, "--date=tomorrow"};
