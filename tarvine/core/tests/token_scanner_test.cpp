@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <boost/exception/get_error_info.hpp>
+#include <boost/exception/info.hpp>
 
 #include <cmath>
 #include <cstdint>
@@ -23,6 +24,7 @@ struct failure {
     int line = 0;
     int column = 0;
     std::string file;
+    std::string function; // the raising operation, as the compiler names it
 };
 
 // Runs the operation, which must raise a parse_error, and returns what the error names.
@@ -35,6 +37,7 @@ failure failure_of(const std::function<void()>& operation) {
         if (auto* l = boost::get_error_info<line_info>(e)) f.line = *l;
         if (auto* c = boost::get_error_info<column_info>(e)) f.column = *c;
         if (auto* n = boost::get_error_info<file_name_info>(e)) f.file = *n;
+        if (auto* r = boost::get_error_info<boost::throw_function>(e)) f.function = *r;
         return f;
     }
     ADD_FAILURE() << "no parse_error";
@@ -96,6 +99,11 @@ TEST(token_scanner_test, unexpected_token_at_end_of_line) {
     EXPECT_EQ(f.message, "Unexpected token at end of line");
     EXPECT_EQ(f.column, 3);
     EXPECT_EQ(f.file, "s.txt");
+    // Every failure is raised from one place, which the logged error names. Some compilers write
+    // "std::string &", others "std::string&".
+    std::string function = f.function;
+    if (const auto space = function.find(" &"); space != std::string::npos) function.erase(space, 1);
+    EXPECT_EQ(function, "void tarvine::token_scanner::fail(const std::string&) const");
 }
 
 struct unsigned_case {
