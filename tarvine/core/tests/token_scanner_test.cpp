@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/exception/get_error_info.hpp>
+#include <boost/exception/info.hpp>
+
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -22,6 +25,7 @@ struct failure {
     int line = 0;
     int column = 0;
     std::string file;
+    std::string function; // the raising operation, as the compiler names it
 };
 
 // Runs the operation, which must raise a parse_error, and returns what the error names.
@@ -29,8 +33,10 @@ failure failure_of(const std::function<void()>& operation) {
     try {
         operation();
     } catch (const parse_error& e) {
+        const char* function = testing::info_or<boost::throw_function>(e, nullptr);
         return {testing::info_or<error_description>(e, ""), testing::info_or<line_info>(e, 0),
-                testing::info_or<column_info>(e, 0), testing::info_or<file_name_info>(e, "")};
+                testing::info_or<column_info>(e, 0), testing::info_or<file_name_info>(e, ""),
+                function ? function : ""};
     }
     ADD_FAILURE() << "no parse_error";
     return {};
@@ -91,6 +97,11 @@ TEST(token_scanner_test, unexpected_token_at_end_of_line) {
     EXPECT_EQ(f.message, "Unexpected token at end of line");
     EXPECT_EQ(f.column, 3);
     EXPECT_EQ(f.file, "s.txt");
+    // Every failure is raised from one place, which the logged error names. Some compilers write
+    // "std::string &", others "std::string&".
+    std::string function = f.function;
+    if (const auto space = function.find(" &"); space != std::string::npos) function.erase(space, 1);
+    EXPECT_EQ(function, "void tarvine::token_scanner::fail(const std::string&) const");
 }
 
 struct unsigned_case {
