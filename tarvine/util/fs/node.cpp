@@ -116,6 +116,10 @@ void node::open_archive() {
         }
     } catch (const tarvine::file_not_found&) {
         // No holder, no such file, or a directory: nothing to browse.
+    } catch (const tarvine::data_error&) {
+        // A damaged archive is left unopened like a file that is no archive, so the names
+        // below it are missing files rather than errors raised anew on every lookup.
+        log_current_exception();
     }
     archive_tried_.store(true, std::memory_order_release);
 }

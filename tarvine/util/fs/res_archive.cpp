@@ -1,6 +1,8 @@
 #include "tarvine/util/fs/res_archive.hpp"
 
 #include <boost/throw_exception.hpp>
+#include <filesystem>
+#include <sstream>
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
@@ -76,13 +78,19 @@ res_archive::~res_archive() {
 }
 
 void res_archive::open_file(const std::string& name) {
-    std::unique_ptr<std::streambuf> buffer = native_read_buffer::open(utf8_to_native_path(name));
+    const std::filesystem::path native = utf8_to_native_path(name);
+    std::unique_ptr<std::streambuf> buffer = native_read_buffer::open(native);
     if (!buffer) {
         log_message(4, "res_archive: Unable to open file '%s'", name);
         close();
         return;
     }
     close();
+    // A directory opens but has no bytes to read: it is no archive, like a file shorter than a
+    // signature, rather than a read error.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(native, ignored))
+        buffer = std::make_unique<std::stringbuf>(std::ios::in);
     file_name = name;
     open(buffer);
 }

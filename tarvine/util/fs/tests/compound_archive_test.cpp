@@ -79,7 +79,9 @@ TEST(compound_archive_test, unusable_archive_files_are_not_added) {
     const std::string missing = (dir / "missing").string();
     const std::string text = (dir / "text").string();
     const std::string damaged_name = (dir / "damaged").string();
-    for (const std::string& file : {missing, text, damaged_name}) {
+    std::filesystem::create_directory(dir / "directory");
+    const std::string a_directory = (dir / "directory").string();
+    for (const std::string& file : {missing, text, damaged_name, a_directory}) {
         SCOPED_TRACE(file);
         log_capture log;
         compound_archive compound;

@@ -149,16 +149,42 @@ TEST(node_test, archive_file_is_browsed_as_a_directory_and_opened_once) {
     EXPECT_THROW(get_node(dir.name() + "/res/pack/dir/none")->read(), tarvine::file_not_found);
 }
 
-TEST(node_test, names_below_an_ordinary_file_hold_nothing) {
-    base_scratch dir;
-    spill(dir / "plain.txt", "just some text here");
-    log_capture log;
-    node_ptr child = get_node(dir.name() + "/plain.txt/x");
-    EXPECT_THROW(child->read(), tarvine::file_not_found);
-    EXPECT_THROW(get_node(dir.name() + "/plain.txt/y")->read(), tarvine::file_not_found);
-    EXPECT_EQ(1u, count_of(log, "Not a valid achive."));
-    EXPECT_EQ(child->parent()->holder_archive(), child->holder_archive());
-    EXPECT_EQ(dir.relative() + "/plain.txt/x", child->inner_name());
+// A valid archive whose entry count was raised past what the file can hold.
+std::string damaged_archive() {
+    std::string bytes = pack_res_archive({{"x", "1"}}, res_method_stored);
+    std::size_t directory = 0;  // the trailer's offset; the base offset is 0
+    for (int i = 3; i >= 0; --i)
+        directory = directory << 8 | static_cast<unsigned char>(bytes[bytes.size() - 8 + i]);
+    bytes.replace(directory, 4, "\xff\xff\xff\x7f", 4);
+    return bytes;
+}
+
+TEST(node_test, names_below_a_file_that_is_no_usable_archive_hold_nothing) {
+    struct file_case {
+        const char* name;
+        std::string contents;
+        const char* reported;  // logged once, by the one attempt to open the file
+    };
+    const file_case cases[] = {
+        {"plain.txt", "just some text here", "Not a valid achive."},
+        {"damaged.res", damaged_archive(), "Damaged resource archive: entry count out of range"},
+    };
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        base_scratch dir;
+        spill(dir / c.name, c.contents);
+        log_capture log;
+        node_ptr child = get_node(dir.name() + "/" + c.name + "/x");
+        EXPECT_FALSE(child->exists());
+        EXPECT_THROW(child->read(), tarvine::file_not_found);
+        EXPECT_THROW(get_node(dir.name() + "/" + c.name + "/y")->read(), tarvine::file_not_found);
+        const auto texts = log.texts();
+        EXPECT_EQ(1, std::count_if(texts.begin(), texts.end(), [&](const std::string& text) {
+                      return text.find(c.reported) != std::string::npos;
+                  }));
+        EXPECT_EQ(child->parent()->holder_archive(), child->holder_archive());
+        EXPECT_EQ(dir.relative() + "/" + c.name + "/x", child->inner_name());
+    }
 }
 
 TEST(node_test, reset_tries_the_file_again) {
