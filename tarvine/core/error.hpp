@@ -2,8 +2,9 @@
 
 // The engine's exception family. The classes only say what kind of failure happened; the details
 // (description, file name, line, column, stream position) are Boost.Exception error information
-// attached by tag. Throw with boost::throw_exception(...) or BOOST_THROW_EXCEPTION(...) so the
-// report names the throwing function, file and line.
+// attached by tag. Throw with BOOST_THROW_EXCEPTION(...) (or boost::throw_exception(e,
+// BOOST_CURRENT_LOCATION)) so the report names the throwing function, file and line; the
+// one-argument boost::throw_exception(e) records no location.
 
 #include <boost/exception/exception.hpp>
 #include <boost/exception/info.hpp>

@@ -175,6 +175,10 @@ std::string path::to_string() const {
     return text;
 }
 
+std::ostream& operator<<(std::ostream& out, const path& file) {
+    return out << file.to_string();
+}
+
 std::string path::read() const {
     for (const node_ptr& n : read_) {
         try {

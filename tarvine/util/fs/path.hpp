@@ -82,6 +82,9 @@ private:
     std::vector<node_ptr> write_also_;
 };
 
+// Writes the text form (to_string), so a path can be the argument of a formatted message.
+std::ostream& operator<<(std::ostream& out, const path& file);
+
 // A standard stream that solely owns its stream buffer. Without a buffer it is bad, so every
 // read or write fails at once.
 template <typename Stream>
