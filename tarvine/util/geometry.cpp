@@ -213,7 +213,7 @@ std::optional<boost::rational<int>> segment_contact_exact(const int_segment& mov
     den /= a;
     constexpr i128 lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
     if (num < lo || num > hi || den > hi)
-        boost::throw_exception(boost::bad_rational());
+        BOOST_THROW_EXCEPTION(boost::bad_rational());
     return boost::rational<int>(static_cast<int>(num), static_cast<int>(den));
 }
 

@@ -51,7 +51,7 @@ public:
 
         const std::size_t count = nodes_.size() / 4;
         if (count >= quadtree::max_nodes)
-            boost::throw_exception(data_error("Region too complex for a quadtree."));
+            BOOST_THROW_EXCEPTION(data_error("Region too complex for a quadtree."));
         nodes_.insert(nodes_.end(), {c0, c1, c2, c3});
         const auto index = static_cast<std::uint16_t>(count);
         index_.emplace(key, index);

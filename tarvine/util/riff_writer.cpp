@@ -16,7 +16,7 @@ constexpr std::uint32_t list_id = 0x5453494C;  // "LIST"
 
 std::uint32_t four_cc(const qstring& text) {
     if (text.size() < 4)
-        boost::throw_exception(error("Four-character code shorter than four bytes: " + text.str()));
+        BOOST_THROW_EXCEPTION(error("Four-character code shorter than four bytes: " + text.str()));
     std::uint32_t code = 0;
     for (std::size_t i = 0; i < 4; ++i)
         code |= std::uint32_t{static_cast<unsigned char>(text[i])} << (8 * i);
@@ -58,13 +58,13 @@ void riff_writer::begin_list(const qstring& list_type) {
 void riff_writer::end_chunk() {
     // Unbalanced calls would otherwise pop an empty stack and write over the file's first bytes.
     if (open_chunks_.empty())
-        boost::throw_exception(error("end_chunk without an open chunk"));
+        BOOST_THROW_EXCEPTION(error("end_chunk without an open chunk"));
     const auto end = static_cast<std::uint64_t>(out_->tellp());
     const std::uint64_t position = open_chunks_.back();
     const std::uint64_t size = end - position - 4;
     // A size field holds 32 bits; a larger chunk would be written with a wrong size.
     if (size > std::numeric_limits<std::uint32_t>::max())
-        boost::throw_exception(error("RIFF chunk larger than 4 GiB"));
+        BOOST_THROW_EXCEPTION(error("RIFF chunk larger than 4 GiB"));
     out_->seekp(static_cast<std::streamoff>(position));
     write_u32(*out_, static_cast<std::uint32_t>(size));
     out_->seekp(static_cast<std::streamoff>(end));
