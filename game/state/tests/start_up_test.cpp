@@ -1,5 +1,7 @@
 // Runs the built programs the way a player would and reads what they leave on disk.
 
+#include "tarvine/core/tests/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -26,25 +28,15 @@ const std::string probe_program = TARVINE_BUILD_DIR "/start_up_probe";
 // A fresh working directory with its own home, so that nothing the program creates lands outside.
 class scratch {
 public:
-    scratch() {
-        std::string pattern = (fs::temp_directory_path() / "harrowmere-run-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        root_ = fs::canonical(pattern);
-        fs::create_directories(root_ / "work");
-        fs::create_directories(root_ / "home");
+    scratch() : dir_(fs::temp_directory_path(), "harrowmere-run-") {
+        fs::create_directories(root() / "work");
+        fs::create_directories(root() / "home");
     }
-    ~scratch() {
-        std::error_code ignored;
-        fs::remove_all(root_, ignored);
-    }
-    scratch(const scratch&) = delete;
-    scratch& operator=(const scratch&) = delete;
 
-    const fs::path& root() const { return root_; }
-    fs::path work() const { return root_ / "work"; }
-    fs::path home() const { return root_ / "home"; }
-    fs::path config() const { return root_ / "config"; }
+    const fs::path& root() const { return dir_.path(); }
+    fs::path work() const { return root() / "work"; }
+    fs::path home() const { return root() / "home"; }
+    fs::path config() const { return root() / "config"; }
     fs::path user_dir() const { return config() / "harrowmere"; }
     std::string config_option() const { return "--config-dir=" + config().string(); }
 
@@ -55,14 +47,14 @@ public:
             if (!fs::exists(top))
                 continue;
             for (const auto& entry : fs::recursive_directory_iterator(top))
-                names.push_back(fs::relative(entry.path(), root_).string());
+                names.push_back(fs::relative(entry.path(), root()).string());
         }
         std::sort(names.begin(), names.end());
         return names;
     }
 
 private:
-    fs::path root_;
+    tarvine::testing::temp_dir dir_;
 };
 
 struct run_result {
@@ -70,13 +62,6 @@ struct run_result {
     std::string out;
     std::string err;
 };
-
-std::string read_file(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 run_result run(const scratch& where, const std::string& program,
                const std::vector<std::string>& arguments) {
@@ -107,8 +92,8 @@ run_result run(const scratch& where, const std::string& program,
     waitpid(child, &wait_status, 0);
     run_result result;
     result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    result.out = read_file(out_file);
-    result.err = read_file(err_file);
+    result.out = tarvine::testing::slurp(out_file);
+    result.err = tarvine::testing::slurp(err_file);
     fs::remove(out_file);
     fs::remove(err_file);
     return result;
@@ -117,7 +102,7 @@ run_result run(const scratch& where, const std::string& program,
 // The texts of a log file's lines, without the "[stamp lvl] " prefix.
 std::vector<std::string> log_texts(const fs::path& file) {
     std::vector<std::string> texts;
-    std::istringstream in(read_file(file));
+    std::istringstream in(tarvine::testing::slurp(file));
     for (std::string line; std::getline(in, line);) {
         const auto end = line.find("] ");
         texts.push_back(line[0] == '[' && end != std::string::npos ? line.substr(end + 2) : line);
@@ -195,7 +180,7 @@ TEST(start_up_test, game_runs_inside_the_frame_and_logs_to_the_user_dir) {
     ASSERT_TRUE(contains(log, "In main"));
     ASSERT_TRUE(contains(log, "Shutting down..."));
     EXPECT_LT(position(log, "In main"), position(log, "Shutting down..."));
-    EXPECT_EQ(read_file(where.user_dir() / "error_log.txt"), "");
+    EXPECT_EQ(tarvine::testing::slurp(where.user_dir() / "error_log.txt"), "");
     // The data root and the directory were set up before the log opened, so their lines reached
     // the console only.
     for (const std::string& line :
@@ -244,8 +229,8 @@ TEST_P(game_main_ending_test, exit_status_and_report_follow_the_way_the_game_mai
     scratch where;
     const run_result result = run(where, probe_program, {where.config_option(), c.mode});
     EXPECT_EQ(result.status, c.status);
-    const std::string log = read_file(where.user_dir() / "log.txt");
-    const std::string error_log = read_file(where.user_dir() / "error_log.txt");
+    const std::string log = tarvine::testing::slurp(where.user_dir() / "log.txt");
+    const std::string error_log = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
     const std::size_t shutting_down = log.find("Shutting down...");
     ASSERT_NE(shutting_down, std::string::npos);
     if (!c.report) {

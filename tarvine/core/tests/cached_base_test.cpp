@@ -28,6 +28,9 @@ struct purge_case {
     bool result;
 };
 
+// Keeps the case's raw bytes (heap addresses) out of the test's listed name.
+void PrintTo(const purge_case& c, std::ostream* out) { *out << c.name; }
+
 class CachedBasePurge : public ::testing::TestWithParam<purge_case> {};
 
 TEST_P(CachedBasePurge, AsksOldestFirstUntilHalfHaveDropped) {

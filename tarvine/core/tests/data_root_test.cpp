@@ -19,18 +19,6 @@ using fs::testing::base_scratch;
 using fs::testing::full_names;
 using names = std::vector<std::string>;
 
-void write_native(const stdfs::path& file, const std::string& bytes) {
-    stdfs::create_directories(file.parent_path());
-    std::ofstream(file, std::ios::binary) << bytes;
-}
-
-std::string read_native(const stdfs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 // A project of its own name with its data directory below the executable's directory,
 // BASE/data/<project>, removed at the end.
 class data_root_test : public ::testing::Test {
@@ -57,8 +45,8 @@ TEST_F(data_root_test, empty_until_set_up) {
 
 TEST_F(data_root_test, reads_tests_and_writes_names_under_the_project_path) {
     TARVINE_IN_CHILD_PROCESS({
-        write_native(data_dir / "a.txt", "\xEF\xBB\xBFline\r\n");
-        write_native(data_dir / "sub/b.bin", std::string("\0\1", 2));
+        testing::spill(data_dir / "a.txt", "\xEF\xBB\xBFline\r\n");
+        testing::spill(data_dir / "sub/b.bin", std::string("\0\1", 2));
         init_data_root("/opt/prog", project);
         EXPECT_EQ(full_names(data_root().read_alternatives()), project_alternatives(project));
 
@@ -74,7 +62,7 @@ TEST_F(data_root_test, reads_tests_and_writes_names_under_the_project_path) {
 
         write_data_file("sub/new.txt", "written");
         fs::flush_all();
-        EXPECT_EQ(read_native(data_dir / "sub/new.txt"), "written");
+        EXPECT_EQ(testing::slurp(data_dir / "sub/new.txt"), "written");
     });
 }
 
@@ -95,10 +83,10 @@ TEST_F(data_root_test, set_up_once_unless_the_program_path_was_empty) {
 TEST_F(data_root_test, failed_set_up_can_be_tried_again) {
     TARVINE_IN_CHILD_PROCESS({
         // UTF-16 with a lone high surrogate: the project path cannot read its dependencies.
-        write_native(data_dir / "dependencies.txt", std::string("\xFF\xFE\x00\xD8", 4));
+        testing::spill(data_dir / "dependencies.txt", std::string("\xFF\xFE\x00\xD8", 4));
         EXPECT_ANY_THROW(init_data_root("/opt/prog", project));
-        write_native(data_dir / "dependencies.txt", "");
-        write_native(data_dir / "a.txt", "a");
+        testing::spill(data_dir / "dependencies.txt", "");
+        testing::spill(data_dir / "a.txt", "a");
         init_data_root("/opt/prog", project);
         EXPECT_TRUE(data_root_exists("a.txt"));
     });
@@ -106,8 +94,8 @@ TEST_F(data_root_test, failed_set_up_can_be_tried_again) {
 
 TEST_F(data_root_test, registered_files_and_directories_follow_in_order) {
     testing::temp_dir extra;
-    write_native(extra.path() / "dir/c.txt", "from the directory");
-    write_native(extra.path() / "pack.quorvell", "");
+    testing::spill(extra.path() / "dir/c.txt", "from the directory");
+    testing::spill(extra.path() / "pack.quorvell", "");
     TARVINE_IN_CHILD_PROCESS({
         init_data_root("/opt/prog", project);
         const std::string dir = (extra.path() / "dir").string();
