@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
+#include <condition_variable>
+#include <list>
+#include <mutex>
+#include <thread>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -46,7 +50,11 @@ void sync_directory(const stdfs::path& dir) {
     ::close(fd);
 }
 
+// A NUL byte ends a name for the system calls ("..\0" is ".." to them): such a name is refused.
+bool has_nul(const std::string& name) { return name.find('\0') != std::string::npos; }
+
 bool is_safe_relative_name(const std::string& name) {
+    if (has_nul(name)) return false;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = name.find('/', start);
@@ -77,7 +85,76 @@ void walk_directory(const stdfs::path& path, const std::string* filter, const st
                std::make_move_iterator(found.end()));
 }
 
+path_t resolve_name(const path_t& root, bool root_only, const std::string& name) {
+    if (root_only) {
+        // On this platform the absolute names of the whole file system are POSIX paths.
+        if (name.empty() || name[0] != '/' || has_nul(name))
+            BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+        return utf8_to_native_path(name);
+    }
+    if (!is_safe_relative_name(name)) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+    if (root.empty()) return utf8_to_native_path(name);
+    return root / utf8_to_native_path(name);
+}
+
+struct pending_write {
+    std::string name;
+    std::string data;
+};
+
 }  // namespace
+
+struct dir_archive::writer_state {
+    writer_state(const path_t& root, bool root_only) : root(root), root_only(root_only) {}
+
+    // Copies of the archive's, for resolving names on the writer thread.
+    const path_t root;
+    const bool root_only;
+    std::thread thread;
+    std::mutex mutex;
+    std::list<pending_write> queue;
+    bool stop = false;
+    // True from the writer's start until it has decided to end; a write that finds it false
+    // starts a new writer, so no write is left behind by one that is ending.
+    bool running = false;
+    std::condition_variable wake;
+    std::condition_variable idle;  // signalled when a writer ends
+
+    // The newest queued data of the name, or null. Call with mutex held.
+    const std::string* find_queued(const std::string& name) const {
+        for (auto it = queue.rbegin(); it != queue.rend(); ++it)
+            if (it->name == name) return &it->data;
+        return nullptr;
+    }
+};
+
+void dir_archive::worker_main(const std::shared_ptr<writer_state>& held) {
+    writer_state& state = *held;
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+        if (state.queue.empty()) {
+            if (state.stop) {
+                state.running = false;
+                state.idle.notify_all();
+                return;
+            }
+            state.wake.wait(lock);
+            continue;
+        }
+        // Only this thread removes records, so the first one stays valid while unlocked.
+        const pending_write& record = state.queue.front();
+        lock.unlock();
+        log_message(2, "Writing file (asynchronously): '%s'", record.name);
+        try {
+            write_file_safely(state, record.name, record.data);
+        } catch (...) {
+            log_message(4, "Exception occurred while writing to file '%s'", record.name);
+            log_current_exception();
+        }
+        lock.lock();
+        state.queue.pop_front();
+    }
+}
 
 dir_archive::file_calls dir_archive::default_file_calls() {
     return {[](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
@@ -91,19 +168,20 @@ dir_archive::dir_archive(const std::string& root_name) {
         root_only = true;
     else
         root = utf8_to_native_path(root_name);
+    writer = std::make_shared<writer_state>(root, root_only);
 }
 
-dir_archive::~dir_archive() { stop_worker_thread(); }
+dir_archive::~dir_archive() {
+    try {
+        stop_worker_thread();
+    } catch (...) {
+        // The writer goes on alone and still finishes the queue.
+        log_current_exception();
+    }
+}
 
 path_t dir_archive::resolve(const std::string& name) const {
-    if (root_only) {
-        // On this platform the absolute names of the whole file system are POSIX paths.
-        if (name.empty() || name[0] != '/') BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
-        return utf8_to_native_path(name);
-    }
-    if (!is_safe_relative_name(name)) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
-    if (root.empty()) return utf8_to_native_path(name);
-    return root / utf8_to_native_path(name);
+    return resolve_name(root, root_only, name);
 }
 
 path_t dir_archive::resolve_directory(const std::string& name) const {
@@ -114,12 +192,6 @@ path_t dir_archive::resolve_directory(const std::string& name) const {
         if (dir.empty()) return root.empty() ? path_t(".") : root;
     }
     return resolve(dir);
-}
-
-const std::string* dir_archive::find_queued(const std::string& name) const {
-    for (auto it = queue.rbegin(); it != queue.rend(); ++it)
-        if (it->name == name) return &it->data;
-    return nullptr;
 }
 
 void dir_archive::read(const std::string& name, std::string& out) {
@@ -138,10 +210,10 @@ void dir_archive::read(const std::string& name, std::string& out) {
 
 void dir_archive::write(const std::string& name, const std::string& data) {
     {
-        std::lock_guard lock(mutex);
-        queue.push_back({name, data});
+        std::lock_guard lock(writer->mutex);
+        writer->queue.push_back({name, data});
     }
-    wake.notify_one();
+    writer->wake.notify_one();
     start_worker_thread();
 }
 
@@ -158,16 +230,17 @@ void dir_archive::rename(const std::string& old_name, const std::string& new_nam
 
 bool dir_archive::exists(const std::string& name) {
     {
-        std::lock_guard lock(mutex);
-        if (find_queued(name)) return true;
+        std::lock_guard lock(writer->mutex);
+        if (writer->find_queued(name)) return true;
     }
     return stdfs::is_regular_file(stdfs::status(resolve(name)));
 }
 
 std::optional<file_info> dir_archive::file_size(const std::string& name) {
     {
-        std::lock_guard lock(mutex);
-        if (const std::string* data = find_queued(name)) return file_info{data->size(), data->size()};
+        std::lock_guard lock(writer->mutex);
+        if (const std::string* data = writer->find_queued(name))
+            return file_info{data->size(), data->size()};
     }
     std::error_code error;
     const uintmax_t size = stdfs::file_size(resolve(name), error);
@@ -206,8 +279,8 @@ std::unique_ptr<std::streambuf> dir_archive::open_streambuf(const std::string& n
     const bool writing = mode & open_write;
     bool queued;
     {
-        std::lock_guard lock(mutex);
-        const std::string* data = find_queued(name);
+        std::lock_guard lock(writer->mutex);
+        const std::string* data = writer->find_queued(name);
         if (data && !writing) return std::make_unique<std::stringbuf>(*data, std::ios::in);
         queued = data != nullptr;
     }
@@ -236,59 +309,49 @@ std::unique_ptr<std::streambuf> dir_archive::open_streambuf(const std::string& n
 }
 
 void dir_archive::start_worker_thread() {
-    std::lock_guard lock(mutex);
-    if (worker_running) return;
+    writer_state& state = *writer;
+    std::lock_guard lock(state.mutex);
+    if (state.running) return;
     // A writer that has decided to end holds the lock no more, so joining it here is quick.
-    if (worker.joinable()) worker.join();
-    stop = false;
-    worker = std::thread(&dir_archive::worker_main, this);
-    worker_running = true;
+    if (state.thread.joinable()) state.thread.join();
+    state.stop = false;
+    state.thread = std::thread(worker_main, writer);
+    state.running = true;
 }
 
 void dir_archive::stop_worker_thread() {
+    writer_state& state = *writer;
     std::thread running;
     {
-        std::unique_lock lock(mutex);
-        if (!worker.joinable()) {
+        std::unique_lock lock(state.mutex);
+        if (!state.thread.joinable()) {
             // Another flush may be joining the writer: wait until it has done the queue.
-            idle.wait(lock, [this] { return !worker_running; });
+            state.idle.wait(lock, [&state] { return !state.running; });
             return;
         }
-        stop = true;
-        running = std::move(worker);
+        state.stop = true;
+        running = std::move(state.thread);
     }
-    wake.notify_all();
-    running.join();
-}
-
-void dir_archive::worker_main() {
-    std::unique_lock lock(mutex);
-    for (;;) {
-        if (queue.empty()) {
-            if (stop) {
-                worker_running = false;
-                idle.notify_all();
-                return;
-            }
-            wake.wait(lock);
-            continue;
-        }
-        // Only this thread removes records, so the first one stays valid while unlocked.
-        const pending_write& record = queue.front();
-        lock.unlock();
-        log_message(2, "Writing file (asynchronously): '%s'", record.name);
-        try {
-            write_file_safely(record.name, record.data);
-        } catch (...) {
-            log_message(4, "Exception occurred while writing to file '%s'", record.name);
-            log_current_exception();
-        }
-        lock.lock();
-        queue.pop_front();
+    state.wake.notify_all();
+    if (running.get_id() == std::this_thread::get_id()) {
+        // Asked on the writer itself, which cannot wait for itself: it ends once the queue is
+        // done, on the state it holds.
+        running.detach();
+        return;
+    }
+    try {
+        running.join();
+    } catch (...) {
+        running.detach();
+        throw;
     }
 }
 
-void dir_archive::write_file_safely(const std::string& name, const std::string& data) {
+void dir_archive::write_file_safely(const writer_state& state, const std::string& name,
+                                    const std::string& data) {
+    const auto resolve = [&state](const std::string& n) {
+        return resolve_name(state.root, state.root_only, n);
+    };
     const path_t target = resolve(name);
     const path_t backup = resolve(name + ".bak");
     const path_t fresh = resolve(name + ".new");

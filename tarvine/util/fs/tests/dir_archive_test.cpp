@@ -138,13 +138,60 @@ TEST(dir_archive_test, destruction_finishes_every_queued_write_in_order) {
     EXPECT_EQ(log.texts(), expected);
 }
 
+// The last holder lets the archive go on the writer thread itself (here inside the writer's
+// close call), where the writer cannot be joined: the writer finishes the queue alone.
+struct let_go_on_close {
+    static inline std::shared_ptr<dir_archive> held;
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline int closes = 0;
+
+    static int close(int fd) {
+        held.reset();
+        const int result = ::close(fd);
+        {
+            std::lock_guard lock(mutex);
+            ++closes;
+        }
+        changed.notify_all();
+        return result;
+    }
+};
+
+TEST(DirArchive, DestroyedOnItsWriterThreadTheWriterFinishesTheQueue) {
+    temp_dir dir;
+    log_capture log;
+    auto calls = dir_archive::default_file_calls();
+    calls.fsync = writer_gate::fsync;
+    calls.close = let_go_on_close::close;
+    file_calls_override seam(calls);
+    {
+        writer_gate::closed gate;
+        auto archive = std::make_shared<dir_archive>(dir.str());
+        for (const char* name : {"a", "b", "c"}) archive->write(name, name);
+        let_go_on_close::held = std::move(archive);
+    }
+    {
+        std::unique_lock lock(let_go_on_close::mutex);
+        let_go_on_close::changed.wait(lock, [] { return let_go_on_close::closes == 3; });
+    }
+    // "c" is renamed after its close; the writer then ends by itself.
+    for (int i = 0; i < 1000 && slurp(dir / "c") != "c"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const char* name : {"a", "b", "c"}) EXPECT_EQ(slurp(dir / name), name);
+    EXPECT_TRUE(errors_of(log).empty());
+}
+
 TEST(dir_archive_test, names_leaving_the_directory_are_missing_files) {
     temp_dir dir;
     spill(dir / "inside/ok", "x");
     spill(dir / "outside", "secret");
     dir_archive archive((dir / "inside").string());
-    const std::string refused[] = {"", "..", "../outside", "a/../../outside", "a//b", "a/",
-                                   "/etc/passwd", "/"};
+    // The system would see only what comes before a NUL byte: "..", or the file "ok".
+    const std::string dots_nul("..\0", 3), ok_nul("ok\0x", 4);
+    const std::string refused[] = {
+        "", "..", "../outside", "a/../../outside", "a//b", "a/", (dir / "outside").string(), "/",
+        dots_nul, ok_nul, dots_nul + "/outside"};
     for (const std::string& name : refused) {
         EXPECT_THROW(archive.exists(name), tarvine::file_not_found) << name;
         EXPECT_THROW(archive.read_string(name), tarvine::file_not_found) << name;
@@ -152,6 +199,12 @@ TEST(dir_archive_test, names_leaving_the_directory_are_missing_files) {
         EXPECT_THROW(archive.open_streambuf(name, open_write), tarvine::file_not_found) << name;
         EXPECT_THROW(archive.remove(name), tarvine::file_not_found) << name;
     }
+    // Listing "..\0" would walk the parent, and below it the parent again, without end.
+    for (const std::string& name : {std::string(".."), dots_nul, dots_nul + "/inside"})
+        EXPECT_THROW(archive.list(name), tarvine::file_not_found) << name;
+    EXPECT_THROW(dir_archive("/").exists((dir / "outside").string() + std::string("\0x", 2)),
+                 tarvine::file_not_found);
+    EXPECT_EQ(slurp(dir / "outside"), "secret");
     EXPECT_TRUE(archive.exists("ok"));
     EXPECT_TRUE(archive.exists("./ok"));  // stays inside
 

@@ -87,7 +87,7 @@ TEST(node_test, a_released_node_is_made_afresh) {
 }
 
 // Names that would reach outside their mount hold no file, although the file they would reach
-// exists.
+// exists: a marker in a scratch directory of its own, which must come through untouched.
 TEST(node_test, no_name_escapes_its_mount) {
     // Any regular file beside the executable's directory.
     std::string outside;
@@ -98,17 +98,25 @@ TEST(node_test, no_name_escapes_its_mount) {
         }
     }
     ASSERT_FALSE(outside.empty());
-    ASSERT_TRUE(std::ifstream("/etc/passwd").good());
+    temp_dir elsewhere;
+    spill(elsewhere / "marker", "marker");
+    const std::string marker = (elsewhere / "marker").string();
+    std::string climb;  // from the current directory up to "/", and further ".." stay there
+    for (int i = 0; i < 40; ++i)
+        climb += "../";
 
     const std::string names[] = {
         "BASE/../" + outside,
         "BASE/a/../../" + outside,
         "BASE/../" + base_directory().filename().string() + "/../" + outside,
-        "BASE//etc/passwd",
-        "PWD//etc/passwd",
-        "PWD/../../../../../../../../etc/passwd",
+        "BASE/" + marker,
+        "PWD/" + marker,
+        "PWD/" + climb + marker.substr(1),
         "BASE/" + base_directory().string() + "/../" + outside,
         "../" + outside,
+        // A NUL byte ends the name for the system, which would see "BASE/.." or the marker.
+        std::string("BASE/..\0", 9),
+        "PWD/" + climb + marker.substr(1) + std::string("\0x", 2),
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -119,13 +127,33 @@ TEST(node_test, no_name_escapes_its_mount) {
         EXPECT_FALSE(n->try_read());
         EXPECT_THROW(n->read(), tarvine::file_not_found);
         EXPECT_THROW(n->open_streambuf(open_read), tarvine::file_not_found);
+        EXPECT_THROW(n->open_streambuf(open_write), tarvine::file_not_found);
         EXPECT_THROW(n->write("overwritten"), tarvine::file_not_found);
+        n->remove();
         EXPECT_TRUE(n->list().empty());
     }
     // The same through path text and appended components.
     EXPECT_THROW(path::parse("BASE/../" + outside).read(), tarvine::file_not_found);
     EXPECT_THROW((path("BASE/data") / ("../../" + outside)).read(), tarvine::file_not_found);
-    EXPECT_THROW((path("BASE") / "/etc/passwd").read(), tarvine::file_not_found);
+    EXPECT_THROW((path("BASE") / marker).read(), tarvine::file_not_found);
+    // Percent-decoded text can hold a NUL; listing "PWD/.." would walk the file system above.
+    EXPECT_TRUE(path::parse("PWD/..%00").list().empty());
+    EXPECT_THROW(path::parse("PWD/" + climb + marker.substr(1) + "%00").read(),
+                 tarvine::file_not_found);
+
+    flush_all();
+    EXPECT_EQ(slurp(elsewhere / "marker"), "marker");
+}
+
+// Every name ever looked up used to keep an entry, and with it the node's memory.
+TEST(Node, CacheFollowsTheLiveNodes) {
+    const node_ptr kept = get_node("BASE/kept/x");
+    const std::size_t before = node_cache_size();
+    for (int i = 0; i < 100000; ++i)
+        get_node("BASE/gone/" + std::to_string(i));
+    EXPECT_LT(node_cache_size(), before + 5000);
+    EXPECT_EQ(kept, get_node("BASE/kept/x"));
+    EXPECT_EQ("BASE/kept", kept->parent()->full_name());
 }
 
 TEST(node_test, archive_file_is_browsed_as_a_directory_and_opened_once) {
