@@ -28,19 +28,20 @@ namespace {
 // not recurse once per link: objects that reach count 0 while another is being deleted wait
 // here and are deleted one after another.
 thread_local bool deleting = false;
-thread_local std::vector<object*> pending_deletes;
+thread_local object* pending_deletes = nullptr;
 }  // namespace
 
 void object::destroy(object* o) noexcept {
     if (deleting) {
-        pending_deletes.push_back(o);
+        o->next_to_delete_ = pending_deletes;
+        pending_deletes = o;
         return;
     }
     deleting = true;
     delete o;
-    while (!pending_deletes.empty()) {
-        object* next = pending_deletes.back();
-        pending_deletes.pop_back();
+    while (pending_deletes) {
+        object* next = pending_deletes;
+        pending_deletes = next->next_to_delete_;
         delete next;
     }
     deleting = false;

@@ -49,6 +49,9 @@ private:
 
     // Plain, not atomic: script objects belong to the main thread.
     std::int32_t count_ = 0;
+    // Links the objects waiting to be deleted while another one is, so that releasing needs
+    // no memory.
+    object* next_to_delete_ = nullptr;
 };
 
 inline void intrusive_ptr_add_ref(object* o) noexcept { o->retain(); }

@@ -1,4 +1,5 @@
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "game/script/list_object.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/string_object.hpp"
+#include "tarvine/core/tests/allocation_tracker.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -51,12 +53,37 @@ TEST(ScriptList, ListContainingItselfPrintsAndEndsThere) {
     inner->elements.clear();
 }
 
+// A list that counts the live lists of its kind.
+struct counted_list : list_object {
+    static inline int alive = 0;
+    explicit counted_list(std::vector<value> elements) : list_object(std::move(elements)) { ++alive; }
+    ~counted_list() override { --alive; }
+};
+
+// Each list holds the one made before it: releasing the last one releases them all.
+value counted_chain(int length) {
+    value head(new counted_list({}));
+    for (int i = 1; i < length; ++i) head = value(new counted_list({head}));
+    return head;
+}
+
 TEST(ScriptList, LongChainIsReleasedWithoutDeepRecursion) {
-    // Each list holds the one made before it: releasing the last one releases them all.
-    value head(new list_object);
-    for (int i = 0; i < 300000; ++i) head = value(new list_object({head}));
+    value head = counted_chain(300000);
+    EXPECT_EQ(counted_list::alive, 300000);
     head = value(0);
-    SUCCEED();
+    EXPECT_EQ(counted_list::alive, 0);
+}
+
+// Releasing runs where nothing may fail (destructors, noexcept code): it allocates nothing.
+TEST(ScriptList, ReleasingAChainAllocatesNothing) {
+    value head = counted_chain(3);
+    // A fresh thread, whose own bookkeeping starts empty.
+    std::thread([&head] {
+        testing::allocations::failing = true;
+        head = value(0);
+        testing::allocations::failing = false;
+    }).join();
+    EXPECT_EQ(counted_list::alive, 0);
 }
 
 TEST(ScriptString, AdditionAndEquality) {

@@ -12,40 +12,19 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/allocation_tracker.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
 #include "tarvine/util/libs/lzma.hpp"
 #include "tarvine/util/libs/zstd.hpp"
 
-// The largest single request to operator new while tracking is on: damaged archives must fail
-// before they allocate what their directory claims.
-namespace {
-std::atomic<bool> tracking{false};
-std::atomic<std::size_t> largest_request{0};
-
-void* allocate(std::size_t size) {
-    if (tracking) {
-        std::size_t seen = largest_request;
-        while (size > seen && !largest_request.compare_exchange_weak(seen, size)) {
-        }
-    }
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-
 namespace tarvine::fs {
 namespace {
 
 using tarvine::testing::expect_error;
+using tarvine::testing::allocations::largest_request;
+using tarvine::testing::allocations::tracking;
 using tarvine::testing::info_or;
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
@@ -239,6 +218,15 @@ std::string frame_with_huge_declared_size() {
     return zstd_compress(std::string(16 << 20, '\0'));
 }
 
+// A zstd frame that declares 4 GiB of content and holds one byte.
+std::string frame_declaring_4_gib() {
+    return std::string("\x28\xb5\x2f\xfd"  // magic
+                       "\x80\x00"              // 4-byte content size; a 1 KiB window
+                       "\xff\xff\xff\xff"      // content size
+                       "\x09\x00\x00x",         // last block, raw, 1 byte
+                       14);
+}
+
 struct damage {
     const char* label;
     std::string bytes;
@@ -263,6 +251,10 @@ TEST(res_archive_test, damaged_archives_fail_cleanly_without_large_allocations) 
          true},
         {"xz bomb", one_entry_archive({"f", xz_bomb, 100, res_method_xz, {}}).bytes, false},
         {"zstd bomb", one_entry_archive({"f", zstd_bomb, 100, res_method_zstd, {}}).bytes, false},
+        // 72 bytes whose directory and frame both claim 4 GiB.
+        {"zstd bomb declared in the directory too",
+         one_entry_archive({"f", frame_declaring_4_gib(), 0xFFFFFFFF, res_method_zstd, {}}).bytes,
+         false},
         {"zstd bomb without digest",
          one_entry_archive({"f", zstd_bomb, 100, res_method_zstd, {}}, 0).bytes, false},
         {"decompresses short",

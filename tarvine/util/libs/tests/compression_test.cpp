@@ -2,12 +2,15 @@
 #include "tarvine/util/libs/lzma.hpp"
 #include "tarvine/util/libs/zstd.hpp"
 
+#include "tarvine/core/tests/allocation_tracker.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
+#include "tarvine/util/libs/decompression_limit.hpp"
 
 #include <gtest/gtest.h>
 #include <lzma.h>
 #include <zstd.h>
 
+#include <functional>
 #include <random>
 
 namespace {
@@ -202,6 +205,54 @@ TEST(zstd, failures)
     expect_error<tarvine::data_error>([&] { tarvine::zstd_decompress_into(c.input, output, c.expected); },
                                       c.message);
     EXPECT_EQ("untouched", output.substr(0, 20));
+  }
+}
+
+// Sets the size cap for one test.
+class size_cap_override {
+public:
+  explicit size_cap_override(std::uint64_t bytes) { tarvine::set_max_decompressed_size(bytes); }
+  ~size_cap_override() { tarvine::set_max_decompressed_size(tarvine::default_max_decompressed_size); }
+};
+
+// Sizes declared by the data or by an archive's directory never decide an allocation: the
+// output grows as the decoder produces it and stops at the cap, which is checked first.
+TEST(Decompression, OutputStopsAtTheCapWithoutAllocatingWhatIsDeclared)
+{
+  using tarvine::testing::allocations::largest_request;
+  using tarvine::testing::allocations::tracked_scope;
+  constexpr std::uint64_t cap = 1 << 20;
+  const std::string zeros(8 << 20, '\0');
+  const std::string xz = lzma_compress(zeros);
+  const std::string zstd = zstd_compress(zeros);
+  const auto xz_decode = [](const std::string& in, std::optional<std::uint64_t> size) { return lzma_decompress(in, size); };
+  const auto zstd_decode = [](const std::string& in, std::optional<std::uint64_t> size) { return zstd_decompress(in, size); };
+  const struct {
+    const char* name;
+    std::function<std::string(const std::string&, std::optional<std::uint64_t>)> decode;
+    std::string input;
+    std::optional<std::uint64_t> expected;
+    std::uint64_t cap;
+    const char* message;
+  } cases[] = {
+      {"xz, size known", xz_decode, xz, zeros.size(), cap, "Decompressed data is larger than the size limit"},
+      {"xz, size unknown", xz_decode, xz, std::nullopt, cap, "Decompressed data is larger than expected"},
+      {"zstd, size known", zstd_decode, zstd, zeros.size(), cap, "Decompressed data is larger than the size limit"},
+      {"zstd, size unknown", zstd_decode, zstd, std::nullopt, cap, "Decompressed data is larger than expected"},
+      // A frame of one empty block that declares 4 GiB, in an entry that declares the same.
+      {"zstd, 4 GiB declared twice", zstd_decode, zstd_frame_declaring(0xFFFFFFFF), 0xFFFFFFFF,
+       tarvine::default_max_decompressed_size, "Decompressed data is larger than the size limit"},
+      {"zstd, 4 GiB declared twice, under a larger cap", zstd_decode, zstd_frame_declaring(0xFFFFFFFF),
+       0xFFFFFFFF, std::uint64_t{8} << 30, "Compressed file is corrupt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const size_cap_override override(c.cap);
+    {
+      const tracked_scope tracked;
+      expect_error<tarvine::data_error>([&] { c.decode(c.input, c.expected); }, c.message);
+    }
+    EXPECT_LT(largest_request, 2 * cap);
   }
 }
 
