@@ -1,6 +1,5 @@
 #include "game/script/list_object.hpp"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "game/serialization/class_registry.hpp"
@@ -12,10 +11,6 @@ namespace tarvine::corvel {
 namespace {
 class_registration registration;
 [[maybe_unused]] const class_registration* const registered = register_class<list_object>(registration, "list_object");
-
-// Lists whose text is being made on this thread, innermost last: a list that contains itself,
-// directly or through other lists, would otherwise print for ever.
-thread_local std::vector<const list_object*> printing;
 }  // namespace
 
 list_object::list_object(deserializer& in) : object(in) {
@@ -55,18 +50,36 @@ value list_object::get_item(const value& index) {
 }
 
 std::string list_object::to_string() const {
-    if (std::find(printing.begin(), printing.end(), this) != printing.end()) return "[...]";
-    printing.push_back(this);
-    struct pop_on_exit {
-        ~pop_on_exit() { printing.pop_back(); }
-    } pop;
-    std::string text = "[";
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (i != 0) text += ", ";
-        text += elements[i].to_string();
+    std::string text;
+    append_text(text, 0);
+    if (text.size() > max_text_length) {
+        text.resize(max_text_length);
+        text += "...";
     }
-    text += "]";
     return text;
+}
+
+void list_object::append_text(std::string& out, int depth) const {
+    // A list that contains itself, directly or through other lists, would print for ever.
+    if (printing_ || depth >= max_text_depth) {
+        out += "[...]";
+        return;
+    }
+    printing_ = true;
+    struct clear_on_exit {
+        const list_object& list;
+        ~clear_on_exit() { list.printing_ = false; }
+    } clear{*this};
+    out += '[';
+    for (std::size_t i = 0; i < elements.size() && out.size() <= max_text_length; ++i) {
+        if (i != 0) out += ", ";
+        const value& element = elements[i];
+        if (const auto* inner = dynamic_cast<const list_object*>(element.object.get()))
+            inner->append_text(out, depth + 1);
+        else
+            out += element.to_string();
+    }
+    out += ']';
 }
 
 }  // namespace tarvine::corvel

@@ -86,6 +86,33 @@ TEST(ScriptList, ReleasingAChainAllocatesNothing) {
     EXPECT_EQ(counted_list::alive, 0);
 }
 
+// Lists read from a saved game can nest as deep as the stream is long and share elements; their
+// text, also inside error messages, stays bounded in depth and length.
+TEST(ScriptList, TextIsBoundedInDepthAndLength) {
+    const value chain = counted_chain(200000);
+    const std::string deep = std::string(list_object::max_text_depth, '[') + "[...]" +
+                             std::string(list_object::max_text_depth, ']');
+    EXPECT_EQ(chain.to_string(), deep);
+
+    // Each list holds the one before twice: the full text would have 2^60 brackets.
+    value shared(new list_object);
+    for (int i = 0; i < 60; ++i) shared = value(new list_object({shared, shared}));
+    const std::string text = shared.to_string();
+    ASSERT_EQ(text.size(), list_object::max_text_length + 3);
+    EXPECT_EQ(text.substr(0, 8), "[[[[[[[[");
+    EXPECT_EQ(text.substr(text.size() - 3), "...");
+
+    try {
+        (void)shared.call_method(qstring("foo"), {});
+        FAIL() << "no error";
+    } catch (const scripting_error& e) {
+        const std::string message = e.what();
+        EXPECT_LT(message.size(), 3 * list_object::max_text_length);
+        EXPECT_EQ(message.find(text + ".foo: Cannot call method: foo on " + text), 0u);
+    }
+    EXPECT_EQ(value(chain).call_method(qstring("length"), {}).integer, 1);
+}
+
 TEST(ScriptString, AdditionAndEquality) {
     const value ab("ab");
     const value sum = op_add(ab, value("cd"));
