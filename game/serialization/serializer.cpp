@@ -1,6 +1,5 @@
 #include "game/serialization/serializer.hpp"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "game/script/value.hpp"
@@ -69,13 +68,16 @@ serializer& serializer::write_string(std::string_view s) {
 
 serializer& serializer::write_object(const object* o) {
     if (!o) return write_byte(0);
-    const auto found = std::find_if(objects_.begin(), objects_.end(), [o](const object_ref& r) { return r.get() == o; });
-    if (found != objects_.end()) {
-        return put_unsigned(static_cast<std::uint64_t>(found - objects_.begin()) + 1);
-    }
+    const auto [found, is_new] = numbers_.try_emplace(o, objects_.size() + 1);
+    if (!is_new) return put_unsigned(found->second);
     // Numbered before its items are written, so a reference to itself among them is a
     // back-reference. The table's count keeps the object alive until the stream is done.
-    objects_.emplace_back(const_cast<object*>(o));
+    try {
+        objects_.emplace_back(const_cast<object*>(o));
+    } catch (...) {
+        numbers_.erase(found);
+        throw;
+    }
     put_unsigned(objects_.size());
     try {
         o->serialize(*this);

@@ -16,6 +16,7 @@
 #include "game/serialization/object_stream.hpp"
 #include "game/serialization/serializer.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/allocation_tracker.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 
 namespace tarvine::corvel {
@@ -436,6 +437,40 @@ TEST(ObjectStream, FailedStringReadLeavesTheTargetAlone) {
     std::string target = "kept";
     EXPECT_EQ(error_of([&] { in.read_string(target); }), deserializer::past_end);
     EXPECT_EQ(target, "kept");
+}
+
+// A damaged length is refused before the target grows: nothing near 2 GiB is asked for.
+TEST(ObjectStream, StringLengthBeyondTheDataAllocatesNothing) {
+    const std::string data = stream(bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07}) + "abc");
+    deserializer in(data, "test");
+    std::string target;
+    {
+        const testing::allocations::tracked_scope tracked;
+        EXPECT_EQ(error_of([&] { in.read_string(target); }), deserializer::past_end);
+    }
+    EXPECT_LT(testing::allocations::largest_request, std::size_t{1} << 20);
+}
+
+// A saved game of lists each holding the one before by back-reference nests as deep as it is
+// long, although no object is new inside another: it loads, and its text stays bounded.
+TEST(ObjectStream, DeepChainOfBackReferencesLoadsAndPrints) {
+    constexpr int length = 200000;
+    std::string data;
+    {
+        std::vector<value> chain;
+        for (int i = 0; i < length; ++i)
+            chain.push_back(value(new list_object(i == 0 ? std::vector<value>{} : std::vector<value>{chain.back()})));
+        serializer out(data, "test");
+        out.write_value(value(new list_object(std::move(chain))));
+    }
+    deserializer in(data, "test");
+    value all;
+    in.read_value(all);
+    const auto* lists = dynamic_cast<const list_object*>(all.object.get());
+    ASSERT_NE(lists, nullptr);
+    ASSERT_EQ(lists->elements.size(), static_cast<std::size_t>(length));
+    const std::string depth(list_object::max_text_depth, '[');
+    EXPECT_EQ(lists->elements.back().to_string(), depth + "[...]" + std::string(list_object::max_text_depth, ']'));
 }
 
 TEST(ObjectStream, LoadingConstructorOutsideItsFactoryIsRefused) {
