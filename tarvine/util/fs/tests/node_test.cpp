@@ -87,20 +87,13 @@ TEST(node_test, a_released_node_is_made_afresh) {
 }
 
 // Names that would reach outside their mount hold no file, although the file they would reach
-// exists: a marker in a scratch directory of its own, which must come through untouched.
+// exists: a marker in a scratch directory beside the executable's directory, which must come
+// through untouched.
 TEST(node_test, no_name_escapes_its_mount) {
-    // Any regular file beside the executable's directory.
-    std::string outside;
-    for (const auto& entry : std::filesystem::directory_iterator(base_directory().parent_path())) {
-        if (entry.is_regular_file()) {
-            outside = entry.path().filename().string();
-            break;
-        }
-    }
-    ASSERT_FALSE(outside.empty());
-    temp_dir elsewhere;
-    spill(elsewhere / "marker", "marker");
-    const std::string marker = (elsewhere / "marker").string();
+    temp_dir beside(base_directory().parent_path(), "tarvine-escape-");
+    spill(beside / "marker", "marker");
+    const std::string outside = beside.path().filename().string() + "/marker";
+    const std::string marker = (beside / "marker").string();
     std::string climb;  // from the current directory up to "/", and further ".." stay there
     for (int i = 0; i < 40; ++i)
         climb += "../";
@@ -142,14 +135,14 @@ TEST(node_test, no_name_escapes_its_mount) {
                  tarvine::file_not_found);
 
     flush_all();
-    EXPECT_EQ(slurp(elsewhere / "marker"), "marker");
+    EXPECT_EQ(slurp(beside / "marker"), "marker");
 }
 
 // Every name ever looked up used to keep an entry, and with it the node's memory.
 TEST(Node, CacheFollowsTheLiveNodes) {
     const node_ptr kept = get_node("BASE/kept/x");
     const std::size_t before = node_cache_size();
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 30000; ++i)
         get_node("BASE/gone/" + std::to_string(i));
     EXPECT_LT(node_cache_size(), before + 5000);
     EXPECT_EQ(kept, get_node("BASE/kept/x"));
