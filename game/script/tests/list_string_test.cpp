@@ -1,6 +1,6 @@
 #include <stdexcept>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -56,14 +56,17 @@ TEST(ScriptList, ListContainingItselfPrintsAndEndsThere) {
 // A list that counts the live lists of its kind.
 struct counted_list : list_object {
     static inline int alive = 0;
-    explicit counted_list(std::vector<value> elements) : list_object(std::move(elements)) { ++alive; }
+    explicit counted_list(std::vector<value> elements) : list_object(std::move(elements)) {
+        ++alive;
+    }
     ~counted_list() override { --alive; }
 };
 
 // Each list holds the one made before it: releasing the last one releases them all.
 value counted_chain(int length) {
     value head(new counted_list({}));
-    for (int i = 1; i < length; ++i) head = value(new counted_list({head}));
+    for (int i = 1; i < length; ++i)
+        head = value(new counted_list({head}));
     return head;
 }
 
@@ -96,7 +99,8 @@ TEST(ScriptList, TextIsBoundedInDepthAndLength) {
 
     // Each list holds the one before twice: the full text would have 2^60 brackets.
     value shared(new list_object);
-    for (int i = 0; i < 60; ++i) shared = value(new list_object({shared, shared}));
+    for (int i = 0; i < 60; ++i)
+        shared = value(new list_object({shared, shared}));
     const std::string text = shared.to_string();
     ASSERT_EQ(text.size(), list_object::max_text_length + 3);
     EXPECT_EQ(text.substr(0, 8), "[[[[[[[[");

@@ -259,7 +259,8 @@ TEST(StartUp, ProgramLinkedLikeTheGameReadsListsAndStrings) {
     const run_result result = run(where, probe_program, {where.config_option(), "read-stream"});
     EXPECT_EQ(result.status, 0) << result.err;
     const auto log = log_texts(where.user_dir() / "log.txt");
-    EXPECT_TRUE(contains(log, "Read: [x]")) << tarvine::testing::slurp(where.user_dir() / "log.txt");
+    EXPECT_TRUE(contains(log, "Read: [x]"))
+        << tarvine::testing::slurp(where.user_dir() / "log.txt");
 }
 
 }  // namespace

@@ -106,7 +106,8 @@ void wait_until_blocked(pid_t thread) {
         std::ifstream in(stat);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         const auto name_end = text.rfind(')');
-        if (name_end != std::string::npos && name_end + 2 < text.size() && text[name_end + 2] == 'S')
+        if (name_end != std::string::npos && name_end + 2 < text.size() &&
+            text[name_end + 2] == 'S')
             return;
         std::this_thread::yield();
     }

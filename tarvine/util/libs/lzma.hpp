@@ -19,6 +19,6 @@ void lzma_compress(const std::string& input, std::string& output);
 std::string lzma_compress(const std::string& input);
 
 // Enough for every preset up to 9 (a 64 MiB dictionary); a stream asking for more is refused.
-inline constexpr std::uint64_t max_lzma_decoder_memory = std::uint64_t{256} << 20; // bytes
+inline constexpr std::uint64_t max_lzma_decoder_memory = std::uint64_t{256} << 20;  // bytes
 
-} // namespace tarvine
+}  // namespace tarvine

@@ -20,4 +20,4 @@ void zstd_decompress_into(const std::string& input, std::string& output,
 std::string zstd_compress(const std::string& input);
 void zstd_compress_into(const std::string& input, std::string& output);
 
-} // namespace tarvine
+}  // namespace tarvine

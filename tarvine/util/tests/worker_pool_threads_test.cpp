@@ -215,8 +215,8 @@ TEST(WorkerPoolThreads, DestroyingAHandleCancelsAndWaits) {
     record.job("running job released")();
     go.release();
     destroyer.join();
-    EXPECT_EQ(record.order(), (std::vector<std::string>{"running job released",
-                                                        "running job ends", "destroyed"}));
+    EXPECT_EQ(record.order(),
+              (std::vector<std::string>{"running job released", "running job ends", "destroyed"}));
     EXPECT_EQ(*state, 1);
     state.reset();
     EXPECT_EQ(queued_ran, 0);
@@ -304,7 +304,8 @@ int main_leaving_a_job() {
     group->submit([] {
         job_started.count_down();
         std::unique_lock lock(main_returned_mutex);
-        job_saw_main_return = main_returned_changed.wait_for(lock, 500ms, [] { return main_returned; });
+        job_saw_main_return =
+            main_returned_changed.wait_for(lock, 500ms, [] { return main_returned; });
         lock.unlock();
         job_ended.count_down();
     });
