@@ -193,9 +193,18 @@ TEST(dir_archive_test, names_leaving_the_directory_are_missing_files) {
     dir_archive archive((dir / "inside").string());
     // The system would see only what comes before a NUL byte: "..", or the file "ok".
     const std::string dots_nul("..\0", 3), ok_nul("ok\0x", 4);
-    const std::string refused[] = {
-        "",  "..",     "../outside", "a/../../outside",    "a//b", "a/", (dir / "outside").string(),
-        "/", dots_nul, ok_nul,       dots_nul + "/outside"};
+    // Each of them, let through, would reach only the scratch directory: the marker "outside",
+    // the directory above the archive's, or a file inside.
+    const std::string refused[] = {"",
+                                   "..",
+                                   "../outside",
+                                   "a/../../outside",
+                                   "a//b",
+                                   "a/",
+                                   (dir / "outside").string(),
+                                   dots_nul,
+                                   ok_nul,
+                                   dots_nul + "/outside"};
     for (const std::string& name : refused) {
         EXPECT_THROW(archive.exists(name), tarvine::file_not_found) << name;
         EXPECT_THROW(archive.read_string(name), tarvine::file_not_found) << name;
@@ -206,6 +215,9 @@ TEST(dir_archive_test, names_leaving_the_directory_are_missing_files) {
     // Listing "..\0" would walk the parent, and below it the parent again, without end.
     for (const std::string& name : {std::string(".."), dots_nul, dots_nul + "/inside"})
         EXPECT_THROW(archive.list(name), tarvine::file_not_found) << name;
+    // Asked only, never written: let through, they would name the file system's root.
+    EXPECT_THROW(archive.exists("/"), tarvine::file_not_found);
+    EXPECT_THROW(archive.read_string("/"), tarvine::file_not_found);
     EXPECT_THROW(dir_archive("/").exists((dir / "outside").string() + std::string("\0x", 2)),
                  tarvine::file_not_found);
     EXPECT_EQ(slurp(dir / "outside"), "secret");

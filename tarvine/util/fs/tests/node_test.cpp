@@ -98,6 +98,7 @@ TEST(node_test, no_name_escapes_its_mount) {
     for (int i = 0; i < 40; ++i)
         climb += "../";
 
+    // Each of them, let through, would reach the marker.
     const std::string names[] = {
         "BASE/../" + outside,
         "BASE/a/../../" + outside,
@@ -107,8 +108,7 @@ TEST(node_test, no_name_escapes_its_mount) {
         "PWD/" + climb + marker.substr(1),
         "BASE/" + base_directory().string() + "/../" + outside,
         "../" + outside,
-        // A NUL byte ends the name for the system, which would see "BASE/.." or the marker.
-        std::string("BASE/..\0", 9),
+        // A NUL byte ends the name for the system, which would see the marker's name.
         "PWD/" + climb + marker.substr(1) + std::string("\0x", 2),
     };
     for (const std::string& name : names) {
@@ -123,6 +123,16 @@ TEST(node_test, no_name_escapes_its_mount) {
         EXPECT_THROW(n->open_streambuf(open_write), tarvine::file_not_found);
         EXPECT_THROW(n->write("overwritten"), tarvine::file_not_found);
         n->remove();
+        EXPECT_TRUE(n->list().empty());
+    }
+    // Asked only, never written: let through, they would name the directory above the
+    // executable's, whose listing would walk that directory, and below it the same again.
+    for (const std::string& name : {std::string("BASE/.."), std::string("BASE/..\0", 9)}) {
+        SCOPED_TRACE(name);
+        node_ptr n = get_node(name);
+        ASSERT_NE(nullptr, n);
+        EXPECT_FALSE(n->exists());
+        EXPECT_THROW(n->read(), tarvine::file_not_found);
         EXPECT_TRUE(n->list().empty());
     }
     // The same through path text and appended components.
