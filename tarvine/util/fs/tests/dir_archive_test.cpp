@@ -160,7 +160,7 @@ struct let_go_on_close {
     }
 };
 
-TEST(DirArchive, DestroyedOnItsWriterThreadTheWriterFinishesTheQueue) {
+TEST(DirArchiveThreads, DestroyedOnItsWriterThreadTheWriterFinishesTheQueue) {
     temp_dir dir;
     log_capture log;
     auto calls = dir_archive::default_file_calls();
