@@ -151,10 +151,10 @@ struct let_go_on_close {
     static int close(int fd) {
         held.reset();
         const int result = ::close(fd);
-        {
-            std::lock_guard lock(mutex);
-            ++closes;
-        }
+        // Notified under the lock: once the test has seen the count it may end, and the
+        // condition variable with it.
+        std::lock_guard lock(mutex);
+        ++closes;
         changed.notify_all();
         return result;
     }
