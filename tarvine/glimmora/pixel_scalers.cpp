@@ -14,25 +14,44 @@ using image_detail::with_x_step;
 
 namespace {
 
-// Column positions of a pixel and its clamped left and right neighbours, as index offsets in a
-// row with the given stride.
-template <typename Stride>
-struct columns {
-    columns(int x, int width, Stride xs)
-        : left(std::max(x - 1, 0) * xs), centre(x * xs), right(std::min(x + 1, width - 1) * xs) {}
-    std::ptrdiff_t left, centre, right;
+// Pixel E and its eight neighbours, with coordinates clamped into the plane:
+//     A B C
+//     D E F
+//     G H I
+struct neighbourhood {
+    unsigned a, b, c, d, e, f, g, h, i;
 };
 
-// Calls body(above, row, below, stride, y) for every source row, with the rows above and below
-// clamped into the plane.
-template <typename Body>
-void for_each_neighbourhood_row(const pixel_plane& plane, Body&& body) {
-    const int height = plane.height();
+// Enlarges by K with a rule that turns each source pixel's neighbourhood into its K x K block:
+// rule(n, rows) writes rows[r][0..K-1] for r from 0 to K-1.
+template <int K, typename Rule>
+pixel_plane scale_by_rule(const pixel_plane& plane, Rule rule) {
+    const int width = plane.width(), height = plane.height();
+    pixel_plane out(scaled_side(width, K), scaled_side(height, K));
+    if (out.elements.empty())
+        return out;
+    const std::size_t out_width = static_cast<std::size_t>(out.width());
     with_x_step(plane.x_step, [&](auto xs) {
-        for (int y = 0; y < height; ++y)
-            body(row_start(plane, std::max(y - 1, 0)), row_start(plane, y),
-                 row_start(plane, std::min(y + 1, height - 1)), xs, y);
+        for (int y = 0; y < height; ++y) {
+            const unsigned* above = row_start(plane, std::max(y - 1, 0));
+            const unsigned* row = row_start(plane, y);
+            const unsigned* below = row_start(plane, std::min(y + 1, height - 1));
+            unsigned* rows[K];
+            rows[0] = &out.elements[K * static_cast<std::size_t>(y) * out_width];
+            for (int r = 1; r < K; ++r)
+                rows[r] = rows[r - 1] + out_width;
+            for (int x = 0; x < width; ++x) {
+                const std::ptrdiff_t l = std::max(x - 1, 0) * xs, c = x * xs,
+                                     r = std::min(x + 1, width - 1) * xs;
+                rule(neighbourhood{above[l], above[c], above[r], row[l], row[c], row[r], below[l],
+                                   below[c], below[r]},
+                     rows);
+                for (auto& out_row : rows)
+                    out_row += K;
+            }
+        }
     });
+    return out;
 }
 
 // One source row repeated `K` times across, written to `out`.
@@ -63,66 +82,39 @@ void repeat_row(const unsigned* row, int width, Stride xs, int factor, unsigned*
 }  // namespace
 
 pixel_plane scale2x(const pixel_plane& plane) {
-    const int width = plane.width();
-    pixel_plane out(scaled_side(width, 2), scaled_side(plane.height(), 2));
-    if (out.elements.empty())
-        return out;
-    const std::size_t out_width = static_cast<std::size_t>(out.width());
-    for_each_neighbourhood_row(plane, [&](const unsigned* above, const unsigned* row,
-                                          const unsigned* below, auto xs, int y) {
-        unsigned* top = &out.elements[2 * static_cast<std::size_t>(y) * out_width];
-        unsigned* bottom = top + out_width;
-        for (int x = 0; x < width; ++x, top += 2, bottom += 2) {
-            const columns c(x, width, xs);
-            const unsigned b = above[c.centre], d = row[c.left], e = row[c.centre],
-                           f = row[c.right], h = below[c.centre];
-            if (b == h || d == f) {
-                top[0] = top[1] = bottom[0] = bottom[1] = e;
-                continue;
-            }
-            top[0] = d == b ? d : e;
-            top[1] = b == f ? f : e;
-            bottom[0] = d == h ? d : e;
-            bottom[1] = h == f ? f : e;
+    return scale_by_rule<2>(plane, [](const neighbourhood& n, unsigned* const* rows) {
+        const auto [a, b, c, d, e, f, g, h, i] = n;
+        unsigned *top = rows[0], *bottom = rows[1];
+        if (b == h || d == f) {
+            top[0] = top[1] = bottom[0] = bottom[1] = e;
+            return;
         }
+        top[0] = d == b ? d : e;
+        top[1] = b == f ? f : e;
+        bottom[0] = d == h ? d : e;
+        bottom[1] = h == f ? f : e;
     });
-    return out;
 }
 
 pixel_plane scale3x(const pixel_plane& plane) {
-    const int width = plane.width();
-    pixel_plane out(scaled_side(width, 3), scaled_side(plane.height(), 3));
-    if (out.elements.empty())
-        return out;
-    const std::size_t out_width = static_cast<std::size_t>(out.width());
-    for_each_neighbourhood_row(plane, [&](const unsigned* above, const unsigned* row,
-                                          const unsigned* below, auto xs, int y) {
-        unsigned* r0 = &out.elements[3 * static_cast<std::size_t>(y) * out_width];
-        unsigned* r1 = r0 + out_width;
-        unsigned* r2 = r1 + out_width;
-        for (int x = 0; x < width; ++x, r0 += 3, r1 += 3, r2 += 3) {
-            const columns col(x, width, xs);
-            const unsigned a = above[col.left], b = above[col.centre], c = above[col.right],
-                           d = row[col.left], e = row[col.centre], f = row[col.right],
-                           g = below[col.left], h = below[col.centre], i = below[col.right];
-            if (b == h || d == f) {
-                std::fill_n(r0, 3, e);
-                std::fill_n(r1, 3, e);
-                std::fill_n(r2, 3, e);
-                continue;
-            }
-            r0[0] = d == b ? d : e;
-            r0[1] = (d == b && e != c) || (b == f && e != a) ? b : e;
-            r0[2] = b == f ? f : e;
-            r1[0] = (d == b && e != g) || (d == h && e != a) ? d : e;
-            r1[1] = e;
-            r1[2] = (b == f && e != i) || (h == f && e != c) ? f : e;
-            r2[0] = d == h ? d : e;
-            r2[1] = (d == h && e != i) || (h == f && e != g) ? h : e;
-            r2[2] = h == f ? f : e;
+    return scale_by_rule<3>(plane, [](const neighbourhood& n, unsigned* const* rows) {
+        const auto [a, b, c, d, e, f, g, h, i] = n;
+        unsigned *r0 = rows[0], *r1 = rows[1], *r2 = rows[2];
+        if (b == h || d == f) {
+            for (int r = 0; r < 3; ++r)
+                std::fill_n(rows[r], 3, e);
+            return;
         }
+        r0[0] = d == b ? d : e;
+        r0[1] = (d == b && e != c) || (b == f && e != a) ? b : e;
+        r0[2] = b == f ? f : e;
+        r1[0] = (d == b && e != g) || (d == h && e != a) ? d : e;
+        r1[1] = e;
+        r1[2] = (b == f && e != i) || (h == f && e != c) ? f : e;
+        r2[0] = d == h ? d : e;
+        r2[1] = (d == h && e != i) || (h == f && e != g) ? h : e;
+        r2[2] = h == f ? f : e;
     });
-    return out;
 }
 
 pixel_plane scale_nearest(const pixel_plane& plane, int factor) {
