@@ -45,6 +45,19 @@ code_ptr parse_left_chain(compile_context& context, code_ptr (*operand)(compile_
     return left;
 }
 
+// "or" and "and": operand { word operand }, grouping left.
+template <typename Node>
+code_ptr parse_word_chain(compile_context& context, const char* word,
+                          code_ptr (*operand)(compile_context&)) {
+    code_ptr left = operand(context);
+    while (context.cursor.peek_word(word)) {
+        context.cursor.advance();
+        code_ptr right = operand(context);
+        left = context.make<Node>(std::move(left), std::move(right));
+    }
+    return left;
+}
+
 }  // namespace
 
 code_ptr parse_expression(compile_context& context) {
@@ -61,23 +74,11 @@ code_ptr parse_expression(compile_context& context) {
 }
 
 code_ptr parse_or(compile_context& context) {
-    code_ptr left = parse_and(context);
-    while (context.cursor.peek_word("or")) {
-        context.cursor.advance();
-        code_ptr right = parse_and(context);
-        left = context.make<OrExpression>(std::move(left), std::move(right));
-    }
-    return left;
+    return parse_word_chain<OrExpression>(context, "or", parse_and);
 }
 
 code_ptr parse_and(compile_context& context) {
-    code_ptr left = parse_comparison(context);
-    while (context.cursor.peek_word("and")) {
-        context.cursor.advance();
-        code_ptr right = parse_comparison(context);
-        left = context.make<AndExpression>(std::move(left), std::move(right));
-    }
-    return left;
+    return parse_word_chain<AndExpression>(context, "and", parse_comparison);
 }
 
 code_ptr parse_comparison(compile_context& context) {

@@ -7,9 +7,7 @@
 
 namespace tarvine::corvel {
 
-namespace {
-
-const char* kind_name(token_kind kind) {
+const char* token_kind_name(token_kind kind) {
     switch (kind) {
         case token_kind::indent:
             return "INDENT";
@@ -29,10 +27,8 @@ const char* kind_name(token_kind kind) {
     return "<unkown>";
 }
 
-}  // namespace
-
 std::ostream& operator<<(std::ostream& out, const token& t) {
-    out << kind_name(t.kind);
+    out << token_kind_name(t.kind);
     if (t.kind == token_kind::symbol || t.kind == token_kind::word || t.kind == token_kind::string)
         out << " ('" << t.text << "')";
     return out << " [File: '" << t.file_name << "' Line: " << t.line << " Column: " << t.column

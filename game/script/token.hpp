@@ -38,9 +38,12 @@ struct token {
     std::int32_t column = 1;
 };
 
+// "INDENT", "WORD", ...; "<unkown>" for a value outside the enumeration, the spelling the logs
+// have always had.
+const char* token_kind_name(token_kind kind);
+
 // «WORD ('speed') [File: 'missiles.txt' Line: 7 Column: 5]»; parse errors and the stream's
-// warning name tokens this way. A kind outside the enumeration prints as "<unkown>", the
-// spelling the logs have always had.
+// warning name tokens this way.
 std::ostream& operator<<(std::ostream& out, const token& t);
 std::string to_string(const token& t);
 

@@ -13,16 +13,10 @@
 
 namespace tarvine::corvel::testing {
 
-inline const char* kind_name(token_kind kind) {
-    constexpr const char* names[] = {"INDENT", "DEDENT", "NEWLINE", "SYMBOL",
-                                     "WORD",   "STRING", "EOF"};
-    return names[static_cast<int>(kind)];
-}
-
 // «WORD[a]@1:1»: the text in brackets for symbols, words and strings (line feeds, carriage
 // returns, tabs and backslashes escaped), then line and column.
 inline std::string brief(const token& t) {
-    std::string out = kind_name(t.kind);
+    std::string out = token_kind_name(t.kind);
     if (t.kind == token_kind::symbol || t.kind == token_kind::word ||
         t.kind == token_kind::string) {
         out += '[';
