@@ -68,7 +68,7 @@ void put(std::ostream& out, const qstring& name) {
     out << ' ' << name.str();
 }
 
-// «(head part part...)»
+// `(head part part...)`
 template <typename... Parts>
 void form(std::ostream& out, const char* head, const Parts&... parts) {
     out << '(' << head;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The nodes of a compiled script: an immutable tree, shared by pointer, built once by the
-// compiler. Every node prints as one line in a prefix form, «(+ (local 0) 1)», which tests and
+// compiler. Every node prints as one line in a prefix form, `(+ (local 0) 1)`, which tests and
 // diagnostics compare as text; the form is stable.
 
 #include <cstdint>
@@ -65,7 +65,7 @@ public:
     const std::int32_t slot;
 };
 
-// A global game variable, «$name»; the name is held without the dollar sign.
+// A global game variable, `$name`; the name is held without the dollar sign.
 class GlobalVariable : public Code {
 public:
     explicit GlobalVariable(std::string name) : Code(0), name(std::move(name)) {}
@@ -111,7 +111,7 @@ public:
     const argument_list arguments;
 };
 
-// «@name», a member name, «self.name»: an attribute or method of the self object.
+// `@name`, a member name, `self.name`: an attribute or method of the self object.
 class SelfMethodCall : public Code {
 public:
     SelfMethodCall(qstring name, argument_list arguments);
@@ -159,7 +159,7 @@ public:
     const code_ptr right;
 };
 
-// "if" with its "elif" and "else" parts, and the conditional expression «a ? b : c».
+// "if" with its "elif" and "else" parts, and the conditional expression `a ? b : c`.
 class IfStatement : public Code {
 public:
     IfStatement(code_ptr condition, code_ptr then_branch, code_ptr else_branch);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <utility>
 
 namespace tarvine::corvel {
 
@@ -42,12 +43,12 @@ struct token {
 // have always had.
 const char* token_kind_name(token_kind kind);
 
-// «WORD ('speed') [File: 'missiles.txt' Line: 7 Column: 5]»; parse errors and the stream's
+// `WORD ('speed') [File: 'missiles.txt' Line: 7 Column: 5]`; parse errors and the stream's
 // warning name tokens this way.
 std::ostream& operator<<(std::ostream& out, const token& t);
 std::string to_string(const token& t);
 
-// «Lexer error in file "items.txt" at line 4, column 9», the start of every lexical error line.
+// `Lexer error in file "items.txt" at line 4, column 9`, the start of every lexical error line.
 std::string lexer_error_message(const std::string& file_name, std::int32_t line,
                                 std::int32_t column);
 

@@ -20,6 +20,7 @@ public:
     // The whole vector; its last token (the tokenizer's EOF) is the end marker. Raises
     // std::invalid_argument for an empty vector, which has no end marker.
     explicit token_stream(const std::vector<token>& tokens);
+    token_stream(std::vector<token>&&) = delete;  // the tokens would be gone at once
     token_stream(const token* first, const token* end_marker) noexcept
         : current_(first), last_(end_marker) {}
 

@@ -13,7 +13,7 @@
 
 namespace tarvine::corvel::testing {
 
-// «WORD[a]@1:1»: the text in brackets for symbols, words and strings (line feeds, carriage
+// `WORD[a]@1:1`: the text in brackets for symbols, words and strings (line feeds, carriage
 // returns, tabs and backslashes escaped), then line and column.
 inline std::string brief(const token& t) {
     std::string out = token_kind_name(t.kind);
