@@ -317,9 +317,13 @@ TEST(WorkerPoolThreads, StartUpFrameJoinsThePoolBeforeItReturns) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            testing::temp_dir dir;
-            set_user_data_dir(dir.path());
-            const int result = run_main(main_leaving_a_job);
+            int result;
+            {
+                // Gone before the exit, which leaves destructors of locals unrun.
+                testing::temp_dir dir;
+                set_user_data_dir(dir.path());
+                result = run_main(main_leaving_a_job);
+            }
             {
                 std::lock_guard lock(main_returned_mutex);
                 main_returned = true;
