@@ -101,6 +101,9 @@ public:
     }
 
 private:
+    // Counts its objects' nesting with the reader's own.
+    friend void read_new_serializable(managed_ptr& out, object_reader& in);
+
     std::int64_t read_signed(std::int64_t min, std::int64_t max);
     std::uint64_t read_unsigned(std::uint64_t max);
     managed_ptr read_inline_object();

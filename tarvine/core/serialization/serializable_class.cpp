@@ -5,6 +5,7 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/serialization/coder.hpp"
+#include "tarvine/core/serialization/nesting.hpp"
 #include "tarvine/core/serialization/object_reader.hpp"
 #include "tarvine/core/serialization/object_writer.hpp"
 
@@ -93,6 +94,9 @@ void create_serializable(managed_ptr& out, object_reader& in, const qstring& cla
 }
 
 void read_new_serializable(managed_ptr& out, object_reader& in) {
+    // A class may read objects of its own kind this way, so hostile data could nest them as
+    // deep as it is long: they count with the reader's inline objects.
+    const serialization_detail::nesting_level level(in.depth_, [&in] { in.too_deep(); });
     create_serializable(out, in, in.decoder().read_symbol());
 }
 

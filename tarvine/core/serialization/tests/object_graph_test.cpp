@@ -488,6 +488,24 @@ TEST_P(ObjectGraph, GraphsNestedTooDeeplyAreNeitherWrittenNorRead) {
     }
 }
 
+TEST_P(ObjectGraph, ObjectsReadByClassIdAloneCountAsNesting) {
+    const auto nests = [this](int depth) {
+        std::string text;
+        for (int i = 1; i < depth; ++i)
+            text += "'nest', true, ";
+        text = text_stream(text + "'nest', false,");
+        return GetParam() ? convert_serialization_stream(text, 1) : text;
+    };
+    object_reader in(nests(1024), qstring("a"), "");
+    managed_ptr top;
+    read_new_serializable(top, in);
+    in.finish();
+    EXPECT_TRUE(dynamic_cast<nest&>(*top).inner);
+
+    object_reader deep(nests(1025), qstring("a"), "");
+    EXPECT_EQ(error_text([&] { read_new_serializable(top, deep); }), "Nesting too deep.");
+}
+
 TEST_P(ObjectGraph, ArgumentListsNestedTooDeeplyAreNeitherWrittenNorRead) {
     const auto nested_text = [](int depth) {
         istring text("leaf");

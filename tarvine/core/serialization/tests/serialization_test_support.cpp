@@ -78,6 +78,13 @@ void faulty::serialize(object_writer& out) const {
     throw std::runtime_error("faulty");
 }
 
+nest::nest(object_reader& in) : serializable(in) {
+    bool more = false;
+    in.read(more);
+    if (more)
+        read_new_serializable(inner, in);
+}
+
 void break_cycles(const managed_ptr& start) {
     for (managed_ptr at = start; at;) {
         auto* n = dynamic_cast<node*>(at.get());
@@ -92,14 +99,15 @@ void break_cycles(const managed_ptr& start) {
 namespace {
 
 serializable_registration node_registration, record_registration, fragile_registration,
-    late_registration, faulty_registration;
+    late_registration, faulty_registration, nest_registration;
 
 [[maybe_unused]] const bool registered =
     (register_serializable_class<node>(node_registration, "node"),
      register_serializable_class<record>(record_registration, "record"),
      register_serializable_class<fragile>(fragile_registration, "fragile"),
      register_serializable_class<late>(late_registration, "late"),
-     register_serializable_class<faulty>(faulty_registration, "faulty"), true);
+     register_serializable_class<faulty>(faulty_registration, "faulty"),
+     register_serializable_class<nest>(nest_registration, "nest"), true);
 
 }  // namespace
 

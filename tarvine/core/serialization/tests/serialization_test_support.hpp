@@ -128,6 +128,15 @@ public:
     void serialize(object_writer& out) const override;
 };
 
+// Registered as "nest": a flag, and while it is set another nest read by class id alone.
+class nest : public serializable {
+public:
+    explicit nest(object_reader& in);
+    void visit_references(reference_visitor visit) override { visit(&inner); }
+
+    managed_ptr inner;
+};
+
 // Derived from a registered class without a registration of its own.
 class unregistered_node : public node {};
 
