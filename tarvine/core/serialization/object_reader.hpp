@@ -6,9 +6,9 @@
 // the objects already there. finish() ends the stream, calls every object's after_deserialize
 // and then the deferred actions.
 //
-// Every failure is a parse_error raised through the decoder, carrying the stream position;
-// after one the reader is unusable. The reader keeps every object it read alive until it is
-// destroyed.
+// Every failure of the data is a parse_error raised through the decoder, carrying the stream
+// position; errors of the loading constructors pass through unchanged. After any failure the
+// reader is unusable. The reader keeps every object it read alive until it is destroyed.
 
 #include <array>
 #include <concepts>
@@ -115,6 +115,7 @@ private:
     std::vector<std::function<void()>> deferred_;
     // The entry reserved for the object whose loading constructor runs now; -1 for none.
     std::int64_t reserved_ = -1;
+    // Inline objects, objects read by class id and argument lists open now.
     int depth_ = 0;
 };
 
