@@ -248,19 +248,12 @@ TEST(QxbfDecoder, ProbesLookAtTheLeadByteOnly) {
         EXPECT_EQ((at_end_of_data.*p.test)(), p.test == &decoder::at_end) << p.name;
 }
 
-struct message_case {
-    const char* name;
-    std::string data;  // the whole stream
-    std::function<void(decoder&)> read;
-    std::string message;
-};
-
 TEST(QxbfDecoder, EveryFailureHasItsMessage) {
     const std::string long_text_length =
         bytes({0xAF, 0x88, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
     const std::string nested_counts(100000, static_cast<char>(0x8F));
     const auto nothing = [](decoder&) {};
-    const message_case cases[] = {
+    expect_failures<qxbf_decoder>({
         {"data ends in the signature", signature.substr(0, 11), nothing,
          "Attempt to read past end of stream."},
         {"empty data", "", nothing, "Attempt to read past end of stream."},
@@ -316,15 +309,7 @@ TEST(QxbfDecoder, EveryFailureHasItsMessage) {
          [](decoder& d) { d.expect_field_name(qstring("x")); }, "unexpected field name:x"},
         {"past the end", qxbf_stream(""), [](decoder& d) { d.read_bool(); },
          "Attempt to read past end of stream."},
-    };
-    for (const message_case& c : cases) {
-        EXPECT_EQ(error_text([&] {
-                      qxbf_decoder in(c.data, qstring("a"), "stream");
-                      c.read(in);
-                  }),
-                  c.message)
-            << c.name;
-    }
+    });
 }
 
 TEST(QxbfDecoder, FailuresNameTheStreamAndThePositionAfterTheLeadByte) {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvine/core/managed_object.hpp"
+#include "tarvine/core/serialization/coder.hpp"
 #include "tarvine/core/serialization/object_reader.hpp"
 #include "tarvine/core/serialization/object_writer.hpp"
 #include "tarvine/core/serialization/serializable_class.hpp"
@@ -45,6 +46,27 @@ inline managed_ptr owned(managed_object* object) {
 // The description of the tarvine::error that `call` raises, "no error", or the text of
 // another exception prefixed with "other: ".
 std::string error_text(const std::function<void()>& call);
+
+// A stream, what is read from it, and the description of the error that must follow.
+struct decoder_failure {
+    const char* name;
+    std::string data;
+    std::function<void(serialization_detail::decoder&)> read;
+    std::string message;
+};
+
+// Opens each stream with a Decoder expecting the id "a", reads, and checks the failure.
+template <class Decoder>
+void expect_failures(std::initializer_list<decoder_failure> cases) {
+    for (const decoder_failure& c : cases) {
+        EXPECT_EQ(error_text([&] {
+                      Decoder in(c.data, qstring("a"), "stream");
+                      c.read(in);
+                  }),
+                  c.message)
+            << c.name;
+    }
+}
 
 // For the tests that create and name objects: the "serializer" registry runs while it lives.
 class registry_running : public ::testing::Test {

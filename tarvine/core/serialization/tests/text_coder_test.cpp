@@ -252,16 +252,9 @@ TEST(TextDecoder, AtTheEndOfTheTokensOnlyTheTextProbesFail) {
     EXPECT_EQ(error_text([&] { in.at_symbol(); }), "Access past end of line");
 }
 
-struct message_case {
-    const char* name;
-    std::string data;
-    std::function<void(decoder&)> read;
-    std::string message;
-};
-
 TEST(TextDecoder, EveryFailureHasItsMessage) {
     const auto nothing = [](decoder&) {};
-    const message_case cases[] = {
+    expect_failures<text_decoder>({
         {"no array", "'a', 142,", nothing, "expected symbol '['"},
         {"id not single-quoted", "[\"a\", 142,", nothing, "expected single quote string"},
         {"another id", "['b', 142,", nothing, "serialization id mismatch"},
@@ -291,15 +284,7 @@ TEST(TextDecoder, EveryFailureHasItsMessage) {
         {"end of the text", "['a', 142,", [](decoder& d) { d.end_stream(); },
          "expected symbol ']'"},
         {"surrogate escape", "['\\ud800', 142,", nothing, "Invalid code point"},
-    };
-    for (const message_case& c : cases) {
-        EXPECT_EQ(error_text([&] {
-                      text_decoder in(c.data, qstring("a"), "stream.txt");
-                      c.read(in);
-                  }),
-                  c.message)
-            << c.name;
-    }
+    });
 }
 
 TEST(TextDecoder, FailuresNameTheFileLineAndColumn) {
