@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "tarvine/core/log_capture.hpp"
-#include "tarvine/util/fs/path.hpp"
 
 namespace tarvine {
 namespace {
@@ -37,15 +36,6 @@ TEST(format_test, arguments_are_written_in_their_own_text_form) {
     EXPECT_EQ(format_string("%s", std::filesystem::path("a\\b\"c")), "\"a\\\\b\\\"c\"");
     EXPECT_EQ(format_string("%s", 1234567.0), "1.23457e+06");
     EXPECT_EQ(format_string("%2% %1%", "a", "b"), "b a");
-}
-
-TEST(format_test, file_reference_is_written_in_its_text_form_without_quotes) {
-    const fs::path file = fs::path::parse("BASE/a b|BASE/x%7cy&PWD/c");
-    EXPECT_EQ(format_string("Saving configuration to %s...", file),
-              "Saving configuration to BASE/a b|BASE/x%7cy&PWD/c...");
-    log_capture capture;
-    log_message(2, "%s", file);
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{"BASE/a b|BASE/x%7cy&PWD/c"});
 }
 
 TEST(format_test, pointer_is_written_in_hexadecimal) {

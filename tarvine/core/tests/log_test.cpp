@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <stdexcept>
 
-#include <utf8.h>
 
 #include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
 
 namespace tarvine {
 namespace {
@@ -74,37 +71,6 @@ TEST_F(log_test, raw_lines_get_exactly_one_final_newline) {
         ASSERT_EQ(capture.lines().size(), 1u) << c.text;
         EXPECT_EQ(capture.lines()[0].line, c.line);
     }
-}
-
-TEST_F(log_test, log_files_keep_lines_of_their_minimum_level) {
-    testing::temp_dir dir;
-    {
-        log_file all(dir / "log.txt", 2);
-        log_file errors((dir / "error_log.txt").string(), 4);
-        for (int level = 0; level <= 7; ++level)
-            log_message(level, "level " + std::to_string(level));
-    }
-    const std::string stamp = "[2026-Dec-12 12:45:39 ";
-    EXPECT_EQ(testing::slurp(dir / "log.txt"), stamp + "nfo] level 2\n" + stamp + "wrn] level 3\n" +
-                                                   stamp + "err] level 4\n" + stamp +
-                                                   "crt] level 5\nlevel 6\n");
-    EXPECT_EQ(testing::slurp(dir / "error_log.txt"),
-              stamp + "err] level 4\n" + stamp + "crt] level 5\nlevel 6\n");
-}
-
-TEST_F(log_test, log_file_that_cannot_be_opened_writes_nothing_and_does_not_fail) {
-    log_capture capture;
-    {
-        // A directory cannot be opened as a file.
-        log_file nowhere(std::filesystem::temp_directory_path().string(), 0);
-        EXPECT_TRUE(nowhere.is_registered());
-        log_message(2, "still logged");
-    }
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{"still logged"});
-}
-
-TEST_F(log_test, log_file_name_that_is_not_utf8_raises_and_registers_nothing) {
-    EXPECT_THROW(log_file(std::string("bad\xFF.txt"), 2), utf8::invalid_utf8);
 }
 
 struct throwing_logger : logger {

@@ -329,5 +329,14 @@ TEST(path_test, listing_merges_alternatives) {
     EXPECT_TRUE(path().list().empty());
 }
 
+TEST(path_test, is_formatted_in_its_text_form_without_quotes) {
+    const path file = path::parse("BASE/a b|BASE/x%7cy&PWD/c");
+    EXPECT_EQ(format_string("Saving configuration to %s...", file),
+              "Saving configuration to BASE/a b|BASE/x%7cy&PWD/c...");
+    log_capture capture;
+    log_message(2, "%s", file);
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"BASE/a b|BASE/x%7cy&PWD/c"});
+}
+
 }  // namespace
 }  // namespace tarvine::fs

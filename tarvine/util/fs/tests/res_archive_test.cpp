@@ -12,7 +12,7 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/allocation_tracker.hpp"
+#include "tarvine/core/tests/allocation_tracker_operators.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"

@@ -2,7 +2,7 @@
 #include "tarvine/util/libs/lzma.hpp"
 #include "tarvine/util/libs/zstd.hpp"
 
-#include "tarvine/core/tests/allocation_tracker.hpp"
+#include "tarvine/core/tests/allocation_tracker_operators.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/util/libs/decompression_limit.hpp"
 
