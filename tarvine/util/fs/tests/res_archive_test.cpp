@@ -16,6 +16,7 @@
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
+#include "tarvine/util/fs/tests/random_bytes.hpp"
 #include "tarvine/util/libs/lzma.hpp"
 #include "tarvine/util/libs/zstd.hpp"
 
@@ -24,6 +25,7 @@ namespace {
 
 using tarvine::testing::expect_error;
 using tarvine::testing::info_or;
+using tarvine::testing::random_bytes;
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
 using tarvine::testing::temp_dir;
@@ -32,14 +34,6 @@ using tarvine::testing::allocations::tracking;
 
 std::unique_ptr<res_archive> open_bytes(const std::string& bytes) {
     return std::make_unique<res_archive>(std::make_unique<std::stringbuf>(bytes, std::ios::in));
-}
-
-std::string random_bytes(std::size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
 }
 
 const std::map<std::string, std::string>& sample_files() {
@@ -310,40 +304,6 @@ TEST(res_archive_test, file_shortened_after_opening_gives_a_short_read_error) {
     std::filesystem::resize_file(dir / "data.res", 30);
     expect_error<tarvine::data_error>([&] { archive.read_string("dir/sub/c.txt"); },
                                       "Damaged resource archive: short read of dir/sub/c.txt");
-}
-
-// Run under ThreadSanitizer with --gtest_filter='ResArchiveThreads.*'.
-TEST(ResArchiveThreads, eight_threads_read_at_once) {
-    std::map<std::string, std::string> files;
-    for (int i = 0; i < 24; ++i)
-        files["f" + std::to_string(i)] =
-            random_bytes(100 + i * 37, i) + std::string(static_cast<std::size_t>(i) * 50, 'z');
-    std::vector<res_archive_record> records;
-    for (const auto& [name, data] : files)
-        records.push_back(make_res_record(name, data, static_cast<uint32_t>(records.size() % 3)));
-    temp_dir dir;
-    spill(dir / "mixed.res", encode_res_archive(records, 1));
-    res_archive archive((dir / "mixed.res").string());
-    ASSERT_TRUE(archive.is_open());
-
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> readers;
-    for (int t = 0; t < 8; ++t)
-        readers.emplace_back([&, t] {
-            std::mt19937 random(t);
-            std::vector<std::string> order;
-            for (const auto& entry : files)
-                order.push_back(entry.first);
-            for (int round = 0; round < 5; ++round) {
-                std::shuffle(order.begin(), order.end(), random);
-                for (const std::string& name : order)
-                    if (archive.read_string(name) != files.at(name))
-                        ++wrong;
-            }
-        });
-    for (auto& r : readers)
-        r.join();
-    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
