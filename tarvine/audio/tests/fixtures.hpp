@@ -21,13 +21,13 @@
 
 namespace tarvine::audio::testing {
 
-// An Ogg Opus file of a 48 kHz stereo sound that sox synthesises from `synth` (sox's synth
-// effect arguments, for instance "0.5 sine 440"), in pages of 20 ms so that it spans several.
-inline std::string make_opus(const std::string& synth) {
+// An Ogg Opus file of a 48 kHz stereo sound that sox makes from nothing with `effects` (for
+// instance "synth 0.5 sine 440"), in pages of 20 ms so that it spans several.
+inline std::string make_opus(const std::string& effects) {
     tarvine::testing::temp_dir dir;
     const std::string wav = (dir / "sound.wav").string();
     const std::string opus = (dir / "sound.opus").string();
-    const std::string command = "sox -n -r 48000 -c 2 -b 16 '" + wav + "' synth " + synth +
+    const std::string command = "sox -n -r 48000 -c 2 -b 16 '" + wav + "' " + effects +
                                 " && opusenc --quiet --max-delay 20 '" + wav + "' '" + opus + "'";
     if (std::system(command.c_str()) != 0)
         throw std::runtime_error("cannot make an Opus fixture: " + command);
@@ -130,7 +130,9 @@ public:
             requests_->push_back(count);
         if (fail_)
             fail_();
-        const std::uint64_t n = position_ < length_ ? std::min(count, length_ - position_) : 0;
+        // The list, not the length, bounds the read: a test may make the source claim more.
+        const std::uint64_t size = samples_.size();
+        const std::uint64_t n = position_ < size ? std::min(count, size - position_) : 0;
         std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(position_), n, out);
         position_ += n;
         return n;
