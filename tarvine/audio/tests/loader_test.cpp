@@ -249,6 +249,9 @@ void expect_short_clip_or_error(const std::string& bytes, const std::string& typ
         }
     } catch (const std::exception&) {
     }
+#ifdef __SANITIZE_ADDRESS__
+    ASSERT_TRUE(largest.bytes().has_value());  // the sanitizer's allocator reports every size
+#endif
     if (const auto bytes_allocated = largest.bytes()) {
         EXPECT_LT(*bytes_allocated, 16u << 20);
     }
