@@ -226,12 +226,34 @@ void read_properties(const png_reader& reader, image_properties& properties) {
     }
 }
 
+// libpng allocates a text chunk's declared length before it reads the data, and past its limit
+// for chunk allocations it only warns: a hundred bytes could make it allocate 2 GiB. It reads
+// every chunk up to IEND whole, so a file in which one of them runs past the end fails anyway;
+// such a file is refused before libpng sees it.
+bool chunks_fit(const unsigned char* data, std::size_t size) {
+    std::size_t at = 8;
+    while (size - at >= 8) {
+        const std::uint32_t length = std::uint32_t{data[at]} << 24 |
+                                     std::uint32_t{data[at + 1]} << 16 |
+                                     std::uint32_t{data[at + 2]} << 8 | data[at + 3];
+        // The type, the data and the CRC.
+        if (length > size - at - 8 || size - at - 8 - length < 4)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            return true;
+        at += 12 + std::size_t{length};
+    }
+    return true;
+}
+
 pixel_array decode(const std::string& bytes, image_properties* properties) {
     if (bytes.empty())
         return {};
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     if (png_sig_cmp(data, 0, std::min<std::size_t>(8, bytes.size())) != 0)
         BOOST_THROW_EXCEPTION(data_error("Not a png."));
+    if (bytes.size() > 8 && !chunks_fit(data, bytes.size()))
+        fail_png();
 
     png_reader reader;
     png_input input{data, bytes.size(), 0};

@@ -84,6 +84,8 @@ TEST(AllocationCap, HugeHeadersFailCleanly) {
          "Read past end of stream."},
         {"png of 100000 x 100000", "png", testing::png_header_only(100000, 100000), "Png error."},
         {"png of 20000 x 20000", "png", testing::png_header_only(20000, 20000), "Png error."},
+        {"png text chunk claiming 2 GB", "png", testing::png_with_oversized_text_chunk(),
+         "Png error."},
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(c.label);

@@ -164,6 +164,15 @@ inline std::string png_header_only(std::uint32_t width, std::uint32_t height) {
            png_chunk("IEND", "");
 }
 
+// A 1 × 1 file with a text chunk before its image data that claims 2,000,122,890 bytes and
+// holds 8: a finding of the fuzzer, on which libpng allocated the claimed size.
+inline std::string png_with_oversized_text_chunk() {
+    const std::string file = png_header_only(1, 1);
+    const std::size_t after_ihdr = 8 + 25;
+    return file.substr(0, after_ihdr) + std::string("\x77\x37\x74\x0atEXtTitle\0ab", 16) +
+           file.substr(after_ihdr);
+}
+
 // The types of the file's chunks in order, each iTXt followed by its key.
 inline std::vector<std::string> png_chunk_list(const std::string& file) {
     std::vector<std::string> list;
