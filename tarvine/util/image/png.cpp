@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -38,40 +39,40 @@ constexpr std::uint64_t max_pixels = std::uint64_t{1} << 28;
     BOOST_THROW_EXCEPTION(data_error("Png error."));
 }
 
-class png_reader {
-public:
-    png_reader() : png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)) {
-        if (!png_)
+// A libpng read structure with its info structure, destroyed together.
+struct png_reader {
+    png_reader() : png(png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)) {
+        if (!png)
             throw std::bad_alloc();
-        info_ = png_create_info_struct(png_);
-        if (!info_) {
-            png_destroy_read_struct(&png_, nullptr, nullptr);
+        info = png_create_info_struct(png);
+        if (!info) {
+            png_destroy_read_struct(&png, nullptr, nullptr);
             throw std::bad_alloc();
         }
     }
-    ~png_reader() { png_destroy_read_struct(&png_, &info_, nullptr); }
+    ~png_reader() { png_destroy_read_struct(&png, &info, nullptr); }
     png_reader(const png_reader&) = delete;
     png_reader& operator=(const png_reader&) = delete;
 
-    png_structp png_;
-    png_infop info_ = nullptr;
+    png_structp png;
+    png_infop info = nullptr;
 };
 
-class png_writer {
-public:
-    png_writer() : png_(png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)) {
-        info_ = png_ ? png_create_info_struct(png_) : nullptr;
-        if (!info_) {
-            png_destroy_write_struct(&png_, nullptr);
+// A libpng write structure with its info structure, destroyed together.
+struct png_writer {
+    png_writer() : png(png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr)) {
+        info = png ? png_create_info_struct(png) : nullptr;
+        if (!info) {
+            png_destroy_write_struct(&png, nullptr);
             throw std::bad_alloc();
         }
     }
-    ~png_writer() { png_destroy_write_struct(&png_, &info_); }
+    ~png_writer() { png_destroy_write_struct(&png, &info); }
     png_writer(const png_writer&) = delete;
     png_writer& operator=(const png_writer&) = delete;
 
-    png_structp png_;
-    png_infop info_;
+    png_structp png;
+    png_infop info;
 };
 
 struct png_input {
@@ -194,11 +195,11 @@ std::string latin1_to_utf8(const char* text, std::size_t length) {
 }
 
 void read_properties(const png_reader& reader, image_properties& properties) {
-    properties.width = static_cast<std::int32_t>(png_get_image_width(reader.png_, reader.info_));
-    properties.height = static_cast<std::int32_t>(png_get_image_height(reader.png_, reader.info_));
+    properties.width = static_cast<std::int32_t>(png_get_image_width(reader.png, reader.info));
+    properties.height = static_cast<std::int32_t>(png_get_image_height(reader.png, reader.info));
 
     png_textp texts = nullptr;
-    const int text_count = png_get_text(reader.png_, reader.info_, &texts, nullptr);
+    const int text_count = png_get_text(reader.png, reader.info, &texts, nullptr);
     for (int i = 0; i < text_count; ++i) {
         const png_text& entry = texts[i];
         std::string value;
@@ -210,7 +211,7 @@ void read_properties(const png_reader& reader, image_properties& properties) {
     }
 
     png_timep time = nullptr;
-    if (!png_get_tIME(reader.png_, reader.info_, &time))
+    if (!png_get_tIME(reader.png, reader.info, &time))
         return;
     try {
         properties.time = boost::posix_time::ptime(
@@ -257,22 +258,22 @@ pixel_array decode(const std::string& bytes, image_properties* properties) {
 
     png_reader reader;
     png_input input{data, bytes.size(), 0};
-    if (!read_header(reader.png_, reader.info_, &input))
+    if (!read_header(reader.png, reader.info, &input))
         fail_png();
-    const png_uint_32 width = png_get_image_width(reader.png_, reader.info_);
-    const png_uint_32 height = png_get_image_height(reader.png_, reader.info_);
+    const png_uint_32 width = png_get_image_width(reader.png, reader.info);
+    const png_uint_32 height = png_get_image_height(reader.png, reader.info);
     if (std::uint64_t{width} * height > max_pixels)
         fail_png();
     int passes = 0;
     png_size_t row_bytes = 0;
-    if (!set_transforms(reader.png_, reader.info_, &passes, &row_bytes))
+    if (!set_transforms(reader.png, reader.info, &passes, &row_bytes))
         fail_png();
     const int channels = width == 0 ? 0 : static_cast<int>(row_bytes / width);
     if ((channels != 3 && channels != 4) || row_bytes != std::size_t{width} * channels)
         fail_png();
 
     pixel_array image(static_cast<std::int32_t>(width), static_cast<std::int32_t>(height));
-    if (!read_pixels(reader.png_, reader.info_, passes, channels, &image))
+    if (!read_pixels(reader.png, reader.info, passes, channels, &image))
         fail_png();
     if (properties)
         read_properties(reader, *properties);
@@ -316,15 +317,17 @@ std::string encode_png(const pixel_array& image, const image_properties& propert
         fail_png();
 
     const auto row_size = static_cast<std::size_t>(width) * 4;
-    std::vector<unsigned char> pixels(row_size * static_cast<std::size_t>(height));
-    unsigned char* out = pixels.data();
+    // Every byte is written below.
+    const auto pixels = std::make_unique_for_overwrite<unsigned char[]>(
+        row_size * static_cast<std::size_t>(height));
+    unsigned char* out = pixels.get();
     for_each_pixel(image, [&out](unsigned int pixel) {
         unpremultiply_pixel(pixel, out);
         out += 4;
     });
     std::vector<png_bytep> rows(static_cast<std::size_t>(height));
     for (std::size_t y = 0; y < rows.size(); ++y)
-        rows[y] = pixels.data() + y * row_size;
+        rows[y] = pixels.get() + y * row_size;
 
     png_time time = png_time_of(properties.time);
     // libpng takes the texts as writable C strings but only reads them.
@@ -345,7 +348,7 @@ std::string encode_png(const pixel_array& image, const image_properties& propert
 
     png_writer writer;
     png_output output;
-    if (!write_png(writer.png_, writer.info_, &output, image, &time, texts.data(),
+    if (!write_png(writer.png, writer.info, &output, image, &time, texts.data(),
                    static_cast<int>(texts.size()), rows.data())) {
         if (output.failure)
             std::rethrow_exception(output.failure);

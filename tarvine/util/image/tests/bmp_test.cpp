@@ -239,6 +239,12 @@ TEST(Bmp, DecodingFailures) {
              f.pixels.clear();
          }),
          "Read past end of stream.", 58},
+        // 14 + the header size overflows 32 bits.
+        {"header size INT32_MAX", with([](bmp_file& f) {
+             f.header_size = std::numeric_limits<std::int32_t>::max();
+             f.bits = 8;
+         }),
+         "Seek past end of stream.", 54},
         {"header past the end", with([](bmp_file& f) {
              f.header_size = 108;
              f.bits = 8;

@@ -217,6 +217,11 @@ TEST(Png, DamagedFilesFail) {
     }
 }
 
+TEST(Png, BytesAfterTheEndChunkAreIgnored) {
+    const std::string file = write_png_fixture(rgba_fixture(2, 2));
+    EXPECT_EQ(decode_png(file + std::string("\0\0\0\x7FjunkXYZ", 11)), decode_png(file));
+}
+
 TEST(Png, SizesBeyondTheLimitsFail) {
     expect_png_error(testing::png_header_only(131072, 1), "Png error.");
     expect_png_error(testing::png_header_only(1, 131072), "Png error.");
