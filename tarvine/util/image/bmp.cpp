@@ -93,7 +93,7 @@ pixel_array decode_bmp(const std::string& bytes) {
     if (compression != compression_none && compression != compression_bit_fields)
         in.fail("Compressed BMP files not supported.");
     const int pixel_bytes = bytes_per_pixel(bits);
-    // A height of INT32_MIN has no magnitude in 32 bits.
+    // A height of INT32_MIN has no magnitude that an image side holds.
     const std::int64_t rows = height < 0 ? -height : height;
     if (pixel_bytes == 0 || width < 0 || height == std::numeric_limits<std::int32_t>::min() ||
         width * rows > std::numeric_limits<std::int32_t>::max())

@@ -55,14 +55,8 @@ TEST(BitmapFormat, SizesRoundTrip) {
 }
 
 TEST(BitmapFormat, DecodingFailures) {
-    struct case_ {
-        const char* label;
-        std::string bytes;
-        const char* message;
-        int position;
-    };
     const std::string two_pixels = header(2, 1) + std::string(8, '\x7F');
-    const case_ cases[] = {
+    const testing::parse_failure cases[] = {
         {"empty", "", "Read past end of stream.", 0},
         {"short", "Quorvell", "Read past end of stream.", 0},
         {"signature alone", signature.substr(0, 15), "Read past end of stream.", 15},
@@ -80,11 +74,7 @@ TEST(BitmapFormat, DecodingFailures) {
          "Read past end of stream.", 28},
         {"one byte extra", two_pixels + "x", "Extra data past end of bitmap.", 36},
     };
-    for (const case_& c : cases) {
-        SCOPED_TRACE(c.label);
-        expect_parse_error([&] { decode_bitmap(c.bytes); }, c.message, c.position,
-                           "Anonymous bitmap");
-    }
+    testing::expect_parse_failures(decode_bitmap, cases, "Anonymous bitmap");
 }
 
 TEST(BitmapFormat, WriterRefusesWhatTheReaderRefuses) {

@@ -205,13 +205,7 @@ TEST(Bmp, DecodingFailures) {
     std::string not_bm = with([](bmp_file&) {});
     not_bm[1] = 'N';
     const std::string two_by_two = two_by_two_24_bit(2).bytes();
-    struct case_ {
-        const char* label;
-        std::string bytes;
-        const char* message;
-        int position;
-    };
-    const case_ cases[] = {
+    const testing::parse_failure cases[] = {
         {"BN", not_bm, "Missing bmp file marker.", 2},
         {"one byte", "B", "Read past end of stream.", 1},
         {"short header", with([](bmp_file&) {}).substr(0, 40), "Read past end of stream.", 38},
@@ -251,10 +245,7 @@ TEST(Bmp, DecodingFailures) {
          }),
          "Seek past end of stream.", 54},
     };
-    for (const case_& c : cases) {
-        SCOPED_TRACE(c.label);
-        expect_parse_error([&] { decode_bmp(c.bytes); }, c.message, c.position);
-    }
+    testing::expect_parse_failures(decode_bmp, cases);
 }
 
 }  // namespace

@@ -48,4 +48,21 @@ inline void expect_parse_error(const std::function<void()>& call, const std::str
     }
 }
 
+// One input a decoder must refuse, with the parse error it must raise.
+struct parse_failure {
+    const char* label;
+    std::string bytes;
+    const char* message;
+    int position;
+};
+
+template <class Decoder, std::size_t count>
+void expect_parse_failures(Decoder decode, const parse_failure (&cases)[count],
+                           const std::string& stream = "") {
+    for (const parse_failure& c : cases) {
+        SCOPED_TRACE(c.label);
+        expect_parse_error([&] { decode(c.bytes); }, c.message, c.position, stream);
+    }
+}
+
 }  // namespace tarvine::testing

@@ -58,13 +58,7 @@ TEST(Kmr, NoPixelsWhateverFollows) {
 }
 
 TEST(Kmr, DecodingFailures) {
-    struct case_ {
-        const char* label;
-        std::string bytes;
-        const char* message;
-        int position;
-    };
-    const case_ cases[] = {
+    const testing::parse_failure cases[] = {
         {"other signature", byte_builder().text("KMR\x11").u32(1).u32(1).u16(0).bytes,
          "Not a kmr image file.", 4},
         {"short header", kmr_header(1, 1).bytes.substr(0, 10), "Read past end of stream.", 8},
@@ -72,10 +66,7 @@ TEST(Kmr, DecodingFailures) {
         {"46340 x 46340 without pixels", kmr_header(46340, 46340).bytes, "Read past end of stream.",
          12},
     };
-    for (const case_& c : cases) {
-        SCOPED_TRACE(c.label);
-        expect_parse_error([&] { decode_kmr(c.bytes); }, c.message, c.position);
-    }
+    testing::expect_parse_failures(decode_kmr, cases);
 }
 
 TEST(Kmr, SizesNoImageHoldsAreLengthErrors) {

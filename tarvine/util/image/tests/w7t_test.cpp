@@ -66,32 +66,23 @@ TEST(W7t, SidesAreBigEndianAndLimitedTo16Bits) {
 }
 
 TEST(W7t, DecodingFailures) {
-    struct case_ {
-        const char* label;
-        std::string bytes;
-        const char* message;
-        int position;
-    };
     const std::string good = w7t_header(1, 1).u16(0).bytes;
     const auto with = [&good](std::size_t at, char value) {
         std::string bytes = good;
         bytes[at] = value;
         return bytes;
     };
-    const case_ cases[] = {
+    const testing::parse_failure cases[] = {
         {"other signature", with(1, '8'), "Not an w7t image file.", 3},
         {"byte 3 not 0", with(3, '\x01'), "Not an w7t image file.", 4},
         {"first reserved value", with(5, '\x01'), "Invalid w7t header.", 8},
         {"second reserved value", with(11, '\x01'), "Invalid w7t header.", 12},
         {"short header", good.substr(0, 15), "Read past end of stream.", 15},
         {"one byte missing", good.substr(0, 17), "Read past end of stream.", 16},
-        {"65535 x 65535 without pixels", w7t_header(65535, 32767).bytes, "Read past end of stream.",
+        {"65535 x 32767 without pixels", w7t_header(65535, 32767).bytes, "Read past end of stream.",
          16},
     };
-    for (const case_& c : cases) {
-        SCOPED_TRACE(c.label);
-        expect_parse_error([&] { decode_w7t(c.bytes); }, c.message, c.position);
-    }
+    testing::expect_parse_failures(decode_w7t, cases);
     EXPECT_THROW(decode_w7t(w7t_header(65535, 65535).bytes), std::length_error);
 }
 
