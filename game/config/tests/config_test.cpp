@@ -1,4 +1,5 @@
 #include "game/config/config.hpp"
+#include "game/config/tests/scratch_config.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,6 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/core/tests/test_support.hpp"
 #include "tarvine/core/user_data.hpp"
 #include "tarvine/util/fs/node.hpp"
@@ -20,57 +20,8 @@
 namespace tarvine::corvel {
 namespace {
 
-using log_lines = std::vector<std::pair<int, std::string>>;
-
-// A store on "config" in its own scratch directory, and what happened to the file.
-class scratch_config {
-public:
-    scratch_config() : file_(fs::path::from_native(dir_.path()) / "config") {}
-    // The directory's writer thread must be done before the directory goes.
-    ~scratch_config() { fs::flush_all(); }
-
-    const fs::path& file() const { return file_; }
-    std::string place() const { return file_.to_string(); }
-    std::unique_ptr<config_store> store() const {
-        return std::make_unique<config_store>([file = file_] { return file; });
-    }
-
-    void put(const std::string& bytes) {
-        fs::flush_all();  // or a queued write would land over it
-        testing::spill(dir_ / "config", bytes);
-    }
-    std::optional<std::string> on_disk(const std::string& name = "config") const {
-        fs::flush_all();
-        if (!std::filesystem::exists(dir_ / name))
-            return std::nullopt;
-        return testing::slurp(dir_ / name);
-    }
-
-    // The store's own lines, without the writer thread's; and how often it wrote the file.
-    log_lines logged() const {
-        log_lines result;
-        for (const auto& l : capture_.lines())
-            if (l.text.rfind("Writing file", 0) != 0)
-                result.emplace_back(l.level, l.text);
-        return result;
-    }
-    int writes() const {
-        fs::flush_all();
-        int count = 0;
-        for (const auto& text : capture_.texts())
-            count += text.rfind("Writing file", 0) == 0 && text.ends_with("/config'");
-        return count;
-    }
-    void clear_log() {
-        fs::flush_all();
-        capture_.clear();
-    }
-
-private:
-    testing::temp_dir dir_;
-    fs::path file_;
-    log_capture capture_;
-};
+using testing::log_lines;
+using testing::scratch_config;
 
 TEST(ConfigText, WrittenFormByteForByte) {
     EXPECT_EQ(config_text({}), "");
