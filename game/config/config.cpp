@@ -48,6 +48,32 @@ std::string config_text(const config_table& table) {
     return text;
 }
 
+config_table parse_config_text(const std::string& text) {
+    config_table table;
+    std::string current;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (line.empty())
+            continue;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            current = line.substr(1, line.size() - 2);
+            continue;
+        }
+        const std::size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            log_message(4, "Invalid line in config file: '%s'", std::string(line));
+            continue;
+        }
+        table[current][std::string(line.substr(0, equals))] = line.substr(equals + 1);
+    }
+    return table;
+}
+
 config_store::config_store(std::function<fs::path()> locate_file)
     : locate_file_(std::move(locate_file)) {}
 
@@ -81,7 +107,8 @@ void config_store::set_value(config_section& section, const std::string& key,
 
 void config_store::read() {
     file_ = std::make_unique<fs::path>(locate_file_());
-    // Set before parsing: whatever the parse calls must not start another read.
+    // Set before reading: a read that fails is not tried again, and nothing it calls can start
+    // another.
     read_ = true;
     const std::string place = file_->to_string();
     log_message(2, "Reading config file (%s)...", place);
@@ -98,32 +125,10 @@ void config_store::read() {
         return;
     }
 
-    std::string current;  // lines before the first section line belong to the empty name
-    bool stored = false;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        const std::string_view line(text.data() + start, end - start);
-        start = end + 1;
-        if (line.empty())
-            continue;
-        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
-            current = line.substr(1, line.size() - 2);
-            continue;
-        }
-        const std::size_t equals = line.find('=');
-        if (equals == std::string_view::npos) {
-            log_message(4, "Invalid line in config file: '%s'", std::string(line));
-            continue;
-        }
-        table_[current][std::string(line.substr(0, equals))] = line.substr(equals + 1);
-        stored = true;
-    }
+    table_ = parse_config_text(text);
     // Once for the whole file, which is then in the written form, invalid lines gone; the
     // file as it was stays beside it as the backup.
-    if (stored)
+    if (!table_.empty())
         write();
     log_message(2, "Config file parsed.");
 }

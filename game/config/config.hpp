@@ -25,6 +25,12 @@ using config_table = std::map<std::string, config_section>;
 // The written form of the table.
 std::string config_text(const config_table& table);
 
+// The table a settings text holds, its line ends made LF: a line "[name]" opens a section (lines
+// before the first belong to the section with the empty name), the first "=" of a line splits
+// its key from its value, nothing is trimmed, and a later line of a key wins. Any other
+// non-empty line is logged and dropped. Only pairs make sections.
+config_table parse_config_text(const std::string& text);
+
 class config_store {
 public:
     // `locate_file` is asked for the file at the first lookup, not earlier: the per-user

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "game/config/config.hpp"
 #include "tarvine/core/number_text.hpp"
 
 namespace tarvine::corvel::input {
@@ -18,6 +17,7 @@ bool same_button_group(int row, int other) {
     return (row >= confirm_row) == (other >= confirm_row);
 }
 
+// The stored number of each action in one section, stored at each change.
 class stored_numbers {
 public:
     stored_numbers(config_store& config, const char* section)
@@ -26,13 +26,15 @@ public:
     void store(int action, std::int32_t number) {
         config_.set_value(section_, action_name(action), std::to_string(number));
     }
-    // The stored text; empty when absent.
-    std::string text(int action) const { return get_config_value(section_, action_name(action)); }
 
 private:
     config_store& config_;
     config_section& section_;
 };
+
+std::string stored_text(const config_section& section, int action) {
+    return get_config_value(section, action_name(action));
+}
 
 }  // namespace
 
@@ -48,15 +50,13 @@ bool binding_table::key_taken(int action, std::int32_t key) const {
     return false;
 }
 
-void binding_table::load(config_store& config) {
-    const stored_numbers keyboard(config, "keyboard");
+void binding_table::load(const config_section& keyboard, const config_section& joystick) {
     for (int action = 0; action < action_count; ++action) {
-        const std::optional<std::int32_t> key = parse_int32(keyboard.text(action));
+        const std::optional<std::int32_t> key = parse_int32(stored_text(keyboard, action));
         keys_[action] = key ? *key : default_keys[action][0];
     }
-    const stored_numbers joystick(config, "joystick");
     for (int row = 0; row < button_row_count; ++row) {
-        const std::string text = joystick.text(first_button_action + row);
+        const std::string text = stored_text(joystick, first_button_action + row);
         if (!text.empty())
             buttons_[row] = parse_int32(text).value_or(-1);
     }

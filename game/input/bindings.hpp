@@ -7,11 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "game/config/config.hpp"
 #include "game/input/actions.hpp"
-
-namespace tarvine::corvel {
-class config_store;
-}
 
 namespace tarvine::corvel::input {
 
@@ -31,10 +28,10 @@ public:
     // from the action's default keys.
     bool key_taken(int action, std::int32_t key) const;
 
-    // Keys start again from the first default keys, then a stored number replaces a key; a
-    // stored button replaces the button, a stored text that is no number makes it none, no
-    // text leaves it.
-    void load(config_store& config);
+    // From the settings sections "keyboard" and "joystick". Keys start again from the first
+    // default keys, then a stored number replaces a key; a stored button replaces the button,
+    // a stored text that is no number makes it none, no text leaves it.
+    void load(const config_section& keyboard, const config_section& joystick);
 
     // Binds the key to the action. Among the actions up to menu a binding never leaves two
     // with one key: an action holding the key moves to its first default key that no action

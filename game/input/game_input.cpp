@@ -193,7 +193,8 @@ void game_input::handle_gamepad_button(const sdl::event& e) {
 
 void game_input::open_controller() {
     pad_.open_configured(config_);
-    bindings_.load(config_);
+    config_section& keyboard = config_.section("keyboard");
+    bindings_.load(keyboard, config_.section("joystick"));
 }
 
 void game_input::select_controller(int n) {

@@ -57,7 +57,7 @@ void check(const binding_case& c) {
     binding_table table;
     {
         const auto store = config.store();
-        table.load(*store);
+        table.load(store->section("keyboard"), store->section("joystick"));
         config.clear_log();
         c.change(table, *store);
     }
@@ -72,7 +72,7 @@ void check(const binding_case& c) {
     EXPECT_EQ(sections["keyboard"], c.stored_keyboard);
     EXPECT_EQ(sections["joystick"], c.stored_joystick);
     binding_table reloaded;
-    reloaded.load(*reread);
+    reloaded.load(reread->section("keyboard"), reread->section("joystick"));
     EXPECT_EQ(reloaded, table);
 }
 
@@ -106,7 +106,7 @@ TEST(Bindings, LoadingStoredNumbers) {
         config.put(c.file);
         const auto store = config.store();
         binding_table table;
-        table.load(*store);
+        table.load(store->section("keyboard"), store->section("joystick"));
         EXPECT_EQ(table.keys(), expected_keys(c.keys_after));
         EXPECT_EQ(table.buttons(), expected_buttons(c.buttons_after));
     }
@@ -116,8 +116,10 @@ TEST(Bindings, LoadingStoredNumbers) {
     first.put("[keyboard]\njump=1\n[joystick]\njump=9\n");
     second.put("[keyboard]\nfire=2\n");
     binding_table table;
-    table.load(*first.store());
-    table.load(*second.store());
+    for (const auto& config : {&first, &second}) {
+        const auto store = config->store();
+        table.load(store->section("keyboard"), store->section("joystick"));
+    }
     EXPECT_EQ(table.keys(), expected_keys({{fire, 2}}));
     EXPECT_EQ(table.buttons(), expected_buttons({{0, 9}}));
 }
