@@ -5,12 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
 #include <random>
-#include <unistd.h>
 
 #include "tarvine/util/fs/dir_archive.hpp"
 #include "tarvine/util/fs/res_archive.hpp"
@@ -30,15 +30,17 @@ std::string make_contents(int i, std::size_t size) {
     data.reserve(size);
     if (i % 2 == 0) {
         // Text-like: words from a small vocabulary, as in data and script files.
-        static const char* words[] = {"monster", "door", "tile", "x=", "y=", "health", "0", "12",
-                                      "{", "}", "name", "\"key\"", "sprite", "layer", "\n"};
+        static const char* words[] = {
+            "monster", "door", "tile", "x=",      "y=",     "health", "0", "12",
+            "{",       "}",    "name", "\"key\"", "sprite", "layer",  "\n"};
         while (data.size() < size) {
             data += words[random() % std::size(words)];
             data += ' ';
         }
         data.resize(size);
     } else {
-        for (std::size_t k = 0; k < size; ++k) data.push_back(static_cast<char>(random()));
+        for (std::size_t k = 0; k < size; ++k)
+            data.push_back(static_cast<char>(random()));
     }
     return data;
 }
@@ -56,7 +58,8 @@ struct corpus {
         std::mt19937 random(7);
         double weight_sum = 0;
         std::vector<double> weights(file_count);
-        for (double& w : weights) weight_sum += (w = 0.2 + (random() % 1000) / 500.0);
+        for (double& w : weights)
+            weight_sum += (w = 0.2 + (random() % 1000) / 500.0);
         std::map<std::string, std::string> files;
         for (int i = 0; i < file_count; ++i) {
             const std::size_t size = static_cast<std::size_t>(total_size * weights[i] / weight_sum);
@@ -77,10 +80,12 @@ struct corpus {
             jobs.push_back(std::async(std::launch::async, [&name = name, &data = data, method] {
                 return fs::make_res_record(name, data, method);
             }));
-            if (jobs.size() % 4 == 0) jobs[jobs.size() - 4].wait();
+            if (jobs.size() % 4 == 0)
+                jobs[jobs.size() - 4].wait();
         }
         std::vector<fs::res_archive_record> mixed;
-        for (auto& job : jobs) mixed.push_back(job.get());
+        for (auto& job : jobs)
+            mixed.push_back(job.get());
         write(dir / "mixed.res", fs::encode_res_archive(mixed, 1));
         write(dir / "stored.res", fs::pack_res_archive(files, fs::res_method_stored));
         write(dir / "stored_v0.res", fs::pack_res_archive(files, fs::res_method_stored, 0));

@@ -29,7 +29,9 @@ struct purge_case {
 };
 
 // Keeps the case's raw bytes (heap addresses) out of the test's listed name.
-void PrintTo(const purge_case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const purge_case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CachedBasePurge : public ::testing::TestWithParam<purge_case> {};
 

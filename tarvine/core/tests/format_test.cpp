@@ -19,7 +19,7 @@ std::ostream& operator<<(std::ostream& os, const streamable& s) {
     return os << "<" << s.v << ">";
 }
 
-TEST(format_test, arguments_are_written_in_their_own_text_form) {
+TEST(FormatTest, ArgumentsAreWrittenInTheirOwnTextForm) {
     const char* c_string = "cs";
     const std::string text = "str";
     std::uint32_t u32 = 4000000000u;
@@ -38,19 +38,19 @@ TEST(format_test, arguments_are_written_in_their_own_text_form) {
     EXPECT_EQ(format_string("%2% %1%", "a", "b"), "b a");
 }
 
-TEST(format_test, pointer_is_written_in_hexadecimal) {
+TEST(FormatTest, PointerIsWrittenInHexadecimal) {
     int x = 0;
     std::string s = format_string("%s", &x);
     EXPECT_EQ(s.rfind("0x", 0), 0u) << s;
 }
 
-TEST(format_test, wrong_formats_raise) {
+TEST(FormatTest, WrongFormatsRaise) {
     EXPECT_THROW(format_string("%s", 1, 2), boost::io::too_many_args);
     EXPECT_THROW(format_string("%s %s", 1), boost::io::too_few_args);
     EXPECT_THROW(format_string("50%", 1), boost::io::bad_format_string);
 }
 
-TEST(format_test, formatted_log_falls_back_to_a_level_4_line) {
+TEST(FormatTest, FormattedLogFallsBackToALevel4Line) {
     struct {
         int level;
         std::function<void()> log;

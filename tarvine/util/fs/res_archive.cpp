@@ -19,7 +19,8 @@ namespace {
 
 [[noreturn]] void damaged(const std::string& file, const std::string& what) {
     tarvine::data_error error("Damaged resource archive: %s", what);
-    if (!file.empty()) error << file_name_info(file);
+    if (!file.empty())
+        error << file_name_info(file);
     BOOST_THROW_EXCEPTION(error);
 }
 
@@ -67,9 +68,13 @@ bool seek(std::streambuf& buffer, uint64_t pos) {
 
 }  // namespace
 
-res_archive::res_archive(const std::string& name) { open_file(name); }
+res_archive::res_archive(const std::string& name) {
+    open_file(name);
+}
 
-res_archive::res_archive(std::unique_ptr<std::streambuf> buffer) { open(buffer); }
+res_archive::res_archive(std::unique_ptr<std::streambuf> buffer) {
+    open(buffer);
+}
 
 res_archive::~res_archive() {
     try {
@@ -101,10 +106,13 @@ bool res_archive::has_buffer() {
     return stream != nullptr;
 }
 
-bool res_archive::is_open() { return has_buffer(); }
+bool res_archive::is_open() {
+    return has_buffer();
+}
 
 void res_archive::close() {
-    if (!has_buffer()) return;
+    if (!has_buffer())
+        return;
     stream.reset();
     entries.clear();
     file_name.clear();
@@ -112,8 +120,10 @@ void res_archive::close() {
 
 void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
     log_message(1, "Opening res_archive");
-    if (has_buffer()) close();
-    if (!buffer) return;
+    if (has_buffer())
+        close();
+    if (!buffer)
+        return;
     stream = std::move(buffer);
 
     char signature[16];
@@ -149,9 +159,11 @@ void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
 
 void res_archive::read_directory(std::streambuf& buffer, int32_t version) {
     const std::streampos end = buffer.pubseekoff(0, std::ios::end, std::ios::in);
-    if (end == std::streampos(std::streamoff(-1))) damaged(file_name, "file is not seekable");
+    if (end == std::streampos(std::streamoff(-1)))
+        damaged(file_name, "file is not seekable");
     file_length = static_cast<uint64_t>(std::streamoff(end));
-    if (file_length < 8 || !seek(buffer, file_length - 8)) damaged(file_name, "no trailer");
+    if (file_length < 8 || !seek(buffer, file_length - 8))
+        damaged(file_name, "no trailer");
 
     directory_reader trailer(buffer, file_length - 8, file_length, file_name);
     const uint32_t directory_offset = trailer.u32();  // signed in the file; only the sum counts
@@ -180,15 +192,18 @@ void res_archive::read_directory(std::streambuf& buffer, int32_t version) {
         e.stored_size = dir.u32();
         e.size = dir.u32();
         e.method = version < 0 ? res_method_stored : dir.u32();
-        if (version > 0) dir.bytes(reinterpret_cast<char*>(e.sha512.data()), e.sha512.size());
+        if (version > 0)
+            dir.bytes(reinterpret_cast<char*>(e.sha512.data()), e.sha512.size());
         const uint64_t start = uint32_t(base_offset + e.offset);
-        if (start + e.stored_size > file_length) dir.fail("data of '" + name + "' past the end of the file");
+        if (start + e.stored_size > file_length)
+            dir.fail("data of '" + name + "' past the end of the file");
     }
 }
 
 void res_archive::read(const std::string& name, std::string& out) {
     const auto found = entries.find(name);
-    if (found == entries.end()) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+    if (found == entries.end())
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
     const entry& e = found->second;
     if (e.size == 0) {
         out.clear();
@@ -198,7 +213,8 @@ void res_archive::read(const std::string& name, std::string& out) {
     std::string stored(e.stored_size, '\0');
     {
         std::lock_guard lock(mutex);
-        if (!stream) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+        if (!stream)
+            BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
         if (!seek(*stream, uint32_t(base_offset + e.offset)) ||
             stream->sgetn(stored.data(), e.stored_size) != std::streamsize(e.stored_size)) {
             damaged(file_name, "short read of " + name);
@@ -228,9 +244,11 @@ bool res_archive::exists(const std::string& name) {
 }
 
 std::optional<file_info> res_archive::file_size(const std::string& name) {
-    if (!has_buffer()) return std::nullopt;
+    if (!has_buffer())
+        return std::nullopt;
     const auto found = entries.find(name);
-    if (found == entries.end()) return std::nullopt;
+    if (found == entries.end())
+        return std::nullopt;
     return file_info{found->second.size, found->second.stored_size};
 }
 

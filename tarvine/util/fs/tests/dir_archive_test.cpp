@@ -36,7 +36,7 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-TEST(dir_archive_test, queued_write_is_seen_at_once) {
+TEST(DirArchiveTest, QueuedWriteIsSeenAtOnce) {
     temp_dir dir;
     spill(dir / "save", "old");
     auto calls = dir_archive::default_file_calls();
@@ -64,7 +64,7 @@ TEST(dir_archive_test, queued_write_is_seen_at_once) {
     EXPECT_EQ(slurp(dir / "sub/fresh"), "12345");
 }
 
-TEST(dir_archive_test, second_write_keeps_first_as_backup) {
+TEST(DirArchiveTest, SecondWriteKeepsFirstAsBackup) {
     temp_dir dir;
     log_capture log;
     dir_archive archive(dir.str());
@@ -82,7 +82,7 @@ TEST(dir_archive_test, second_write_keeps_first_as_backup) {
                                         "Writing file (asynchronously): 'cfg/config'"}));
 }
 
-TEST(dir_archive_test, destruction_finishes_every_queued_write_in_order) {
+TEST(DirArchiveTest, DestructionFinishesEveryQueuedWriteInOrder) {
     temp_dir dir;
     log_capture log;
     {
@@ -98,7 +98,7 @@ TEST(dir_archive_test, destruction_finishes_every_queued_write_in_order) {
     EXPECT_EQ(log.texts(), expected);
 }
 
-TEST(dir_archive_test, names_leaving_the_directory_are_missing_files) {
+TEST(DirArchiveTest, NamesLeavingTheDirectoryAreMissingFiles) {
     temp_dir dir;
     spill(dir / "inside/ok", "x");
     spill(dir / "outside", "secret");
@@ -143,7 +143,7 @@ TEST(dir_archive_test, names_leaving_the_directory_are_missing_files) {
     EXPECT_TRUE(contains(log.texts(), "Exception occurred while writing to file '../outside'"));
 }
 
-TEST(dir_archive_test, root_archive_takes_absolute_posix_names) {
+TEST(DirArchiveTest, RootArchiveTakesAbsolutePosixNames) {
     temp_dir dir;
     spill(dir / "a.txt", "abc");
     dir_archive root("/");
@@ -160,7 +160,7 @@ TEST(dir_archive_test, root_archive_takes_absolute_posix_names) {
     EXPECT_EQ(slurp(dir / "b/c.txt"), "written");
 }
 
-TEST(dir_archive_test, listings_are_sorted_files_without_dot_names) {
+TEST(DirArchiveTest, ListingsAreSortedFilesWithoutDotNames) {
     temp_dir dir;
     for (const char* name : {"b.txt", "a.txt", ".hidden", "sub/z", "sub/.git/config", "sub/deep/y",
                              "saves/ga1", "saves/gb", "saves/gax/f", "saves/Gz", "saves/.ga"})
@@ -178,7 +178,7 @@ TEST(dir_archive_test, listings_are_sorted_files_without_dot_names) {
     EXPECT_EQ(archive.list("sub"), (name_list{"deep/y", "queued", "z"}));
 }
 
-TEST(dir_archive_test, remove_and_rename_finish_queued_writes_first) {
+TEST(DirArchiveTest, RemoveAndRenameFinishQueuedWritesFirst) {
     temp_dir dir;
     dir_archive archive(dir.str());
     archive.write("gone", "data");
@@ -194,7 +194,7 @@ TEST(dir_archive_test, remove_and_rename_finish_queued_writes_first) {
     EXPECT_THROW(archive.rename("old", "other"), stdfs::filesystem_error);
 }
 
-TEST(dir_archive_test, write_stream_on_a_queued_name_lands_after_the_queued_write) {
+TEST(DirArchiveTest, WriteStreamOnAQueuedNameLandsAfterTheQueuedWrite) {
     temp_dir dir;
     dir_archive archive(dir.str());
     archive.write("f", "queued");
@@ -208,7 +208,7 @@ TEST(dir_archive_test, write_stream_on_a_queued_name_lands_after_the_queued_writ
     EXPECT_FALSE(stdfs::exists(dir / "f.bak"));  // the queued write was the first of the name
 }
 
-TEST(dir_archive_test, open_streambuf_modes) {
+TEST(DirArchiveTest, OpenStreambufModes) {
     temp_dir dir;
     spill(dir / "f", "abc");
     stdfs::create_directories(dir / "d");
@@ -241,7 +241,7 @@ TEST(dir_archive_test, open_streambuf_modes) {
               std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
-TEST(dir_archive_test, empty_root_is_the_current_directory) {
+TEST(DirArchiveTest, EmptyRootIsTheCurrentDirectory) {
     temp_dir dir;
     const stdfs::path previous = stdfs::current_path();
     stdfs::current_path(dir.path());
@@ -256,7 +256,7 @@ TEST(dir_archive_test, empty_root_is_the_current_directory) {
     EXPECT_EQ(slurp(dir / "bare.txt"), "here");
 }
 
-TEST(dir_archive_test, read_error_is_reported_not_truncated) {
+TEST(DirArchiveTest, ReadErrorIsReportedNotTruncated) {
     // Reading this process's memory from address 0 fails with EIO after the open succeeds.
     dir_archive root("/");
     std::string out = "unchanged";
@@ -284,7 +284,7 @@ const write_fault write_faults[] = {
     {"close fails", {::write, ::fsync, [](int fd) { return ::close(fd), errno = EIO, -1; }}},
 };
 
-TEST(dir_archive_test, failed_store_leaves_old_file) {
+TEST(DirArchiveTest, FailedStoreLeavesOldFile) {
     for (const write_fault& fault : write_faults) {
         SCOPED_TRACE(fault.label);
         temp_dir dir;
@@ -304,7 +304,7 @@ TEST(dir_archive_test, failed_store_leaves_old_file) {
     }
 }
 
-TEST(dir_archive_test, unopenable_new_file_leaves_old_file) {
+TEST(DirArchiveTest, UnopenableNewFileLeavesOldFile) {
     temp_dir dir;
     spill(dir / "save", "old");
     stdfs::create_directories(dir / "save.new");  // cannot be opened as a file
@@ -385,7 +385,7 @@ const disk_fault disk_faults[] = {
      }},
 };
 
-TEST(dir_archive_test, disk_faults_leave_old_file) {
+TEST(DirArchiveTest, DiskFaultsLeaveOldFile) {
     for (const disk_fault& fault : disk_faults) {
         SCOPED_TRACE(fault.label);
         temp_dir dir;
@@ -423,7 +423,7 @@ bool is_complete_version(const std::string& text) {
     return std::sscanf(text.c_str(), "version %d\n", &n) == 1 && text == version_text(n);
 }
 
-TEST(dir_archive_crash, killed_writer_leaves_one_complete_version) {
+TEST(DirArchiveCrash, KilledWriterLeavesOneCompleteVersion) {
     temp_dir dir;
     {
         dir_archive archive(dir.str());

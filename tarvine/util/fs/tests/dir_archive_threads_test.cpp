@@ -70,7 +70,7 @@ TEST(DirArchiveThreads, DestroyedOnItsWriterThreadTheWriterFinishesTheQueue) {
     EXPECT_TRUE(errors_of(log).empty());
 }
 
-TEST(DirArchiveThreads, writes_racing_flushes_are_never_lost) {
+TEST(DirArchiveThreads, WritesRacingFlushesAreNeverLost) {
     temp_dir dir;
     {
         dir_archive archive(dir.str());

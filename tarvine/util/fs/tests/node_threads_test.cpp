@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <latch>
 #include <map>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/function.hpp>

@@ -70,7 +70,7 @@ struct format {
     uint32_t method;
 };
 
-TEST(res_archive_test, round_trip_for_every_version_and_method) {
+TEST(ResArchiveTest, RoundTripForEveryVersionAndMethod) {
     const format formats[] = {{-1, 0}, {0, 0}, {0, 1}, {0, 2}, {1, 0},
                               {1, 1},  {1, 2}, {2, 0}, {2, 1}, {2, 2}};
     for (const format& f : formats) {
@@ -116,14 +116,14 @@ TEST(res_archive_test, round_trip_for_every_version_and_method) {
     EXPECT_THROW(pack_res_archive(sample_files(), res_method_xz, -1), tarvine::error);
 }
 
-TEST(res_archive_test, packing_is_reproducible_and_checks_names) {
+TEST(ResArchiveTest, PackingIsReproducibleAndChecksNames) {
     EXPECT_EQ(pack_res_archive(sample_files(), res_method_zstd),
               pack_res_archive(sample_files(), res_method_zstd));
     for (const std::string bad : {"", "/a", "a/", "a//b", "./a", "a/../b", "..", "a/."})
         EXPECT_THROW(pack_res_archive({{bad, "x"}}, res_method_stored), tarvine::error) << bad;
 }
 
-TEST(res_archive_test, odd_directories_read_as_the_format_says) {
+TEST(ResArchiveTest, OddDirectoriesReadAsTheFormatSays) {
     res_archive_record empty_size{"monsters/zero", "not empty", 0, res_method_stored, {}};
     res_archive_record method7{"monsters/Seven", "as is", 5, 7, {}};
     res_archive_record first{"monsters/", "first", 5, res_method_stored, {}};
@@ -150,7 +150,7 @@ TEST(res_archive_test, odd_directories_read_as_the_format_says) {
     EXPECT_THROW(archive->read_string("monsters/big"), tarvine::file_not_found);
 }
 
-TEST(res_archive_test, files_that_are_no_archives_stay_closed) {
+TEST(ResArchiveTest, FilesThatAreNoArchivesStayClosed) {
     {
         log_capture log;
         auto archive = open_bytes(std::string("tarvine archiveX", 16) + std::string(20, '\0'));
@@ -175,7 +175,7 @@ TEST(res_archive_test, files_that_are_no_archives_stay_closed) {
     }
 }
 
-TEST(res_archive_test, opens_from_a_file) {
+TEST(ResArchiveTest, OpensFromAFile) {
     temp_dir dir;
     spill(dir / "data.res", pack_res_archive(sample_files(), res_method_xz));
     res_archive archive((dir / "data.res").string());
@@ -235,7 +235,7 @@ struct damage {
     bool fails_at_open;
 };
 
-TEST(res_archive_test, damaged_archives_fail_cleanly_without_large_allocations) {
+TEST(ResArchiveTest, DamagedArchivesFailCleanlyWithoutLargeAllocations) {
     const one_entry_archive a({"f", "payload", 7, res_method_stored, {}});
     const std::string xz_bomb = lzma_compress(std::string(16 << 20, '\0'));
     const std::string zstd_bomb = frame_with_huge_declared_size();
@@ -280,7 +280,7 @@ TEST(res_archive_test, damaged_archives_fail_cleanly_without_large_allocations) 
     }
 }
 
-TEST(res_archive_test, damaged_directory_names_the_file) {
+TEST(ResArchiveTest, DamagedDirectoryNamesTheFile) {
     temp_dir dir;
     const one_entry_archive a({"f", "x", 1, res_method_stored, {}});
     spill(dir / "bad.res", a.with(a.directory, 1000));
@@ -296,7 +296,7 @@ TEST(res_archive_test, damaged_directory_names_the_file) {
     }
 }
 
-TEST(res_archive_test, file_shortened_after_opening_gives_a_short_read_error) {
+TEST(ResArchiveTest, FileShortenedAfterOpeningGivesAShortReadError) {
     temp_dir dir;
     spill(dir / "data.res", pack_res_archive(sample_files(), res_method_stored));
     res_archive archive((dir / "data.res").string());

@@ -22,7 +22,7 @@ using tarvine::testing::random_bytes;
 using tarvine::testing::spill;
 using tarvine::testing::temp_dir;
 
-TEST(ResArchiveThreads, eight_threads_read_at_once) {
+TEST(ResArchiveThreads, EightThreadsReadAtOnce) {
     std::map<std::string, std::string> files;
     for (int i = 0; i < 24; ++i)
         files["f" + std::to_string(i)] =
