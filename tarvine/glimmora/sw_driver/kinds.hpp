@@ -46,6 +46,13 @@ constexpr bool writes_light(kind k) {
 // the lit source (equal colour transforms), or other pixels.
 enum class source_relation { unlit_absent, same, differ };
 
+// Of an unlit source that is null when absent.
+constexpr source_relation relation_of(const std::uint32_t* unlit, const std::uint32_t* lit) {
+    return unlit == nullptr ? source_relation::unlit_absent
+           : unlit == lit   ? source_relation::same
+                            : source_relation::differ;
+}
+
 enum class pixel_class { opaque, keyed, translucent };
 
 // An alpha below 255 makes every draw translucent without asking the source.

@@ -9,7 +9,7 @@
 
 namespace tarvine::glimmora {
 
-class color_key;
+struct color_key;
 
 namespace software_driver {
 
@@ -27,7 +27,8 @@ public:
     virtual bool has_translucent_pixels() const = 0;
     // The colour plane under the key: the own plane for the default key, else a copy made on
     // the first request and kept, so that equal keys give the same plane. Bounds (0, 0, width,
-    // height); the first pixel is elements.data() + offset, rows follow at the width.
+    // height); the first pixel is elements.data() + offset, rows follow at the width. Planes
+    // stay where they are until the source's pixels change, also across later requests.
     virtual const multi_array<unsigned int, 2>& transformed_pixels(const color_key& key) = 0;
 };
 

@@ -44,10 +44,7 @@ void draw_bitmap_row(std::uint32_t* color_row, std::uint32_t* light_row, const p
                      std::int32_t mode, std::uint8_t alpha, const std::uint32_t* unlit,
                      const std::uint32_t* lit, std::int32_t pitch, fixed_pair start,
                      fixed_pair step, std::uint32_t count) {
-    const source_relation relation = unlit == nullptr ? source_relation::unlit_absent
-                                     : unlit == lit   ? source_relation::same
-                                                      : source_relation::differ;
-    const std::optional<kind> k = select_bitmap_kind(mode, alpha, source, relation);
+    const std::optional<kind> k = select_bitmap_kind(mode, alpha, source, relation_of(unlit, lit));
     if (!k)
         return;
     std::uint32_t* dst = writes_light(*k) ? light_row : color_row;
