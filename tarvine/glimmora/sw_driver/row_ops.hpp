@@ -201,8 +201,18 @@ void run_fast(std::uint32_t* dst, const std::uint32_t* light, const std::uint32_
     if constexpr (std::is_same_v<R, rules::copy>) {
         std::memcpy(dst, unlit, std::size_t{count} * sizeof(std::uint32_t));
     } else if constexpr (has_vector_rule<R> && R::form == shape::one) {
-        for (; count >= 4; count -= 4, dst += 4, unlit += 4)
+        for (; count >= 8; count -= 8, dst += 8, unlit += 8) {
+            const __m128i a = vector_rule<R>::apply(load4(dst), load4(unlit));
+            const __m128i b = vector_rule<R>::apply(load4(dst + 4), load4(unlit + 4));
+            store4(dst, a);
+            store4(dst + 4, b);
+        }
+        if (count >= 4) {
             store4(dst, vector_rule<R>::apply(load4(dst), load4(unlit)));
+            count -= 4;
+            dst += 4;
+            unlit += 4;
+        }
         run_exact<R>(dst, light, unlit, lit, count);
     } else {
         run_exact<R>(dst, light, unlit, lit, count);
@@ -224,6 +234,10 @@ void color_run_fast(std::uint32_t* dst, const std::uint32_t* light, std::uint32_
         const __m128i s = splat(color0);
         if constexpr (ignores_destination<R>) {
             const __m128i v = vector_rule<R>::apply(s, s);
+            for (; count >= 8; count -= 8, dst += 8) {
+                store4(dst, v);
+                store4(dst + 4, v);
+            }
             for (; count >= 4; count -= 4, dst += 4)
                 store4(dst, v);
         } else {

@@ -201,12 +201,22 @@ void bitmap_band(const span_target& t, const span_source& s, std::int32_t row, s
     const std::ptrdiff_t at = std::ptrdiff_t{row} * t.pitch + first;
     std::uint32_t* dst = t.dest + at;
     const std::uint32_t* light = reads_light<R> ? t.light + at : nullptr;
+    // One piece reading consecutive pixels is the common case: a rectangle drawn one to one.
+    const bool consecutive = count == 1 && pieces[0].step == 0x10000 && s.order == ordering::free;
+    const std::int32_t column =
+        consecutive ? column_of(static_cast<std::uint32_t>(pieces[0].start) + 0x8000) : 0;
     for (std::int64_t v = start.y; row < row_end; ++row, v += row_step.y, dst += t.pitch) {
         const auto held = static_cast<std::int32_t>(std::clamp(v, s.bounds.v_lo, s.bounds.v_hi));
-        for (int i = 0; i < count; ++i)
-            sample_span<R>(dst + pieces[i].p, light ? light + pieces[i].p : nullptr, s,
-                           {pieces[i].start, held}, {pieces[i].step, 0},
-                           static_cast<std::uint32_t>(pieces[i].q - pieces[i].p));
+        if (consecutive) {
+            const std::ptrdiff_t from = std::ptrdiff_t{s.pitch} * (held >> 16) + column;
+            run_fast<R>(dst, light, reads_unlit<R> ? s.unlit + from : nullptr,
+                        reads_lit<R> ? s.lit + from : nullptr, static_cast<std::uint32_t>(n));
+        } else {
+            for (int i = 0; i < count; ++i)
+                sample_span<R>(dst + pieces[i].p, light ? light + pieces[i].p : nullptr, s,
+                               {pieces[i].start, held}, {pieces[i].step, 0},
+                               static_cast<std::uint32_t>(pieces[i].q - pieces[i].p));
+        }
         if constexpr (reads_light<R>)
             light += t.pitch;
     }
