@@ -15,6 +15,11 @@
 
 namespace tarvine::glimmora::software_driver::testing {
 
+// What one scan of the pixels finds: a pixel with top byte 255, one with a top byte 1 to 254.
+struct pixel_scan {
+    bool invisible = false, translucent = false;
+};
+
 class plane_source final : public pixel_source {
 public:
     // Pixels row after row, width * height of them.
@@ -49,9 +54,6 @@ public:
     bool has_copy(const color_key& key) const { return copies_.contains(key); }
 
 private:
-    struct pixel_scan {
-        bool invisible = false, translucent = false;
-    };
     const pixel_scan& scan() const {
         if (!scanned_) {
             scanned_.emplace();
