@@ -3,6 +3,7 @@
 // A pixel source over one colour plane with a map of transformed copies, standing in for bitmap
 // data in the tests and benchmarks of the software pixel routines.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
@@ -44,6 +45,11 @@ public:
             return at->second;
         ++copies_made_;
         return copies_.emplace(key, make_transformed_pixels(plane_, key)).first->second;
+    }
+    std::array<const multi_array<unsigned int, 2>*, 2> transformed_pixels(
+        const color_key& first, const color_key& second) override {
+        const auto* a = &transformed_pixels(first);
+        return {a, &transformed_pixels(second)};
     }
 
     multi_array<unsigned int, 2>& plane() { return plane_; }
