@@ -40,15 +40,84 @@ inline std::int32_t row_of(std::int32_t y) {
     return y >> 16;
 }
 
+// An axis-aligned rectangle of four corners whose source positions form a parallelogram (they
+// move alike down both vertical edges), as every rectangle draw makes them: each of its rows is
+// one span of the same columns with the same step. The band is what walk_polygon draws for it,
+// found without walking.
+struct rectangle_band {
+    std::int32_t row, row_end;        // the rows of the rectangle
+    std::int64_t first, end;          // its columns
+    wide_pair start, row_step, step;  // source: first pixel of the first row, per row, per pixel
+};
+
+template <bool Textured>
+bool as_rectangle(const quad_corner* c, int count, rectangle_band& band) {
+    if (count != 4)
+        return false;
+    // Corners r, r + 1 share a row and so do r + 2, r + 3; r + 1, r + 2 share a column.
+    for (int r = 0; r < 2; ++r) {
+        const quad_corner &a = c[r], &b = c[r + 1], &e = c[(r + 2) % 4], &d = c[(r + 3) % 4];
+        if (a.y != b.y || e.y != d.y || b.x != e.x || d.x != a.x)
+            continue;
+        // Each vertical edge from its top corner to its bottom corner, the left one first.
+        const bool down = a.y <= d.y;
+        const quad_corner* edges[2][2] = {{down ? &a : &d, down ? &d : &a},
+                                          {down ? &b : &e, down ? &e : &b}};
+        if (edges[1][0]->x < edges[0][0]->x)
+            std::swap(edges[0], edges[1]);
+        const quad_corner &top_left = *edges[0][0], &bottom_left = *edges[0][1];
+        const quad_corner &top_right = *edges[1][0], &bottom_right = *edges[1][1];
+        if (Textured && (bottom_left.u - top_left.u != bottom_right.u - top_right.u ||
+                         bottom_left.v - top_left.v != bottom_right.v - top_right.v))
+            return false;
+        band.row = top_left.y >> 16;
+        band.row_end = bottom_left.y >> 16;
+        band.first = top_left.x >> 16;
+        band.end = top_right.x >> 16;
+        const std::int64_t rows = std::int64_t{band.row_end} - band.row;
+        if (Textured && rows > 0 && band.end > band.first) {
+            const auto delta = corner_difference(bottom_left, top_left);
+            band.row_step = {delta[2], delta[3]};
+            divide_floor(band.row_step, rows);
+            band.start = band.row_step;
+            halve_floor(band.start);
+            add_point(band.start, {top_left.u, top_left.v});
+            const auto across = corner_difference(top_right, top_left);
+            const std::int64_t width = band.end - band.first;
+            band.step = {across[2] / width, across[3] / width};
+        }
+        return true;
+    }
+    return false;
+}
+
 // The polygon of `count` corners (joined in order, the last to the first), rows from the top
 // corner's row down to where the two edge walkers meet, within the clip rectangle's rows.
 // With move_taken_up, an edge a walker takes up above the current row (a walker that climbed
-// and descends again) starts at the current row, as if its rows above had been walked.
-template <bool Textured, class Span>
+// and descends again) starts at the current row, as if its rows above had been walked. The
+// drawer takes each row's span, draw.span(row, first column, end column[, source start,
+// source step]), or a rectangle's rows at once, draw.band(row, row end, first, end[, start,
+// per-row step, per-pixel step]).
+template <bool Textured, class Drawer>
 void walk_polygon(const quad_corner* c, int count, const rect<std::int32_t>& clip,
-                  bool move_taken_up, Span&& span) {
+                  bool move_taken_up, const Drawer& draw) {
     if (count <= 0)
         return;
+    if (rectangle_band band; as_rectangle<Textured>(c, count, band)) {
+        const std::int32_t row = std::max(band.row, clip.y0);
+        const std::int32_t row_end = std::min(band.row_end, clip.y1);
+        if (row >= row_end || band.end <= band.first)
+            return;
+        if constexpr (Textured) {
+            // Rows above the clip are walked by arithmetic; without the clip the rectangle's
+            // top row is the first anyway.
+            add_point(band.start, band.row_step, std::int64_t{row} - band.row);
+            draw.band(row, row_end, band.first, band.end, band.start, band.row_step, band.step);
+        } else {
+            draw.band(row, row_end, band.first, band.end);
+        }
+        return;
+    }
     int top = 0;
     for (int i = 1; i < count; ++i)
         if (c[i].y < c[top].y)
@@ -116,16 +185,17 @@ void walk_polygon(const quad_corner* c, int count, const rect<std::int32_t>& cli
             const std::int64_t first = left.x >> 16, width = (right.x >> 16) - first;
             if (width > 0) {
                 if constexpr (Textured)
-                    span(row, first, first + width, left.uv,
-                         divider.divide<false>({right.uv.x - left.uv.x, right.uv.y - left.uv.y},
-                                               width));
+                    draw.span(row, first, first + width, left.uv,
+                              divider.divide<false>(
+                                  {right.uv.x - left.uv.x, right.uv.y - left.uv.y}, width));
                 else
-                    span(row, first, first + width);
+                    draw.span(row, first, first + width);
             }
-            for (walker* w : {&back, &forth}) {
-                w->x += w->dx;
-                if constexpr (Textured)
-                    add_point(w->uv, w->duv);
+            back.x += back.dx;
+            forth.x += forth.dx;
+            if constexpr (Textured) {
+                add_point(back.uv, back.duv);
+                add_point(forth.uv, forth.duv);
             }
         }
     }
@@ -134,8 +204,8 @@ void walk_polygon(const quad_corner* c, int count, const rect<std::int32_t>& cli
 // The rows from corner 0's row to corner 2's between a left edge from corner 0 to corner 2 and a
 // right edge from corner 1 to corner 3 (top-left, top-right, bottom-left, bottom-right), within
 // the clip rectangle's rows. x starts exactly at the corners; source positions half a row in.
-template <class Span>
-void walk_trapezoid(const quad_corner* c, const rect<std::int32_t>& clip, Span&& span) {
+template <class Drawer>
+void walk_trapezoid(const quad_corner* c, const rect<std::int32_t>& clip, const Drawer& draw) {
     const std::int32_t first_row = row_of(c[0].y);
     const std::int64_t rows = std::int64_t{row_of(c[2].y)} - first_row;
     if (rows <= 0)
@@ -168,12 +238,13 @@ void walk_trapezoid(const quad_corner* c, const rect<std::int32_t>& clip, Span&&
     for (; row < end; ++row) {
         const std::int64_t first = left.x >> 16, count = (right.x >> 16) - first;
         if (count > 0)
-            span(row, first, first + count, left.uv,
-                 divider.divide<true>({right.uv.x - left.uv.x, right.uv.y - left.uv.y}, count));
-        for (edge* e : {&left, &right}) {
-            e->x += e->dx;
-            add_point(e->uv, e->duv);
-        }
+            draw.span(
+                row, first, first + count, left.uv,
+                divider.divide<true>({right.uv.x - left.uv.x, right.uv.y - left.uv.y}, count));
+        left.x += left.dx;
+        right.x += right.dx;
+        add_point(left.uv, left.duv);
+        add_point(right.uv, right.duv);
     }
 }
 

@@ -39,16 +39,29 @@ constexpr std::int64_t floor_div(std::int64_t a, std::int64_t d) {
 }
 
 // Each component halved toward minus infinity.
-void halve_floor(wide_pair& p);
+constexpr void halve_floor(wide_pair& p) {
+    p.x >>= 1;
+    p.y >>= 1;
+}
 
 // Each component divided by d toward minus infinity; d is not 0.
-void divide_floor(wide_pair& p, std::int64_t d);
+constexpr void divide_floor(wide_pair& p, std::int64_t d) {
+    p.x = floor_div(p.x, d);
+    p.y = floor_div(p.y, d);
+}
 
 // a - b in each of x, y, u, v.
-std::array<std::int64_t, 4> corner_difference(const quad_corner& a, const quad_corner& b);
+constexpr std::array<std::int64_t, 4> corner_difference(const quad_corner& a,
+                                                        const quad_corner& b) {
+    return {std::int64_t{a.x} - b.x, std::int64_t{a.y} - b.y, std::int64_t{a.u} - b.u,
+            std::int64_t{a.v} - b.v};
+}
 
 // p += q * times, component by component.
-void add_point(wide_pair& p, wide_pair q, std::int64_t times = 1);
+constexpr void add_point(wide_pair& p, wide_pair q, std::int64_t times = 1) {
+    p.x += q.x * times;
+    p.y += q.y * times;
+}
 
 }  // namespace software_driver
 

@@ -28,16 +28,13 @@ void bitmap_polygon(std::uint32_t* color, std::uint32_t* light, std::int32_t pit
         return;
     const detail::span_target target{writes_light(*k) ? light : color, light, pitch, clip.x0,
                                      clip.x1};
-    const detail::span_source from{
-        unlit, lit, source_pitch,
-        detail::bounds_of(corners, count, source.width(), source.height())};
+    detail::span_source from{unlit, lit, source_pitch,
+                             detail::bounds_of(corners, count, source.width(), source.height())};
     with_rule(*k, [&]<class R>() {
+        from.order =
+            detail::ordering_of(target, clip, from, source.height(), detail::reads_light<R>);
         detail::walk_polygon<true>(corners, count, clip, clipped,
-                                   [&](std::int32_t row, std::int64_t first, std::int64_t end,
-                                       wide_pair start, wide_pair step) {
-                                       detail::bitmap_span<R>(target, from, row, first, end, start,
-                                                              step);
-                                   });
+                                   detail::bitmap_drawer<R>{target, from});
     });
 }
 
@@ -54,10 +51,7 @@ void color_polygon(std::uint32_t* color, std::uint32_t* light, std::int32_t pitc
                                      clip.x1};
     with_color_rule(*k, [&]<class R>() {
         detail::walk_polygon<false>(corners, count, clip, clipped,
-                                    [&](std::int32_t row, std::int64_t first, std::int64_t end) {
-                                        detail::color_span<R>(target, color0, color1, row, first,
-                                                              end);
-                                    });
+                                    detail::color_drawer<R>{target, color0, color1});
     });
 }
 

@@ -17,13 +17,16 @@ namespace tarvine::glimmora::software_driver {
 class pixel_source;
 
 // X(kernel name, pixel rule) for the kinds of each shape.
-#define TARVINE_SW_ONE_SOURCE_KINDS(X)                                                          \
-    X(copy, copy)                                                                               \
-    X(copy_keyed, copy_keyed)                                                                   \
-    X(over, over)                                                                               \
-    X(add, add)                                                                                 \
-    X(subtract, subtract) X(light_add, add) X(light_max, light_max) X(light_subtract, subtract) \
-        X(light_store, light_store) X(light_store_keyed, light_store_keyed) X(light_over, over)
+#define TARVINE_SW_ONE_SOURCE_KINDS(X) \
+    X(copy, copy)                      \
+    X(copy_keyed, copy_keyed)          \
+    X(over, over)                      \
+    X(add, add)                        \
+    X(subtract, subtract)              \
+    X(light_add, add)                  \
+    X(light_max, light_max)            \
+    X(light_subtract, subtract)        \
+    X(light_store, light_store) X(light_store_keyed, light_store_keyed) X(light_over, over)
 #define TARVINE_SW_MIX_KINDS(X)       \
     X(mix_copy, mix_copy)             \
     X(mix_copy_keyed, mix_copy_keyed) \

@@ -93,6 +93,11 @@ inline __m128i spread_top(__m128i wide) {
 }
 
 template <>
+struct vector_rule<rules::copy> {
+    static __m128i apply(__m128i, __m128i s) { return s; }
+};
+
+template <>
 struct vector_rule<rules::copy_keyed> {
     static __m128i apply(__m128i d, __m128i s) {
         return select(_mm_cmpeq_epi32(s, splat(transparent_pixel)), d, s);
@@ -177,7 +182,7 @@ constexpr bool ignores_destination =
     std::is_same_v<R, rules::copy> || std::is_same_v<R, rules::light_store>;
 
 template <class R>
-constexpr bool has_fast_run = std::is_same_v<R, rules::copy> || has_vector_rule<R>;
+constexpr bool has_fast_run = has_vector_rule<R>;
 
 // ---- Contiguous runs -----------------------------------------------------------------------
 
@@ -196,10 +201,19 @@ void run_fast(std::uint32_t* dst, const std::uint32_t* light, const std::uint32_
     if constexpr (std::is_same_v<R, rules::copy>) {
         std::memcpy(dst, unlit, std::size_t{count} * sizeof(std::uint32_t));
     } else if constexpr (has_vector_rule<R> && R::form == shape::one) {
-        std::uint32_t i = 0;
-        for (; i + 4 <= count; i += 4)
-            store4(dst + i, vector_rule<R>::apply(load4(dst + i), load4(unlit + i)));
-        run_exact<R>(dst + i, light, unlit + i, lit, count - i);
+        for (; count >= 8; count -= 8, dst += 8, unlit += 8) {
+            const __m128i a = vector_rule<R>::apply(load4(dst), load4(unlit));
+            const __m128i b = vector_rule<R>::apply(load4(dst + 4), load4(unlit + 4));
+            store4(dst, a);
+            store4(dst + 4, b);
+        }
+        if (count >= 4) {
+            store4(dst, vector_rule<R>::apply(load4(dst), load4(unlit)));
+            count -= 4;
+            dst += 4;
+            unlit += 4;
+        }
+        run_exact<R>(dst, light, unlit, lit, count);
     } else {
         run_exact<R>(dst, light, unlit, lit, count);
     }
@@ -216,17 +230,22 @@ void color_run_exact(std::uint32_t* dst, const std::uint32_t* light, std::uint32
 template <class R>
 void color_run_fast(std::uint32_t* dst, const std::uint32_t* light, std::uint32_t color0,
                     std::uint32_t color1, std::uint32_t count) {
-    if constexpr (ignores_destination<R>) {
-        std::fill_n(dst, count, apply<R>(0, 0, color0, color1));
-    } else if constexpr (has_vector_rule<R> && R::form == shape::one) {
+    if constexpr (has_vector_rule<R> && R::form == shape::one) {
         const __m128i s = splat(color0);
-        std::uint32_t i = 0;
-        for (; i + 4 <= count; i += 4)
-            store4(dst + i, vector_rule<R>::apply(load4(dst + i), s));
-        color_run_exact<R>(dst + i, light, color0, color1, count - i);
-    } else {
-        color_run_exact<R>(dst, light, color0, color1, count);
+        if constexpr (ignores_destination<R>) {
+            const __m128i v = vector_rule<R>::apply(s, s);
+            for (; count >= 8; count -= 8, dst += 8) {
+                store4(dst, v);
+                store4(dst + 4, v);
+            }
+            for (; count >= 4; count -= 4, dst += 4)
+                store4(dst, v);
+        } else {
+            for (; count >= 4; count -= 4, dst += 4)
+                store4(dst, vector_rule<R>::apply(load4(dst), s));
+        }
     }
+    color_run_exact<R>(dst, light, color0, color1, count);
 }
 
 // Checked: the fast run unless the light row read overlaps the row written.
@@ -261,20 +280,63 @@ void sample_row_exact(std::uint32_t* dst, const std::uint32_t* light, const std:
     }
 }
 
+inline std::int32_t column_of(std::uint32_t x) {
+    return static_cast<std::int32_t>(x) >> 16;
+}
+
+// The samples at columns x >> 16 of one source row, x stepping by `step` from `x`, into buffer.
+// Steps of one pixel backward and of half a pixel either way (a pixel scale of 2) move whole
+// vectors.
+inline void gather(std::uint32_t* buffer, const std::uint32_t* row, std::uint32_t x,
+                   std::int32_t step, std::uint32_t count) {
+    const auto by = static_cast<std::uint32_t>(step);
+    std::uint32_t i = 0;
+#if defined(__SSE2__)
+    auto load2 = [](const std::uint32_t* p) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    };
+    if (step == -0x10000) {
+        for (const std::uint32_t* from = row + column_of(x) - 3; i + 4 <= count; i += 4, from -= 4)
+            store4(buffer + i, _mm_shuffle_epi32(load4(from), _MM_SHUFFLE(0, 1, 2, 3)));
+    } else if (step == 0x8000 || step == -0x8000) {
+        // Pairs of samples share a column; a first sample of its own comes before them.
+        if (count > 0 && column_of(x) != column_of(x + by)) {
+            buffer[0] = row[column_of(x)];
+            i = 1;
+        }
+        const std::int32_t column = column_of(x + i * by);
+        if (step > 0) {
+            for (const std::uint32_t* from = row + column; i + 4 <= count; i += 4, from += 2)
+                store4(buffer + i, _mm_shuffle_epi32(load2(from), _MM_SHUFFLE(1, 1, 0, 0)));
+        } else {
+            for (const std::uint32_t* from = row + column - 1; i + 4 <= count; i += 4, from -= 2)
+                store4(buffer + i, _mm_shuffle_epi32(load2(from), _MM_SHUFFLE(0, 0, 1, 1)));
+        }
+    }
+#endif
+    for (x += i * by; i < count; ++i, x += by)
+        buffer[i] = row[column_of(x)];
+}
+
 // Pixels gathered per buffer of a sampled row before a fast run writes them.
 inline constexpr std::uint32_t gather_chunk = 64;
 
-// A row that samples one source row (step.y 0); nothing written overlaps what is read.
+// Nothing written overlaps what is read.
 template <class R>
 void sample_row_fast(std::uint32_t* dst, const std::uint32_t* light, const std::uint32_t* unlit,
                      const std::uint32_t* lit, std::int32_t pitch, fixed_pair start,
                      fixed_pair step, std::uint32_t count) {
+    if (step.y != 0 || !has_fast_run<R>) {
+        sample_row_exact<R>(dst, light, unlit, lit, pitch, start, step, count);
+        return;
+    }
+    // One source row.
     const std::ptrdiff_t row = std::ptrdiff_t{pitch} * (start.y >> 16);
     const std::uint32_t* u = reads_unlit<R> ? unlit + row : nullptr;
     const std::uint32_t* s = reads_lit<R> ? lit + row : nullptr;
     std::uint32_t x = static_cast<std::uint32_t>(start.x) + static_cast<std::uint32_t>(step.x >> 1);
     if (step.x == 0x10000) {
-        const std::int32_t column = static_cast<std::int32_t>(x) >> 16;
+        const std::int32_t column = column_of(x);
         run_fast<R>(dst, light, reads_unlit<R> ? u + column : nullptr,
                     reads_lit<R> ? s + column : nullptr, count);
         return;
@@ -283,15 +345,12 @@ void sample_row_fast(std::uint32_t* dst, const std::uint32_t* light, const std::
     std::uint32_t s_buffer[gather_chunk];
     while (count > 0) {
         const std::uint32_t n = std::min(count, gather_chunk);
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::int32_t column = static_cast<std::int32_t>(x) >> 16;
-            if constexpr (reads_unlit<R>)
-                u_buffer[i] = u[column];
-            if constexpr (reads_lit<R>)
-                s_buffer[i] = s[column];
-            x += static_cast<std::uint32_t>(step.x);
-        }
+        if constexpr (reads_unlit<R>)
+            gather(u_buffer, u, x, step.x, n);
+        if constexpr (reads_lit<R>)
+            gather(s_buffer, s, x, step.x, n);
         run_fast<R>(dst, light, u_buffer, s_buffer, n);
+        x += n * static_cast<std::uint32_t>(step.x);
         dst += n;
         if constexpr (reads_light<R>)
             light += n;
@@ -310,10 +369,8 @@ void sample_row(std::uint32_t* dst, const std::uint32_t* light, const std::uint3
     if (!exact) {
         const std::uint32_t first =
             static_cast<std::uint32_t>(start.x) + static_cast<std::uint32_t>(step.x >> 1);
-        const std::int32_t c0 = static_cast<std::int32_t>(first) >> 16;
-        const std::int32_t c1 =
-            static_cast<std::int32_t>(first + (count - 1) * static_cast<std::uint32_t>(step.x)) >>
-            16;
+        const std::int32_t c0 = column_of(first);
+        const std::int32_t c1 = column_of(first + (count - 1) * static_cast<std::uint32_t>(step.x));
         const std::ptrdiff_t begin = std::ptrdiff_t{pitch} * (start.y >> 16) + std::min(c0, c1);
         const std::size_t span = static_cast<std::size_t>(std::max(c0, c1) - std::min(c0, c1)) + 1;
         exact = (reads_unlit<R> && overlaps(dst, count, unlit + begin, span)) ||

@@ -29,16 +29,12 @@ void draw_bitmap_scaled(std::uint32_t* color, std::uint32_t* light, std::int32_t
         return;
     const detail::span_target target{writes_light(*k) ? light : color, light, pitch, clip.x0,
                                      clip.x1};
-    const detail::span_source from{
-        unlit, lit, source_width,
-        detail::bounds_of(corners.data(), 4, source.width(), source.height())};
+    detail::span_source from{unlit, lit, source_width,
+                             detail::bounds_of(corners.data(), 4, source.width(), source.height())};
     with_rule(*k, [&]<class R>() {
-        detail::walk_trapezoid(corners.data(), clip,
-                               [&](std::int32_t row, std::int64_t first, std::int64_t end,
-                                   wide_pair start, wide_pair step) {
-                                   detail::bitmap_span<R>(target, from, row, first, end, start,
-                                                          step);
-                               });
+        from.order =
+            detail::ordering_of(target, clip, from, source.height(), detail::reads_light<R>);
+        detail::walk_trapezoid(corners.data(), clip, detail::bitmap_drawer<R>{target, from});
     });
 }
 

@@ -47,4 +47,19 @@ axis_range in_bounds(std::int64_t f, std::int64_t d, std::int64_t n, std::int64_
     return {a, b, enter, leave};
 }
 
+ordering ordering_of(const span_target& t, const rect<std::int32_t>& clip, const span_source& s,
+                     std::int32_t source_height, bool reads_light) {
+    if (clip == unclipped || t.pitch < 0 || s.pitch < 0)
+        return ordering::checked;
+    const std::ptrdiff_t first = std::ptrdiff_t{clip.y0} * t.pitch + clip.x0;
+    const auto written = static_cast<std::size_t>(std::ptrdiff_t{clip.y1 - 1 - clip.y0} * t.pitch +
+                                                  clip.x1 - clip.x0);
+    const auto source = static_cast<std::size_t>(std::ptrdiff_t{s.pitch} * source_height);
+    const bool shared =
+        (s.unlit && overlaps(t.dest + first, written, s.unlit, source)) ||
+        (s.lit && overlaps(t.dest + first, written, s.lit, source)) ||
+        (reads_light && overlaps(t.dest + first, written, t.light + first, written));
+    return shared ? ordering::checked : ordering::free;
+}
+
 }  // namespace tarvine::glimmora::software_driver::detail

@@ -42,12 +42,31 @@ struct span_target {
     std::int32_t clip_x0, clip_x1;
 };
 
+// How the row kernels may group pixels: freely when nothing the draw writes overlaps what it
+// reads (decided once per draw), else after a test of each row.
+enum class ordering : std::uint8_t { free, checked };
+
 struct span_source {
     const std::uint32_t* unlit;
     const std::uint32_t* lit;
     std::int32_t pitch;
     sample_bounds bounds;
+    ordering order = ordering::checked;
 };
+
+// The ordering of a draw that writes the clip rectangle's pixels of t.dest, reads the sources'
+// pitch x height pixels and, with reads_light, the light plane's pixels under the rectangle.
+ordering ordering_of(const span_target& t, const rect<std::int32_t>& clip, const span_source& s,
+                     std::int32_t source_height, bool reads_light);
+
+template <class R>
+void sample_span(std::uint32_t* dst, const std::uint32_t* light, const span_source& s,
+                 fixed_pair start, fixed_pair step, std::uint32_t count) {
+    if (s.order == ordering::free)
+        sample_row_fast<R>(dst, light, s.unlit, s.lit, s.pitch, start, step, count);
+    else
+        sample_row<R>(dst, light, s.unlit, s.lit, s.pitch, start, step, count);
+}
 
 // One axis of a span's samples: f + i * d for i in [0, n); samples with i in [a, b) lie within
 // [lo, hi], those before a are held at `before`, those from b on at `after`.
@@ -93,9 +112,9 @@ void sample_pieces(std::uint32_t* dst, const std::uint32_t* light, const span_so
         fixed_pair by;
         piece(u, first.x, step.x, at_u, by.x);
         piece(v, first.y, step.y, at_v, by.y);
-        sample_row<R>(dst + p, reads_light<R> ? light + p : nullptr, s.unlit, s.lit, s.pitch,
-                      {kernel_start(at_u, by.x), kernel_start(at_v, by.y)}, by,
-                      static_cast<std::uint32_t>(q - p));
+        sample_span<R>(dst + p, reads_light<R> ? light + p : nullptr, s,
+                       {kernel_start(at_u, by.x), kernel_start(at_v, by.y)}, by,
+                       static_cast<std::uint32_t>(q - p));
         p = q;
     }
 }
@@ -128,9 +147,8 @@ void bitmap_span(const span_target& t, const span_source& s, std::int32_t row, s
     const fixed_pair by =
         n > 1 ? fixed_pair{static_cast<std::int32_t>(step.x), static_cast<std::int32_t>(step.y)}
               : fixed_pair{};
-    sample_row<R>(dst, light, s.unlit, s.lit, s.pitch,
-                  {kernel_start(f.x, by.x), kernel_start(f.y, by.y)}, by,
-                  static_cast<std::uint32_t>(n));
+    sample_span<R>(dst, light, s, {kernel_start(f.x, by.x), kernel_start(f.y, by.y)}, by,
+                   static_cast<std::uint32_t>(n));
 }
 
 template <class R>
@@ -144,5 +162,104 @@ void color_span(const span_target& t, std::uint32_t color0, std::uint32_t color1
     color_run<R>(t.dest + at, reads_light<R> ? t.light + at : nullptr, color0, color1,
                  static_cast<std::uint32_t>(end - first));
 }
+
+// Rows [row, row_end) that share their columns [first, end) and the source step of their pixels,
+// each row's start moving by row_step: what bitmap_span draws row by row, with the cut and the
+// bounds of the columns worked out once where each row samples one source row.
+template <class R>
+void bitmap_band(const span_target& t, const span_source& s, std::int32_t row, std::int32_t row_end,
+                 std::int64_t first, std::int64_t end, wide_pair start, wide_pair row_step,
+                 wide_pair step) {
+    if (step.y != 0 || row_step.x != 0) {
+        for (; row < row_end; ++row, add_point(start, row_step))
+            bitmap_span<R>(t, s, row, first, end, start, step);
+        return;
+    }
+    if (first < t.clip_x0) {
+        start.x += step.x * (t.clip_x0 - first);
+        first = t.clip_x0;
+    }
+    end = std::min<std::int64_t>(end, t.clip_x1);
+    if (end <= first || row >= row_end)
+        return;
+    const std::int64_t n = end - first;
+    const std::int64_t f = start.x + (step.x >> 1);
+    const axis_range u = in_bounds(f, step.x, n, s.bounds.u_lo, s.bounds.u_hi);
+    struct piece {
+        std::int64_t p, q;
+        std::int32_t start, step;
+    } pieces[3];
+    int count = 0;
+    if (u.a > 0)
+        pieces[count++] = {0, u.a, kernel_start(u.before, 0), 0};
+    if (u.b > u.a) {
+        const auto by = static_cast<std::int32_t>(u.b - u.a > 1 ? step.x : 0);
+        pieces[count++] = {u.a, u.b, kernel_start(f + u.a * step.x, by), by};
+    }
+    if (u.b < n)
+        pieces[count++] = {u.b, n, kernel_start(u.after, 0), 0};
+    const std::ptrdiff_t at = std::ptrdiff_t{row} * t.pitch + first;
+    std::uint32_t* dst = t.dest + at;
+    const std::uint32_t* light = reads_light<R> ? t.light + at : nullptr;
+    // One piece reading consecutive pixels is the common case: a rectangle drawn one to one.
+    const bool consecutive = count == 1 && pieces[0].step == 0x10000 && s.order == ordering::free;
+    const std::int32_t column =
+        consecutive ? column_of(static_cast<std::uint32_t>(pieces[0].start) + 0x8000) : 0;
+    for (std::int64_t v = start.y; row < row_end; ++row, v += row_step.y, dst += t.pitch) {
+        const auto held = static_cast<std::int32_t>(std::clamp(v, s.bounds.v_lo, s.bounds.v_hi));
+        if (consecutive) {
+            const std::ptrdiff_t from = std::ptrdiff_t{s.pitch} * (held >> 16) + column;
+            run_fast<R>(dst, light, reads_unlit<R> ? s.unlit + from : nullptr,
+                        reads_lit<R> ? s.lit + from : nullptr, static_cast<std::uint32_t>(n));
+        } else {
+            for (int i = 0; i < count; ++i)
+                sample_span<R>(dst + pieces[i].p, light ? light + pieces[i].p : nullptr, s,
+                               {pieces[i].start, held}, {pieces[i].step, 0},
+                               static_cast<std::uint32_t>(pieces[i].q - pieces[i].p));
+        }
+        if constexpr (reads_light<R>)
+            light += t.pitch;
+    }
+}
+
+template <class R>
+void color_band(const span_target& t, std::uint32_t color0, std::uint32_t color1, std::int32_t row,
+                std::int32_t row_end, std::int64_t first, std::int64_t end) {
+    first = std::max<std::int64_t>(first, t.clip_x0);
+    end = std::min<std::int64_t>(end, t.clip_x1);
+    if (end <= first)
+        return;
+    for (std::ptrdiff_t at = std::ptrdiff_t{row} * t.pitch + first; row < row_end;
+         ++row, at += t.pitch)
+        color_run<R>(t.dest + at, reads_light<R> ? t.light + at : nullptr, color0, color1,
+                     static_cast<std::uint32_t>(end - first));
+}
+
+// What the walks hand their spans and bands to.
+template <class R>
+struct bitmap_drawer {
+    const span_target& target;
+    const span_source& source;
+    void span(std::int32_t row, std::int64_t first, std::int64_t end, wide_pair start,
+              wide_pair step) const {
+        bitmap_span<R>(target, source, row, first, end, start, step);
+    }
+    void band(std::int32_t row, std::int32_t row_end, std::int64_t first, std::int64_t end,
+              wide_pair start, wide_pair row_step, wide_pair step) const {
+        bitmap_band<R>(target, source, row, row_end, first, end, start, row_step, step);
+    }
+};
+
+template <class R>
+struct color_drawer {
+    const span_target& target;
+    std::uint32_t color0, color1;
+    void span(std::int32_t row, std::int64_t first, std::int64_t end) const {
+        color_span<R>(target, color0, color1, row, first, end);
+    }
+    void band(std::int32_t row, std::int32_t row_end, std::int64_t first, std::int64_t end) const {
+        color_band<R>(target, color0, color1, row, row_end, first, end);
+    }
+};
 
 }  // namespace tarvine::glimmora::software_driver::detail

@@ -2,6 +2,8 @@
 
 // The colour-transformed copies of a bitmap's colour plane that the pixel routines draw from.
 
+#include <cstdint>
+
 #include "tarvine/glimmora/color_transform.hpp"
 #include "tarvine/util/image/multi_array.hpp"
 
@@ -16,5 +18,13 @@ namespace tarvine::glimmora::software_driver {
 // Allocation failures propagate.
 multi_array<unsigned int, 2> make_transformed_pixels(const multi_array<unsigned int, 2>& source,
                                                      const color_key& key);
+
+namespace detail {
+
+// One element under a transform (weights in 1/255, offsets weighed by the opacity), clamped;
+// the oracle of the vector loop.
+std::uint32_t transform_pixel(std::uint32_t pixel, const color_transform& transform);
+
+}  // namespace detail
 
 }  // namespace tarvine::glimmora::software_driver

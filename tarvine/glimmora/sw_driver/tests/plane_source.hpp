@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -26,18 +27,9 @@ public:
     std::int32_t width() const override { return plane_.width(); }
     std::int32_t height() const override { return plane_.height(); }
     bool empty() const override { return width() == 0 && height() == 0; }
-    bool is_opaque() const override {
-        for (const unsigned int p : plane_.elements)
-            if (p >> 24 != 0)
-                return false;
-        return true;
-    }
-    bool has_translucent_pixels() const override {
-        for (const unsigned int p : plane_.elements)
-            if (p >> 24 != 0 && p >> 24 != 255)
-                return true;
-        return false;
-    }
+    // One scan, kept until the plane is written through plane().
+    bool is_opaque() const override { return !scan().invisible && !scan().translucent; }
+    bool has_translucent_pixels() const override { return scan().translucent; }
     const multi_array<unsigned int, 2>& transformed_pixels(const color_key& key) override {
         if (key == color_key{})
             return plane_;
@@ -52,13 +44,33 @@ public:
         return {a, &transformed_pixels(second)};
     }
 
-    multi_array<unsigned int, 2>& plane() { return plane_; }
+    // Writing the pixels forgets the copies and the scan.
+    multi_array<unsigned int, 2>& plane() {
+        copies_.clear();
+        scanned_.reset();
+        return plane_;
+    }
     // Copies made so far; a key asked for again makes none.
     int copies_made() const { return copies_made_; }
     bool has_copy(const color_key& key) const { return copies_.contains(key); }
 
 private:
+    struct pixel_scan {
+        bool invisible = false, translucent = false;
+    };
+    const pixel_scan& scan() const {
+        if (!scanned_) {
+            scanned_.emplace();
+            for (const unsigned int p : plane_.elements) {
+                scanned_->invisible |= p >> 24 == 255;
+                scanned_->translucent |= p >> 24 != 0 && p >> 24 != 255;
+            }
+        }
+        return *scanned_;
+    }
+
     multi_array<unsigned int, 2> plane_;
+    mutable std::optional<pixel_scan> scanned_;
     std::unordered_map<color_key, multi_array<unsigned int, 2>> copies_;
     int copies_made_ = 0;
 };

@@ -205,9 +205,8 @@ public:
     }
 
     void draw() {
-        std::fill(color_.begin(), color_.end(), 0u);
-        std::fill(light_.begin(), light_.end(), 0u);
         const pixel_target target{color_.data(), light_.data(), width_, width_, height_};
+        fill(target, 0, {0, 0, width_, height_}, render_state{});  // opaque black
         for (std::size_t i = 0; i < frame_.draws.size(); ++i) {
             const frame_draw& d = frame_.draws[i];
             const rect<std::int32_t> t{d.target.x0 * scale_, d.target.y0 * scale_,
