@@ -1,0 +1,246 @@
+#pragma once
+
+// The nodes of a compiled script: an immutable tree, shared by pointer, built once by the
+// compiler. Every node prints as one line in a prefix form, `(+ (local 0) 1)`, which tests and
+// diagnostics compare as text; the form is stable.
+
+#include <cstdint>
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/script/value.hpp"
+#include "tarvine/core/qstring.hpp"
+
+namespace tarvine::corvel {
+
+class Code {
+public:
+    Code(const Code&) = delete;
+    Code& operator=(const Code&) = delete;
+    virtual ~Code() = default;
+
+    virtual void print(std::ostream& out) const = 0;
+
+    // Nodes on the longest path down to a leaf, this one excluded: 0 for a node without
+    // children. The compiler bounds it, since evaluating, printing and freeing recurse per level.
+    std::uint32_t height() const noexcept { return height_; }
+
+protected:
+    explicit Code(std::uint32_t height) noexcept : height_(height) {}
+
+private:
+    std::uint32_t height_;
+};
+
+using code_ptr = std::shared_ptr<const Code>;
+
+std::ostream& operator<<(std::ostream& out, const Code& node);
+std::string to_string(const Code& node);
+
+// The arguments of a call: positional ones in order, then an optional `rest` whose elements
+// become further arguments.
+struct argument_list {
+    bool empty() const noexcept { return arguments.empty() && !rest; }
+
+    std::vector<code_ptr> arguments;
+    code_ptr rest;
+};
+
+// Integer or string literal; a string literal's object is made once, at compilation.
+class Literal : public Code {
+public:
+    explicit Literal(value constant) : Code(0), constant(std::move(constant)) {}
+    void print(std::ostream& out) const override;
+
+    const value constant;
+};
+
+class LocalVariable : public Code {
+public:
+    explicit LocalVariable(std::int32_t slot) noexcept : Code(0), slot(slot) {}
+    void print(std::ostream& out) const override;
+
+    const std::int32_t slot;
+};
+
+// A global game variable, `$name`; the name is held without the dollar sign.
+class GlobalVariable : public Code {
+public:
+    explicit GlobalVariable(std::string name) : Code(0), name(std::move(name)) {}
+    void print(std::ostream& out) const override;
+
+    const std::string name;
+};
+
+// "self". Stateless: the compiler shares one among all scripts (shared_self_node).
+class SelfNode : public Code {
+public:
+    SelfNode() noexcept : Code(0) {}
+    void print(std::ostream& out) const override;
+};
+
+const std::shared_ptr<const SelfNode>& shared_self_node();
+
+class ListExpression : public Code {
+public:
+    explicit ListExpression(std::vector<code_ptr> elements);
+    void print(std::ostream& out) const override;
+
+    const std::vector<code_ptr> elements;
+};
+
+// Calls or reads the built-in function or variable numbered `function`.
+class FuncCall : public Code {
+public:
+    FuncCall(std::int32_t function, argument_list arguments);
+    void print(std::ostream& out) const override;
+
+    const std::int32_t function;
+    const argument_list arguments;
+};
+
+class MethodCall : public Code {
+public:
+    MethodCall(code_ptr target, qstring name, argument_list arguments);
+    void print(std::ostream& out) const override;
+
+    const code_ptr target;
+    const qstring name;
+    const argument_list arguments;
+};
+
+// `@name`, a member name, `self.name`: an attribute or method of the self object.
+class SelfMethodCall : public Code {
+public:
+    SelfMethodCall(qstring name, argument_list arguments);
+    void print(std::ostream& out) const override;
+
+    const qstring name;
+    const argument_list arguments;
+};
+
+class UnaryExpression : public Code {
+public:
+    UnaryExpression(unary_operator op, code_ptr operand);
+    void print(std::ostream& out) const override;
+
+    const unary_operator op;
+    const code_ptr operand;
+};
+
+// Arithmetic, comparison and indexing.
+class BinaryExpression : public Code {
+public:
+    BinaryExpression(binary_operator op, code_ptr left, code_ptr right);
+    void print(std::ostream& out) const override;
+
+    const binary_operator op;
+    const code_ptr left;
+    const code_ptr right;
+};
+
+class AndExpression : public Code {
+public:
+    AndExpression(code_ptr left, code_ptr right);
+    void print(std::ostream& out) const override;
+
+    const code_ptr left;
+    const code_ptr right;
+};
+
+class OrExpression : public Code {
+public:
+    OrExpression(code_ptr left, code_ptr right);
+    void print(std::ostream& out) const override;
+
+    const code_ptr left;
+    const code_ptr right;
+};
+
+// "if" with its "elif" and "else" parts, and the conditional expression `a ? b : c`.
+class IfStatement : public Code {
+public:
+    IfStatement(code_ptr condition, code_ptr then_branch, code_ptr else_branch);
+    void print(std::ostream& out) const override;
+
+    const code_ptr condition;
+    const code_ptr then_branch;
+    const code_ptr else_branch;  // may be empty
+};
+
+class ForStatement : public Code {
+public:
+    ForStatement(std::int32_t slot, code_ptr sequence, code_ptr body);
+    void print(std::ostream& out) const override;
+
+    const std::int32_t slot;
+    const code_ptr sequence;
+    const code_ptr body;
+};
+
+class ReturnStatement : public Code {
+public:
+    explicit ReturnStatement(code_ptr expression);
+    void print(std::ostream& out) const override;
+
+    const code_ptr expression;
+};
+
+class MultiStatement : public Code {
+public:
+    explicit MultiStatement(std::vector<code_ptr> statements);
+    void print(std::ostream& out) const override;
+
+    const std::vector<code_ptr> statements;
+};
+
+// Assigns the built-in variable numbered `variable`.
+class Assignment : public Code {
+public:
+    Assignment(std::int32_t variable, code_ptr expression);
+    void print(std::ostream& out) const override;
+
+    const std::int32_t variable;
+    const code_ptr expression;
+};
+
+class GlobalAssignment : public Code {
+public:
+    GlobalAssignment(std::string name, code_ptr expression);
+    void print(std::ostream& out) const override;
+
+    const std::string name;  // without the dollar sign
+    const code_ptr expression;
+};
+
+class LocalAssignment : public Code {
+public:
+    LocalAssignment(std::int32_t slot, code_ptr expression);
+    void print(std::ostream& out) const override;
+
+    const std::int32_t slot;
+    const code_ptr expression;
+};
+
+class AttributeAssignment : public Code {
+public:
+    AttributeAssignment(code_ptr target, qstring name, code_ptr expression);
+    void print(std::ostream& out) const override;
+
+    const code_ptr target;
+    const qstring name;
+    const code_ptr expression;
+};
+
+class SelfAttributeAssignment : public Code {
+public:
+    SelfAttributeAssignment(qstring name, code_ptr expression);
+    void print(std::ostream& out) const override;
+
+    const qstring name;
+    const code_ptr expression;
+};
+
+}  // namespace tarvine::corvel
