@@ -199,7 +199,8 @@ TEST(start_up_test, unit_test_option_runs_the_frame_around_the_stand_in) {
     const auto log = log_texts(where.user_dir() / "log.txt");
     EXPECT_FALSE(contains(log, "In main"));
     // The engine's singletons start before the stand-in runs and stop after the shut-down step.
-    const names in_order{"Initializing garbage collector...", "Shutting down...",
+    const names in_order{"Initializing garbage collector...", "Initializing serializer...",
+                         "Shutting down...", "Uninitializing serializer...",
                          "Uninitializing garbage collector..."};
     for (std::size_t i = 0; i < in_order.size(); ++i) {
         ASSERT_TRUE(contains(log, in_order[i])) << in_order[i];
