@@ -253,4 +253,15 @@ INSTANTIATE_TEST_SUITE_P(modes, game_main_ending_test,
                                            ending_case{"throw-std", 1, "probe failure"},
                                            ending_case{"throw-other", 1, "<unknown exception>"}));
 
+// Classes register themselves from static initialisers, which a program keeps only when their
+// libraries are linked whole: a program linked like the game reads a stream of both classes.
+TEST(StartUp, ProgramLinkedLikeTheGameReadsListsAndStrings) {
+    scratch where;
+    const run_result result = run(where, probe_program, {where.config_option(), "read-stream"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto log = log_texts(where.user_dir() / "log.txt");
+    EXPECT_TRUE(contains(log, "Read: [x]"))
+        << tarvine::testing::slurp(where.user_dir() / "log.txt");
+}
+
 }  // namespace
