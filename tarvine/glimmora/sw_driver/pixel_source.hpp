@@ -3,6 +3,7 @@
 // What the software pixel routines read of a bitmap: its size, its pixel class and its colour
 // plane under a colour key. Bitmap data implements it; the routines never see the bitmap itself.
 
+#include <array>
 #include <cstdint>
 
 #include "tarvine/util/image/multi_array.hpp"
@@ -30,6 +31,10 @@ public:
     // height); the first pixel is elements.data() + offset, rows follow at the width. Planes
     // stay where they are until the source's pixels change, also across later requests.
     virtual const multi_array<unsigned int, 2>& transformed_pixels(const color_key& key) = 0;
+    // The planes under two keys for one draw: a source that drops copies to stay within a memory
+    // budget makes room for both before making either, so both stay valid together.
+    virtual std::array<const multi_array<unsigned int, 2>*, 2> transformed_pixels(
+        const color_key& first, const color_key& second) = 0;
 };
 
 }  // namespace software_driver
