@@ -14,7 +14,8 @@ class_registration registration;
 [[maybe_unused]] const class_registration* const registered = register_class<list_object>(registration, "list_object");
 
 // Lists whose text is being made on this thread, innermost last: a list that contains itself,
-// directly or through other lists, would otherwise print for ever.
+// directly or through other lists, would otherwise print for ever, and a list nested deeper than
+// the stack can take would overflow it.
 thread_local std::vector<const list_object*> printing;
 }  // namespace
 
@@ -37,7 +38,7 @@ void list_object::serialize(serializer& out) const {
     for (const value& v : elements) out.write_value(v);
 }
 
-value list_object::call_method(const qstring& name, const std::vector<value>& args) {
+value list_object::call_method(const qstring& name, std::span<const value> args) {
     static const qstring length("length");
     static const qstring append("append");
     if (name == length) return value(static_cast<std::int32_t>(elements.size()));
@@ -55,18 +56,39 @@ value list_object::get_item(const value& index) {
 }
 
 std::string list_object::to_string() const {
-    if (std::find(printing.begin(), printing.end(), this) != printing.end()) return "[...]";
+    std::string text;
+    write_text(text);
+    if (text.size() > max_text_size) {
+        text.resize(max_text_size);
+        text += "...";
+    }
+    return text;
+}
+
+void list_object::write_text(std::string& text) const {
+    if (printing.size() == max_text_depth ||
+        std::find(printing.begin(), printing.end(), this) != printing.end()) {
+        text += "[...]";
+        return;
+    }
     printing.push_back(this);
     struct pop_on_exit {
         ~pop_on_exit() { printing.pop_back(); }
     } pop;
-    std::string text = "[";
+    text += '[';
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (i != 0) text += ", ";
-        text += elements[i].to_string();
+        // Past the bound the rest is cut anyway; stopping here keeps a list that holds one
+        // inner list many times over from costing the size of its whole text.
+        if (text.size() > max_text_size)
+            return;
+        if (i != 0)
+            text += ", ";
+        if (const auto* inner = dynamic_cast<const list_object*>(elements[i].object.get()))
+            inner->write_text(text);
+        else
+            text += elements[i].to_string();
     }
-    text += "]";
-    return text;
+    text += ']';
 }
 
 }  // namespace tarvine::corvel

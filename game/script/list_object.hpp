@@ -2,6 +2,9 @@
 
 // The script's growable list of values; stored in object streams as "list_object".
 
+#include <cstddef>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "game/script/object.hpp"
@@ -18,12 +21,20 @@ public:
 
     void serialize(serializer& out) const override;
     // "length" and "append"; any other name is the base's error.
-    value call_method(const qstring& name, const std::vector<value>& args) override;
+    value call_method(const qstring& name, std::span<const value> args) override;
     value get_item(const value& index) override;
-    // "[1, b, []]"; a list met again inside itself prints as "[...]".
+    // "[1, b, []]". A list met again inside itself, or nested deeper than max_text_depth,
+    // prints as "[...]"; a text longer than max_text_size is cut there and ends in "...".
     std::string to_string() const override;
 
+    static constexpr std::size_t max_text_depth = 256;
+    static constexpr std::size_t max_text_size = std::size_t{1} << 20;
+
     std::vector<value> elements;
+
+private:
+    // Appends the text; the lists inside write into the same text.
+    void write_text(std::string& text) const;
 };
 
 }  // namespace tarvine::corvel

@@ -1,5 +1,7 @@
 #include "game/script/object.hpp"
 
+#include <vector>
+
 #include <boost/core/demangle.hpp>
 
 #include "game/script/scripting_error.hpp"
@@ -48,7 +50,7 @@ void object::destroy(object* o) noexcept {
 
 void object::serialize(serializer& out) const { out.write_class_id(*this); }
 
-value object::call_method(const qstring& name, const std::vector<value>&) {
+value object::call_method(const qstring& name, std::span<const value>) {
     throw scripting_error(format_string("Cannot call method: %s on %s", name.str(), to_string()));
 }
 

@@ -170,13 +170,13 @@ TEST(ScriptValue, MethodCallsAndAttributeWritesReportTheirReceiver) {
     EXPECT_EQ(call_error(value(5), "length"), "Scripting error");
     // A logic error of the method is not wrapped.
     struct throws_logic : object {
-        value call_method(const qstring&, const std::vector<value>&) override { throw std::out_of_range("vector::at out of range"); }
+        value call_method(const qstring&, std::span<const value>) override { throw std::out_of_range("vector::at out of range"); }
     };
     EXPECT_EQ(call_error(value(new throws_logic), "x"), "not a scripting error: vector::at out of range");
 
     struct nested : object {
         value inner;
-        value call_method(const qstring& name, const std::vector<value>& args) override { return inner.call_method(name, args); }
+        value call_method(const qstring& name, std::span<const value> args) override { return inner.call_method(name, args); }
         std::string to_string() const override { return "outer"; }
     };
     auto* n = new nested;

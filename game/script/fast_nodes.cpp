@@ -1,0 +1,169 @@
+#include "game/script/fast_nodes.hpp"
+
+#include <cstddef>
+
+#include "game/script/execution_context.hpp"
+#include "game/script/integer_ops.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+// Where an operand comes from: any node, a local read in place, or an integer literal.
+enum class operand { node, local, constant };
+
+// The operators on two integers; each agrees with its operator function on integers.
+struct add_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return integer_ops::add(a, b); }
+};
+struct subtract_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) {
+        return integer_ops::subtract(a, b);
+    }
+};
+struct multiply_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) {
+        return integer_ops::multiply(a, b);
+    }
+};
+struct divide_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) {
+        return integer_ops::floored_divide(a, b).quotient;
+    }
+};
+struct modulo_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) {
+        return integer_ops::floored_divide(a, b).remainder;
+    }
+};
+struct less_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a < b; }
+};
+struct greater_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a > b; }
+};
+struct less_equal_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a <= b; }
+};
+struct greater_equal_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a >= b; }
+};
+struct equal_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a == b; }
+};
+struct not_equal_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a != b; }
+};
+
+template <typename Op, operand Left, operand Right>
+class fast_binary final : public BinaryExpression {
+public:
+    explicit fast_binary(const BinaryExpression& node)
+        : BinaryExpression(node.op, node.left, node.right) {
+        if constexpr (Left == operand::local)
+            left_slot_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*left).slot);
+        if constexpr (Right == operand::local)
+            right_slot_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*right).slot);
+        if constexpr (Right == operand::constant)
+            right_constant_ = static_cast<const Literal&>(*right).constant.integer;
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        const value r = right_value(context);
+        value held;
+        const value& l = left_value(context, held);
+        if (!l.object && !r.object) [[likely]]
+            return Op::apply(l.integer, r.integer);
+        return apply_binary(op, l, r);
+    }
+
+    bool test(ExecutionContext& context) const override {
+        const value r = right_value(context);
+        value held;
+        const value& l = left_value(context, held);
+        if (!l.object && !r.object) [[likely]]
+            return Op::apply(l.integer, r.integer) != 0;
+        return static_cast<bool>(apply_binary(op, l, r));
+    }
+
+private:
+    // Right first: it is copied, since evaluating the left operand may change a local.
+    value right_value(ExecutionContext& context) const {
+        if constexpr (Right == operand::constant)
+            return right_constant_;
+        else if constexpr (Right == operand::local)
+            return context.locals[right_slot_];
+        else
+            return right->evaluate(context);
+    }
+
+    // Nothing is evaluated after the left operand, so a local is read where it stands.
+    const value& left_value(ExecutionContext& context, value& held) const {
+        if constexpr (Left == operand::local) {
+            return context.locals[left_slot_];
+        } else {
+            held = left->evaluate(context);
+            return held;
+        }
+    }
+
+    std::size_t left_slot_ = 0;
+    std::size_t right_slot_ = 0;
+    std::int32_t right_constant_ = 0;
+};
+
+bool is_local(const code_ptr& node) {
+    return dynamic_cast<const LocalVariable*>(node.get()) != nullptr;
+}
+
+bool is_integer_literal(const code_ptr& node) {
+    const auto* literal = dynamic_cast<const Literal*>(node.get());
+    return literal && !literal->constant.is_object();
+}
+
+template <typename Op, operand Left>
+code_ptr with_right(const BinaryExpression& node) {
+    if (is_integer_literal(node.right))
+        return std::make_shared<const fast_binary<Op, Left, operand::constant>>(node);
+    if (is_local(node.right))
+        return std::make_shared<const fast_binary<Op, Left, operand::local>>(node);
+    return std::make_shared<const fast_binary<Op, Left, operand::node>>(node);
+}
+
+template <typename Op>
+code_ptr with_operands(const BinaryExpression& node) {
+    if (is_local(node.left))
+        return with_right<Op, operand::local>(node);
+    return with_right<Op, operand::node>(node);
+}
+
+}  // namespace
+
+code_ptr specialise(std::shared_ptr<const BinaryExpression> node) {
+    const binary_operator op = node->op;
+    if (op == op_add)
+        return with_operands<add_op>(*node);
+    if (op == op_subtract)
+        return with_operands<subtract_op>(*node);
+    if (op == op_multiply)
+        return with_operands<multiply_op>(*node);
+    if (op == op_divide)
+        return with_operands<divide_op>(*node);
+    if (op == op_modulo)
+        return with_operands<modulo_op>(*node);
+    if (op == op_less)
+        return with_operands<less_op>(*node);
+    if (op == op_greater)
+        return with_operands<greater_op>(*node);
+    if (op == op_less_equal)
+        return with_operands<less_equal_op>(*node);
+    if (op == op_greater_equal)
+        return with_operands<greater_equal_op>(*node);
+    if (op == op_equal)
+        return with_operands<equal_op>(*node);
+    if (op == op_not_equal)
+        return with_operands<not_equal_op>(*node);
+    return node;
+}
+
+}  // namespace tarvine::corvel
