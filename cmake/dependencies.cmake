@@ -20,4 +20,6 @@ if(TARVINE_TESTS)
 endif()
 if(TARVINE_BENCH)
   find_package(benchmark REQUIRED)
+  # The script benchmark's peer.
+  pkg_check_modules(lua REQUIRED IMPORTED_TARGET lua5.4)
 endif()

@@ -35,6 +35,9 @@ public:
     // Whether the value is true: conditions ask this, and comparisons answer without making a
     // value.
     virtual bool test(ExecutionContext& context) const;
+    // Evaluates for the effects alone, where the value would be dropped: the statements of
+    // blocks, the bodies of loops and of functions.
+    virtual void execute(ExecutionContext& context) const;
 
     // Nodes on the longest path down to a leaf, this one excluded: 0 for a node without
     // children. The compiler bounds it, since evaluating, printing and freeing recurse per level.
@@ -209,6 +212,7 @@ public:
     IfStatement(code_ptr condition, code_ptr then_branch, code_ptr else_branch);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
+    void execute(ExecutionContext& context) const override;
 
     const code_ptr condition;
     const code_ptr then_branch;
@@ -220,6 +224,7 @@ public:
     ForStatement(std::int32_t slot, code_ptr sequence, code_ptr body);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
+    void execute(ExecutionContext& context) const override;
 
     const std::int32_t slot;
     const code_ptr sequence;
@@ -231,6 +236,7 @@ public:
     explicit ReturnStatement(code_ptr expression);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
+    void execute(ExecutionContext& context) const override;
 
     const code_ptr expression;
 };
@@ -240,6 +246,7 @@ public:
     explicit MultiStatement(std::vector<code_ptr> statements);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
+    void execute(ExecutionContext& context) const override;
 
     const std::vector<code_ptr> statements;
 };
@@ -270,6 +277,7 @@ public:
     LocalAssignment(std::int32_t slot, code_ptr expression);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
+    void execute(ExecutionContext& context) const override;
 
     const std::int32_t slot;
     const code_ptr expression;

@@ -36,13 +36,16 @@ std::int32_t length_of(const value& sequence) {
     return sequence.call_method(length_symbol(), {}).to_int();
 }
 
+value element_of(list_object& list, std::int32_t i) {
+    // Lists only grow, but the bound is the list's own.
+    if (static_cast<std::size_t>(i) < list.elements.size())
+        return list.elements[static_cast<std::size_t>(i)];
+    return list.get_item(i);
+}
+
 value element_of(const value& sequence, std::int32_t i) {
-    if (list_object* list = plain_list(sequence)) {
-        // Lists only grow, but the bound is the list's own.
-        if (static_cast<std::size_t>(i) >= list->elements.size())
-            return list->get_item(i);
-        return list->elements[static_cast<std::size_t>(i)];
-    }
+    if (list_object* list = plain_list(sequence))
+        return element_of(*list, i);
     return sequence.object->get_item(i);
 }
 
@@ -66,25 +69,43 @@ template <typename Call>
     return call(as_span(values));
 }
 
-constexpr std::size_t few_arguments = 4;
-
-// Evaluates the arguments and makes the call with their values.
+// Evaluates the arguments and makes the call with their values, which stay in place: calls with
+// few arguments are the common ones.
 template <typename Call>
 value call_with_arguments(const argument_list& arguments, ExecutionContext& context,
                           const Call& call) {
-    const std::size_t n = arguments.arguments.size();
-    if (arguments.rest || n > few_arguments)
+    const std::vector<code_ptr>& nodes = arguments.arguments;
+    if (arguments.rest)
         return call_with_many(arguments, context, call);
-    value values[few_arguments];
-    for (std::size_t i = 0; i < n; ++i)
-        values[i] = arguments.arguments[i]->evaluate(context);
-    return call(std::span<const value>(values, n));
+    switch (nodes.size()) {
+        case 0:
+            return call(std::span<const value>());
+        case 1: {
+            const value values[] = {nodes[0]->evaluate(context)};
+            return call(values);
+        }
+        case 2: {
+            const value values[] = {nodes[0]->evaluate(context), nodes[1]->evaluate(context)};
+            return call(values);
+        }
+        case 3: {
+            const value values[] = {nodes[0]->evaluate(context), nodes[1]->evaluate(context),
+                                    nodes[2]->evaluate(context)};
+            return call(values);
+        }
+        default:
+            return call_with_many(arguments, context, call);
+    }
 }
 
 }  // namespace
 
 bool Code::test(ExecutionContext& context) const {
     return static_cast<bool>(evaluate(context));
+}
+
+void Code::execute(ExecutionContext& context) const {
+    evaluate(context);
 }
 
 void evaluate_arguments(const argument_list& arguments, ExecutionContext& context,
@@ -201,36 +222,70 @@ value IfStatement::evaluate(ExecutionContext& context) const {
     return {};
 }
 
+void IfStatement::execute(ExecutionContext& context) const {
+    if (condition->test(context))
+        then_branch->execute(context);
+    else if (else_branch)
+        else_branch->execute(context);
+}
+
 value ForStatement::evaluate(ExecutionContext& context) const {
+    execute(context);
+    return {};
+}
+
+void ForStatement::execute(ExecutionContext& context) const {
     // Held until the loop ends, so that the body cannot free the sequence under it.
     const value s = sequence->evaluate(context);
     // Counted once: elements the body appends are not visited.
     const std::int32_t n = length_of(s);
     if (n <= 0)
-        return {};
+        return;
     script_budget::spend(static_cast<std::uint64_t>(n));
-    for (std::int32_t i = 0; i < n; ++i) {
-        context.locals[static_cast<std::size_t>(slot)] = element_of(s, i);
-        body->evaluate(context);
-        if (context.returning())
-            break;
+    const auto variable = static_cast<std::size_t>(slot);
+    if (list_object* list = plain_list(s)) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            context.locals[variable] = element_of(*list, i);
+            body->execute(context);
+            if (context.returning())
+                return;
+        }
+        return;
     }
-    return {};
+    for (std::int32_t i = 0; i < n; ++i) {
+        context.locals[variable] = s.object->get_item(i);
+        body->execute(context);
+        if (context.returning())
+            return;
+    }
 }
 
 value ReturnStatement::evaluate(ExecutionContext& context) const {
-    context.signal_return(expression->evaluate(context));
+    execute(context);
     return {};
 }
 
+void ReturnStatement::execute(ExecutionContext& context) const {
+    context.signal_return(expression->evaluate(context));
+}
+
 value MultiStatement::evaluate(ExecutionContext& context) const {
-    value last;
-    for (const code_ptr& statement : statements) {
-        last = statement->evaluate(context);
+    if (statements.empty())
+        return {};
+    for (std::size_t i = 0; i + 1 < statements.size(); ++i) {
+        statements[i]->execute(context);
         if (context.returning())
             return {};
     }
-    return last;
+    return statements.back()->evaluate(context);
+}
+
+void MultiStatement::execute(ExecutionContext& context) const {
+    for (const code_ptr& statement : statements) {
+        statement->execute(context);
+        if (context.returning())
+            return;
+    }
 }
 
 value Assignment::evaluate(ExecutionContext& context) const {
@@ -245,6 +300,10 @@ value LocalAssignment::evaluate(ExecutionContext& context) const {
     value v = expression->evaluate(context);
     context.locals[static_cast<std::size_t>(slot)] = v;
     return v;
+}
+
+void LocalAssignment::execute(ExecutionContext& context) const {
+    context.locals[static_cast<std::size_t>(slot)] = expression->evaluate(context);
 }
 
 value AttributeAssignment::evaluate(ExecutionContext& context) const {

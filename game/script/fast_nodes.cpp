@@ -1,6 +1,8 @@
 #include "game/script/fast_nodes.hpp"
 
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "game/script/execution_context.hpp"
 #include "game/script/integer_ops.hpp"
@@ -137,7 +139,51 @@ code_ptr with_operands(const BinaryExpression& node) {
     return with_right<Op, operand::node>(node);
 }
 
+// A call of a built-in with a fixed number of arguments and no rest: the values stay in place
+// and go straight to the context.
+template <std::size_t N>
+class fast_call final : public FuncCall {
+public:
+    explicit fast_call(const FuncCall& node)
+        : FuncCall(node.function, node.arguments), index_(static_cast<std::uint32_t>(function)) {
+        for (std::size_t i = 0; i < N; ++i)
+            nodes_[i] = arguments.arguments[i].get();
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        if constexpr (N == 0) {
+            return context.call_builtin(index_, {});
+        } else if constexpr (N == 1) {
+            const value values[] = {nodes_[0]->evaluate(context)};
+            return context.call_builtin(index_, values);
+        } else {
+            static_assert(N == 2);
+            const value values[] = {nodes_[0]->evaluate(context), nodes_[1]->evaluate(context)};
+            return context.call_builtin(index_, values);
+        }
+    }
+
+private:
+    std::uint32_t index_;
+    std::array<const Code*, N> nodes_{};  // owned by the argument list
+};
+
 }  // namespace
+
+code_ptr specialise(std::shared_ptr<const FuncCall> node) {
+    if (node->arguments.rest)
+        return node;
+    switch (node->arguments.arguments.size()) {
+        case 0:
+            return std::make_shared<const fast_call<0>>(*node);
+        case 1:
+            return std::make_shared<const fast_call<1>>(*node);
+        case 2:
+            return std::make_shared<const fast_call<2>>(*node);
+        default:
+            return node;
+    }
+}
 
 code_ptr specialise(std::shared_ptr<const BinaryExpression> node) {
     const binary_operator op = node->op;

@@ -18,5 +18,6 @@ code_ptr specialise(std::shared_ptr<const Node> node) {
 }
 
 code_ptr specialise(std::shared_ptr<const BinaryExpression> node);
+code_ptr specialise(std::shared_ptr<const FuncCall> node);
 
 }  // namespace tarvine::corvel

@@ -1,5 +1,8 @@
 #include "game/script/script_function.hpp"
 
+#include <algorithm>
+#include <functional>
+
 #include "game/script/compile_context.hpp"
 #include "game/script/execution_context.hpp"
 #include "game/script/script_budget.hpp"
@@ -26,6 +29,17 @@ public:
     run_nesting& operator=(const run_nesting&) = delete;
 };
 
+// The given values, then zeros up to the count. Element by element: the vector's general
+// assignment and resizing cost more than the whole rest of a short run.
+void fill(ExecutionContext::local_values& locals, std::span<const value> given, std::size_t count) {
+    locals.clear();
+    locals.reserve(count);
+    for (const value& v : given)
+        locals.emplace_back(v);
+    while (locals.size() < count)
+        locals.emplace_back();
+}
+
 }  // namespace
 
 value script_function::run(ExecutionContext& context, std::span<const value> arguments) const {
@@ -34,31 +48,47 @@ value script_function::run(ExecutionContext& context, std::span<const value> arg
     const run_nesting nesting;
     script_budget::spend(1);
 
-    // Copied before the context's locals change: the arguments may be those very locals.
-    ExecutionContext::local_values locals(arguments.begin(), arguments.end());
-    locals.resize(static_cast<std::size_t>(local_count));
+    ExecutionContext::local_values& locals = context.locals;
+    const std::span<const value> given =
+        arguments.first(std::min(arguments.size(), static_cast<std::size_t>(local_count)));
+    const std::less<const value*> before;
+    const bool aliased = before(given.data(), locals.data() + locals.size()) &&
+                         before(locals.data(), given.data() + given.size());
+    if (context.runs_ != 0 || aliased)
+        return run_with_copied_arguments(context, given);
+    fill(locals, given, static_cast<std::size_t>(local_count));
+    return run_body(context);
+}
 
+value script_function::run_with_copied_arguments(ExecutionContext& context,
+                                                 std::span<const value> given) const {
+    // Copied before the locals change: the arguments may be those very locals.
+    ExecutionContext::local_values fresh;
+    fill(fresh, given, static_cast<std::size_t>(local_count));
+    ExecutionContext::local_values& locals = context.locals;
+    if (context.runs_ == 0) {
+        locals = std::move(fresh);
+        return run_body(context);
+    }
     // A run inside a run of the same context (through a built-in) must not leave the outer
     // function with the inner one's locals: theirs come back when this run ends.
-    struct outer_run {
-        ExecutionContext& context;
-        ExecutionContext::local_values locals;
-        bool nested;
-        ~outer_run() {
-            --context.runs_;
-            if (nested)
-                context.locals = std::move(locals);
-        }
-    } outer{context, {}, context.runs_ > 0};
-    ++context.runs_;
-    if (outer.nested)
-        outer.locals = std::move(context.locals);
-    context.locals = std::move(locals);
+    struct restore {
+        ExecutionContext::local_values& locals;
+        ExecutionContext::local_values outer;
+        ~restore() { locals = std::move(outer); }
+    } outer{locals, std::move(locals)};
+    locals = std::move(fresh);
+    return run_body(context);
+}
 
-    body->evaluate(context);
-    if (context.returning())
-        return context.take_return();
-    return {};
+value script_function::run_body(ExecutionContext& context) const {
+    ++context.runs_;
+    struct leave {
+        std::int32_t& runs;
+        ~leave() { --runs; }
+    } left{context.runs_};
+    body->execute(context);
+    return context.returning() ? context.take_return() : value();
 }
 
 script_function compile_function(const symbol_table& table, const token* first, const token* end,

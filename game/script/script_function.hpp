@@ -30,6 +30,12 @@ struct script_function {
     code_ptr body;  // never empty
     std::int32_t parameter_count = 0;
     std::int32_t local_count = 0;  // slots, parameters included
+
+private:
+    // Out of line, so that the common run stays short.
+    [[gnu::noinline]] value run_with_copied_arguments(ExecutionContext& context,
+                                                      std::span<const value> given) const;
+    value run_body(ExecutionContext& context) const;
 };
 
 // Compiles the tokens [first, end) (a block from token_stream::take_block) with the parameters
