@@ -59,6 +59,35 @@ TEST(ScriptList, LongChainIsReleasedWithoutDeepRecursion) {
     SUCCEED();
 }
 
+TEST(ScriptList, TextOfDeepListsStopsAtItsDepth) {
+    constexpr std::size_t depth = list_object::max_text_depth;
+    value head(new list_object);
+    for (std::size_t i = 0; i < depth + 100; ++i)
+        head = value(new list_object({head}));
+    EXPECT_EQ(head.to_string(), std::string(depth, '[') + "[...]" + std::string(depth, ']'));
+    // A chain exactly as deep as the bound prints whole.
+    value exact(new list_object);
+    for (std::size_t i = 1; i < depth; ++i)
+        exact = value(new list_object({exact}));
+    EXPECT_EQ(exact.to_string(), std::string(depth, '[') + std::string(depth, ']'));
+}
+
+TEST(ScriptList, LongTextIsCut) {
+    // Twenty doublings of a list that holds a 1000-byte string: a gigabyte of text uncut, which
+    // must not even be made.
+    value list(new list_object({value(std::string(1000, 'x'))}));
+    for (int i = 0; i < 20; ++i)
+        list = value(new list_object({list, list}));
+    const std::string text = list.to_string();
+    ASSERT_EQ(text.size(), list_object::max_text_size + 3);
+    EXPECT_EQ(text.substr(0, 22), std::string(20, '[') + "[x");
+    EXPECT_EQ(text.substr(text.size() - 3), "...");
+    // A text just at the bound is whole.
+    const value fits(new list_object({value(std::string(list_object::max_text_size - 2, 'y'))}));
+    EXPECT_EQ(fits.to_string().size(), list_object::max_text_size);
+    EXPECT_EQ(fits.to_string().back(), ']');
+}
+
 TEST(ScriptString, AdditionAndEquality) {
     const value ab("ab");
     const value sum = op_add(ab, value("cd"));
