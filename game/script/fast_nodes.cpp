@@ -71,41 +71,48 @@ public:
     }
 
     value evaluate(ExecutionContext& context) const override {
-        const value r = right_value(context);
-        value held;
-        const value& l = left_value(context, held);
-        if (!l.object && !r.object) [[likely]]
-            return Op::apply(l.integer, r.integer);
-        return apply_binary(op, l, r);
+        return apply<value>(context, [this](const value& l, const value& r) {
+            return apply_binary(op, l, r);
+        });
     }
 
     bool test(ExecutionContext& context) const override {
-        const value r = right_value(context);
-        value held;
-        const value& l = left_value(context, held);
-        if (!l.object && !r.object) [[likely]]
-            return Op::apply(l.integer, r.integer) != 0;
-        return static_cast<bool>(apply_binary(op, l, r));
+        return apply<bool>(context, [this](const value& l, const value& r) {
+            return static_cast<bool>(apply_binary(op, l, r));
+        });
     }
 
 private:
-    // Right first: it is copied, since evaluating the left operand may change a local.
-    value right_value(ExecutionContext& context) const {
-        if constexpr (Right == operand::constant)
-            return right_constant_;
-        else if constexpr (Right == operand::local)
-            return context.locals[right_slot_];
-        else
-            return right->evaluate(context);
+    // The operator on the operands: on their integers when both are integers, else `slow` on
+    // their values. The right operand goes first; a right local is copied, since evaluating the
+    // left operand may assign it, while a left local is read where it stands, nothing being
+    // evaluated after it.
+    template <typename Result, typename Slow>
+    Result apply(ExecutionContext& context, const Slow& slow) const {
+        if constexpr (Right == operand::constant) {
+            return with_left<Result>(context, [&](const value& l) -> Result {
+                if (!l.object) [[likely]]
+                    return Op::apply(l.integer, right_constant_);
+                return slow(l, value(right_constant_));
+            });
+        } else {
+            const value r =
+                Right == operand::local ? context.locals[right_slot_] : right->evaluate(context);
+            return with_left<Result>(context, [&](const value& l) -> Result {
+                if (!l.object && !r.object) [[likely]]
+                    return Op::apply(l.integer, r.integer);
+                return slow(l, r);
+            });
+        }
     }
 
-    // Nothing is evaluated after the left operand, so a local is read where it stands.
-    const value& left_value(ExecutionContext& context, value& held) const {
+    template <typename Result, typename Then>
+    Result with_left(ExecutionContext& context, const Then& then) const {
         if constexpr (Left == operand::local) {
-            return context.locals[left_slot_];
+            return then(context.locals[left_slot_]);
         } else {
-            held = left->evaluate(context);
-            return held;
+            const value l = left->evaluate(context);
+            return then(l);
         }
     }
 
@@ -168,7 +175,68 @@ private:
     std::array<const Code*, N> nodes_{};  // owned by the argument list
 };
 
+// A block of a few statements, unrolled: each statement is called from a place of its own, which
+// the processor's branch prediction can follow.
+template <std::size_t N>
+class fast_block final : public MultiStatement {
+public:
+    explicit fast_block(const MultiStatement& node) : MultiStatement(node.statements) {
+        for (std::size_t i = 0; i < N; ++i)
+            nodes_[i] = statements[i].get();
+    }
+
+    void execute(ExecutionContext& context) const override {
+        execute_from<0>(context);
+    }
+
+private:
+    template <std::size_t I>
+    void execute_from(ExecutionContext& context) const {
+        nodes_[I]->execute(context);
+        if constexpr (I + 1 < N) {
+            if (!context.returning())
+                execute_from<I + 1>(context);
+        }
+    }
+
+    std::array<const Code*, N> nodes_{};  // owned by the statement list
+};
+
+// "return name": the local is read in place.
+class return_local final : public ReturnStatement {
+public:
+    explicit return_local(const ReturnStatement& node)
+        : ReturnStatement(node.expression),
+          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*expression).slot)) {}
+
+    void execute(ExecutionContext& context) const override {
+        context.signal_return(context.locals[slot_]);
+    }
+
+private:
+    std::size_t slot_;
+};
+
 }  // namespace
+
+code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
+    switch (node->statements.size()) {
+        case 2:
+            return std::make_shared<const fast_block<2>>(*node);
+        case 3:
+            return std::make_shared<const fast_block<3>>(*node);
+        case 4:
+            return std::make_shared<const fast_block<4>>(*node);
+        default:
+            return node;
+    }
+}
+
+code_ptr specialise(std::shared_ptr<const ReturnStatement> node) {
+    if (is_local(node->expression))
+        return std::make_shared<const return_local>(*node);
+    return node;
+}
 
 code_ptr specialise(std::shared_ptr<const FuncCall> node) {
     if (node->arguments.rest)

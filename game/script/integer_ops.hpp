@@ -34,7 +34,7 @@ struct floored {
 // The remainder takes the divisor's sign. A divisor of 0 raises "Scripting error"; the one
 // quotient that overflows, the smallest integer divided by -1, wraps back to itself (remainder
 // 0) instead of trapping.
-inline floored floored_divide(std::int32_t a, std::int32_t b) {
+[[gnu::always_inline]] inline floored floored_divide(std::int32_t a, std::int32_t b) {
     if (b == 0)
         throw scripting_error();
     if (b == -1)

@@ -266,15 +266,36 @@ TEST(ScriptEvaluation, FasterBinaryFormsAgreeWithTheGenericOne) {
 
 TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
     const symbol_table table(false);
-    const auto body_of = [&](const char* source) { return function_of(source, table).body; };
-    for (const char* source : {"return x + 1", "return x < y", "return abs(x) % 3", "return x == abs(x)"}) {
-        SCOPED_TRACE(source);
-        const code_ptr body = body_of(source);
-        const auto& result = static_cast<const ReturnStatement&>(*body).expression;
-        EXPECT_NE(typeid(*result), typeid(BinaryExpression));
+    // The node the body's first statement returns, or the body itself.
+    const auto returned = [&](const char* source) {
+        const code_ptr body = function_of(source, table).body;
+        const auto* r = dynamic_cast<const ReturnStatement*>(body.get());
+        return r ? r->expression : body;
+    };
+    const struct {
+        const char* source;
+        const std::type_info& generic;
+        bool faster;
+    } cases[] = {
+        {"return x + 1", typeid(BinaryExpression), true},
+        {"return x < y", typeid(BinaryExpression), true},
+        {"return abs(x) % 3", typeid(BinaryExpression), true},
+        {"return x[1]", typeid(BinaryExpression), false},
+        {"return abs(x)", typeid(FuncCall), true},
+        {"return min(x, y)", typeid(FuncCall), true},
+        {"return min(x, y, 3)", typeid(FuncCall), false},
+        {"return min(*x)", typeid(FuncCall), false},
+        {"x = 1\nreturn x", typeid(MultiStatement), true},
+        {"x = 1; x = 2; x = 3; x = 4", typeid(MultiStatement), true},
+        {"x = 1; x = 2; x = 3; x = 4; x = 5", typeid(MultiStatement), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const code_ptr node = returned(c.source);
+        EXPECT_EQ(typeid(*node) != c.generic, c.faster) << typeid(*node).name();
     }
-    const code_ptr index = static_cast<const ReturnStatement&>(*body_of("return x[1]")).expression;
-    EXPECT_EQ(typeid(*index), typeid(BinaryExpression));
+    const code_ptr local_return = function_of("return x", table).body;
+    EXPECT_NE(typeid(*local_return), typeid(ReturnStatement));
 }
 
 }  // namespace
