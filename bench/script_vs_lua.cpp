@@ -312,8 +312,7 @@ void fib_lua(benchmark::State& state) {
 }
 
 void loops_script(benchmark::State& state) {
-    const script_function f =
-        compiled(loops_source, bench_table(), {qstring("a"), qstring("b")});
+    const script_function f = compiled(loops_source, bench_table(), {qstring("a"), qstring("b")});
     const value arguments[] = {script_list(outer_numbers()), script_list(inner_numbers())};
     value r;
     for (auto _ : state) {
@@ -342,8 +341,7 @@ void loops_lua(benchmark::State& state) {
 }
 
 void calls_script(benchmark::State& state) {
-    const script_function f =
-        compiled(calls_source, bench_table(), {qstring("o"), qstring("l")});
+    const script_function f = compiled(calls_source, bench_table(), {qstring("o"), qstring("l")});
     const value numbers = script_list(call_numbers());
     std::vector<std::int64_t> r;
     for (auto _ : state) {

@@ -71,9 +71,8 @@ public:
     }
 
     value evaluate(ExecutionContext& context) const override {
-        return apply<value>(context, [this](const value& l, const value& r) {
-            return apply_binary(op, l, r);
-        });
+        return apply<value>(
+            context, [this](const value& l, const value& r) { return apply_binary(op, l, r); });
     }
 
     bool test(ExecutionContext& context) const override {
@@ -185,9 +184,7 @@ public:
             nodes_[i] = statements[i].get();
     }
 
-    void execute(ExecutionContext& context) const override {
-        execute_from<0>(context);
-    }
+    void execute(ExecutionContext& context) const override { execute_from<0>(context); }
 
 private:
     template <std::size_t I>

@@ -14,19 +14,24 @@ value::value(std::string_view text) : object(new string_object(std::string(text)
 value::value(const char* text) : value(std::string_view(text)) {}
 
 std::int32_t value::to_int() const {
-    if (object) throw scripting_error("object not convertible to int");
+    if (object)
+        throw scripting_error("object not convertible to int");
     return integer;
 }
 
-std::string value::to_string() const { return object ? object->to_string() : std::to_string(integer); }
+std::string value::to_string() const {
+    return object ? object->to_string() : std::to_string(integer);
+}
 
 void value::set_attribute(const qstring& name, const value& v) const {
-    if (!object) throw scripting_error("Cannot set attribute of number");
+    if (!object)
+        throw scripting_error("Cannot set attribute of number");
     object->set_attribute(name, value(v));
 }
 
 value value::call_method(const qstring& name, std::span<const value> args) const {
-    if (!object) throw scripting_error();
+    if (!object)
+        throw scripting_error();
     try {
         return object->call_method(name, args);
     } catch (const std::runtime_error& e) {
@@ -37,14 +42,17 @@ value value::call_method(const qstring& name, std::span<const value> args) const
 namespace {
 
 void require_integers(const value& a, const value& b) {
-    if (a.object || b.object) throw scripting_error();
+    if (a.object || b.object)
+        throw scripting_error();
 }
 
 }  // namespace
 
 value& value::operator+=(const value& rhs) {
-    if (object) return *this = object->add(rhs);
-    if (rhs.object) throw scripting_error();
+    if (object)
+        return *this = object->add(rhs);
+    if (rhs.object)
+        throw scripting_error();
     integer = integer_ops::add(integer, rhs.integer);
     return *this;
 }
@@ -73,37 +81,69 @@ value& value::operator%=(const value& rhs) {
     return *this;
 }
 
-bool value::operator<(const value& rhs) const noexcept { return !object && !rhs.object && integer < rhs.integer; }
+bool value::operator<(const value& rhs) const noexcept {
+    return !object && !rhs.object && integer < rhs.integer;
+}
 
 bool value::operator==(const value& rhs) const {
-    if (object == rhs.object && integer == rhs.integer) return true;
-    if (!object) return false;
+    if (object == rhs.object && integer == rhs.integer)
+        return true;
+    if (!object)
+        return false;
     return object->equals(rhs);
 }
 
-std::ostream& operator<<(std::ostream& out, const value& v) { return out << v.to_string(); }
+std::ostream& operator<<(std::ostream& out, const value& v) {
+    return out << v.to_string();
+}
 
-value op_not(const value& a) { return value(!a.object && a.integer == 0 ? 1 : 0); }
+value op_not(const value& a) {
+    return value(!a.object && a.integer == 0 ? 1 : 0);
+}
 
 value op_negate(const value& a) {
-    if (a.object) throw scripting_error();
+    if (a.object)
+        throw scripting_error();
     return value(integer_ops::negate(a.integer));
 }
 
-value op_multiply(const value& a, const value& b) { return a * b; }
-value op_divide(const value& a, const value& b) { return a / b; }
-value op_modulo(const value& a, const value& b) { return a % b; }
-value op_add(const value& a, const value& b) { return a + b; }
-value op_subtract(const value& a, const value& b) { return a - b; }
-value op_less(const value& a, const value& b) { return value(a < b ? 1 : 0); }
-value op_greater(const value& a, const value& b) { return value(a > b ? 1 : 0); }
-value op_less_equal(const value& a, const value& b) { return value(a <= b ? 1 : 0); }
-value op_greater_equal(const value& a, const value& b) { return value(a >= b ? 1 : 0); }
-value op_equal(const value& a, const value& b) { return value(a == b ? 1 : 0); }
-value op_not_equal(const value& a, const value& b) { return value(a != b ? 1 : 0); }
+value op_multiply(const value& a, const value& b) {
+    return a * b;
+}
+value op_divide(const value& a, const value& b) {
+    return a / b;
+}
+value op_modulo(const value& a, const value& b) {
+    return a % b;
+}
+value op_add(const value& a, const value& b) {
+    return a + b;
+}
+value op_subtract(const value& a, const value& b) {
+    return a - b;
+}
+value op_less(const value& a, const value& b) {
+    return value(a < b ? 1 : 0);
+}
+value op_greater(const value& a, const value& b) {
+    return value(a > b ? 1 : 0);
+}
+value op_less_equal(const value& a, const value& b) {
+    return value(a <= b ? 1 : 0);
+}
+value op_greater_equal(const value& a, const value& b) {
+    return value(a >= b ? 1 : 0);
+}
+value op_equal(const value& a, const value& b) {
+    return value(a == b ? 1 : 0);
+}
+value op_not_equal(const value& a, const value& b) {
+    return value(a != b ? 1 : 0);
+}
 
 value op_index(const value& a, const value& b) {
-    if (!a.object) throw scripting_error();
+    if (!a.object)
+        throw scripting_error();
     return a.object->get_item(b);
 }
 

@@ -17,7 +17,8 @@ namespace tarvine::corvel {
 // The remaining operators come from the compound assignments, < and ==. Note the partial
 // order: a <= b is (a < b) or (a == b), so two values holding the same object satisfy both
 // <= and >= although < never holds for objects.
-class value : boost::partially_ordered<value, boost::equality_comparable<value, boost::integer_arithmetic<value>>> {
+class value : boost::partially_ordered<
+                  value, boost::equality_comparable<value, boost::integer_arithmetic<value>>> {
 public:
     value() noexcept = default;
     value(std::int32_t i) noexcept : integer(i) {}

@@ -145,7 +145,8 @@ testing::recording_game* game = nullptr;
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // Nothing the scripts do may reach the real per-user directory. The game's data archive
     // stays empty, so "end_game" fails before it would write there.
-    std::string scratch = (std::filesystem::temp_directory_path() / "fuzz-script-run-XXXXXX").string();
+    std::string scratch =
+        (std::filesystem::temp_directory_path() / "fuzz-script-run-XXXXXX").string();
     if (!mkdtemp(scratch.data()))
         std::abort();
     tarvine::set_user_data_dir(scratch);

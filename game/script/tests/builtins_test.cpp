@@ -98,13 +98,17 @@ TEST(GeneralBuiltins, GameOperations) {
         {"return player_has(\"potion\")", "3", {}},
         {"return player_has(\"stone\")", "error: Illegal item name: 'stone'", {}},
         {"return set_flag(5)", "0", {"set_flag(5, on)"}},
-        {"return create_monster(1, 2, \"bat\")", "monster bat",
+        {"return create_monster(1, 2, \"bat\")",
+         "monster bat",
          {"create_monster(1, 2, -1, bat, 0)", "add_object(monster bat)"}},
-        {"return create_monster(1, 2, \"bat\", [7])", "monster bat",
+        {"return create_monster(1, 2, \"bat\", [7])",
+         "monster bat",
          {"create_monster(1, 2, -1, bat, [7])", "add_object(monster bat)"}},
-        {"return create_monster_with_id(1, 2, 3, \"bat\")", "monster bat",
+        {"return create_monster_with_id(1, 2, 3, \"bat\")",
+         "monster bat",
          {"create_monster(1, 2, 3, bat, 0)", "add_object(monster bat)"}},
-        {"return create_monster_with_id(1, 2, 3, 4, \"init\")", "monster 4",
+        {"return create_monster_with_id(1, 2, 3, 4, \"init\")",
+         "monster 4",
          {"create_monster(1, 2, 3, 4, init)", "add_object(monster 4)"}},
         {"return story_box(0xff0000, \"Hello\")", "0", {"story_box(Hello, 16711680, 0, none)"}},
         // A tile set without a tile shows no portrait.
@@ -125,14 +129,18 @@ TEST(GeneralBuiltins, GameOperations) {
         {"return clear_level_flags()", "0", {"clear_level_flags()"}},
         {"return clear_level_flags(\"cave\")", "0", {"clear_level_flags(cave)"}},
         {"return save_game_state()", "0", {"request_state_snapshot()"}},
-        {"return story_box_menu(1, \"Which?\", \"a\", \"b\", 3)", "2",
+        {"return story_box_menu(1, \"Which?\", \"a\", \"b\", 3)",
+         "2",
          {"story_box_menu(Which?, [a, b, 3], 1)"}},
         {"return play_cutscene(\"intro\")", "0", {"play_cutscene(intro, 0)"}},
-        {"return create_corpse(1, 2, 3, 4, 5, \"bones\", 6)", "corpse",
+        {"return create_corpse(1, 2, 3, 4, 5, \"bones\", 6)",
+         "corpse",
          {"create_corpse(1, 2, 3, 4, 5, bones, 6)", "add_object(corpse)"}},
-        {"return create_item(1, 2, 3, \"ring\")", "item ring",
+        {"return create_item(1, 2, 3, \"ring\")",
+         "item ring",
          {"create_item(1, 2, 3, ring, 1, 0, 0)", "add_object(item ring)"}},
-        {"return create_item(1, 2, 3, \"ring\", 4, 5, 6)", "item ring",
+        {"return create_item(1, 2, 3, \"ring\", 4, 5, 6)",
+         "item ring",
          {"create_item(1, 2, 3, ring, 4, 5, 6)", "add_object(item ring)"}},
         {"return player()", "0", {}},
         {"return open_door(15)", "0", {"open_door(15)"}},
@@ -239,9 +247,9 @@ TEST(GeneralBuiltins, TooFewArgumentsAreRefusedBeforeAnythingIsRead) {
 
 TEST(GeneralBuiltins, WithoutAGameRunning) {
     const symbol_table table(false);
-    for (const char* source : {"return set_flag(1)", "return $x", "$x = 1", "mhp = 1",
-                               "return mmp", "return get_objects()", "return end_game()",
-                               "return open_door(99)"}) {
+    for (const char* source :
+         {"return set_flag(1)", "return $x", "$x = 1", "mhp = 1", "return mmp",
+          "return get_objects()", "return end_game()", "return open_door(99)"}) {
         SCOPED_TRACE(source);
         const script_function f = testing::function_of(source, table);
         GenericExecutionContext context(nullptr, {});
@@ -261,8 +269,12 @@ TEST(GeneralBuiltins, LogFormatsItsArguments) {
         {"log(\"100%%\")", "0", "100%"},
         {"log(\"%5s|%-3s|\", 1, 2)", "0", "    1|2  |"},
         {"log(\"%|6t|x\")", "0", "      x"},
-        {"log(\"%s %s\", 1)", "error: boost::too_few_args: format-string referred to more arguments than were passed", nullptr},
-        {"log(\"%s\", 1, 2)", "error: boost::too_many_args: format-string referred to fewer arguments than were passed", nullptr},
+        {"log(\"%s %s\", 1)",
+         "error: boost::too_few_args: format-string referred to more arguments than were passed",
+         nullptr},
+        {"log(\"%s\", 1, 2)",
+         "error: boost::too_many_args: format-string referred to fewer arguments than were passed",
+         nullptr},
         {"log(\"100%\")", "error: boost::bad_format_string: format-string is ill-formed", nullptr},
         // Widths and tab columns pad: past 4096 they are refused before any padding.
         {"log(\"%1000000000s\", 1)", "error: Format width too large.", nullptr},
@@ -346,8 +358,8 @@ TEST(DamageTypes, NamesAreExact) {
     EXPECT_TRUE(log.texts().empty());
     EXPECT_EQ(parse_damage_type("Fire"), -1);
     EXPECT_EQ(parse_damage_type(""), -1);
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{"Illegal damage type: 'Fire'",
-                                                     "Illegal damage type: ''"}));
+    EXPECT_EQ(log.texts(),
+              (std::vector<std::string>{"Illegal damage type: 'Fire'", "Illegal damage type: ''"}));
     EXPECT_EQ(log.lines()[0].level, 4);
 }
 

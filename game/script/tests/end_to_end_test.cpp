@@ -54,7 +54,8 @@ private:
 // "call(NAME, ARGUMENT...)" runs another event of the quest, in a context of its own.
 class quest_context : public GenericExecutionContext {
 public:
-    quest_context(const quest& q, value arg) : GenericExecutionContext(nullptr, std::move(arg)), quest_(q) {}
+    quest_context(const quest& q, value arg)
+        : GenericExecutionContext(nullptr, std::move(arg)), quest_(q) {}
 
     value call_builtin(std::uint32_t index, std::span<const value> args) override {
         if (index != call_index)

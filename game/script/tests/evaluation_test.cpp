@@ -204,7 +204,8 @@ TEST(ScriptEvaluation, SelfCallsGoDirectAndNoSelfActsLikeZero) {
         {"return @hp + self.hp()", "10", "error: Scripting error", ""},
         {"hp = note(7)\nreturn hp", "7", "error: Cannot set attribute of number", "7"},
         {"self.hp = 8\nreturn @hp", "8", "error: Cannot set attribute of number", ""},
-        {"@nothing = 1", "error: Cannot set attribute", "error: Cannot set attribute of number", ""},
+        {"@nothing = 1", "error: Cannot set attribute", "error: Cannot set attribute of number",
+         ""},
         // Errors of a self call are not prefixed with the receiver; through a value they are.
         {"return @boom()", "error: boom", "error: Scripting error", ""},
         {"s = self\nreturn s.boom()", "error: creature.boom: boom", "error: Scripting error", ""},
@@ -228,10 +229,11 @@ TEST(ScriptEvaluation, SelfCallsGoDirectAndNoSelfActsLikeZero) {
 // The faster forms of the binary operators must agree with the generic node on every kind of
 // operand: integers at the edges, strings and lists (which take the operator functions).
 TEST(ScriptEvaluation, FasterBinaryFormsAgreeWithTheGenericOne) {
-    const binary_operator operators[] = {op_add,        op_subtract,      op_multiply, op_divide,
-                                         op_modulo,     op_less,          op_greater,  op_less_equal,
-                                         op_greater_equal, op_equal,      op_not_equal};
-    const value values[] = {0, 1, -1, 2, -7, 7, INT_MAX, INT_MIN, "5", "ab", value(new list_object)};
+    const binary_operator operators[] = {op_add,           op_subtract, op_multiply, op_divide,
+                                         op_modulo,        op_less,     op_greater,  op_less_equal,
+                                         op_greater_equal, op_equal,    op_not_equal};
+    const value values[] = {
+        0, 1, -1, 2, -7, 7, INT_MAX, INT_MIN, "5", "ab", value(new list_object)};
     // A node that yields the value without being a local or a literal.
     const auto computed = [](const value& v) -> code_ptr {
         return std::make_shared<const MultiStatement>(
@@ -248,15 +250,17 @@ TEST(ScriptEvaluation, FasterBinaryFormsAgreeWithTheGenericOne) {
                                            std::make_shared<const Literal>(b), computed(b)};
                 for (const code_ptr& left : lefts) {
                     for (const code_ptr& right : rights) {
-                        const auto generic = std::make_shared<const BinaryExpression>(op, left, right);
+                        const auto generic =
+                            std::make_shared<const BinaryExpression>(op, left, right);
                         const code_ptr fast = specialise(generic);
                         SCOPED_TRACE(to_string(*generic) + " with " + describe(a) + ", " +
                                      describe(b));
                         EXPECT_EQ(to_string(*fast), to_string(*generic));
                         EXPECT_EQ(outcome_of([&] { return fast->evaluate(context); }),
                                   outcome_of([&] { return generic->evaluate(context); }));
-                        EXPECT_EQ(outcome_of([&] { return value(fast->test(context) ? 1 : 0); }),
-                                  outcome_of([&] { return value(generic->test(context) ? 1 : 0); }));
+                        EXPECT_EQ(
+                            outcome_of([&] { return value(fast->test(context) ? 1 : 0); }),
+                            outcome_of([&] { return value(generic->test(context) ? 1 : 0); }));
                     }
                 }
             }

@@ -42,8 +42,9 @@ inline symbol_table test_table(bool object_context) {
 //   monster's "init" runs when a script creates a monster.
 class test_context : public GenericExecutionContext {
 public:
-    explicit test_context(std::vector<std::string>& notes, const script_function* function = nullptr,
-                          object_ref self = nullptr, value arg = {})
+    explicit test_context(std::vector<std::string>& notes,
+                          const script_function* function = nullptr, object_ref self = nullptr,
+                          value arg = {})
         : GenericExecutionContext(std::move(self), std::move(arg)),
           notes_(notes),
           function_(function) {}

@@ -34,13 +34,22 @@ TEST(ScriptRun, ArgumentsBecomeTheFirstLocals) {
     } cases[] = {
         {names({"x", "y"}), "return [x, y]", {1, 2}, "[1, 2]", {}},
         // A missing argument reads 0, after the error line.
-        {names({"x", "y"}), "return [x, y]", {1}, "[1, 0]",
+        {names({"x", "y"}),
+         "return [x, y]",
+         {1},
+         "[1, 0]",
          {"Incorrect number of arguments to script."}},
         // A surplus argument starts the next local in slot order, or is dropped.
-        {{}, "return z", {5}, "5",
+        {{},
+         "return z",
+         {5},
+         "5",
          {"Unassigned local var: 'z'", "Incorrect number of arguments to script."}},
         {{}, "return 1", {5, 6}, "1", {"Incorrect number of arguments to script."}},
-        {names({"x"}), "y = y + x\nreturn y", {1, 2, 3}, "3",
+        {names({"x"}),
+         "y = y + x\nreturn y",
+         {1, 2, 3},
+         "3",
          {"Incorrect number of arguments to script."}},
         // A name never assigned compiles, is logged and reads 0.
         {{}, "return never + 1", {}, "1", {"Unassigned local var: 'never'"}},
@@ -78,9 +87,9 @@ TEST(ScriptRun, TheContextsOwnLocalsMayBeTheArguments) {
 // Runs after a return, after an error and inside a run of the same context start afresh.
 TEST(ScriptRun, ReturnsAndErrorsLeaveTheContextReady) {
     const symbol_table table = testing::test_table(false);
-    const script_function f = function_of(
-        "if x == 0: return 1 / x\nif x == 1: return [x, again(x - 1)]\nreturn x", table,
-        names({"x"}));
+    const script_function f =
+        function_of("if x == 0: return 1 / x\nif x == 1: return [x, again(x - 1)]\nreturn x", table,
+                    names({"x"}));
     std::vector<std::string> notes;
     test_context context(notes, &f);
     EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{5}); }), "5");
@@ -93,7 +102,8 @@ TEST(ScriptRun, ReturnsAndErrorsLeaveTheContextReady) {
     // A built-in that runs a function in the very context that runs it.
     class same_context : public GenericExecutionContext {
     public:
-        explicit same_context(const script_function& f) : GenericExecutionContext(nullptr, {}), f_(f) {}
+        explicit same_context(const script_function& f)
+            : GenericExecutionContext(nullptr, {}), f_(f) {}
         value call_builtin(std::uint32_t index, std::span<const value> args) override {
             if (index == testing::again_index)
                 return f_.run(*this, args);
@@ -103,9 +113,9 @@ TEST(ScriptRun, ReturnsAndErrorsLeaveTheContextReady) {
     private:
         const script_function& f_;
     };
-    const script_function g = function_of(
-        "a = x * 10\nif x > 0: b = again(x - 1)\nelse: b = 0\nreturn [x, a, b]", table,
-        names({"x"}));
+    const script_function g =
+        function_of("a = x * 10\nif x > 0: b = again(x - 1)\nelse: b = 0\nreturn [x, a, b]", table,
+                    names({"x"}));
     same_context context2(g);
     EXPECT_EQ(describe(g.run(context2, std::vector<value>{2})), "[2, 20, [1, 10, [0, 0, 0]]]");
 }
