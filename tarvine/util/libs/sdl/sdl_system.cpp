@@ -10,6 +10,8 @@
 
 namespace tarvine {
 
+static_assert(sdl_init_video == SDL_INIT_VIDEO);
+
 namespace {
 
 int holder_count = 0;

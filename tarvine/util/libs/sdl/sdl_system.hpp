@@ -12,6 +12,8 @@ namespace tarvine {
 
 // SDL's initialisation flags (SDL_INIT_VIDEO and so on), passed through unchanged.
 using sdl_init_flags = std::uint32_t;
+// SDL_INIT_VIDEO, for callers that include no SDL header.
+inline constexpr sdl_init_flags sdl_init_video = 0x00000020u;
 
 class sdl_system {
 public:
