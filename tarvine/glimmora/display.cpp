@@ -25,9 +25,8 @@ namespace {
 display* current_display = nullptr;
 
 std::int32_t saturated(std::int64_t value) {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 bool fits_int32(std::int64_t value) {
@@ -272,8 +271,8 @@ void display::draw_quad_clipped(const fixed_quad& vertices, const bitmap* source
 }
 
 void display::draw_mesh(std::size_t vertex_count, const fixed_vertex* vertices,
-                        std::size_t index_count, const std::uint16_t* indices,
-                        const bitmap* source, const render_state& state, const rect<int>& clip) {
+                        std::size_t index_count, const std::uint16_t* indices, const bitmap* source,
+                        const render_state& state, const rect<int>& clip) {
     if (!impl_)
         return;
     // Grown, never shrunk, so that steady mesh drawing does not allocate.

@@ -24,7 +24,7 @@ struct display_driver {
     ~display_driver();
 
     factory_function factory = nullptr;
-    const char* name = nullptr;  // lives for the whole run
+    const char* name = nullptr;                   // lives for the whole run
     const display_driver* next_driver = nullptr;  // registered before this one
 };
 

@@ -44,8 +44,7 @@ public:
     // and draws nothing.
     virtual void draw_mesh(std::size_t vertex_count, const fixed_vertex* vertices,
                            std::size_t index_count, const std::uint16_t* indices,
-                           native_bitmap* source, const render_state& state,
-                           const rect<int>& clip);
+                           native_bitmap* source, const render_state& state, const rect<int>& clip);
     // The source (or, with null, white through the state's transforms) onto the quad.
     virtual void draw_quad(const fixed_quad& vertices, native_bitmap* source,
                            const render_state& state) = 0;

@@ -58,10 +58,9 @@ TEST(DisplayDriverRegistry, ARecordThatGoesEmptiesTheRegistry) {
 std::vector<fixed_vertex> corners(std::initializer_list<std::array<float, 4>> values) {
     std::vector<fixed_vertex> result;
     for (const auto& v : values)
-        result.push_back({static_cast<std::int32_t>(v[0] * 65536),
-                          static_cast<std::int32_t>(v[1] * 65536),
-                          static_cast<std::int32_t>(v[2] * 65536),
-                          static_cast<std::int32_t>(v[3] * 65536)});
+        result.push_back(
+            {static_cast<std::int32_t>(v[0] * 65536), static_cast<std::int32_t>(v[1] * 65536),
+             static_cast<std::int32_t>(v[2] * 65536), static_cast<std::int32_t>(v[3] * 65536)});
     return result;
 }
 
@@ -103,9 +102,9 @@ TEST(MakeQuad, TruncatesTowardZeroAndRefusesWhatDoesNotFit) {
     EXPECT_EQ((*quad)[0].u, -32768);
 
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    for (const rect<float>& r : {rect<float>{nan, 0, 1, 1}, rect<float>{0, 0, 32768, 1},
-                                 rect<float>{-32769, 0, 1, 1},
-                                 rect<float>{0, 0, std::numeric_limits<float>::infinity(), 1}}) {
+    for (const rect<float>& r :
+         {rect<float>{nan, 0, 1, 1}, rect<float>{0, 0, 32768, 1}, rect<float>{-32769, 0, 1, 1},
+          rect<float>{0, 0, std::numeric_limits<float>::infinity(), 1}}) {
         EXPECT_FALSE(make_quad(r, {0, 0, 1, 1}, render_state()));
         EXPECT_FALSE(make_quad({0, 0, 1, 1}, r, render_state()));
     }
@@ -140,10 +139,10 @@ TEST(DisplayImplDefaults, ClippedQuadsAndMeshesWarn) {
     impl.draw_quad_clipped(quad, nullptr, render_state(), {0, 0, 1, 1});
     impl.draw_mesh(4, quad.data(), 6, nullptr, nullptr, render_state(), {0, 0, 1, 1});
     EXPECT_EQ(impl.quads.size(), 1u);
-    EXPECT_EQ(capture.lines(), (std::vector<log_capture::captured_line>{
-                                   {3, "Clipping not implemented yet.", capture.lines()[0].line},
-                                   {3, "Mesh rendering not implemented yet.",
-                                    capture.lines()[1].line}}));
+    EXPECT_EQ(capture.lines(),
+              (std::vector<log_capture::captured_line>{
+                  {3, "Clipping not implemented yet.", capture.lines()[0].line},
+                  {3, "Mesh rendering not implemented yet.", capture.lines()[1].line}}));
     EXPECT_TRUE(impl.read_pixels().empty());
 }
 
@@ -171,9 +170,9 @@ TEST(DisplayImplReopen, DecidesWithoutTouchingTheWindowWhereItCan) {
     display_settings resizable = current;
     resizable.set_resizable(true);
     EXPECT_FALSE(impl.reopen(resizable));
-    EXPECT_EQ(capture.texts(), (std::vector<std::string>{
-                                   "Reopening display...",
-                                   "Failed: cannot toggle resizable state."}));
+    EXPECT_EQ(capture.texts(),
+              (std::vector<std::string>{"Reopening display...",
+                                        "Failed: cannot toggle resizable state."}));
     EXPECT_EQ(impl.resizes, 1);
 }
 

@@ -84,6 +84,7 @@ TEST(DisplaySettings, Calibrate) {
         point canvas_after, window;
         rect<int> margins;
     } cases[] = {
+        // clang-format off
         {"window, scale lowered until the minimum fits", false, true, {640, 480}, {640, 480}, 3,
          full_hd, 2, {640, 480}, {1280, 960}, {}},
         {"window, canvas cut to the screen", false, true, {2000, 2000}, {640, 480}, 1, full_hd, 1,
@@ -114,6 +115,7 @@ TEST(DisplaySettings, Calibrate) {
          {0, 0}, {}},
         {"full screen with canvas 0", true, true, {0, 0}, {0, 0}, 1, full_hd, 1080, {0, 0},
          full_hd, {-960, -540, 960, 540}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

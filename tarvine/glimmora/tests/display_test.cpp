@@ -147,11 +147,8 @@ TEST_F(Display, TheDriverNamesTried) {
         std::string requested;
         std::string opened;
     } cases[] = {
-        {"fake", "fake"},
-        {"vulkan", "software"},  // unregistered: skipped
-        {"", "software"},
-        {"Fake", "software"},
-        {"software", "software"},
+        {"fake", "fake"}, {"vulkan", "software"},  // unregistered: skipped
+        {"", "software"}, {"Fake", "software"},   {"software", "software"},
     };
     for (const auto& c : cases) {
         display_settings s(64, 48);
@@ -218,10 +215,9 @@ TEST_F(Display, CanvasCoordinatesBecomeWindowPixels) {
     const std::uint16_t indices[] = {0, 1, 2};
     d.draw_mesh(3, quad.data(), 3, indices, nullptr, render_state(), {1, 1, 2, 2});
     ASSERT_EQ(impl.meshes.size(), 1u);
-    EXPECT_EQ(impl.meshes[0].vertices,
-              (std::vector<fixed_vertex>{{32 * one, 24 * one, 5, 6},
-                                         {35 * one, 24 * one, 7, 8},
-                                         {35 * one, 27 * one, 9, 10}}));
+    EXPECT_EQ(impl.meshes[0].vertices, (std::vector<fixed_vertex>{{32 * one, 24 * one, 5, 6},
+                                                                  {35 * one, 24 * one, 7, 8},
+                                                                  {35 * one, 27 * one, 9, 10}}));
     EXPECT_EQ(impl.meshes[0].clip, (rect<int>{35, 27, 38, 30}));
 
     // The reflection's line is mapped like its area.

@@ -74,16 +74,15 @@ public:
 
     using basic_impl::basic_impl;
 
-    void draw_quad_clipped(const fixed_quad& vertices, native_bitmap* source,
-                           const render_state&, const rect<int>& clip) override {
+    void draw_quad_clipped(const fixed_quad& vertices, native_bitmap* source, const render_state&,
+                           const rect<int>& clip) override {
         clipped.push_back({vertices, source, clip});
     }
-    void draw_mesh(std::size_t vertex_count, const fixed_vertex* vertices,
-                   std::size_t index_count, const std::uint16_t*, native_bitmap* source,
-                   const render_state&, const rect<int>& clip) override {
-        meshes.push_back(
-            {std::vector<fixed_vertex>(vertices, vertices + vertex_count), index_count, source,
-             clip});
+    void draw_mesh(std::size_t vertex_count, const fixed_vertex* vertices, std::size_t index_count,
+                   const std::uint16_t*, native_bitmap* source, const render_state&,
+                   const rect<int>& clip) override {
+        meshes.push_back({std::vector<fixed_vertex>(vertices, vertices + vertex_count), index_count,
+                          source, clip});
     }
     void render_reflection(const rect<int>& area, int line) override {
         reflections.push_back({area, line});

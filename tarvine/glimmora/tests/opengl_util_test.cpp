@@ -18,14 +18,10 @@ TEST(OpenGlErrors, EachCodeHasItsLine) {
         unsigned code;
         const char* text;
     } cases[] = {
-        {0x0500, "draw: Invalid enum."},
-        {0x0501, "draw: Invalid value."},
-        {0x0502, "draw: Invalid operation."},
-        {0x0503, "draw: Stack overflow."},
-        {0x0504, "draw: Stack underflow."},
-        {0x0505, "draw: Out of memory."},
-        {0x8031, "draw: Table too large."},
-        {0x0506, "draw: unknown error (1286)."},
+        {0x0500, "draw: Invalid enum."},          {0x0501, "draw: Invalid value."},
+        {0x0502, "draw: Invalid operation."},     {0x0503, "draw: Stack overflow."},
+        {0x0504, "draw: Stack underflow."},       {0x0505, "draw: Out of memory."},
+        {0x8031, "draw: Table too large."},       {0x0506, "draw: unknown error (1286)."},
         {0x9999, "draw: unknown error (39321)."},
     };
     for (const auto& c : cases) {

@@ -86,6 +86,27 @@ TEST_F(SoftwareDisplay, OpensWithItsFrameOfTheOutputSize) {
     EXPECT_EQ(count("Resizing to (64, 48)"), 1u);
 }
 
+TEST_F(SoftwareDisplay, TheCanvasFollowsTheWindowAtTheScale) {
+    display d(windowed({320, 240}, 2));
+    ASSERT_EQ(d.settings().window_size, (point{640, 480}));
+    // The window's 640 x 480 pixels are the 320 x 240 canvas at scale 2: nothing changes.
+    capture_.clear();
+    d.sync_with_window();
+    EXPECT_EQ(d.settings().canvas_size, (point{320, 240}));
+    EXPECT_EQ(count("Getting new window surface."), 0u);
+
+    d.resize({400, 300});
+    EXPECT_EQ(d.settings().canvas_size, (point{400, 300}));
+    EXPECT_EQ(d.settings().window_size, (point{800, 600}));
+    EXPECT_EQ(d.read_pixels().size(), (point{800, 600}));
+    EXPECT_EQ(d.size(), (point{400, 300}));
+    d.sync_with_window();
+    EXPECT_EQ(d.settings().canvas_size, (point{400, 300}));
+
+    d.set_title("titled");
+    d.set_icon(bitmap_of(2, 1, {0x00ff0000, 0xff000000}));
+}
+
 TEST_F(SoftwareDisplay, FullScreenCanvasLandsInsideTheMargins) {
     display_settings s = windowed({320, 240});
     s.fullscreen = true;
@@ -261,9 +282,8 @@ TEST_F(SoftwareReflection, RowsFollowTheMirrorAndTheRipple) {
     display d(windowed({8, 128}));
     // Rows above the line 100 hold blue 2k in row k, so that half of it names the row; the
     // rest is black.
-    const auto rows = picture({8, 128}, [](std::int32_t, std::int32_t y) {
-        return y < 100 ? std::uint32_t(2 * y) : 0u;
-    });
+    const auto rows = picture(
+        {8, 128}, [](std::int32_t, std::int32_t y) { return y < 100 ? std::uint32_t(2 * y) : 0u; });
     const auto blue_of_rows = [&](std::int32_t first, std::int32_t last) {
         const bitmap frame = d.read_pixels();
         std::vector<std::uint32_t> values;
@@ -307,9 +327,8 @@ TEST_F(SoftwareReflection, ChannelsSaturateWithoutCarrying) {
 
 TEST_F(SoftwareReflection, AreasAndLinesPastEveryEdgeStayInTheFrame) {
     display d(windowed({40, 30}));
-    const auto rows = picture({40, 30}, [](std::int32_t x, std::int32_t y) {
-        return std::uint32_t(x + 40 * y);
-    });
+    const auto rows =
+        picture({40, 30}, [](std::int32_t x, std::int32_t y) { return std::uint32_t(x + 40 * y); });
     const rect<int> areas[] = {
         {-50, -50, 90, 80}, {-10, 10, 5, 20}, {35, 25, 60, 40},
         {0, 29, 40, 30},    {39, 0, 40, 30},  {INT_MIN, INT_MIN, INT_MAX, INT_MAX},

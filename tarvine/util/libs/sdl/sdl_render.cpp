@@ -72,13 +72,13 @@ bool render_texture(SDL_Renderer* renderer, SDL_Texture* texture, const frect* s
     // SDL2 takes the source in whole pixels.
     SDL_Rect s;
     if (source)
-        s = {static_cast<int>(source->x), static_cast<int>(source->y),
-             static_cast<int>(source->w), static_cast<int>(source->h)};
+        s = {static_cast<int>(source->x), static_cast<int>(source->y), static_cast<int>(source->w),
+             static_cast<int>(source->h)};
     SDL_FRect d;
     if (destination)
         d = {destination->x, destination->y, destination->w, destination->h};
-    return SDL_RenderCopyF(renderer, texture, source ? &s : nullptr,
-                           destination ? &d : nullptr) == 0;
+    return SDL_RenderCopyF(renderer, texture, source ? &s : nullptr, destination ? &d : nullptr) ==
+           0;
 }
 
 void render_present(SDL_Renderer* renderer) {

@@ -49,8 +49,8 @@ std::optional<display_mode> get_desktop_display_mode(display_id display) {
 }
 
 std::optional<display_mode> get_closest_fullscreen_display_mode(display_id display, int width,
-                                                                 int height, float refresh_rate,
-                                                                 bool) {
+                                                                int height, float refresh_rate,
+                                                                bool) {
     const SDL_DisplayMode wanted = to_sdl({display, 0, width, height, 1.0f, refresh_rate});
     SDL_DisplayMode closest;
     if (SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr)

@@ -47,8 +47,8 @@ std::optional<display_mode> get_desktop_display_mode(display_id display);
 // The full-screen mode of the display closest to the size (at least as large) and to the refresh
 // rate (a high rate asks for the highest one there is); none when no mode is large enough.
 std::optional<display_mode> get_closest_fullscreen_display_mode(display_id display, int width,
-                                                                 int height, float refresh_rate,
-                                                                 bool include_high_density_modes);
+                                                                int height, float refresh_rate,
+                                                                bool include_high_density_modes);
 std::vector<display_mode> get_fullscreen_display_modes(display_id display);
 
 // SDL's error text of the last failed call.

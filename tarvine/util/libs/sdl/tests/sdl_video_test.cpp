@@ -74,19 +74,19 @@ TEST_F(SdlVideo, InjectedFailures) {
     ASSERT_TRUE(renderer);
 
     inject_failures(creation::texture, 1);
-    EXPECT_EQ(create_texture(renderer.get(), pixel_format_argb8888, texture_access::streaming,
-                             8, 8),
-              nullptr);
-    unique_texture texture(create_texture(renderer.get(), pixel_format_argb8888,
-                                          texture_access::streaming, 8, 8));
+    EXPECT_EQ(
+        create_texture(renderer.get(), pixel_format_argb8888, texture_access::streaming, 8, 8),
+        nullptr);
+    unique_texture texture(
+        create_texture(renderer.get(), pixel_format_argb8888, texture_access::streaming, 8, 8));
     EXPECT_TRUE(texture);
 }
 
 TEST_F(SdlVideo, AStreamingTextureShowsWithoutItsTopByte) {
     unique_window window(create_window("shown", 2, 1, 0));
     unique_renderer renderer(create_renderer(window.get()));
-    unique_texture texture(create_texture(renderer.get(), pixel_format_argb8888,
-                                          texture_access::streaming, 2, 1));
+    unique_texture texture(
+        create_texture(renderer.get(), pixel_format_argb8888, texture_access::streaming, 2, 1));
     ASSERT_TRUE(texture);
     EXPECT_TRUE(set_texture_blend_mode(texture.get(), blend_mode::none));
     const std::uint32_t pixels[] = {0x7f112233, 0x00445566};
