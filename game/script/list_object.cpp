@@ -1,6 +1,5 @@
 #include "game/script/list_object.hpp"
 
-#include <algorithm>
 #include <stdexcept>
 
 #include "game/serialization/class_registry.hpp"
@@ -11,11 +10,8 @@ namespace tarvine::corvel {
 
 namespace {
 class_registration registration;
-[[maybe_unused]] const class_registration* const registered = register_class<list_object>(registration, "list_object");
-
-// Lists whose text is being made on this thread, innermost last: a list that contains itself,
-// directly or through other lists, would otherwise print for ever.
-thread_local std::vector<const list_object*> printing;
+[[maybe_unused]] const class_registration* const registered =
+    register_class<list_object>(registration, "list_object");
 }  // namespace
 
 list_object::list_object(deserializer& in) : object(in) {
@@ -23,7 +19,8 @@ list_object::list_object(deserializer& in) : object(in) {
     in.read_int(count);
     // A damaged count must not size anything: every element takes at least one byte, so the
     // count is checked against the bytes left and the list grows only as elements arrive.
-    if (count < 0 || static_cast<std::size_t>(count) > in.bytes_left()) throw deserializer::error(deserializer::past_end);
+    if (count < 0 || static_cast<std::size_t>(count) > in.bytes_left())
+        throw deserializer::error(deserializer::past_end);
     for (std::int32_t i = 0; i < count; ++i) {
         value v;
         in.read_value(v);
@@ -34,13 +31,15 @@ list_object::list_object(deserializer& in) : object(in) {
 void list_object::serialize(serializer& out) const {
     object::serialize(out);
     out.write_uint64(elements.size());
-    for (const value& v : elements) out.write_value(v);
+    for (const value& v : elements)
+        out.write_value(v);
 }
 
 value list_object::call_method(const qstring& name, const std::vector<value>& args) {
     static const qstring length("length");
     static const qstring append("append");
-    if (name == length) return value(static_cast<std::int32_t>(elements.size()));
+    if (name == length)
+        return value(static_cast<std::int32_t>(elements.size()));
     if (name == append) {
         elements.insert(elements.end(), args.begin(), args.end());
         return value(0);
@@ -50,23 +49,43 @@ value list_object::call_method(const qstring& name, const std::vector<value>& ar
 
 value list_object::get_item(const value& index) {
     const std::int32_t i = index.to_int();
-    if (i < 0 || static_cast<std::size_t>(i) >= elements.size()) throw std::out_of_range("vector::at out of range");
+    if (i < 0 || static_cast<std::size_t>(i) >= elements.size())
+        throw std::out_of_range("vector::at out of range");
     return elements[static_cast<std::size_t>(i)];
 }
 
 std::string list_object::to_string() const {
-    if (std::find(printing.begin(), printing.end(), this) != printing.end()) return "[...]";
-    printing.push_back(this);
-    struct pop_on_exit {
-        ~pop_on_exit() { printing.pop_back(); }
-    } pop;
-    std::string text = "[";
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (i != 0) text += ", ";
-        text += elements[i].to_string();
+    std::string text;
+    append_text(text, 0);
+    if (text.size() > max_text_length) {
+        text.resize(max_text_length);
+        text += "...";
     }
-    text += "]";
     return text;
+}
+
+void list_object::append_text(std::string& out, int depth) const {
+    // A list that contains itself, directly or through other lists, would print for ever.
+    if (printing_ || depth >= max_text_depth) {
+        out += "[...]";
+        return;
+    }
+    printing_ = true;
+    struct clear_on_exit {
+        const list_object& list;
+        ~clear_on_exit() { list.printing_ = false; }
+    } clear{*this};
+    out += '[';
+    for (std::size_t i = 0; i < elements.size() && out.size() <= max_text_length; ++i) {
+        if (i != 0)
+            out += ", ";
+        const value& element = elements[i];
+        if (const auto* inner = dynamic_cast<const list_object*>(element.object.get()))
+            inner->append_text(out, depth + 1);
+        else
+            out += element.to_string();
+    }
+    out += ']';
 }
 
 }  // namespace tarvine::corvel

@@ -2,6 +2,8 @@
 
 // The script's growable list of values; stored in object streams as "list_object".
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "game/script/object.hpp"
@@ -20,10 +22,22 @@ public:
     // "length" and "append"; any other name is the base's error.
     value call_method(const qstring& name, const std::vector<value>& args) override;
     value get_item(const value& index) override;
-    // "[1, b, []]"; a list met again inside itself prints as "[...]".
+    // "[1, b, []]"; a list met again inside itself, or nested deeper than max_text_depth,
+    // prints as "[...]"; a text longer than max_text_length is cut there and ends with "...".
+    // Lists from a saved game can nest as deep as the stream is long and share elements, so the
+    // text is built in one pass and stays bounded.
     std::string to_string() const override;
 
+    static constexpr int max_text_depth = 256;
+    static constexpr std::size_t max_text_length = std::size_t{1} << 20;  // bytes
+
     std::vector<value> elements;
+
+private:
+    void append_text(std::string& out, int depth) const;
+
+    // Set while the list's text is being made: script objects belong to one thread.
+    mutable bool printing_ = false;
 };
 
 }  // namespace tarvine::corvel

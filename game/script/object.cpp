@@ -20,7 +20,8 @@ object::~object() {
     // Normal deletion happens at count 0. A count left here means a loading constructor failed
     // after the object entered the stream's table; the table must forget it before its memory
     // goes, together with whatever was read inside it and may still refer to it.
-    if (count_ != 0) deserializer::abandon_loading_object(this);
+    if (count_ != 0)
+        deserializer::abandon_loading_object(this);
 }
 
 namespace {
@@ -28,44 +29,58 @@ namespace {
 // not recurse once per link: objects that reach count 0 while another is being deleted wait
 // here and are deleted one after another.
 thread_local bool deleting = false;
-thread_local std::vector<object*> pending_deletes;
+thread_local object* pending_deletes = nullptr;
 }  // namespace
 
 void object::destroy(object* o) noexcept {
     if (deleting) {
-        pending_deletes.push_back(o);
+        o->next_to_delete_ = pending_deletes;
+        pending_deletes = o;
         return;
     }
     deleting = true;
     delete o;
-    while (!pending_deletes.empty()) {
-        object* next = pending_deletes.back();
-        pending_deletes.pop_back();
+    while (pending_deletes) {
+        object* next = pending_deletes;
+        pending_deletes = next->next_to_delete_;
         delete next;
     }
     deleting = false;
 }
 
-void object::serialize(serializer& out) const { out.write_class_id(*this); }
+void object::serialize(serializer& out) const {
+    out.write_class_id(*this);
+}
 
 value object::call_method(const qstring& name, const std::vector<value>&) {
     throw scripting_error(format_string("Cannot call method: %s on %s", name.str(), to_string()));
 }
 
-void object::set_attribute(const qstring&, const value&) { throw scripting_error("Cannot set attribute"); }
+void object::set_attribute(const qstring&, const value&) {
+    throw scripting_error("Cannot set attribute");
+}
 
-value object::get_item(const value&) { throw scripting_error("Not a sequence"); }
+value object::get_item(const value&) {
+    throw scripting_error("Not a sequence");
+}
 
-std::string object::to_string() const { return "<object of class " + type_display_name(typeid(*this)) + ">"; }
+std::string object::to_string() const {
+    return "<object of class " + type_display_name(typeid(*this)) + ">";
+}
 
-value object::add(const value&) { throw scripting_error("Addition not defined"); }
+value object::add(const value&) {
+    throw scripting_error("Addition not defined");
+}
 
-bool object::equals(const value&) const { return false; }
+bool object::equals(const value&) const {
+    return false;
+}
 
 std::string type_display_name(const std::type_info& type) {
     const char* name = type.name();
     // GCC marks the names of file-local types with a leading '*'.
-    if (*name == '*') ++name;
+    if (*name == '*')
+        ++name;
     return boost::core::demangle(name);
 }
 

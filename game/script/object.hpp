@@ -40,7 +40,8 @@ public:
 
     void retain() noexcept { ++count_; }
     void release() noexcept {
-        if (--count_ == 0) destroy(this);
+        if (--count_ == 0)
+            destroy(this);
     }
     std::int32_t reference_count() const noexcept { return count_; }
 
@@ -49,10 +50,17 @@ private:
 
     // Plain, not atomic: script objects belong to the main thread.
     std::int32_t count_ = 0;
+    // Links the objects waiting to be deleted while another one is, so that releasing needs
+    // no memory.
+    object* next_to_delete_ = nullptr;
 };
 
-inline void intrusive_ptr_add_ref(object* o) noexcept { o->retain(); }
-inline void intrusive_ptr_release(object* o) noexcept { o->release(); }
+inline void intrusive_ptr_add_ref(object* o) noexcept {
+    o->retain();
+}
+inline void intrusive_ptr_release(object* o) noexcept {
+    o->release();
+}
 
 using object_ref = boost::intrusive_ptr<object>;
 

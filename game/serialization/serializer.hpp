@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "game/script/object.hpp"
@@ -61,6 +62,8 @@ private:
     // Object k is at index k - 1; the table keeps every written object alive, so no address is
     // reused for another object while the stream is written.
     std::vector<object_ref> objects_;
+    // The number of every object written, by identity.
+    std::unordered_map<const object*, std::uint64_t> numbers_;
 };
 
 }  // namespace tarvine::corvel

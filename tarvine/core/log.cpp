@@ -49,12 +49,17 @@ std::mutex& log_mutex() {
     return mutex;
 }
 
-// Set when the registry is destroyed at exit; from then on it must not be touched.
+// Set when the registry is destroyed at exit; from then on it must not be touched. Guarded by
+// the log mutex.
 bool registry_closed = false;
 
 struct logger_registry {
     std::vector<logger*> loggers;
-    ~logger_registry() { registry_closed = true; }
+    ~logger_registry() {
+        // Another thread may be writing a line to the loggers at exit.
+        std::lock_guard<std::mutex> lock(log_mutex());
+        registry_closed = true;
+    }
 };
 
 logger_registry& registry() {
@@ -206,9 +211,9 @@ logger::~logger() {
 }
 
 void logger::set_registered(bool on) {
+    std::lock_guard<std::mutex> lock(log_mutex());
     if (on == registered_)
         return;
-    std::lock_guard<std::mutex> lock(log_mutex());
     registered_ = on;
     if (registry_closed)
         return;
@@ -220,6 +225,11 @@ void logger::set_registered(bool on) {
         if (it != loggers.end())
             loggers.erase(it);
     }
+}
+
+bool logger::is_registered() const {
+    std::lock_guard<std::mutex> lock(log_mutex());
+    return registered_;
 }
 
 log_file::log_file(const fs::path& file, int min_level) : min_level_(min_level) {

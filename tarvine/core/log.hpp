@@ -61,10 +61,10 @@ public:
 
     // Adds this logger to the end of the registry, or removes it; repeating either does nothing.
     void set_registered(bool on);
-    bool is_registered() const { return registered_; }
+    bool is_registered() const;
 
 private:
-    bool registered_ = false;
+    bool registered_ = false;  // guarded by the log mutex
 };
 
 // Appends the lines of at least `min_level` to a file (truncated when opened), one flush per line.

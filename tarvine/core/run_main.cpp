@@ -19,6 +19,7 @@
 #include "tarvine/util/fs/node.hpp"
 #include "tarvine/util/libs/sdl/sdl_app_metadata.hpp"
 #include "tarvine/util/unicode.hpp"
+#include "tarvine/util/worker_pool.hpp"
 
 namespace tarvine {
 
@@ -61,6 +62,8 @@ start_up_steps engine_start_up_steps() {
     steps.apply_date_override = [] { apply_date_override(); };
     steps.init_singletons = [] { auto_init::init_all(); };
     steps.shut_down = [] {
+        // Jobs still running would otherwise go on while exit destroys what they use.
+        thread_pool_shutdown();
         profiler::report();
         // Queued writes reach the disk while the log and the singletons they may use still exist.
         fs::flush_all();

@@ -13,8 +13,6 @@ namespace tarvine::glimmora {
 
 namespace {
 
-constexpr std::uint32_t unwritten_color = 0xff000000u;
-
 bitmap_data* share(bitmap_data& data) {
     intrusive_ptr_add_ref(&data);
     return &data;
@@ -110,7 +108,7 @@ bool bitmap::mipmap() const {
 
 std::uint32_t bitmap::pixel(point p) const {
     const auto& plane = data_->pixels();
-    return plane.elements.empty() ? unwritten_color : plane(p.x, p.y);
+    return plane.elements.empty() ? bitmap_data::unwritten_color : plane(p.x, p.y);
 }
 
 std::uint32_t bitmap::light(point p) const {
@@ -162,19 +160,19 @@ void bitmap::set_mipmap(bool on) {
 }
 
 void bitmap::enlarge(std::int32_t factor) {
-    check_factor(factor);
-    if (factor == 1)
-        return;
-    prepare_write();
-    data_->enlarge(factor);
+    enlarge_by(factor, false);
 }
 
 void bitmap::enlarge_smooth(std::int32_t factor) {
+    enlarge_by(factor, true);
+}
+
+void bitmap::enlarge_by(std::int32_t factor, bool smooth) {
     check_factor(factor);
     if (factor == 1)
         return;
     prepare_write();
-    data_->enlarge_smooth(factor);
+    data_->enlarge(factor, smooth);
 }
 
 void bitmap::shrink(std::int32_t factor) {
@@ -189,18 +187,18 @@ void bitmap::shrink(std::int32_t factor) {
 }
 
 void bitmap::scale(point factors) {
-    check_factor(factors.x);
-    check_factor(factors.y);
-    make_unique();
-    enlarge(factors.x);
-    shrink(factors.y);
+    scale_by(factors, false);
 }
 
 void bitmap::scale_smooth(point factors) {
+    scale_by(factors, true);
+}
+
+void bitmap::scale_by(point factors, bool smooth) {
     check_factor(factors.x);
     check_factor(factors.y);
     make_unique();
-    enlarge_smooth(factors.x);
+    enlarge_by(factors.x, smooth);
     shrink(factors.y);
 }
 

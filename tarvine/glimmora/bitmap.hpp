@@ -108,6 +108,8 @@ public:
 private:
     static bitmap_data* import_surface(SDL_Surface* surface, bool opaque);
 
+    void enlarge_by(std::int32_t factor, bool smooth);
+    void scale_by(point factors, bool smooth);
     void make_unique();
     // Detaches and drops what describes the colour pixels.
     void prepare_write();

@@ -15,20 +15,19 @@ namespace tarvine::glimmora {
 
 namespace {
 
-constexpr std::uint32_t unwritten_color = 0xff000000u;
-
 std::int32_t checked_side(std::int32_t side) {
     if (side < 0)
         throw std::invalid_argument("bitmap: negative width or height");
     return side;
 }
 
-// value * factor, refused past the int32 range (sizes and hot spots of enlarged bitmaps).
+// value * factor, refused past the int32 range (sizes and hot spots of enlarged bitmaps, the
+// hot spot of an image at the far end of the range).
 std::int32_t checked_product(std::int64_t value, std::int64_t factor) {
     const std::int64_t product = value * factor;
     if (product < std::numeric_limits<std::int32_t>::min() ||
         product > std::numeric_limits<std::int32_t>::max())
-        throw std::length_error("bitmap: enlarged size out of range");
+        throw std::length_error("bitmap: size or hot spot out of range");
     return static_cast<std::int32_t>(product);
 }
 
@@ -43,11 +42,6 @@ std::uint64_t plane_bytes(const bitmap_data::plane& p) {
 // The side after reduction: at least 1.
 std::int32_t reduced_side(std::int32_t side, std::int32_t factor) {
     return std::max(side / factor, 1);
-}
-
-std::int32_t floor_div(std::int32_t value, std::int32_t divisor) {
-    const std::int32_t q = value / divisor;
-    return (value % divisor != 0 && value < 0) ? q - 1 : q;
 }
 
 }  // namespace
@@ -128,8 +122,7 @@ void bitmap_data::ensure_light() {
 }
 
 const std::uint32_t* bitmap_data::row(std::int32_t y) {
-    ensure_pixels();
-    return pixels_.elements.data() + std::size_t(y) * std::size_t(width_);
+    return writable_row(y);
 }
 
 const bitmap_data::plane& bitmap_data::transformed_pixels(const color_key& key) {
@@ -200,21 +193,7 @@ void bitmap_data::clear_colour() {
     std::fill(pixels_.elements.begin(), pixels_.elements.end(), unwritten_color);
 }
 
-void bitmap_data::enlarge(std::int32_t factor) {
-    const std::int32_t width = checked_product(width_, factor),
-                       height = checked_product(height_, factor);
-    const point hot_spot{checked_product(hot_spot_.x, factor),
-                         checked_product(hot_spot_.y, factor)};
-    plane colour = scale_nearest(pixels_, factor);
-    plane light = scale_nearest(light_pixels_, factor);
-    pixels_ = std::move(colour);
-    light_pixels_ = std::move(light);
-    width_ = width;
-    height_ = height;
-    hot_spot_ = hot_spot;
-}
-
-void bitmap_data::enlarge_smooth(std::int32_t factor) {
+void bitmap_data::enlarge(std::int32_t factor, bool smooth) {
     const std::int32_t width = checked_product(width_, factor),
                        height = checked_product(height_, factor);
     const point hot_spot{checked_product(hot_spot_.x, factor),
@@ -230,9 +209,9 @@ void bitmap_data::enlarge_smooth(std::int32_t factor) {
         light_in = &light;
     };
     std::int32_t rest = factor;
-    for (; rest % 2 == 0; rest /= 2)
+    for (; smooth && rest % 2 == 0; rest /= 2)
         pass([](const plane& p) { return scale2x(p); });
-    for (; rest % 3 == 0; rest /= 3)
+    for (; smooth && rest % 3 == 0; rest /= 3)
         pass([](const plane& p) { return scale3x(p); });
     if (rest != 1)
         pass([rest](const plane& p) { return scale_nearest(p, rest); });
@@ -250,7 +229,9 @@ void bitmap_data::shrink(std::int32_t factor) {
     light_pixels_ = std::move(light);
     width_ = reduced_side(width_, factor);
     height_ = reduced_side(height_, factor);
-    hot_spot_ = {floor_div(hot_spot_.x, factor), floor_div(hot_spot_.y, factor)};
+    // Rounded down: -1 / 3 gives -1. The quotients lie between the values and 0.
+    hot_spot_ = {static_cast<std::int32_t>(software_driver::floor_div(hot_spot_.x, factor)),
+                 static_cast<std::int32_t>(software_driver::floor_div(hot_spot_.y, factor))};
 }
 
 software_driver::pixel_target bitmap_data::drawing_target() {

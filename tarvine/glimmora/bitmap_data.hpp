@@ -52,6 +52,9 @@ class bitmap_data final : public bitmap_data_base<unsigned int>,
 public:
     using plane = multi_array<unsigned int, 2>;
 
+    // What every pixel of an unallocated colour plane reads as: fully transparent black.
+    static constexpr std::uint32_t unwritten_color = 0xff000000u;
+
     // 0 by 0, scanned with nothing found.
     bitmap_data();
     // Both planes unallocated. Raises std::invalid_argument for a negative side.
@@ -128,8 +131,9 @@ private:
     void clear_light() { light_pixels_ = plane(); }
     void clear_colour();
     void set_mipmap(bool on) { mipmap_ = on; }
-    void enlarge(std::int32_t factor);
-    void enlarge_smooth(std::int32_t factor);
+    // Pixel repetition by the factor; smooth: Scale2x while the factor is even, then Scale3x
+    // while it divides by 3, then repetition by what is left.
+    void enlarge(std::int32_t factor, bool smooth);
     void shrink(std::int32_t factor);
     // Both planes allocated, as the target of the software routines.
     software_driver::pixel_target drawing_target();

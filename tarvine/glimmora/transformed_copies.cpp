@@ -24,9 +24,11 @@ std::uint64_t plane_bytes(const transformed_copies::plane& p) {
     return std::uint64_t{p.elements.size()} * sizeof(unsigned int);
 }
 
+constexpr color_key default_key{};
+
 // The default key asks for the plane as it is; a plane without elements has nothing to copy.
 bool passes_through(const transformed_copies::plane& source, const color_key& key) {
-    return source.elements.empty() || key == color_key{};
+    return source.elements.empty() || key == default_key;
 }
 
 }  // namespace
@@ -62,6 +64,9 @@ const transformed_copies::plane& transformed_copies::get(const plane& source,
 std::array<const transformed_copies::plane*, 2> transformed_copies::get(const plane& source,
                                                                         const color_key& first,
                                                                         const color_key& second) {
+    // Most draws ask for the plane itself twice.
+    if (passes_through(source, first) && passes_through(source, second))
+        return {&source, &source};
     const std::array<const color_key*, 2> keys{&first, &second};
     const int count = first == second ? 1 : 2;
     std::array<const plane*, 2> planes{};

@@ -2,8 +2,8 @@
 
 // A process-wide pool of four worker threads that run queued jobs in submission order. Every job
 // belongs to a job group, a movable handle through which jobs are submitted, waited for and
-// cancelled. The pool starts with the first group made and stops at process exit, when jobs still
-// queued are dropped and running ones are finished.
+// cancelled. The pool starts with the first group made and stops when the start-up frame ends or
+// at process exit, when jobs still queued are dropped and running ones are finished.
 
 #include <array>
 #include <condition_variable>
@@ -82,8 +82,9 @@ private:
     std::condition_variable job_finished_;
 };
 
-// Stops the pool at process exit: queued jobs are dropped, running ones finish, the workers are
-// joined. Registered by the pool itself when it starts; calling it again does nothing.
+// Stops the pool: queued jobs are dropped, running ones finish, the workers are joined. The
+// start-up frame calls it when the game's main function has returned; the pool also registers it
+// to run at process exit, for programs without the frame. Calling it again does nothing.
 void thread_pool_shutdown();
 
 }  // namespace tarvine

@@ -1,5 +1,6 @@
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include "game/script/list_object.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/string_object.hpp"
+#include "tarvine/core/tests/allocation_tracker.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -51,12 +53,68 @@ TEST(ScriptList, ListContainingItselfPrintsAndEndsThere) {
     inner->elements.clear();
 }
 
+// A list that counts the live lists of its kind.
+struct counted_list : list_object {
+    static inline int alive = 0;
+    explicit counted_list(std::vector<value> elements) : list_object(std::move(elements)) {
+        ++alive;
+    }
+    ~counted_list() override { --alive; }
+};
+
+// Each list holds the one made before it: releasing the last one releases them all.
+value counted_chain(int length) {
+    value head(new counted_list({}));
+    for (int i = 1; i < length; ++i)
+        head = value(new counted_list({head}));
+    return head;
+}
+
 TEST(ScriptList, LongChainIsReleasedWithoutDeepRecursion) {
-    // Each list holds the one made before it: releasing the last one releases them all.
-    value head(new list_object);
-    for (int i = 0; i < 300000; ++i) head = value(new list_object({head}));
+    value head = counted_chain(300000);
+    EXPECT_EQ(counted_list::alive, 300000);
     head = value(0);
-    SUCCEED();
+    EXPECT_EQ(counted_list::alive, 0);
+}
+
+// Releasing runs where nothing may fail (destructors, noexcept code): it allocates nothing.
+TEST(ScriptList, ReleasingAChainAllocatesNothing) {
+    value head = counted_chain(3);
+    // A fresh thread, whose own bookkeeping starts empty.
+    std::thread([&head] {
+        testing::allocations::failing = true;
+        head = value(0);
+        testing::allocations::failing = false;
+    }).join();
+    EXPECT_EQ(counted_list::alive, 0);
+}
+
+// Lists read from a saved game can nest as deep as the stream is long and share elements; their
+// text, also inside error messages, stays bounded in depth and length.
+TEST(ScriptList, TextIsBoundedInDepthAndLength) {
+    const value chain = counted_chain(200000);
+    const std::string deep = std::string(list_object::max_text_depth, '[') + "[...]" +
+                             std::string(list_object::max_text_depth, ']');
+    EXPECT_EQ(chain.to_string(), deep);
+
+    // Each list holds the one before twice: the full text would have 2^60 brackets.
+    value shared(new list_object);
+    for (int i = 0; i < 60; ++i)
+        shared = value(new list_object({shared, shared}));
+    const std::string text = shared.to_string();
+    ASSERT_EQ(text.size(), list_object::max_text_length + 3);
+    EXPECT_EQ(text.substr(0, 8), "[[[[[[[[");
+    EXPECT_EQ(text.substr(text.size() - 3), "...");
+
+    try {
+        (void)shared.call_method(qstring("foo"), {});
+        FAIL() << "no error";
+    } catch (const scripting_error& e) {
+        const std::string message = e.what();
+        EXPECT_LT(message.size(), 3 * list_object::max_text_length);
+        EXPECT_EQ(message.find(text + ".foo: Cannot call method: foo on " + text), 0u);
+    }
+    EXPECT_EQ(value(chain).call_method(qstring("length"), {}).integer, 1);
 }
 
 TEST(ScriptString, AdditionAndEquality) {

@@ -16,6 +16,7 @@
 #include "game/serialization/object_stream.hpp"
 #include "game/serialization/serializer.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/allocation_tracker.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 
 namespace tarvine::corvel {
@@ -23,19 +24,28 @@ namespace {
 
 std::string bytes(std::initializer_list<int> list) {
     std::string s;
-    for (int b : list) s.push_back(static_cast<char>(b));
+    for (int b : list)
+        s.push_back(static_cast<char>(b));
     return s;
 }
 
 // A string item as the stream holds it (names here are shorter than 64 bytes).
-std::string item(std::string_view text) { return static_cast<char>(text.size()) + std::string(text); }
+std::string item(std::string_view text) {
+    return static_cast<char>(text.size()) + std::string(text);
+}
 
 const std::string version_20 = bytes({0, 0, 0, 20});
-std::string header(std::string_view id) { return std::string(object_stream::build_name) + version_20 + item(id); }
-std::string stream(const std::string& body) { return header("test") + body; }
+std::string header(std::string_view id) {
+    return std::string(object_stream::build_name) + version_20 + item(id);
+}
+std::string stream(const std::string& body) {
+    return header("test") + body;
+}
 
 // What the serializer appended after its header.
-std::string body_of(const serializer& out) { return out.bytes().substr(header("test").size()); }
+std::string body_of(const serializer& out) {
+    return out.bytes().substr(header("test").size());
+}
 
 std::string error_of(const std::function<void()>& f) {
     try {
@@ -82,7 +92,8 @@ TEST(ObjectStream, VarintsWrittenAndReadBack) {
         }
         const int copies = c.number >= 0 ? 4 : 2;
         std::string expected;
-        for (int i = 0; i < copies; ++i) expected += c.encoded;
+        for (int i = 0; i < copies; ++i)
+            expected += c.encoded;
         EXPECT_EQ(body_of(out), expected) << c.number;
 
         deserializer in(out.bytes(), "test");
@@ -102,10 +113,8 @@ TEST(ObjectStream, ShortReadsKeepTheLow16Bits) {
         std::uint16_t as_unsigned;
     };
     const short_case cases[] = {
-        {bytes({0x80, 0x7F}), -128, 65408},
-        {bytes({0xFF, 0xFF, 0x03}), -1, 65535},
-        {bytes({0x7F}), -1, 65535},
-        {bytes({0xC0, 0x00}), 64, 64},
+        {bytes({0x80, 0x7F}), -128, 65408}, {bytes({0xFF, 0xFF, 0x03}), -1, 65535},
+        {bytes({0x7F}), -1, 65535},         {bytes({0xC0, 0x00}), 64, 64},
         {bytes({0x80, 0x80, 0x04}), 0, 0},  // 65536
     };
     for (const short_case& c : cases) {
@@ -125,10 +134,12 @@ TEST(ObjectStream, ShortReadsKeepTheLow16Bits) {
 TEST(ObjectStream, PlainItems) {
     serializer out("test");
     const char raw[] = {'\x01', '\xFE', '\x00'};
-    out.write_bool(true).write_bool(false).write_char('x').write_char(static_cast<unsigned char>(0xE9));
+    out.write_bool(true).write_bool(false).write_char('x').write_char(
+        static_cast<unsigned char>(0xE9));
     out.write_byte(0xAB).write_bytes(raw, 3).write_string("").write_string("hé");
     out.write_object(nullptr).write_value(value(-1)).write_value(value(0)).write_value(value(5));
-    EXPECT_EQ(body_of(out), bytes({1, 0, 'x', 0xE9, 0xAB, 1, 0xFE, 0, 0, 3, 'h', 0xC3, 0xA9, 0, 0, 0x7F, 0, 0, 0, 5}));
+    EXPECT_EQ(body_of(out), bytes({1,   0,    'x',  0xE9, 0xAB, 1,    0xFE, 0, 0, 3,
+                                   'h', 0xC3, 0xA9, 0,    0,    0x7F, 0,    0, 0, 5}));
 
     // Any non-zero byte is true.
     const std::string data = stream(bytes({2}) + body_of(out).substr(1));
@@ -182,10 +193,12 @@ TEST(ObjectStream, HeaderCases) {
         {"version 0", name + bytes({0, 0, 0, 0}) + id, "", 0},
         {"suffix and nothing else", name + "_demo", deserializer::illegal_version, 0},
         {"version 21", name + bytes({0, 0, 0, 0x15}) + id, deserializer::illegal_version, 0},
-        {"version with top bit", name + bytes({0x80, 0, 0, 0}) + id, deserializer::illegal_version, 0},
+        {"version with top bit", name + bytes({0x80, 0, 0, 0}) + id, deserializer::illegal_version,
+         0},
         {"ends inside the name", name.substr(0, 10), deserializer::past_end, 0},
         {"empty", "", deserializer::past_end, 0},
-        {"other first byte", "X" + name.substr(1) + version_20 + id, deserializer::missing_header, 0},
+        {"other first byte", "X" + name.substr(1) + version_20 + id, deserializer::missing_header,
+         0},
         {"ends inside the version", name + bytes({0, 0}), deserializer::past_end, 0},
         {"other id", name + version_20 + item("state_snapshot"), deserializer::id_mismatch, 0},
         {"id cut short", name + version_20 + bytes({8}) + "save", deserializer::past_end, 0},
@@ -220,7 +233,8 @@ TEST(ObjectStream, ListExampleByteForByte) {
 
 list_object& as_list(const value& v) {
     auto* l = dynamic_cast<list_object*>(v.object.get());
-    if (!l) throw std::logic_error("not a list: " + v.to_string());
+    if (!l)
+        throw std::logic_error("not a list: " + v.to_string());
     return *l;
 }
 
@@ -266,7 +280,8 @@ TEST(ObjectStream, SharedAndCyclicGraphsKeepTheirIdentity) {
 }
 
 TEST(ObjectStream, BackReferencesAddACountPerHolder) {
-    const std::string data = stream(bytes({0x01}) + item("string_object") + item("x") + bytes({0x01, 0x01}));
+    const std::string data =
+        stream(bytes({0x01}) + item("string_object") + item("x") + bytes({0x01, 0x01}));
     deserializer in(data, "test");
     object_ref first, second, third;
     in.read_object(first).read_object(second).read_object(third);
@@ -290,7 +305,8 @@ TEST(ObjectStream, UnregisteredClassIsLoggedByEveryEnclosingWrite) {
         FAIL() << "an unregistered class was written";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), ("Attempt to serialize non-serializable object, class '" +
-                                type_display_name(typeid(stray)) + "'").c_str());
+                                type_display_name(typeid(stray)) + "'")
+                                   .c_str());
     }
     const std::vector<std::string> expected = {
         "Error occurred while serializing object " + stray_text,
@@ -301,7 +317,8 @@ TEST(ObjectStream, UnregisteredClassIsLoggedByEveryEnclosingWrite) {
         "Error occurred while serializing value [[" + stray_text + "]]",
     };
     EXPECT_EQ(log.texts(), expected);
-    for (const auto& line : log.lines()) EXPECT_EQ(line.level, 4);
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.level, 4);
 
     // A registration does not pass to derived classes.
     serializer out2("test");
@@ -341,11 +358,13 @@ struct loads_twice : object {
     explicit loads_twice(deserializer& in) : object(in) { in.set_current_object(this); }
 };
 
-class_registration failing_registration, first_twin_registration, second_twin_registration, twice_registration;
-[[maybe_unused]] const auto registered = (register_class<failing_object>(failing_registration, "failing_object"),
-                                          register_class<first_twin>(first_twin_registration, "twin"),
-                                          register_class<second_twin>(second_twin_registration, "twin"),
-                                          register_class<loads_twice>(twice_registration, "loads_twice"));
+class_registration failing_registration, first_twin_registration, second_twin_registration,
+    twice_registration;
+[[maybe_unused]] const auto registered =
+    (register_class<failing_object>(failing_registration, "failing_object"),
+     register_class<first_twin>(first_twin_registration, "twin"),
+     register_class<second_twin>(second_twin_registration, "twin"),
+     register_class<loads_twice>(twice_registration, "loads_twice"));
 
 TEST(ObjectStream, FirstRegistrationOfANameWins) {
     const std::string data = stream(bytes({0x01}) + item("twin"));
@@ -358,7 +377,8 @@ TEST(ObjectStream, FirstRegistrationOfANameWins) {
 }
 
 TEST(ObjectStream, TypedReadsCheckTheClass) {
-    const std::string data = stream(bytes({0x01}) + item("string_object") + item("x") + bytes({0x01, 0x00}));
+    const std::string data =
+        stream(bytes({0x01}) + item("string_object") + item("x") + bytes({0x01, 0x00}));
     deserializer in(data, "test");
     boost::intrusive_ptr<list_object> list(new list_object);
     boost::intrusive_ptr<string_object> text;
@@ -368,7 +388,9 @@ TEST(ObjectStream, TypedReadsCheckTheClass) {
     EXPECT_FALSE(list);
 }
 
-std::string list_header(int count) { return item("list_object") + bytes({count}); }
+std::string list_header(int count) {
+    return item("list_object") + bytes({count});
+}
 
 struct hostile_case {
     const char* name;
@@ -385,7 +407,8 @@ TEST(ObjectStream, HostileStreams) {
         std::string level;
         object_stream::append_unsigned(level, static_cast<std::uint64_t>(i));
         level += list_header(i <= deserializer::max_nesting ? 1 : 0);
-        if (i <= deserializer::max_nesting) nested_deepest += level;
+        if (i <= deserializer::max_nesting)
+            nested_deepest += level;
         nested_too_deep += level;
     }
     nested_deepest.back() = 0;  // the deepest allowed list is empty
@@ -395,26 +418,37 @@ TEST(ObjectStream, HostileStreams) {
         {"negative code", bytes({0x7F}), deserializer::illegal_object_code},
         {"string beyond the end", bytes({0x01, 0x0B}) + "list_obj", deserializer::past_end},
         {"negative string length", bytes({0x01, 0x7F}) + "list_object", deserializer::past_end},
-        {"string length 2^31-1", bytes({0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x07}) + "list_object", deserializer::past_end},
-        {"endless varint", std::string(64, '\x80'), deserializer::varint_too_long},
-        {"64-bit varint is taken whole", bytes({0x01}) + list_header(0) + bytes({0, 0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}),
-         "no error", 1},
-        {"list count 2^31-1", bytes({0x01}) + item("list_object") + bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x00, 0x01}),
+        {"string length 2^31-1", bytes({0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x07}) + "list_object",
          deserializer::past_end},
-        {"negative list count", bytes({0x01}) + item("list_object") + bytes({0x7F, 0x00, 0x01}), deserializer::past_end},
+        {"endless varint", std::string(64, '\x80'), deserializer::varint_too_long},
+        {"64-bit varint is taken whole",
+         bytes({0x01}) + list_header(0) +
+             bytes({0, 0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}),
+         "no error", 1},
+        {"list count 2^31-1",
+         bytes({0x01}) + item("list_object") + bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x00, 0x01}),
+         deserializer::past_end},
+        {"negative list count", bytes({0x01}) + item("list_object") + bytes({0x7F, 0x00, 0x01}),
+         deserializer::past_end},
         // The inner list refers back to the outer one, which then fails: the inner list must not
         // release the outer one after its memory is gone.
-        {"failure after a back-reference to the failing list", bytes({0x01}) + list_header(2) + bytes({0x02}) + list_header(1) + bytes({0x01}),
+        {"failure after a back-reference to the failing list",
+         bytes({0x01}) + list_header(2) + bytes({0x02}) + list_header(1) + bytes({0x01}),
          deserializer::past_end},
-        {"failure after a self-reference", bytes({0x01}) + list_header(2) + bytes({0x01}), deserializer::past_end},
-        {"failing constructor holding a back-reference", bytes({0x01}) + list_header(1) + bytes({0x02}) + item("failing_object") + bytes({0x01}),
+        {"failure after a self-reference", bytes({0x01}) + list_header(2) + bytes({0x01}),
+         deserializer::past_end},
+        {"failing constructor holding a back-reference",
+         bytes({0x01}) + list_header(1) + bytes({0x02}) + item("failing_object") + bytes({0x01}),
          "other error: bad field"},
-        {"failing constructor holding a new list", bytes({0x01}) + item("failing_object") + bytes({0x02}) + list_header(1) + bytes({0x01}),
+        {"failing constructor holding a new list",
+         bytes({0x01}) + item("failing_object") + bytes({0x02}) + list_header(1) + bytes({0x01}),
          "other error: bad field"},
-        {"base part run twice", bytes({0x01}) + item("loads_twice"), "other error: object loaded outside of its factory"},
+        {"base part run twice", bytes({0x01}) + item("loads_twice"),
+         "other error: object loaded outside of its factory"},
         {"nesting one too deep", nested_too_deep, deserializer::nesting_too_deep},
         // The second read finds the end.
-        {"deepest nesting allowed", nested_deepest, deserializer::past_end, deserializer::max_nesting},
+        {"deepest nesting allowed", nested_deepest, deserializer::past_end,
+         deserializer::max_nesting},
     };
     for (const hostile_case& c : cases) {
         const std::string data = stream(c.body);
@@ -438,10 +472,47 @@ TEST(ObjectStream, FailedStringReadLeavesTheTargetAlone) {
     EXPECT_EQ(target, "kept");
 }
 
+// A damaged length is refused before the target grows: nothing near 2 GiB is asked for.
+TEST(ObjectStream, StringLengthBeyondTheDataAllocatesNothing) {
+    const std::string data = stream(bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07}) + "abc");
+    deserializer in(data, "test");
+    std::string target;
+    {
+        const testing::allocations::tracked_scope tracked;
+        EXPECT_EQ(error_of([&] { in.read_string(target); }), deserializer::past_end);
+    }
+    EXPECT_LT(testing::allocations::largest_request, std::size_t{1} << 20);
+}
+
+// A saved game of lists each holding the one before by back-reference nests as deep as it is
+// long, although no object is new inside another: it loads, and its text stays bounded.
+TEST(ObjectStream, DeepChainOfBackReferencesLoadsAndPrints) {
+    constexpr int length = 200000;
+    std::string data;
+    {
+        std::vector<value> chain;
+        for (int i = 0; i < length; ++i)
+            chain.push_back(value(
+                new list_object(i == 0 ? std::vector<value>{} : std::vector<value>{chain.back()})));
+        serializer out(data, "test");
+        out.write_value(value(new list_object(std::move(chain))));
+    }
+    deserializer in(data, "test");
+    value all;
+    in.read_value(all);
+    const auto* lists = dynamic_cast<const list_object*>(all.object.get());
+    ASSERT_NE(lists, nullptr);
+    ASSERT_EQ(lists->elements.size(), static_cast<std::size_t>(length));
+    const std::string depth(list_object::max_text_depth, '[');
+    EXPECT_EQ(lists->elements.back().to_string(),
+              depth + "[...]" + std::string(list_object::max_text_depth, ']'));
+}
+
 TEST(ObjectStream, LoadingConstructorOutsideItsFactoryIsRefused) {
     const std::string data = stream(bytes({0x00}));
     deserializer in(data, "test");
-    EXPECT_EQ(error_of([&] { list_object stray_list(in); }), "other error: object loaded outside of its factory");
+    EXPECT_EQ(error_of([&] { list_object stray_list(in); }),
+              "other error: object loaded outside of its factory");
     EXPECT_EQ(in.object_count(), 0u);
     EXPECT_EQ(in.position(), header("test").size());
 }
@@ -451,7 +522,8 @@ TEST(ObjectStream, LoadingConstructorOutsideItsFactoryIsRefused) {
 TEST(ObjectStream, FuzzFindingsFailCleanly) {
     std::size_t replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(TARVINE_TEST_DATA_DIR)) {
-        if (entry.path().extension() != ".bin") continue;
+        if (entry.path().extension() != ".bin")
+            continue;
         const std::string data = testing::slurp(entry.path());
         const std::string error = error_of([&] {
             deserializer in(data, "savegame");
@@ -461,7 +533,8 @@ TEST(ObjectStream, FuzzFindingsFailCleanly) {
             }
         });
         EXPECT_NE(error, "no error") << entry.path();
-        EXPECT_EQ(error.rfind("other error", 0), std::string::npos) << entry.path() << ": " << error;
+        EXPECT_EQ(error.rfind("other error", 0), std::string::npos)
+            << entry.path() << ": " << error;
         ++replayed;
     }
     EXPECT_GE(replayed, 1u);

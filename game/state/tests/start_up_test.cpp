@@ -199,7 +199,8 @@ TEST(start_up_test, unit_test_option_runs_the_frame_around_the_stand_in) {
     const auto log = log_texts(where.user_dir() / "log.txt");
     EXPECT_FALSE(contains(log, "In main"));
     // The engine's singletons start before the stand-in runs and stop after the shut-down step.
-    const names in_order{"Initializing garbage collector...", "Shutting down...",
+    const names in_order{"Initializing garbage collector...", "Initializing serializer...",
+                         "Shutting down...", "Uninitializing serializer...",
                          "Uninitializing garbage collector..."};
     for (std::size_t i = 0; i < in_order.size(); ++i) {
         ASSERT_TRUE(contains(log, in_order[i])) << in_order[i];
@@ -251,5 +252,16 @@ INSTANTIATE_TEST_SUITE_P(modes, game_main_ending_test,
                                            ending_case{"throw-error", 1, "probe failure"},
                                            ending_case{"throw-std", 1, "probe failure"},
                                            ending_case{"throw-other", 1, "<unknown exception>"}));
+
+// Classes register themselves from static initialisers, which a program keeps only when their
+// libraries are linked whole: a program linked like the game reads a stream of both classes.
+TEST(StartUp, ProgramLinkedLikeTheGameReadsListsAndStrings) {
+    scratch where;
+    const run_result result = run(where, probe_program, {where.config_option(), "read-stream"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto log = log_texts(where.user_dir() / "log.txt");
+    EXPECT_TRUE(contains(log, "Read: [x]"))
+        << tarvine::testing::slurp(where.user_dir() / "log.txt");
+}
 
 }  // namespace

@@ -23,21 +23,22 @@ inline bitmap bitmap_of(std::int32_t width, std::int32_t height,
     return b;
 }
 
-// The colour or light values of a bitmap, row after row.
-inline std::vector<std::uint32_t> pixels_of(const bitmap& b) {
+// The values of a bitmap read by `read` (its colour or its light), row after row.
+inline std::vector<std::uint32_t> values_of(const bitmap& b,
+                                            std::uint32_t (bitmap::*read)(point) const) {
     std::vector<std::uint32_t> values;
     for (std::int32_t y = 0; y < b.size().y; ++y)
         for (std::int32_t x = 0; x < b.size().x; ++x)
-            values.push_back(b.pixel({x, y}));
+            values.push_back((b.*read)({x, y}));
     return values;
 }
 
+inline std::vector<std::uint32_t> pixels_of(const bitmap& b) {
+    return values_of(b, &bitmap::pixel);
+}
+
 inline std::vector<std::uint32_t> lights_of(const bitmap& b) {
-    std::vector<std::uint32_t> values;
-    for (std::int32_t y = 0; y < b.size().y; ++y)
-        for (std::int32_t x = 0; x < b.size().x; ++x)
-            values.push_back(b.light({x, y}));
-    return values;
+    return values_of(b, &bitmap::light);
 }
 
 class counting_native final : public native_bitmap {

@@ -6,9 +6,13 @@
 #include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fstream>
+#include <list>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
@@ -22,7 +26,9 @@ namespace stdfs = std::filesystem;
 
 dir_archive::file_calls current_file_calls = dir_archive::default_file_calls();
 
-std::string errno_text(int code) { return std::generic_category().message(code); }
+std::string errno_text(int code) {
+    return std::generic_category().message(code);
+}
 
 // Writes everything or fails; a short write (a full disk) is a failure, not the end.
 bool write_all(int fd, const std::string& data) {
@@ -30,8 +36,10 @@ bool write_all(int fd, const std::string& data) {
     std::size_t left = data.size();
     while (left > 0) {
         const ssize_t done = current_file_calls.write(fd, at, left);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) return false;
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
         at += done;
         left -= static_cast<std::size_t>(done);
     }
@@ -41,19 +49,29 @@ bool write_all(int fd, const std::string& data) {
 // Makes a finished rename durable; a failure here loses nothing that is not already on disk.
 void sync_directory(const stdfs::path& dir) {
     const int fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0)
+        return;
     ::fsync(fd);
     ::close(fd);
 }
 
+// A NUL byte ends a name for the system calls ("..\0" is ".." to them): such a name is refused.
+bool has_nul(const std::string& name) {
+    return name.find('\0') != std::string::npos;
+}
+
 bool is_safe_relative_name(const std::string& name) {
+    if (has_nul(name))
+        return false;
     std::size_t start = 0;
     for (;;) {
         const std::size_t end = name.find('/', start);
         const std::string_view part = std::string_view(name).substr(
             start, end == std::string::npos ? std::string::npos : end - start);
-        if (part.empty() || part == "..") return false;
-        if (end == std::string::npos) return true;
+        if (part.empty() || part == "..")
+            return false;
+        if (end == std::string::npos)
+            return true;
         start = end + 1;
     }
 }
@@ -65,8 +83,10 @@ void walk_directory(const stdfs::path& path, const std::string* filter, const st
     name_list found;
     for (const stdfs::directory_entry& e : stdfs::directory_iterator(path)) {
         const std::string name = native_path_to_utf8(e.path().filename());
-        if (name.empty() || name[0] == '.') continue;
-        if (filter && name.compare(0, filter->size(), *filter) != 0) continue;
+        if (name.empty() || name[0] == '.')
+            continue;
+        if (filter && name.compare(0, filter->size(), *filter) != 0)
+            continue;
         if (stdfs::is_directory(stdfs::status(e.path())))
             walk_directory(e.path(), nullptr, prefix + name + "/", found);
         else
@@ -77,60 +97,134 @@ void walk_directory(const stdfs::path& path, const std::string* filter, const st
                std::make_move_iterator(found.end()));
 }
 
+path_t resolve_name(const path_t& root, bool root_only, const std::string& name) {
+    if (root_only) {
+        // On this platform the absolute names of the whole file system are POSIX paths.
+        if (name.empty() || name[0] != '/' || has_nul(name))
+            BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+        return utf8_to_native_path(name);
+    }
+    if (!is_safe_relative_name(name))
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+    if (root.empty())
+        return utf8_to_native_path(name);
+    return root / utf8_to_native_path(name);
+}
+
+struct pending_write {
+    std::string name;
+    std::string data;
+};
+
 }  // namespace
+
+struct dir_archive::writer_state {
+    writer_state(const path_t& root, bool root_only) : root(root), root_only(root_only) {}
+
+    // Copies of the archive's, for resolving names on the writer thread.
+    const path_t root;
+    const bool root_only;
+    std::thread thread;
+    std::mutex mutex;
+    std::list<pending_write> queue;
+    bool stop = false;
+    // True from the writer's start until it has decided to end; a write that finds it false
+    // starts a new writer, so no write is left behind by one that is ending.
+    bool running = false;
+    std::condition_variable wake;
+    std::condition_variable idle;  // signalled when a writer ends
+
+    // The newest queued data of the name, or null. Call with mutex held.
+    const std::string* find_queued(const std::string& name) const {
+        for (auto it = queue.rbegin(); it != queue.rend(); ++it)
+            if (it->name == name)
+                return &it->data;
+        return nullptr;
+    }
+};
+
+void dir_archive::worker_main(const std::shared_ptr<writer_state>& held) {
+    writer_state& state = *held;
+    std::unique_lock lock(state.mutex);
+    for (;;) {
+        if (state.queue.empty()) {
+            if (state.stop) {
+                state.running = false;
+                state.idle.notify_all();
+                return;
+            }
+            state.wake.wait(lock);
+            continue;
+        }
+        // Only this thread removes records, so the first one stays valid while unlocked.
+        const pending_write& record = state.queue.front();
+        lock.unlock();
+        log_message(2, "Writing file (asynchronously): '%s'", record.name);
+        try {
+            write_file_safely(state, record.name, record.data);
+        } catch (...) {
+            log_message(4, "Exception occurred while writing to file '%s'", record.name);
+            log_current_exception();
+        }
+        lock.lock();
+        state.queue.pop_front();
+    }
+}
 
 dir_archive::file_calls dir_archive::default_file_calls() {
     return {[](int fd, const void* data, size_t size) { return ::write(fd, data, size); },
             [](int fd) { return ::fsync(fd); }, [](int fd) { return ::close(fd); }};
 }
 
-void dir_archive::set_file_calls(const file_calls& calls) { current_file_calls = calls; }
+void dir_archive::set_file_calls(const file_calls& calls) {
+    current_file_calls = calls;
+}
 
 dir_archive::dir_archive(const std::string& root_name) {
     if (root_name == "/")
         root_only = true;
     else
         root = utf8_to_native_path(root_name);
+    writer = std::make_shared<writer_state>(root, root_only);
 }
 
-dir_archive::~dir_archive() { stop_worker_thread(); }
+dir_archive::~dir_archive() {
+    try {
+        stop_worker_thread();
+    } catch (...) {
+        // The writer goes on alone and still finishes the queue.
+        log_current_exception();
+    }
+}
 
 path_t dir_archive::resolve(const std::string& name) const {
-    if (root_only) {
-        // On this platform the absolute names of the whole file system are POSIX paths.
-        if (name.empty() || name[0] != '/') BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
-        return utf8_to_native_path(name);
-    }
-    if (!is_safe_relative_name(name)) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
-    if (root.empty()) return utf8_to_native_path(name);
-    return root / utf8_to_native_path(name);
+    return resolve_name(root, root_only, name);
 }
 
 path_t dir_archive::resolve_directory(const std::string& name) const {
     std::string dir = name;
-    if (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    if (dir.size() > 1 && dir.back() == '/')
+        dir.pop_back();
     if (!root_only) {
-        if (dir == "/") dir.clear();
-        if (dir.empty()) return root.empty() ? path_t(".") : root;
+        if (dir == "/")
+            dir.clear();
+        if (dir.empty())
+            return root.empty() ? path_t(".") : root;
     }
     return resolve(dir);
 }
 
-const std::string* dir_archive::find_queued(const std::string& name) const {
-    for (auto it = queue.rbegin(); it != queue.rend(); ++it)
-        if (it->name == name) return &it->data;
-    return nullptr;
-}
-
 void dir_archive::read(const std::string& name, std::string& out) {
     std::unique_ptr<std::streambuf> buffer = open_streambuf(name, open_read);
-    if (!buffer) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+    if (!buffer)
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
     // Filled aside: a read error raises and leaves the caller's string as it was.
     std::string contents;
     char block[4096];
     for (;;) {
         const std::streamsize got = buffer->sgetn(block, sizeof block);
-        if (got <= 0) break;
+        if (got <= 0)
+            break;
         contents.append(block, static_cast<std::size_t>(got));
     }
     out = std::move(contents);
@@ -138,10 +232,10 @@ void dir_archive::read(const std::string& name, std::string& out) {
 
 void dir_archive::write(const std::string& name, const std::string& data) {
     {
-        std::lock_guard lock(mutex);
-        queue.push_back({name, data});
+        std::lock_guard lock(writer->mutex);
+        writer->queue.push_back({name, data});
     }
-    wake.notify_one();
+    writer->wake.notify_one();
     start_worker_thread();
 }
 
@@ -158,20 +252,23 @@ void dir_archive::rename(const std::string& old_name, const std::string& new_nam
 
 bool dir_archive::exists(const std::string& name) {
     {
-        std::lock_guard lock(mutex);
-        if (find_queued(name)) return true;
+        std::lock_guard lock(writer->mutex);
+        if (writer->find_queued(name))
+            return true;
     }
     return stdfs::is_regular_file(stdfs::status(resolve(name)));
 }
 
 std::optional<file_info> dir_archive::file_size(const std::string& name) {
     {
-        std::lock_guard lock(mutex);
-        if (const std::string* data = find_queued(name)) return file_info{data->size(), data->size()};
+        std::lock_guard lock(writer->mutex);
+        if (const std::string* data = writer->find_queued(name))
+            return file_info{data->size(), data->size()};
     }
     std::error_code error;
     const uintmax_t size = stdfs::file_size(resolve(name), error);
-    if (error) return std::nullopt;
+    if (error)
+        return std::nullopt;
     return file_info{size, size};
 }
 
@@ -192,43 +289,53 @@ name_list dir_archive::list_files(const std::string& dir, const std::string& nam
                                   const std::string& output_prefix) {
     const path_t top = resolve_directory(dir);
     std::error_code error;
-    if (!stdfs::is_directory(top, error)) return {};
+    if (!stdfs::is_directory(top, error))
+        return {};
 
     name_list names;
     walk_directory(top, &name_part, output_prefix, names);
     return names;
 }
 
-void dir_archive::flush() { stop_worker_thread(); }
+void dir_archive::flush() {
+    stop_worker_thread();
+}
 
 std::unique_ptr<std::streambuf> dir_archive::open_streambuf(const std::string& name, uint8_t mode) {
     const bool reading = mode & open_read;
     const bool writing = mode & open_write;
     bool queued;
     {
-        std::lock_guard lock(mutex);
-        const std::string* data = find_queued(name);
-        if (data && !writing) return std::make_unique<std::stringbuf>(*data, std::ios::in);
+        std::lock_guard lock(writer->mutex);
+        const std::string* data = writer->find_queued(name);
+        if (data && !writing)
+            return std::make_unique<std::stringbuf>(*data, std::ios::in);
         queued = data != nullptr;
     }
     // A stream that writes must not be overtaken by an older queued write of the same file.
-    if (queued) flush();
+    if (queued)
+        flush();
 
     const path_t path = resolve(name);
     const stdfs::file_status status = stdfs::status(path);
     if (stdfs::exists(status) && !stdfs::is_regular_file(status))
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
-    if (writing && path.has_parent_path()) stdfs::create_directories(path.parent_path());
+    if (writing && path.has_parent_path())
+        stdfs::create_directories(path.parent_path());
 
     if (reading && !writing) {
         std::unique_ptr<std::streambuf> buffer = native_read_buffer::open(path);
-        if (!buffer) BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+        if (!buffer)
+            BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
         return buffer;
     }
     std::ios::openmode how = std::ios::binary;
-    if (reading) how |= std::ios::in;
-    if (writing) how |= std::ios::out;
-    if (writing && !reading) how |= std::ios::trunc;
+    if (reading)
+        how |= std::ios::in;
+    if (writing)
+        how |= std::ios::out;
+    if (writing && !reading)
+        how |= std::ios::trunc;
     auto buffer = std::make_unique<std::filebuf>();
     if ((!reading && !writing) || !buffer->open(path, how))
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
@@ -236,63 +343,56 @@ std::unique_ptr<std::streambuf> dir_archive::open_streambuf(const std::string& n
 }
 
 void dir_archive::start_worker_thread() {
-    std::lock_guard lock(mutex);
-    if (worker_running) return;
+    writer_state& state = *writer;
+    std::lock_guard lock(state.mutex);
+    if (state.running)
+        return;
     // A writer that has decided to end holds the lock no more, so joining it here is quick.
-    if (worker.joinable()) worker.join();
-    stop = false;
-    worker = std::thread(&dir_archive::worker_main, this);
-    worker_running = true;
+    if (state.thread.joinable())
+        state.thread.join();
+    state.stop = false;
+    state.thread = std::thread(worker_main, writer);
+    state.running = true;
 }
 
 void dir_archive::stop_worker_thread() {
+    writer_state& state = *writer;
     std::thread running;
     {
-        std::unique_lock lock(mutex);
-        if (!worker.joinable()) {
+        std::unique_lock lock(state.mutex);
+        if (!state.thread.joinable()) {
             // Another flush may be joining the writer: wait until it has done the queue.
-            idle.wait(lock, [this] { return !worker_running; });
+            state.idle.wait(lock, [&state] { return !state.running; });
             return;
         }
-        stop = true;
-        running = std::move(worker);
+        state.stop = true;
+        running = std::move(state.thread);
     }
-    wake.notify_all();
-    running.join();
-}
-
-void dir_archive::worker_main() {
-    std::unique_lock lock(mutex);
-    for (;;) {
-        if (queue.empty()) {
-            if (stop) {
-                worker_running = false;
-                idle.notify_all();
-                return;
-            }
-            wake.wait(lock);
-            continue;
-        }
-        // Only this thread removes records, so the first one stays valid while unlocked.
-        const pending_write& record = queue.front();
-        lock.unlock();
-        log_message(2, "Writing file (asynchronously): '%s'", record.name);
-        try {
-            write_file_safely(record.name, record.data);
-        } catch (...) {
-            log_message(4, "Exception occurred while writing to file '%s'", record.name);
-            log_current_exception();
-        }
-        lock.lock();
-        queue.pop_front();
+    state.wake.notify_all();
+    if (running.get_id() == std::this_thread::get_id()) {
+        // Asked on the writer itself, which cannot wait for itself: it ends once the queue is
+        // done, on the state it holds.
+        running.detach();
+        return;
+    }
+    try {
+        running.join();
+    } catch (...) {
+        running.detach();
+        throw;
     }
 }
 
-void dir_archive::write_file_safely(const std::string& name, const std::string& data) {
+void dir_archive::write_file_safely(const writer_state& state, const std::string& name,
+                                    const std::string& data) {
+    const auto resolve = [&state](const std::string& n) {
+        return resolve_name(state.root, state.root_only, n);
+    };
     const path_t target = resolve(name);
     const path_t backup = resolve(name + ".bak");
     const path_t fresh = resolve(name + ".new");
-    if (target.has_parent_path()) stdfs::create_directories(target.parent_path());
+    if (target.has_parent_path())
+        stdfs::create_directories(target.parent_path());
 
     int fd;
     do {
@@ -329,8 +429,7 @@ void dir_archive::write_file_safely(const std::string& name, const std::string& 
     if (::rename(fresh.c_str(), target.c_str()) != 0) {
         const int code = errno;
         if (stdfs::exists(stdfs::symlink_status(fresh, ignored)))
-            log_message(4, "Error renaming '%s': %s", native_path_to_utf8(fresh),
-                        errno_text(code));
+            log_message(4, "Error renaming '%s': %s", native_path_to_utf8(fresh), errno_text(code));
         return;
     }
     sync_directory(target.parent_path());

@@ -2,12 +2,9 @@
 
 #include <sys/types.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <list>
-#include <mutex>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "tarvine/util/fs/archive.hpp"
 
@@ -58,32 +55,23 @@ public:
     static file_calls default_file_calls();
 
 private:
-    struct pending_write {
-        std::string name;
-        std::string data;
-    };
+    // The queue and the writer thread. The thread holds the state too, so that an archive let
+    // go of on its own writer thread (from a log sink or a file-system hook) leaves the writer
+    // to finish the queue rather than to run on freed memory.
+    struct writer_state;
 
     void start_worker_thread();
     void stop_worker_thread();
-    void worker_main();
-    void write_file_safely(const std::string& name, const std::string& data);
-    // The newest queued data of the name, or null. Call with mutex held.
-    const std::string* find_queued(const std::string& name) const;
+    static void worker_main(const std::shared_ptr<writer_state>& state);
+    static void write_file_safely(const writer_state& state, const std::string& name,
+                                  const std::string& data);
     path_t resolve_directory(const std::string& name) const;
     name_list list_files(const std::string& dir, const std::string& name_part,
                          const std::string& output_prefix);
 
     path_t root;
     bool root_only = false;
-    std::thread worker;
-    std::mutex mutex;
-    std::list<pending_write> queue;
-    bool stop = false;
-    // True from the writer's start until it has decided to end; a write that finds it false
-    // starts a new writer, so no write is left behind by one that is ending.
-    bool worker_running = false;
-    std::condition_variable wake;
-    std::condition_variable idle;  // signalled when a writer ends
+    std::shared_ptr<writer_state> writer;
 };
 
 }  // namespace tarvine::fs

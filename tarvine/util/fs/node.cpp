@@ -1,5 +1,6 @@
 #include "tarvine/util/fs/node.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "tarvine/core/error.hpp"
@@ -14,13 +15,18 @@ namespace {
 struct node_cache {
     std::mutex mutex;
     // Weak, so a name's node lives only while it is held; dead entries are refilled on the
-    // next lookup of their name.
+    // next lookup of their name, or dropped by the next sweep.
     std::unordered_map<std::string, std::weak_ptr<node>> nodes;
+    // The entry count left by the last sweep; the next one runs when the map has doubled, so
+    // sweeping costs a constant share per lookup and the map stays within twice the live names.
+    std::size_t swept_size = 0;
 };
 
+// The cache and the mount table are never destroyed: worker threads and the destructors of
+// other statics may still look names up while the process exits.
 node_cache& cache() {
-    static node_cache instance;
-    return instance;
+    static node_cache* const instance = new node_cache;
+    return *instance;
 }
 
 struct mount_state {
@@ -30,8 +36,19 @@ struct mount_state {
 };
 
 mount_state& mounts() {
-    static mount_state instance;
-    return instance;
+    static mount_state* const instance = new mount_state;
+    return *instance;
+}
+
+constexpr std::size_t first_sweep_size = 1024;
+
+// Call with the cache's mutex held, never inside find_node: its callers hold references to
+// entries that are not filled yet.
+void sweep_dead_entries(node_cache& c) {
+    if (c.nodes.size() < std::max(first_sweep_size, 2 * c.swept_size))
+        return;
+    std::erase_if(c.nodes, [](const auto& entry) { return entry.second.expired(); });
+    c.swept_size = c.nodes.size();
 }
 
 // Removes "x/.." pairs from the left. A ".." with no component before it inside the name
@@ -83,7 +100,9 @@ void node::resolve() {
     // the holder's directory ("BASE/../x", "BASE//etc/passwd"): such a node has no holder. The
     // one empty component allowed is the first below "ROOT", which makes the absolute native
     // names ("ROOT//home/x" is "/home/x").
-    bool holdable = leaf_name_ != "..";
+    // A NUL byte ends the name for the system calls below the archive ("..\0" is ".." to
+    // them), so a name holding one names no file.
+    bool holdable = leaf_name_ != ".." && leaf_name_.find('\0') == std::string::npos;
     if (holdable && leaf_name_.empty())
         holdable = parent_ && !parent_->parent_ && parent_->full_name_ == "ROOT";
     if (parent_ && holdable) {
@@ -203,8 +222,17 @@ void node::reset() {
 node_ptr get_node(const std::string& name) {
     if (name.empty())
         return nullptr;
-    std::lock_guard<std::mutex> lock(cache().mutex);
-    return find_node(name);
+    node_cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    node_ptr found = find_node(name);
+    sweep_dead_entries(c);
+    return found;
+}
+
+std::size_t node_cache_size() {
+    node_cache& c = cache();
+    std::lock_guard<std::mutex> lock(c.mutex);
+    return c.nodes.size();
 }
 
 node_ptr find_node(const std::string& name_as_given) {
@@ -217,7 +245,8 @@ node_ptr find_node(const std::string& name_as_given) {
     node_ptr made;
     const std::size_t last_slash = name.rfind('/');
     if (last_slash != std::string::npos) {
-        made = std::make_shared<node>();
+        // Not make_shared: the cache's weak reference would keep the whole node's memory.
+        made = node_ptr(new node);
         made->parent_ = find_node(name.substr(0, last_slash));
         made->leaf_name_ = name.substr(last_slash + 1);
         made->full_name_ = name;

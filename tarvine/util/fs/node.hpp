@@ -85,6 +85,8 @@ using node_ptr = std::shared_ptr<node>;
 node_ptr get_node(const std::string& name);
 // The lookup behind get_node; call only with the node-cache mutex held (get_node does).
 node_ptr find_node(const std::string& name);
+// The number of names the node cache holds, live or dead: it follows the live nodes.
+std::size_t node_cache_size();
 
 using mount_map = std::unordered_map<std::string, node_ptr>;
 // The three mounts, entered on first use: "ROOT" (absolute native names), "PWD" (the current

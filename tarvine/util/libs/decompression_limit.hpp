@@ -7,11 +7,16 @@ namespace tarvine {
 
 // Compressed data comes from files the engine does not control (archives, downloads), so a
 // decoder never trusts the sizes inside the data. A caller that knows the size (an archive
-// entry records it) passes it and gets an error on any difference; without it the output is
-// capped here.
-inline constexpr std::uint64_t max_decompressed_size = std::uint64_t{1} << 30; // bytes
+// entry records it) passes it and gets an error on any difference; every size, known or not,
+// is capped by max_decompressed_size, which a few bytes of directory cannot raise.
+inline constexpr std::uint64_t default_max_decompressed_size = std::uint64_t{512} << 20;  // bytes
 
-// The most output a decoder may produce for this call.
+// The most output one decoding call may produce; default_max_decompressed_size until set.
+std::uint64_t max_decompressed_size();
+void set_max_decompressed_size(std::uint64_t bytes);
+
+// The most output a decoder may produce for this call. An expected size above the cap raises
+// tarvine::data_error "Decompressed data is larger than the size limit", before any decoding.
 std::uint64_t decompression_limit(std::optional<std::uint64_t> expected_size);
 
 // Raises tarvine::data_error "Decompressed data is larger than expected".
@@ -21,4 +26,4 @@ std::uint64_t decompression_limit(std::optional<std::uint64_t> expected_size);
 // or differs from the expected size.
 void check_decompressed_size(std::uint64_t produced, std::optional<std::uint64_t> expected_size);
 
-} // namespace tarvine
+}  // namespace tarvine

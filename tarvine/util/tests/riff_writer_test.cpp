@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvine/core/error.hpp"
+#include "tarvine/core/tests/expect_error.hpp"
 
 namespace tarvine {
 namespace {
@@ -87,7 +88,7 @@ TEST(RiffWriter, UnbalancedEndIsRefused) {
     riff_writer w(wave);
     w.end_chunk();
     const std::string complete = w.data();
-    EXPECT_THROW(w.end_chunk(), error);
+    testing::expect_error<error>([&] { w.end_chunk(); }, "end_chunk without an open chunk");
     EXPECT_EQ(w.data(), complete);
 }
 

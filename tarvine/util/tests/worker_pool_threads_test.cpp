@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <latch>
@@ -20,6 +21,10 @@
 #include <gtest/gtest.h>
 
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/run_main.hpp"
+#include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/core/user_data.hpp"
+#include "tarvine/util/fs/node.hpp"
 
 namespace tarvine {
 namespace {
@@ -145,6 +150,7 @@ TEST(WorkerPoolThreads, CancelRemovesOnlyItsGroupsQueuedJobs) {
 }
 
 TEST(WorkerPoolThreads, WaitBlocksUntilTheGroupsJobsEnd) {
+    recorder record;
     job_group group;
     std::binary_semaphore go{0};
     int last = 0;  // written by a job, read after wait: wait must order the two
@@ -154,19 +160,24 @@ TEST(WorkerPoolThreads, WaitBlocksUntilTheGroupsJobsEnd) {
             if (i == 20) {
                 go.acquire();
                 last = i;
+                record.job("last job ends")();
             }
             ++done;
         });
     }
-    std::atomic<bool> waited{false};
+    std::latch waiting(1);
     std::thread waiter([&] {
+        waiting.count_down();
         group.wait();
-        waited = true;
+        record.job("wait returns")();
     });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(waited);
+    waiting.wait();
+    // The last job is held until now: a wait that did not block would have returned already.
+    record.job("last job released")();
     go.release();
     waiter.join();
+    EXPECT_EQ(record.order(),
+              (std::vector<std::string>{"last job released", "last job ends", "wait returns"}));
     EXPECT_EQ(done, 20);
     EXPECT_EQ(last, 20);
 
@@ -178,6 +189,7 @@ TEST(WorkerPoolThreads, WaitBlocksUntilTheGroupsJobsEnd) {
 // the jobs use may be freed right after.
 TEST(WorkerPoolThreads, DestroyingAHandleCancelsAndWaits) {
     held_workers hold(3);
+    recorder record;
     auto state = std::make_unique<int>(0);
     std::optional<job_group> group(std::in_place);
     std::binary_semaphore started{0}, go{0};
@@ -186,22 +198,25 @@ TEST(WorkerPoolThreads, DestroyingAHandleCancelsAndWaits) {
     group->submit([&, p = state.get()] {
         started.release();
         go.acquire();
-        std::this_thread::sleep_for(20ms);
         *p = 1;
+        record.job("running job ends")();
     });
     started.acquire();
     for (int i = 0; i < 3; ++i)
         group->submit([&queued_ran, token] { ++queued_ran; });
 
-    std::atomic<bool> destroyed{false};
+    std::latch destroying(1);
     std::thread destroyer([&] {
+        destroying.count_down();
         group.reset();
-        destroyed = true;
+        record.job("destroyed")();
     });
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(destroyed);
+    destroying.wait();
+    record.job("running job released")();
     go.release();
     destroyer.join();
+    EXPECT_EQ(record.order(),
+              (std::vector<std::string>{"running job released", "running job ends", "destroyed"}));
     EXPECT_EQ(*state, 1);
     state.reset();
     EXPECT_EQ(queued_ran, 0);
@@ -272,6 +287,72 @@ TEST(WorkerPoolThreads, ExitFinishesRunningJobsOnly) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "^(finished\n){4}$");
+}
+
+// A job still running when the game's main function returns: the start-up frame joins the pool
+// before it returns, so the job never outlives it into the exit.
+std::latch job_started(1);
+std::mutex main_returned_mutex;
+std::condition_variable main_returned_changed;
+bool main_returned = false;
+bool job_saw_main_return = false;
+std::latch job_ended(1);
+
+int main_leaving_a_job() {
+    // Never destroyed: destroying the handle would itself wait for the job.
+    static job_group* const group = new job_group;
+    group->submit([] {
+        job_started.count_down();
+        std::unique_lock lock(main_returned_mutex);
+        job_saw_main_return =
+            main_returned_changed.wait_for(lock, 500ms, [] { return main_returned; });
+        lock.unlock();
+        job_ended.count_down();
+    });
+    job_started.wait();
+    return 0;
+}
+
+TEST(WorkerPoolThreads, StartUpFrameJoinsThePoolBeforeItReturns) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            int result;
+            {
+                // Gone before the exit, which leaves destructors of locals unrun.
+                testing::temp_dir dir;
+                set_user_data_dir(dir.path());
+                result = run_main(main_leaving_a_job);
+            }
+            {
+                std::lock_guard lock(main_returned_mutex);
+                main_returned = true;
+            }
+            main_returned_changed.notify_all();
+            job_ended.wait();
+            std::exit(result == 0 && !job_saw_main_return ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+// Without the start-up frame the pool stops at exit, after the statics made later than it are
+// gone: what the jobs use must outlive them. The node cache is made here after the pool.
+TEST(WorkerPoolThreads, JobLookingUpNamesDuringExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::latch started(1);
+            job_group* const group = new job_group;
+            fs::get_node("PWD/first");
+            group->submit([&] {
+                started.count_down();
+                for (int i = 0; i < 20000; ++i)
+                    fs::get_node("PWD/looked_up/" + std::to_string(i));
+            });
+            started.wait();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
 std::vector<std::string> errors_of(const log_capture& log) {
     std::vector<std::string> errors;
     for (const auto& line : log.lines())
-        if (line.level >= 4) errors.push_back(line.text);
+        if (line.level >= 4)
+            errors.push_back(line.text);
     return errors;
 }
 
@@ -118,9 +119,9 @@ TEST(dir_archive_test, second_write_keeps_first_as_backup) {
     EXPECT_EQ(slurp(dir / "cfg/config"), "two");
     EXPECT_EQ(slurp(dir / "cfg/config.bak"), "one");
     EXPECT_FALSE(stdfs::exists(dir / "cfg/config.new"));
-    EXPECT_EQ(log.texts(), (std::vector<std::string>{
-                               "Writing file (asynchronously): 'cfg/config'",
-                               "Writing file (asynchronously): 'cfg/config'"}));
+    EXPECT_EQ(log.texts(),
+              (std::vector<std::string>{"Writing file (asynchronously): 'cfg/config'",
+                                        "Writing file (asynchronously): 'cfg/config'"}));
 }
 
 TEST(dir_archive_test, destruction_finishes_every_queued_write_in_order) {
@@ -128,7 +129,8 @@ TEST(dir_archive_test, destruction_finishes_every_queued_write_in_order) {
     log_capture log;
     {
         dir_archive archive(dir.str());
-        for (int i = 0; i < 10; ++i) archive.write("f" + std::to_string(i), std::to_string(i));
+        for (int i = 0; i < 10; ++i)
+            archive.write("f" + std::to_string(i), std::to_string(i));
     }
     std::vector<std::string> expected;
     for (int i = 0; i < 10; ++i) {
@@ -138,13 +140,71 @@ TEST(dir_archive_test, destruction_finishes_every_queued_write_in_order) {
     EXPECT_EQ(log.texts(), expected);
 }
 
+// The last holder lets the archive go on the writer thread itself (here inside the writer's
+// close call), where the writer cannot be joined: the writer finishes the queue alone.
+struct let_go_on_close {
+    static inline std::shared_ptr<dir_archive> held;
+    static inline std::mutex mutex;
+    static inline std::condition_variable changed;
+    static inline int closes = 0;
+
+    static int close(int fd) {
+        held.reset();
+        const int result = ::close(fd);
+        // Notified under the lock: once the test has seen the count it may end, and the
+        // condition variable with it.
+        std::lock_guard lock(mutex);
+        ++closes;
+        changed.notify_all();
+        return result;
+    }
+};
+
+TEST(DirArchiveThreads, DestroyedOnItsWriterThreadTheWriterFinishesTheQueue) {
+    temp_dir dir;
+    log_capture log;
+    auto calls = dir_archive::default_file_calls();
+    calls.fsync = writer_gate::fsync;
+    calls.close = let_go_on_close::close;
+    file_calls_override seam(calls);
+    {
+        writer_gate::closed gate;
+        auto archive = std::make_shared<dir_archive>(dir.str());
+        for (const char* name : {"a", "b", "c"})
+            archive->write(name, name);
+        let_go_on_close::held = std::move(archive);
+    }
+    {
+        std::unique_lock lock(let_go_on_close::mutex);
+        let_go_on_close::changed.wait(lock, [] { return let_go_on_close::closes == 3; });
+    }
+    // "c" is renamed after its close; the writer then ends by itself.
+    for (int i = 0; i < 1000 && slurp(dir / "c") != "c"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const char* name : {"a", "b", "c"})
+        EXPECT_EQ(slurp(dir / name), name);
+    EXPECT_TRUE(errors_of(log).empty());
+}
+
 TEST(dir_archive_test, names_leaving_the_directory_are_missing_files) {
     temp_dir dir;
     spill(dir / "inside/ok", "x");
     spill(dir / "outside", "secret");
     dir_archive archive((dir / "inside").string());
-    const std::string refused[] = {"", "..", "../outside", "a/../../outside", "a//b", "a/",
-                                   "/etc/passwd", "/"};
+    // The system would see only what comes before a NUL byte: "..", or the file "ok".
+    const std::string dots_nul("..\0", 3), ok_nul("ok\0x", 4);
+    // Each of them, let through, would reach only the scratch directory: the marker "outside",
+    // the directory above the archive's, or a file inside.
+    const std::string refused[] = {"",
+                                   "..",
+                                   "../outside",
+                                   "a/../../outside",
+                                   "a//b",
+                                   "a/",
+                                   (dir / "outside").string(),
+                                   dots_nul,
+                                   ok_nul,
+                                   dots_nul + "/outside"};
     for (const std::string& name : refused) {
         EXPECT_THROW(archive.exists(name), tarvine::file_not_found) << name;
         EXPECT_THROW(archive.read_string(name), tarvine::file_not_found) << name;
@@ -152,6 +212,15 @@ TEST(dir_archive_test, names_leaving_the_directory_are_missing_files) {
         EXPECT_THROW(archive.open_streambuf(name, open_write), tarvine::file_not_found) << name;
         EXPECT_THROW(archive.remove(name), tarvine::file_not_found) << name;
     }
+    // Listing "..\0" would walk the parent, and below it the parent again, without end.
+    for (const std::string& name : {std::string(".."), dots_nul, dots_nul + "/inside"})
+        EXPECT_THROW(archive.list(name), tarvine::file_not_found) << name;
+    // Asked only, never written: let through, they would name the file system's root.
+    EXPECT_THROW(archive.exists("/"), tarvine::file_not_found);
+    EXPECT_THROW(archive.read_string("/"), tarvine::file_not_found);
+    EXPECT_THROW(dir_archive("/").exists((dir / "outside").string() + std::string("\0x", 2)),
+                 tarvine::file_not_found);
+    EXPECT_EQ(slurp(dir / "outside"), "secret");
     EXPECT_TRUE(archive.exists("ok"));
     EXPECT_TRUE(archive.exists("./ok"));  // stays inside
 
@@ -185,9 +254,8 @@ TEST(dir_archive_test, listings_are_sorted_files_without_dot_names) {
                              "saves/ga1", "saves/gb", "saves/gax/f", "saves/Gz", "saves/.ga"})
         spill(dir / name, name);
     dir_archive archive(dir.str());
-    EXPECT_EQ(archive.list(""),
-              (name_list{"a.txt", "b.txt", "saves/Gz", "saves/ga1", "saves/gax/f", "saves/gb",
-                         "sub/deep/y", "sub/z"}));
+    EXPECT_EQ(archive.list(""), (name_list{"a.txt", "b.txt", "saves/Gz", "saves/ga1", "saves/gax/f",
+                                           "saves/gb", "sub/deep/y", "sub/z"}));
     EXPECT_EQ(archive.list("sub"), (name_list{"deep/y", "z"}));
     EXPECT_EQ(archive.list_prefix("saves/ga"), (name_list{"saves/ga1", "saves/gax/f"}));
     EXPECT_EQ(archive.list_prefix("b"), (name_list{"b.txt"}));
@@ -295,14 +363,13 @@ const write_fault write_faults[] = {
      {[](int, const void*, size_t) -> ssize_t { return errno = ENOSPC, -1; }, ::fsync, ::close}},
     {"short write, then disk full",
      {[](int fd, const void* data, size_t size) -> ssize_t {
-          if (size > 2) return ::write(fd, data, 2);
+          if (size > 2)
+              return ::write(fd, data, 2);
           return errno = ENOSPC, -1;
       },
       ::fsync, ::close}},
-    {"fsync fails",
-     {::write, [](int) { return errno = EIO, -1; }, ::close}},
-    {"close fails",
-     {::write, ::fsync, [](int fd) { return ::close(fd), errno = EIO, -1; }}},
+    {"fsync fails", {::write, [](int) { return errno = EIO, -1; }, ::close}},
+    {"close fails", {::write, ::fsync, [](int fd) { return ::close(fd), errno = EIO, -1; }}},
 };
 
 TEST(dir_archive_test, failed_store_leaves_old_file) {
@@ -334,9 +401,9 @@ TEST(dir_archive_test, unopenable_new_file_leaves_old_file) {
     archive.write("save", "new");
     archive.flush();
     EXPECT_EQ(slurp(dir / "save"), "old");
-    EXPECT_EQ(errors_of(log), (std::vector<std::string>{"Failed to open file '" +
-                                                        (dir / "save.new").string() +
-                                                        "' for writing."}));
+    EXPECT_EQ(errors_of(log),
+              (std::vector<std::string>{"Failed to open file '" + (dir / "save.new").string() +
+                                        "' for writing."}));
 }
 
 // Runs body in a child process with a file system of its own mounted at dir (tmpfs with the
@@ -375,8 +442,10 @@ int run_with_private_tmpfs(const stdfs::path& dir, const char* options,
 int expect_old_file_and_error(const stdfs::path& dir, const log_capture& log,
                               const std::string& error) {
     int faults = 0;
-    if (slurp(dir / "save") != "old") ++faults, std::fprintf(stderr, "old file changed\n");
-    if (stdfs::exists(dir / "save.new")) ++faults, std::fprintf(stderr, ".new left behind\n");
+    if (slurp(dir / "save") != "old")
+        ++faults, std::fprintf(stderr, "old file changed\n");
+    if (stdfs::exists(dir / "save.new"))
+        ++faults, std::fprintf(stderr, ".new left behind\n");
     if (!contains(errors_of(log), error))
         ++faults, std::fprintf(stderr, "missing log line: %s\n", error.c_str());
     return faults == 0 ? 0 : 1;
@@ -395,7 +464,8 @@ struct disk_fault {
 const disk_fault disk_faults[] = {
     {"out of space", "size=64k", false, 512 * 1024,
      [](const stdfs::path& new_file, std::size_t size) {
-         return "Failed to write " + std::to_string(size) + " bytes to '" + new_file.string() + "'.";
+         return "Failed to write " + std::to_string(size) + " bytes to '" + new_file.string() +
+                "'.";
      }},
     {"read-only directory", "size=1m", true, 3,
      [](const stdfs::path& new_file, std::size_t) {
@@ -420,7 +490,8 @@ TEST(dir_archive_test, disk_faults_leave_old_file) {
             return expect_old_file_and_error(dir.path(), log,
                                              fault.error(dir / "save.new", fault.new_size));
         });
-        if (status == 77) GTEST_SKIP() << "no private tmpfs on this machine";
+        if (status == 77)
+            GTEST_SKIP() << "no private tmpfs on this machine";
         EXPECT_EQ(status, 0);
     }
 }
@@ -430,7 +501,8 @@ TEST(dir_archive_test, disk_faults_leave_old_file) {
 std::string version_text(int n) {
     std::string text = "version " + std::to_string(n) + "\n";
     const std::size_t length = 4096 + static_cast<std::size_t>(n % 97) * 613;
-    for (std::size_t i = 0; text.size() < length; ++i) text.push_back(static_cast<char>('a' + (n + i) % 26));
+    for (std::size_t i = 0; text.size() < length; ++i)
+        text.push_back(static_cast<char>('a' + (n + i) % 26));
     return text;
 }
 
@@ -484,7 +556,8 @@ TEST(DirArchiveThreads, writes_racing_flushes_are_never_lost) {
         dir_archive archive(dir.str());
         std::atomic<bool> done{false};
         std::thread flusher([&] {
-            while (!done) archive.flush();
+            while (!done)
+                archive.flush();
         });
         std::vector<std::thread> writers;
         for (int t = 0; t < 4; ++t)
@@ -492,10 +565,12 @@ TEST(DirArchiveThreads, writes_racing_flushes_are_never_lost) {
                 for (int i = 0; i < 50; ++i) {
                     const std::string name = "t" + std::to_string(t) + "_" + std::to_string(i % 5);
                     archive.write(name, std::to_string(i));
-                    if (archive.read_string(name).empty()) ADD_FAILURE() << name;
+                    if (archive.read_string(name).empty())
+                        ADD_FAILURE() << name;
                 }
             });
-        for (auto& w : writers) w.join();
+        for (auto& w : writers)
+            w.join();
         done = true;
         flusher.join();
         // Every write above has been carried out or is queued for a running writer.

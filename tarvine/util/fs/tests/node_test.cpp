@@ -87,28 +87,29 @@ TEST(node_test, a_released_node_is_made_afresh) {
 }
 
 // Names that would reach outside their mount hold no file, although the file they would reach
-// exists.
+// exists: a marker in a scratch directory beside the executable's directory, which must come
+// through untouched.
 TEST(node_test, no_name_escapes_its_mount) {
-    // Any regular file beside the executable's directory.
-    std::string outside;
-    for (const auto& entry : std::filesystem::directory_iterator(base_directory().parent_path())) {
-        if (entry.is_regular_file()) {
-            outside = entry.path().filename().string();
-            break;
-        }
-    }
-    ASSERT_FALSE(outside.empty());
-    ASSERT_TRUE(std::ifstream("/etc/passwd").good());
+    temp_dir beside(base_directory().parent_path(), "tarvine-escape-");
+    spill(beside / "marker", "marker");
+    const std::string outside = beside.path().filename().string() + "/marker";
+    const std::string marker = (beside / "marker").string();
+    std::string climb;  // from the current directory up to "/", and further ".." stay there
+    for (int i = 0; i < 40; ++i)
+        climb += "../";
 
+    // Each of them, let through, would reach the marker.
     const std::string names[] = {
         "BASE/../" + outside,
         "BASE/a/../../" + outside,
         "BASE/../" + base_directory().filename().string() + "/../" + outside,
-        "BASE//etc/passwd",
-        "PWD//etc/passwd",
-        "PWD/../../../../../../../../etc/passwd",
+        "BASE/" + marker,
+        "PWD/" + marker,
+        "PWD/" + climb + marker.substr(1),
         "BASE/" + base_directory().string() + "/../" + outside,
         "../" + outside,
+        // A NUL byte ends the name for the system, which would see the marker's name.
+        "PWD/" + climb + marker.substr(1) + std::string("\0x", 2),
     };
     for (const std::string& name : names) {
         SCOPED_TRACE(name);
@@ -119,13 +120,43 @@ TEST(node_test, no_name_escapes_its_mount) {
         EXPECT_FALSE(n->try_read());
         EXPECT_THROW(n->read(), tarvine::file_not_found);
         EXPECT_THROW(n->open_streambuf(open_read), tarvine::file_not_found);
+        EXPECT_THROW(n->open_streambuf(open_write), tarvine::file_not_found);
         EXPECT_THROW(n->write("overwritten"), tarvine::file_not_found);
+        n->remove();
+        EXPECT_TRUE(n->list().empty());
+    }
+    // Asked only, never written: let through, they would name the directory above the
+    // executable's, whose listing would walk that directory, and below it the same again.
+    for (const std::string& name : {std::string("BASE/.."), std::string("BASE/..\0", 9)}) {
+        SCOPED_TRACE(name);
+        node_ptr n = get_node(name);
+        ASSERT_NE(nullptr, n);
+        EXPECT_FALSE(n->exists());
+        EXPECT_THROW(n->read(), tarvine::file_not_found);
         EXPECT_TRUE(n->list().empty());
     }
     // The same through path text and appended components.
     EXPECT_THROW(path::parse("BASE/../" + outside).read(), tarvine::file_not_found);
     EXPECT_THROW((path("BASE/data") / ("../../" + outside)).read(), tarvine::file_not_found);
-    EXPECT_THROW((path("BASE") / "/etc/passwd").read(), tarvine::file_not_found);
+    EXPECT_THROW((path("BASE") / marker).read(), tarvine::file_not_found);
+    // Percent-decoded text can hold a NUL; listing "PWD/.." would walk the file system above.
+    EXPECT_TRUE(path::parse("PWD/..%00").list().empty());
+    EXPECT_THROW(path::parse("PWD/" + climb + marker.substr(1) + "%00").read(),
+                 tarvine::file_not_found);
+
+    flush_all();
+    EXPECT_EQ(slurp(beside / "marker"), "marker");
+}
+
+// Every name ever looked up used to keep an entry, and with it the node's memory.
+TEST(Node, CacheFollowsTheLiveNodes) {
+    const node_ptr kept = get_node("BASE/kept/x");
+    const std::size_t before = node_cache_size();
+    for (int i = 0; i < 30000; ++i)
+        get_node("BASE/gone/" + std::to_string(i));
+    EXPECT_LT(node_cache_size(), before + 5000);
+    EXPECT_EQ(kept, get_node("BASE/kept/x"));
+    EXPECT_EQ("BASE/kept", kept->parent()->full_name());
 }
 
 TEST(node_test, archive_file_is_browsed_as_a_directory_and_opened_once) {

@@ -12,35 +12,12 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/allocation_tracker.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
 #include "tarvine/util/libs/lzma.hpp"
 #include "tarvine/util/libs/zstd.hpp"
-
-// The largest single request to operator new while tracking is on: damaged archives must fail
-// before they allocate what their directory claims.
-namespace {
-std::atomic<bool> tracking{false};
-std::atomic<std::size_t> largest_request{0};
-
-void* allocate(std::size_t size) {
-    if (tracking) {
-        std::size_t seen = largest_request;
-        while (size > seen && !largest_request.compare_exchange_weak(seen, size)) {
-        }
-    }
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace tarvine::fs {
 namespace {
@@ -50,6 +27,8 @@ using tarvine::testing::info_or;
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
 using tarvine::testing::temp_dir;
+using tarvine::testing::allocations::largest_request;
+using tarvine::testing::allocations::tracking;
 
 std::unique_ptr<res_archive> open_bytes(const std::string& bytes) {
     return std::make_unique<res_archive>(std::make_unique<std::stringbuf>(bytes, std::ios::in));
@@ -58,7 +37,8 @@ std::unique_ptr<res_archive> open_bytes(const std::string& bytes) {
 std::string random_bytes(std::size_t n, unsigned seed) {
     std::mt19937 random(seed);
     std::string bytes(n, '\0');
-    for (char& c : bytes) c = static_cast<char>(random());
+    for (char& c : bytes)
+        c = static_cast<char>(random());
     return bytes;
 }
 
@@ -68,7 +48,8 @@ const std::map<std::string, std::string>& sample_files() {
         f["a.txt"] = "hello\r\nworld\n";
         f["dir/b.bin"] = random_bytes(3000, 1);
         std::string text;
-        for (int i = 0; text.size() < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+        for (int i = 0; text.size() < 20000; ++i)
+            text += "line " + std::to_string(i) + "\n";
         f["dir/sub/c.txt"] = text;
         f["empty"] = "";
         f["Zed"] = "Z";
@@ -82,7 +63,8 @@ const std::map<std::string, std::string>& sample_files() {
 uint64_t stored_position(res_archive& archive, const std::string& name, int32_t version) {
     uint64_t pos = version < 0 ? 16 : 20;
     for (const std::string& other : archive.list_prefix("")) {
-        if (other == name) return pos;
+        if (other == name)
+            return pos;
         pos += archive.file_size(other)->stored_size;
     }
     ADD_FAILURE() << name << " not found";
@@ -98,7 +80,8 @@ TEST(res_archive_test, round_trip_for_every_version_and_method) {
     const format formats[] = {{-1, 0}, {0, 0}, {0, 1}, {0, 2}, {1, 0},
                               {1, 1},  {1, 2}, {2, 0}, {2, 1}, {2, 2}};
     for (const format& f : formats) {
-        SCOPED_TRACE("version " + std::to_string(f.version) + " method " + std::to_string(f.method));
+        SCOPED_TRACE("version " + std::to_string(f.version) + " method " +
+                     std::to_string(f.method));
         const std::string bytes = pack_res_archive(sample_files(), f.method, f.version);
         EXPECT_EQ(bytes.substr(0, 16),
                   f.version < 0 ? res_archive_old_signature : res_archive_signature);
@@ -154,14 +137,14 @@ TEST(res_archive_test, odd_directories_read_as_the_format_says) {
     res_archive_record longer{"monsters/big", "abcdef", 3, res_method_stored, {}};
     res_archive_record outside{"monstersx", "x", 1, res_method_stored, {}};
     // A non-zero base offset moves every stored position and the directory with it.
-    const std::string bytes = encode_res_archive(
-        {empty_size, method7, first, second, longer, outside}, 1, 12345);
+    const std::string bytes =
+        encode_res_archive({empty_size, method7, first, second, longer, outside}, 1, 12345);
     auto archive = open_bytes(bytes);
     ASSERT_TRUE(archive->is_open());
     EXPECT_EQ(archive->read_string("monsters/zero"), "");
     EXPECT_TRUE(archive->exists("monsters/zero"));
     EXPECT_EQ(archive->read_string("monsters/Seven"), "as is");
-    EXPECT_EQ(archive->read_string("monsters/"), "second");  // the last of a repeated name wins
+    EXPECT_EQ(archive->read_string("monsters/"), "second");     // the last of a repeated name wins
     EXPECT_EQ(archive->read_string("monsters/big"), "abcdef");  // stored: the stored bytes
     EXPECT_EQ(archive->list_prefix("monsters/"),
               (name_list{"monsters/", "monsters/Seven", "monsters/big", "monsters/zero"}));
@@ -178,9 +161,9 @@ TEST(res_archive_test, files_that_are_no_archives_stay_closed) {
         log_capture log;
         auto archive = open_bytes(std::string("tarvine archiveX", 16) + std::string(20, '\0'));
         EXPECT_FALSE(archive->is_open());
-        EXPECT_EQ(log.texts(), (std::vector<std::string>{
-                                   "Opening res_archive", "Not a valid achive.",
-                                   "First 16 bytes: 74617276696e65206172636869766558"}));
+        EXPECT_EQ(log.texts(),
+                  (std::vector<std::string>{"Opening res_archive", "Not a valid achive.",
+                                            "First 16 bytes: 74617276696e65206172636869766558"}));
     }
     {
         log_capture log;
@@ -207,12 +190,14 @@ TEST(res_archive_test, opens_from_a_file) {
 }
 
 void put_u32_at(std::string& bytes, std::size_t pos, uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[pos + i] = static_cast<char>(value >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes[pos + i] = static_cast<char>(value >> (8 * i));
 }
 
 uint32_t u32_at(const std::string& bytes, std::size_t pos) {
     uint32_t value = 0;
-    for (int i = 0; i < 4; ++i) value |= uint32_t(static_cast<unsigned char>(bytes[pos + i])) << (8 * i);
+    for (int i = 0; i < 4; ++i)
+        value |= uint32_t(static_cast<unsigned char>(bytes[pos + i])) << (8 * i);
     return value;
 }
 
@@ -231,12 +216,23 @@ struct one_entry_archive {
     }
 
     explicit one_entry_archive(const res_archive_record& record, int32_t version = 1)
-        : bytes(encode_res_archive({record}, version)), directory(u32_at(bytes, bytes.size() - 8)) {}
+        : bytes(encode_res_archive({record}, version)),
+          directory(u32_at(bytes, bytes.size() - 8)) {}
 };
 
 std::string frame_with_huge_declared_size() {
     // A real zstd frame of 16 MiB of zeros declares its size and is a few hundred bytes.
     return zstd_compress(std::string(16 << 20, '\0'));
+}
+
+// A zstd frame that declares 4 GiB of content and holds one byte.
+std::string frame_declaring_4_gib() {
+    return std::string(
+        "\x28\xb5\x2f\xfd"  // magic
+        "\x80\x00"          // 4-byte content size; a 1 KiB window
+        "\xff\xff\xff\xff"  // content size
+        "\x09\x00\x00x",    // last block, raw, 1 byte
+        14);
 }
 
 struct damage {
@@ -259,10 +255,14 @@ TEST(res_archive_test, damaged_archives_fail_cleanly_without_large_allocations) 
         {"offset past the end", a.with(a.offset(), 0xfffffff0), true},
         {"stored size past the end", a.with(a.stored_size(), 0xffffffff), true},
         {"directory offset past the end", a.with(a.trailer(), 0x7fff0000), true},
-        {"no room for a trailer", std::string(res_archive_signature) + std::string("\1\0\0\0\0\0", 6),
-         true},
+        {"no room for a trailer",
+         std::string(res_archive_signature) + std::string("\1\0\0\0\0\0", 6), true},
         {"xz bomb", one_entry_archive({"f", xz_bomb, 100, res_method_xz, {}}).bytes, false},
         {"zstd bomb", one_entry_archive({"f", zstd_bomb, 100, res_method_zstd, {}}).bytes, false},
+        // 72 bytes whose directory and frame both claim 4 GiB.
+        {"zstd bomb declared in the directory too",
+         one_entry_archive({"f", frame_declaring_4_gib(), 0xFFFFFFFF, res_method_zstd, {}}).bytes,
+         false},
         {"zstd bomb without digest",
          one_entry_archive({"f", zstd_bomb, 100, res_method_zstd, {}}, 0).bytes, false},
         {"decompresses short",
@@ -332,14 +332,17 @@ TEST(ResArchiveThreads, eight_threads_read_at_once) {
         readers.emplace_back([&, t] {
             std::mt19937 random(t);
             std::vector<std::string> order;
-            for (const auto& entry : files) order.push_back(entry.first);
+            for (const auto& entry : files)
+                order.push_back(entry.first);
             for (int round = 0; round < 5; ++round) {
                 std::shuffle(order.begin(), order.end(), random);
                 for (const std::string& name : order)
-                    if (archive.read_string(name) != files.at(name)) ++wrong;
+                    if (archive.read_string(name) != files.at(name))
+                        ++wrong;
             }
         });
-    for (auto& r : readers) r.join();
+    for (auto& r : readers)
+        r.join();
     EXPECT_EQ(wrong, 0);
 }
 

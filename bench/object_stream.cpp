@@ -1,0 +1,64 @@
+// Writing and reading object streams of many small objects (strings in one list), in objects
+// per second. Every object is new to the stream, so writing looks each one up in the table of
+// objects written so far: the time must grow linearly with the count.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "game/script/list_object.hpp"
+#include "game/script/string_object.hpp"
+#include "game/serialization/deserializer.hpp"
+#include "game/serialization/serializer.hpp"
+
+namespace {
+
+using tarvine::corvel::deserializer;
+using tarvine::corvel::list_object;
+using tarvine::corvel::serializer;
+using tarvine::corvel::string_object;
+using tarvine::corvel::value;
+
+// A list of `count` distinct strings of a few bytes each.
+value many_small_objects(std::int64_t count) {
+    std::vector<value> strings;
+    strings.reserve(static_cast<std::size_t>(count));
+    for (std::int64_t i = 0; i < count; ++i)
+        strings.emplace_back(new string_object("item" + std::to_string(i % 1000)));
+    return value(new list_object(std::move(strings)));
+}
+
+void write_objects(benchmark::State& state) {
+    const value graph = many_small_objects(state.range(0));
+    std::string bytes;
+    for (auto _ : state) {
+        serializer out(bytes, "bench");
+        out.write_value(graph);
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.SetItemsProcessed(state.iterations() * (state.range(0) + 1));
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+void read_objects(benchmark::State& state) {
+    std::string bytes;
+    {
+        serializer out(bytes, "bench");
+        out.write_value(many_small_objects(state.range(0)));
+    }
+    for (auto _ : state) {
+        deserializer in(bytes, "bench");
+        value read;
+        in.read_value(read);
+        benchmark::DoNotOptimize(read.object.get());
+    }
+    state.SetItemsProcessed(state.iterations() * (state.range(0) + 1));
+}
+
+BENCHMARK(write_objects)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(read_objects)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
