@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tarvine/core/log_capture.hpp"
-#include "tarvine/util/libs/sdl/sdl_system.hpp"
+#include "tarvine/glimmora/tests/display_test_support.hpp"
 #include "tarvine/util/libs/sdl/sdl_testing.hpp"
 
 namespace tarvine::glimmora {
@@ -190,11 +190,7 @@ TEST(DisplaySettings, SameExceptMarginsComparesEveryOtherField) {
     EXPECT_FALSE(base.same_except_margins(other));
 }
 
-class DisplaySettingsWindow : public ::testing::Test {
-protected:
-    sdl_system sdl{sdl_init_video};
-    log_capture capture;
-};
+class DisplaySettingsWindow : public testing::with_video {};
 
 TEST_F(DisplaySettingsWindow, CreateWindowTakesTheSettingsFlags) {
     display_settings s(64, 48);
@@ -211,7 +207,7 @@ TEST_F(DisplaySettingsWindow, CreateWindowTakesTheSettingsFlags) {
         EXPECT_EQ(sdl::live_windows(), 1);
     }
     EXPECT_EQ(sdl::live_windows(), 0);
-    EXPECT_EQ(capture.texts().back(), "Creating window \"flags\"...");
+    EXPECT_EQ(capture_.texts().back(), "Creating window \"flags\"...");
 
     s.set_resizable(true);
     const sdl::unique_window r = s.create_window(0);
@@ -225,9 +221,9 @@ TEST_F(DisplaySettingsWindow, FullScreenWithoutAFittingModeListsTheModes) {
     s.auto_scale = false;
     s.calibrate({1024, 768});
     ASSERT_EQ(s.window_size, (point{2000, 1000}));
-    capture.clear();
+    capture_.clear();
     EXPECT_FALSE(s.create_window(0));
-    const auto lines = capture.lines();
+    const auto lines = capture_.lines();
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[1].level, 4);
     EXPECT_EQ(lines[1].text.rfind("Failed to set display mode: ", 0), 0u) << lines[1].text;

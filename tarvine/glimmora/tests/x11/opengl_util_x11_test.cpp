@@ -12,17 +12,13 @@
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/glimmora/exception.hpp"
-#include "tarvine/util/libs/sdl/sdl_system.hpp"
+#include "tarvine/glimmora/tests/display_test_support.hpp"
 #include "tarvine/util/libs/sdl/sdl_testing.hpp"
 
 namespace tarvine::glimmora {
 namespace {
 
-class OpenGlWindow : public ::testing::Test {
-protected:
-    sdl_system sdl{sdl_init_video};
-    log_capture capture;
-};
+class OpenGlWindow : public testing::with_video {};
 
 TEST_F(OpenGlWindow, InitOpenGlMakesACurrentContextWithTheFixedState) {
     display_settings s(320, 240);
@@ -50,7 +46,7 @@ TEST_F(OpenGlWindow, RealErrorsGiveTheTableLines) {
     display_settings s(64, 48);
     s.calibrate({1024, 768});
     const opengl_window made = init_opengl(s);
-    capture.clear();
+    capture_.clear();
 
     // Mesa keeps one error until it is read, so each call is read on its own.
     glEnable(0);
@@ -62,7 +58,7 @@ TEST_F(OpenGlWindow, RealErrorsGiveTheTableLines) {
     EXPECT_THROW(log_opengl_errors_and_throw(nullptr), exception);
     EXPECT_NO_THROW(log_opengl_errors_and_throw(nullptr));
 
-    const std::vector<log_capture::captured_line> lines = capture.lines();
+    const std::vector<log_capture::captured_line> lines = capture_.lines();
     ASSERT_EQ(lines.size(), 3u);
     for (const auto& line : lines)
         EXPECT_EQ(line.level, 4);
@@ -76,7 +72,7 @@ TEST_F(OpenGlWindow, AFailedContextLeavesNoWindow) {
     s.calibrate({1024, 768});
     sdl::inject_failures(sdl::creation::gl_context, 1);
     EXPECT_THROW(init_opengl(s), exception);
-    EXPECT_EQ(capture.texts().back(), "Failed to create OpenGL context.");
+    EXPECT_EQ(capture_.texts().back(), "Failed to create OpenGL context.");
     EXPECT_EQ(sdl::live_windows(), 0);
     EXPECT_EQ(sdl::live_gl_contexts(), 0);
 }
