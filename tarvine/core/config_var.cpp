@@ -3,7 +3,6 @@
 #include <istream>
 #include <memory>
 
-#include "tarvine/core/command_line.hpp"
 #include "tarvine/core/format.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/user_data.hpp"
@@ -91,14 +90,6 @@ void save_config(const fs::path& file) {
     for (const auto& [name, variable] : config_var_map())
         text += format_string("%s=%s\n", name, variable->to_string());
     file.write(text);
-}
-
-void load_config() {
-    load_config(config_file(), command_line_arguments());
-}
-
-void save_config() {
-    save_config(config_file());
 }
 
 }  // namespace tarvine

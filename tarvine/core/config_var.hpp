@@ -1,15 +1,14 @@
 #pragma once
 
 // Configuration variables: named settings that any module declares by constructing an object of
-// a class derived from config_var_base. load_config reads name=value lines from the file "config"
-// in the per-user data directory and then applies every name=value command-line argument;
-// save_config writes every variable back, one line each, sorted by name.
+// a class derived from config_var_base. load_config reads name=value lines from a file and then
+// applies every name=value command-line argument; save_config writes every variable back, one
+// line each, sorted by name.
 //
-// Beware: the game keeps its own settings in a file of the same name and place, with sections
-// and its own reader. The engine's form has no sections, so save_config (and load_config, which
-// saves when the file is missing) would replace the game's file with one the game cannot read.
-// Nothing in the game calls either; a program whose game owns "config" must not call them, and
-// tests use the forms that take an explicit file.
+// Beware: the per-user file "config" (config_file) belongs to the game, which keeps its settings
+// there in sections with its own reader and writer (game/config/). This sectionless form would
+// replace that file with one the game cannot read, so it only ever works on a file its caller
+// names, never on config_file().
 //
 // Variables, loading and saving belong to one thread: the registry has no lock.
 
@@ -60,16 +59,12 @@ config_map config_var_map();
 bool apply_config_line(const config_map& variables, const std::string& line,
                        bool from_command_line);
 
-// The per-user "config" file.
+// The per-user "config" file, the game's settings file.
 fs::path config_file();
 
 // Reads `file` line by line (a missing file is created by saving the current values), then
 // applies each argument.
 void load_config(const fs::path& file, const std::vector<std::string>& arguments);
 void save_config(const fs::path& file);
-
-// The same on config_file() and the process's command line.
-void load_config();
-void save_config();
 
 }  // namespace tarvine

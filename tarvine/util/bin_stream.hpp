@@ -38,44 +38,45 @@ void read_string(std::istream& in, std::string& value);
 // tarvine::parse_error naming the file and the position before the read.
 class bin_istream {
 public:
-  bin_istream(std::string data, std::string file_name);
+    bin_istream(std::string data, std::string file_name);
 
-  // Raises tarvine::parse_error with the file name, the position and `description`.
-  [[noreturn]] void fail(const std::string& description) const;
+    // Raises tarvine::parse_error with the file name, the position and `description`.
+    [[noreturn]] void fail(const std::string& description) const;
 
-  void read_bytes(void* dest, std::uint64_t count);
+    void read_bytes(void* dest, std::uint64_t count);
 
-  // A little-endian integer of 1, 2 or 4 bytes; `swap` reads a 4-byte value big-endian.
-  template <class T>
-  T read(bool swap = false)
-  {
-    static_assert(std::is_integral_v<T> && (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4));
-    require(sizeof(T));
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < sizeof(T); ++i) {
-      const std::size_t shift = (swap && sizeof(T) == 4 ? sizeof(T) - 1 - i : i) * 8;
-      value |= std::uint32_t{static_cast<unsigned char>(data_[position_ + i])} << shift;
+    // A little-endian integer of 1, 2 or 4 bytes; `swap` reads a 4-byte value big-endian.
+    template <class T>
+    T read(bool swap = false) {
+        static_assert(std::is_integral_v<T> &&
+                      (sizeof(T) == 1 || sizeof(T) == 2 || sizeof(T) == 4));
+        require(sizeof(T));
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < sizeof(T); ++i) {
+            const std::size_t shift = (swap && sizeof(T) == 4 ? sizeof(T) - 1 - i : i) * 8;
+            value |= std::uint32_t{static_cast<unsigned char>(data_[position_ + i])} << shift;
+        }
+        position_ += sizeof(T);
+        return static_cast<T>(static_cast<std::make_unsigned_t<T>>(value));
     }
-    position_ += sizeof(T);
-    return static_cast<T>(static_cast<std::make_unsigned_t<T>>(value));
-  }
 
-  void seek(std::uint64_t position);
-  std::uint64_t position() const { return position_; }
-  std::uint64_t size() const { return data_.size(); }
-  const std::string& file_name() const { return file_name_; }
-  const std::string& data() const { return data_; }
+    // Fails with "Read past end of stream." at the present position unless `count` bytes remain,
+    // so that a reader can refuse a size its input cannot hold before allocating for it.
+    void require(std::uint64_t count) const;
 
-  // The bytes from the position to the end; the position moves to the end.
-  std::string read_rest();
+    void seek(std::uint64_t position);
+    std::uint64_t position() const { return position_; }
+    std::uint64_t size() const { return data_.size(); }
+    const std::string& file_name() const { return file_name_; }
+    const std::string& data() const { return data_; }
+
+    // The bytes from the position to the end; the position moves to the end.
+    std::string read_rest();
 
 private:
-  // Fails with "Read past end of stream." unless `count` bytes remain.
-  void require(std::uint64_t count) const;
-
-  std::string data_;
-  std::uint64_t position_ = 0;
-  std::string file_name_;
+    std::string data_;
+    std::uint64_t position_ = 0;
+    std::string file_name_;
 };
 
-} // namespace tarvine
+}  // namespace tarvine

@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "tarvine/core/command_line.hpp"
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/test_support.hpp"
 #include "tarvine/core/user_data.hpp"
@@ -173,18 +172,12 @@ TEST_F(ConfigVar, DestroyingAVariableAnywhereKeepsTheOthers) {
     EXPECT_EQ(config_var_map().size(), 2u);
 }
 
-// The forms without arguments use the per-user directory and the process's command line; run in
-// a child so that choosing the directory does not leak into other tests.
-TEST_F(ConfigVar, DefaultFileIsInThePerUserDirectory) {
+// The per-user file is placed in the per-user directory; run in a child so that choosing the
+// directory does not leak into other tests.
+TEST_F(ConfigVar, PerUserFileIsInThePerUserDirectory) {
     TARVINE_IN_CHILD_PROCESS({
         set_user_data_dir(dir_.path());
-        testing::argv_array args({"harrowmere", "speed=9"});
-        set_command_line(args.argc(), args.argv());
-        recording_var speed("speed", "4");
         EXPECT_EQ(config_file(), file_);
-        load_config();
-        EXPECT_EQ(read_native(), "speed=4\n");
-        EXPECT_EQ(speed.from_command_line, std::vector<std::string>{"9"});
     });
 }
 

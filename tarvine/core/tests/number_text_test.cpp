@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <random>
 
 #include <boost/lexical_cast.hpp>
@@ -104,6 +105,40 @@ TEST(NumberText, RandomFiniteDoublesRoundTripExactly) {
         ASSERT_EQ(std::bit_cast<std::uint64_t>(back), bits) << double_to_string(x);
         ++checked;
     }
+}
+
+TEST(NumberText, WholeInt32) {
+    const struct {
+        const char* text;
+        std::optional<std::int32_t> value;
+    } cases[] = {
+        {"0", 0},
+        {"-0", 0},
+        {"+5", 5},
+        {"-3", -3},
+        {"007", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"-2147483649", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"-", std::nullopt},
+        {"+-5", std::nullopt},
+        {"-+5", std::nullopt},
+        {"++5", std::nullopt},
+        {" 5", std::nullopt},
+        {"5 ", std::nullopt},
+        {"5a", std::nullopt},
+        {"0x10", std::nullopt},
+        {"1e3", std::nullopt},
+        {"1.0", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_int32(c.text), c.value) << '"' << c.text << '"';
+    // A NUL ends nothing: the whole view counts.
+    EXPECT_EQ(parse_int32(std::string_view("12\0", 3)), std::nullopt);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 
 namespace tarvine {
 
-static_assert(sdl_init_video == SDL_INIT_VIDEO);
+static_assert(sdl_init_audio == SDL_INIT_AUDIO && sdl_init_video == SDL_INIT_VIDEO &&
+              sdl_init_joystick == SDL_INIT_JOYSTICK &&
+              sdl_init_gamepad == SDL_INIT_GAMECONTROLLER && sdl_init_events == SDL_INIT_EVENTS);
 
 namespace {
 

@@ -12,8 +12,14 @@ namespace tarvine {
 
 // SDL's initialisation flags (SDL_INIT_VIDEO and so on), passed through unchanged.
 using sdl_init_flags = std::uint32_t;
-// SDL_INIT_VIDEO, for callers that include no SDL header.
-inline constexpr sdl_init_flags sdl_init_video = 0x00000020u;
+
+// The flags by their current SDL names, for code that includes no SDL header; SDL2 gives them
+// the same values.
+inline constexpr sdl_init_flags sdl_init_audio = 0x10;
+inline constexpr sdl_init_flags sdl_init_video = 0x20;
+inline constexpr sdl_init_flags sdl_init_joystick = 0x200;
+inline constexpr sdl_init_flags sdl_init_gamepad = 0x2000;
+inline constexpr sdl_init_flags sdl_init_events = 0x4000;
 
 class sdl_system {
 public:

@@ -1,0 +1,124 @@
+#include "game/input/actions.hpp"
+
+#include <algorithm>
+
+namespace tarvine::corvel::input {
+
+namespace {
+
+// held changes count from 0 again; becoming held is a press.
+void change_held(action_state& state, bool held) {
+    if (state.held == held)
+        return;
+    state.held = held;
+    state.hold_ticks = 0;
+    if (held)
+        state.pressed = true;
+}
+
+template <typename Table>
+void begin_table(Table& table) {
+    for (action_state& state : table) {
+        state.hold_ticks = state.held ? state.hold_ticks + 1 : 0;
+        state.pressed = false;
+    }
+}
+
+template <typename Table>
+void end_table(Table& table) {
+    action_state& all = table[any];
+    const auto first = table.begin();
+    const auto last = table.begin() + action_count;
+    all.held = std::any_of(first, last, [](const action_state& s) { return s.held; });
+    all.pressed = std::any_of(first, last, [](const action_state& s) { return s.pressed; });
+    all.hold_ticks = all.held ? 1 : 0;
+}
+
+}  // namespace
+
+const char* action_name(int action) {
+    static constexpr const char* names[action_count] = {
+        "left",   "right",     "up",   "down",    "jump",   "fire",
+        "select", "inventory", "menu", "confirm", "cancel",
+    };
+    return names[action];
+}
+
+// Rows are padded with -1 throughout.
+const std::array<default_key_row, action_count> default_keys{{
+    {0x40000050, 0x4000005C, 0x61, -1, -1, -1, -1, -1},          // left: Left, keypad 4, A
+    {0x4000004F, 0x4000005E, 0x64, -1, -1, -1, -1, -1},          // right: Right, keypad 6, D
+    {0x40000052, 0x40000060, 0x4000004B, 0x77, -1, -1, -1, -1},  // up: Up, keypad 8, PgUp, W
+    {0x40000051, 0x4000005A, 0x4000004E, 0x73, -1, -1, -1, -1},  // down: Down, kp 2, PgDn, S
+    {0x7A, 0x400000E0, 0x400000E4, -1, -1, -1, -1, -1},          // jump: Z, left/right Ctrl
+    {0x78, 0x400000E2, 0x400000E6, -1, -1, -1, -1, -1},          // fire: X, left/right Alt
+    {0x63, 0x400000E1, 0x400000E5, -1, -1, -1, -1, -1},          // select: C, Shifts
+    {0x20, 0x0D, 0x40000058, 0x09, 0x76, -1, -1, -1},            // inventory: Space, Return,
+                                                                 // keypad Enter, Tab, V
+    {0x1B, -1, -1, -1, -1, -1, -1, -1},                          // menu: Escape
+    {0x7A, 0x0D, 0x400000E0, 0x400000E4, -1, -1, -1, -1},        // confirm: Z, Return, Ctrls
+    {0x78, 0x1B, 0x400000E2, 0x400000E6, -1, -1, -1, -1},        // cancel: X, Escape, Alts
+}};
+
+bool in_group(int action, int other) {
+    if (action <= down)
+        return true;
+    if (action <= menu)
+        return other <= menu;
+    return other <= down || other == confirm || other == cancel;
+}
+
+void action_table::set_source(int action, int slot, bool is_down) {
+    store(action, slot, is_down);
+    if (slot == controller_slot)
+        change_held(joystick_state_[action], is_down);
+}
+
+void action_table::set_dpad(int action, bool is_down) {
+    store(action, dpad_slot, is_down);
+}
+
+void action_table::store(int action, int slot, bool is_down) {
+    auto& sources = sources_[action];
+    sources[slot] = is_down ? 1 : 0;
+    change_held(state_[action],
+                std::any_of(sources.begin(), sources.end(), [](std::uint8_t s) { return s; }));
+}
+
+void action_table::begin_poll() {
+    begin_table(state_);
+    begin_table(joystick_state_);
+}
+
+void action_table::end_poll() {
+    end_table(state_);
+    end_table(joystick_state_);
+}
+
+void action_table::clear() {
+    state_ = {};
+    joystick_state_ = {};
+    sources_ = {};
+}
+
+void action_table::release_controller() {
+    for (int action = 0; action < action_count; ++action) {
+        set_source(action, controller_slot, false);
+        set_dpad(action, false);
+    }
+}
+
+bool action_table::pressed_or_repeated(int action, bool joystick_only) const {
+    const action_state& s = joystick_only ? joystick_state_[action] : state_[action];
+    return s.pressed || (s.held && s.hold_ticks % 16 == 0);
+}
+
+int action_table::horizontal() const {
+    return int{state_[right].held} - int{state_[left].held};
+}
+
+int action_table::vertical() const {
+    return int{state_[down].held} - int{state_[up].held};
+}
+
+}  // namespace tarvine::corvel::input

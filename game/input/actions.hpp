@@ -1,0 +1,100 @@
+#pragma once
+
+// The game's eleven actions and their state. The game never asks for keys or buttons, only
+// for actions; each action is driven by up to eleven sources ("slots"): the controller, the
+// d-pad, the bound key and the action's default keys. An action is held while any of its
+// sources is down.
+
+#include <array>
+#include <cstdint>
+
+namespace tarvine::corvel::input {
+
+enum action : int {
+    left,
+    right,
+    up,
+    down,
+    jump,
+    fire,
+    select,
+    inventory,
+    menu,
+    confirm,
+    cancel,
+    any,  // queries only: any of the eleven
+};
+
+inline constexpr int action_count = 11;
+
+// The actions that controller buttons drive, jump to cancel, as rows 0 to 6.
+inline constexpr int button_row_count = 7;
+inline constexpr int first_button_action = jump;
+
+// The action's key in the settings sections "keyboard" and "joystick".
+const char* action_name(int action);
+
+// Key codes (current SDL numbers) of each action's default keys, in order; -1 after the last.
+inline constexpr int default_key_count = 8;
+using default_key_row = std::array<std::int32_t, default_key_count>;
+extern const std::array<default_key_row, action_count> default_keys;
+
+// Whether the bound key of `other` takes a default key away from `action`, and which actions a
+// rebinding of `action` may displace: every action for a direction, the actions up to menu for
+// jump to menu, the directions, confirm and cancel for confirm and cancel.
+bool in_group(int action, int other);
+
+// Source slots.
+inline constexpr int slot_count = 11;
+inline constexpr int controller_slot = 0;
+inline constexpr int dpad_slot = 1;
+inline constexpr int bound_key_slot = 2;
+inline constexpr int first_default_key_slot = 3;
+
+struct action_state {
+    bool held = false;
+    // held went from false to true during the current poll
+    bool pressed = false;
+    // polls since held last changed (0 in the poll in which it changed)
+    std::uint32_t hold_ticks = 0;
+};
+
+// The state of every action from all its sources together, and from the controller slot
+// alone (which lets a screen that takes typing from the keyboard still take confirm and cancel
+// from a controller). Entry 11 (any) of both is set only at the end of a poll.
+class action_table {
+public:
+    // Sets one source of an action (0 to 10, slot 0 to 10) and recomputes it; the controller
+    // slot also sets the controller-only state.
+    void set_source(int action, int slot, bool is_down);
+    // The d-pad slot, which the controller-only state does not follow.
+    void set_dpad(int action, bool is_down);
+
+    // Start of a poll: hold counts grow, pressed flags clear. End of a poll: entry 11.
+    void begin_poll();
+    void end_poll();
+
+    // Everything released and cleared, for a screen that waits for a new key or button.
+    void clear();
+    // The controller's slots released: nothing stays held by a controller that is gone.
+    void release_controller();
+
+    const action_state& state(int action) const { return state_[action]; }
+    const action_state& joystick_state(int action) const { return joystick_state_[action]; }
+    bool source(int action, int slot) const { return sources_[action][slot] != 0; }
+
+    // Pressed in this poll, or held for a multiple of 16 polls (auto-repeat every 320 ms).
+    bool pressed_or_repeated(int action, bool joystick_only) const;
+    // held of right minus held of left, of down minus held of up.
+    int horizontal() const;
+    int vertical() const;
+
+private:
+    void store(int action, int slot, bool is_down);
+
+    std::array<action_state, action_count + 1> state_{};
+    std::array<action_state, action_count + 1> joystick_state_{};
+    std::array<std::array<std::uint8_t, slot_count>, action_count> sources_{};
+};
+
+}  // namespace tarvine::corvel::input

@@ -1,0 +1,25 @@
+#pragma once
+
+// Keys in the numbers of the current SDL interface. SDL2 numbers most scancodes and key codes
+// the same way, but its scancodes 258 to 286 (media, browser and system keys) differ: the
+// layer maps them, and key codes that carry such a scancode, to the current numbers and back.
+// A code without a counterpart on the other side becomes 0 (unknown).
+
+#include <cstdint>
+#include <string>
+
+namespace tarvine::sdl {
+
+// Key codes with this bit carry a scancode in their low bits.
+inline constexpr std::int32_t keycode_scancode_mask = 0x40000000;
+
+std::int32_t scancode_from_sdl2(std::int32_t sdl2_scancode);
+std::int32_t scancode_to_sdl2(std::int32_t scancode);
+std::int32_t keycode_from_sdl2(std::int32_t sdl2_keycode);
+std::int32_t keycode_to_sdl2(std::int32_t keycode);
+
+// SDL's name of the key code (current numbers): always valid UTF-8, since a code read from a
+// settings file may be any number (ill-formed sequences become U+FFFD); empty when SDL has none.
+std::string get_key_name(std::int32_t keycode);
+
+}  // namespace tarvine::sdl

@@ -1,0 +1,55 @@
+#include "tarvine/util/libs/sdl/sdl_gamepad.hpp"
+
+#include <gtest/gtest.h>
+
+#include "tarvine/util/libs/sdl/sdl_system.hpp"
+#include "tarvine/util/libs/sdl/sdl_virtual_joystick.hpp"
+
+namespace tarvine::sdl {
+namespace {
+
+class SdlGamepad : public ::testing::Test {
+protected:
+    sdl_system sdl_{sdl_init_gamepad};
+};
+
+TEST_F(SdlGamepad, GamepadsAndJoysticksById) {
+    virtual_joystick stick(virtual_joystick::kind::joystick, "Stick\xC3");
+    virtual_joystick pad(virtual_joystick::kind::gamepad, "Pad");
+    virtual_joystick empty(virtual_joystick::kind::joystick, "");
+
+    EXPECT_EQ(get_joystick_name_for_id(stick.id()), "Stick\xC3");  // as SDL has it
+    EXPECT_EQ(get_joystick_name_for_id(pad.id()), "Pad");
+    EXPECT_EQ(get_joystick_name_for_id(empty.id()), "");
+    EXPECT_FALSE(is_gamepad(stick.id()));
+    EXPECT_TRUE(is_gamepad(pad.id()));
+
+    gamepad* opened = open_gamepad(pad.id());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(get_gamepad_id(opened), pad.id());
+    close_gamepad(opened);
+    EXPECT_EQ(open_gamepad(stick.id()), nullptr);
+
+    SDL_Joystick* joystick = open_joystick(stick.id());
+    ASSERT_NE(joystick, nullptr);
+    EXPECT_EQ(get_joystick_id(joystick), stick.id());
+    close_joystick(joystick);
+
+    const joystick_id gone = stick.id();
+    stick.detach();
+    EXPECT_EQ(get_joystick_name_for_id(gone), std::nullopt);
+    EXPECT_FALSE(is_gamepad(gone));
+    EXPECT_EQ(open_gamepad(gone), nullptr);
+}
+
+TEST(SdlGamepadButtons, NamesAreNeverNull) {
+    EXPECT_EQ(get_gamepad_string_for_button(0), "a");
+    EXPECT_EQ(get_gamepad_string_for_button(gamepad_button_dpad_up), "dpup");
+    EXPECT_EQ(get_gamepad_string_for_button(gamepad_button_dpad_right), "dpright");
+    EXPECT_EQ(get_gamepad_string_for_button(20), "touchpad");
+    for (const int button : {-1, 21, 255, -2147483647 - 1})
+        EXPECT_EQ(get_gamepad_string_for_button(button), "") << button;
+}
+
+}  // namespace
+}  // namespace tarvine::sdl
