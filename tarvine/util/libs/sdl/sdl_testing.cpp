@@ -36,6 +36,10 @@ void inject_failures(creation kind, int count) {
     failures_due[index(kind)] = count < 0 ? 0 : count;
 }
 
+void move_mouse_into(SDL_Window* window, int x, int y) {
+    SDL_WarpMouseInWindow(window, x, y);
+}
+
 namespace detail {
 
 bool take_injected_failure(creation kind) {
