@@ -1,5 +1,6 @@
-// The software pixel routines: each row kernel in nanoseconds per pixel, four-point draws by size
-// and pixel scale, and the typical frame (../shared typical-frame scene, 1463 draws) drawn by the
+// The software pixel routines: each row kernel in nanoseconds per pixel (the counter
+// ns_per_pixel, which Google Benchmark prints with the suffix "s"), four-point draws by size
+// and pixel scale, and the typical frame (1463 draws, tests/typical_frame.hpp) drawn by the
 // routines, by pixman and by SDL2's software renderer in the same binary, in milliseconds per
 // frame (median of 200 frames after 20 warm-up frames; the first frame, which makes the cached
 // colour-transformed copies, apart).
@@ -20,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <random>
 #include <string>
 #include <vector>

@@ -2,8 +2,8 @@
 
 // The two walks that turn corners into spans, row by row from the top: the polygon walk of the
 // four-point draws and the trapezoid walk of the scaled blit. Internal to the software pixel
-// routines; each calls span(row, first column, end column[, source start, source step]) for the
-// rows inside the clip rectangle, in 64-bit 16.16 arithmetic.
+// routines; each hands the rows inside the clip rectangle to a drawer (spans.hpp), in 64-bit
+// 16.16 arithmetic.
 
 #include <algorithm>
 #include <cstdint>
@@ -67,8 +67,8 @@ bool as_rectangle(const quad_corner* c, int count, rectangle_band& band) {
             std::swap(edges[0], edges[1]);
         const quad_corner &top_left = *edges[0][0], &bottom_left = *edges[0][1];
         const quad_corner &top_right = *edges[1][0], &bottom_right = *edges[1][1];
-        if (Textured && (bottom_left.u - top_left.u != bottom_right.u - top_right.u ||
-                         bottom_left.v - top_left.v != bottom_right.v - top_right.v))
+        if (Textured &&
+            corner_difference(bottom_left, top_left) != corner_difference(bottom_right, top_right))
             return false;
         band.row = top_left.y >> 16;
         band.row_end = bottom_left.y >> 16;
@@ -76,8 +76,8 @@ bool as_rectangle(const quad_corner* c, int count, rectangle_band& band) {
         band.end = top_right.x >> 16;
         const std::int64_t rows = std::int64_t{band.row_end} - band.row;
         if (Textured && rows > 0 && band.end > band.first) {
-            const auto delta = corner_difference(bottom_left, top_left);
-            band.row_step = {delta[2], delta[3]};
+            const auto down_left = corner_difference(bottom_left, top_left);
+            band.row_step = {down_left[2], down_left[3]};
             divide_floor(band.row_step, rows);
             band.start = band.row_step;
             halve_floor(band.start);

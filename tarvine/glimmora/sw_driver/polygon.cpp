@@ -21,21 +21,11 @@ void bitmap_polygon(std::uint32_t* color, std::uint32_t* light, std::int32_t pit
                     const std::uint32_t* unlit, const std::uint32_t* lit, std::int32_t source_pitch,
                     const quad_corner* corners, int count, const rect<std::int32_t>& clip,
                     bool clipped) {
-    if (count <= 0 || empty(clip) || source.width() <= 0 || source.height() <= 0)
-        return;
-    const std::optional<kind> k = select_bitmap_kind(mode, alpha, source, relation_of(unlit, lit));
-    if (!k)
-        return;
-    const detail::span_target target{writes_light(*k) ? light : color, light, pitch, clip.x0,
-                                     clip.x1};
-    detail::span_source from{unlit, lit, source_pitch,
-                             detail::bounds_of(corners, count, source.width(), source.height())};
-    with_rule(*k, [&]<class R>() {
-        from.order =
-            detail::ordering_of(target, clip, from, source.height(), detail::reads_light<R>);
-        detail::walk_polygon<true>(corners, count, clip, clipped,
-                                   detail::bitmap_drawer<R>{target, from});
-    });
+    detail::with_bitmap_drawer(color, light, pitch, source, mode, alpha, unlit, lit, source_pitch,
+                               corners, count, clip, [&](const auto& drawer) {
+                                   detail::walk_polygon<true>(corners, count, clip, clipped,
+                                                              drawer);
+                               });
 }
 
 void color_polygon(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,

@@ -1,7 +1,7 @@
 #pragma once
 
 // The row loops behind every kernel, one template per pixel rule (pixel_rules.hpp). Internal to
-// the software pixel routines; the named kernels (row_kernels.hpp, rect_kernels.hpp) and the
+// the software pixel routines; the named kernels (row_kernels.hpp, unscaled.hpp) and the
 // drawing walks instantiate them.
 //
 // Every loop takes the same arguments whatever the rule's shape: the destination row, the
@@ -200,7 +200,10 @@ void run_fast(std::uint32_t* dst, const std::uint32_t* light, const std::uint32_
               const std::uint32_t* lit, std::uint32_t count) {
     if constexpr (std::is_same_v<R, rules::copy>) {
         std::memcpy(dst, unlit, std::size_t{count} * sizeof(std::uint32_t));
-    } else if constexpr (has_vector_rule<R> && R::form == shape::one) {
+        return;
+    }
+#if defined(__SSE2__)
+    if constexpr (has_vector_rule<R> && R::form == shape::one) {
         for (; count >= 8; count -= 8, dst += 8, unlit += 8) {
             const __m128i a = vector_rule<R>::apply(load4(dst), load4(unlit));
             const __m128i b = vector_rule<R>::apply(load4(dst + 4), load4(unlit + 4));
@@ -213,10 +216,9 @@ void run_fast(std::uint32_t* dst, const std::uint32_t* light, const std::uint32_
             dst += 4;
             unlit += 4;
         }
-        run_exact<R>(dst, light, unlit, lit, count);
-    } else {
-        run_exact<R>(dst, light, unlit, lit, count);
     }
+#endif
+    run_exact<R>(dst, light, unlit, lit, count);
 }
 
 // The same colours onto every pixel of the run.
@@ -230,6 +232,7 @@ void color_run_exact(std::uint32_t* dst, const std::uint32_t* light, std::uint32
 template <class R>
 void color_run_fast(std::uint32_t* dst, const std::uint32_t* light, std::uint32_t color0,
                     std::uint32_t color1, std::uint32_t count) {
+#if defined(__SSE2__)
     if constexpr (has_vector_rule<R> && R::form == shape::one) {
         const __m128i s = splat(color0);
         if constexpr (ignores_destination<R>) {
@@ -245,6 +248,7 @@ void color_run_fast(std::uint32_t* dst, const std::uint32_t* light, std::uint32_
                 store4(dst, vector_rule<R>::apply(load4(dst), s));
         }
     }
+#endif
     color_run_exact<R>(dst, light, color0, color1, count);
 }
 

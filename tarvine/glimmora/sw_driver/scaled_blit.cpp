@@ -22,20 +22,9 @@ void draw_bitmap_scaled(std::uint32_t* color, std::uint32_t* light, std::int32_t
                         const std::uint32_t* unlit, const std::uint32_t* lit,
                         std::int32_t source_width, const std::array<quad_corner, 4>& corners,
                         const rect<std::int32_t>& clip) {
-    if (clip.x0 >= clip.x1 || clip.y0 >= clip.y1 || source.width() <= 0 || source.height() <= 0)
-        return;
-    const std::optional<kind> k = select_bitmap_kind(mode, alpha, source, relation_of(unlit, lit));
-    if (!k)
-        return;
-    const detail::span_target target{writes_light(*k) ? light : color, light, pitch, clip.x0,
-                                     clip.x1};
-    detail::span_source from{unlit, lit, source_width,
-                             detail::bounds_of(corners.data(), 4, source.width(), source.height())};
-    with_rule(*k, [&]<class R>() {
-        from.order =
-            detail::ordering_of(target, clip, from, source.height(), detail::reads_light<R>);
-        detail::walk_trapezoid(corners.data(), clip, detail::bitmap_drawer<R>{target, from});
-    });
+    detail::with_bitmap_drawer(
+        color, light, pitch, source, mode, alpha, unlit, lit, source_width, corners.data(), 4, clip,
+        [&](const auto& drawer) { detail::walk_trapezoid(corners.data(), clip, drawer); });
 }
 
 }  // namespace tarvine::glimmora::software_driver

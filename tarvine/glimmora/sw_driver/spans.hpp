@@ -16,6 +16,8 @@
 
 #include "tarvine/glimmora/primitives.hpp"
 #include "tarvine/glimmora/sw_driver/fixed_point.hpp"
+#include "tarvine/glimmora/sw_driver/kinds.hpp"
+#include "tarvine/glimmora/sw_driver/pixel_source.hpp"
 #include "tarvine/glimmora/sw_driver/row_ops.hpp"
 
 namespace tarvine::glimmora::software_driver::detail {
@@ -261,5 +263,29 @@ struct color_drawer {
         color_band<R>(target, color0, color1, row, row_end, first, end);
     }
 };
+
+// The selection layer of a bitmap draw: the kind is chosen once, as select_bitmap_kind chooses
+// it, and walk(drawer) runs with that kind's drawer over the clip rectangle. Nothing when there
+// are no corners, the clip rectangle or the source is empty, or the mode draws nothing.
+template <class Walk>
+void with_bitmap_drawer(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
+                        const pixel_source& source, std::int32_t mode, std::uint8_t alpha,
+                        const std::uint32_t* unlit, const std::uint32_t* lit,
+                        std::int32_t source_pitch, const quad_corner* corners, int count,
+                        const rect<std::int32_t>& clip, const Walk& walk) {
+    if (count <= 0 || clip.x0 >= clip.x1 || clip.y0 >= clip.y1 || source.width() <= 0 ||
+        source.height() <= 0)
+        return;
+    const std::optional<kind> k = select_bitmap_kind(mode, alpha, source, relation_of(unlit, lit));
+    if (!k)
+        return;
+    const span_target target{writes_light(*k) ? light : color, light, pitch, clip.x0, clip.x1};
+    span_source from{unlit, lit, source_pitch,
+                     bounds_of(corners, count, source.width(), source.height())};
+    with_rule(*k, [&]<class R>() {
+        from.order = ordering_of(target, clip, from, source.height(), reads_light<R>);
+        walk(bitmap_drawer<R>{target, from});
+    });
+}
 
 }  // namespace tarvine::glimmora::software_driver::detail

@@ -75,7 +75,7 @@ void draw_bitmap(const pixel_target& target, pixel_source& source,
                  const rect<std::int32_t>& destination, const rect<std::int32_t>& source_rect,
                  const render_state& state) {
     const rect<std::int64_t> dst = widen(destination), src = widen(source_rect);
-    if (empty(dst) || empty(src) || source.width() <= 0 || source.height() <= 0)
+    if (empty(dst) || empty(src) || source.empty())
         return;
     const rect<std::int64_t> pixels{0, 0, source.width(), source.height()};
     if (!state.mirror_x && !state.mirror_y && !state.swap_xy &&

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
+
+#include "tarvine/glimmora/bitmap_data.hpp"
+#include "tarvine/glimmora/sw_driver/kinds.hpp"
+#include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 
 namespace tarvine::glimmora::software_driver {
 namespace {
@@ -174,6 +179,105 @@ TEST(RowKernels, EqualOneAtATimeOracle) {
             ASSERT_EQ(actual, expected) << k.name << " colour, round " << round;
         }
     }
+}
+
+}  // namespace
+}  // namespace tarvine::glimmora::software_driver
+
+namespace tarvine::glimmora::software_driver {
+namespace {
+
+TEST(KindSelection, Tables) {
+    const bitmap opaque_bitmap = glimmora::testing::bitmap_of(1, 1, {0x00102030});
+    const bitmap keyed_bitmap = glimmora::testing::bitmap_of(2, 1, {0xff000000, 0x00102030});
+    const bitmap translucent_bitmap = glimmora::testing::bitmap_of(1, 1, {0x80102030});
+    const pixel_source &opaque = opaque_bitmap.data(), &keyed = keyed_bitmap.data(),
+                       &translucent = translucent_bitmap.data();
+    constexpr auto absent = source_relation::unlit_absent, same = source_relation::same,
+                   differ = source_relation::differ;
+    const struct {
+        std::int32_t mode;
+        std::uint8_t alpha;
+        const pixel_source& source;
+        source_relation relation;
+        std::optional<kind> expected;
+    } bitmap_cases[] = {
+        {0, 255, opaque, same, kind::copy},
+        {0, 255, keyed, same, kind::copy_keyed},
+        {0, 255, translucent, same, kind::over},
+        {0, 254, opaque, same, kind::over},
+        {0, 255, opaque, differ, kind::mix_copy},
+        {0, 255, keyed, differ, kind::mix_copy_keyed},
+        {0, 254, opaque, differ, kind::mix_over},
+        {0, 255, opaque, absent, kind::lit_copy},
+        {0, 255, keyed, absent, kind::lit_copy_keyed},
+        {0, 255, translucent, absent, kind::lit_over},
+        {1, 255, opaque, absent, kind::lit_add},
+        {1, 255, opaque, same, kind::add},
+        {1, 17, keyed, differ, kind::mix_add},
+        {2, 255, opaque, absent, kind::lit_subtract},
+        {2, 255, opaque, same, kind::subtract},
+        {2, 255, opaque, differ, kind::mix_subtract},
+        {3, 255, opaque, differ, kind::light_add},
+        {4, 0, translucent, same, kind::light_max},
+        {5, 255, opaque, same, kind::light_subtract},
+        {6, 255, opaque, same, kind::light_store},
+        {6, 255, keyed, differ, kind::light_store_keyed},
+        {6, 200, opaque, same, kind::light_over},
+        {3, 255, opaque, absent, std::nullopt},
+        {7, 255, opaque, same, std::nullopt},
+        {-1, 255, opaque, same, std::nullopt},
+    };
+    for (const auto& c : bitmap_cases)
+        EXPECT_EQ(select_bitmap_kind(c.mode, c.alpha, c.source, c.relation), c.expected)
+            << "mode " << c.mode << ", alpha " << int(c.alpha);
+    const struct {
+        std::int32_t mode;
+        std::uint32_t color0, color1;
+        std::optional<kind> expected;
+    } color_cases[] = {
+        {0, 0x00ffffff, 0x00ffffff, kind::copy},
+        {0, 0x7f808080, 0x7f808080, kind::over},
+        {0, 0x00000000, 0x00ffffff, kind::mix_copy},
+        {0, 0x7f000000, 0x7f808080, kind::mix_over},
+        {1, 0x00ffffff, 0x00ffffff, kind::add},
+        {1, 0x00000000, 0x00ffffff, kind::mix_add},
+        {2, 0x00ffffff, 0x00ffffff, kind::subtract},
+        {2, 0x00000000, 0x00ffffff, kind::mix_subtract},
+        {3, 0x00000000, 0x00ffffff, kind::light_add},
+        {4, 0x7f808080, 0x7f808080, kind::light_max},
+        {5, 0x00ffffff, 0x00ffffff, kind::light_subtract},
+        {6, 0x00ffffff, 0x00000000, kind::light_store},
+        {6, 0x7f808080, 0x7f808080, kind::light_over},
+        {7, 0x00ffffff, 0x00ffffff, std::nullopt},
+    };
+    for (const auto& c : color_cases)
+        EXPECT_EQ(select_color_kind(c.mode, c.color0, c.color1), c.expected)
+            << "mode " << c.mode << ", colours " << std::hex << c.color0 << " " << c.color1;
+}
+
+TEST(KindSelection, RowsDrawnByTheChosenKind) {
+    std::vector<u32> row(4, 0x00123456), light(4, 0);
+    draw_color_row(row.data(), light.data(), 0, 0x00abcdef, 0x00abcdef, 4);
+    EXPECT_EQ(row, std::vector<u32>(4, 0x00abcdef));
+    draw_color_row(row.data(), light.data(), 0, 0xff000000, 0xff000000, 4);
+    EXPECT_EQ(row, std::vector<u32>(4, 0x00abcdef));  // invisible over leaves the row
+
+    const bitmap keyed = glimmora::testing::bitmap_of(2, 1, {0xff000000, 0x00102030});
+    const std::vector<u32> keyed_pixels{0xff000000, 0x00102030};
+    row.assign(4, 0x00123456);
+    draw_bitmap_row(row.data(), light.data(), keyed.data(), 0, 255, keyed_pixels.data(),
+                    keyed_pixels.data(), 2, {0, 0}, {0x8000, 0}, 4);
+    EXPECT_EQ(row, (std::vector<u32>{0x00123456, 0x00123456, 0x00102030, 0x00102030}));
+
+    // An opaque bitmap at alpha 254 is drawn over, not copied: its copy is translucent.
+    const bitmap opaque = glimmora::testing::bitmap_of(1, 1, {0x00102030});
+    const std::vector<u32> faded{scale_color(0x00102030, 254)};
+    row.assign(1, 0x00ffffff);
+    draw_bitmap_row(row.data(), light.data(), opaque.data(), 0, 254, faded.data(), faded.data(), 1,
+                    {0, 0}, {0x10000, 0}, 1);
+    EXPECT_EQ(row[0], rules::over::apply(0x00ffffff, faded[0]));
+    EXPECT_NE(row[0], faded[0]);
 }
 
 }  // namespace

@@ -73,16 +73,17 @@ TEST(DrawEntries, KeepToTheTarget) {
                 draw_quad_clipped(target.view(), corners, rng() % 2 ? &source : nullptr, state,
                                   any_rect(rng));
                 break;
-            case 4: {  // a rectangle, the draws' common shape
+            case 4: {  // a rectangle, the draws' common shape, with any source positions
                 const std::int32_t x0 = any_coordinate(rng), x1 = any_coordinate(rng);
                 const std::int32_t y0 = any_coordinate(rng), y1 = any_coordinate(rng);
-                const std::int32_t u0 = static_cast<std::int32_t>(rng()),
-                                   u1 = static_cast<std::int32_t>(rng());
+                auto any = [&] { return static_cast<std::int32_t>(rng()); };
+                const std::int32_t u0 = any(), u1 = any(), v0 = any(), v1 = any();
+                const bool parallelogram = rng() % 2;
                 draw_quad(target.view(),
-                          {quad_corner{x0 << 16, y0 << 16, u0, 0},
-                           {x1 << 16, y0 << 16, u1, 0},
-                           {x1 << 16, y1 << 16, u1, 3 << 16},
-                           {x0 << 16, y1 << 16, u0, 3 << 16}},
+                          {quad_corner{x0 << 16, y0 << 16, u0, v0},
+                           {x1 << 16, y0 << 16, u1, v0},
+                           {x1 << 16, y1 << 16, parallelogram ? u1 : any(), v1},
+                           {x0 << 16, y1 << 16, u0, parallelogram ? v1 : any()}},
                           &source, state);
                 break;
             }
