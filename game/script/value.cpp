@@ -1,8 +1,8 @@
 #include "game/script/value.hpp"
 
-#include <limits>
 #include <ostream>
 
+#include "game/script/integer_ops.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/string_object.hpp"
 #include "tarvine/core/format.hpp"
@@ -29,7 +29,7 @@ void value::set_attribute(const qstring& name, const value& v) const {
     object->set_attribute(name, value(v));
 }
 
-value value::call_method(const qstring& name, const std::vector<value>& args) const {
+value value::call_method(const qstring& name, std::span<const value> args) const {
     if (!object)
         throw scripting_error();
     try {
@@ -46,29 +46,6 @@ void require_integers(const value& a, const value& b) {
         throw scripting_error();
 }
 
-// Two's-complement wrap-around without signed overflow: the arithmetic is done on 64 bits and
-// the low 32 bits are kept.
-std::int32_t wrap(std::int64_t v) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
-}
-
-struct floored {
-    std::int32_t quotient;
-    std::int32_t remainder;
-};
-
-floored floored_divide(std::int32_t a, std::int32_t b) {
-    if (b == 0)
-        throw scripting_error();
-    // On 64 bits the one overflowing case, the smallest integer divided by -1, gives 2^31,
-    // which wraps back to the smallest integer (remainder 0) instead of trapping.
-    const std::int64_t q = std::int64_t{a} / b;
-    const std::int64_t r = std::int64_t{a} - q * b;
-    if (r != 0 && ((r < 0) != (b < 0)))
-        return {wrap(q - 1), wrap(r + b)};
-    return {wrap(q), wrap(r)};
-}
-
 }  // namespace
 
 value& value::operator+=(const value& rhs) {
@@ -76,31 +53,31 @@ value& value::operator+=(const value& rhs) {
         return *this = object->add(rhs);
     if (rhs.object)
         throw scripting_error();
-    integer = wrap(std::int64_t{integer} + rhs.integer);
+    integer = integer_ops::add(integer, rhs.integer);
     return *this;
 }
 
 value& value::operator-=(const value& rhs) {
     require_integers(*this, rhs);
-    integer = wrap(std::int64_t{integer} - rhs.integer);
+    integer = integer_ops::subtract(integer, rhs.integer);
     return *this;
 }
 
 value& value::operator*=(const value& rhs) {
     require_integers(*this, rhs);
-    integer = wrap(std::int64_t{integer} * rhs.integer);
+    integer = integer_ops::multiply(integer, rhs.integer);
     return *this;
 }
 
 value& value::operator/=(const value& rhs) {
     require_integers(*this, rhs);
-    integer = floored_divide(integer, rhs.integer).quotient;
+    integer = integer_ops::floored_divide(integer, rhs.integer).quotient;
     return *this;
 }
 
 value& value::operator%=(const value& rhs) {
     require_integers(*this, rhs);
-    integer = floored_divide(integer, rhs.integer).remainder;
+    integer = integer_ops::floored_divide(integer, rhs.integer).remainder;
     return *this;
 }
 
@@ -127,7 +104,7 @@ value op_not(const value& a) {
 value op_negate(const value& a) {
     if (a.object)
         throw scripting_error();
-    return value(wrap(-std::int64_t{a.integer}));
+    return value(integer_ops::negate(a.integer));
 }
 
 value op_multiply(const value& a, const value& b) {

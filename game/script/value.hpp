@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <boost/operators.hpp>
 
@@ -37,7 +37,7 @@ public:
     std::string to_string() const;
 
     void set_attribute(const qstring& name, const value& v) const;
-    value call_method(const qstring& name, const std::vector<value>& args) const;
+    value call_method(const qstring& name, std::span<const value> args) const;
 
     // Integers wrap around in 32 bits; / and % are floored.
     value& operator+=(const value& rhs);

@@ -184,7 +184,7 @@ TEST(ScriptValue, MethodCallsAndAttributeWritesReportTheirReceiver) {
     EXPECT_EQ(call_error(value(5), "length"), "Scripting error");
     // A logic error of the method is not wrapped.
     struct throws_logic : object {
-        value call_method(const qstring&, const std::vector<value>&) override {
+        value call_method(const qstring&, std::span<const value>) override {
             throw std::out_of_range("vector::at out of range");
         }
     };
@@ -193,7 +193,7 @@ TEST(ScriptValue, MethodCallsAndAttributeWritesReportTheirReceiver) {
 
     struct nested : object {
         value inner;
-        value call_method(const qstring& name, const std::vector<value>& args) override {
+        value call_method(const qstring& name, std::span<const value> args) override {
             return inner.call_method(name, args);
         }
         std::string to_string() const override { return "outer"; }

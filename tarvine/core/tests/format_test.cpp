@@ -50,6 +50,13 @@ TEST(FormatTest, WrongFormatsRaise) {
     EXPECT_THROW(format_string("50%", 1), boost::io::bad_format_string);
 }
 
+TEST(FormatTest, ListOfTextsFillsTheDirectivesInOrder) {
+    EXPECT_EQ(format_string_list("%s-%s", {"a", "b"}), "a-b");
+    EXPECT_EQ(format_string_list("%2% %1%", {"a", "b"}), "b a");
+    EXPECT_EQ(format_string_list("none", {}), "none");
+    EXPECT_THROW(format_string_list("%s %s", {"a"}), boost::io::too_few_args);
+}
+
 TEST(FormatTest, FormattedLogFallsBackToALevel4Line) {
     struct {
         int level;
