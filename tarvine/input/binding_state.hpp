@@ -5,15 +5,16 @@
 // without a joystick, and an element the joystick does not have, read as released or 0.
 
 #include <cstdint>
+#include <optional>
+
+#include "tarvine/input/binding_fields.hpp"
 
 namespace tarvine::binding_detail {
 
-bool key_down(std::int32_t key);
-bool raw_key_down(std::int32_t scancode);
-bool mouse_button_down(std::int32_t button);
-bool joystick_button_down(std::int32_t device, std::int32_t button);
-// True when the hat's position shares a bit with the low byte of `directions`.
-bool joystick_hat_matches(std::int32_t device, std::int32_t hat, std::int32_t directions);
+// Whether the key, raw key, mouse button, joystick button or hat direction is held; none for
+// the other types, whose values the records read their own ways.
+std::optional<bool> button_down(const binding_fields& b);
+
 std::int32_t joystick_axis_position(std::int32_t device, std::int32_t axis);
 
 }  // namespace tarvine::binding_detail

@@ -48,17 +48,9 @@ std::string raw_input_channel::display_name(bool arrows) const {
 
 std::int32_t raw_input_channel::value() const {
     using namespace binding_detail;
+    if (const auto down = button_down(fields(*this)))
+        return *down;
     switch (type) {
-        case key:
-            return key_down(code);
-        case raw_key:
-            return raw_key_down(code);
-        case mouse_button:
-            return mouse_button_down(code);
-        case joystick_button:
-            return joystick_button_down(device, code);
-        case joystick_hat:
-            return joystick_hat_matches(device, code, extra);
         case joystick_half_axis: {
             const std::int32_t v = joystick_axis_position(device, code);
             if (extra > 0)

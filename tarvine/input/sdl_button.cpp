@@ -46,22 +46,11 @@ std::string sdl_button::display_name(bool arrows) const {
 }
 
 float sdl_button::value() const {
-    switch (type) {
-        case key:
-            return key_down(code);
-        case raw_key:
-            return raw_key_down(code);
-        case mouse_button:
-            return mouse_button_down(code);
-        case joystick_button:
-            return joystick_button_down(device, code);
-        case joystick_hat:
-            return joystick_hat_matches(device, code, extra);
-        case joystick_half_axis:
-            return extra == 0 ? 0.0f : deflection(joystick_axis_position(device, code), extra);
-        default:
-            return 0.0f;
-    }
+    if (const auto down = button_down(fields(*this)))
+        return *down ? 1.0f : 0.0f;
+    if (type == joystick_half_axis && extra != 0)
+        return deflection(joystick_axis_position(device, code), extra);
+    return 0.0f;
 }
 
 std::vector<sdl_button_change> translate_button_event(const sdl::event& e) {
