@@ -5,6 +5,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include <utf8.h>
+
 #include "tarvine/audio/clip_cache.hpp"
 #include "tarvine/audio/isong_source.hpp"
 #include "tarvine/core/error.hpp"
@@ -277,7 +279,16 @@ isong::isong(const fs::path& directory) : directory_name_(directory.to_string())
     lexer_options options;
     options.hash_comments = true;
     options.line_comments = true;
-    const std::vector<token> tokens = lex_file(directory / "isong.txt", options);
+    const fs::path file = directory / "isong.txt";
+    std::vector<token> tokens;
+    try {
+        tokens = lex_file(file, options);
+    } catch (const utf8::exception& e) {
+        // An escape naming no character ("\uD800"): an engine error like every other fault of
+        // the text.
+        BOOST_THROW_EXCEPTION(parse_error(std::string("Lexer error: ") + e.what())
+                              << file_name_info(file.to_string()));
+    }
     isong_parser(*this, tokens).parse_file();
 }
 

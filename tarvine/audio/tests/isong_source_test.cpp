@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "tarvine/audio/device.hpp"
 #include "tarvine/audio/loader.hpp"
 #include "tarvine/audio/mixer.hpp"
 #include "tarvine/audio/sample_clip.hpp"
@@ -312,6 +317,31 @@ TEST_F(IsongSource, LoopingStreamEndsWithTheSong) {
     mix_pass(streams, out.data(), out.size());
     EXPECT_TRUE(looping->is_finished());
     EXPECT_TRUE(streams.empty());
+}
+
+// On the audio thread, through the device: the corrupt clip is logged and the song plays on.
+TEST_F(IsongSource, SongWithACorruptClipPlaysOnThroughTheDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    spill(dir / "broken.opus", "OggS but not really an opus file");
+    spill(dir / "isong.txt", "play 'broken'; play 'loud'; wait 12000;");
+    device d;
+    d.open();
+    ASSERT_TRUE(d.is_open());
+    const stream_ptr s = d.play_clip_source(load_isong(fs::path::from_native(dir.path())));
+    s->play();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (s->position() < 12000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(s->position(), 12000u);
+    EXPECT_FALSE(s->is_finished());
+    d.close();
+    EXPECT_NE(
+        std::find(capture.texts().begin(), capture.texts().end(),
+                  "OP_ENOTFORMAT: A purported Ogg Opus stream did not begin with an Ogg page, "
+                  "a purported header packet did not start with one of the required strings, "
+                  "\"OpusHead\" or \"OpusTags\", or a link in a chained file was "
+                  "encountered that did not contain any logical Opus streams."),
+        capture.texts().end());
 }
 
 }  // namespace

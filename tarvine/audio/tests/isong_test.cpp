@@ -192,8 +192,15 @@ TEST_F(Isong, ClipNamesMayHoldOnlyFormatsOfTheVariant) {
     }
 }
 
-TEST_F(Isong, MissingFilesAndLoadingThroughTheClipCache) {
+TEST_F(Isong, MissingFilesBadEscapesAndLoadingThroughTheClipCache) {
     EXPECT_THROW(load_isong(directory()), file_not_found);
+    try {
+        load("play '\\uD800';");
+        ADD_FAILURE() << "loaded";
+    } catch (const parse_error& e) {
+        EXPECT_EQ(info_or<error_description>(e, ""), "Lexer error: Invalid code point");
+        EXPECT_TRUE(info_or<file_name_info>(e, "").ends_with("/isong.txt"));
+    }
 
     spill(dir / "theme" / "isong.txt", "wait 1;");
     clip_cache cache(directory(), "opus", false);
