@@ -335,13 +335,13 @@ TEST_F(IsongSource, SongWithACorruptClipPlaysOnThroughTheDevice) {
     EXPECT_GE(s->position(), 12000u);
     EXPECT_FALSE(s->is_finished());
     d.close();
-    EXPECT_NE(
-        std::find(capture.texts().begin(), capture.texts().end(),
-                  "OP_ENOTFORMAT: A purported Ogg Opus stream did not begin with an Ogg page, "
-                  "a purported header packet did not start with one of the required strings, "
-                  "\"OpusHead\" or \"OpusTags\", or a link in a chained file was "
-                  "encountered that did not contain any logical Opus streams."),
-        capture.texts().end());
+    const std::vector<std::string> texts = capture.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(),
+                        "OP_ENOTFORMAT: A purported Ogg Opus stream did not begin with an Ogg "
+                        "page, a purported header packet did not start with one of the required "
+                        "strings, \"OpusHead\" or \"OpusTags\", or a link in a chained file was "
+                        "encountered that did not contain any logical Opus streams."),
+              texts.end());
 }
 
 }  // namespace
