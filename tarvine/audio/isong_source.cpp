@@ -29,7 +29,44 @@ std::uint64_t ceil_div(std::uint64_t a, std::uint64_t b) {
 
 }  // namespace
 
-isong_source::isong_source(boost::intrusive_ptr<const isong> song) : song_(std::move(song)) {
+isong_clip_reader::isong_clip_reader(std::unique_ptr<source> clip_source)
+    : source_(std::move(clip_source)) {
+    ahead_.reserve(block);
+}
+
+std::uint64_t isong_clip_reader::read(std::int16_t* out, std::uint64_t count) {
+    std::uint64_t got = 0;
+    while (got < count) {
+        if (next_ == ahead_.size()) {
+            const std::uint64_t wanted = count - got;
+            if (wanted >= block) {
+                const std::uint64_t n = std::min(source_->read(out + got, wanted), wanted);
+                if (n == 0)
+                    break;
+                got += n;
+                continue;
+            }
+            ahead_.resize(block);
+            ahead_.resize(std::min<std::uint64_t>(source_->read(ahead_.data(), block), block));
+            next_ = 0;
+            if (ahead_.empty())
+                break;
+        }
+        const std::size_t n =
+            static_cast<std::size_t>(std::min<std::uint64_t>(ahead_.size() - next_, count - got));
+        std::copy_n(ahead_.data() + next_, n, out + got);
+        next_ += n;
+        got += n;
+    }
+    return got;
+}
+
+std::uint64_t isong_clip_reader::position() const {
+    return source_->position() - (ahead_.size() - next_);
+}
+
+isong_source::isong_source(boost::intrusive_ptr<const isong> song)
+    : song_(std::move(song)), missing_reported_(song_->instructions().size()) {
     variables_.max_load_factor(1.0f);
 }
 
@@ -79,14 +116,17 @@ void isong_source::start_channel(const qstring& clip_name, std::int32_t instruct
     channel_limit_logged_ = false;
     const auto found = song_->clips().find(clip_name);
     if (found == song_->clips().end() || !found->second) {
-        log_message(4, "Audio clip not found: %s:%s", song_->directory_name(), clip_name);
+        if (!missing_reported_[instruction])
+            log_message(4, "Audio clip not found: %s:%s", song_->directory_name(), clip_name);
+        missing_reported_[instruction] = true;
         return;
     }
     isong_channel channel;
     try {
-        channel.clip_source = found->second->make_source();
+        std::unique_ptr<source> clip_source = found->second->make_source();
         if (start != 0)
-            channel.clip_source->seek(start);
+            clip_source->seek(start);
+        channel.clip = isong_clip_reader(std::move(clip_source));
     } catch (const error& e) {
         log_exception(e, 4);
         return;
@@ -119,21 +159,24 @@ void isong_source::reevaluate() {
             continue;
         }
         step = -1;
-        start_channel(name, channels_[i].instruction, channels_[i].clip_source->position(), true);
+        start_channel(name, channels_[i].instruction, channels_[i].clip.position(), true);
     }
-    for (std::size_t i = 0; i < pending_plays_.size();) {
+    // The plays that start leave the list, the others keep their order; compacted in one pass,
+    // since a long list erased entry by entry costs its square.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < pending_plays_.size(); ++i) {
         const isong_pending_play pending = pending_plays_[i];
         const isong_instruction& play = program[pending.instruction];
         if (!holds(play.condition)) {
-            ++i;
+            pending_plays_[kept++] = pending;
             continue;
         }
         // A seek of this source moves its position back; the play then starts at its beginning.
         const std::uint64_t reached = static_cast<std::uint64_t>(pending.reached_at);
         start_channel(expand_clip_name(play.name), pending.instruction,
                       position_ > reached ? position_ - reached : 0, true);
-        pending_plays_.erase(pending_plays_.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    pending_plays_.resize(kept);
     changed_ = false;
 }
 
@@ -222,7 +265,7 @@ void isong_source::mix(std::int16_t* out, std::uint64_t count) {
         isong_channel& channel = channels_[i];
         std::uint64_t got = 0;
         try {
-            got = std::min(channel.clip_source->read(mix_buffer_.data(), count), count);
+            got = channel.clip.read(mix_buffer_.data(), count);
         } catch (const error& e) {
             log_exception(e, 4);
         }

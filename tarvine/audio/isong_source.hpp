@@ -21,12 +21,32 @@
 
 namespace tarvine::audio {
 
+// A channel's clip, read ahead in blocks: a song may wait a single frame between plays, and
+// asking a decoder for two samples at a time costs far more than copying them.
+class isong_clip_reader {
+public:
+    static constexpr std::size_t block = 1024;
+
+    isong_clip_reader() = default;
+    explicit isong_clip_reader(std::unique_ptr<source> clip_source);
+
+    // Up to `count` samples; fewer only at the clip's end. Raises what the clip's source raises.
+    std::uint64_t read(std::int16_t* out, std::uint64_t count);
+    // The clip's position of the next sample handed out.
+    std::uint64_t position() const;
+
+private:
+    std::unique_ptr<source> source_;
+    std::vector<std::int16_t> ahead_;  // read from the source, handed out from next_ on
+    std::size_t next_ = 0;
+};
+
 struct isong_channel {
     std::int32_t instruction = 0;  // the play that started it
     std::int32_t gain_step = 1;    // per sample: 0 steady, > 0 fading in, < 0 fading out
     std::int32_t gain = 65536;
     qstring clip_name;  // as expanded
-    std::unique_ptr<source> clip_source;
+    isong_clip_reader clip;
 };
 
 struct isong_pending_play {
@@ -84,6 +104,9 @@ private:
     // never waits, which would keep the read from returning.
     std::uint64_t instructions_without_output_ = 0;
     bool channel_limit_logged_ = false;
+    // Per instruction: a play whose clip is missing is reported once, not at every pass of a
+    // loop.
+    std::vector<bool> missing_reported_;
 };
 
 }  // namespace tarvine::audio

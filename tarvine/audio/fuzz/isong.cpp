@@ -20,6 +20,8 @@ namespace {
 
 using namespace tarvine;
 using namespace tarvine::audio;
+using tarvine::testing::spill;
+using tarvine::testing::temp_dir;
 
 constexpr std::uint64_t play_samples = 2 * 48000 * 2;
 constexpr std::uint64_t block = 1024;
@@ -27,10 +29,10 @@ constexpr std::uint64_t block = 1024;
 // The song's folder with its two clips, made once per run.
 struct song_folder {
     song_folder() {
-        testing::spill(dir / "a.opus", testing::make_opus("synth 0.3 sine 440 vol 0.5"));
-        testing::spill(dir / "b.opus", testing::make_opus("synth 0.2 square 220 vol 0.5"));
+        spill(dir / "a.opus", audio::testing::make_opus("synth 0.3 sine 440 vol 0.5"));
+        spill(dir / "b.opus", audio::testing::make_opus("synth 0.2 square 220 vol 0.5"));
     }
-    testing::temp_dir dir;
+    temp_dir dir;
 };
 
 song_folder& folder() {
@@ -65,7 +67,7 @@ void steering(const isong& song, qstring& variable, qstring& variant) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     song_folder& f = folder();
-    testing::spill(f.dir / "isong.txt", std::string(reinterpret_cast<const char*>(data), size));
+    spill(f.dir / "isong.txt", std::string(reinterpret_cast<const char*>(data), size));
     clip_ptr song;
     try {
         song = load_isong(fs::path::from_native(f.dir.path()));

@@ -194,6 +194,24 @@ TEST_F(IsongSource, PendingPlayFadesInSeekedToTheElapsedSamples) {
     read(*late, out, 1000, 1000);
     EXPECT_TRUE(same_samples(out, samples(51000, 0)));
     EXPECT_TRUE(player(late).channels().empty());
+
+    // Plays whose conditions still fail stay pending, in order.
+    auto two =
+        play("play 'drums_calm' if a; play 'drums_battle' if b; play 'loud' if a; wait 24000;");
+    out.clear();
+    read(*two, out, 1000, 1000);
+    const auto names = [&] {
+        std::vector<std::string> result;
+        for (const auto& c : player(two).channels())
+            result.push_back(c.clip_name.str());
+        return result;
+    };
+    two->set_variable("b", 1);
+    two->read(nullptr, 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"drums_battle"}));
+    two->set_variable("a", 1);
+    two->read(nullptr, 0);
+    EXPECT_EQ(names(), (std::vector<std::string>{"drums_battle", "drums_calm", "loud"}));
 }
 
 TEST_F(IsongSource, ReevaluationOfChannelsWhoseConditionsChange) {
