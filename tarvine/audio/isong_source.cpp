@@ -217,13 +217,20 @@ std::uint64_t isong_source::read(std::int16_t* out, std::uint64_t count) {
     std::fill_n(out, count, 0);
 
     const std::int32_t size = static_cast<std::int32_t>(song_->instructions().size());
+    // Besides one pass through the song, a read may run a few instructions per sample asked: a
+    // loop that waits a frame between thousands of instructions could never keep up with the
+    // device, which waits for the read with the streams locked.
+    const std::uint64_t allowance =
+        static_cast<std::uint64_t>(size) + max_instructions_per_sample * count;
+    std::uint64_t instructions_run = 0;
     std::uint64_t remaining = count;
     std::uint64_t produced = 0;
     for (;;) {
         if (program_counter_ >= size && channels_.empty())
             return produced;
         while (wait_remaining_ == 0 && program_counter_ < size) {
-            if (++instructions_without_output_ > static_cast<std::uint64_t>(size)) {
+            if (++instructions_without_output_ > static_cast<std::uint64_t>(size) ||
+                ++instructions_run > allowance) {
                 log_message(4, "isong program runs without waiting: %s", song_->directory_name());
                 program_counter_ = size;
                 break;

@@ -58,6 +58,9 @@ class isong_source : public source {
 public:
     // Channels playing at once; further plays are logged and skipped.
     static constexpr std::size_t max_channels = 64;
+    // Instructions a read may run per sample asked, besides one pass through the song; a
+    // program that needs more ends, as one that never waits does.
+    static constexpr std::uint64_t max_instructions_per_sample = 16;
     // A fading channel's step stops doubling here: it then ends within one sample.
     static constexpr std::int32_t fastest_fade_step = -65536;
 

@@ -295,6 +295,14 @@ TEST_F(IsongSource, GuardsKeepTheSongPlaying) {
     } cases[] = {
         {":a: play 'loud'; jump a;", 1024, 1, 1, {"isong program runs without waiting: %s"}},
         {":a: wait 0; jump a;", 1024, 0, 0, {"isong program runs without waiting: %s"}},
+        // 102 instructions a frame: more than 16 a sample.
+        {":a: repeat 100 { event e; } wait 1; jump a;",
+         1024,
+         0,
+         0,
+         {"isong program runs without waiting: %s"}},
+        // 14 a frame are still fine.
+        {":a: repeat 12 { event e; } wait 1; jump a;", 1024, 0, 0, {}},
         {"repeat 70 { play 'nope'; } play 'loud'; wait 10;", 1024, 1, 1,
          std::vector<std::string>(70, "Audio clip not found: %s:nope")},
         {"repeat 70 { play 'loud'; } wait 10;",
