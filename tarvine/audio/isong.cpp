@@ -134,7 +134,6 @@ private:
         // Both factors are bounded (the count by 2^31 - 1, the body by the budget), so the
         // product fits 64 bits.
         hold(body.size() * copies, at);
-        target.reserve(target.size() + body.size() * copies);
         for (std::uint64_t i = 0; i < copies; ++i)
             target.insert(target.end(), body.begin(), body.end());
     }
