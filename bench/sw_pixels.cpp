@@ -241,7 +241,7 @@ void BM_draw_quad(benchmark::State& state) {
     std::vector<std::uint32_t> pixels(image.pixels.size());
     std::transform(image.pixels.begin(), image.pixels.end(), pixels.begin(),
                    [](std::uint32_t p) { return premultiplied(p) ^ 0xff000000; });
-    plane_source source(image.width, image.height, pixels);
+    const bitmap source = tarvine::glimmora::testing::bitmap_of(image.width, image.height, pixels);
     std::vector<std::uint32_t> color(640 * 480 * scale * scale), light(color.size());
     const pixel_target target{color.data(), light.data(), 640 * scale, 640 * scale, 480 * scale};
     const std::int32_t x = 100 * scale, y = 100 * scale, w = size * scale;
@@ -253,7 +253,7 @@ void BM_draw_quad(benchmark::State& state) {
         {x << 16, (y + w) << 16, u << 16, (u + size) << 16}};
     const render_state rs;
     for (auto _ : state) {
-        draw_quad(target, corners, &source, rs);
+        draw_quad(target, corners, &source.data(), rs);
         benchmark::DoNotOptimize(color.data());
     }
     set_per_pixel(state, std::int64_t{w} * w);

@@ -34,17 +34,18 @@ std::optional<bitmap_sources> prepare_bitmap_sources(pixel_source& source,
     const bool black_unlit = unlit.entries == std::array<std::int16_t, 12>{};
     if (black_unlit && (state.mode == draw_mode::over || state.mode == draw_mode::add)) {
         s.relation = source_relation::unlit_absent;
+        s.lit = first_pixel(source.transformed_pixels(key_of(lit, state.alpha)), source);
     } else {
-        s.unlit = first_pixel(source.transformed_pixels(key_of(unlit, state.alpha)), source);
+        // Equal keys give the same plane.
+        const auto planes =
+            source.transformed_pixels(key_of(unlit, state.alpha), key_of(lit, state.alpha));
+        s.unlit = first_pixel(*planes[0], source);
+        s.lit = first_pixel(*planes[1], source);
         if (s.unlit == nullptr)
             return std::nullopt;
-        if (unlit == lit) {
-            s.lit = s.unlit;
+        if (unlit == lit)
             s.relation = source_relation::same;
-            return s;
-        }
     }
-    s.lit = first_pixel(source.transformed_pixels(key_of(lit, state.alpha)), source);
     if (s.lit == nullptr)
         return std::nullopt;
     return s;

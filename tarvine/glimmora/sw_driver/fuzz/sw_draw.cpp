@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint32_t> pixels(std::size_t(width) * height);
     for (std::uint32_t& p : pixels)
         p = in.byte() < 64 ? 0xff000000 : in.word();
-    plane_source source(width, height, pixels);
+    const bitmap picture = bitmap_of(width, height, pixels);
+    bitmap_data& source = picture.data();
     framed_target target(13, 9, 0x00123456, 0x00804020);
     for (int draw = 0; draw < 16 && !in.empty(); ++draw) {
         const std::uint8_t entry = in.byte();

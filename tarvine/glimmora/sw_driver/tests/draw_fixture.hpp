@@ -1,14 +1,16 @@
 #pragma once
 
-// Targets framed by guard pixels, sources whose pixels name their own position, and corners in
+// Targets framed by guard pixels, bitmaps whose pixels name their own position, and corners in
 // pixels, for the tests of the software drawing routines.
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/glimmora/bitmap_data.hpp"
 #include "tarvine/glimmora/sw_driver/sw_draw.hpp"
-#include "tarvine/glimmora/sw_driver/tests/plane_source.hpp"
+#include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 
 namespace tarvine::glimmora::software_driver::testing {
 
@@ -64,13 +66,15 @@ constexpr std::uint32_t position_pixel(std::int32_t x, std::int32_t y) {
     return 0x00800000u | static_cast<std::uint32_t>(y) << 8 | static_cast<std::uint32_t>(x);
 }
 
-// An opaque width x height source of position pixels.
-inline plane_source position_source(std::int32_t width, std::int32_t height) {
+using glimmora::testing::bitmap_of;
+
+// An opaque width x height bitmap of position pixels.
+inline bitmap position_source(std::int32_t width, std::int32_t height) {
     std::vector<std::uint32_t> pixels;
     for (std::int32_t y = 0; y < height; ++y)
         for (std::int32_t x = 0; x < width; ++x)
             pixels.push_back(position_pixel(x, y));
-    return plane_source(width, height, pixels);
+    return bitmap_of(width, height, pixels);
 }
 
 // A corner in pixels (16.16 in the record).

@@ -56,7 +56,7 @@ const std::vector<quad_corner> rectangle{corner(2, 3, 0, 0), corner(6, 3, 4, 0),
                                          corner(2, 5, 0, 2)};
 
 TEST(FourPointDraw, RectangleLandsPixelForPixel) {
-    plane_source source = position_source(4, 2);
+    const bitmap source = position_source(4, 2);
     std::vector<quad_corner> reversed(rectangle.rbegin(), rectangle.rend());
     std::vector<quad_corner> shifted = rectangle;
     for (quad_corner& c : shifted) {
@@ -65,7 +65,7 @@ TEST(FourPointDraw, RectangleLandsPixelForPixel) {
     }
     for (const auto& corners : {rectangle, reversed, shifted}) {
         framed_target t(10, 8, background);
-        draw(t, corners, &source);
+        draw(t, corners, &source.data());
         EXPECT_EQ(covered(t), (rows{{3, columns(2, 5)}, {4, columns(2, 5)}}));
         for (std::int32_t y = 3; y < 5; ++y)
             for (std::int32_t x = 2; x < 6; ++x)
@@ -76,7 +76,7 @@ TEST(FourPointDraw, RectangleLandsPixelForPixel) {
     std::swap(mirrored[0].u, mirrored[1].u);
     std::swap(mirrored[2].u, mirrored[3].u);
     framed_target t(10, 8, background);
-    draw(t, mirrored, &source);
+    draw(t, mirrored, &source.data());
     for (std::int32_t x = 2; x < 6; ++x)
         EXPECT_EQ(t.color(x, 4), position_pixel(5 - x, 1));
 }
@@ -117,9 +117,9 @@ TEST(FourPointDraw, Coverage) {
 }
 
 TEST(FourPointDraw, KindsByStateAndSource) {
-    plane_source opaque(1, 1, {0x00402010});
-    plane_source keyed(2, 1, {0xff000000, 0x00402010});
-    plane_source translucent(1, 1, {0x80201008});
+    const bitmap opaque = bitmap_of(1, 1, {0x00402010});
+    const bitmap keyed = bitmap_of(2, 1, {0xff000000, 0x00402010});
+    const bitmap translucent = bitmap_of(1, 1, {0x80201008});
     render_state half;
     half.alpha = 128;
     render_state lit_only;
@@ -136,12 +136,12 @@ TEST(FourPointDraw, KindsByStateAndSource) {
     } cases[] = {
         {"colour, alpha 255: copy", nullptr, {}, 0x00ffffff},
         {"colour, alpha 128: over", nullptr, half, 0x008899aa},
-        {"opaque: copy", &opaque, {}, 0x00402010},
-        {"keyed: key leaves the target", &keyed, {}, background},
-        {"translucent: over", &translucent, {}, 0x00292a33},
-        {"lit only, dark: black", &opaque, lit_only, 0x00000000},
-        {"subtract of black in the dark", &opaque, lit_only_subtract, background},
-        {"mode 7", &opaque, other, background},
+        {"opaque: copy", &opaque.data(), {}, 0x00402010},
+        {"keyed: key leaves the target", &keyed.data(), {}, background},
+        {"translucent: over", &translucent.data(), {}, 0x00292a33},
+        {"lit only, dark: black", &opaque.data(), lit_only, 0x00000000},
+        {"subtract of black in the dark", &opaque.data(), lit_only_subtract, background},
+        {"mode 7", &opaque.data(), other, background},
     };
     for (const auto& c : cases) {
         framed_target t(1, 1, background);
@@ -153,7 +153,7 @@ TEST(FourPointDraw, KindsByStateAndSource) {
 }
 
 TEST(ClippedFourPointDraw, Clips) {
-    plane_source source = position_source(4, 2);
+    const bitmap source = position_source(4, 2);
     std::vector<quad_corner> mirrored = rectangle;
     std::swap(mirrored[0].u, mirrored[1].u);
     std::swap(mirrored[2].u, mirrored[3].u);
@@ -179,7 +179,7 @@ TEST(ClippedFourPointDraw, Clips) {
     };
     for (const auto& c : cases) {
         framed_target t(16, 16, background);
-        draw_clipped(t, c.corners, &source, c.clip);
+        draw_clipped(t, c.corners, &source.data(), c.clip);
         std::map<std::pair<int, int>, u32> drawn;
         for (std::int32_t y = 0; y < 16; ++y)
             for (std::int32_t x = 0; x < 16; ++x)
@@ -228,7 +228,7 @@ render_state random_state(std::mt19937& rng) {
     return s;
 }
 
-plane_source random_source(std::mt19937& rng, std::int32_t width, std::int32_t height) {
+bitmap random_source(std::mt19937& rng, std::int32_t width, std::int32_t height) {
     std::vector<u32> pixels(std::size_t(width) * height);
     const int pixel_class = static_cast<int>(rng() % 3);
     for (u32& p : pixels) {
@@ -237,7 +237,7 @@ plane_source random_source(std::mt19937& rng, std::int32_t width, std::int32_t h
                                                : rng() % 256;
         p = scale_color(rng() & 0xffffff, opacity);  // premultiplied
     }
-    return plane_source(width, height, pixels);
+    return bitmap_of(width, height, pixels);
 }
 
 // A convex quadrilateral inside a width x height area: four points of an ellipse in order of
@@ -266,7 +266,8 @@ std::vector<quad_corner> random_convex(std::mt19937& rng, double width, double h
 TEST(ClippedFourPointDraw, InsideEqualsTheWholeDraw) {
     std::mt19937 rng(107);
     for (int round = 0; round < 600; ++round) {
-        plane_source source = random_source(rng, 1 + rng() % 9, 1 + rng() % 9);
+        const bitmap picture = random_source(rng, 1 + rng() % 9, 1 + rng() % 9);
+        bitmap_data& source = picture.data();
         const render_state state = random_state(rng);
         const auto corners = random_convex(rng, 40, 30, source.width(), source.height());
         const bool textured = rng() % 4 != 0;
@@ -301,7 +302,8 @@ TEST(FourPointDraw, RectanglesEqualTheWalk) {
     std::mt19937 rng(106);
     std::uniform_real_distribution<double> unit(0, 1);
     for (int round = 0; round < 400; ++round) {
-        plane_source source = random_source(rng, 1 + rng() % 9, 1 + rng() % 9);
+        const bitmap picture = random_source(rng, 1 + rng() % 9, 1 + rng() % 9);
+        bitmap_data& source = picture.data();
         const render_state state = random_state(rng);
         const double x0 = 40 * unit(rng) - 5, x1 = 40 * unit(rng) - 5;
         const double y0 = 30 * unit(rng) - 5, y1 = 30 * unit(rng) - 5;
@@ -327,14 +329,14 @@ TEST(FourPointDraw, RectanglesEqualTheWalk) {
 // drift would reach row -1 on the last rows (outside the pixels, as the sanitizers would
 // report).
 TEST(FourPointDraw, SamplesStayInTheSource) {
-    plane_source one_row(3, 1, {0x00010101, 0x00020202, 0x00030303});
+    const bitmap one_row = bitmap_of(3, 1, {0x00010101, 0x00020202, 0x00030303});
     framed_target t(3, 480, background);
     draw(t, {corner(0, 0, 0, 1), corner(3, 0, 3, 1), corner(3, 480, 3, 0), corner(0, 480, 0, 0)},
-         &one_row);
+         &one_row.data());
     draw(t,
          {corner(0, 0, 3, 1), corner(0, 480, 3, 0), corner(3, 480, 0, 0), corner(3, 0, 0, 1),
           corner(3, 0, 0, 1)},
-         &one_row);  // mirrored too, through the walk
+         &one_row.data());  // mirrored too, through the walk
     for (std::int32_t y = 0; y < 480; ++y)
         for (std::int32_t x = 0; x < 3; ++x)
             ASSERT_EQ(t.color(x, y), 0x00030303 - 0x00010101 * x) << x << "," << y;

@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "tarvine/glimmora/bitmap_data.hpp"
 #include "tarvine/glimmora/sw_driver/kinds.hpp"
-#include "tarvine/glimmora/sw_driver/tests/plane_source.hpp"
+#include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 
 namespace tarvine::glimmora::software_driver {
 namespace {
@@ -187,9 +188,11 @@ namespace tarvine::glimmora::software_driver {
 namespace {
 
 TEST(KindSelection, Tables) {
-    testing::plane_source opaque(1, 1, {0x00102030});
-    testing::plane_source keyed(2, 1, {0xff000000, 0x00102030});
-    testing::plane_source translucent(1, 1, {0x80102030});
+    const bitmap opaque_bitmap = glimmora::testing::bitmap_of(1, 1, {0x00102030});
+    const bitmap keyed_bitmap = glimmora::testing::bitmap_of(2, 1, {0xff000000, 0x00102030});
+    const bitmap translucent_bitmap = glimmora::testing::bitmap_of(1, 1, {0x80102030});
+    const pixel_source &opaque = opaque_bitmap.data(), &keyed = keyed_bitmap.data(),
+                       &translucent = translucent_bitmap.data();
     constexpr auto absent = source_relation::unlit_absent, same = source_relation::same,
                    differ = source_relation::differ;
     const struct {
@@ -260,19 +263,19 @@ TEST(KindSelection, RowsDrawnByTheChosenKind) {
     draw_color_row(row.data(), light.data(), 0, 0xff000000, 0xff000000, 4);
     EXPECT_EQ(row, std::vector<u32>(4, 0x00abcdef));  // invisible over leaves the row
 
-    testing::plane_source keyed(2, 1, {0xff000000, 0x00102030});
+    const bitmap keyed = glimmora::testing::bitmap_of(2, 1, {0xff000000, 0x00102030});
     const std::vector<u32> keyed_pixels{0xff000000, 0x00102030};
     row.assign(4, 0x00123456);
-    draw_bitmap_row(row.data(), light.data(), keyed, 0, 255, keyed_pixels.data(),
+    draw_bitmap_row(row.data(), light.data(), keyed.data(), 0, 255, keyed_pixels.data(),
                     keyed_pixels.data(), 2, {0, 0}, {0x8000, 0}, 4);
     EXPECT_EQ(row, (std::vector<u32>{0x00123456, 0x00123456, 0x00102030, 0x00102030}));
 
     // An opaque bitmap at alpha 254 is drawn over, not copied: its copy is translucent.
-    testing::plane_source opaque(1, 1, {0x00102030});
+    const bitmap opaque = glimmora::testing::bitmap_of(1, 1, {0x00102030});
     const std::vector<u32> faded{scale_color(0x00102030, 254)};
     row.assign(1, 0x00ffffff);
-    draw_bitmap_row(row.data(), light.data(), opaque, 0, 254, faded.data(), faded.data(), 1, {0, 0},
-                    {0x10000, 0}, 1);
+    draw_bitmap_row(row.data(), light.data(), opaque.data(), 0, 254, faded.data(), faded.data(), 1,
+                    {0, 0}, {0x10000, 0}, 1);
     EXPECT_EQ(row[0], rules::over::apply(0x00ffffff, faded[0]));
     EXPECT_NE(row[0], faded[0]);
 }

@@ -77,7 +77,7 @@ std::vector<std::vector<u32>> positions(
 }
 
 TEST(ScaledBlit, Samples) {
-    plane_source source = position_source(12, 12);
+    const bitmap source = position_source(12, 12);
     const struct {
         const char* name;
         rect<std::int32_t> to, from;
@@ -113,13 +113,13 @@ TEST(ScaledBlit, Samples) {
     };
     for (const auto& c : cases) {
         framed_target target(c.to.x1, c.to.y1, 0);
-        draw_bitmap(target.view(), source, c.to, c.from, c.state);
+        draw_bitmap(target.view(), source.data(), c.to, c.from, c.state);
         EXPECT_EQ(shown(target), c.expected) << c.name;
     }
 }
 
 TEST(ScaledBlit, KindsAndPlanes) {
-    plane_source opaque(2, 2, std::vector<u32>(4, 0x00402010));
+    const bitmap opaque = bitmap_of(2, 2, std::vector<u32>(4, 0x00402010));
     render_state faded = flags(true, false, false);
     faded.alpha = 0;
     render_state other_mode = flags(true, false, false);
@@ -144,18 +144,20 @@ TEST(ScaledBlit, KindsAndPlanes) {
     };
     for (const auto& c : cases) {
         framed_target target(4, 4, 0x00123456, 0x00010203);
-        draw_bitmap(target.view(), opaque, {0, 0, 4, 4}, {0, 0, 2, 2}, c.state);
+        draw_bitmap(target.view(), opaque.data(), {0, 0, 4, 4}, {0, 0, 2, 2}, c.state);
         EXPECT_EQ(target.color(0, 0), c.color) << c.name;
         EXPECT_EQ(target.light(0, 0), c.light) << c.name;
     }
 }
 
 TEST(ScaledBlit, EntryChoosesByFlagsAndSizes) {
-    plane_source source = position_source(10, 10);
+    const bitmap source = position_source(10, 10);
     framed_target plain(10, 10, 0), mirrored(10, 10, 0), empty(10, 10, 0);
-    draw_bitmap(plain.view(), source, {0, 0, 10, 10}, {0, 0, 10, 10}, {});
-    draw_bitmap(mirrored.view(), source, {0, 0, 10, 10}, {0, 0, 10, 10}, flags(false, true, false));
-    draw_bitmap(empty.view(), source, {0, 0, 0, 10}, {0, 0, 10, 10}, flags(false, true, false));
+    draw_bitmap(plain.view(), source.data(), {0, 0, 10, 10}, {0, 0, 10, 10}, {});
+    draw_bitmap(mirrored.view(), source.data(), {0, 0, 10, 10}, {0, 0, 10, 10},
+                flags(false, true, false));
+    draw_bitmap(empty.view(), source.data(), {0, 0, 0, 10}, {0, 0, 10, 10},
+                flags(false, true, false));
     EXPECT_EQ(plain.color(3, 0), position_pixel(3, 0));
     EXPECT_EQ(mirrored.color(3, 0), position_pixel(3, 9));
     EXPECT_EQ(empty.color(0, 0), 0u);
@@ -164,7 +166,7 @@ TEST(ScaledBlit, EntryChoosesByFlagsAndSizes) {
 // Stretched and mirrored far beyond its size, a source rectangle is sampled only inside itself:
 // the drift of floor-divided steps never reaches the neighbouring column or row.
 TEST(ScaledBlit, SamplesStayInTheSourceRectangle) {
-    plane_source source = position_source(4, 4);
+    const bitmap source = position_source(4, 4);
     const struct {
         rect<std::int32_t> from;
         render_state state;
@@ -176,7 +178,7 @@ TEST(ScaledBlit, SamplesStayInTheSourceRectangle) {
     };
     for (const auto& c : cases) {
         framed_target target(640, 480, 0);
-        draw_bitmap(target.view(), source, {0, 0, 640, 480}, c.from, c.state);
+        draw_bitmap(target.view(), source.data(), {0, 0, 640, 480}, c.from, c.state);
         for (std::int32_t y = 0; y < 480; ++y)
             for (std::int32_t x = 0; x < 640; ++x)
                 ASSERT_EQ(target.color(x, y), c.only) << x << "," << y;
@@ -185,7 +187,7 @@ TEST(ScaledBlit, SamplesStayInTheSourceRectangle) {
 
 // Rows and spans outside the target are cut, whatever the rectangles.
 TEST(ScaledBlit, CutToTheTarget) {
-    plane_source source = position_source(8, 8);
+    const bitmap source = position_source(8, 8);
     const rect<std::int32_t> tos[] = {{-5, -5, 20, 3},
                                       {6, -10, 30, 30},
                                       {-40000, 2, 40000, 4},
@@ -195,13 +197,14 @@ TEST(ScaledBlit, CutToTheTarget) {
         for (const render_state& s :
              {flags(false, false, false), flags(true, true, false), flags(false, false, true)}) {
             framed_target target(9, 9, 0);
-            draw_bitmap(target.view(), source, to, {0, 0, 8, 8}, s);
+            draw_bitmap(target.view(), source.data(), to, {0, 0, 8, 8}, s);
             EXPECT_TRUE(target.guards_intact()) << to.x0 << "," << to.y0;
         }
     // Inside the target the cut draw shows what the whole draw shows there.
     framed_target whole(30, 30, 0), cut(9, 9, 0);
-    draw_bitmap(whole.view(), source, {3, 2, 27, 21}, {0, 0, 8, 8}, flags(true, false, false));
-    draw_bitmap(cut.view(), source, {3, 2, 27, 21}, {0, 0, 8, 8}, flags(true, false, false));
+    draw_bitmap(whole.view(), source.data(), {3, 2, 27, 21}, {0, 0, 8, 8},
+                flags(true, false, false));
+    draw_bitmap(cut.view(), source.data(), {3, 2, 27, 21}, {0, 0, 8, 8}, flags(true, false, false));
     for (std::int32_t y = 0; y < 9; ++y)
         for (std::int32_t x = 0; x < 9; ++x)
             EXPECT_EQ(cut.color(x, y), whole.color(x, y)) << x << "," << y;

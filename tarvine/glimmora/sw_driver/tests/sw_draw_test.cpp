@@ -46,13 +46,13 @@ render_state any_state(std::mt19937& rng) {
 // arithmetic), sources that are tiny, keyed or translucent.
 TEST(DrawEntries, KeepToTheTarget) {
     std::mt19937 rng(108);
-    std::vector<plane_source> sources;
+    std::vector<bitmap> sources;
     sources.push_back(position_source(1, 1));
     sources.push_back(position_source(7, 3));
-    sources.push_back(plane_source(3, 2, {0xff000000, 0x00ff0000, 0x80402010, 0, 0xff000000, 7}));
+    sources.push_back(bitmap_of(3, 2, {0xff000000, 0x00ff0000, 0x80402010, 0, 0xff000000, 7}));
     for (int round = 0; round < 3000; ++round) {
         framed_target target(16, 12, 0x00123456, 0x00804020);
-        plane_source& source = sources[rng() % sources.size()];
+        bitmap_data& source = sources[rng() % sources.size()].data();
         const render_state state = any_state(rng);
         std::array<quad_corner, 4> corners;
         for (quad_corner& c : corners)
@@ -95,7 +95,8 @@ TEST(DrawEntries, KeepToTheTarget) {
 // A quadrilateral from corner to corner of what 16.16 reaches covers the whole target with
 // pixels of its source (near its middle, where the target lies).
 TEST(DrawEntries, FarCorners) {
-    plane_source source = position_source(2, 2);
+    const bitmap picture = position_source(2, 2);
+    bitmap_data& source = picture.data();
     framed_target target(16, 12, 0);
     draw_quad(target.view(),
               {corner(-32767, -32767, 0, 0), corner(32767, -32767, 2, 0),
@@ -138,7 +139,8 @@ TEST(DrawEntries, ClippedQuadKeepsToClipAndTarget) {
 }
 
 TEST(DrawEntries, EmptySourceDrawsNothing) {
-    plane_source empty(0, 0, {});
+    const bitmap nothing;
+    bitmap_data& empty = nothing.data();
     framed_target target(4, 4, 0x00123456);
     draw_bitmap(target.view(), empty, {0, 0, 4, 4}, {0, 0, 4, 4}, {});
     draw_bitmap(target.view(), empty, {0, 0, 4, 4}, {0, 0, 2, 2}, {});

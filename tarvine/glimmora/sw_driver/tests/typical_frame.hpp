@@ -11,13 +11,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/glimmora/bitmap_data.hpp"
 #include "tarvine/glimmora/color_transform.hpp"
 #include "tarvine/glimmora/render_state.hpp"
 #include "tarvine/glimmora/sw_driver/sw_draw.hpp"
-#include "tarvine/glimmora/sw_driver/tests/plane_source.hpp"
+#include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 
 namespace tarvine::glimmora::software_driver::testing {
 
@@ -192,7 +193,7 @@ public:
             // Premultiplied, with the top byte as transparency.
             std::transform(image.pixels.begin(), image.pixels.end(), pixels.begin(),
                            [](std::uint32_t p) { return premultiplied(p) ^ 0xff000000; });
-            sources_.push_back(std::make_unique<plane_source>(image.width, image.height, pixels));
+            sources_.push_back(glimmora::testing::bitmap_of(image.width, image.height, pixels));
         }
         for (const frame_draw& d : frame.draws) {
             render_state state;
@@ -223,7 +224,7 @@ public:
             const std::array<quad_corner, 4> corners{
                 corner(t.x0, t.y0, u_left, d.source.y0), corner(t.x1, t.y0, u_right, d.source.y0),
                 corner(t.x1, t.y1, u_right, d.source.y1), corner(t.x0, t.y1, u_left, d.source.y1)};
-            draw_quad(target, corners, sources_[d.image].get(), states_[i]);
+            draw_quad(target, corners, &sources_[d.image].data(), states_[i]);
         }
     }
 
@@ -237,7 +238,7 @@ private:
     int scale_;
     std::int32_t width_, height_;
     std::vector<std::uint32_t> color_, light_;
-    std::vector<std::unique_ptr<plane_source>> sources_;
+    std::vector<bitmap> sources_;
     std::vector<render_state> states_;
 };
 

@@ -32,7 +32,7 @@ std::vector<u32> row_of(framed_target& t, std::int32_t y) {
 }
 
 TEST(UnscaledCopy, KeyedBitmap) {
-    plane_source keyed(4, 1, {0x00ff0000, 0xff000000, 0xff000000, 0x000000ff});
+    const bitmap keyed = bitmap_of(4, 1, {0x00ff0000, 0xff000000, 0xff000000, 0x000000ff});
     const struct {
         std::uint8_t alpha;
         std::vector<u32> expected;
@@ -42,21 +42,22 @@ TEST(UnscaledCopy, KeyedBitmap) {
     };
     for (const auto& c : cases) {
         framed_target target(4, 1);
-        draw_bitmap(target.view(), keyed, {0, 0, 4, 1}, {0, 0, 4, 1}, state_of(c.alpha));
+        draw_bitmap(target.view(), keyed.data(), {0, 0, 4, 1}, {0, 0, 4, 1}, state_of(c.alpha));
         EXPECT_EQ(row_of(target, 0), c.expected) << int(c.alpha);
     }
 }
 
 TEST(UnscaledCopy, LitOnlyBitmap) {
     // An all-zero unlit transform draws the lit copy scaled by the light: black in the dark.
-    plane_source opaque(2, 1, {0x00ff8040, 0x00ff8040});
+    const bitmap opaque = bitmap_of(2, 1, {0x00ff8040, 0x00ff8040});
     render_state s = state_of(255);
     s.set_color_transform(0, all_zero());
     framed_target target(2, 1, 0x00123456, 0);
     target.light(1, 0) = 0x00ffffff;
-    draw_bitmap(target.view(), opaque, {0, 0, 2, 1}, {0, 0, 2, 1}, s);
+    draw_bitmap(target.view(), opaque.data(), {0, 0, 2, 1}, {0, 0, 2, 1}, s);
     EXPECT_EQ(row_of(target, 0), (std::vector<u32>{0x00000000, 0x00ff8040}));
-    EXPECT_EQ(opaque.copies_made(), 0);  // the lit copy is the own pixels; no unlit one is made
+    EXPECT_EQ(opaque.data().copies().size(),
+              0u);  // the lit copy is the own pixels; no unlit one is made
 }
 
 TEST(Fill, ColorsAndModes) {
@@ -114,7 +115,7 @@ TEST(Fill, EmptyAndCutToTheTarget) {
 // The copy keeps to the target and to the bitmap: source pixel (x, y) lands on
 // (x + dx, y + dy) only where both exist.
 TEST(UnscaledCopy, CutToTargetAndSource) {
-    plane_source source = position_source(6, 5);
+    const bitmap source = position_source(6, 5);
     const struct {
         rect<std::int32_t> destination, source;
     } cases[] = {
@@ -124,7 +125,7 @@ TEST(UnscaledCopy, CutToTargetAndSource) {
     };
     for (const auto& c : cases) {
         framed_target target(9, 8, 0xff000000);
-        draw_bitmap(target.view(), source, c.destination, c.source, {});
+        draw_bitmap(target.view(), source.data(), c.destination, c.source, {});
         EXPECT_TRUE(target.guards_intact());
         const std::int32_t dx = c.destination.x0 - c.source.x0, dy = c.destination.y0 - c.source.y0;
         for (std::int32_t y = 0; y < 8; ++y)
