@@ -87,7 +87,8 @@ void walk_directory(const stdfs::path& path, const std::string* filter, const st
             continue;
         if (filter && name.compare(0, filter->size(), *filter) != 0)
             continue;
-        if (stdfs::is_directory(stdfs::status(e.path())))
+        // The entry's type comes with the listing; only a link costs a look at its target.
+        if (e.is_directory())
             walk_directory(e.path(), nullptr, prefix + name + "/", found);
         else
             found.push_back(prefix + name);
@@ -215,18 +216,17 @@ path_t dir_archive::resolve_directory(const std::string& name) const {
 }
 
 void dir_archive::read(const std::string& name, std::string& out) {
-    std::unique_ptr<std::streambuf> buffer = open_streambuf(name, open_read);
-    if (!buffer)
-        BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+    {
+        std::lock_guard lock(writer->mutex);
+        if (const std::string* data = writer->find_queued(name)) {
+            out = *data;
+            return;
+        }
+    }
     // Filled aside: a read error raises and leaves the caller's string as it was.
     std::string contents;
-    char block[4096];
-    for (;;) {
-        const std::streamsize got = buffer->sgetn(block, sizeof block);
-        if (got <= 0)
-            break;
-        contents.append(block, static_cast<std::size_t>(got));
-    }
+    if (!read_regular_file(resolve(name), contents))
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
     out = std::move(contents);
 }
 

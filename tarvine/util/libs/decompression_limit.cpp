@@ -4,6 +4,7 @@
 
 #include <boost/throw_exception.hpp>
 
+#include <algorithm>
 #include <atomic>
 
 namespace tarvine {
@@ -27,6 +28,28 @@ std::uint64_t decompression_limit(std::optional<std::uint64_t> expected_size) {
     if (*expected_size > cap)
         BOOST_THROW_EXCEPTION(data_error("Decompressed data is larger than the size limit"));
     return *expected_size;
+}
+
+namespace {
+
+constexpr std::uint64_t smallest_growth = 64 << 10;  // bytes
+
+std::uint64_t past_limit(std::uint64_t limit) {
+    return limit == UINT64_MAX ? limit : limit + 1;
+}
+
+}  // namespace
+
+std::uint64_t first_output_size(std::uint64_t claimed, std::uint64_t input_size,
+                                std::uint64_t max_ratio, std::uint64_t limit) {
+    const std::uint64_t plausible =
+        input_size > UINT64_MAX / max_ratio - 1 ? UINT64_MAX : (input_size + 1) * max_ratio;
+    return std::min({claimed, plausible, past_limit(limit)});
+}
+
+std::uint64_t grown_output_size(std::uint64_t current, std::uint64_t limit) {
+    const std::uint64_t doubled = current > UINT64_MAX / 2 ? UINT64_MAX : 2 * current;
+    return std::min(std::max(doubled, smallest_growth), past_limit(limit));
 }
 
 void raise_decompressed_too_large() {
