@@ -16,11 +16,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <random>
 #include <stdexcept>
 
 #include "bench/asset_corpus.hpp"
+#include "bench/paired.hpp"
 #include "tarvine/util/fs/dir_archive.hpp"
 #include "tarvine/util/fs/res_archive.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
@@ -206,51 +208,89 @@ std::string read_plain(const std::string& path) {
     return data;
 }
 
-void read_listed(benchmark::State& state, fs::archive& archive, const fs::name_list& names) {
-    std::string out;
+// Each file into a string of its own, as the plain reads do.
+// Each file into a string of its own, as the plain reads do.
+void read_listed(fs::archive& archive, const fs::name_list& names) {
     std::size_t bytes = 0;
     for (const std::string& name : names) {
+        std::string out;
         archive.read(name, out);
         bytes += out.size();
         benchmark::DoNotOptimize(out.data());
     }
     if (bytes != assets().bytes)
-        state.SkipWithError("wrong number of bytes read");
+        throw std::runtime_error("wrong number of bytes read");
+}
+
+// One game start's worth of reading: open, list, read everything.
+void res_archive_pass(const std::string& file) {
+    fs::res_archive archive(file);
+    read_listed(archive, archive.list_prefix(""));
+}
+
+void dir_archive_pass() {
+    fs::dir_archive archive((assets().dir / "files").string());
+    read_listed(archive, archive.list(""));
+}
+
+void plain_read_pass() {
+    for (const std::string& path : assets().paths) {
+        const std::string data = read_plain(path);
+        benchmark::DoNotOptimize(data.data());
+    }
+}
+
+void sha512_pass() {
+    for (const auto& [name, contents] : tarvine::bench::asset_files())
+        benchmark::DoNotOptimize(tarvine::sha512(contents));
+}
+
+void run_passes(benchmark::State& state, const std::function<void()>& pass) {
+    for (auto _ : state)
+        pass();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * assets().bytes));
 }
 
 void assets_res_archive(benchmark::State& state, uint32_t method, int32_t version) {
     const std::string file = assets().archive(method, version);
-    for (auto _ : state) {
-        fs::res_archive archive(file);
-        read_listed(state, archive, archive.list_prefix(""));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * assets().bytes));
+    run_passes(state, [&] { res_archive_pass(file); });
 }
 
 void assets_dir_archive(benchmark::State& state) {
-    const std::string root = (assets().dir / "files").string();
-    for (auto _ : state) {
-        fs::dir_archive archive(root);
-        read_listed(state, archive, archive.list(""));
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * assets().bytes));
+    run_passes(state, dir_archive_pass);
 }
-
 void assets_plain_read(benchmark::State& state) {
-    for (auto _ : state) {
-        for (const std::string& path : assets().paths) {
-            const std::string data = read_plain(path);
-            benchmark::DoNotOptimize(data.data());
-        }
-    }
+    run_passes(state, plain_read_pass);
+}
+void assets_sha512(benchmark::State& state) {
+    run_passes(state, sha512_pass);
+}
+
+// Side by side with a peer, pass by pass (paired.hpp).
+void assets_paired(benchmark::State& state, const std::function<void()>& ours,
+                   const std::function<void()>& peer) {
+    using tarvine::bench::thread_cpu_seconds_of;
+    tarvine::bench::run_paired(
+        state, [&] { return thread_cpu_seconds_of(ours); },
+        [&] { return thread_cpu_seconds_of(peer); });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * assets().bytes));
 }
 
-void assets_sha512(benchmark::State& state) {
-    for (auto _ : state)
-        for (const auto& [name, contents] : tarvine::bench::asset_files())
-            benchmark::DoNotOptimize(tarvine::sha512(contents));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * assets().bytes));
+void assets_stored_v0_vs_plain_read(benchmark::State& state) {
+    const std::string file = assets().archive(fs::res_method_stored, 0);
+    assets_paired(
+        state, [&] { res_archive_pass(file); }, plain_read_pass);
+}
+
+void assets_dir_archive_vs_plain_read(benchmark::State& state) {
+    assets_paired(state, dir_archive_pass, plain_read_pass);
+}
+
+// Against the digest alone, the bound of an archive with digests.
+void assets_stored_vs_sha512(benchmark::State& state) {
+    const std::string file = assets().archive(fs::res_method_stored, 1);
+    assets_paired(
+        state, [&] { res_archive_pass(file); }, sha512_pass);
 }
 
 // A game start that needs a handful of small files: open, then 50 reads.
@@ -274,6 +314,9 @@ BENCHMARK_CAPTURE(assets_res_archive, stored_v0, fs::res_method_stored, 0)
 BENCHMARK(assets_dir_archive)->Unit(benchmark::kMillisecond);
 BENCHMARK(assets_plain_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(assets_sha512)->Unit(benchmark::kMillisecond);
+BENCHMARK(assets_stored_v0_vs_plain_read)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(assets_dir_archive_vs_plain_read)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(assets_stored_vs_sha512)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(assets_start_up, zstd, fs::res_method_zstd, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(assets_start_up, stored_v0, fs::res_method_stored, 0)
     ->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace tarvine {
 
@@ -29,6 +30,12 @@ std::uint64_t first_output_size(std::uint64_t claimed, std::uint64_t input_size,
 // The next size of a decoder's output buffer once `current` bytes are full: double (at least
 // 64 KiB), up to one byte past the limit.
 std::uint64_t grown_output_size(std::uint64_t current, std::uint64_t limit);
+
+// Makes a decoder's output `size` bytes long, keeping what it holds, with room for exactly that
+// many: the string's own growth would double its capacity, past the sizes chosen above. A large
+// buffer is backed by huge pages where the system offers them: on a virtual machine the first
+// touch of each small page can cost more than decoding into it.
+void resize_output(std::string& output, std::size_t size);
 
 // Raises tarvine::data_error "Decompressed data is larger than expected".
 [[noreturn]] void raise_decompressed_too_large();

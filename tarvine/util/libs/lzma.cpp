@@ -51,13 +51,15 @@ struct lzma_stream_guard {
 // input cannot make the output grow without bound.
 void lzma_code_string(lzma_stream& stream, const std::string& input, std::string& output,
                       std::uint64_t first_size, std::uint64_t output_limit) {
-    std::string result(static_cast<std::size_t>(first_size), '\0');
+    std::string result;
+    resize_output(result, static_cast<std::size_t>(first_size));
     stream.next_in = reinterpret_cast<const std::uint8_t*>(input.data());
     stream.avail_in = input.size();
     std::size_t produced = 0;
     for (;;) {
         if (produced == result.size())
-            result.resize(static_cast<std::size_t>(grown_output_size(result.size(), output_limit)));
+            resize_output(result,
+                          static_cast<std::size_t>(grown_output_size(result.size(), output_limit)));
         stream.next_out = reinterpret_cast<std::uint8_t*>(result.data()) + produced;
         stream.avail_out = result.size() - produced;
         const lzma_ret code = lzma_code(&stream, LZMA_FINISH);

@@ -47,7 +47,9 @@ std::string zstd_decoder::decompress(const std::string& input,
     // The declared size is only the data's own claim, and a few bytes can declare gigabytes
     // they do not hold: the output starts no larger than the input can fill and grows as the
     // decoder fills it. Sized to the whole frame, it is decoded in one pass, without copies.
-    std::string output(first_output_size(declared, input.size(), max_zstd_ratio, limit), '\0');
+    std::string output;
+    resize_output(output, static_cast<std::size_t>(
+                              first_output_size(declared, input.size(), max_zstd_ratio, limit)));
     ZSTD_inBuffer in{input.data(), input.size(), 0};
     std::size_t produced = 0;
     for (;;) {
@@ -66,7 +68,8 @@ std::string zstd_decoder::decompress(const std::string& input,
             if (in.pos == in.size)
                 BOOST_THROW_EXCEPTION(data_error("Compressed file is corrupt"));
         } else {
-            output.resize(static_cast<std::size_t>(grown_output_size(output.size(), limit)));
+            resize_output(output,
+                          static_cast<std::size_t>(grown_output_size(output.size(), limit)));
         }
     }
     output.resize(produced);
