@@ -21,3 +21,7 @@ endif()
 if(TARVINE_BENCH)
   find_package(benchmark REQUIRED)
 endif()
+if(TARVINE_TESTS OR TARVINE_BENCH)
+  # The peer of the software pixel routines in their tests and benchmarks.
+  pkg_check_modules(pixman REQUIRED IMPORTED_TARGET pixman-1)
+endif()

@@ -14,6 +14,13 @@ struct point {
     bool operator==(const point&) const = default;
 };
 
+// A position or a vector in float coordinates.
+struct float_point {
+    float x = 0;
+    float y = 0;
+    bool operator==(const float_point&) const = default;
+};
+
 // An integer rectangle covers the pixels x0 <= x < x1, y0 <= y < y1. Rectangles handed to render
 // targets are ordered (x0 <= x1, y0 <= y1) by their producers.
 template <typename T>
@@ -21,6 +28,13 @@ struct rect {
     T x0{}, y0{}, x1{}, y1{};
     bool operator==(const rect&) const = default;
 };
+
+// The float rectangle of the same values.
+rect<float> to_float(const rect<int>& r);
+
+// Each value truncated toward zero, saturated to the int range. A rectangle with a value that is
+// not a number (a clip scaled by 0) becomes the empty rectangle (0, 0, 0, 0).
+rect<int> truncate_to_int(const rect<float>& r);
 
 // 16.16 fixed point (value * 65536): x, y on the target; u, v in the source bitmap, in source
 // pixels, not normalised.

@@ -4,15 +4,6 @@
 
 namespace tarvine::glimmora {
 
-namespace {
-
-rect<float> to_float(const rect<int>& r) {
-    return {static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1),
-            static_cast<float>(r.y1)};
-}
-
-}  // namespace
-
 render_target::~render_target() = default;
 
 void render_target::draw(const bitmap& source, const rect<int>& destination,
