@@ -2,10 +2,11 @@
 // zstd and xz command-line tools decoding the same files. The tools are timed by the CPU time
 // of their whole process (user + system, so a loaded machine does not count against them);
 // their start-up cost is measured separately on an empty input so that it can be taken off.
-// The *_corpus cases do the same on one 64 MiB stream: the asset corpus of asset_corpus.hpp,
-// packed whole.
+// The *_corpus_vs_tool cases do the same on one 64 MiB stream: the asset corpus of
+// asset_corpus.hpp, packed whole.
 
 #include "bench/asset_corpus.hpp"
+#include "bench/paired.hpp"
 #include "tarvine/util/libs/lzma.hpp"
 #include "tarvine/util/libs/zstd.hpp"
 #include "tarvine/util/normalize_text.hpp"
@@ -186,25 +187,29 @@ void xz_tool_startup(benchmark::State& state) {
     tool_decompress(state, "xz", tarvine::lzma_compress(""), 0);
 }
 
-void zstd_decompress_corpus(benchmark::State& state) {
-    const packed_corpus& c = corpus();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tarvine::zstd_decompress(c.zstd, c.plain.size()));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.plain.size()));
+// Ours and the tool alternately on the same bytes (paired.hpp); the tool's time includes its
+// start-up, a millisecond or so.
+void corpus_vs_tool(benchmark::State& state, const char* tool, const std::string& packed,
+                    std::string (*decode)(const std::string&, std::optional<std::uint64_t>)) {
+    const std::size_t size = corpus().plain.size();
+    const std::string file = write_temp(tool, packed);
+    tarvine::bench::run_paired(
+        state,
+        [&] {
+            return tarvine::bench::thread_cpu_seconds_of(
+                [&] { benchmark::DoNotOptimize(decode(packed, size)); });
+        },
+        [&] { return run_tool(tool, file); });
+    std::filesystem::remove(file);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-void lzma_decompress_corpus(benchmark::State& state) {
-    const packed_corpus& c = corpus();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(tarvine::lzma_decompress(c.xz, c.plain.size()));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.plain.size()));
+void zstd_corpus_vs_tool(benchmark::State& state) {
+    corpus_vs_tool(state, "zstd", corpus().zstd, tarvine::zstd_decompress);
 }
 
-void zstd_tool_corpus(benchmark::State& state) {
-    tool_decompress(state, "zstd", corpus().zstd, corpus().plain.size());
-}
-void xz_tool_corpus(benchmark::State& state) {
-    tool_decompress(state, "xz", corpus().xz, corpus().plain.size());
+void xz_corpus_vs_tool(benchmark::State& state) {
+    corpus_vs_tool(state, "xz", corpus().xz, tarvine::lzma_decompress);
 }
 
 }  // namespace
@@ -216,9 +221,7 @@ BENCHMARK(zstd_tool_startup)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(lzma_decompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(xz_tool)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(xz_tool_startup)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(zstd_decompress_corpus)->Unit(benchmark::kMillisecond);
-BENCHMARK(zstd_tool_corpus)->Unit(benchmark::kMillisecond)->UseManualTime();
-BENCHMARK(lzma_decompress_corpus)->Unit(benchmark::kMillisecond);
-BENCHMARK(xz_tool_corpus)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(zstd_corpus_vs_tool)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(xz_corpus_vs_tool)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

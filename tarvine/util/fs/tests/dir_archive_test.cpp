@@ -251,12 +251,15 @@ TEST(dir_archive_test, root_archive_takes_absolute_posix_names) {
 
 TEST(dir_archive_test, listings_are_sorted_files_without_dot_names) {
     temp_dir dir;
-    for (const char* name : {"b.txt", "a.txt", ".hidden", "sub/z", "sub/.git/config", "sub/deep/y",
-                             "saves/ga1", "saves/gb", "saves/gax/f", "saves/Gz", "saves/.ga"})
+    for (const char* name :
+         {"b.txt", "a.txt", ".hidden", "sub/z", "sub/.git/config", "sub/deep/y", "saves/ga1",
+          "saves/gb", "saves/gax/f", "saves/Gz", "saves/.ga", "d0", "d/x", "d.txt"})
         spill(dir / name, name);
     dir_archive archive(dir.str());
-    EXPECT_EQ(archive.list(""), (name_list{"a.txt", "b.txt", "saves/Gz", "saves/ga1", "saves/gax/f",
-                                           "saves/gb", "sub/deep/y", "sub/z"}));
+    // Whole names in byte order: "d/x" falls between "d.txt" and "d0".
+    EXPECT_EQ(archive.list(""),
+              (name_list{"a.txt", "b.txt", "d.txt", "d/x", "d0", "saves/Gz", "saves/ga1",
+                         "saves/gax/f", "saves/gb", "sub/deep/y", "sub/z"}));
     EXPECT_EQ(archive.list("sub"), (name_list{"deep/y", "z"}));
     EXPECT_EQ(archive.list_prefix("saves/ga"), (name_list{"saves/ga1", "saves/gax/f"}));
     EXPECT_EQ(archive.list_prefix("b"), (name_list{"b.txt"}));
