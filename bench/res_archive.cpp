@@ -3,6 +3,13 @@
 // directory through a directory archive. Bytes per second count the delivered (decompressed)
 // bytes.
 //
+// The assets_* cases do what a game start does, on the corpus of asset_corpus.hpp: every pass
+// opens the archive, lists it and reads every file, each into a string of its own. The peer is
+// plain open/fstat/read/close of the same files in the same program; assets_sha512 is the
+// digest's own speed on the same bytes, the bound of the archives that carry digests. The *_vs_*
+// cases run ours and the peer pass by pass (paired.hpp); assets_start_up opens the archive and
+// reads 50 small files.
+//
 // The assets_* cases do what a game start does on the corpus of asset_corpus.hpp: every pass
 // opens the archive, lists it and reads every file. Their peer is plain open/fstat/read/close
 // of the same files in the same program; sha512 is the digest's own speed on the same bytes,
