@@ -40,18 +40,21 @@ function(tarvine_module name)
       DISCOVERY_MODE PRE_TEST
       DISCOVERY_TIMEOUT 60
       PROPERTIES
-        ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC"
         TIMEOUT 300)
-    # Test suites whose names end in "Threads" get the label "threads", so a ThreadSanitizer
-    # build can run just them (ctest -L threads). Runs after discovery has listed the tests.
-    set(label_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake")
-    file(WRITE "${label_file}"
+    # Every test runs with SDL's dummy drivers and in UTC (set here: discovery would split the
+    # list of variables into separate properties). Test suites whose names end in "Threads" get
+    # the label "threads", so a ThreadSanitizer build can run just them (ctest -L threads).
+    # Runs after discovery has listed the tests.
+    set(properties_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_test_properties.cmake")
+    file(WRITE "${properties_file}"
       "foreach(t IN LISTS ${name}_tests_TESTS)\n"
+      "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT\n"
+      "    \"SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC\")\n"
       "  if(t MATCHES \"^[^.]*Threads[./]\")\n"
       "    set_tests_properties(\"\${t}\" PROPERTIES LABELS threads)\n"
       "  endif()\n"
       "endforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${label_file}")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${properties_file}")
   endif()
 
   if(TARVINE_FUZZ)

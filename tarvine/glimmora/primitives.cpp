@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
 
 namespace tarvine::glimmora {
 
@@ -18,6 +19,14 @@ int truncate_saturated(float value) {
 }
 
 }  // namespace
+
+std::ostream& operator<<(std::ostream& out, const point& p) {
+    return out << '(' << p.x << ", " << p.y << ')';
+}
+
+std::ostream& operator<<(std::ostream& out, const rect<int>& r) {
+    return out << '(' << r.x0 << ':' << r.x1 << ", " << r.y0 << ':' << r.y1 << ')';
+}
 
 rect<float> to_float(const rect<int>& r) {
     return {static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1),

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iosfwd>
 
 namespace tarvine::glimmora {
 
@@ -28,6 +29,11 @@ struct rect {
     T x0{}, y0{}, x1{}, y1{};
     bool operator==(const rect&) const = default;
 };
+
+// Text forms in log lines: a point "(640, 480)"; a rectangle (x0, y0, x1, y1) pairs each axis's
+// ends, "(x0:x1, y0:y1)", so (8, 16, 40, 48) reads "(8:40, 16:48)".
+std::ostream& operator<<(std::ostream& out, const point& p);
+std::ostream& operator<<(std::ostream& out, const rect<int>& r);
 
 // The float rectangle of the same values.
 rect<float> to_float(const rect<int>& r);

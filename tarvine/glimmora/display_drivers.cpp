@@ -1,0 +1,23 @@
+// The one place where the display drivers register, so that their order does not hang on the
+// order in which the language runs the static initialisers of different files. The registry
+// lists the driver registered last first: the OpenGL 3 driver registers before the software
+// one, so that the names read "software", "opengl3".
+
+#include "tarvine/glimmora/display_driver.hpp"
+#include "tarvine/glimmora/sw_driver/sw_display.hpp"
+
+namespace tarvine::glimmora {
+
+namespace {
+
+display_driver software_record;
+
+const struct registration {
+    registration() {
+        register_display_driver(software_record, &software_driver::create_sw_display, "software");
+    }
+} registered;
+
+}  // namespace
+
+}  // namespace tarvine::glimmora

@@ -1,0 +1,33 @@
+#pragma once
+
+// What tests see and steer of the SDL layer: the number of windows, renderers and OpenGL
+// contexts alive, and made-up failures of the calls that create windows, renderers, textures
+// and contexts, so that the recovery paths of their callers can be exercised on any video
+// driver; and the pointer moved into a window, where a video driver tracks it. Main thread only,
+// like the calls themselves.
+
+struct SDL_Window;
+
+namespace tarvine::sdl {
+
+int live_windows();
+int live_renderers();
+int live_gl_contexts();
+
+enum class creation { window, renderer, texture, gl_context };
+
+// The next `count` calls that create that kind of object fail as SDL's would: they return null
+// and SDL's error text reads "Injected failure.". A count of 0 cancels what is left.
+void inject_failures(creation kind, int count);
+
+// Moves the mouse pointer to (x, y) in the window, as a user would.
+void move_mouse_into(SDL_Window* window, int x, int y);
+
+namespace detail {
+// True, with SDL's error text set, when an injected failure of that kind is due.
+bool take_injected_failure(creation kind);
+void count_created(creation kind);
+void count_destroyed(creation kind);
+}  // namespace detail
+
+}  // namespace tarvine::sdl
