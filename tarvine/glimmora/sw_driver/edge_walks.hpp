@@ -42,7 +42,7 @@ inline std::int32_t row_of(std::int32_t y) {
 
 // An axis-aligned rectangle of four corners whose source positions form a parallelogram (they
 // move alike down both vertical edges), as every rectangle draw makes them: each of its rows is
-// one span of the same columns with the same step. The band is what walk_polygon draws for it,
+// one span of the same columns with the same step. The band is what scan_polygon draws for it,
 // found without walking.
 struct rectangle_band {
     std::int32_t row, row_end;        // the rows of the rectangle
@@ -99,7 +99,7 @@ bool as_rectangle(const quad_corner* c, int count, rectangle_band& band) {
 // source step]), or a rectangle's rows at once, draw.band(row, row end, first, end[, start,
 // per-row step, per-pixel step]).
 template <bool Textured, class Drawer>
-void walk_polygon(const quad_corner* c, int count, const rect<std::int32_t>& clip,
+void scan_polygon(const quad_corner* c, int count, const rect<std::int32_t>& clip,
                   bool move_taken_up, const Drawer& draw) {
     if (count <= 0)
         return;
@@ -205,7 +205,7 @@ void walk_polygon(const quad_corner* c, int count, const rect<std::int32_t>& cli
 // right edge from corner 1 to corner 3 (top-left, top-right, bottom-left, bottom-right), within
 // the clip rectangle's rows. x starts exactly at the corners; source positions half a row in.
 template <class Drawer>
-void walk_trapezoid(const quad_corner* c, const rect<std::int32_t>& clip, const Drawer& draw) {
+void scan_trapezoid(const quad_corner* c, const rect<std::int32_t>& clip, const Drawer& draw) {
     const std::int32_t first_row = row_of(c[0].y);
     const std::int64_t rows = std::int64_t{row_of(c[2].y)} - first_row;
     if (rows <= 0)

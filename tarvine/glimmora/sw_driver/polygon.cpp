@@ -23,7 +23,7 @@ void bitmap_polygon(std::uint32_t* color, std::uint32_t* light, std::int32_t pit
                     bool clipped) {
     detail::with_bitmap_drawer(color, light, pitch, source, mode, alpha, unlit, lit, source_pitch,
                                corners, count, clip, [&](const auto& drawer) {
-                                   detail::walk_polygon<true>(corners, count, clip, clipped,
+                                   detail::scan_polygon<true>(corners, count, clip, clipped,
                                                               drawer);
                                });
 }
@@ -40,7 +40,7 @@ void color_polygon(std::uint32_t* color, std::uint32_t* light, std::int32_t pitc
     const detail::span_target target{writes_light(*k) ? light : color, light, pitch, clip.x0,
                                      clip.x1};
     with_color_rule(*k, [&]<class R>() {
-        detail::walk_polygon<false>(corners, count, clip, clipped,
+        detail::scan_polygon<false>(corners, count, clip, clipped,
                                     detail::color_drawer<R>{target, color0, color1});
     });
 }

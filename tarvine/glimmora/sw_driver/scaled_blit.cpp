@@ -24,7 +24,7 @@ void draw_bitmap_scaled(std::uint32_t* color, std::uint32_t* light, std::int32_t
                         const rect<std::int32_t>& clip) {
     detail::with_bitmap_drawer(
         color, light, pitch, source, mode, alpha, unlit, lit, source_width, corners.data(), 4, clip,
-        [&](const auto& drawer) { detail::walk_trapezoid(corners.data(), clip, drawer); });
+        [&](const auto& drawer) { detail::scan_trapezoid(corners.data(), clip, drawer); });
 }
 
 }  // namespace tarvine::glimmora::software_driver
