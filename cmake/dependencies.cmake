@@ -20,6 +20,8 @@ if(TARVINE_TESTS)
 endif()
 if(TARVINE_BENCH)
   find_package(benchmark REQUIRED)
+  # The script benchmark's peer.
+  pkg_check_modules(lua REQUIRED IMPORTED_TARGET lua5.4)
 endif()
 if(TARVINE_TESTS OR TARVINE_BENCH)
   # The peer of the software pixel routines in their tests and benchmarks.

@@ -1,19 +1,26 @@
 #pragma once
 
 // The nodes of a compiled script: an immutable tree, shared by pointer, built once by the
-// compiler. Every node prints as one line in a prefix form, `(+ (local 0) 1)`, which tests and
+// compiler and run by walking it, each node evaluating its children in an execution context.
+// Nodes hold no evaluation state, so a tree may run again while an earlier run of it is still
+// under way. Every node prints as one line in a prefix form, `(+ (local 0) 1)`, which tests and
 // diagnostics compare as text; the form is stable.
 
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
+
+#include <boost/container/small_vector.hpp>
 
 #include "game/script/value.hpp"
 #include "tarvine/core/qstring.hpp"
 
 namespace tarvine::corvel {
+
+class ExecutionContext;
 
 class Code {
 public:
@@ -22,6 +29,15 @@ public:
     virtual ~Code() = default;
 
     virtual void print(std::ostream& out) const = 0;
+    // A new value, which the caller owns. Statements are nodes too; a return statement leaves
+    // its value as the context's return signal, and the statements above it stop at once.
+    virtual value evaluate(ExecutionContext& context) const = 0;
+    // Whether the value is true: conditions ask this, and comparisons answer without making a
+    // value.
+    virtual bool test(ExecutionContext& context) const;
+    // Evaluates for the effects alone, where the value would be dropped: the statements of
+    // blocks, the bodies of loops and of functions.
+    virtual void execute(ExecutionContext& context) const;
 
     // Nodes on the longest path down to a leaf, this one excluded: 0 for a node without
     // children. The compiler bounds it, since evaluating, printing and freeing recurse per level.
@@ -48,11 +64,28 @@ struct argument_list {
     code_ptr rest;
 };
 
+// Calls seldom have more arguments than this; theirs are evaluated without allocating.
+using argument_values = boost::container::small_vector<value, 6>;
+
+inline std::span<const value> as_span(const argument_values& values) noexcept {
+    return {values.data(), values.size()};
+}
+
+// Appends the values of the positional arguments, first to last, then the elements of the rest
+// argument's value: as many as its "length" method gives, each through its indexing.
+void evaluate_arguments(const argument_list& arguments, ExecutionContext& context,
+                        argument_values& values);
+
+// The operator function applied to the operands; a string that "+" makes is charged to the
+// script budget by its size.
+value apply_binary(binary_operator op, const value& left, const value& right);
+
 // Integer or string literal; a string literal's object is made once, at compilation.
 class Literal : public Code {
 public:
     explicit Literal(value constant) : Code(0), constant(std::move(constant)) {}
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 
     const value constant;
 };
@@ -61,6 +94,7 @@ class LocalVariable : public Code {
 public:
     explicit LocalVariable(std::int32_t slot) noexcept : Code(0), slot(slot) {}
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 
     const std::int32_t slot;
 };
@@ -70,6 +104,7 @@ class GlobalVariable : public Code {
 public:
     explicit GlobalVariable(std::string name) : Code(0), name(std::move(name)) {}
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 
     const std::string name;
 };
@@ -79,6 +114,7 @@ class SelfNode : public Code {
 public:
     SelfNode() noexcept : Code(0) {}
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 };
 
 const std::shared_ptr<const SelfNode>& shared_self_node();
@@ -87,6 +123,7 @@ class ListExpression : public Code {
 public:
     explicit ListExpression(std::vector<code_ptr> elements);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 
     const std::vector<code_ptr> elements;
 };
@@ -96,6 +133,7 @@ class FuncCall : public Code {
 public:
     FuncCall(std::int32_t function, argument_list arguments);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 
     const std::int32_t function;
     const argument_list arguments;
@@ -105,6 +143,7 @@ class MethodCall : public Code {
 public:
     MethodCall(code_ptr target, qstring name, argument_list arguments);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 
     const code_ptr target;
     const qstring name;
@@ -116,6 +155,7 @@ class SelfMethodCall : public Code {
 public:
     SelfMethodCall(qstring name, argument_list arguments);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 
     const qstring name;
     const argument_list arguments;
@@ -125,6 +165,8 @@ class UnaryExpression : public Code {
 public:
     UnaryExpression(unary_operator op, code_ptr operand);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
+    bool test(ExecutionContext& context) const override;
 
     const unary_operator op;
     const code_ptr operand;
@@ -135,6 +177,7 @@ class BinaryExpression : public Code {
 public:
     BinaryExpression(binary_operator op, code_ptr left, code_ptr right);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 
     const binary_operator op;
     const code_ptr left;
@@ -145,6 +188,8 @@ class AndExpression : public Code {
 public:
     AndExpression(code_ptr left, code_ptr right);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
+    bool test(ExecutionContext& context) const override;
 
     const code_ptr left;
     const code_ptr right;
@@ -154,6 +199,8 @@ class OrExpression : public Code {
 public:
     OrExpression(code_ptr left, code_ptr right);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
+    bool test(ExecutionContext& context) const override;
 
     const code_ptr left;
     const code_ptr right;
@@ -164,6 +211,8 @@ class IfStatement : public Code {
 public:
     IfStatement(code_ptr condition, code_ptr then_branch, code_ptr else_branch);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
+    void execute(ExecutionContext& context) const override;
 
     const code_ptr condition;
     const code_ptr then_branch;
@@ -174,6 +223,8 @@ class ForStatement : public Code {
 public:
     ForStatement(std::int32_t slot, code_ptr sequence, code_ptr body);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
+    void execute(ExecutionContext& context) const override;
 
     const std::int32_t slot;
     const code_ptr sequence;
@@ -184,6 +235,8 @@ class ReturnStatement : public Code {
 public:
     explicit ReturnStatement(code_ptr expression);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
+    void execute(ExecutionContext& context) const override;
 
     const code_ptr expression;
 };
@@ -192,6 +245,8 @@ class MultiStatement : public Code {
 public:
     explicit MultiStatement(std::vector<code_ptr> statements);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
+    void execute(ExecutionContext& context) const override;
 
     const std::vector<code_ptr> statements;
 };
@@ -201,6 +256,7 @@ class Assignment : public Code {
 public:
     Assignment(std::int32_t variable, code_ptr expression);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 
     const std::int32_t variable;
     const code_ptr expression;
@@ -210,6 +266,7 @@ class GlobalAssignment : public Code {
 public:
     GlobalAssignment(std::string name, code_ptr expression);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 
     const std::string name;  // without the dollar sign
     const code_ptr expression;
@@ -219,6 +276,8 @@ class LocalAssignment : public Code {
 public:
     LocalAssignment(std::int32_t slot, code_ptr expression);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
+    void execute(ExecutionContext& context) const override;
 
     const std::int32_t slot;
     const code_ptr expression;
@@ -228,6 +287,7 @@ class AttributeAssignment : public Code {
 public:
     AttributeAssignment(code_ptr target, qstring name, code_ptr expression);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 
     const code_ptr target;
     const qstring name;
@@ -238,6 +298,7 @@ class SelfAttributeAssignment : public Code {
 public:
     SelfAttributeAssignment(qstring name, code_ptr expression);
     void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
 
     const qstring name;
     const code_ptr expression;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "game/script/code.hpp"
+#include "game/script/fast_nodes.hpp"
 #include "game/script/symbol_table.hpp"
 #include "game/script/token_stream.hpp"
 
@@ -48,10 +49,11 @@ public:
     // The slot of `name`, appended when new; assigning marks it assigned.
     std::int32_t find_local(std::string_view name, bool assigning);
 
-    // Every node of the compiler is made here, so that no tree grows past max_nesting.
+    // Every node of the compiler is made here, so that no tree grows past max_nesting; a faster
+    // form of the node takes its place where there is one.
     template <typename Node, typename... Args>
     code_ptr make(Args&&... args) {
-        code_ptr node = std::make_shared<const Node>(std::forward<Args>(args)...);
+        code_ptr node = specialise(std::make_shared<const Node>(std::forward<Args>(args)...));
         if (node->height() > max_nesting)
             raise_parse_error(cursor, "nesting too deep");
         return node;

@@ -35,7 +35,7 @@ void list_object::serialize(serializer& out) const {
         out.write_value(v);
 }
 
-value list_object::call_method(const qstring& name, const std::vector<value>& args) {
+value list_object::call_method(const qstring& name, std::span<const value> args) {
     static const qstring length("length");
     static const qstring append("append");
     if (name == length)

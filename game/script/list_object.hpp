@@ -3,6 +3,7 @@
 // The script's growable list of values; stored in object streams as "list_object".
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,7 @@ public:
 
     void serialize(serializer& out) const override;
     // "length" and "append"; any other name is the base's error.
-    value call_method(const qstring& name, const std::vector<value>& args) override;
+    value call_method(const qstring& name, std::span<const value> args) override;
     value get_item(const value& index) override;
     // "[1, b, []]"; a list met again inside itself, or nested deeper than max_text_depth,
     // prints as "[...]"; a text longer than max_text_length is cut there and ends with "...".

@@ -52,7 +52,7 @@ void object::serialize(serializer& out) const {
     out.write_class_id(*this);
 }
 
-value object::call_method(const qstring& name, const std::vector<value>&) {
+value object::call_method(const qstring& name, std::span<const value>) {
     throw scripting_error(format_string("Cannot call method: %s on %s", name.str(), to_string()));
 }
 

@@ -3,9 +3,9 @@
 // The root of everything a script can hold by reference: lists, strings and the world's entities.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <typeinfo>
-#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -31,7 +31,7 @@ public:
 
     // Writes the registered class name; classes with fields call this first, then add theirs.
     virtual void serialize(serializer& out) const;
-    virtual value call_method(const qstring& name, const std::vector<value>& args);
+    virtual value call_method(const qstring& name, std::span<const value> args);
     virtual void set_attribute(const qstring& name, const value& v);
     virtual value get_item(const value& index);
     virtual std::string to_string() const;

@@ -1,10 +1,95 @@
 #include "game/script/script_function.hpp"
 
+#include <algorithm>
+#include <functional>
+
 #include "game/script/compile_context.hpp"
+#include "game/script/execution_context.hpp"
+#include "game/script/script_budget.hpp"
+#include "game/script/scripting_error.hpp"
 #include "game/script/statement_compiler.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
+
+namespace {
+
+// Runs under way on this thread, through every context.
+thread_local int run_depth = 0;
+
+class run_nesting {
+public:
+    run_nesting() {
+        if (run_depth == script_function::max_run_nesting)
+            throw scripting_error("Script nesting too deep.");
+        ++run_depth;
+    }
+    ~run_nesting() { --run_depth; }
+    run_nesting(const run_nesting&) = delete;
+    run_nesting& operator=(const run_nesting&) = delete;
+};
+
+// The given values, then zeros up to the count. Element by element: the vector's general
+// assignment and resizing cost more than the whole rest of a short run.
+void fill(ExecutionContext::local_values& locals, std::span<const value> given, std::size_t count) {
+    locals.clear();
+    locals.reserve(count);
+    for (const value& v : given)
+        locals.emplace_back(v);
+    while (locals.size() < count)
+        locals.emplace_back();
+}
+
+}  // namespace
+
+value script_function::run(ExecutionContext& context, std::span<const value> arguments) const {
+    if (arguments.size() != static_cast<std::size_t>(parameter_count))
+        log_message(4, "Incorrect number of arguments to script.");
+    const run_nesting nesting;
+    script_budget::spend(1);
+
+    ExecutionContext::local_values& locals = context.locals;
+    const std::span<const value> given =
+        arguments.first(std::min(arguments.size(), static_cast<std::size_t>(local_count)));
+    const std::less<const value*> before;
+    const bool aliased = before(given.data(), locals.data() + locals.size()) &&
+                         before(locals.data(), given.data() + given.size());
+    if (context.runs_ != 0 || aliased)
+        return run_with_copied_arguments(context, given);
+    fill(locals, given, static_cast<std::size_t>(local_count));
+    return run_body(context);
+}
+
+value script_function::run_with_copied_arguments(ExecutionContext& context,
+                                                 std::span<const value> given) const {
+    // Copied before the locals change: the arguments may be those very locals.
+    ExecutionContext::local_values fresh;
+    fill(fresh, given, static_cast<std::size_t>(local_count));
+    ExecutionContext::local_values& locals = context.locals;
+    if (context.runs_ == 0) {
+        locals = std::move(fresh);
+        return run_body(context);
+    }
+    // A run inside a run of the same context (through a built-in) must not leave the outer
+    // function with the inner one's locals: theirs come back when this run ends.
+    struct restore {
+        ExecutionContext::local_values& locals;
+        ExecutionContext::local_values outer;
+        ~restore() { locals = std::move(outer); }
+    } outer{locals, std::move(locals)};
+    locals = std::move(fresh);
+    return run_body(context);
+}
+
+value script_function::run_body(ExecutionContext& context) const {
+    ++context.runs_;
+    struct leave {
+        std::int32_t& runs;
+        ~leave() { --runs; }
+    } left{context.runs_};
+    body->execute(context);
+    return context.returning() ? context.take_return() : value();
+}
 
 script_function compile_function(const symbol_table& table, const token* first, const token* end,
                                  const std::vector<qstring>& parameters) {

@@ -4,6 +4,7 @@
 // run it whenever its event happens.
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "game/script/code.hpp"
@@ -13,10 +14,28 @@
 
 namespace tarvine::corvel {
 
+class ExecutionContext;
+
 struct script_function {
+    // Runs nested through built-ins (a monster whose "init" creates a monster ...) stop here:
+    // every run and the tree under it take the stack of the thread.
+    static constexpr int max_run_nesting = 32;
+
+    // The locals become a copy of the arguments (the context's own locals may be passed), cut or
+    // padded with 0 to local_count; a count that differs from parameter_count is logged. The
+    // result is the value of the return statement that ran, else 0. Errors pass to the caller;
+    // the run one past max_run_nesting raises scripting_error "Script nesting too deep.".
+    value run(ExecutionContext& context, std::span<const value> arguments) const;
+
     code_ptr body;  // never empty
     std::int32_t parameter_count = 0;
     std::int32_t local_count = 0;  // slots, parameters included
+
+private:
+    // Out of line, so that the common run stays short.
+    [[gnu::noinline]] value run_with_copied_arguments(ExecutionContext& context,
+                                                      std::span<const value> given) const;
+    value run_body(ExecutionContext& context) const;
 };
 
 // Compiles the tokens [first, end) (a block from token_stream::take_block) with the parameters

@@ -1,8 +1,8 @@
 #include "game/script/value.hpp"
 
-#include <limits>
 #include <ostream>
 
+#include "game/script/integer_ops.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/string_object.hpp"
 #include "tarvine/core/format.hpp"
@@ -14,19 +14,24 @@ value::value(std::string_view text) : object(new string_object(std::string(text)
 value::value(const char* text) : value(std::string_view(text)) {}
 
 std::int32_t value::to_int() const {
-    if (object) throw scripting_error("object not convertible to int");
+    if (object)
+        throw scripting_error("object not convertible to int");
     return integer;
 }
 
-std::string value::to_string() const { return object ? object->to_string() : std::to_string(integer); }
+std::string value::to_string() const {
+    return object ? object->to_string() : std::to_string(integer);
+}
 
 void value::set_attribute(const qstring& name, const value& v) const {
-    if (!object) throw scripting_error("Cannot set attribute of number");
+    if (!object)
+        throw scripting_error("Cannot set attribute of number");
     object->set_attribute(name, value(v));
 }
 
-value value::call_method(const qstring& name, const std::vector<value>& args) const {
-    if (!object) throw scripting_error();
+value value::call_method(const qstring& name, std::span<const value> args) const {
+    if (!object)
+        throw scripting_error();
     try {
         return object->call_method(name, args);
     } catch (const std::runtime_error& e) {
@@ -37,92 +42,108 @@ value value::call_method(const qstring& name, const std::vector<value>& args) co
 namespace {
 
 void require_integers(const value& a, const value& b) {
-    if (a.object || b.object) throw scripting_error();
-}
-
-// Two's-complement wrap-around without signed overflow: the arithmetic is done on 64 bits and
-// the low 32 bits are kept.
-std::int32_t wrap(std::int64_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v)); }
-
-struct floored {
-    std::int32_t quotient;
-    std::int32_t remainder;
-};
-
-floored floored_divide(std::int32_t a, std::int32_t b) {
-    if (b == 0) throw scripting_error();
-    // On 64 bits the one overflowing case, the smallest integer divided by -1, gives 2^31,
-    // which wraps back to the smallest integer (remainder 0) instead of trapping.
-    const std::int64_t q = std::int64_t{a} / b;
-    const std::int64_t r = std::int64_t{a} - q * b;
-    if (r != 0 && ((r < 0) != (b < 0))) return {wrap(q - 1), wrap(r + b)};
-    return {wrap(q), wrap(r)};
+    if (a.object || b.object)
+        throw scripting_error();
 }
 
 }  // namespace
 
 value& value::operator+=(const value& rhs) {
-    if (object) return *this = object->add(rhs);
-    if (rhs.object) throw scripting_error();
-    integer = wrap(std::int64_t{integer} + rhs.integer);
+    if (object)
+        return *this = object->add(rhs);
+    if (rhs.object)
+        throw scripting_error();
+    integer = integer_ops::add(integer, rhs.integer);
     return *this;
 }
 
 value& value::operator-=(const value& rhs) {
     require_integers(*this, rhs);
-    integer = wrap(std::int64_t{integer} - rhs.integer);
+    integer = integer_ops::subtract(integer, rhs.integer);
     return *this;
 }
 
 value& value::operator*=(const value& rhs) {
     require_integers(*this, rhs);
-    integer = wrap(std::int64_t{integer} * rhs.integer);
+    integer = integer_ops::multiply(integer, rhs.integer);
     return *this;
 }
 
 value& value::operator/=(const value& rhs) {
     require_integers(*this, rhs);
-    integer = floored_divide(integer, rhs.integer).quotient;
+    integer = integer_ops::floored_divide(integer, rhs.integer).quotient;
     return *this;
 }
 
 value& value::operator%=(const value& rhs) {
     require_integers(*this, rhs);
-    integer = floored_divide(integer, rhs.integer).remainder;
+    integer = integer_ops::floored_divide(integer, rhs.integer).remainder;
     return *this;
 }
 
-bool value::operator<(const value& rhs) const noexcept { return !object && !rhs.object && integer < rhs.integer; }
+bool value::operator<(const value& rhs) const noexcept {
+    return !object && !rhs.object && integer < rhs.integer;
+}
 
 bool value::operator==(const value& rhs) const {
-    if (object == rhs.object && integer == rhs.integer) return true;
-    if (!object) return false;
+    if (object == rhs.object && integer == rhs.integer)
+        return true;
+    if (!object)
+        return false;
     return object->equals(rhs);
 }
 
-std::ostream& operator<<(std::ostream& out, const value& v) { return out << v.to_string(); }
-
-value op_not(const value& a) { return value(!a.object && a.integer == 0 ? 1 : 0); }
-
-value op_negate(const value& a) {
-    if (a.object) throw scripting_error();
-    return value(wrap(-std::int64_t{a.integer}));
+std::ostream& operator<<(std::ostream& out, const value& v) {
+    return out << v.to_string();
 }
 
-value op_multiply(const value& a, const value& b) { return a * b; }
-value op_divide(const value& a, const value& b) { return a / b; }
-value op_modulo(const value& a, const value& b) { return a % b; }
-value op_add(const value& a, const value& b) { return a + b; }
-value op_subtract(const value& a, const value& b) { return a - b; }
-value op_less(const value& a, const value& b) { return value(a < b ? 1 : 0); }
-value op_greater(const value& a, const value& b) { return value(a > b ? 1 : 0); }
-value op_less_equal(const value& a, const value& b) { return value(a <= b ? 1 : 0); }
-value op_greater_equal(const value& a, const value& b) { return value(a >= b ? 1 : 0); }
-value op_equal(const value& a, const value& b) { return value(a == b ? 1 : 0); }
-value op_not_equal(const value& a, const value& b) { return value(a != b ? 1 : 0); }
+value op_not(const value& a) {
+    return value(!a.object && a.integer == 0 ? 1 : 0);
+}
+
+value op_negate(const value& a) {
+    if (a.object)
+        throw scripting_error();
+    return value(integer_ops::negate(a.integer));
+}
+
+value op_multiply(const value& a, const value& b) {
+    return a * b;
+}
+value op_divide(const value& a, const value& b) {
+    return a / b;
+}
+value op_modulo(const value& a, const value& b) {
+    return a % b;
+}
+value op_add(const value& a, const value& b) {
+    return a + b;
+}
+value op_subtract(const value& a, const value& b) {
+    return a - b;
+}
+value op_less(const value& a, const value& b) {
+    return value(a < b ? 1 : 0);
+}
+value op_greater(const value& a, const value& b) {
+    return value(a > b ? 1 : 0);
+}
+value op_less_equal(const value& a, const value& b) {
+    return value(a <= b ? 1 : 0);
+}
+value op_greater_equal(const value& a, const value& b) {
+    return value(a >= b ? 1 : 0);
+}
+value op_equal(const value& a, const value& b) {
+    return value(a == b ? 1 : 0);
+}
+value op_not_equal(const value& a, const value& b) {
+    return value(a != b ? 1 : 0);
+}
 
 value op_index(const value& a, const value& b) {
-    if (!a.object) throw scripting_error();
+    if (!a.object)
+        throw scripting_error();
     return a.object->get_item(b);
 }
 

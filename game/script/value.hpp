@@ -4,9 +4,9 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include <boost/operators.hpp>
 
@@ -17,7 +17,8 @@ namespace tarvine::corvel {
 // The remaining operators come from the compound assignments, < and ==. Note the partial
 // order: a <= b is (a < b) or (a == b), so two values holding the same object satisfy both
 // <= and >= although < never holds for objects.
-class value : boost::partially_ordered<value, boost::equality_comparable<value, boost::integer_arithmetic<value>>> {
+class value : boost::partially_ordered<
+                  value, boost::equality_comparable<value, boost::integer_arithmetic<value>>> {
 public:
     value() noexcept = default;
     value(std::int32_t i) noexcept : integer(i) {}
@@ -36,7 +37,7 @@ public:
     std::string to_string() const;
 
     void set_attribute(const qstring& name, const value& v) const;
-    value call_method(const qstring& name, const std::vector<value>& args) const;
+    value call_method(const qstring& name, std::span<const value> args) const;
 
     // Integers wrap around in 32 bits; / and % are floored.
     value& operator+=(const value& rhs);

@@ -98,3 +98,15 @@ std::string format_args(const std::string& format, const format_arg* args, std::
 }
 
 }  // namespace tarvine::format_detail
+
+namespace tarvine {
+
+std::string format_string_list(const std::string& format, const std::vector<std::string>& texts) {
+    std::vector<format_detail::format_arg> list;
+    list.reserve(texts.size());
+    for (const std::string& text : texts)
+        list.push_back(format_detail::make_arg(text));
+    return format_detail::format_args(format, list.data(), list.size());
+}
+
+}  // namespace tarvine

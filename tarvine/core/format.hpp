@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 namespace tarvine {
 
@@ -111,5 +112,8 @@ std::string format_string(const std::string& format, const Args&... args) {
         format_detail::make_arg(args)...};
     return format_detail::format_args(format, list.data(), list.size());
 }
+
+// The same with a list of texts known only at run time, such as a script's arguments.
+std::string format_string_list(const std::string& format, const std::vector<std::string>& texts);
 
 }  // namespace tarvine

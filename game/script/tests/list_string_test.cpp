@@ -19,10 +19,11 @@ TEST(ScriptList, LengthAndAppend) {
     EXPECT_EQ(v.call_method(qstring("length"), {}).integer, 0);
     EXPECT_EQ(v.call_method(qstring("append"), {}).integer, 0);
     EXPECT_TRUE(list->elements.empty());
-    const value r = v.call_method(qstring("append"), {1, "b", value(new list_object)});
+    const value r =
+        v.call_method(qstring("append"), std::vector<value>{1, "b", value(new list_object)});
     EXPECT_FALSE(r.is_object());
     EXPECT_EQ(r.integer, 0);
-    EXPECT_EQ(v.call_method(qstring("length"), {"ignored"}).integer, 3);
+    EXPECT_EQ(v.call_method(qstring("length"), std::vector<value>{"ignored"}).integer, 3);
     EXPECT_EQ(v.to_string(), "[1, b, []]");
     EXPECT_EQ(value(new list_object).to_string(), "[]");
 }
@@ -31,7 +32,7 @@ TEST(ScriptList, ElementsAreSharedNotCopied) {
     const value s("x");
     auto* list = new list_object;
     const value v(list);
-    v.call_method(qstring("append"), {s, s});
+    v.call_method(qstring("append"), std::vector<value>{s, s});
     EXPECT_EQ(list->elements[0].object, s.object);
     EXPECT_EQ(list->elements[1].object, s.object);
     EXPECT_EQ(s.object->reference_count(), 3);
@@ -42,7 +43,7 @@ TEST(ScriptList, ListContainingItselfPrintsAndEndsThere) {
     auto* outer = new list_object;
     const value v(outer);
     auto* inner = new list_object;
-    v.call_method(qstring("append"), {1, value(inner)});
+    v.call_method(qstring("append"), std::vector<value>{1, value(inner)});
     inner->elements.push_back(v);
     inner->elements.push_back(value(inner));
     EXPECT_EQ(v.to_string(), "[1, [[...], [...]]]");

@@ -16,7 +16,9 @@
 namespace tarvine::corvel {
 namespace {
 
-value list_of(std::vector<value> elements) { return value(new list_object(std::move(elements))); }
+value list_of(std::vector<value> elements) {
+    return value(new list_object(std::move(elements)));
+}
 
 // The outcome of an operator: an integer result, or the text of the error it raised.
 struct outcome {
@@ -72,7 +74,11 @@ TEST(ScriptValue, OperatorTable) {
         {"2 + 3", op_add, 2, 3, {5, {}}},
         {"1 + \"a\"", op_add, 1, "a", err},
         {"[] + 1", op_add, list_of({}), 1, {std::nullopt, "Addition not defined"}},
-        {"\"ab\" + 1", op_add, "ab", 1, {std::nullopt, "Addition between string and other not defined"}},
+        {"\"ab\" + 1",
+         op_add,
+         "ab",
+         1,
+         {std::nullopt, "Addition between string and other not defined"}},
         {"\"a\" - 1", op_subtract, "a", 1, err},
         {"3 * []", op_multiply, 3, list_of({}), err},
         // Equality is decided by the left operand.
@@ -100,8 +106,16 @@ TEST(ScriptValue, OperatorTable) {
         // Indexing.
         {"[10, 20][1]", op_index, list_of({10, 20}), 1, {20, {}}},
         {"[10, 20][2]", op_index, list_of({10, 20}), 2, {std::nullopt, "vector::at out of range"}},
-        {"[10, 20][-1]", op_index, list_of({10, 20}), -1, {std::nullopt, "vector::at out of range"}},
-        {"[10][[]]", op_index, list_of({10}), list_of({}), {std::nullopt, "object not convertible to int"}},
+        {"[10, 20][-1]",
+         op_index,
+         list_of({10, 20}),
+         -1,
+         {std::nullopt, "vector::at out of range"}},
+        {"[10][[]]",
+         op_index,
+         list_of({10}),
+         list_of({}),
+         {std::nullopt, "object not convertible to int"}},
         {"5[0]", op_index, 5, 0, err},
         {"\"ab\"[0]", op_index, "ab", 0, {std::nullopt, "Not a sequence"}},
     };
@@ -170,13 +184,18 @@ TEST(ScriptValue, MethodCallsAndAttributeWritesReportTheirReceiver) {
     EXPECT_EQ(call_error(value(5), "length"), "Scripting error");
     // A logic error of the method is not wrapped.
     struct throws_logic : object {
-        value call_method(const qstring&, const std::vector<value>&) override { throw std::out_of_range("vector::at out of range"); }
+        value call_method(const qstring&, std::span<const value>) override {
+            throw std::out_of_range("vector::at out of range");
+        }
     };
-    EXPECT_EQ(call_error(value(new throws_logic), "x"), "not a scripting error: vector::at out of range");
+    EXPECT_EQ(call_error(value(new throws_logic), "x"),
+              "not a scripting error: vector::at out of range");
 
     struct nested : object {
         value inner;
-        value call_method(const qstring& name, const std::vector<value>& args) override { return inner.call_method(name, args); }
+        value call_method(const qstring& name, std::span<const value> args) override {
+            return inner.call_method(name, args);
+        }
         std::string to_string() const override { return "outer"; }
     };
     auto* n = new nested;

@@ -60,6 +60,13 @@ TEST(format_test, wrong_formats_raise) {
     EXPECT_THROW(format_string("50%", 1), boost::io::bad_format_string);
 }
 
+TEST(format_test, list_of_texts_fills_the_directives_in_order) {
+    EXPECT_EQ(format_string_list("%s-%s", {"a", "b"}), "a-b");
+    EXPECT_EQ(format_string_list("%2% %1%", {"a", "b"}), "b a");
+    EXPECT_EQ(format_string_list("none", {}), "none");
+    EXPECT_THROW(format_string_list("%s %s", {"a"}), boost::io::too_few_args);
+}
+
 TEST(format_test, formatted_log_falls_back_to_a_level_4_line) {
     struct {
         int level;

@@ -28,8 +28,9 @@ public:
     virtual bool has_translucent_pixels() const = 0;
     // The colour plane under the key: the own plane for the default key, else a copy made on
     // the first request and kept, so that equal keys give the same plane. Bounds (0, 0, width,
-    // height); the first pixel is elements.data() + offset, rows follow at the width. Planes
-    // stay where they are until the source's pixels change, also across later requests.
+    // height); the first pixel is elements.data() + offset, rows follow at the width. A plane
+    // never moves; it stays valid until the source's pixels change or, in a source that drops
+    // copies to stay within a memory budget, until a later request drops it.
     virtual const multi_array<unsigned int, 2>& transformed_pixels(const color_key& key) = 0;
     // The planes under two keys for one draw: a source that drops copies to stay within a memory
     // budget makes room for both before making either, so both stay valid together.

@@ -1,0 +1,326 @@
+// How each node of the syntax tree evaluates. Right operands go before left ones, receivers
+// before arguments, assigned values before the object that takes them; arguments and list
+// elements go first to last. Nothing is caught here: an error ends the whole evaluation, and
+// temporary values are released on the way out.
+
+#include <cstddef>
+#include <typeinfo>
+
+#include "game/script/code.hpp"
+#include "game/script/execution_context.hpp"
+#include "game/script/list_object.hpp"
+#include "game/script/script_budget.hpp"
+#include "game/script/scripting_error.hpp"
+#include "game/script/string_object.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+const qstring& length_symbol() {
+    static const qstring length("length");
+    return length;
+}
+
+// Lists answer "length" with their size and index their elements; for them the methods are
+// skipped. Only the list class itself: a class derived from it may answer otherwise.
+list_object* plain_list(const value& v) noexcept {
+    object* o = v.object.get();
+    return o && typeid(*o) == typeid(list_object) ? static_cast<list_object*>(o) : nullptr;
+}
+
+// The count of a sequence through its "length" method: an integer fails there.
+std::int32_t length_of(const value& sequence) {
+    if (const list_object* list = plain_list(sequence))
+        return static_cast<std::int32_t>(list->elements.size());
+    return sequence.call_method(length_symbol(), {}).to_int();
+}
+
+value element_of(list_object& list, std::int32_t i) {
+    // Lists only grow, but the bound is the list's own.
+    if (static_cast<std::size_t>(i) < list.elements.size())
+        return list.elements[static_cast<std::size_t>(i)];
+    return list.get_item(i);
+}
+
+value element_of(const value& sequence, std::int32_t i) {
+    if (list_object* list = plain_list(sequence))
+        return element_of(*list, i);
+    return sequence.object->get_item(i);
+}
+
+// A method of the self object, called directly: its errors are not prefixed with the receiver.
+// Without a self object it acts as on the integer 0.
+value call_self(ExecutionContext& context, const qstring& name, std::span<const value> args) {
+    if (!context.self)
+        throw scripting_error();
+    // Held while the method runs, whatever the method does to the context's reference.
+    const object_ref self = context.self;
+    return self->call_method(name, args);
+}
+
+// Calls with a rest argument or many arguments; out of line, so that the frames of the common
+// calls, which nest as deep as the tree, stay small.
+template <typename Call>
+[[gnu::noinline]] value call_with_many(const argument_list& arguments, ExecutionContext& context,
+                                       const Call& call) {
+    argument_values values;
+    evaluate_arguments(arguments, context, values);
+    return call(as_span(values));
+}
+
+// Evaluates the arguments and makes the call with their values, which stay in place: calls with
+// few arguments are the common ones.
+template <typename Call>
+value call_with_arguments(const argument_list& arguments, ExecutionContext& context,
+                          const Call& call) {
+    const std::vector<code_ptr>& nodes = arguments.arguments;
+    if (arguments.rest)
+        return call_with_many(arguments, context, call);
+    switch (nodes.size()) {
+        case 0:
+            return call(std::span<const value>());
+        case 1: {
+            const value values[] = {nodes[0]->evaluate(context)};
+            return call(values);
+        }
+        case 2: {
+            const value values[] = {nodes[0]->evaluate(context), nodes[1]->evaluate(context)};
+            return call(values);
+        }
+        case 3: {
+            const value values[] = {nodes[0]->evaluate(context), nodes[1]->evaluate(context),
+                                    nodes[2]->evaluate(context)};
+            return call(values);
+        }
+        default:
+            return call_with_many(arguments, context, call);
+    }
+}
+
+}  // namespace
+
+bool Code::test(ExecutionContext& context) const {
+    return static_cast<bool>(evaluate(context));
+}
+
+void Code::execute(ExecutionContext& context) const {
+    evaluate(context);
+}
+
+void evaluate_arguments(const argument_list& arguments, ExecutionContext& context,
+                        argument_values& values) {
+    values.reserve(values.size() + arguments.arguments.size());
+    for (const code_ptr& argument : arguments.arguments)
+        values.push_back(argument->evaluate(context));
+    if (!arguments.rest)
+        return;
+    const value rest = arguments.rest->evaluate(context);
+    const std::int32_t n = length_of(rest);
+    if (n <= 0)
+        return;
+    script_budget::spend(static_cast<std::uint64_t>(n));
+    for (std::int32_t i = 0; i < n; ++i)
+        values.push_back(element_of(rest, i));
+}
+
+value apply_binary(binary_operator op, const value& left, const value& right) {
+    value result = op(left, right);
+    if (op == op_add) {
+        if (const auto* s = dynamic_cast<const string_object*>(result.object.get()))
+            script_budget::spend(s->text().size());
+    }
+    return result;
+}
+
+value Literal::evaluate(ExecutionContext&) const {
+    return constant;
+}
+
+value LocalVariable::evaluate(ExecutionContext& context) const {
+    return context.locals[static_cast<std::size_t>(slot)];
+}
+
+value GlobalVariable::evaluate(ExecutionContext& context) const {
+    return context.get_global(name);
+}
+
+value SelfNode::evaluate(ExecutionContext& context) const {
+    return context.self;
+}
+
+value ListExpression::evaluate(ExecutionContext& context) const {
+    auto* list = new list_object;
+    value result(list);
+    list->elements.reserve(elements.size());
+    for (const code_ptr& element : elements)
+        list->elements.push_back(element->evaluate(context));
+    return result;
+}
+
+value FuncCall::evaluate(ExecutionContext& context) const {
+    return call_with_arguments(arguments, context, [&](std::span<const value> values) {
+        return context.call_builtin(static_cast<std::uint32_t>(function), values);
+    });
+}
+
+value MethodCall::evaluate(ExecutionContext& context) const {
+    const value receiver = target->evaluate(context);
+    return call_with_arguments(arguments, context, [&](std::span<const value> values) {
+        return receiver.call_method(name, values);
+    });
+}
+
+value SelfMethodCall::evaluate(ExecutionContext& context) const {
+    return call_with_arguments(arguments, context, [&](std::span<const value> values) {
+        return call_self(context, name, values);
+    });
+}
+
+value UnaryExpression::evaluate(ExecutionContext& context) const {
+    return op(operand->evaluate(context));
+}
+
+bool UnaryExpression::test(ExecutionContext& context) const {
+    if (op == op_not)
+        return !operand->test(context);
+    return Code::test(context);
+}
+
+value BinaryExpression::evaluate(ExecutionContext& context) const {
+    const value r = right->evaluate(context);
+    const value l = left->evaluate(context);
+    return apply_binary(op, l, r);
+}
+
+value AndExpression::evaluate(ExecutionContext& context) const {
+    if (!left->test(context))
+        return {};
+    return right->evaluate(context);
+}
+
+bool AndExpression::test(ExecutionContext& context) const {
+    return left->test(context) && right->test(context);
+}
+
+value OrExpression::evaluate(ExecutionContext& context) const {
+    value l = left->evaluate(context);
+    if (l)
+        return l;
+    return right->evaluate(context);
+}
+
+bool OrExpression::test(ExecutionContext& context) const {
+    return left->test(context) || right->test(context);
+}
+
+value IfStatement::evaluate(ExecutionContext& context) const {
+    if (condition->test(context))
+        return then_branch->evaluate(context);
+    if (else_branch)
+        return else_branch->evaluate(context);
+    return {};
+}
+
+void IfStatement::execute(ExecutionContext& context) const {
+    if (condition->test(context))
+        then_branch->execute(context);
+    else if (else_branch)
+        else_branch->execute(context);
+}
+
+value ForStatement::evaluate(ExecutionContext& context) const {
+    execute(context);
+    return {};
+}
+
+void ForStatement::execute(ExecutionContext& context) const {
+    // Held until the loop ends, so that the body cannot free the sequence under it.
+    const value s = sequence->evaluate(context);
+    // Counted once: elements the body appends are not visited.
+    const std::int32_t n = length_of(s);
+    if (n <= 0)
+        return;
+    script_budget::spend(static_cast<std::uint64_t>(n));
+    const auto variable = static_cast<std::size_t>(slot);
+    if (list_object* list = plain_list(s)) {
+        for (std::int32_t i = 0; i < n; ++i) {
+            context.locals[variable] = element_of(*list, i);
+            body->execute(context);
+            if (context.returning())
+                return;
+        }
+        return;
+    }
+    for (std::int32_t i = 0; i < n; ++i) {
+        context.locals[variable] = s.object->get_item(i);
+        body->execute(context);
+        if (context.returning())
+            return;
+    }
+}
+
+value ReturnStatement::evaluate(ExecutionContext& context) const {
+    execute(context);
+    return {};
+}
+
+void ReturnStatement::execute(ExecutionContext& context) const {
+    context.signal_return(expression->evaluate(context));
+}
+
+value MultiStatement::evaluate(ExecutionContext& context) const {
+    if (statements.empty())
+        return {};
+    for (std::size_t i = 0; i + 1 < statements.size(); ++i) {
+        statements[i]->execute(context);
+        if (context.returning())
+            return {};
+    }
+    return statements.back()->evaluate(context);
+}
+
+void MultiStatement::execute(ExecutionContext& context) const {
+    for (const code_ptr& statement : statements) {
+        statement->execute(context);
+        if (context.returning())
+            return;
+    }
+}
+
+value Assignment::evaluate(ExecutionContext& context) const {
+    return context.set_builtin_variable(variable, expression->evaluate(context));
+}
+
+value GlobalAssignment::evaluate(ExecutionContext& context) const {
+    return context.set_global(name, expression->evaluate(context));
+}
+
+value LocalAssignment::evaluate(ExecutionContext& context) const {
+    value v = expression->evaluate(context);
+    context.locals[static_cast<std::size_t>(slot)] = v;
+    return v;
+}
+
+void LocalAssignment::execute(ExecutionContext& context) const {
+    context.locals[static_cast<std::size_t>(slot)] = expression->evaluate(context);
+}
+
+value AttributeAssignment::evaluate(ExecutionContext& context) const {
+    value v = expression->evaluate(context);
+    const value receiver = target->evaluate(context);
+    receiver.set_attribute(name, v);
+    return v;
+}
+
+value SelfAttributeAssignment::evaluate(ExecutionContext& context) const {
+    value v = expression->evaluate(context);
+    // Without a self object it acts as on the integer 0.
+    if (!context.self)
+        throw scripting_error("Cannot set attribute of number");
+    const object_ref self = context.self;
+    self->set_attribute(name, v);
+    return v;
+}
+
+}  // namespace tarvine::corvel

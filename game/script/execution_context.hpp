@@ -1,0 +1,65 @@
+#pragma once
+
+// The window of a running script on the rest of the system: the running function's locals, the
+// object the script belongs to, and the four operations through which the syntax tree reaches
+// beyond the script. Whoever starts a script makes a context on its own stack for that one run.
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include <boost/container/small_vector.hpp>
+
+#include "game/script/object.hpp"
+#include "game/script/value.hpp"
+
+namespace tarvine::corvel {
+
+struct script_function;
+
+class ExecutionContext {
+public:
+    // Functions have few locals: these many stay inside the context, so a run allocates none.
+    using local_values = boost::container::small_vector<value, 8>;
+
+    ExecutionContext() = default;
+    explicit ExecutionContext(object_ref self) noexcept : self(std::move(self)) {}
+    ExecutionContext(const ExecutionContext&) = delete;
+    ExecutionContext& operator=(const ExecutionContext&) = delete;
+    virtual ~ExecutionContext() = default;
+
+    // The value the variable now holds.
+    virtual value set_builtin_variable(std::int32_t index, const value& v) = 0;
+    // Reading a built-in variable is a call with its index and no arguments.
+    virtual value call_builtin(std::uint32_t index, std::span<const value> args) = 0;
+    virtual value get_global(const std::string& name) = 0;
+    // The value assigned.
+    virtual value set_global(const std::string& name, const value& v) = 0;
+
+    // The return signal. A return statement stands only where statements stand (under blocks,
+    // "if" and "for"), so instead of unwinding the evaluation it leaves its value here, the
+    // nodes above it stop at once, and the function run takes the value.
+    void signal_return(value v) noexcept {
+        returned_ = std::move(v);
+        returning_ = true;
+    }
+    bool returning() const noexcept { return returning_; }
+
+    // Read and written by slot number; the function run sizes them before the body runs.
+    local_values locals;
+    object_ref self;  // null when the script has no object
+
+private:
+    friend struct script_function;
+
+    value take_return() noexcept {
+        returning_ = false;
+        return std::move(returned_);
+    }
+
+    value returned_;
+    bool returning_ = false;
+    std::int32_t runs_ = 0;  // function runs under way in this context
+};
+
+}  // namespace tarvine::corvel

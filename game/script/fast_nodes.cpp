@@ -1,0 +1,280 @@
+#include "game/script/fast_nodes.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "game/script/execution_context.hpp"
+#include "game/script/integer_ops.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+// Where an operand comes from: any node, a local read in place, or an integer literal.
+enum class operand { node, local, constant };
+
+// The operators on two integers; each agrees with its operator function on integers.
+struct add_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return integer_ops::add(a, b); }
+};
+struct subtract_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) {
+        return integer_ops::subtract(a, b);
+    }
+};
+struct multiply_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) {
+        return integer_ops::multiply(a, b);
+    }
+};
+struct divide_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) {
+        return integer_ops::floored_divide(a, b).quotient;
+    }
+};
+struct modulo_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) {
+        return integer_ops::floored_divide(a, b).remainder;
+    }
+};
+struct less_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a < b; }
+};
+struct greater_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a > b; }
+};
+struct less_equal_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a <= b; }
+};
+struct greater_equal_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a >= b; }
+};
+struct equal_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a == b; }
+};
+struct not_equal_op {
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a != b; }
+};
+
+template <typename Op, operand Left, operand Right>
+class fast_binary final : public BinaryExpression {
+public:
+    explicit fast_binary(const BinaryExpression& node)
+        : BinaryExpression(node.op, node.left, node.right) {
+        if constexpr (Left == operand::local)
+            left_slot_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*left).slot);
+        if constexpr (Right == operand::local)
+            right_slot_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*right).slot);
+        if constexpr (Right == operand::constant)
+            right_constant_ = static_cast<const Literal&>(*right).constant.integer;
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        return apply<value>(
+            context, [this](const value& l, const value& r) { return apply_binary(op, l, r); });
+    }
+
+    bool test(ExecutionContext& context) const override {
+        return apply<bool>(context, [this](const value& l, const value& r) {
+            return static_cast<bool>(apply_binary(op, l, r));
+        });
+    }
+
+private:
+    // The operator on the operands: on their integers when both are integers, else `slow` on
+    // their values. The right operand goes first; a right local is copied, since evaluating the
+    // left operand may assign it, while a left local is read where it stands, nothing being
+    // evaluated after it.
+    template <typename Result, typename Slow>
+    Result apply(ExecutionContext& context, const Slow& slow) const {
+        if constexpr (Right == operand::constant) {
+            return with_left<Result>(context, [&](const value& l) -> Result {
+                if (!l.object) [[likely]]
+                    return Op::apply(l.integer, right_constant_);
+                return slow(l, value(right_constant_));
+            });
+        } else {
+            const value r =
+                Right == operand::local ? context.locals[right_slot_] : right->evaluate(context);
+            return with_left<Result>(context, [&](const value& l) -> Result {
+                if (!l.object && !r.object) [[likely]]
+                    return Op::apply(l.integer, r.integer);
+                return slow(l, r);
+            });
+        }
+    }
+
+    template <typename Result, typename Then>
+    Result with_left(ExecutionContext& context, const Then& then) const {
+        if constexpr (Left == operand::local) {
+            return then(context.locals[left_slot_]);
+        } else {
+            const value l = left->evaluate(context);
+            return then(l);
+        }
+    }
+
+    std::size_t left_slot_ = 0;
+    std::size_t right_slot_ = 0;
+    std::int32_t right_constant_ = 0;
+};
+
+bool is_local(const code_ptr& node) {
+    return dynamic_cast<const LocalVariable*>(node.get()) != nullptr;
+}
+
+bool is_integer_literal(const code_ptr& node) {
+    const auto* literal = dynamic_cast<const Literal*>(node.get());
+    return literal && !literal->constant.is_object();
+}
+
+template <typename Op, operand Left>
+code_ptr with_right(const BinaryExpression& node) {
+    if (is_integer_literal(node.right))
+        return std::make_shared<const fast_binary<Op, Left, operand::constant>>(node);
+    if (is_local(node.right))
+        return std::make_shared<const fast_binary<Op, Left, operand::local>>(node);
+    return std::make_shared<const fast_binary<Op, Left, operand::node>>(node);
+}
+
+template <typename Op>
+code_ptr with_operands(const BinaryExpression& node) {
+    if (is_local(node.left))
+        return with_right<Op, operand::local>(node);
+    return with_right<Op, operand::node>(node);
+}
+
+// A call of a built-in with a fixed number of arguments and no rest: the values stay in place
+// and go straight to the context.
+template <std::size_t N>
+class fast_call final : public FuncCall {
+public:
+    explicit fast_call(const FuncCall& node)
+        : FuncCall(node.function, node.arguments), index_(static_cast<std::uint32_t>(function)) {
+        for (std::size_t i = 0; i < N; ++i)
+            nodes_[i] = arguments.arguments[i].get();
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        if constexpr (N == 0) {
+            return context.call_builtin(index_, {});
+        } else if constexpr (N == 1) {
+            const value values[] = {nodes_[0]->evaluate(context)};
+            return context.call_builtin(index_, values);
+        } else {
+            static_assert(N == 2);
+            const value values[] = {nodes_[0]->evaluate(context), nodes_[1]->evaluate(context)};
+            return context.call_builtin(index_, values);
+        }
+    }
+
+private:
+    std::uint32_t index_;
+    std::array<const Code*, N> nodes_{};  // owned by the argument list
+};
+
+// A block of a few statements, unrolled: each statement is called from a place of its own, which
+// the processor's branch prediction can follow.
+template <std::size_t N>
+class fast_block final : public MultiStatement {
+public:
+    explicit fast_block(const MultiStatement& node) : MultiStatement(node.statements) {
+        for (std::size_t i = 0; i < N; ++i)
+            nodes_[i] = statements[i].get();
+    }
+
+    void execute(ExecutionContext& context) const override { execute_from<0>(context); }
+
+private:
+    template <std::size_t I>
+    void execute_from(ExecutionContext& context) const {
+        nodes_[I]->execute(context);
+        if constexpr (I + 1 < N) {
+            if (!context.returning())
+                execute_from<I + 1>(context);
+        }
+    }
+
+    std::array<const Code*, N> nodes_{};  // owned by the statement list
+};
+
+// "return name": the local is read in place.
+class return_local final : public ReturnStatement {
+public:
+    explicit return_local(const ReturnStatement& node)
+        : ReturnStatement(node.expression),
+          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*expression).slot)) {}
+
+    void execute(ExecutionContext& context) const override {
+        context.signal_return(context.locals[slot_]);
+    }
+
+private:
+    std::size_t slot_;
+};
+
+}  // namespace
+
+code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
+    switch (node->statements.size()) {
+        case 2:
+            return std::make_shared<const fast_block<2>>(*node);
+        case 3:
+            return std::make_shared<const fast_block<3>>(*node);
+        case 4:
+            return std::make_shared<const fast_block<4>>(*node);
+        default:
+            return node;
+    }
+}
+
+code_ptr specialise(std::shared_ptr<const ReturnStatement> node) {
+    if (is_local(node->expression))
+        return std::make_shared<const return_local>(*node);
+    return node;
+}
+
+code_ptr specialise(std::shared_ptr<const FuncCall> node) {
+    if (node->arguments.rest)
+        return node;
+    switch (node->arguments.arguments.size()) {
+        case 0:
+            return std::make_shared<const fast_call<0>>(*node);
+        case 1:
+            return std::make_shared<const fast_call<1>>(*node);
+        case 2:
+            return std::make_shared<const fast_call<2>>(*node);
+        default:
+            return node;
+    }
+}
+
+code_ptr specialise(std::shared_ptr<const BinaryExpression> node) {
+    const binary_operator op = node->op;
+    if (op == op_add)
+        return with_operands<add_op>(*node);
+    if (op == op_subtract)
+        return with_operands<subtract_op>(*node);
+    if (op == op_multiply)
+        return with_operands<multiply_op>(*node);
+    if (op == op_divide)
+        return with_operands<divide_op>(*node);
+    if (op == op_modulo)
+        return with_operands<modulo_op>(*node);
+    if (op == op_less)
+        return with_operands<less_op>(*node);
+    if (op == op_greater)
+        return with_operands<greater_op>(*node);
+    if (op == op_less_equal)
+        return with_operands<less_equal_op>(*node);
+    if (op == op_greater_equal)
+        return with_operands<greater_equal_op>(*node);
+    if (op == op_equal)
+        return with_operands<equal_op>(*node);
+    if (op == op_not_equal)
+        return with_operands<not_equal_op>(*node);
+    return node;
+}
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,306 @@
+// Evaluation of the syntax tree: operators, short circuits, the order in which operands run,
+// loops, returns, spread arguments, self, and the faster node forms the compiler slots in.
+
+#include <climits>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/script/code.hpp"
+#include "game/script/fast_nodes.hpp"
+#include "game/script/list_object.hpp"
+#include "game/script/tests/recording_game.hpp"
+#include "game/script/tests/run_support.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using testing::describe;
+using testing::function_of;
+using testing::outcome_of;
+using testing::test_context;
+
+std::string joined(const std::vector<std::string>& notes) {
+    std::string out;
+    for (const std::string& n : notes)
+        out += (out.empty() ? "" : " ") + n;
+    return out;
+}
+
+struct script_case {
+    const char* source;
+    const char* expected;  // the result described, or "error: " and the message
+    const char* notes;     // what note() saw, in order
+};
+
+TEST(ScriptEvaluation, ScriptTable) {
+    const script_case cases[] = {
+        // "*", "/" and "%" group to the right, "+" and "-" to the left.
+        {"return 100 / 10 / 5", "50", ""},
+        {"return 2 * 7 % 4", "6", ""},
+        {"return 10 - 2 - 3", "5", ""},
+        {"return 1 + 2 * 3 - 4", "3", ""},
+        {"return not 5 == 1", "0", ""},
+        {"return not 0", "1", ""},
+        {"return not []", "0", ""},
+        {"return -7 / 2", "-4", ""},
+        {"return -7 % 2", "1", ""},
+        {"return 7 % -2", "-1", ""},
+        {"return 5 % 0", "error: Scripting error", ""},
+        {"return 2147483647 + 1", "-2147483648", ""},
+        {"return -(0 - 2147483647 - 1)", "-2147483648", ""},
+        {"return \"ab\" + \"cd\"", "\"abcd\"", ""},
+        {"return \"ab\" + 1", "error: Addition between string and other not defined", ""},
+        {"return [10, 20][1]", "20", ""},
+        {"return [10, 20][2]", "error: vector::at out of range", ""},
+        {"return 5[0]", "error: Scripting error", ""},
+        {"return 3 <= \"3\"", "0", ""},
+        {"return \"a\" <= \"a\"", "1", ""},
+        {"return \"5\" == 5", "1", ""},
+        {"return 5 == \"5\"", "0", ""},
+        {"return [1] != [1]", "1", ""},
+        // The conditional groups to the right and runs one branch.
+        {"return note(0) ? note(1) : note(0) ? note(3) : note(4)", "4", "0 0 4"},
+        {"return note(1) ? note(2) : note(3) ? note(4) : note(5)", "2", "1 2"},
+        {"return note(0) ? 1 : note(7) ? note(8) : 9", "8", "0 7 8"},
+        // "and" stops with 0, "or" with the left value.
+        {"return 0 and note(1)", "0", ""},
+        {"return \"\" and note(1)", "1", "1"},
+        {"return 2 and 3", "3", ""},
+        {"return 0 or 5", "5", ""},
+        {"return 7 or note(1)", "7", ""},
+        {"return [] or 1", "[]", ""},
+        {"return note(0) or note(0) and note(1)", "0", "0 0"},
+        // Right operands first, receivers before arguments, values before receivers.
+        {"return note(1) - note(2)", "-1", "2 1"},
+        {"return note([10, 20])[note(1)]", "20", "1 [10, 20]"},
+        {"return note(2) < note(1)", "0", "1 2"},
+        {"return note(\"x\").m(note(\"h\"))", "error: x.m: Cannot call method: m on x", "x h"},
+        {"note(\"x\").a = note(\"h\")", "error: Cannot set attribute", "h x"},
+        {"return [note(1), note(2)]", "[1, 2]", "1 2"},
+        {"return note(\"a\") + note(1)", "error: Addition between string and other not defined",
+         "1 a"},
+        // Spread arguments come after the positional ones.
+        {"return min(note(3), *[note(1), 2])", "1", "3 1"},
+        {"return max(1, *[2, 3])", "3", ""},
+        {"return min(*5)", "error: Scripting error", ""},
+        {"return min(1, *\"ab\")", "error: ab.length: Cannot call method: length on ab", ""},
+        // Loops.
+        {"n = 0\nfor x in [1, 2, 3]:\n    note(x)\n    n = n + x\nreturn n", "6", "1 2 3"},
+        {"for x in []: note(x)\nreturn 1", "1", ""},
+        {"for x in 5: note(x)", "error: Scripting error", ""},
+        {"for x in \"ab\": note(x)", "error: ab.length: Cannot call method: length on ab", ""},
+        {"l = [1, 2]\nfor x in l: l.append(x * 10)\nreturn l", "[1, 2, 10, 20]", ""},
+        {"x = 9\nfor x in []: note(x)\nreturn x", "9", ""},
+        {"for x in [1, 2]: note(x)\nreturn x", "2", "1 2"},
+        // Returns end the function from inside loops and branches.
+        {"for x in [1, 2, 3]:\n    note(x)\n    if x == 2:\n        return x * 10\nnote(\"after\")",
+         "20", "1 2"},
+        {"if []: return 1\nreturn 2", "1", ""},
+        {"if 0: return 1\nelif note(0): return 2\nelse:\n    note(3)\n    return 3\nreturn 4", "3",
+         "0 3"},
+        {"for x in [[1, 2], [3, 4]]:\n    for y in x:\n        if y == 3: return [x, y]\nreturn 0",
+         "[[3, 4], 3]", ""},
+        {"return note(1); note(2)", "1", "1"},
+        // Without a return the function gives 0, whatever its last statement.
+        {"x = 3", "0", ""},
+        {"note(5)", "0", "5"},
+        // Each evaluation of a list display makes a new list.
+        {"a = 0\nfor i in [1, 2]:\n    b = a\n    a = []\nreturn [a == b, a != b, a == a]",
+         "[0, 1, 1]", ""},
+        // An error ends everything; what was assigned before stays.
+        {"$kept = 4\nreturn note(1) / 0", "error: Scripting error", "1"},
+        {"$a = 2\nreturn $a + $never", "2", ""},
+        {"arg = [1]\nreturn arg", "[1]", ""},
+    };
+    const symbol_table table = testing::test_table(false);
+    for (const script_case& c : cases) {
+        SCOPED_TRACE(c.source);
+        testing::recording_game game;
+        std::vector<std::string> notes;
+        const script_function f = function_of(c.source, table);
+        test_context context(notes, &f);
+        EXPECT_EQ(outcome_of([&] { return f.run(context, {}); }), c.expected);
+        EXPECT_EQ(joined(notes), c.notes);
+    }
+}
+
+TEST(ScriptEvaluation, GlobalsAreTheGamesVariables) {
+    testing::recording_game game;
+    const symbol_table table(false);
+    std::vector<std::string> notes;
+    test_context context(notes);
+    EXPECT_EQ(function_of("$a = 2\nreturn $a + $never", table).run(context, {}).integer, 2);
+    EXPECT_EQ(game.vars, (std::map<std::string, std::int32_t>{{"a", 2}, {"never", 0}}));
+    EXPECT_EQ(outcome_of([&] { return function_of("$a = [1]", table).run(context, {}); }),
+              "error: object not convertible to int");
+    EXPECT_EQ(outcome_of([&] { return function_of("$b = \"7\"", table).run(context, {}); }),
+              "error: object not convertible to int");
+    EXPECT_EQ(game.vars.size(), 2u);
+    EXPECT_EQ(game.vars["a"], 2);
+}
+
+// The value of a body evaluated directly: statements have values too, which a run drops.
+TEST(ScriptEvaluation, StatementValues) {
+    const struct {
+        const char* source;
+        const char* expected;
+    } cases[] = {
+        {"x = 3", "3"},
+        {"x = 3; y = [x]", "[3]"},
+        {"if 0: 5", "0"},
+        {"if 0: 5\nelse: 6", "6"},
+        {"if 1: 5\nelse: 6", "5"},
+        {"for x in [1]: 5", "0"},
+        {"1; 2", "2"},
+        {"\"s\"", "\"s\""},
+    };
+    const symbol_table table(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const script_function f = function_of(c.source, table);
+        std::vector<std::string> notes;
+        test_context context(notes);
+        context.locals.resize(static_cast<std::size_t>(f.local_count));
+        EXPECT_EQ(describe(f.body->evaluate(context)), c.expected);
+    }
+}
+
+// The script's object, for the scripts of an object context: "hp" reads and writes a field,
+// "boom" raises a plain runtime error.
+class creature : public object {
+public:
+    value call_method(const qstring& name, std::span<const value> args) override {
+        if (name == qstring("hp"))
+            return hp;
+        if (name == qstring("boom"))
+            throw std::runtime_error("boom");
+        return object::call_method(name, args);
+    }
+    void set_attribute(const qstring& name, const value& v) override {
+        if (name != qstring("hp"))
+            object::set_attribute(name, v);
+        hp = v.to_int();
+    }
+    std::string to_string() const override { return "creature"; }
+
+    std::int32_t hp = 5;
+};
+
+TEST(ScriptEvaluation, SelfCallsGoDirectAndNoSelfActsLikeZero) {
+    symbol_table table = testing::test_table(true);
+    table.add_member(qstring("hp"));
+    const struct {
+        const char* source;
+        const char* with_self;
+        const char* without_self;
+        const char* notes;
+    } cases[] = {
+        {"return hp", "5", "error: Scripting error", ""},
+        {"return @hp + self.hp()", "10", "error: Scripting error", ""},
+        {"hp = note(7)\nreturn hp", "7", "error: Cannot set attribute of number", "7"},
+        {"self.hp = 8\nreturn @hp", "8", "error: Cannot set attribute of number", ""},
+        {"@nothing = 1", "error: Cannot set attribute", "error: Cannot set attribute of number",
+         ""},
+        // Errors of a self call are not prefixed with the receiver; through a value they are.
+        {"return @boom()", "error: boom", "error: Scripting error", ""},
+        {"s = self\nreturn s.boom()", "error: creature.boom: boom", "error: Scripting error", ""},
+        // The arguments run before the missing self is noticed.
+        {"return @hp(note(1))", "5", "error: Scripting error", "1"},
+        {"return self", "creature", "0", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const script_function f = function_of(c.source, table);
+        for (const bool with_self : {true, false}) {
+            std::vector<std::string> notes;
+            test_context context(notes, &f, with_self ? object_ref(new creature) : nullptr);
+            EXPECT_EQ(outcome_of([&] { return f.run(context, {}); }),
+                      with_self ? c.with_self : c.without_self);
+            EXPECT_EQ(joined(notes), c.notes);
+        }
+    }
+}
+
+// The faster forms of the binary operators must agree with the generic node on every kind of
+// operand: integers at the edges, strings and lists (which take the operator functions).
+TEST(ScriptEvaluation, FasterBinaryFormsAgreeWithTheGenericOne) {
+    const binary_operator operators[] = {op_add,           op_subtract, op_multiply, op_divide,
+                                         op_modulo,        op_less,     op_greater,  op_less_equal,
+                                         op_greater_equal, op_equal,    op_not_equal};
+    const value values[] = {
+        0, 1, -1, 2, -7, 7, INT_MAX, INT_MIN, "5", "ab", value(new list_object)};
+    // A node that yields the value without being a local or a literal.
+    const auto computed = [](const value& v) -> code_ptr {
+        return std::make_shared<const MultiStatement>(
+            std::vector<code_ptr>{std::make_shared<const Literal>(v)});
+    };
+    std::vector<std::string> notes;
+    test_context context(notes);
+    for (const binary_operator op : operators) {
+        for (const value& a : values) {
+            for (const value& b : values) {
+                context.locals = {a, b};
+                const code_ptr lefts[] = {std::make_shared<const LocalVariable>(0), computed(a)};
+                const code_ptr rights[] = {std::make_shared<const LocalVariable>(1),
+                                           std::make_shared<const Literal>(b), computed(b)};
+                for (const code_ptr& left : lefts) {
+                    for (const code_ptr& right : rights) {
+                        const auto generic =
+                            std::make_shared<const BinaryExpression>(op, left, right);
+                        const code_ptr fast = specialise(generic);
+                        SCOPED_TRACE(to_string(*generic) + " with " + describe(a) + ", " +
+                                     describe(b));
+                        EXPECT_EQ(to_string(*fast), to_string(*generic));
+                        EXPECT_EQ(outcome_of([&] { return fast->evaluate(context); }),
+                                  outcome_of([&] { return generic->evaluate(context); }));
+                        EXPECT_EQ(
+                            outcome_of([&] { return value(fast->test(context) ? 1 : 0); }),
+                            outcome_of([&] { return value(generic->test(context) ? 1 : 0); }));
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
+    const symbol_table table(false);
+    // The node the body's first statement returns, or the body itself.
+    const auto returned = [&](const char* source) {
+        const code_ptr body = function_of(source, table).body;
+        const auto* r = dynamic_cast<const ReturnStatement*>(body.get());
+        return r ? r->expression : body;
+    };
+    const struct {
+        const char* source;
+        const std::type_info& generic;
+        bool faster;
+    } cases[] = {
+        {"return x + 1", typeid(BinaryExpression), true},
+        {"return x < y", typeid(BinaryExpression), true},
+        {"return abs(x) % 3", typeid(BinaryExpression), true},
+        {"return x[1]", typeid(BinaryExpression), false},
+        {"return abs(x)", typeid(FuncCall), true},
+        {"return min(x, y)", typeid(FuncCall), true},
+        {"return min(x, y, 3)", typeid(FuncCall), false},
+        {"return min(*x)", typeid(FuncCall), false},
+        {"x = 1\nreturn x", typeid(MultiStatement), true},
+        {"x = 1; x = 2; x = 3; x = 4", typeid(MultiStatement), true},
+        {"x = 1; x = 2; x = 3; x = 4; x = 5", typeid(MultiStatement), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const code_ptr node = returned(c.source);
+        EXPECT_EQ(typeid(*node) != c.generic, c.faster) << typeid(*node).name();
+    }
+    const code_ptr local_return = function_of("return x", table).body;
+    EXPECT_NE(typeid(*local_return), typeid(ReturnStatement));
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

@@ -1,0 +1,168 @@
+// Running compiled functions: arguments into locals, the result, nesting through built-ins.
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/script/compile_context.hpp"
+#include "game/script/tests/run_support.hpp"
+#include "tarvine/core/log_capture.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using testing::describe;
+using testing::function_of;
+using testing::outcome_of;
+using testing::test_context;
+
+std::vector<qstring> names(std::initializer_list<const char*> texts) {
+    std::vector<qstring> out;
+    for (const char* t : texts)
+        out.emplace_back(t);
+    return out;
+}
+
+TEST(ScriptRun, ArgumentsBecomeTheFirstLocals) {
+    const struct {
+        std::vector<qstring> parameters;
+        const char* source;
+        std::vector<value> arguments;
+        const char* expected;
+        std::vector<std::string> log;
+    } cases[] = {
+        {names({"x", "y"}), "return [x, y]", {1, 2}, "[1, 2]", {}},
+        // A missing argument reads 0, after the error line.
+        {names({"x", "y"}),
+         "return [x, y]",
+         {1},
+         "[1, 0]",
+         {"Incorrect number of arguments to script."}},
+        // A surplus argument starts the next local in slot order, or is dropped.
+        {{},
+         "return z",
+         {5},
+         "5",
+         {"Unassigned local var: 'z'", "Incorrect number of arguments to script."}},
+        {{}, "return 1", {5, 6}, "1", {"Incorrect number of arguments to script."}},
+        {names({"x"}),
+         "y = y + x\nreturn y",
+         {1, 2, 3},
+         "3",
+         {"Incorrect number of arguments to script."}},
+        // A name never assigned compiles, is logged and reads 0.
+        {{}, "return never + 1", {}, "1", {"Unassigned local var: 'never'"}},
+        {{}, "x = 3", {}, "0", {}},
+        {{}, "", {}, "0", {}},
+    };
+    const symbol_table table(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        log_capture log;
+        const script_function f = function_of(c.source, table, c.parameters);
+        std::vector<std::string> notes;
+        test_context context(notes);
+        EXPECT_EQ(outcome_of([&] { return f.run(context, c.arguments); }), c.expected);
+        EXPECT_EQ(log.texts(), c.log);
+        EXPECT_EQ(context.locals.size(), static_cast<std::size_t>(f.local_count));
+    }
+}
+
+TEST(ScriptRun, TheContextsOwnLocalsMayBeTheArguments) {
+    const symbol_table table(false);
+    const script_function f = function_of("z = x + y\nreturn [x, y, z]", table, names({"x", "y"}));
+    std::vector<std::string> notes;
+    test_context context(notes);
+    context.locals = {value(3), value(4)};
+    EXPECT_EQ(describe(f.run(context, {context.locals.data(), context.locals.size()})),
+              "[3, 4, 7]");
+    // Once more: the locals are now three, and cut to the two arguments... of three values.
+    log_capture log;
+    EXPECT_EQ(describe(f.run(context, {context.locals.data(), context.locals.size()})),
+              "[3, 4, 7]");
+    EXPECT_EQ(log.texts(), std::vector<std::string>{"Incorrect number of arguments to script."});
+}
+
+// Runs after a return, after an error and inside a run of the same context start afresh.
+TEST(ScriptRun, ReturnsAndErrorsLeaveTheContextReady) {
+    const symbol_table table = testing::test_table(false);
+    const script_function f =
+        function_of("if x == 0: return 1 / x\nif x == 1: return [x, again(x - 1)]\nreturn x", table,
+                    names({"x"}));
+    std::vector<std::string> notes;
+    test_context context(notes, &f);
+    EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{5}); }), "5");
+    EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{0}); }),
+              "error: Scripting error");
+    EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{2}); }), "2");
+    EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{1}); }),
+              "error: Scripting error");
+
+    // A built-in that runs a function in the very context that runs it.
+    class same_context : public GenericExecutionContext {
+    public:
+        explicit same_context(const script_function& f)
+            : GenericExecutionContext(nullptr, {}), f_(f) {}
+        value call_builtin(std::uint32_t index, std::span<const value> args) override {
+            if (index == testing::again_index)
+                return f_.run(*this, args);
+            return GenericExecutionContext::call_builtin(index, args);
+        }
+
+    private:
+        const script_function& f_;
+    };
+    const script_function g =
+        function_of("a = x * 10\nif x > 0: b = again(x - 1)\nelse: b = 0\nreturn [x, a, b]", table,
+                    names({"x"}));
+    same_context context2(g);
+    EXPECT_EQ(describe(g.run(context2, std::vector<value>{2})), "[2, 20, [1, 10, [0, 0, 0]]]");
+}
+
+const char* const countdown = "note(n)\nif n > 0: return again(n - 1) + 1\nreturn 0";
+
+TEST(ScriptRun, RunsNestThirtyTwoDeep) {
+    const symbol_table table = testing::test_table(false);
+    const script_function f = function_of(countdown, table, names({"n"}));
+    std::vector<std::string> notes;
+    test_context context(notes, &f);
+    EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{31}); }), "31");
+    EXPECT_EQ(notes.size(), 32u);
+    notes.clear();
+    EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{32}); }),
+              "error: Script nesting too deep.");
+    EXPECT_EQ(notes.size(), 32u);
+    // The count goes down again on the way out, errors included.
+    EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{31}); }), "31");
+}
+
+// The deepest tree the compiler builds, run at the deepest nesting of runs: what the stack of
+// the game's thread must hold.
+TEST(ScriptRun, DeepestTreeAtDeepestNesting) {
+    const symbol_table table = testing::test_table(false);
+    const auto source = [](int calls) {
+        std::string text = "if n == 0: return 0\nreturn ";
+        for (int i = 0; i < calls; ++i)
+            text += "abs(";
+        text += "again(n - 1) - 1";
+        return text + std::string(static_cast<std::size_t>(calls), ')');
+    };
+    int calls = compile_context::max_nesting;
+    script_function f;
+    for (;; --calls) {
+        try {
+            f = function_of(source(calls), table, names({"n"}));
+            break;
+        } catch (const parse_error&) {
+        }
+    }
+    EXPECT_GE(f.body->height(), compile_context::max_nesting - 1);
+    std::vector<std::string> notes;
+    test_context context(notes, &f);
+    // r(0) = 0, r(n) = |r(n - 1) - 1|
+    EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{31}); }), "1");
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
