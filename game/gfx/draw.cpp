@@ -18,7 +18,7 @@ namespace {
 
 constexpr std::int64_t one_pixel = 256;
 
-// Wraps as a 32-bit multiplication does: the whole-pixel forms have always behaved so.
+// Wraps as a 32-bit multiplication does: whole-pixel arguments act as signed 24-bit values.
 std::int32_t to_subpixel(std::int32_t pixels) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(pixels) * 256u);
 }
@@ -43,10 +43,10 @@ void draw_bitmap_subpixel_part(const glimmora::bitmap& b, std::int32_t x, std::i
                                std::int32_t src_x, std::int32_t src_y, std::int32_t width,
                                std::int32_t height, draw_flags flags, std::uint32_t alpha,
                                std::uint32_t multiply, std::uint32_t tint, std::uint32_t add) {
-    glimmora::render_context c = canvas;
-    c.transform_colors(glimmora::make_color_transform(multiply, tint, add));
     if (width <= 0 || height <= 0)
         return;
+    glimmora::render_context c = canvas;
+    c.transform_colors(glimmora::make_color_transform(multiply, tint, add));
     c.translate(pixel_of(std::int64_t{x} - src_x), pixel_of(std::int64_t{y} - src_y));
     c.clip(pixel_of(src_x), pixel_of(src_y), pixel_of(std::int64_t{src_x} + width),
            pixel_of(std::int64_t{src_y} + height));

@@ -147,7 +147,8 @@ TEST_F(DrawHelpers, PartDrawsAtSubPixelPositions) {
          0,
          3,
          2},
-        {-3 * 256 - 1, 5 * 256, 0, 256, 4 * 256, 256, 0, {-4, 4}, 0, 1, 4, 2},
+        // x - src_x is -266: its pixel is -2, not -1.
+        {266, 5 * 256, 532, 256, 2 * 256, 256, 0, {-2, 4}, 2, 1, 4, 2},
         {30 * 256, 40 * 256 + 255, 2 * 256, 0, 255, 2 * 256, 0, {28, 40}, 2, 0, 2, 2},
         // In the turned image (2 by 4): its column 1, rows 1 to 2.
         {50 * 256, 60 * 256, 256, 256, 256, 2 * 256, draw_quarter_turn, {49, 59}, 1, 1, 2, 3},
@@ -308,7 +309,7 @@ TEST_F(DrawHelpers, WholePixelArgumentsWrapAsTimes256) {
     // 2^23 pixels is 2^31 in 24.8, which wraps to a negative width: nothing is filled.
     fill_rect(0, 0, 1 << 23, 10, 0x00ffffff);
     EXPECT_EQ(first_difference(target_, picture(640, 480)), "");
-    // -2^23 + 1 pixels wraps to 2^31 - 256 + 256 ...: x = 2^24 + 5 wraps to 5.
+    // 2^24 + 5 pixels is 2^32 + 1280 in 24.8, which wraps to 1280: pixel 5.
     fill_rect((1 << 24) + 5, 0, 1, 1, 0x00ffffff);
     picture expected(640, 480);
     expected.set(5, 0, 0x00ffffff);
