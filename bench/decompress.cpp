@@ -2,7 +2,11 @@
 // zstd and xz command-line tools decoding the same files. The tools are timed by the CPU time
 // of their whole process (user + system, so a loaded machine does not count against them);
 // their start-up cost is measured separately on an empty input so that it can be taken off.
+// The *_corpus_vs_tool cases do the same on one 64 MiB stream: the asset corpus of
+// asset_corpus.hpp, packed whole.
 
+#include "bench/asset_corpus.hpp"
+#include "bench/paired.hpp"
 #include "tarvine/util/libs/lzma.hpp"
 #include "tarvine/util/libs/zstd.hpp"
 #include "tarvine/util/normalize_text.hpp"
@@ -19,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <random>
 #include <stdexcept>
 
@@ -80,6 +85,26 @@ const std::string& zstd_data() {
 
 const std::string& xz_data() {
     static const std::string packed = tarvine::lzma_compress(sample());
+    return packed;
+}
+
+struct packed_corpus {
+    std::string plain;
+    std::string zstd;
+    std::string xz;
+
+    packed_corpus() {
+        for (const auto& [name, contents] : tarvine::bench::asset_files())
+            plain += contents;
+        auto xz_job =
+            std::async(std::launch::async, [this] { return tarvine::lzma_compress(plain); });
+        zstd = tarvine::zstd_compress(plain);
+        xz = xz_job.get();
+    }
+};
+
+const packed_corpus& corpus() {
+    static const packed_corpus packed;
     return packed;
 }
 
@@ -162,6 +187,31 @@ void xz_tool_startup(benchmark::State& state) {
     tool_decompress(state, "xz", tarvine::lzma_compress(""), 0);
 }
 
+// Ours and the tool alternately on the same bytes (paired.hpp); the tool's time includes its
+// start-up, a millisecond or so.
+void corpus_vs_tool(benchmark::State& state, const char* tool, const std::string& packed,
+                    std::string (*decode)(const std::string&, std::optional<std::uint64_t>)) {
+    const std::size_t size = corpus().plain.size();
+    const std::string file = write_temp(tool, packed);
+    tarvine::bench::run_paired(
+        state,
+        [&] {
+            return tarvine::bench::thread_cpu_seconds_of(
+                [&] { benchmark::DoNotOptimize(decode(packed, size)); });
+        },
+        [&] { return run_tool(tool, file); });
+    std::filesystem::remove(file);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+}
+
+void zstd_corpus_vs_tool(benchmark::State& state) {
+    corpus_vs_tool(state, "zstd", corpus().zstd, tarvine::zstd_decompress);
+}
+
+void xz_corpus_vs_tool(benchmark::State& state) {
+    corpus_vs_tool(state, "xz", corpus().xz, tarvine::lzma_decompress);
+}
+
 }  // namespace
 
 BENCHMARK(normalize_text)->Unit(benchmark::kMillisecond);
@@ -171,5 +221,7 @@ BENCHMARK(zstd_tool_startup)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(lzma_decompress)->Unit(benchmark::kMillisecond);
 BENCHMARK(xz_tool)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(xz_tool_startup)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(zstd_corpus_vs_tool)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(xz_corpus_vs_tool)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -2,19 +2,38 @@
 // xz and zstd; text-like and random contents), against reading the same files from a plain
 // directory through a directory archive. Bytes per second count the delivered (decompressed)
 // bytes.
+//
+// The assets_* cases do what a game start does, on the corpus of asset_corpus.hpp: every pass
+// opens the archive, lists it and reads every file, each into a string of its own. The peer is
+// plain open/fstat/read/close of the same files in the same program; assets_sha512 is the
+// digest's own speed on the same bytes, the bound of the archives that carry digests. The *_vs_*
+// cases run ours and the peer pass by pass (paired.hpp); assets_start_up opens the archive and
+// reads 50 small files.
+//
+// The assets_* cases do what a game start does on the corpus of asset_corpus.hpp: every pass
+// opens the archive, lists it and reads every file. Their peer is plain open/fstat/read/close
+// of the same files in the same program; sha512 is the digest's own speed on the same bytes,
+// the bound of the archives that carry digests.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <random>
+#include <stdexcept>
 
+#include "bench/asset_corpus.hpp"
+#include "bench/paired.hpp"
 #include "tarvine/util/fs/dir_archive.hpp"
 #include "tarvine/util/fs/res_archive.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
+#include "tarvine/util/hash.hpp"
 
 namespace {
 
@@ -131,6 +150,183 @@ BENCHMARK_CAPTURE(BM_res_archive, stored_without_digests, "stored_v0.res")
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3);
 BENCHMARK(BM_plain_directory)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The asset corpus as loose files and as three archives of it, made on first use.
+struct asset_corpus {
+    stdfs::path dir;
+    std::vector<std::string> paths;  // native paths of the loose files
+    std::vector<std::string> small;  // 50 files below 4 KiB, spread over the corpus
+    std::size_t bytes = 0;
+
+    asset_corpus() {
+        dir = stdfs::temp_directory_path() / ("tarvine_bench_assets_" + std::to_string(::getpid()));
+        for (const auto& [name, contents] : tarvine::bench::asset_files()) {
+            const stdfs::path path = dir / "files" / name;
+            stdfs::create_directories(path.parent_path());
+            corpus::write(path, contents);
+            paths.push_back(path.string());
+            bytes += contents.size();
+            if (contents.size() < 4096 && small.size() < 50 && paths.size() % 3 == 0)
+                small.push_back(name);
+        }
+    }
+    ~asset_corpus() { stdfs::remove_all(dir); }
+
+    // Packs every file by one method into an archive of the given version; returns its path.
+    std::string archive(uint32_t method, int32_t version) {
+        const std::string file =
+            "assets_" + std::to_string(method) + "_v" + std::to_string(version) + ".res";
+        const stdfs::path path = dir / file;
+        if (!stdfs::exists(path)) {
+            const auto& files = tarvine::bench::asset_files();
+            std::vector<const std::pair<const std::string, std::string>*> order;
+            for (const auto& f : files)
+                order.push_back(&f);
+            std::vector<fs::res_archive_record> records(order.size());
+            tarvine::bench::for_each_parallel(order.size(), [&](std::size_t i) {
+                records[i] = fs::make_res_record(order[i]->first, order[i]->second, method);
+            });
+            corpus::write(path, fs::encode_res_archive(records, version));
+        }
+        return path.string();
+    }
+};
+
+asset_corpus& assets() {
+    static asset_corpus c;
+    return c;
+}
+
+std::string read_plain(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        throw std::runtime_error("cannot open " + path);
+    std::string data(static_cast<std::size_t>(st.st_size), '\0');
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t got = ::read(fd, data.data() + done, data.size() - done);
+        if (got <= 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    data.resize(done);
+    return data;
+}
+
+// Each file into a string of its own, as the plain reads do.
+// Each file into a string of its own, as the plain reads do.
+void read_listed(fs::archive& archive, const fs::name_list& names) {
+    std::size_t bytes = 0;
+    for (const std::string& name : names) {
+        std::string out;
+        archive.read(name, out);
+        bytes += out.size();
+        benchmark::DoNotOptimize(out.data());
+    }
+    if (bytes != assets().bytes)
+        throw std::runtime_error("wrong number of bytes read");
+}
+
+// One game start's worth of reading: open, list, read everything.
+void res_archive_pass(const std::string& file) {
+    fs::res_archive archive(file);
+    read_listed(archive, archive.list_prefix(""));
+}
+
+void dir_archive_pass() {
+    fs::dir_archive archive((assets().dir / "files").string());
+    read_listed(archive, archive.list(""));
+}
+
+void plain_read_pass() {
+    for (const std::string& path : assets().paths) {
+        const std::string data = read_plain(path);
+        benchmark::DoNotOptimize(data.data());
+    }
+}
+
+void sha512_pass() {
+    for (const auto& [name, contents] : tarvine::bench::asset_files())
+        benchmark::DoNotOptimize(tarvine::sha512(contents));
+}
+
+void run_passes(benchmark::State& state, const std::function<void()>& pass) {
+    for (auto _ : state)
+        pass();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * assets().bytes));
+}
+
+void assets_res_archive(benchmark::State& state, uint32_t method, int32_t version) {
+    const std::string file = assets().archive(method, version);
+    run_passes(state, [&] { res_archive_pass(file); });
+}
+
+void assets_dir_archive(benchmark::State& state) {
+    run_passes(state, dir_archive_pass);
+}
+void assets_plain_read(benchmark::State& state) {
+    run_passes(state, plain_read_pass);
+}
+void assets_sha512(benchmark::State& state) {
+    run_passes(state, sha512_pass);
+}
+
+// Side by side with a peer, pass by pass (paired.hpp).
+void assets_paired(benchmark::State& state, const std::function<void()>& ours,
+                   const std::function<void()>& peer) {
+    using tarvine::bench::thread_cpu_seconds_of;
+    tarvine::bench::run_paired(
+        state, [&] { return thread_cpu_seconds_of(ours); },
+        [&] { return thread_cpu_seconds_of(peer); });
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * assets().bytes));
+}
+
+void assets_stored_v0_vs_plain_read(benchmark::State& state) {
+    const std::string file = assets().archive(fs::res_method_stored, 0);
+    assets_paired(
+        state, [&] { res_archive_pass(file); }, plain_read_pass);
+}
+
+void assets_dir_archive_vs_plain_read(benchmark::State& state) {
+    assets_paired(state, dir_archive_pass, plain_read_pass);
+}
+
+// Against the digest alone, the bound of an archive with digests.
+void assets_stored_vs_sha512(benchmark::State& state) {
+    const std::string file = assets().archive(fs::res_method_stored, 1);
+    assets_paired(
+        state, [&] { res_archive_pass(file); }, sha512_pass);
+}
+
+// A game start that needs a handful of small files: open, then 50 reads.
+void assets_start_up(benchmark::State& state, uint32_t method, int32_t version) {
+    const std::string file = assets().archive(method, version);
+    std::string out;
+    for (auto _ : state) {
+        fs::res_archive archive(file);
+        for (const std::string& name : assets().small) {
+            archive.read(name, out);
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+}
+
+BENCHMARK_CAPTURE(assets_res_archive, zstd, fs::res_method_zstd, 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(assets_res_archive, stored, fs::res_method_stored, 1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(assets_res_archive, stored_v0, fs::res_method_stored, 0)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(assets_dir_archive)->Unit(benchmark::kMillisecond);
+BENCHMARK(assets_plain_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(assets_sha512)->Unit(benchmark::kMillisecond);
+BENCHMARK(assets_stored_v0_vs_plain_read)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(assets_dir_archive_vs_plain_read)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(assets_stored_vs_sha512)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(assets_start_up, zstd, fs::res_method_zstd, 1)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(assets_start_up, stored_v0, fs::res_method_stored, 0)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tarvine/audio/isong.hpp"
 #include "tarvine/audio/loader.hpp"
 #include "tarvine/audio/sample_clip.hpp"
 
@@ -25,6 +26,13 @@ clip_ptr clip_cache::get(const qstring& name) {
     if (decode_)
         clip = make_sample_clip(clip->make_source());
     entry = std::move(clip);
+    return entry;
+}
+
+clip_ptr clip_cache::get_isong(const qstring& name) {
+    clip_ptr& entry = clips_[name];
+    if (!entry)
+        entry = load_isong(directory_ / name.str());
     return entry;
 }
 

@@ -23,6 +23,10 @@ public:
     // error of reading, loading and decoding passes to the caller and leaves the name without
     // a clip, so the next request tries again.
     clip_ptr get(const qstring& name);
+    // The interactive song in the directory <directory>/<name>, loaded on the first request. An
+    // entry that already holds a clip gives that clip, whatever its kind. Loading errors pass
+    // as for get.
+    clip_ptr get_isong(const qstring& name);
 
 private:
     fs::path directory_;

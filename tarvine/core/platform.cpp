@@ -1,6 +1,7 @@
 #include "tarvine/core/platform.hpp"
 
 #include "tarvine/core/log.hpp"
+#include "tarvine/util/libs/sdl/sdl_gamepad.hpp"
 #include "tarvine/util/libs/sdl/sdl_platform.hpp"
 
 #include <spawn.h>
@@ -89,6 +90,14 @@ SDL_Joystick* get_joystick(int index) {
     if (index < 0 || static_cast<std::size_t>(index) >= list.size())
         return nullptr;
     return list[static_cast<std::size_t>(index)];
+}
+
+int joystick_position(std::int32_t instance_id) {
+    const auto& list = joysticks().joysticks;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] && sdl::get_joystick_id(list[i]) == instance_id)
+            return static_cast<int>(i);
+    return -1;
 }
 
 program_launcher set_program_launcher(program_launcher replacement) {

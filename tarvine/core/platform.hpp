@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ void close_joysticks();
 // The opened joystick at that index; null for an index outside the list or a joystick that
 // could not be opened.
 SDL_Joystick* get_joystick(int index);
+// The position in that list of the opened joystick with this SDL instance id; -1 when the list
+// holds none. Instance ids change at every reconnection; positions are what callers keep.
+int joystick_position(std::int32_t instance_id);
 
 // Starts a program with its arguments (argv[0] is the program, looked up in PATH) without a
 // shell; returns 0 when it started, else an errno value.

@@ -1,6 +1,8 @@
 #include "tarvine/util/fs/dir_archive.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -76,25 +78,70 @@ bool is_safe_relative_name(const std::string& name) {
     }
 }
 
+[[noreturn]] void raise_filesystem_error(const char* what, const std::string& path, int code) {
+    throw stdfs::filesystem_error(what, stdfs::path(path),
+                                  std::error_code(code, std::generic_category()));
+}
+
+struct dir_closer {
+    DIR* dir;
+    ~dir_closer() { ::closedir(dir); }
+};
+
+// Whether a listed entry is a directory. The listing gives the type of most entries; a link
+// counts as what it points to, and some file systems give no type at all.
+bool is_listed_directory(const std::string& path, const dirent& entry) {
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_DIR;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    if (errno == ENOENT || errno == ENOTDIR)
+        return false;  // a dangling link is listed as a file
+    raise_filesystem_error("status", path, errno);
+}
+
 // Appends the files below path, sorted, each as prefix + its relative name. Names beginning with
 // '.' are skipped at every level; the filter (top level only) keeps names that begin with it.
-void walk_directory(const stdfs::path& path, const std::string* filter, const std::string& prefix,
+// Plain directory reads: a game's data folder holds thousands of files, and building a
+// std::filesystem path for each cost more than reading the folder.
+void walk_directory(const std::string& path, const std::string* filter, const std::string& prefix,
                     name_list& out) {
-    name_list found;
-    for (const stdfs::directory_entry& e : stdfs::directory_iterator(path)) {
-        const std::string name = native_path_to_utf8(e.path().filename());
-        if (name.empty() || name[0] == '.')
-            continue;
-        if (filter && name.compare(0, filter->size(), *filter) != 0)
-            continue;
-        if (stdfs::is_directory(stdfs::status(e.path())))
-            walk_directory(e.path(), nullptr, prefix + name + "/", found);
-        else
-            found.push_back(prefix + name);
+    const std::string parent = path.empty() || path.back() == '/' ? path : path + '/';
+    // This level's entries, a directory keyed by its name and '/': the names below it then sort
+    // together where they sort among all names, so each level is sorted once, on its own.
+    std::vector<std::pair<std::string, bool>> entries;  // key, whether a directory
+    {
+        DIR* dir = ::opendir(path.c_str());
+        if (!dir)
+            raise_filesystem_error("directory_iterator::directory_iterator", path, errno);
+        const dir_closer closer{dir};
+        for (;;) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) {
+                if (errno != 0)
+                    raise_filesystem_error("directory_iterator::operator++", path, errno);
+                break;
+            }
+            std::string name = native_path_to_utf8(entry->d_name);
+            if (name.empty() || name[0] == '.')
+                continue;
+            if (filter && name.compare(0, filter->size(), *filter) != 0)
+                continue;
+            const bool is_dir = is_listed_directory(parent + name, *entry);
+            if (is_dir)
+                name += '/';
+            entries.emplace_back(std::move(name), is_dir);
+        }
     }
-    std::sort(found.begin(), found.end());
-    out.insert(out.end(), std::make_move_iterator(found.begin()),
-               std::make_move_iterator(found.end()));
+    std::sort(entries.begin(), entries.end());
+    for (const auto& [key, is_dir] : entries) {
+        if (is_dir)
+            walk_directory(parent + key.substr(0, key.size() - 1), nullptr, prefix + key, out);
+        else
+            out.push_back(prefix + key);
+    }
 }
 
 path_t resolve_name(const path_t& root, bool root_only, const std::string& name) {
@@ -215,18 +262,17 @@ path_t dir_archive::resolve_directory(const std::string& name) const {
 }
 
 void dir_archive::read(const std::string& name, std::string& out) {
-    std::unique_ptr<std::streambuf> buffer = open_streambuf(name, open_read);
-    if (!buffer)
-        BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+    {
+        std::lock_guard lock(writer->mutex);
+        if (const std::string* data = writer->find_queued(name)) {
+            out = *data;
+            return;
+        }
+    }
     // Filled aside: a read error raises and leaves the caller's string as it was.
     std::string contents;
-    char block[4096];
-    for (;;) {
-        const std::streamsize got = buffer->sgetn(block, sizeof block);
-        if (got <= 0)
-            break;
-        contents.append(block, static_cast<std::size_t>(got));
-    }
+    if (!read_regular_file(resolve(name), contents))
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
     out = std::move(contents);
 }
 
@@ -293,7 +339,7 @@ name_list dir_archive::list_files(const std::string& dir, const std::string& nam
         return {};
 
     name_list names;
-    walk_directory(top, &name_part, output_prefix, names);
+    walk_directory(top.native(), &name_part, output_prefix, names);
     return names;
 }
 

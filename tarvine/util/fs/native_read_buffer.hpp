@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <streambuf>
+#include <string>
 
 namespace tarvine::fs {
 
@@ -17,6 +19,11 @@ public:
 
     native_read_buffer(const native_read_buffer&) = delete;
     native_read_buffer& operator=(const native_read_buffer&) = delete;
+
+    // Reads up to n bytes at a position of the file, without using or moving the stream's
+    // position, so several threads may call it at once. Short only at the end of the file;
+    // raises on an I/O error.
+    std::size_t read_at(std::uint64_t pos, char* s, std::size_t n);
 
 protected:
     int_type underflow() override;
@@ -33,5 +40,11 @@ private:
     std::filesystem::path path_;
     char buffer_[4096];
 };
+
+// Replaces out with the whole of a regular file: one open, one fstat and, while the file keeps
+// the size fstat gave, one read. False, with out unchanged, when the file cannot be opened or is
+// not a regular file (a directory, a device, a pipe: none of them is opened for more than the
+// check); raises tarvine::error on a read error.
+bool read_regular_file(const std::filesystem::path& path, std::string& out);
 
 }  // namespace tarvine::fs

@@ -1,6 +1,7 @@
 #include "tarvine/util/fs/res_archive.hpp"
 
 #include <boost/throw_exception.hpp>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -28,36 +29,33 @@ uint32_t little_endian_u32(const unsigned char* b) {
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
-// The directory comes from outside: every read is checked against the file's length, so a
-// damaged directory ends with an error instead of a partial table or a huge allocation.
+// The directory comes from outside: it is read whole (its size is bounded by the file's) and
+// every field is checked against what is left of it, so a damaged directory ends with an error
+// instead of a partial table or a huge allocation.
 class directory_reader {
 public:
-    directory_reader(std::streambuf& buffer, uint64_t pos, uint64_t end, const std::string& file)
-        : buffer_(buffer), pos_(pos), end_(end), file_(file) {}
+    directory_reader(const std::string& bytes, const std::string& file)
+        : at_(bytes.data()), end_(bytes.data() + bytes.size()), file_(file) {}
 
     [[noreturn]] void fail(const std::string& what) const { damaged(file_, what); }
 
-    uint64_t remaining() const { return end_ - pos_; }
+    uint64_t remaining() const { return static_cast<uint64_t>(end_ - at_); }
 
-    void bytes(char* out, uint64_t n) {
-        if (n > remaining() ||
-            buffer_.sgetn(out, static_cast<std::streamsize>(n)) != static_cast<std::streamsize>(n))
+    const char* bytes(uint64_t n) {
+        if (n > remaining())
             fail("truncated directory");
-        pos_ += n;
+        const char* start = at_;
+        at_ += n;
+        return start;
     }
 
-    uint32_t u32() {
-        unsigned char b[4];
-        bytes(reinterpret_cast<char*>(b), 4);
-        return little_endian_u32(b);
-    }
+    uint32_t u32() { return little_endian_u32(reinterpret_cast<const unsigned char*>(bytes(4))); }
 
     int32_t i32() { return static_cast<int32_t>(u32()); }
 
 private:
-    std::streambuf& buffer_;
-    uint64_t pos_;
-    uint64_t end_;
+    const char* at_;
+    const char* end_;
     const std::string& file_;
 };
 
@@ -84,8 +82,8 @@ res_archive::~res_archive() {
 }
 
 void res_archive::open_file(const std::string& name) {
-    const std::filesystem::path native = utf8_to_native_path(name);
-    std::unique_ptr<std::streambuf> buffer = native_read_buffer::open(native);
+    const std::filesystem::path native_path = utf8_to_native_path(name);
+    std::unique_ptr<std::streambuf> buffer = native_read_buffer::open(native_path);
     if (!buffer) {
         log_message(4, "res_archive: Unable to open file '%s'", name);
         close();
@@ -95,7 +93,7 @@ void res_archive::open_file(const std::string& name) {
     // A directory opens but has no bytes to read: it is no archive, like a file shorter than a
     // signature, rather than a read error.
     std::error_code ignored;
-    if (std::filesystem::is_directory(native, ignored))
+    if (std::filesystem::is_directory(native_path, ignored))
         buffer = std::make_unique<std::stringbuf>(std::ios::in);
     file_name = name;
     open(buffer);
@@ -113,6 +111,7 @@ bool res_archive::is_open() {
 void res_archive::close() {
     if (!has_buffer())
         return;
+    native_ = nullptr;
     stream.reset();
     entries.clear();
     file_name.clear();
@@ -125,6 +124,7 @@ void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
     if (!buffer)
         return;
     stream = std::move(buffer);
+    native_ = dynamic_cast<native_read_buffer*>(stream.get());
 
     char signature[16];
     if (stream->sgetn(signature, 16) != 16) {
@@ -157,23 +157,32 @@ void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
     log_message(1, "Opened res_archive");
 }
 
+// Reads `n` bytes at `pos` whole; false when the stream ends first.
+bool read_exactly(std::streambuf& buffer, uint64_t pos, std::string& out, uint64_t n) {
+    out.assign(static_cast<std::size_t>(n), '\0');
+    return seek(buffer, pos) &&
+           buffer.sgetn(out.data(), static_cast<std::streamsize>(n)) == std::streamsize(n);
+}
+
 void res_archive::read_directory(std::streambuf& buffer, int32_t version) {
     const std::streampos end = buffer.pubseekoff(0, std::ios::end, std::ios::in);
     if (end == std::streampos(std::streamoff(-1)))
         damaged(file_name, "file is not seekable");
     file_length = static_cast<uint64_t>(std::streamoff(end));
-    if (file_length < 8 || !seek(buffer, file_length - 8))
+    std::string bytes;
+    if (file_length < 8 || !read_exactly(buffer, file_length - 8, bytes, 8))
         damaged(file_name, "no trailer");
 
-    directory_reader trailer(buffer, file_length - 8, file_length, file_name);
+    directory_reader trailer(bytes, file_name);
     const uint32_t directory_offset = trailer.u32();  // signed in the file; only the sum counts
     base_offset = trailer.u32();
     const uint64_t directory_pos = uint32_t(directory_offset + base_offset);
-    if (directory_pos > file_length - 8 || !seek(buffer, directory_pos))
+    // The directory ends where the trailer begins.
+    if (directory_pos > file_length - 8 ||
+        !read_exactly(buffer, directory_pos, bytes, file_length - 8 - directory_pos))
         trailer.fail("directory offset past the end of the file");
 
-    // The directory ends where the trailer begins.
-    directory_reader dir(buffer, directory_pos, file_length - 8, file_name);
+    directory_reader dir(bytes, file_name);
     const int32_t count = dir.i32();
     has_sha512 = version > 0;
     const uint64_t smallest_entry = 16 + (version >= 0 ? 4 : 0) + (version > 0 ? 64 : 0);
@@ -184,19 +193,20 @@ void res_archive::read_directory(std::streambuf& buffer, int32_t version) {
         const int32_t name_length = dir.i32();
         if (name_length < 0 || uint64_t(name_length) > dir.remaining())
             dir.fail("name length out of range");
-        std::string name(static_cast<std::size_t>(name_length), '\0');
-        dir.bytes(name.data(), name.size());
-        entry& e = entries[name];
-        e = entry();
+        std::string name(dir.bytes(uint64_t(name_length)), static_cast<std::size_t>(name_length));
+        entry e;
         e.offset = dir.u32();
         e.stored_size = dir.u32();
         e.size = dir.u32();
         e.method = version < 0 ? res_method_stored : dir.u32();
         if (version > 0)
-            dir.bytes(reinterpret_cast<char*>(e.sha512.data()), e.sha512.size());
+            std::memcpy(e.sha512.data(), dir.bytes(e.sha512.size()), e.sha512.size());
         const uint64_t start = uint32_t(base_offset + e.offset);
         if (start + e.stored_size > file_length)
             dir.fail("data of '" + name + "' past the end of the file");
+        // Directories are written in name order, so the end is nearly always the right place;
+        // a name that occurs again keeps its last record.
+        entries.insert_or_assign(entries.end(), std::move(name), e);
     }
 }
 
@@ -211,15 +221,20 @@ void res_archive::read(const std::string& name, std::string& out) {
     }
 
     std::string stored(e.stored_size, '\0');
-    {
+    const uint64_t pos = uint32_t(base_offset + e.offset);
+    bool whole;
+    if (native_) {
+        // Positioned reads share no stream position: no lock, and one system call.
+        whole = native_->read_at(pos, stored.data(), stored.size()) == stored.size();
+    } else {
         std::lock_guard lock(mutex);
         if (!stream)
             BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
-        if (!seek(*stream, uint32_t(base_offset + e.offset)) ||
-            stream->sgetn(stored.data(), e.stored_size) != std::streamsize(e.stored_size)) {
-            damaged(file_name, "short read of " + name);
-        }
+        whole = seek(*stream, pos) &&
+                stream->sgetn(stored.data(), e.stored_size) == std::streamsize(e.stored_size);
     }
+    if (!whole)
+        damaged(file_name, "short read of " + name);
 
     if (has_sha512) {
         if (sha512(stored) != e.sha512)
@@ -231,12 +246,29 @@ void res_archive::read(const std::string& name, std::string& out) {
             out = lzma_decompress(stored, e.size);
             break;
         case res_method_zstd:
-            out = zstd_decompress(stored, e.size);
+            out = decompress_zstd(stored, e.size);
             break;
         default:
             out = std::move(stored);
             break;
     }
+}
+
+std::string res_archive::decompress_zstd(const std::string& stored, uint32_t size) {
+    std::unique_ptr<zstd_decoder> decoder;
+    {
+        std::lock_guard lock(decoders_mutex_);
+        if (!decoders_.empty()) {
+            decoder = std::move(decoders_.back());
+            decoders_.pop_back();
+        }
+    }
+    if (!decoder)
+        decoder = std::make_unique<zstd_decoder>();
+    std::string out = decoder->decompress(stored, size);
+    std::lock_guard lock(decoders_mutex_);
+    decoders_.push_back(std::move(decoder));
+    return out;
 }
 
 bool res_archive::exists(const std::string& name) {

@@ -8,10 +8,17 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "tarvine/util/fs/archive.hpp"
 
+namespace tarvine {
+class zstd_decoder;
+}
+
 namespace tarvine::fs {
+
+class native_read_buffer;
 
 // The two signatures a resource archive file begins with. The older one has no version field
 // and counts as version -1; the newer one is followed by an int32 version.
@@ -55,10 +62,15 @@ public:
 private:
     void read_directory(std::streambuf& buffer, int32_t version);
     bool has_buffer();
+    // With a decoder context of the archive's, kept for the next entry.
+    std::string decompress_zstd(const std::string& stored, uint32_t size);
 
     std::map<std::string, entry> entries;
     std::unique_ptr<std::streambuf> stream;
+    native_read_buffer* native_ = nullptr;  // the stream, when it is a native file
     std::mutex mutex;  // guards the stream position and the presence of the stream
+    std::vector<std::unique_ptr<zstd_decoder>> decoders_;  // idle ones; as many as readers at once
+    std::mutex decoders_mutex_;
     uint32_t base_offset = 0;
     bool has_sha512 = false;
     uint64_t file_length = 0;

@@ -2,9 +2,13 @@
 
 #include "tarvine/core/error.hpp"
 
+#include <sys/mman.h>
+
 #include <boost/throw_exception.hpp>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 
 namespace tarvine {
 
@@ -27,6 +31,48 @@ std::uint64_t decompression_limit(std::optional<std::uint64_t> expected_size) {
     if (*expected_size > cap)
         BOOST_THROW_EXCEPTION(data_error("Decompressed data is larger than the size limit"));
     return *expected_size;
+}
+
+namespace {
+
+constexpr std::uint64_t smallest_growth = 64 << 10;  // bytes
+constexpr std::uintptr_t huge_page = 2 << 20;        // bytes
+
+std::uint64_t past_limit(std::uint64_t limit) {
+    return limit == UINT64_MAX ? limit : limit + 1;
+}
+
+}  // namespace
+
+std::uint64_t first_output_size(std::uint64_t claimed, std::uint64_t input_size,
+                                std::uint64_t max_ratio, std::uint64_t limit) {
+    const std::uint64_t plausible =
+        input_size > UINT64_MAX / max_ratio - 1 ? UINT64_MAX : (input_size + 1) * max_ratio;
+    return std::min({claimed, plausible, past_limit(limit)});
+}
+
+std::uint64_t grown_output_size(std::uint64_t current, std::uint64_t limit) {
+    const std::uint64_t doubled = current > UINT64_MAX / 2 ? UINT64_MAX : 2 * current;
+    return std::min(std::max(doubled, smallest_growth), past_limit(limit));
+}
+
+void resize_output(std::string& output, std::size_t size) {
+    if (size <= output.capacity()) {
+        output.resize(size);
+        return;
+    }
+    std::string grown;
+    grown.reserve(size);
+    if (size >= 4 * huge_page) {
+        const auto start = reinterpret_cast<std::uintptr_t>(grown.data());
+        const std::uintptr_t begin = (start + huge_page - 1) & ~(huge_page - 1);
+        const std::uintptr_t end = (start + size) & ~(huge_page - 1);
+        // Only advice: where it is refused, the buffer has small pages.
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+    grown.append(output);
+    grown.resize(size);
+    output.swap(grown);
 }
 
 void raise_decompressed_too_large() {

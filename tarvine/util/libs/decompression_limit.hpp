@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace tarvine {
 
@@ -18,6 +19,23 @@ void set_max_decompressed_size(std::uint64_t bytes);
 // The most output a decoder may produce for this call. An expected size above the cap raises
 // tarvine::data_error "Decompressed data is larger than the size limit", before any decoding.
 std::uint64_t decompression_limit(std::optional<std::uint64_t> expected_size);
+
+// The size of a decoder's first output buffer: the size claimed for the output (by the data or
+// by the caller), but no more than `input_size` compressed bytes can decode to at `max_ratio`
+// output bytes per input byte, and at most one byte past the limit, which shows output beyond
+// it. A few bytes that claim gigabytes so get a small buffer, grown only as output appears.
+std::uint64_t first_output_size(std::uint64_t claimed, std::uint64_t input_size,
+                                std::uint64_t max_ratio, std::uint64_t limit);
+
+// The next size of a decoder's output buffer once `current` bytes are full: double (at least
+// 64 KiB), up to one byte past the limit.
+std::uint64_t grown_output_size(std::uint64_t current, std::uint64_t limit);
+
+// Makes a decoder's output `size` bytes long, keeping what it holds, with room for exactly that
+// many: the string's own growth would double its capacity, past the sizes chosen above. A large
+// buffer is backed by huge pages where the system offers them: on a virtual machine the first
+// touch of each small page can cost more than decoding into it.
+void resize_output(std::string& output, std::size_t size);
 
 // Raises tarvine::data_error "Decompressed data is larger than expected".
 [[noreturn]] void raise_decompressed_too_large();

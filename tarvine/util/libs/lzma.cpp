@@ -6,11 +6,9 @@
 #include <lzma.h>
 #include <boost/throw_exception.hpp>
 
-#include <istream>
 #include <limits>
 #include <new>
-#include <ostream>
-#include <sstream>
+#include <string>
 
 namespace tarvine {
 
@@ -48,55 +46,57 @@ struct lzma_stream_guard {
     ~lzma_stream_guard() { lzma_end(&stream); }
 };
 
-}  // namespace
-
-// Runs the coder until its stream ends. Output beyond `output_limit` bytes raises before it is
-// written, so a small input cannot make the output grow without bound.
-void lzma_code_stream(lzma_stream& stream, std::istream& in, std::ostream& out,
-                      std::uint64_t output_limit) {
-    constexpr std::size_t buffer_size = 1024;
-    std::uint8_t in_buffer[buffer_size];
-    std::uint8_t out_buffer[buffer_size];
-    lzma_action action = LZMA_RUN;
-    std::uint64_t produced = 0;
-    stream.next_out = out_buffer;
-    stream.avail_out = buffer_size;
+// Runs the coder over the whole input, writing straight into the output string, which starts
+// at `first_size` and doubles when full. Output beyond `output_limit` bytes raises, so a small
+// input cannot make the output grow without bound.
+void lzma_code_string(lzma_stream& stream, const std::string& input, std::string& output,
+                      std::uint64_t first_size, std::uint64_t output_limit) {
+    std::string result;
+    resize_output(result, static_cast<std::size_t>(first_size));
+    stream.next_in = reinterpret_cast<const std::uint8_t*>(input.data());
+    stream.avail_in = input.size();
+    std::size_t produced = 0;
     for (;;) {
-        if (stream.avail_in == 0 && in) {
-            stream.next_in = in_buffer;
-            in.read(reinterpret_cast<char*>(in_buffer), buffer_size);
-            stream.avail_in = static_cast<std::size_t>(in.gcount());
-            if (!in)
-                action = LZMA_FINISH;
-        }
-        const lzma_ret code = lzma_code(&stream, action);
-        if (code == LZMA_STREAM_END || stream.avail_out == 0) {
-            const std::size_t ready = buffer_size - stream.avail_out;
-            produced += ready;
-            if (produced > output_limit)
-                raise_decompressed_too_large();
-            out.write(reinterpret_cast<const char*>(out_buffer),
-                      static_cast<std::streamsize>(ready));
-            stream.next_out = out_buffer;
-            stream.avail_out = buffer_size;
-        }
+        if (produced == result.size())
+            resize_output(result,
+                          static_cast<std::size_t>(grown_output_size(result.size(), output_limit)));
+        stream.next_out = reinterpret_cast<std::uint8_t*>(result.data()) + produced;
+        stream.avail_out = result.size() - produced;
+        const lzma_ret code = lzma_code(&stream, LZMA_FINISH);
+        produced = result.size() - stream.avail_out;
+        if (produced > output_limit)
+            raise_decompressed_too_large();
         if (handle_lzma_return_code(code))
-            return;
+            break;
     }
+    result.resize(produced);
+    output = std::move(result);
 }
+
+// Typical data packs far below this; LZMA2 itself allows much more, so this only sizes the first
+// output buffer of a call that knows the size to expect, which then grows if need be.
+constexpr std::uint64_t likely_lzma_ratio = 1 << 12;
+// The first output buffer of a call that does not know the size: a guess, grown as needed.
+constexpr std::uint64_t guessed_lzma_ratio = 4;
+
+}  // namespace
 
 void lzma_decompress(const std::string& input, std::string& output,
                      std::optional<std::uint64_t> expected_size) {
-    std::istringstream in(input);
-    std::ostringstream out;
+    const std::uint64_t limit = decompression_limit(expected_size);
+    // One byte past the expected size lets the coder finish the stream without growing the buffer.
+    const std::uint64_t first_size =
+        expected_size
+            ? first_output_size(*expected_size + 1, input.size(), likely_lzma_ratio, limit)
+            : first_output_size(limit, input.size(), guessed_lzma_ratio, limit);
     lzma_stream stream = LZMA_STREAM_INIT;
     handle_lzma_return_code(
         lzma_stream_decoder(&stream, max_lzma_decoder_memory, LZMA_CONCATENATED));
+    std::string result;
     {
         lzma_stream_guard guard{stream};
-        lzma_code_stream(stream, in, out, decompression_limit(expected_size));
+        lzma_code_string(stream, input, result, first_size, limit);
     }
-    std::string result = std::move(out).str();
     check_decompressed_size(result.size(), expected_size);
     output = std::move(result);
 }
@@ -108,16 +108,12 @@ std::string lzma_decompress(const std::string& input, std::optional<std::uint64_
 }
 
 void lzma_compress(const std::string& input, std::string& output) {
-    std::istringstream in(input);
-    std::ostringstream out;
     lzma_stream stream = LZMA_STREAM_INIT;
     handle_lzma_return_code(lzma_easy_encoder(&stream, 3, LZMA_CHECK_CRC64));
-    {
-        lzma_stream_guard guard{stream};
-        // An encoder's output is bounded by its input; the cap is for decoders only.
-        lzma_code_stream(stream, in, out, std::numeric_limits<std::uint64_t>::max());
-    }
-    output = std::move(out).str();
+    lzma_stream_guard guard{stream};
+    // An encoder's output is bounded by its input; the cap is for decoders only.
+    lzma_code_string(stream, input, output, lzma_stream_buffer_bound(input.size()),
+                     std::numeric_limits<std::uint64_t>::max());
 }
 
 std::string lzma_compress(const std::string& input) {

@@ -14,16 +14,23 @@ namespace tarvine {
 
 namespace {
 
-struct dctx_deleter {
-    void operator()(ZSTD_DCtx* context) const { ZSTD_freeDCtx(context); }
-};
-
-// The first piece of output; later pieces double it.
-constexpr std::size_t first_output_piece = 64 << 10;  // bytes
+// A block decodes to at most 128 KiB and takes at least 4 bytes (a 3-byte header and one byte),
+// so no frame decodes to more than this many bytes per input byte.
+constexpr std::uint64_t max_zstd_ratio = (128 << 10) / 4;
 
 }  // namespace
 
-std::string zstd_decompress(const std::string& input, std::optional<std::uint64_t> expected_size) {
+zstd_decoder::zstd_decoder() : context_(ZSTD_createDCtx()) {
+    if (!context_)
+        BOOST_THROW_EXCEPTION(std::bad_alloc());
+}
+
+zstd_decoder::~zstd_decoder() {
+    ZSTD_freeDCtx(context_);
+}
+
+std::string zstd_decoder::decompress(const std::string& input,
+                                     std::optional<std::uint64_t> expected_size) {
     // Checked before anything is decoded: an archive's directory may claim any size.
     const std::uint64_t limit = decompression_limit(expected_size);
     if (input.empty()) {
@@ -34,26 +41,20 @@ std::string zstd_decompress(const std::string& input, std::optional<std::uint64_
     if (declared == ZSTD_CONTENTSIZE_UNKNOWN || declared == ZSTD_CONTENTSIZE_ERROR)
         BOOST_THROW_EXCEPTION(data_error("Compressed file is corrupt"));
     check_decompressed_size(declared, expected_size);
+    // A frame left half done by an earlier failure must not continue into this one.
+    ZSTD_DCtx_reset(context_, ZSTD_reset_session_only);
 
-    const std::unique_ptr<ZSTD_DCtx, dctx_deleter> context(ZSTD_createDCtx());
-    if (!context)
-        BOOST_THROW_EXCEPTION(std::bad_alloc());
-    // The output grows as the decoder fills it: the declared size is only the data's own claim,
-    // and a few bytes can declare gigabytes they do not hold.
+    // The declared size is only the data's own claim, and a few bytes can declare gigabytes
+    // they do not hold: the output starts no larger than the input can fill and grows as the
+    // decoder fills it. Sized to the whole frame, it is decoded in one pass, without copies.
     std::string output;
+    resize_output(output, static_cast<std::size_t>(
+                              first_output_size(declared, input.size(), max_zstd_ratio, limit)));
     ZSTD_inBuffer in{input.data(), input.size(), 0};
     std::size_t produced = 0;
     for (;;) {
-        if (produced == output.size()) {
-            // One byte past the limit shows output beyond it.
-            std::uint64_t next = std::max<std::uint64_t>(2 * output.size(), first_output_piece);
-            if (output.size() < declared)
-                next = std::min<std::uint64_t>(next, declared);
-            next = std::min<std::uint64_t>(next, limit == UINT64_MAX ? limit : limit + 1);
-            output.resize(static_cast<std::size_t>(next));
-        }
         ZSTD_outBuffer out{output.data(), output.size(), produced};
-        const std::size_t hint = ZSTD_decompressStream(context.get(), &out, &in);
+        const std::size_t hint = ZSTD_decompressStream(context_, &out, &in);
         if (ZSTD_isError(hint))
             BOOST_THROW_EXCEPTION(data_error("Compressed file is corrupt"));
         produced = out.pos;
@@ -62,13 +63,22 @@ std::string zstd_decompress(const std::string& input, std::optional<std::uint64_
         // Frames after the first one are decoded too; their sizes are checked as a total below.
         if (hint == 0 && in.pos == in.size)
             break;
-        // All input taken and room left: the last frame is cut short.
-        if (in.pos == in.size && out.pos < out.size)
-            BOOST_THROW_EXCEPTION(data_error("Compressed file is corrupt"));
+        if (produced < output.size()) {
+            // All input taken and room left: the last frame is cut short.
+            if (in.pos == in.size)
+                BOOST_THROW_EXCEPTION(data_error("Compressed file is corrupt"));
+        } else {
+            resize_output(output,
+                          static_cast<std::size_t>(grown_output_size(output.size(), limit)));
+        }
     }
     output.resize(produced);
     check_decompressed_size(produced, expected_size);
     return output;
+}
+
+std::string zstd_decompress(const std::string& input, std::optional<std::uint64_t> expected_size) {
+    return zstd_decoder().decompress(input, expected_size);
 }
 
 void zstd_decompress_into(const std::string& input, std::string& output,

@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -162,12 +163,15 @@ TEST(DirArchiveTest, RootArchiveTakesAbsolutePosixNames) {
 
 TEST(DirArchiveTest, ListingsAreSortedFilesWithoutDotNames) {
     temp_dir dir;
-    for (const char* name : {"b.txt", "a.txt", ".hidden", "sub/z", "sub/.git/config", "sub/deep/y",
-                             "saves/ga1", "saves/gb", "saves/gax/f", "saves/Gz", "saves/.ga"})
+    for (const char* name :
+         {"b.txt", "a.txt", ".hidden", "sub/z", "sub/.git/config", "sub/deep/y", "saves/ga1",
+          "saves/gb", "saves/gax/f", "saves/Gz", "saves/.ga", "d0", "d/x", "d.txt"})
         spill(dir / name, name);
     dir_archive archive(dir.str());
-    EXPECT_EQ(archive.list(""), (name_list{"a.txt", "b.txt", "saves/Gz", "saves/ga1", "saves/gax/f",
-                                           "saves/gb", "sub/deep/y", "sub/z"}));
+    // Whole names in byte order: "d/x" falls between "d.txt" and "d0".
+    EXPECT_EQ(archive.list(""),
+              (name_list{"a.txt", "b.txt", "d.txt", "d/x", "d0", "saves/Gz", "saves/ga1",
+                         "saves/gax/f", "saves/gb", "sub/deep/y", "sub/z"}));
     EXPECT_EQ(archive.list("sub"), (name_list{"deep/y", "z"}));
     EXPECT_EQ(archive.list_prefix("saves/ga"), (name_list{"saves/ga1", "saves/gax/f"}));
     EXPECT_EQ(archive.list_prefix("b"), (name_list{"b.txt"}));
@@ -262,6 +266,34 @@ TEST(DirArchiveTest, ReadErrorIsReportedNotTruncated) {
     std::string out = "unchanged";
     EXPECT_THROW(root.read("/proc/self/mem", out), tarvine::error);
     EXPECT_EQ(out, "unchanged");
+}
+
+// A file is read at the size fstat gives, and on past it: files of the proc file system report
+// a size of 0 and still have contents. What is not a regular file is no file of the archive and
+// is not waited on: a pipe without a writer would block an ordinary open.
+TEST(DirArchiveTest, ReadsWholeFilesWhateverSizeTheyReport) {
+    temp_dir dir;
+    std::string large(200000, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>(i * 7 + i / 251);
+    spill(dir / "empty", "");
+    spill(dir / "large", large);
+    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    stdfs::create_directories(dir / "sub");
+    dir_archive archive(dir.str());
+    EXPECT_EQ(archive.read_string("empty"), "");
+    EXPECT_EQ(archive.read_string("large"), large);
+    for (const char* name : {"pipe", "sub", "missing"}) {
+        std::string out = "unchanged";
+        EXPECT_THROW(archive.read(name, out), tarvine::file_not_found) << name;
+        EXPECT_EQ(out, "unchanged") << name;
+    }
+
+    dir_archive root("/");
+    ASSERT_EQ(stdfs::file_size("/proc/self/cmdline"), 0u);
+    const std::string command_line = root.read_string("/proc/self/cmdline");
+    EXPECT_EQ(command_line, slurp("/proc/self/cmdline"));
+    EXPECT_GT(command_line.size(), 0u);
 }
 
 // Each case makes one step of storing ".new" fail; the old file must survive untouched.

@@ -55,4 +55,10 @@ std::string get_gamepad_string_for_button(int button) {
     return name ? std::string(name) : std::string();
 }
 
+int get_gamepad_button_from_string(const std::string& name) {
+    if (name.find('\0') != std::string::npos)
+        return -1;
+    return SDL_GameControllerGetButtonFromString(name.c_str());
+}
+
 }  // namespace tarvine::sdl

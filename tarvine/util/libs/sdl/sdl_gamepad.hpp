@@ -42,4 +42,8 @@ joystick_id get_gamepad_id(gamepad* pad);
 // name. Never null, unlike SDL's own call.
 std::string get_gamepad_string_for_button(int button);
 
+// The button SDL names so (case-insensitive); -1 for a name SDL does not know, and for a text
+// holding a NUL, which SDL would read only up to it.
+int get_gamepad_button_from_string(const std::string& name);
+
 }  // namespace tarvine::sdl

@@ -22,4 +22,22 @@ std::int32_t keycode_to_sdl2(std::int32_t keycode);
 // settings file may be any number (ill-formed sequences become U+FFFD); empty when SDL has none.
 std::string get_key_name(std::int32_t keycode);
 
+// The key code SDL gives the name (its own key names, case-insensitive, or one character);
+// 0 when it knows none. A text holding a NUL gives 0: SDL would read only the part before it.
+std::int32_t get_key_from_name(const std::string& name);
+
+// The key of the scancode in the current layout, without modifiers; 0 for a scancode outside
+// SDL's range. The layout is set up with SDL's video part.
+std::int32_t get_key_from_scancode(std::int32_t scancode);
+
+// The scancode that produces the key in the current layout; 0 when none does.
+std::int32_t get_scancode_from_key(std::int32_t keycode);
+
+// Whether SDL's keyboard state holds the scancode down; false outside SDL's range.
+bool is_scancode_down(std::int32_t scancode);
+
+// For tests: sets the scancode's entry of SDL's keyboard state as a keyboard would (there is
+// none under the dummy video driver). Scancodes outside SDL's range are ignored.
+void set_scancode_down(std::int32_t scancode, bool down);
+
 }  // namespace tarvine::sdl

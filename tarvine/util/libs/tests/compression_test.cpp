@@ -219,6 +219,37 @@ TEST(Zstd, Failures) {
     }
 }
 
+// Output buffers start at the size the data or the caller gives, within what the input could
+// hold, and grow from there: data that packs far better than usual and frames beyond the first
+// take the growing path and must come out whole.
+TEST(Decompression, OutputBeyondTheFirstBufferComesOutWhole) {
+    const std::string zeros(8 << 20, '\0');
+    const std::string text = sample_text(300000);
+    EXPECT_EQ(zeros, lzma_decompress(lzma_compress(zeros), zeros.size()));
+    EXPECT_EQ(zeros + text, lzma_decompress(lzma_compress(zeros) + lzma_compress(text)));
+    EXPECT_EQ(text + zeros, zstd_decompress(zstd_compress(text) + zstd_compress(zeros)));
+    expect_error<tarvine::data_error>(
+        [&] { zstd_decompress(zstd_compress(text) + zstd_compress("x"), text.size()); },
+        "Decompressed data is larger than expected");
+}
+
+// A decoder context serves frame after frame, also after one that failed half way.
+TEST(Zstd, DecoderIsReusedAfterFailures) {
+    tarvine::zstd_decoder decoder;
+    const std::string first = sample_text(200000), second = sample_text(5000);
+    const std::string packed = zstd_compress(first);
+    EXPECT_EQ(first, decoder.decompress(packed, first.size()));
+    std::string damaged = packed;
+    damaged[damaged.size() / 2] ^= 0x55;
+    expect_error<tarvine::data_error>([&] { decoder.decompress(damaged); },
+                                      "Compressed file is corrupt");
+    expect_error<tarvine::data_error>(
+        [&] { decoder.decompress(packed.substr(0, packed.size() / 2)); },
+        "Compressed file is corrupt");
+    EXPECT_EQ(second, decoder.decompress(zstd_compress(second)));
+    EXPECT_EQ(first, decoder.decompress(packed));
+}
+
 // Sets the size cap for one test.
 class size_cap_override {
 public:

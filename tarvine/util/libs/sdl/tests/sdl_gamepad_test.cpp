@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
+#include <string>
+
+#include "tarvine/util/libs/sdl/sdl_joystick.hpp"
 #include "tarvine/util/libs/sdl/sdl_system.hpp"
 #include "tarvine/util/libs/sdl/sdl_virtual_joystick.hpp"
 
@@ -49,6 +54,39 @@ TEST(SdlGamepadButtons, NamesAreNeverNull) {
     EXPECT_EQ(get_gamepad_string_for_button(20), "touchpad");
     for (const int button : {-1, 21, 255, -2147483647 - 1})
         EXPECT_EQ(get_gamepad_string_for_button(button), "") << button;
+}
+
+TEST(SdlGamepadButtons, ButtonsFromNames) {
+    const struct {
+        std::string name;
+        int button;
+    } cases[] = {
+        {"a", 0},      {"Back", 4}, {"DPUP", gamepad_button_dpad_up}, {"touchpad", 20}, {"", -1},
+        {"bogus", -1}, {"0", -1},   {std::string("a\0", 2), -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(get_gamepad_button_from_string(c.name), c.button) << c.name;
+}
+
+TEST_F(SdlGamepad, JoystickElementsOutsideTheDeviceReadAsRest) {
+    virtual_joystick stick(virtual_joystick::kind::joystick, "Stick");
+    SDL_Joystick* joystick = open_joystick(stick.id());
+    ASSERT_NE(joystick, nullptr);
+    stick.set_button(3, true);
+    stick.set_axis(1, -20000);
+    stick.set_hat(0, 9);
+    SDL_JoystickUpdate();
+    EXPECT_TRUE(get_joystick_button(joystick, 3));
+    EXPECT_FALSE(get_joystick_button(joystick, 2));
+    EXPECT_EQ(get_joystick_axis(joystick, 1), -20000);
+    EXPECT_EQ(get_joystick_hat(joystick, 0), 9);
+    // SDL2 itself would read before its arrays for negative numbers.
+    for (const int element : {4, -1, -100000000, -2147483647 - 1}) {
+        EXPECT_FALSE(get_joystick_button(joystick, element)) << element;
+        EXPECT_EQ(get_joystick_axis(joystick, element), 0) << element;
+        EXPECT_EQ(get_joystick_hat(joystick, element), 0) << element;
+    }
+    close_joystick(joystick);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <utf8.h>
 
 #include <cstdint>
+#include <string>
+
+#include "tarvine/util/libs/sdl/sdl_system.hpp"
 
 namespace tarvine::sdl {
 namespace {
@@ -92,6 +95,69 @@ TEST(SdlKeyboard, KeyNamesAreValidUtf8ForAnyNumber) {
     for (const std::int32_t key : {-1, 0x7FFFFFFF, 0x110000, 0x3FFFFFFF, -0x40000000}) {
         const std::string name = get_key_name(key);
         EXPECT_TRUE(utf8::is_valid(name.begin(), name.end())) << key;
+    }
+}
+
+TEST(SdlKeyboard, KeysFromNames) {
+    const struct {
+        std::string name;
+        std::int32_t key;
+    } cases[] = {
+        {"Return", 0x0D},
+        {"return", 0x0D},
+        {"A", 'a'},
+        {"Left Shift", 0x400000E1},
+        {"AudioNext", 0x4000010B},  // the current next-track key
+        {"\u20AC", 0x20AC},
+        {"", 0},
+        {"Bogus", 0},
+        {std::string("A\0B", 3), 0},  // SDL would read "A"
+        {std::string("\0", 1), 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(get_key_from_name(c.name), c.key) << c.name;
+}
+
+// The layout that maps scancodes and keys starts with SDL's video part.
+class SdlKeyboardLayout : public ::testing::Test {
+protected:
+    sdl_system sdl_{sdl_init_video};
+};
+
+TEST_F(SdlKeyboardLayout, KeysAndScancodesInCurrentNumbers) {
+    const struct {
+        std::int32_t scancode;
+        std::int32_t key;
+    } pairs[] = {
+        {SDL_SCANCODE_A, 'a'}, {SDL_SCANCODE_RETURN, 0x0D}, {SDL_SCANCODE_LSHIFT, 0x400000E1},
+        {267, 0x4000010B},  // next track
+        {258, 0x40000102},  // sleep
+    };
+    for (const auto& p : pairs) {
+        EXPECT_EQ(get_key_from_scancode(p.scancode), p.key) << p.scancode;
+        EXPECT_EQ(get_scancode_from_key(p.key), p.scancode) << p.key;
+    }
+    for (const std::int32_t scancode : {0, -1, 259, 512, 100000})
+        EXPECT_EQ(get_key_from_scancode(scancode), 0) << scancode;
+    EXPECT_EQ(get_scancode_from_key(0x1FFFFF), 0);
+}
+
+TEST_F(SdlKeyboardLayout, KeyboardStateBySetter) {
+    EXPECT_FALSE(is_scancode_down(SDL_SCANCODE_B));
+    set_scancode_down(SDL_SCANCODE_B, true);
+    EXPECT_TRUE(is_scancode_down(SDL_SCANCODE_B));
+    EXPECT_NE(SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_B], 0);
+    set_scancode_down(267, true);  // SDL2's AUDIONEXT
+    EXPECT_NE(SDL_GetKeyboardState(nullptr)[SDL_SCANCODE_AUDIONEXT], 0);
+    EXPECT_TRUE(is_scancode_down(267));
+    set_scancode_down(SDL_SCANCODE_B, false);
+    set_scancode_down(267, false);
+    EXPECT_FALSE(is_scancode_down(SDL_SCANCODE_B));
+    EXPECT_FALSE(is_scancode_down(267));
+    // Outside SDL's state: ignored, and never down.
+    for (const std::int32_t scancode : {0, -1, 259, 512, -2147483647 - 1}) {
+        set_scancode_down(scancode, true);
+        EXPECT_FALSE(is_scancode_down(scancode)) << scancode;
     }
 }
 

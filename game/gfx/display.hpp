@@ -1,0 +1,64 @@
+#pragma once
+
+// The game's display set-up: the "display" settings section, the window and the game canvas as
+// two render contexts, and the end of each frame.
+//
+// All game drawing uses canvas coordinates: a 640 by 480 picture, enlarged by the largest whole
+// factor that fits the display (at least 1) and centred, with black margins. Main thread only.
+
+#include <cstdint>
+
+#include "tarvine/glimmora/primitives.hpp"
+
+struct SDL_Window;
+
+namespace tarvine::glimmora {
+class display;
+struct display_settings;
+struct render_context;
+}  // namespace tarvine::glimmora
+
+namespace tarvine::corvel {
+class config_store;
+}
+
+namespace tarvine::corvel::display {
+
+// The whole display, and the canvas within it. Both draw nowhere until the display is set up.
+extern glimmora::render_context window_context;
+extern glimmora::render_context canvas;
+
+// The current display, or null.
+glimmora::display* get();
+// The current display's window, or null.
+SDL_Window* sdl_window();
+// Shows the finished frame, then fills the whole window with opaque black for the next.
+void present();
+
+// Reads the "display" section: "driver" (or, when that is empty, "open_gl": "on" gives
+// "opengl3", any other non-empty value "sdl"), "scale" (a whole number clamped to 1..4: the
+// size becomes 640 by 480 times it; anything else leaves the size), "target" (exactly "window"
+// means windowed, anything else or nothing full screen).
+void load_settings(glimmora::display_settings& settings);
+void load_settings(glimmora::display_settings& settings, config_store& store);
+// Writes "driver", "target" and "scale", each rewriting the file.
+void save_settings(const glimmora::display_settings& settings);
+void save_settings(const glimmora::display_settings& settings, config_store& store);
+
+// Opens or re-opens the current display with the settings (full screen at the desktop size)
+// and sets both contexts up on it. Raises std::logic_error when there is no current display;
+// the display's errors pass through.
+void apply_settings(const glimmora::display_settings& settings);
+
+// Where the canvas lies in a display of that logical size: the factor and the top-left corner.
+struct canvas_placement {
+    std::int32_t factor;
+    glimmora::point offset;
+    bool operator==(const canvas_placement&) const = default;
+};
+canvas_placement place_canvas(glimmora::point size);
+
+// Makes `whole` the window context and the canvas placed within its clip rectangle.
+void set_contexts(const glimmora::render_context& whole);
+
+}  // namespace tarvine::corvel::display

@@ -1,0 +1,43 @@
+#pragma once
+
+// The running SDL library, held by the game's main function for its whole run. The font
+// registry and the tile caches hand it shut-down callbacks that empty them while SDL still runs.
+// Main thread only.
+
+#include <memory>
+#include <vector>
+
+namespace tarvine {
+class sdl_system;
+}
+
+namespace tarvine::corvel {
+
+using shutdown_callback = void (*)();
+
+class sdl_instance {
+public:
+    // Starts audio, video, joysticks, gamepads and events and becomes the current instance.
+    // Raises std::runtime_error "Error initializing SDL: " + SDL's error text when SDL cannot
+    // start; nothing is registered then.
+    sdl_instance();
+    // Runs the callbacks newest first (one that throws is logged and the rest still run), then
+    // quits SDL.
+    ~sdl_instance();
+    sdl_instance(const sdl_instance&) = delete;
+    sdl_instance& operator=(const sdl_instance&) = delete;
+
+    void add_callback(shutdown_callback callback);
+
+private:
+    std::unique_ptr<sdl_system> sdl_;
+    std::vector<shutdown_callback> callbacks_;
+};
+
+// The living instance, or null.
+extern sdl_instance* current_sdl_instance;
+
+// Adds the callback to the current instance; without one it waits for the end of the next.
+void add_shutdown_callback(shutdown_callback callback);
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "game/config/config.hpp"
+#include "game/config/tests/scratch_config.hpp"
+#include "game/gfx/display.hpp"
+#include "tarvine/core/tests/test_support.hpp"
+#include "tarvine/core/user_data.hpp"
+#include "tarvine/glimmora/display_settings.hpp"
+
+namespace tarvine::corvel::display {
+namespace {
+
+using glimmora::display_settings;
+using glimmora::point;
+
+// Settings the section may or may not change: an odd size, a driver of the caller's.
+display_settings callers_settings() {
+    display_settings s(1000, 700);
+    s.driver = "callers";
+    s.fullscreen = false;
+    return s;
+}
+
+display_settings loaded(const std::string& section_text) {
+    testing::scratch_config config;
+    config.put("[display]\n" + section_text);
+    display_settings s = callers_settings();
+    load_settings(s, *config.store());
+    return s;
+}
+
+TEST(DisplaySettings, Scale) {
+    const struct {
+        std::optional<std::string> value;
+        point size;
+    } cases[] = {
+        {"2", {1280, 960}},           {"+3", {1920, 1440}},        {"0", {640, 480}},
+        {"-3", {640, 480}},           {"7", {2560, 1920}},         {" 2", {1000, 700}},
+        {"2x", {1000, 700}},          {"", {1000, 700}},           {"99999999999", {1000, 700}},
+        {"2147483647", {2560, 1920}}, {std::nullopt, {1000, 700}},
+    };
+    for (const auto& c : cases) {
+        const display_settings s = loaded(c.value ? "scale=" + *c.value + "\n" : "");
+        EXPECT_EQ(s.size(), c.size) << c.value.value_or("absent");
+        EXPECT_EQ(s.min_size(), c.size);
+        EXPECT_EQ(s.max_size(), c.size);
+    }
+}
+
+TEST(DisplaySettings, Target) {
+    const struct {
+        std::optional<std::string> value;
+        bool fullscreen;
+    } cases[] = {
+        {"window", false}, {"Window", true}, {"full screen", true},
+        {"window ", true}, {"", true},       {std::nullopt, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loaded(c.value ? "target=" + *c.value + "\n" : "").fullscreen, c.fullscreen)
+            << c.value.value_or("absent");
+}
+
+TEST(DisplaySettings, Driver) {
+    const struct {
+        std::string section;
+        std::string driver;
+    } cases[] = {
+        {"driver=software\n", "software"},
+        {"driver=software\nopen_gl=on\n", "software"},
+        {"driver=\nopen_gl=on\n", "opengl3"},
+        {"open_gl=off\n", "sdl"},
+        {"open_gl=On\n", "sdl"},
+        {"driver=\nopen_gl=\n", "callers"},
+        {"", "callers"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(loaded(c.section).driver, c.driver) << c.section;
+}
+
+TEST(DisplaySettings, SavedSettingsLoadBackTheSame) {
+    display_settings windowed(1280, 960);
+    windowed.driver = "software";
+    windowed.fullscreen = false;
+    display_settings full(640, 480);
+    full.driver = "opengl3";
+    full.fullscreen = true;
+    const struct {
+        display_settings settings;
+        std::string file;
+    } cases[] = {
+        {windowed, "[display]\ndriver=software\nscale=2\ntarget=window\n\n"},
+        {full, "[display]\ndriver=opengl3\nscale=1\ntarget=full screen\n\n"},
+    };
+    for (const auto& c : cases) {
+        testing::scratch_config config;
+        const auto store = config.store();
+        store->table();  // the first lookup writes the file it does not find
+        config.clear_log();
+        save_settings(c.settings, *store);
+        EXPECT_EQ(config.on_disk(), c.file);
+        EXPECT_EQ(config.writes(), 3);  // each key rewrites the file
+        display_settings back(320, 200);
+        back.driver = "other";
+        back.fullscreen = !c.settings.fullscreen;
+        load_settings(back, *store);
+        EXPECT_EQ(back, c.settings);
+    }
+}
+
+// The game's own store: the per-user directory is set once per process, so in a child.
+TEST(DisplaySettings, GameStoreIsThePerUserFile) {
+    testing::temp_dir dir;
+    TARVINE_IN_CHILD_PROCESS({
+        set_user_data_dir(dir.path());
+        testing::spill(dir / "config", "[display]\nscale=3\ntarget=window\n");
+        display_settings s(640, 480);
+        load_settings(s);
+        EXPECT_EQ(s.size(), (point{1920, 1440}));
+        EXPECT_FALSE(s.fullscreen);
+        s.fullscreen = true;
+        save_settings(s);
+        fs::flush_all();
+        EXPECT_EQ(testing::slurp(dir / "config"),
+                  "[display]\ndriver=opengl3\nscale=3\ntarget=full screen\n\n");
+    });
+}
+
+TEST(CanvasPlacement, LargestWholeFactorCentred) {
+    const struct {
+        point size;
+        canvas_placement placement;
+    } cases[] = {
+        {{640, 480}, {1, {0, 0}}},
+        {{1600, 900}, {1, {480, 210}}},
+        {{1920, 1080}, {2, {320, 60}}},
+        {{1280, 960}, {2, {0, 0}}},
+        {{2560, 1440}, {3, {320, 0}}},
+        {{1024, 768}, {1, {192, 144}}},
+        // Smaller than the canvas: unscaled, offsets rounded down.
+        {{600, 400}, {1, {-20, -40}}},
+        {{639, 479}, {1, {-1, -1}}},
+        {{0, 0}, {1, {-320, -240}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(place_canvas(c.size), c.placement) << c.size.x << " by " << c.size.y;
+}
+
+}  // namespace
+}  // namespace tarvine::corvel::display

@@ -1,0 +1,192 @@
+#include "game/sound/sound.hpp"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+#include <boost/make_shared.hpp>
+
+#include "game/config/config.hpp"
+#include "tarvine/audio/device.hpp"
+#include "tarvine/audio/loader.hpp"
+#include "tarvine/audio/sample_clip.hpp"
+#include "tarvine/core/log.hpp"
+#include "tarvine/util/fs/compound_archive.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+// The layer's state: the caches, the current music and its stream, the game's one device and
+// the two settings (both off until start-up reads them).
+struct sound_system {
+    std::map<std::string, sound_ptr> music_cache;
+    std::map<std::string, sound_ptr> sound_cache;
+    sound_ptr current_music;
+    audio::stream_ptr music_stream;
+    audio::device device;
+    bool effects_enabled = false;
+    bool music_enabled = false;
+};
+
+sound_system& sound() {
+    static sound_system system;
+    return system;
+}
+
+sound_ptr cached(std::map<std::string, sound_ptr>& cache, const std::string& name, bool is_music) {
+    sound_ptr& entry = cache[name];
+    if (!entry)
+        entry = boost::make_shared<Sound>(name, is_music);
+    return entry;
+}
+
+// 0..255 to the stream's 256 = unity.
+std::int32_t stream_volume(int volume) {
+    return std::clamp(volume, 0, 255) * 256 / 255;
+}
+
+void detach_music_stream() {
+    if (audio::stream_ptr s = std::exchange(sound().music_stream, nullptr))
+        s->detach();
+}
+
+}  // namespace
+
+Sound::Sound(std::string name, bool is_music) : name_(std::move(name)), is_music_(is_music) {}
+
+void Sound::play(int left, int right) {
+    sound_system& system = sound();
+    if (!system.device.is_open())
+        return;
+    std::unique_ptr<audio::source> source;
+    if (is_music_) {
+        if (!system.music_enabled)
+            return;
+        if (module_data_.empty())
+            module_data_ = fs::global_compound_archive().read_string("music/" + name_ + ".it");
+        // A new renderer per play: the piece starts from its beginning.
+        source = audio::load(module_data_, "module");
+    } else {
+        if (!system.effects_enabled)
+            return;
+        if (!clip_) {
+            const std::string bytes =
+                fs::global_compound_archive().read_string("sounds/" + name_ + ".opus");
+            clip_ = audio::make_sample_clip(audio::load(bytes, "opus"));
+        }
+        source = clip_->make_source();
+    }
+    audio::stream_ptr stream = system.device.play(std::move(source));
+    if (is_music_) {
+        // The old piece stops only once the new one is ready, so a failed load keeps it.
+        detach_music_stream();
+        system.music_stream = stream;
+    }
+    if (!stream)
+        return;
+    stream->set_volume(stream_volume(left), stream_volume(right));
+    stream->play();
+}
+
+sound_ptr get_music(const std::string& name) {
+    if (name.empty())
+        return nullptr;
+    return cached(sound().music_cache, name, true);
+}
+
+sound_ptr get_sound(const std::string& name) {
+    return cached(sound().sound_cache, name, false);
+}
+
+void play_music(const sound_ptr& music) {
+    if (!music) {
+        stop_music();
+        return;
+    }
+    if (music == sound().current_music)
+        return;
+    stop_music();
+    sound().current_music = music;
+    music->play(255, 255);
+}
+
+void stop_music() {
+    detach_music_stream();
+    sound().current_music.reset();
+}
+
+sound_ptr current_music() {
+    return sound().current_music;
+}
+
+audio::stream_ptr music_stream() {
+    return sound().music_stream;
+}
+
+void init_sound() {
+    sound_system& system = sound();
+    const config_section& audio = get_config_section("audio");
+    system.effects_enabled = get_config_value(audio, "effects") != "off";
+    system.music_enabled = get_config_value(audio, "music") != "off";
+    if (!system.effects_enabled && !system.music_enabled)
+        return;
+    system.music_stream = nullptr;
+    system.device.open();
+}
+
+void shutdown_sound() {
+    log_message(2, "Shutting down sound system...");
+    // Closing the device detaches every stream it still plays.
+    sound().music_stream = nullptr;
+    sound().device.close();
+    log_message(2, "Sound system successfully shut down.");
+}
+
+void pause_sound() {
+    sound().device.set_paused(true);
+}
+
+void resume_sound() {
+    sound().device.set_paused(false);
+}
+
+bool effects_enabled() {
+    return sound().effects_enabled;
+}
+
+bool music_enabled() {
+    return sound().music_enabled;
+}
+
+void set_effects_enabled(bool on) {
+    sound().effects_enabled = on;
+}
+
+void set_music_enabled(bool on) {
+    sound().music_enabled = on;
+}
+
+bool sound_device_open() {
+    return sound().device.is_open();
+}
+
+void open_sound_device() {
+    sound().device.open();
+}
+
+void close_sound_device() {
+    sound().music_stream = nullptr;
+    sound().device.close();
+}
+
+void silence_music() {
+    detach_music_stream();
+}
+
+void restart_music() {
+    if (const sound_ptr music = sound().current_music)
+        music->play(255, 255);
+}
+
+}  // namespace tarvine::corvel
