@@ -48,7 +48,8 @@ bool write_file(const std::filesystem::path& target, const std::string& data) {
     bool ok = true;
     while (ok && left > 0) {
         const ssize_t done = ::write(fd, at, left);
-        if (done < 0 && errno == EINTR) continue;
+        if (done < 0 && errno == EINTR)
+            continue;
         ok = done > 0;
         if (ok) {
             at += done;
@@ -85,13 +86,15 @@ int create(const std::string& archive, const std::string& dir, const std::string
 }
 
 bool check_open(res_archive& archive, const std::string& name) {
-    if (!archive.is_open()) std::cerr << "respack: not a resource archive: " << name << '\n';
+    if (!archive.is_open())
+        std::cerr << "respack: not a resource archive: " << name << '\n';
     return archive.is_open();
 }
 
 int list(const std::string& name) {
     res_archive archive(name);  // a damaged directory raises
-    if (!check_open(archive, name)) return 1;
+    if (!check_open(archive, name))
+        return 1;
     for (const std::string& entry : archive.list_prefix("")) {
         const auto info = archive.file_size(entry);
         std::cout << info->size << '\t' << info->stored_size << '\t' << entry << '\n';
@@ -101,7 +104,8 @@ int list(const std::string& name) {
 
 int verify(const std::string& name) {
     res_archive archive(name);
-    if (!check_open(archive, name)) return 1;
+    if (!check_open(archive, name))
+        return 1;
     int faults = 0;
     std::size_t count = 0;
     std::string contents;
@@ -110,8 +114,7 @@ int verify(const std::string& name) {
         try {
             archive.read(entry, contents);
         } catch (const std::exception& e) {
-            const std::string* description =
-                boost::get_error_info<tarvine::error_description>(e);
+            const std::string* description = boost::get_error_info<tarvine::error_description>(e);
             std::cout << "FAILED\t" << entry << '\t' << (description ? *description : e.what())
                       << '\n';
             ++faults;
@@ -134,8 +137,10 @@ int main(int argc, char** argv) {
                 return usage();
             return create(args[1], args[2], method);
         }
-        if (args.size() == 2 && args[0] == "list") return list(args[1]);
-        if (args.size() == 2 && args[0] == "verify") return verify(args[1]);
+        if (args.size() == 2 && args[0] == "list")
+            return list(args[1]);
+        if (args.size() == 2 && args[0] == "verify")
+            return verify(args[1]);
         return usage();
     } catch (const std::exception& e) {
         const std::string* description = boost::get_error_info<tarvine::error_description>(e);

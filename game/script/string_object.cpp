@@ -13,7 +13,9 @@ class_registration registration;
     register_class<string_object>(registration, "string_object");
 }  // namespace
 
-string_object::string_object(deserializer& in) : object(in) { in.read_string(text_); }
+string_object::string_object(deserializer& in) : object(in) {
+    in.read_string(text_);
+}
 
 void string_object::serialize(serializer& out) const {
     object::serialize(out);
@@ -22,10 +24,13 @@ void string_object::serialize(serializer& out) const {
 
 value string_object::add(const value& other) {
     const auto* rhs = dynamic_cast<const string_object*>(other.object.get());
-    if (!rhs) throw scripting_error("Addition between string and other not defined");
+    if (!rhs)
+        throw scripting_error("Addition between string and other not defined");
     return value(text_ + rhs->text_);
 }
 
-bool string_object::equals(const value& other) const { return text_ == other.to_string(); }
+bool string_object::equals(const value& other) const {
+    return text_ == other.to_string();
+}
 
 }  // namespace tarvine::corvel

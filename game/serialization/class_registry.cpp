@@ -10,7 +10,8 @@ template <class Value, class Field>
 std::map<std::string, Value> build_map(Field field) {
     std::map<std::string, Value> map;
     // Newest first: overwriting lets the record registered first decide.
-    for (const class_registration* r = registration_head; r; r = r->next) field(map, *r);
+    for (const class_registration* r = registration_head; r; r = r->next)
+        field(map, *r);
     return map;
 }
 }  // namespace
@@ -31,14 +32,16 @@ const char* registered_type_name(const std::type_info& type) {
 }
 
 const std::map<std::string, std::string>& class_name_by_type() {
-    static const auto map = build_map<std::string>(
-        [](std::map<std::string, std::string>& m, const class_registration& r) { m[r.type_name] = r.class_name; });
+    static const auto map =
+        build_map<std::string>([](std::map<std::string, std::string>& m,
+                                  const class_registration& r) { m[r.type_name] = r.class_name; });
     return map;
 }
 
 const std::map<std::string, object_factory>& class_factory_by_name() {
-    static const auto map = build_map<object_factory>(
-        [](std::map<std::string, object_factory>& m, const class_registration& r) { m[r.class_name] = r.factory; });
+    static const auto map =
+        build_map<object_factory>([](std::map<std::string, object_factory>& m,
+                                     const class_registration& r) { m[r.class_name] = r.factory; });
     return map;
 }
 

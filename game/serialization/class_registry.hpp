@@ -46,7 +46,8 @@ object_ref create_object(deserializer& in) {
 
 template <class T>
 class_registration* register_class(class_registration& record, const char* class_name) {
-    return register_serializable_class(record, class_name, registered_type_name(typeid(T)), &create_object<T>);
+    return register_serializable_class(record, class_name, registered_type_name(typeid(T)),
+                                       &create_object<T>);
 }
 
 }  // namespace tarvine::corvel

@@ -23,29 +23,36 @@ deserializer::deserializer(const std::string& data, std::string_view expected_id
 deserializer::~deserializer() {
     // Newest first: a later object may hold an earlier one, so releasing in this order lets each
     // object go while its table entry goes, rather than a whole chain at once.
-    while (!objects_.empty()) objects_.pop_back();
+    while (!objects_.empty())
+        objects_.pop_back();
 }
 
 void deserializer::require(std::size_t count) const {
-    if (count > bytes_left()) throw error(past_end);
+    if (count > bytes_left())
+        throw error(past_end);
 }
 
 void deserializer::read_header(std::string_view expected_id) {
     const std::string_view name = object_stream::build_name;
     require(name.size());
-    if (data_.substr(0, name.size()) != name) throw error(missing_header);
+    if (data_.substr(0, name.size()) != name)
+        throw error(missing_header);
     position_ = name.size();
     // The suffix is only skipped when something could follow it; "_demo" alone at the end is
     // read as the version and refused.
     const std::string_view suffix = object_stream::edition_suffix;
-    if (bytes_left() >= suffix.size() + 1 && data_.substr(position_, suffix.size()) == suffix) position_ += suffix.size();
+    if (bytes_left() >= suffix.size() + 1 && data_.substr(position_, suffix.size()) == suffix)
+        position_ += suffix.size();
     std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | read_byte();
-    if (v > object_stream::version) throw error(illegal_version);
+    for (int i = 0; i < 4; ++i)
+        v = (v << 8) | read_byte();
+    if (v > object_stream::version)
+        throw error(illegal_version);
     version = static_cast<std::int32_t>(v);
     std::string id;
     read_string(id);
-    if (id != expected_id) throw error(id_mismatch);
+    if (id != expected_id)
+        throw error(id_mismatch);
 }
 
 std::uint8_t deserializer::read_byte() {
@@ -55,7 +62,8 @@ std::uint8_t deserializer::read_byte() {
 
 deserializer& deserializer::read_bytes(void* target, std::size_t count) {
     require(count);
-    if (count != 0) std::memcpy(target, data_.data() + position_, count);
+    if (count != 0)
+        std::memcpy(target, data_.data() + position_, count);
     position_ += count;
     return *this;
 }
@@ -81,12 +89,16 @@ std::uint32_t deserializer::read_varint() {
     std::uint32_t acc = 0;
     int shift = 0;
     for (int n = 0;; ++n) {
-        if (n == object_stream::max_varint_bytes) throw error(varint_too_long);
+        if (n == object_stream::max_varint_bytes)
+            throw error(varint_too_long);
         const std::uint8_t b = read_byte();
-        if (shift < 32) acc |= static_cast<std::uint32_t>(b & 0x7F) << shift;
+        if (shift < 32)
+            acc |= static_cast<std::uint32_t>(b & 0x7F) << shift;
         shift += 7;
-        if (b & 0x80) continue;
-        if ((b & 0x40) && shift <= 31) acc |= ~std::uint32_t{0} << shift;
+        if (b & 0x80)
+            continue;
+        if ((b & 0x40) && shift <= 31)
+            acc |= ~std::uint32_t{0} << shift;
         return acc;
     }
 }
@@ -115,7 +127,8 @@ deserializer& deserializer::read_string(std::string& target) {
     const auto length = static_cast<std::int32_t>(read_varint());
     // Checked before the target grows: a damaged length must not allocate gigabytes, and a
     // negative one must not move the position back.
-    if (length < 0) throw error(past_end);
+    if (length < 0)
+        throw error(past_end);
     require(static_cast<std::size_t>(length));
     target.assign(data_.data() + position_, static_cast<std::size_t>(length));
     position_ += static_cast<std::size_t>(length);
@@ -134,13 +147,15 @@ deserializer& deserializer::read_object(object_ref& target) {
         target = objects_[index];
         return *this;
     }
-    if (index != objects_.size()) throw error(illegal_object_code);
+    if (index != objects_.size())
+        throw error(illegal_object_code);
     objects_.emplace_back();
     try {
         target = read_new_object();
     } catch (...) {
         // A factory that failed before its object took the reserved entry leaves it empty.
-        if (objects_.size() == index + 1 && !objects_.back()) objects_.pop_back();
+        if (objects_.size() == index + 1 && !objects_.back())
+            objects_.pop_back();
         throw;
     }
     return *this;
@@ -155,7 +170,8 @@ object_ref deserializer::read_new_object() {
         log_message(4, "Invalid class id: '%s'", class_name);
         throw error(invalid_class_id);
     }
-    if (depth_ >= max_nesting) throw error(nesting_too_deep);
+    if (depth_ >= max_nesting)
+        throw error(nesting_too_deep);
     struct nesting {
         deserializer& self;
         deserializer* outer;
@@ -172,7 +188,8 @@ object_ref deserializer::read_new_object() {
     object_ref result = found->second(*this);
     // A factory whose object never passed through the base's loading constructor still gets
     // its number, so that later codes keep their meaning.
-    if (entry < objects_.size() && !objects_[entry]) objects_[entry] = result;
+    if (entry < objects_.size() && !objects_[entry])
+        objects_[entry] = result;
     return result;
 }
 
@@ -190,22 +207,27 @@ deserializer& deserializer::read_value(value& target) {
 }
 
 void deserializer::set_current_object(object* o) {
-    if (objects_.empty() || objects_.back()) throw std::logic_error("object loaded outside of its factory");
+    if (objects_.empty() || objects_.back())
+        throw std::logic_error("object loaded outside of its factory");
     objects_.back() = o;
 }
 
 void deserializer::abandon_loading_object(object* o) noexcept {
-    if (loading) loading->abandon(o);
+    if (loading)
+        loading->abandon(o);
 }
 
 void deserializer::abandon(object* o) noexcept {
     std::size_t i = objects_.size();
-    while (i > 0 && objects_[i - 1].get() != o) --i;
-    if (i == 0) return;
+    while (i > 0 && objects_[i - 1].get() != o)
+        --i;
+    if (i == 0)
+        return;
     const std::size_t entry = i - 1;
     // Objects read inside the failed one may refer to it: they go first, while it still exists.
     // Its own entry is then given up without a release, as its memory is about to be freed.
-    while (objects_.size() > entry + 1) objects_.pop_back();
+    while (objects_.size() > entry + 1)
+        objects_.pop_back();
     objects_.back().detach();
     objects_.pop_back();
 }

@@ -10,6 +10,7 @@
 #include "tarvine/audio/clip_cache.hpp"
 #include "tarvine/audio/isong_source.hpp"
 #include "tarvine/core/error.hpp"
+#include "tarvine/core/error_info.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/token_scanner.hpp"
 #include "tarvine/util/fs/path.hpp"

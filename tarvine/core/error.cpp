@@ -2,6 +2,7 @@
 
 #include <boost/exception/diagnostic_information.hpp>
 
+#include "tarvine/core/error_info.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine {

@@ -4,10 +4,10 @@
 // (description, file name, line, column, stream position) are Boost.Exception error information
 // attached by tag. Throw with BOOST_THROW_EXCEPTION(...) (or boost::throw_exception(e,
 // BOOST_CURRENT_LOCATION)) so the report names the throwing function, file and line; the
-// one-argument boost::throw_exception(e) records no location.
+// one-argument boost::throw_exception(e) records no location. Attaching details or reading them
+// back takes error_info.hpp, which holds the heavier part of Boost.Exception.
 
 #include <boost/exception/exception.hpp>
-#include <boost/exception/info.hpp>
 #include <boost/throw_exception.hpp>
 
 #include <exception>

@@ -3,27 +3,22 @@
 // The engine's one log. Each message becomes one line, "[2026-Dec-12 12:45:39 nfo] text\n"
 // (raw level 6: the text alone, newline-terminated), written to standard error and handed to
 // every registered logger under one global lock. Levels: 0 trace, 1 debug, 2 information,
-// 3 warning, 4 error, 5 critical, 6 raw, 7 discarded.
+// 3 warning, 4 error, 5 critical, 6 raw, 7 discarded. The log files are loggers that the
+// application layer adds (log_file.hpp): the log itself writes through no file system.
 //
 // Logging never throws: every part of the engine logs from destructors, catch handlers and
 // writer threads. Text that is not valid UTF-8 is written with U+FFFD in place of the faulty
 // bytes, and a formatted message whose format does not fit its arguments is replaced by a
 // level-4 line naming the format.
 
+#include <array>
 #include <cstddef>
 #include <ctime>
-#include <filesystem>
-#include <iosfwd>
-#include <memory>
 #include <string>
 
 #include "tarvine/core/format.hpp"
 
 namespace tarvine {
-
-namespace fs {
-class path;
-}
 
 void log_message(int level, const std::string& text) noexcept;
 
@@ -65,28 +60,6 @@ public:
 
 private:
     bool registered_ = false;  // guarded by the log mutex
-};
-
-// Appends the lines of at least `min_level` to a file (truncated when opened), one flush per line.
-// The file is opened through the file system (missing directories are created); a file that is
-// not found gives a log file that writes nothing, other errors of opening reach the caller.
-class log_file : public logger {
-public:
-    log_file(const fs::path& file, int min_level);
-    // A native path, placed under the mount "ROOT".
-    log_file(const std::filesystem::path& file, int min_level);
-    // A native file-system path in UTF-8.
-    log_file(const std::string& file, int min_level);
-    log_file(const char* file, int min_level);
-    ~log_file() override;
-
-    void write(int level, const std::string& line) override;
-
-private:
-    void start(std::unique_ptr<std::streambuf> buffer);
-
-    std::unique_ptr<std::streambuf> buffer_;
-    int min_level_;
 };
 
 // While it lives, messages of `level` and below are indented by two more spaces.

@@ -11,6 +11,7 @@
 #include "tarvine/core/command_line.hpp"
 #include "tarvine/core/data_root.hpp"
 #include "tarvine/core/log.hpp"
+#include "tarvine/core/log_file.hpp"
 #include "tarvine/core/platform.hpp"
 #include "tarvine/core/product.hpp"
 #include "tarvine/core/profiler.hpp"

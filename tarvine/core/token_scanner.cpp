@@ -23,7 +23,7 @@ const qstring& minus_symbol() {
 
 constexpr std::uint64_t two_to_63 = std::uint64_t(1) << 63;
 
-} // namespace
+}  // namespace
 
 token_scanner::token_scanner(const std::vector<token>& tokens)
     : token_scanner(tokens.data(), tokens.data() + tokens.size(), false) {}
@@ -42,7 +42,8 @@ void token_scanner::set_end_position(const token* first, const token* last, bool
 }
 
 bool token_scanner::in_line() const {
-    return current_ != end_ && (line_columns_.empty() || line_begun_ || current_->column > line_columns_.back());
+    return current_ != end_ &&
+           (line_columns_.empty() || line_begun_ || current_->column > line_columns_.back());
 }
 
 bool token_scanner::in_line_ignoring_begun() const {
@@ -64,11 +65,13 @@ void token_scanner::begin_line() {
 }
 
 void token_scanner::end_line() {
-    if (!line_columns_.empty()) line_columns_.pop_back();
+    if (!line_columns_.empty())
+        line_columns_.pop_back();
 }
 
 void token_scanner::expect_end_of_line() {
-    if (in_line()) fail("Unexpected token at end of line");
+    if (in_line())
+        fail("Unexpected token at end of line");
 }
 
 void token_scanner::skip() {
@@ -77,14 +80,16 @@ void token_scanner::skip() {
 }
 
 token token_scanner::next() {
-    if (!in_line()) fail("At end of line");
+    if (!in_line())
+        fail("At end of line");
     token t = *current_;
     skip();
     return t;
 }
 
 const token& token_scanner::peek() const {
-    if (!in_line()) fail("Access past end of line");
+    if (!in_line())
+        fail("Access past end of line");
     return *current_;
 }
 
@@ -92,36 +97,48 @@ bool token_scanner::at_keyword(const std::string& name) const {
     return current_is(token_type::WORD, qstring(name));
 }
 
-bool token_scanner::at_symbol(const std::string& text) const { return at_symbol_text(qstring(text)); }
+bool token_scanner::at_symbol(const std::string& text) const {
+    return at_symbol_text(qstring(text));
+}
 
 bool token_scanner::at_symbol_text(const qstring& text) const {
-    return in_line() && (current_->type == token_type::SYMBOL || current_->type == token_type::WORD) &&
+    return in_line() &&
+           (current_->type == token_type::SYMBOL || current_->type == token_type::WORD) &&
            current_->text == text;
 }
 
 void token_scanner::expect_keyword(const std::string& name) {
-    if (!at_keyword(name)) fail("expected keyword '" + name + "'");
+    if (!at_keyword(name))
+        fail("expected keyword '" + name + "'");
     skip();
 }
 
 void token_scanner::expect_symbol(const std::string& text) {
-    if (!at_symbol(text)) fail("expected symbol '" + text + "'");
+    if (!at_symbol(text))
+        fail("expected symbol '" + text + "'");
     skip();
 }
 
 qstring token_scanner::expect_text(token_type type, const char* message) {
-    if (!in_line() || current_->type != type) fail(message);
+    if (!in_line() || current_->type != type)
+        fail(message);
     qstring text = current_->text;
     skip();
     return text;
 }
 
-qstring token_scanner::expect_word() { return expect_text(token_type::WORD, "expected word"); }
-qstring token_scanner::expect_string() { return expect_text(token_type::STRING, "expected string"); }
+qstring token_scanner::expect_word() {
+    return expect_text(token_type::WORD, "expected word");
+}
+qstring token_scanner::expect_string() {
+    return expect_text(token_type::STRING, "expected string");
+}
 qstring token_scanner::expect_single_quote_string() {
     return expect_text(token_type::SINGLE_QUOTE_STRING, "expected single quote string");
 }
-qstring token_scanner::expect_resource() { return expect_text(token_type::RESOURCE, "expected resource"); }
+qstring token_scanner::expect_resource() {
+    return expect_text(token_type::RESOURCE, "expected resource");
+}
 
 std::string token_scanner::expect_word_path() {
     std::string path = expect_word().str();
@@ -133,8 +150,10 @@ std::string token_scanner::expect_word_path() {
     return path;
 }
 
-std::string_view token_scanner::word_before_suffix(const std::string& suffix, const char* not_a_word) const {
-    if (!in_line() || current_->type != token_type::WORD) fail(not_a_word);
+std::string_view token_scanner::word_before_suffix(const std::string& suffix,
+                                                   const char* not_a_word) const {
+    if (!in_line() || current_->type != token_type::WORD)
+        fail(not_a_word);
     const std::string_view word(current_->text.str());
     if (word.size() < suffix.size() || word.substr(word.size() - suffix.size()) != suffix)
         fail_format("expected suffix %s after number", suffix);
@@ -145,16 +164,27 @@ std::string_view token_scanner::word_before_suffix(const std::string& suffix, co
 std::uint64_t token_scanner::read_unsigned_word(const std::string& suffix) {
     const std::string_view word = word_before_suffix(suffix, "expected number");
     const std::size_t size = word.size();
-    if (size == 0 || word[0] < '0' || word[0] > '9') fail("expected number");
+    if (size == 0 || word[0] < '0' || word[0] > '9')
+        fail("expected number");
 
     std::uint64_t base = 10;
     std::size_t i = 0;
     if (word[0] == '0' && size > 2) {
         switch (word[1]) {
-        case 'b': base = 2; i = 2; break;
-        case 'o': base = 8; i = 2; break;
-        case 'x': base = 16; i = 2; break;
-        default: break;
+            case 'b':
+                base = 2;
+                i = 2;
+                break;
+            case 'o':
+                base = 8;
+                i = 2;
+                break;
+            case 'x':
+                base = 16;
+                i = 2;
+                break;
+            default:
+                break;
         }
     }
     // Values that do not fit 64 bits are refused rather than wrapped: a wrapped size or count
@@ -171,17 +201,21 @@ std::uint64_t token_scanner::read_unsigned_word(const std::string& suffix) {
             digit = static_cast<std::uint64_t>(c - 'A' + 10);
         else
             break;
-        if (digit >= base) break;
-        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / base) fail("Integer out of range.");
+        if (digit >= base)
+            break;
+        if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / base)
+            fail("Integer out of range.");
         value = value * base + digit;
     }
     if (i < size && (word[i] == 'k' || word[i] == 'M')) {
         const std::uint64_t factor = word[i] == 'k' ? 1024 : 1048576;
-        if (value > std::numeric_limits<std::uint64_t>::max() / factor) fail("Integer out of range.");
+        if (value > std::numeric_limits<std::uint64_t>::max() / factor)
+            fail("Integer out of range.");
         value *= factor;
         ++i;
     }
-    if (i < size) fail("Illegal numeric literal");
+    if (i < size)
+        fail("Illegal numeric literal");
     skip();
     return value;
 }
@@ -190,7 +224,8 @@ std::uint64_t token_scanner::expect_unsigned(const std::string& suffix) {
     // Any number of "+" signs; on failure the scanner steps back onto the first.
     const token* start = current_;
     const bool begun = line_begun_;
-    while (current_is(token_type::SYMBOL, plus_symbol())) skip();
+    while (current_is(token_type::SYMBOL, plus_symbol()))
+        skip();
     try {
         return read_unsigned_word(suffix);
     } catch (...) {
@@ -213,12 +248,14 @@ std::int64_t token_scanner::expect_integer(const std::string& suffix) {
             line_begun_ = begun;
             throw;
         }
-        if (magnitude > two_to_63) fail("Negative integer out of range.");
+        if (magnitude > two_to_63)
+            fail("Negative integer out of range.");
         // Negating in unsigned arithmetic keeps 2^63 defined: it becomes the smallest value.
         return static_cast<std::int64_t>(std::uint64_t(0) - magnitude);
     }
     const std::uint64_t value = expect_unsigned(suffix);
-    if (value >= two_to_63) fail("Positive integer out of range.");
+    if (value >= two_to_63)
+        fail("Positive integer out of range.");
     return static_cast<std::int64_t>(value);
 }
 
@@ -266,7 +303,7 @@ bool read_succeeds(token_scanner probe, Read read) {
     }
 }
 
-} // namespace
+}  // namespace
 
 bool token_scanner::at_integer() const {
     return read_succeeds(*this, [](token_scanner& s) { s.expect_integer(); });
@@ -277,18 +314,25 @@ bool token_scanner::at_float() const {
 }
 
 token_scanner token_scanner::take_indented(bool same_column_too) {
-    if (current_ == end_) return token_scanner(end_, end_, false);
-    if (!in_line()) return token_scanner(current_, current_, true);
+    if (current_ == end_)
+        return token_scanner(end_, end_, false);
+    if (!in_line())
+        return token_scanner(current_, current_, true);
     const token* first = current_;
     const std::int32_t column = current_->column;
     skip();
-    while (in_line_ignoring_begun() && (current_->column > column || (same_column_too && current_->column == column)))
+    while (in_line_ignoring_begun() &&
+           (current_->column > column || (same_column_too && current_->column == column)))
         skip();
     return token_scanner(first, current_, current_ != end_);
 }
 
-token_scanner token_scanner::take_line() { return take_indented(false); }
-token_scanner token_scanner::take_block() { return take_indented(true); }
+token_scanner token_scanner::take_line() {
+    return take_indented(false);
+}
+token_scanner token_scanner::take_block() {
+    return take_indented(true);
+}
 
 token_scanner token_scanner::take_bracketed(const std::string& open, const std::string& close) {
     expect_symbol(open);
@@ -298,7 +342,8 @@ token_scanner token_scanner::take_bracketed(const std::string& open, const std::
     std::size_t depth = 1;
     while (in_line()) {
         if (at_symbol_text(close_text)) {
-            if (depth == 1) break;
+            if (depth == 1)
+                break;
             --depth;
         } else if (at_symbol_text(open_text)) {
             ++depth;
@@ -312,12 +357,14 @@ token_scanner token_scanner::take_bracketed(const std::string& open, const std::
 
 void token_scanner::fail(const std::string& message) const {
     if (current_ != end_)
-        BOOST_THROW_EXCEPTION(parse_error(current_->file.str(), current_->line, current_->column, message));
-    BOOST_THROW_EXCEPTION(parse_error(end_position_.file.str(), end_position_.line, end_position_.column, message));
+        BOOST_THROW_EXCEPTION(
+            parse_error(current_->file.str(), current_->line, current_->column, message));
+    BOOST_THROW_EXCEPTION(
+        parse_error(end_position_.file.str(), end_position_.line, end_position_.column, message));
 }
 
 void token_scanner::fail_format(const std::string& format, const std::string& argument) const {
     fail(format_string(format, argument));
 }
 
-} // namespace tarvine
+}  // namespace tarvine

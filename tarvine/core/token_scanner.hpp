@@ -76,11 +76,11 @@ private:
     std::uint64_t read_unsigned_word(const std::string& suffix);
     token_scanner take_indented(bool same_column_too);
 
-    std::vector<std::int32_t> line_columns_; // innermost last
+    std::vector<std::int32_t> line_columns_;  // innermost last
     bool line_begun_ = true;
     const token* current_ = nullptr;
     const token* end_ = nullptr;
     position end_position_;
 };
 
-} // namespace tarvine
+}  // namespace tarvine

@@ -11,4 +11,4 @@ std::string base64_encode(const std::string& bytes);
 // padding is no error. Raises tarvine::data_error "Illegal base64 character".
 std::string base64_decode(const std::string& text);
 
-} // namespace tarvine
+}  // namespace tarvine

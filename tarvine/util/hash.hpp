@@ -17,17 +17,17 @@ sha512_digest sha512(const std::string& first, const std::string& second);
 // are stable for one object and differ between objects and runs.
 class keyed_hash {
 public:
-  keyed_hash();
+    keyed_hash();
 
-  std::uint64_t hash(const std::string& bytes) const;
-  // hash(bytes) modulo n; raises tarvine::error unless n > 0.
-  std::uint32_t bucket(const std::string& bytes, std::int32_t n) const;
+    std::uint64_t hash(const std::string& bytes) const;
+    // hash(bytes) modulo n; raises tarvine::error unless n > 0.
+    std::uint32_t bucket(const std::string& bytes, std::int32_t n) const;
 
 private:
-  std::array<unsigned char, 16> key_{};
+    std::array<unsigned char, 16> key_{};
 };
 
 // libsodium must be initialised once before its first use; safe to call from any thread.
 void init_sodium();
 
-} // namespace tarvine
+}  // namespace tarvine

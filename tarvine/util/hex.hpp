@@ -9,23 +9,21 @@ namespace tarvine {
 std::string to_hex(const std::string& bytes);
 
 // Appends the two lower-case digits of one byte.
-inline void append_hex(std::string& out, unsigned char byte)
-{
-  constexpr char digits[] = "0123456789abcdef";
-  out += digits[byte >> 4];
-  out += digits[byte & 15];
+inline void append_hex(std::string& out, unsigned char byte) {
+    constexpr char digits[] = "0123456789abcdef";
+    out += digits[byte >> 4];
+    out += digits[byte & 15];
 }
 
 // The value of one ASCII digit 0-9, a-f or A-F; -1 for any other character.
-inline int hex_digit_value(char c)
-{
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
+inline int hex_digit_value(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
 
 // Reads UTF-8 text two code points per byte. Besides 0-9, a-f and A-F it accepts the decimal
@@ -37,6 +35,6 @@ std::string from_hex(const std::string& text);
 namespace detail {
 // The number of code points accepted as hex digits (for tests).
 std::size_t hex_digit_table_size();
-} // namespace detail
+}  // namespace detail
 
-} // namespace tarvine
+}  // namespace tarvine

@@ -10,4 +10,4 @@ namespace tarvine {
 // level 4, with an excerpt around the fault) and passed through unchanged.
 std::string normalize_text(const std::string& bytes);
 
-} // namespace tarvine
+}  // namespace tarvine

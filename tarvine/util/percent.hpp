@@ -16,4 +16,4 @@ std::string percent_decode(std::string_view text);
 // than two characters after it is copied with them unchanged.
 std::string percent_decode_lenient(std::string_view text);
 
-} // namespace tarvine
+}  // namespace tarvine

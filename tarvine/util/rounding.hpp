@@ -11,4 +11,4 @@ int round_to_int(double value);
 // Every line of `text` prefixed by `spaces` spaces; a final line feed starts no new line.
 std::string indent(const std::string& text, int spaces);
 
-} // namespace tarvine
+}  // namespace tarvine

@@ -17,4 +17,4 @@ std::string encrypt(const std::string& message, const std::string& key);
 // the encrypted bytes or key ("Secret key crypto authentication failure.").
 std::string decrypt(const std::string& encrypted, const std::string& key);
 
-} // namespace tarvine::secret_key_crypto
+}  // namespace tarvine::secret_key_crypto

@@ -91,15 +91,6 @@ std::filesystem::path create_parent_directories(const std::string& path) {
     return native;
 }
 
-std::string replace_invalid_utf8(const std::string& text) {
-    if (utf8::is_valid(text.begin(), text.end()))
-        return text;
-    std::string result;
-    result.reserve(text.size() + 8);
-    utf8::replace_invalid(text.begin(), text.end(), std::back_inserter(result));
-    return result;
-}
-
 int clamp(int low, int value, int high) {
     if (value < low)
         return low;

@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <string>
 
+// replace_invalid_utf8 is part of the core, whose log needs it.
+#include "tarvine/core/utf8_repair.hpp"
+
 namespace tarvine {
 
 // UTF-16 in a std::wstring: one wchar_t per 16-bit code unit, whatever the width of wchar_t.
@@ -24,10 +27,6 @@ std::string native_path_to_utf8(const std::filesystem::path& path);
 
 // Creates every missing directory above `path` (not `path` itself) and returns it as a native path.
 std::filesystem::path create_parent_directories(const std::string& path);
-
-// Never throws: invalid sequences become U+FFFD. For text that must reach an output whatever it
-// holds.
-std::string replace_invalid_utf8(const std::string& text);
 
 // low when value < low, otherwise min(value, high); low wins when low > high.
 int clamp(int low, int value, int high);

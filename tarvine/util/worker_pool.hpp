@@ -5,25 +5,19 @@
 // cancelled. The pool starts with the first group made and stops when the start-up frame ends or
 // at process exit, when jobs still queued are dropped and running ones are finished.
 
-#include <array>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <thread>
-#include <unordered_map>
-#include <unordered_set>
 
-#include <boost/function.hpp>
+// Callers that submit jobs include <boost/function.hpp>; this header stays light.
+#include <boost/function/function_fwd.hpp>
 
 namespace tarvine {
 
 class thread_pool {
 public:
-    struct job {
-        boost::function<void()> function;
-        std::uint64_t group = 0;
-    };
+    // A queued callable and the number of its group.
+    struct job;
+    // The one pool's workers, queue and counts; kept, like the job, out of this header.
+    struct state;
 
     class job_group {
     public:
@@ -56,30 +50,10 @@ public:
 private:
     friend void thread_pool_shutdown();
 
-    struct acquired {
-        std::unique_lock<std::mutex> lock;
-        thread_pool& pool;
-    };
+    struct acquired;
     // Locks the pool mutex, creating the pool on first use.
     static acquired acquire();
-
-    thread_pool() = default;
-    void start();
     static void worker_main();
-    std::uint64_t take_group_number() { return next_group_++; }
-    std::int32_t count(std::uint64_t group) const;
-    // Lowers the group's count by n and wakes the waiters when it drops to 0.
-    void finished(std::uint64_t group, std::int32_t n);
-
-    std::array<std::thread, 4> workers_;
-    bool stop_ = false;
-    std::uint64_t next_group_ = 1;
-    std::deque<job> queue_;
-    // Jobs submitted and not yet finished or removed, per group; a group without entry has none.
-    std::unordered_map<std::uint64_t, std::int32_t> running_;
-    std::unordered_set<std::uint64_t> cancelling_;
-    std::condition_variable work_available_;
-    std::condition_variable job_finished_;
 };
 
 // Stops the pool: queued jobs are dropped, running ones finish, the workers are joined. The

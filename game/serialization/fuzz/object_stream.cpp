@@ -4,7 +4,8 @@
 // and written again: the two written streams must be identical.
 //
 // Counted references never free cycles, so leak checks are off:
-//   ASAN_OPTIONS=detect_leaks=0 fuzz_object_stream -max_total_time=60 CORPUS game/serialization/fuzz/seeds
+//   ASAN_OPTIONS=detect_leaks=0 fuzz_object_stream -max_total_time=60 CORPUS
+//   game/serialization/fuzz/seeds
 
 #include <cstddef>
 #include <cstdint>
@@ -27,16 +28,29 @@ using namespace tarvine::corvel;
 // Every kind of item the stream has, in one class.
 struct record : object {
     explicit record(deserializer& in) : object(in) {
-        in.read_bool(flag).read_char(c).read_char(uc).read_short(s).read_short(us).read_int(i).read_int(u);
+        in.read_bool(flag)
+            .read_char(c)
+            .read_char(uc)
+            .read_short(s)
+            .read_short(us)
+            .read_int(i)
+            .read_int(u);
         in.read_string(text).read_value(held).read_object(list);
         run_length = in.read_byte() % 9;
         in.read_bytes(run, run_length);
     }
     void serialize(serializer& out) const override {
         object::serialize(out);
-        out.write_bool(flag).write_char(c).write_char(uc).write_short(s).write_short(us).write_int(i).write_uint(u);
+        out.write_bool(flag)
+            .write_char(c)
+            .write_char(uc)
+            .write_short(s)
+            .write_short(us)
+            .write_int(i)
+            .write_uint(u);
         out.write_string(text).write_value(held).write_object(list);
-        out.write_byte(static_cast<std::uint8_t>(run_length)).write_bytes(run, static_cast<std::int32_t>(run_length));
+        out.write_byte(static_cast<std::uint8_t>(run_length))
+            .write_bytes(run, static_cast<std::int32_t>(run_length));
     }
     bool flag = false;
     char c = 0;
@@ -57,7 +71,8 @@ struct fragile : object {
     explicit fragile(deserializer& in) : object(in) {
         in.read_value(held);
         marker = in.read_byte();
-        if (marker == 0xEE) throw std::runtime_error("fragile");
+        if (marker == 0xEE)
+            throw std::runtime_error("fragile");
     }
     void serialize(serializer& out) const override {
         object::serialize(out);
@@ -68,8 +83,8 @@ struct fragile : object {
 };
 
 class_registration record_registration, fragile_registration;
-[[maybe_unused]] const auto registered =
-    (register_class<record>(record_registration, "record"), register_class<fragile>(fragile_registration, "fragile"));
+[[maybe_unused]] const auto registered = (register_class<record>(record_registration, "record"),
+                                          register_class<fragile>(fragile_registration, "fragile"));
 
 constexpr std::size_t max_values = 64;
 
@@ -86,14 +101,16 @@ std::vector<value> read_values(const std::string& bytes, std::size_t limit) {
 
 std::string write_values(const std::vector<value>& values) {
     serializer out("savegame");
-    for (const value& v : values) out.write_value(v);
+    for (const value& v : values)
+        out.write_value(v);
     return out.bytes();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
+    if (size == 0)
+        return 0;
     std::string bytes;
     if ((data[0] & 1) == 0) {
         serializer header("savegame");
@@ -109,9 +126,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::runtime_error&) {  // the fragile class's own error
         return 0;
     }
-    for (const value& v : values) (void)v.to_string();
+    for (const value& v : values)
+        (void)v.to_string();
     const std::string first = write_values(values);
     const std::string second = write_values(read_values(first, values.size()));
-    if (first != second) std::abort();
+    if (first != second)
+        std::abort();
     return 0;
 }

@@ -133,9 +133,9 @@ void PrintTo(const option_case& c, std::ostream* out) {
         *out << argument << ' ';
 }
 
-class version_option_test : public ::testing::TestWithParam<option_case> {};
+class VersionOptionTest : public ::testing::TestWithParam<option_case> {};
 
-TEST_P(version_option_test, prints_the_version_only_for_a_whole_version_argument) {
+TEST_P(VersionOptionTest, PrintsTheVersionOnlyForAWholeVersionArgument) {
     const option_case& c = GetParam();
     scratch where;
     std::vector<std::string> arguments = c.arguments;
@@ -153,7 +153,7 @@ TEST_P(version_option_test, prints_the_version_only_for_a_whole_version_argument
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    arguments, version_option_test,
+    Arguments, VersionOptionTest,
     ::testing::Values(option_case{{"--version"}, true}, option_case{{"-version"}, true},
                       option_case{{"-v"}, true},
                       // The version wins over the unit-test option whatever their order.
@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                       option_case{{"-verbose"}, false}, option_case{{"--version=1"}, false},
                       option_case{{"v"}, false}));
 
-TEST(start_up_test, version_without_a_config_dir_creates_nothing_in_the_home) {
+TEST(StartUpTest, VersionWithoutAConfigDirCreatesNothingInTheHome) {
     scratch where;
     const run_result result = run(where, game_program, {"--version"});
     EXPECT_EQ(result.status, 0);
@@ -172,7 +172,7 @@ TEST(start_up_test, version_without_a_config_dir_creates_nothing_in_the_home) {
     EXPECT_EQ(where.created(), std::vector<std::string>{});
 }
 
-TEST(start_up_test, game_runs_inside_the_frame_and_logs_to_the_user_dir) {
+TEST(StartUpTest, GameRunsInsideTheFrameAndLogsToTheUserDir) {
     scratch where;
     const run_result result = run(where, game_program, {where.config_option()});
     EXPECT_EQ(result.status, 0);
@@ -191,7 +191,7 @@ TEST(start_up_test, game_runs_inside_the_frame_and_logs_to_the_user_dir) {
     }
 }
 
-TEST(start_up_test, unit_test_option_runs_the_frame_around_the_stand_in) {
+TEST(StartUpTest, UnitTestOptionRunsTheFrameAroundTheStandIn) {
     scratch where;
     const run_result result = run(where, game_program, {"--unit-tests", where.config_option()});
     EXPECT_EQ(result.status, 1);
@@ -223,9 +223,9 @@ void PrintTo(const ending_case& c, std::ostream* out) {
     *out << c.mode;
 }
 
-class game_main_ending_test : public ::testing::TestWithParam<ending_case> {};
+class GameMainEndingTest : public ::testing::TestWithParam<ending_case> {};
 
-TEST_P(game_main_ending_test, exit_status_and_report_follow_the_way_the_game_main_ends) {
+TEST_P(GameMainEndingTest, ExitStatusAndReportFollowTheWayTheGameMainEnds) {
     const ending_case& c = GetParam();
     scratch where;
     const run_result result = run(where, probe_program, {where.config_option(), c.mode});
@@ -245,7 +245,7 @@ TEST_P(game_main_ending_test, exit_status_and_report_follow_the_way_the_game_mai
     EXPECT_NE(result.err.find(c.report), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(modes, game_main_ending_test,
+INSTANTIATE_TEST_SUITE_P(Modes, GameMainEndingTest,
                          ::testing::Values(ending_case{"return-0", 0, nullptr},
                                            ending_case{"return-3", 3, nullptr},
                                            ending_case{"throw-quit", 0, nullptr},

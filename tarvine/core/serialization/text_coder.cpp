@@ -5,6 +5,7 @@
 #include <utf8.h>
 
 #include "tarvine/core/error.hpp"
+#include "tarvine/core/error_info.hpp"
 #include "tarvine/core/number_text.hpp"
 
 namespace tarvine::serialization_detail {

@@ -4,7 +4,8 @@
 // largest single request while tracking is on (damaged data must fail before it allocates what
 // it claims) and can make requests fail (code that must release without allocating).
 //
-// Defines the replacement functions: include it in exactly one source file of a test program.
+// The replacement functions are in allocation_tracker_operators.hpp: a test program that tracks
+// allocations includes that header in exactly one source file.
 
 #include <atomic>
 #include <cstddef>
@@ -44,23 +45,3 @@ public:
 };
 
 }  // namespace tarvine::testing::allocations
-
-// Kept out of line: inlined, the compiler would see memory from operator new reach free().
-void* operator new(std::size_t size) {
-    return tarvine::testing::allocations::allocate(size);
-}
-void* operator new[](std::size_t size) {
-    return tarvine::testing::allocations::allocate(size);
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}

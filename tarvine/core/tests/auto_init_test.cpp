@@ -30,7 +30,7 @@ private:
     std::string label_;
 };
 
-TEST(auto_init_test, ascending_priority_later_registered_first_and_reverse_stop) {
+TEST(AutoInitTest, AscendingPriorityLaterRegisteredFirstAndReverseStop) {
     auto_init_registry registry;
     recording_singleton first_two("first two", 2, registry);
     recording_singleton one("one", 1, registry);
@@ -55,7 +55,7 @@ TEST(auto_init_test, ascending_priority_later_registered_first_and_reverse_stop)
     }
 }
 
-TEST(auto_init_test, unnamed_and_empty) {
+TEST(AutoInitTest, UnnamedAndEmpty) {
     auto_init_registry registry;
     {
         log_capture capture;
@@ -74,7 +74,7 @@ TEST(auto_init_test, unnamed_and_empty) {
               (std::vector<std::string>{"All systems initialized.\n", "All systems shut down.\n"}));
 }
 
-TEST(auto_init_test, failed_start_leaves_the_rest_pending) {
+TEST(AutoInitTest, FailedStartLeavesTheRestPending) {
     auto_init_registry registry;
     recording_singleton a("a", 1, registry);
     recording_singleton b("b", 2, registry, true);
@@ -105,7 +105,7 @@ struct owned_object {
     int value = 7;
 };
 
-TEST(auto_init_test, pointer_form_owns_its_object_while_started) {
+TEST(AutoInitTest, PointerFormOwnsItsObjectWhileStarted) {
     auto_init_registry registry;
     auto_init_ptr<owned_object> holder("owned", 1, registry);
     EXPECT_EQ(holder.get(), nullptr);

@@ -29,7 +29,9 @@ struct purge_case {
 };
 
 // Keeps the case's raw bytes (heap addresses) out of the test's listed name.
-void PrintTo(const purge_case& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const purge_case& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CachedBasePurge : public ::testing::TestWithParam<purge_case> {};
 
@@ -89,42 +91,6 @@ TEST(CachedBase, UnmarkedAndDestroyedEntriesLeaveTheRegistry) {
     // One entry left: a purge asks it alone.
     EXPECT_TRUE(cached_base::purge());
     EXPECT_EQ(asked, std::vector<int>{0});
-}
-
-struct counting_entry : cached_base {
-    // Unmarked before its own part is gone, as purges on other threads may still ask it.
-    ~counting_entry() override { set_cached(false); }
-    bool drop() override {
-        ++drops;
-        return true;
-    }
-    int drops = 0;  // only changed under the registry's lock
-};
-
-// Entries are marked, moved and destroyed on several threads while others purge: the registry's
-// lock keeps the list whole (run under ThreadSanitizer as well).
-TEST(CachedBaseThreads, MarkingAndPurgingConcurrently) {
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t) {
-        threads.emplace_back([] {
-            for (int round = 0; round < 2000; ++round) {
-                counting_entry a, b;
-                a.set_cached(true);
-                b.set_cached(true);
-                a.set_cached(true);
-                b.set_cached(false);
-            }
-        });
-    }
-    for (int t = 0; t < 2; ++t) {
-        threads.emplace_back([] {
-            for (int round = 0; round < 2000; ++round)
-                cached_base::purge();
-        });
-    }
-    for (auto& thread : threads)
-        thread.join();
-    EXPECT_FALSE(cached_base::purge());
 }
 
 }  // namespace

@@ -173,7 +173,7 @@ std::vector<date_case> date_cases() {
     };
 }
 
-TEST(date_override_test, table_cases) {
+TEST(DateOverrideTest, TableCases) {
     for (const auto& c : date_cases()) {
         on_one_day([&] {
             date_offset = time_duration();
@@ -188,7 +188,7 @@ TEST(date_override_test, table_cases) {
     date_offset = time_duration();
 }
 
-TEST(date_override_test, local_now_adds_the_offset) {
+TEST(DateOverrideTest, LocalNowAddsTheOffset) {
     on_one_day([] {
         date_offset = hours(24 * 3);
         const auto shifted = local_now();
@@ -200,7 +200,7 @@ TEST(date_override_test, local_now_adds_the_offset) {
     });
 }
 
-TEST(date_override_test, applies_once_from_the_process_command_line) {
+TEST(DateOverrideTest, AppliesOnceFromTheProcessCommandLine) {
     TARVINE_IN_CHILD_PROCESS({
         on_one_day([] {
             const std::string tomorrow = date_text(today() + boost::gregorian::days(1));

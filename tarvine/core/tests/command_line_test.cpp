@@ -58,7 +58,7 @@ const option_case option_cases[] = {
     {{"---x=1", "-=", "--=v"}, "all: (-x,1) (,) (,v) named: -x[\"1\"] [\"\",\"v\"] positional:"},
 };
 
-TEST(command_line_options_test, table_cases) {
+TEST(CommandLineOptionsTest, TableCases) {
     for (const auto& c : option_cases) {
         std::vector<std::string> arguments{"/usr/games/harrowmere"};
         arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
@@ -68,19 +68,19 @@ TEST(command_line_options_test, table_cases) {
     }
 }
 
-TEST(command_line_options_test, program_path_is_never_an_entry) {
+TEST(CommandLineOptionsTest, ProgramPathIsNeverAnEntry) {
     const command_line_options table({"--config-dir=D"});
     EXPECT_TRUE(table.all().empty());
     EXPECT_TRUE(table.find(qstring("config-dir")).empty());
 }
 
-TEST(command_line_options_test, missing_option_gives_the_shared_empty_list) {
+TEST(CommandLineOptionsTest, MissingOptionGivesTheSharedEmptyList) {
     const command_line_options table({"prog", "--a=1"});
     EXPECT_TRUE(table.find(qstring("b")).empty());
     EXPECT_EQ(&table.find(qstring("b")), &table.find(qstring("c")));
 }
 
-TEST(command_line_test, first_set_fills_the_vector_and_the_process_table) {
+TEST(CommandLineTest, FirstSetFillsTheVectorAndTheProcessTable) {
     TARVINE_IN_CHILD_PROCESS({
         EXPECT_TRUE(command_line_arguments().empty());
         testing::argv_array first({"prog", "--config-dir=D", "--date=2024-12-24"});

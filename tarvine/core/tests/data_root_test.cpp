@@ -21,7 +21,7 @@ using names = std::vector<std::string>;
 
 // A project of its own name with its data directory below the executable's directory,
 // BASE/data/<project>, removed at the end.
-class data_root_test : public ::testing::Test {
+class DataRootTest : public ::testing::Test {
 protected:
     base_scratch scratch{"data/"};
     std::string project = scratch.relative().substr(std::string("data/").size());
@@ -33,7 +33,7 @@ protected:
     }
 };
 
-TEST_F(data_root_test, empty_until_set_up) {
+TEST_F(DataRootTest, EmptyUntilSetUp) {
     TARVINE_IN_CHILD_PROCESS({
         EXPECT_TRUE(data_root().empty());
         EXPECT_FALSE(data_root_exists("a.txt"));
@@ -43,7 +43,7 @@ TEST_F(data_root_test, empty_until_set_up) {
     });
 }
 
-TEST_F(data_root_test, reads_tests_and_writes_names_under_the_project_path) {
+TEST_F(DataRootTest, ReadsTestsAndWritesNamesUnderTheProjectPath) {
     TARVINE_IN_CHILD_PROCESS({
         testing::spill(data_dir / "a.txt", "\xEF\xBB\xBFline\r\n");
         testing::spill(data_dir / "sub/b.bin", std::string("\0\1", 2));
@@ -66,7 +66,7 @@ TEST_F(data_root_test, reads_tests_and_writes_names_under_the_project_path) {
     });
 }
 
-TEST_F(data_root_test, set_up_once_unless_the_program_path_was_empty) {
+TEST_F(DataRootTest, SetUpOnceUnlessTheProgramPathWasEmpty) {
     base_scratch other{"data/"};
     const std::string other_project = other.relative().substr(std::string("data/").size());
     TARVINE_IN_CHILD_PROCESS({
@@ -80,7 +80,7 @@ TEST_F(data_root_test, set_up_once_unless_the_program_path_was_empty) {
     });
 }
 
-TEST_F(data_root_test, failed_set_up_can_be_tried_again) {
+TEST_F(DataRootTest, FailedSetUpCanBeTriedAgain) {
     TARVINE_IN_CHILD_PROCESS({
         // UTF-16 with a lone high surrogate: the project path cannot read its dependencies.
         testing::spill(data_dir / "dependencies.txt", std::string("\xFF\xFE\x00\xD8", 4));
@@ -92,7 +92,7 @@ TEST_F(data_root_test, failed_set_up_can_be_tried_again) {
     });
 }
 
-TEST_F(data_root_test, registered_files_and_directories_follow_in_order) {
+TEST_F(DataRootTest, RegisteredFilesAndDirectoriesFollowInOrder) {
     testing::temp_dir extra;
     testing::spill(extra.path() / "dir/c.txt", "from the directory");
     testing::spill(extra.path() / "pack.quorvell", "");

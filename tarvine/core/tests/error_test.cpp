@@ -25,7 +25,7 @@ std::string report_of_current() {
     return texts.empty() ? std::string() : texts[0];
 }
 
-TEST(error_test, file_not_found_report_names_location_type_what_and_file) {
+TEST(ErrorTest, FileNotFoundReportNamesLocationTypeWhatAndFile) {
     std::string report;
     try {
         throw_file_not_found();
@@ -51,7 +51,7 @@ TEST(error_test, file_not_found_report_names_location_type_what_and_file) {
               "[tarvine::file_name_info_tag*] = a.txt\n");
 }
 
-TEST(error_test, items_are_listed_line_column_file_position_description) {
+TEST(ErrorTest, ItemsAreListedLineColumnFilePositionDescription) {
     struct {
         parse_error e;
         std::string items;
@@ -80,7 +80,7 @@ typename Info::value_type info_of(const E& e) {
     return value ? *value : typename Info::value_type{};
 }
 
-TEST(error_test, constructors_attach_their_items) {
+TEST(ErrorTest, ConstructorsAttachTheirItems) {
     EXPECT_EQ(info_of<error_description>(error("boom")), "boom");
     EXPECT_EQ(info_of<error_description>(
                   data_error("Invalid sha512 checksum on file %s", std::string("x.dat"))),
@@ -93,7 +93,7 @@ TEST(error_test, constructors_attach_their_items) {
     EXPECT_THROW(data_error("%s %s", 1), boost::io::too_few_args);
 }
 
-TEST(error_test, log_current_exception_reports_each_kind) {
+TEST(ErrorTest, LogCurrentExceptionReportsEachKind) {
     struct thrower {
         std::function<void()> raise;
         bool result;
@@ -129,7 +129,7 @@ TEST(error_test, log_current_exception_reports_each_kind) {
     }
 }
 
-TEST(error_test, log_exception_logs_at_given_level) {
+TEST(ErrorTest, LogExceptionLogsAtGivenLevel) {
     log_capture capture;
     log_exception(error("e"), 3);
     ASSERT_EQ(capture.lines().size(), 1u);

@@ -8,7 +8,6 @@
 #include <filesystem>
 
 #include "tarvine/core/log_capture.hpp"
-#include "tarvine/util/fs/path.hpp"
 
 namespace tarvine {
 namespace {
@@ -20,7 +19,7 @@ std::ostream& operator<<(std::ostream& os, const streamable& s) {
     return os << "<" << s.v << ">";
 }
 
-TEST(format_test, arguments_are_written_in_their_own_text_form) {
+TEST(FormatTest, ArgumentsAreWrittenInTheirOwnTextForm) {
     const char* c_string = "cs";
     const std::string text = "str";
     std::uint32_t u32 = 4000000000u;
@@ -39,35 +38,26 @@ TEST(format_test, arguments_are_written_in_their_own_text_form) {
     EXPECT_EQ(format_string("%2% %1%", "a", "b"), "b a");
 }
 
-TEST(format_test, file_reference_is_written_in_its_text_form_without_quotes) {
-    const fs::path file = fs::path::parse("BASE/a b|BASE/x%7cy&PWD/c");
-    EXPECT_EQ(format_string("Saving configuration to %s...", file),
-              "Saving configuration to BASE/a b|BASE/x%7cy&PWD/c...");
-    log_capture capture;
-    log_message(2, "%s", file);
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{"BASE/a b|BASE/x%7cy&PWD/c"});
-}
-
-TEST(format_test, pointer_is_written_in_hexadecimal) {
+TEST(FormatTest, PointerIsWrittenInHexadecimal) {
     int x = 0;
     std::string s = format_string("%s", &x);
     EXPECT_EQ(s.rfind("0x", 0), 0u) << s;
 }
 
-TEST(format_test, wrong_formats_raise) {
+TEST(FormatTest, WrongFormatsRaise) {
     EXPECT_THROW(format_string("%s", 1, 2), boost::io::too_many_args);
     EXPECT_THROW(format_string("%s %s", 1), boost::io::too_few_args);
     EXPECT_THROW(format_string("50%", 1), boost::io::bad_format_string);
 }
 
-TEST(format_test, list_of_texts_fills_the_directives_in_order) {
+TEST(FormatTest, ListOfTextsFillsTheDirectivesInOrder) {
     EXPECT_EQ(format_string_list("%s-%s", {"a", "b"}), "a-b");
     EXPECT_EQ(format_string_list("%2% %1%", {"a", "b"}), "b a");
     EXPECT_EQ(format_string_list("none", {}), "none");
     EXPECT_THROW(format_string_list("%s %s", {"a"}), boost::io::too_few_args);
 }
 
-TEST(format_test, formatted_log_falls_back_to_a_level_4_line) {
+TEST(FormatTest, FormattedLogFallsBackToALevel4Line) {
     struct {
         int level;
         std::function<void()> log;

@@ -2,13 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <stdexcept>
 
-#include <utf8.h>
-
 #include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
 
 namespace tarvine {
 namespace {
@@ -18,7 +14,7 @@ std::time_t fixed_clock() {
     return 1797079539;
 }
 
-class log_test : public ::testing::Test {
+class LogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
@@ -30,7 +26,7 @@ protected:
     log_clock_function previous_ = nullptr;
 };
 
-TEST_F(log_test, line_has_stamp_level_name_and_text) {
+TEST_F(LogTest, LineHasStampLevelNameAndText) {
     log_capture capture;
     log_message(2, "In main");
     ASSERT_EQ(capture.lines().size(), 1u);
@@ -39,7 +35,7 @@ TEST_F(log_test, line_has_stamp_level_name_and_text) {
     EXPECT_EQ(capture.texts(), std::vector<std::string>{"In main"});
 }
 
-TEST_F(log_test, every_level_has_its_name_and_level_seven_is_discarded) {
+TEST_F(LogTest, EveryLevelHasItsNameAndLevelSevenIsDiscarded) {
     log_capture capture;
     for (int level = 0; level <= 7; ++level)
         log_message(level, "x");
@@ -56,7 +52,7 @@ TEST_F(log_test, every_level_has_its_name_and_level_seven_is_discarded) {
                          "[2026-Dec-12 12:45:39 trc] y\n"}));
 }
 
-TEST_F(log_test, raw_lines_get_exactly_one_final_newline) {
+TEST_F(LogTest, RawLinesGetExactlyOneFinalNewline) {
     struct {
         int level;
         std::string text;
@@ -76,44 +72,13 @@ TEST_F(log_test, raw_lines_get_exactly_one_final_newline) {
     }
 }
 
-TEST_F(log_test, log_files_keep_lines_of_their_minimum_level) {
-    testing::temp_dir dir;
-    {
-        log_file all(dir / "log.txt", 2);
-        log_file errors((dir / "error_log.txt").string(), 4);
-        for (int level = 0; level <= 7; ++level)
-            log_message(level, "level " + std::to_string(level));
-    }
-    const std::string stamp = "[2026-Dec-12 12:45:39 ";
-    EXPECT_EQ(testing::slurp(dir / "log.txt"), stamp + "nfo] level 2\n" + stamp + "wrn] level 3\n" +
-                                                   stamp + "err] level 4\n" + stamp +
-                                                   "crt] level 5\nlevel 6\n");
-    EXPECT_EQ(testing::slurp(dir / "error_log.txt"),
-              stamp + "err] level 4\n" + stamp + "crt] level 5\nlevel 6\n");
-}
-
-TEST_F(log_test, log_file_that_cannot_be_opened_writes_nothing_and_does_not_fail) {
-    log_capture capture;
-    {
-        // A directory cannot be opened as a file.
-        log_file nowhere(std::filesystem::temp_directory_path().string(), 0);
-        EXPECT_TRUE(nowhere.is_registered());
-        log_message(2, "still logged");
-    }
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{"still logged"});
-}
-
-TEST_F(log_test, log_file_name_that_is_not_utf8_raises_and_registers_nothing) {
-    EXPECT_THROW(log_file(std::string("bad\xFF.txt"), 2), utf8::invalid_utf8);
-}
-
 struct throwing_logger : logger {
     throwing_logger() { set_registered(true); }
     ~throwing_logger() override { set_registered(false); }
     void write(int, const std::string&) override { throw std::runtime_error("sink broken"); }
 };
 
-TEST_F(log_test, failing_logger_neither_raises_nor_starves_the_others) {
+TEST_F(LogTest, FailingLoggerNeitherRaisesNorStarvesTheOthers) {
     throwing_logger broken;
     log_capture capture;
     EXPECT_NO_THROW(log_message(2, "a"));
@@ -121,7 +86,7 @@ TEST_F(log_test, failing_logger_neither_raises_nor_starves_the_others) {
     EXPECT_EQ(capture.texts(), (std::vector<std::string>{"a", "b 1"}));
 }
 
-TEST_F(log_test, indent_scopes_indent_their_level_and_below) {
+TEST_F(LogTest, IndentScopesIndentTheirLevelAndBelow) {
     log_capture capture;
     {
         log_indent a(2);
@@ -135,7 +100,7 @@ TEST_F(log_test, indent_scopes_indent_their_level_and_below) {
               (std::vector<std::string>{"    t", "    t", "    t", "t", "t", "t", "t", "t"}));
 }
 
-TEST_F(log_test, indent_above_raw_level_stays_within_its_counters) {
+TEST_F(LogTest, IndentAboveRawLevelStaysWithinItsCounters) {
     log_capture capture;
     {
         log_indent big(7);
@@ -147,7 +112,7 @@ TEST_F(log_test, indent_above_raw_level_stays_within_its_counters) {
     EXPECT_EQ(capture.texts(), (std::vector<std::string>{"    t", "r", "t"}));
 }
 
-TEST_F(log_test, registering_twice_or_unregistering_twice_changes_nothing) {
+TEST_F(LogTest, RegisteringTwiceOrUnregisteringTwiceChangesNothing) {
     log_capture capture;
     capture.set_registered(true);
     log_message(2, "once");
@@ -159,7 +124,7 @@ TEST_F(log_test, registering_twice_or_unregistering_twice_changes_nothing) {
     EXPECT_EQ(capture.texts(), (std::vector<std::string>{"once", "again"}));
 }
 
-TEST_F(log_test, invalid_utf8_is_replaced_not_raised) {
+TEST_F(LogTest, InvalidUtf8IsReplacedNotRaised) {
     log_capture capture;
     log_message(2, std::string("a\xC0\xAF"
                                "b\xE2\x82",
@@ -168,7 +133,7 @@ TEST_F(log_test, invalid_utf8_is_replaced_not_raised) {
                                                         "b\xEF\xBF\xBD"});
 }
 
-TEST_F(log_test, failing_local_time_gives_a_placeholder_stamp) {
+TEST_F(LogTest, FailingLocalTimeGivesAPlaceholderStamp) {
     set_log_clock([] { return std::numeric_limits<std::time_t>::max(); });
     log_capture capture;
     log_message(2, "t");
@@ -176,7 +141,7 @@ TEST_F(log_test, failing_local_time_gives_a_placeholder_stamp) {
     EXPECT_EQ(capture.lines()[0].line, "[unknown time nfo] t\n");
 }
 
-TEST_F(log_test, console_line_is_coloured_and_reset_only_when_asked) {
+TEST_F(LogTest, ConsoleLineIsColouredAndResetOnlyWhenAsked) {
     struct {
         log_console_colours mode;
         int level;
@@ -196,7 +161,7 @@ TEST_F(log_test, console_line_is_coloured_and_reset_only_when_asked) {
     set_log_console_colours(log_console_colours::automatic);
 }
 
-TEST_F(log_test, message_after_registry_is_gone_reaches_console_with_notice) {
+TEST_F(LogTest, MessageAfterRegistryIsGoneReachesConsoleWithNotice) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // The exit handler is installed before the log is first used in the fresh process, so it
     // runs after the logger registry has been destroyed.

@@ -1,4 +1,3 @@
-// Run also under ThreadSanitizer: --gtest_filter='log_threads_test.*'.
 #include <gtest/gtest.h>
 
 #include <sys/types.h>
@@ -22,7 +21,7 @@
 namespace tarvine {
 namespace {
 
-TEST(LogThreads, lines_from_many_threads_arrive_whole_and_in_one_order) {
+TEST(LogThreads, LinesFromManyThreadsArriveWholeAndInOneOrder) {
     constexpr int threads = 8;
     constexpr int messages = 200;
     log_capture first;

@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(store_test, no_store_is_connected) {
+TEST(StoreTest, NoStoreIsConnected) {
     store_init();
     EXPECT_FALSE(store_cloud_enabled());
 }
@@ -23,7 +23,7 @@ TEST(store_test, no_store_is_connected) {
 const std::string hostile_address =
     "https://example.org/a b?x=1&y='2' ; touch \"/nonexistent/pwned\" `id` $(id)";
 
-TEST(open_url_test, passes_the_address_as_one_argument) {
+TEST(OpenUrlTest, PassesTheAddressAsOneArgument) {
     std::vector<std::vector<std::string>> calls;
     const auto previous = set_program_launcher([&](const std::vector<std::string>& argv) {
         calls.push_back(argv);
@@ -48,13 +48,13 @@ private:
     std::string old_;
 };
 
-TEST(open_url_test, starts_xdg_open_from_path_without_a_shell) {
+TEST(OpenUrlTest, StartsXdgOpenFromPathWithoutAShell) {
     testing::temp_dir tmp;
     const fs::path record = tmp.path() / "record";
     {
         std::ofstream script(tmp.path() / "xdg-open");
-        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record.string() << ".tmp'\n/bin/mv '"
-               << record.string() << ".tmp' '" << record.string() << "'\n";
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record.string()
+               << ".tmp'\n/bin/mv '" << record.string() << ".tmp' '" << record.string() << "'\n";
     }
     fs::permissions(tmp.path() / "xdg-open", fs::perms::owner_all);
     {
@@ -66,7 +66,7 @@ TEST(open_url_test, starts_xdg_open_from_path_without_a_shell) {
     EXPECT_EQ(testing::slurp(record), "1\n" + hostile_address + "\n");
 }
 
-TEST(open_url_test, missing_opener_is_logged) {
+TEST(OpenUrlTest, MissingOpenerIsLogged) {
     testing::temp_dir empty;
     log_capture capture;
     int result = 0;

@@ -12,14 +12,14 @@ std::int64_t fake_clock() {
     return fake_now;
 }
 
-class profiler_test : public ::testing::Test {
+class ProfilerTest : public ::testing::Test {
 protected:
-    profiler_test() {
+    ProfilerTest() {
         profiler::set_clock(fake_clock);
         profiler::reset();
         fake_now = 1'000'000;
     }
-    ~profiler_test() override {
+    ~ProfilerTest() override {
         profiler::reset();
         profiler::set_clock(nullptr);
     }
@@ -37,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(profiler_test, nothing_recorded_reports_nothing) {
+TEST_F(ProfilerTest, NothingRecordedReportsNothing) {
     log_capture capture;
     advance(50);
     profiler::update();
@@ -45,7 +45,7 @@ TEST_F(profiler_test, nothing_recorded_reports_nothing) {
     EXPECT_TRUE(capture.lines().empty());
 }
 
-TEST_F(profiler_test, report_columns) {
+TEST_F(ProfilerTest, ReportColumns) {
     const qstring a("a"), ab("ab"), upper("B"), accented("\xc3\xa9t\xc3\xa9"),
         long_name(std::string(34, 'n'));
     profiler::count_event(ab);
@@ -81,7 +81,7 @@ TEST_F(profiler_test, report_columns) {
         EXPECT_EQ(line.level, 2);
 }
 
-TEST_F(profiler_test, events_only_has_no_tasks_section) {
+TEST_F(ProfilerTest, EventsOnlyHasNoTasksSection) {
     profiler::count_event(qstring("frame"));
     advance(7);
     log_capture capture;
@@ -91,7 +91,7 @@ TEST_F(profiler_test, events_only_has_no_tasks_section) {
                                    "  Events:", "    frame                                   1"}));
 }
 
-TEST_F(profiler_test, closing_a_lower_task_leaves_the_upper_one_open) {
+TEST_F(ProfilerTest, ClosingALowerTaskLeavesTheUpperOneOpen) {
     profiler::begin_task(qstring("A"));
     profiler::begin_task(qstring("B"));
     profiler::end_task(qstring("A"));
@@ -101,7 +101,7 @@ TEST_F(profiler_test, closing_a_lower_task_leaves_the_upper_one_open) {
     expect_task(profiler::all_time(), "B", 30, 30);
 }
 
-TEST_F(profiler_test, a_task_open_twice_is_charged_twice) {
+TEST_F(ProfilerTest, ATaskOpenTwiceIsChargedTwice) {
     const qstring a("A"), b("B");
     profiler::begin_task(a);
     profiler::begin_task(a);
@@ -116,7 +116,7 @@ TEST_F(profiler_test, a_task_open_twice_is_charged_twice) {
     EXPECT_EQ(profiler::all_time().total_ms, 33);
 }
 
-TEST_F(profiler_test, one_second_windows) {
+TEST_F(ProfilerTest, OneSecondWindows) {
     profiler::begin_task(qstring("T"));
     profiler::count_event(qstring("e"));
     advance(400);

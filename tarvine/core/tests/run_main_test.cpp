@@ -13,7 +13,7 @@ int must_not_run() {
     return 5;
 }
 
-TEST(run_main_test, version_text_has_a_third_line_only_with_an_address) {
+TEST(RunMainTest, VersionTextHasAThirdLineOnlyWithAnAddress) {
     EXPECT_EQ(version_text("Game", "1.2", "(c) Maker", "https://x.example/"),
               "Game 1.2\n(c) Maker\nhttps://x.example/\n");
     EXPECT_EQ(version_text("Game", "1.2", "(c) Maker", nullptr), "Game 1.2\n(c) Maker\n");
@@ -21,7 +21,7 @@ TEST(run_main_test, version_text_has_a_third_line_only_with_an_address) {
     EXPECT_EQ(version_text("100%s", "%d", "", nullptr), "100%s %d\n\n");
 }
 
-TEST(run_main_test, metadata_is_set_in_order_before_the_version_answer) {
+TEST(RunMainTest, MetadataIsSetInOrderBeforeTheVersionAnswer) {
     TARVINE_IN_CHILD_PROCESS({
         testing::argv_array argv({"prog", "-version"});
         ::testing::internal::CaptureStdout();
@@ -42,7 +42,7 @@ TEST(run_main_test, metadata_is_set_in_order_before_the_version_answer) {
     });
 }
 
-TEST(run_main_test, unit_test_stand_in_says_so_and_fails) {
+TEST(RunMainTest, UnitTestStandInSaysSoAndFails) {
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(run_unit_tests(), 1);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Not compiled with unit tests.\n");

@@ -67,9 +67,9 @@ void PrintTo(const frame_case& c, std::ostream* out) {
          << " fails: " << kinds[static_cast<int>(c.kind)];
 }
 
-class start_up_frame_test : public ::testing::TestWithParam<frame_case> {};
+class StartUpFrameTest : public ::testing::TestWithParam<frame_case> {};
 
-TEST_P(start_up_frame_test, sets_up_undoes_and_reports_in_order) {
+TEST_P(StartUpFrameTest, SetsUpUndoesAndReportsInOrder) {
     const frame_case& c = GetParam();
     events log;
     const auto step = [&](const char* name) {
@@ -153,7 +153,7 @@ const frame_case frame_cases[] = {
      join({set_up, {"main", "shut down"}, reported_everywhere, {"singletons down"}, closed})},
 };
 
-INSTANTIATE_TEST_SUITE_P(cases, start_up_frame_test, ::testing::ValuesIn(frame_cases));
+INSTANTIATE_TEST_SUITE_P(Cases, StartUpFrameTest, ::testing::ValuesIn(frame_cases));
 
 }  // namespace
 }  // namespace tarvine

@@ -18,14 +18,16 @@
 namespace tarvine {
 namespace {
 
-std::vector<token> tokens_of(const std::string& text) { return lex(text, qstring("s.txt"), {true, true, false}); }
+std::vector<token> tokens_of(const std::string& text) {
+    return lex(text, qstring("s.txt"), {true, true, false});
+}
 
 struct failure {
     std::string message;
     int line = 0;
     int column = 0;
     std::string file;
-    std::string function; // the raising operation, as the compiler names it
+    std::string function;  // the raising operation, as the compiler names it
 };
 
 // Runs the operation, which must raise a parse_error, and returns what the error names.
@@ -42,7 +44,7 @@ failure failure_of(const std::function<void()>& operation) {
     return {};
 }
 
-TEST(token_scanner_test, logical_line_takes_tokens_further_right_whatever_the_physical_line) {
+TEST(TokenScannerTest, LogicalLineTakesTokensFurtherRightWhateverThePhysicalLine) {
     const auto tokens = tokens_of("state idle\n    play\nstate");
     token_scanner s(tokens);
     s.begin_line();
@@ -62,34 +64,34 @@ TEST(token_scanner_test, logical_line_takes_tokens_further_right_whatever_the_ph
     EXPECT_EQ(s.expect_word(), qstring("state"));
 }
 
-TEST(token_scanner_test, begun_line_holds_its_first_token_only_until_a_step) {
+TEST(TokenScannerTest, BegunLineHoldsItsFirstTokenOnlyUntilAStep) {
     const auto tokens = tokens_of("a\nb\n  c");
     token_scanner s(tokens);
     s.skip();
-    s.begin_line(); // at "b", column 1, as the outer tokens
+    s.begin_line();  // at "b", column 1, as the outer tokens
     EXPECT_FALSE(s.at_end_of_line());
     s.skip();
-    EXPECT_FALSE(s.at_end_of_line()); // "c" stands further right
+    EXPECT_FALSE(s.at_end_of_line());  // "c" stands further right
     s.begin_line();
     s.skip();
     EXPECT_TRUE(s.at_end_of_line());
     EXPECT_EQ(failure_of([&] { s.expect_word(); }).message, "expected word");
 }
 
-TEST(token_scanner_test, line_begun_outside_the_current_line_is_empty_at_once) {
+TEST(TokenScannerTest, LineBegunOutsideTheCurrentLineIsEmptyAtOnce) {
     const auto tokens = tokens_of("  a\nb");
     token_scanner s(tokens);
     s.begin_line();
     s.skip();
     ASSERT_TRUE(s.at_end_of_line());
-    s.begin_line(); // "b" is outside: the inner line has nothing
+    s.begin_line();  // "b" is outside: the inner line has nothing
     EXPECT_TRUE(s.at_end_of_line());
     s.end_line();
     s.end_line();
     EXPECT_EQ(s.expect_word(), qstring("b"));
 }
 
-TEST(token_scanner_test, unexpected_token_at_end_of_line) {
+TEST(TokenScannerTest, UnexpectedTokenAtEndOfLine) {
     const auto tokens = tokens_of("a b");
     token_scanner s(tokens);
     s.skip();
@@ -100,7 +102,8 @@ TEST(token_scanner_test, unexpected_token_at_end_of_line) {
     // Every failure is raised from one place, which the logged error names. Some compilers write
     // "std::string &", others "std::string&".
     std::string function = f.function;
-    if (const auto space = function.find(" &"); space != std::string::npos) function.erase(space, 1);
+    if (const auto space = function.find(" &"); space != std::string::npos)
+        function.erase(space, 1);
     EXPECT_EQ(function, "void tarvine::token_scanner::fail(const std::string&) const");
 }
 
@@ -108,15 +111,15 @@ struct unsigned_case {
     std::string text;
     std::string suffix;
     std::uint64_t value;
-    std::string error; // empty when the read succeeds
+    std::string error;  // empty when the read succeeds
 };
 
-TEST(token_scanner_test, unsigned_numbers) {
+TEST(TokenScannerTest, UnsignedNumbers) {
     const std::vector<unsigned_case> cases = {
         {"0x1a", "", 26, ""},
         {"0b101", "", 5, ""},
         {"0o10", "", 8, ""},
-        {"0X10", "", 0, "Illegal numeric literal"}, // bases are lower case only
+        {"0X10", "", 0, "Illegal numeric literal"},  // bases are lower case only
         {"010", "", 10, ""},
         {"12k", "", 12 * 1024, ""},
         {"3M", "", 3 * 1048576, ""},
@@ -156,7 +159,7 @@ TEST(token_scanner_test, unsigned_numbers) {
     }
 }
 
-TEST(token_scanner_test, signed_integers) {
+TEST(TokenScannerTest, SignedIntegers) {
     const struct {
         std::string text;
         std::int64_t value;
@@ -183,18 +186,18 @@ TEST(token_scanner_test, signed_integers) {
     }
 }
 
-TEST(token_scanner_test, range_errors_come_after_the_number_and_failed_signs_step_back) {
+TEST(TokenScannerTest, RangeErrorsComeAfterTheNumberAndFailedSignsStepBack) {
     {
         const auto tokens = tokens_of("9223372036854775808 x");
         token_scanner s(tokens);
-        EXPECT_EQ(failure_of([&] { s.expect_integer(); }).column, 21); // names "x"
+        EXPECT_EQ(failure_of([&] { s.expect_integer(); }).column, 21);  // names "x"
         EXPECT_EQ(s.expect_word(), qstring("x"));
     }
     {
         const auto tokens = tokens_of("- 9223372036854775809");
         token_scanner s(tokens);
         const failure f = failure_of([&] { s.expect_integer(); });
-        EXPECT_EQ(f.column, 3); // no token left: the end position is the last token's
+        EXPECT_EQ(f.column, 3);  // no token left: the end position is the last token's
         EXPECT_EQ(f.line, 1);
     }
     {
@@ -213,13 +216,13 @@ TEST(token_scanner_test, range_errors_come_after_the_number_and_failed_signs_ste
     }
 }
 
-TEST(token_scanner_test, probes_never_move) {
+TEST(TokenScannerTest, ProbesNeverMove) {
     const struct {
         std::string text;
         bool integer;
         bool floating;
     } cases[] = {
-        {"1.5", false, true}, {"- 3", true, true}, {"x", false, false},
+        {"1.5", false, true}, {"- 3", true, true},   {"x", false, false},
         {"inf", false, true}, {"0x10", true, false}, {"- - 1", false, true},
     };
     for (const auto& c : cases) {
@@ -232,12 +235,13 @@ TEST(token_scanner_test, probes_never_move) {
     }
 }
 
-TEST(token_scanner_test, floats) {
+TEST(TokenScannerTest, Floats) {
     const struct {
         std::string text;
         double value;
     } cases[] = {
-        {"1e-5", 1e-5}, {"2.5", 2.5}, {"inf", HUGE_VAL}, {"- Infinity", -HUGE_VAL}, {"- - 4", 4.0}, {"5.", 5.0},
+        {"1e-5", 1e-5}, {"2.5", 2.5}, {"inf", HUGE_VAL}, {"- Infinity", -HUGE_VAL},
+        {"- - 4", 4.0}, {"5.", 5.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -262,19 +266,19 @@ TEST(token_scanner_test, floats) {
     EXPECT_EQ(failure_of([&] { p.expect_float("px"); }).message, "expected suffix px after number");
 }
 
-TEST(token_scanner_test, unconvertible_float_names_the_following_token) {
+TEST(TokenScannerTest, UnconvertibleFloatNamesTheFollowingToken) {
     const auto tokens = tokens_of("1e x\n1x");
     token_scanner s(tokens);
     const failure f = failure_of([&] { s.expect_float(); });
     EXPECT_EQ(f.message, "expected floating-point number");
     EXPECT_EQ(f.column, 4);
-    EXPECT_EQ(s.expect_word(), qstring("x")); // the word stays taken
+    EXPECT_EQ(s.expect_word(), qstring("x"));  // the word stays taken
     const failure at_end = failure_of([&] { s.expect_float(); });
-    EXPECT_EQ(at_end.line, 2); // no token left: the end position
+    EXPECT_EQ(at_end.line, 2);  // no token left: the end position
     EXPECT_EQ(at_end.column, 1);
 }
 
-TEST(token_scanner_test, keywords_and_symbols_match_whole_interned_texts) {
+TEST(TokenScannerTest, KeywordsAndSymbolsMatchWholeInternedTexts) {
     const auto tokens = tokens_of(": :: x += \"x\"");
     token_scanner s(tokens);
     EXPECT_TRUE(s.at_symbol(":"));
@@ -288,13 +292,14 @@ TEST(token_scanner_test, keywords_and_symbols_match_whole_interned_texts) {
     s.expect_keyword("x");
     EXPECT_FALSE(s.at_symbol("+"));
     EXPECT_EQ(s.next().text, qstring("+="));
-    EXPECT_FALSE(s.at_keyword("x")); // a string is no keyword
-    EXPECT_EQ(failure_of([&] { s.expect_single_quote_string(); }).message, "expected single quote string");
+    EXPECT_FALSE(s.at_keyword("x"));  // a string is no keyword
+    EXPECT_EQ(failure_of([&] { s.expect_single_quote_string(); }).message,
+              "expected single quote string");
     EXPECT_EQ(failure_of([&] { s.expect_resource(); }).message, "expected resource");
     EXPECT_EQ(s.expect_string(), qstring("x"));
 }
 
-TEST(token_scanner_test, word_paths) {
+TEST(TokenScannerTest, WordPaths) {
     const auto tokens = tokens_of("music/town/day x");
     token_scanner s(tokens);
     EXPECT_EQ(s.expect_word_path(), "music/town/day");
@@ -302,15 +307,21 @@ TEST(token_scanner_test, word_paths) {
     EXPECT_EQ(failure_of([&] { s.expect_word_path(); }).message, "expected word");
 }
 
-TEST(token_scanner_test, every_expectation_fails_at_the_end_position) {
+TEST(TokenScannerTest, EveryExpectationFailsAtTheEndPosition) {
     const auto tokens = tokens_of("a\n   b");
     token_scanner s(tokens);
     s.skip();
     s.skip();
     const std::vector<std::function<void()>> operations = {
-        [&] { s.next(); },           [&] { s.peek(); },          [&] { s.expect_word(); },
-        [&] { s.expect_string(); },  [&] { s.expect_symbol("x"); }, [&] { s.expect_keyword("x"); },
-        [&] { s.expect_unsigned(); }, [&] { s.expect_integer(); }, [&] { s.expect_float(); },
+        [&] { s.next(); },
+        [&] { s.peek(); },
+        [&] { s.expect_word(); },
+        [&] { s.expect_string(); },
+        [&] { s.expect_symbol("x"); },
+        [&] { s.expect_keyword("x"); },
+        [&] { s.expect_unsigned(); },
+        [&] { s.expect_integer(); },
+        [&] { s.expect_float(); },
         [&] { s.take_bracketed("(", ")"); },
     };
     for (const auto& operation : operations) {
@@ -326,7 +337,7 @@ TEST(token_scanner_test, every_expectation_fails_at_the_end_position) {
     EXPECT_EQ(f.file, "");
 }
 
-TEST(token_scanner_test, range_constructor_end_positions) {
+TEST(TokenScannerTest, RangeConstructorEndPositions) {
     const auto tokens = tokens_of("a b c");
     const token_scanner after(tokens.data(), tokens.data() + 2, true);
     EXPECT_EQ(after.end_position().column, 5);
@@ -336,33 +347,35 @@ TEST(token_scanner_test, range_constructor_end_positions) {
     EXPECT_EQ(empty.end_position().line, 0);
 }
 
-TEST(token_scanner_test, take_bracketed_returns_the_tokens_between_matching_brackets) {
+TEST(TokenScannerTest, TakeBracketedReturnsTheTokensBetweenMatchingBrackets) {
     const auto tokens = tokens_of("( a ( b ) c ) d");
     token_scanner s(tokens);
     token_scanner inner = s.take_bracketed("(", ")");
     EXPECT_EQ(inner.end_position().column, 13);
     std::string seen;
-    for (int i = 0; i < 5; ++i) seen += inner.next().text.str();
+    for (int i = 0; i < 5; ++i)
+        seen += inner.next().text.str();
     EXPECT_EQ(seen, "a(b)c");
     EXPECT_TRUE(inner.at_end_of_line());
     EXPECT_EQ(s.expect_word(), qstring("d"));
 
     const auto open = tokens_of("( a ( b )");
     token_scanner unclosed(open);
-    EXPECT_EQ(failure_of([&] { unclosed.take_bracketed("(", ")"); }).message, "expected symbol ')'");
+    EXPECT_EQ(failure_of([&] { unclosed.take_bracketed("(", ")"); }).message,
+              "expected symbol ')'");
 }
 
-TEST(token_scanner_test, take_line_and_take_block) {
+TEST(TokenScannerTest, TakeLineAndTakeBlock) {
     const auto tokens = tokens_of("a\n  b\n  c\nd");
     token_scanner s(tokens);
     s.skip();
-    token_scanner line = s.take_line(); // "b" only: "c" stands at the same column
+    token_scanner line = s.take_line();  // "b" only: "c" stands at the same column
     EXPECT_EQ(line.next().text, qstring("b"));
     EXPECT_TRUE(line.at_end_of_line());
-    EXPECT_EQ(line.end_position().line, 3); // the token after the part
+    EXPECT_EQ(line.end_position().line, 3);  // the token after the part
     token_scanner rest(tokens);
     rest.skip();
-    token_scanner block = rest.take_block(); // "b" and "c", not "d"
+    token_scanner block = rest.take_block();  // "b" and "c", not "d"
     EXPECT_EQ(block.next().text, qstring("b"));
     EXPECT_EQ(block.next().text, qstring("c"));
     EXPECT_TRUE(block.at_end_of_line());
@@ -384,5 +397,5 @@ TEST(token_scanner_test, take_line_and_take_block) {
     EXPECT_EQ(outer.next().text, qstring("d"));
 }
 
-} // namespace
-} // namespace tarvine
+}  // namespace
+}  // namespace tarvine

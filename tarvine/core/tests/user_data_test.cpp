@@ -26,7 +26,7 @@ void start_with(const std::vector<std::string>& arguments) {
     set_command_line(argv.argc(), argv.argv());
 }
 
-TEST(user_data_dir_test, config_dir_is_joined_with_the_data_name_and_created) {
+TEST(UserDataDirTest, ConfigDirIsJoinedWithTheDataNameAndCreated) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
         // The option without a value is passed over; the parents of the value are made too.
@@ -47,7 +47,7 @@ TEST(user_data_dir_test, config_dir_is_joined_with_the_data_name_and_created) {
     });
 }
 
-TEST(user_data_dir_test, uncreatable_target_falls_back_to_the_current_directory) {
+TEST(UserDataDirTest, UncreatableTargetFallsBackToTheCurrentDirectory) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
         // A regular file where the directory would go.
@@ -70,7 +70,7 @@ TEST(user_data_dir_test, uncreatable_target_falls_back_to_the_current_directory)
     });
 }
 
-TEST(user_data_dir_test, no_config_dir_and_no_preference_path_falls_back) {
+TEST(UserDataDirTest, NoConfigDirAndNoPreferencePathFallsBack) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
         // Without HOME and XDG_DATA_HOME the platform has no preference path to give.
@@ -86,7 +86,7 @@ TEST(user_data_dir_test, no_config_dir_and_no_preference_path_falls_back) {
     });
 }
 
-TEST(user_data_dir_test, preference_path_is_used_without_config_dir) {
+TEST(UserDataDirTest, PreferencePathIsUsedWithoutConfigDir) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
         setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
@@ -104,7 +104,7 @@ TEST(user_data_dir_test, preference_path_is_used_without_config_dir) {
     });
 }
 
-TEST(user_data_dir_test, empty_xdg_data_home_counts_as_unset) {
+TEST(UserDataDirTest, EmptyXdgDataHomeCountsAsUnset) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
         setenv("HOME", tmp.path().c_str(), 1);
@@ -117,7 +117,7 @@ TEST(user_data_dir_test, empty_xdg_data_home_counts_as_unset) {
     });
 }
 
-TEST(user_data_dir_test, set_before_first_use_creates_nothing) {
+TEST(UserDataDirTest, SetBeforeFirstUseCreatesNothing) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
         start_with({"prog", "--config-dir=" + (tmp.path() / "config").string()});
@@ -133,7 +133,7 @@ TEST(user_data_dir_test, set_before_first_use_creates_nothing) {
     });
 }
 
-TEST(user_data_dir_test, engine_paths_of_the_directory) {
+TEST(UserDataDirTest, EnginePathsOfTheDirectory) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
         start_with({"prog", "--config-dir=" + tmp.path().string()});

@@ -27,14 +27,15 @@ void archive::remove(const std::string& name) {
 }
 
 void archive::rename(const std::string& old_name, const std::string& new_name) {
-    log_message(4, "Cannot rename file '%s' to '%s': archive not configured for writing.",
-                old_name, new_name);
+    log_message(4, "Cannot rename file '%s' to '%s': archive not configured for writing.", old_name,
+                new_name);
 }
 
 name_list archive::list(const std::string& dir) {
     const std::string prefix = dir + "/";
     name_list names = list_prefix(prefix);
-    for (std::string& name : names) name.erase(0, prefix.size());
+    for (std::string& name : names)
+        name.erase(0, prefix.size());
     return names;
 }
 
@@ -44,7 +45,8 @@ std::unique_ptr<std::streambuf> archive::open_streambuf(const std::string& name,
                     name);
     std::string contents;
     read(name, contents);
-    if (mode & open_text) contents = normalize_text(contents);
+    if (mode & open_text)
+        contents = normalize_text(contents);
     return std::make_unique<std::stringbuf>(std::move(contents), std::ios::in | std::ios::out);
 }
 

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tarvine/core/error.hpp"
+#include "tarvine/core/error_info.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/util/fs/native_read_buffer.hpp"
 #include "tarvine/util/hash.hpp"

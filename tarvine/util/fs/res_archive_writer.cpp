@@ -14,7 +14,8 @@ namespace tarvine::fs {
 namespace {
 
 void put_u32(std::string& out, uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(value >> shift));
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<char>(value >> shift));
 }
 
 uint32_t checked_u32(uint64_t value, const std::string& what) {
@@ -52,7 +53,8 @@ std::string encode_res_archive(const std::vector<res_archive_record>& records, i
         put_u32(out, offsets[i]);
         put_u32(out, static_cast<uint32_t>(r.stored.size()));
         put_u32(out, r.size);
-        if (version >= 0) put_u32(out, r.method);
+        if (version >= 0)
+            put_u32(out, r.method);
         if (version > 0) {
             const auto digest = r.sha512 ? *r.sha512 : sha512(r.stored);
             out.append(reinterpret_cast<const char*>(digest.data()), digest.size());
@@ -93,7 +95,8 @@ void check_res_entry_name(const std::string& name) {
         const std::string part = name.substr(start, end == std::string::npos ? end : end - start);
         if (part.empty() || part == "." || part == "..")
             BOOST_THROW_EXCEPTION(tarvine::error("Invalid entry name '%s'", name));
-        if (end == std::string::npos) return;
+        if (end == std::string::npos)
+            return;
         start = end + 1;
     }
 }
@@ -113,8 +116,7 @@ std::string pack_res_archive(const std::map<std::string, std::string>& files, ui
     return encode_res_archive(records, version);
 }
 
-std::string pack_res_directory(const std::filesystem::path& dir, uint32_t method,
-                               int32_t version) {
+std::string pack_res_directory(const std::filesystem::path& dir, uint32_t method, int32_t version) {
     dir_archive source(native_path_to_utf8(dir));
     std::map<std::string, std::string> files;
     for (const std::string& name : source.list(""))

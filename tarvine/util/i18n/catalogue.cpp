@@ -22,10 +22,12 @@ struct string_descriptor {
 // checked against the catalogue's size before anything is allocated.
 void check_descriptor_table(bin_istream& in, std::uint32_t at, std::uint32_t count) {
     in.seek(at);
-    if (std::uint64_t(count) * 8 > in.size() - in.position()) in.fail("Read past end of stream.");
+    if (std::uint64_t(count) * 8 > in.size() - in.position())
+        in.fail("Read past end of stream.");
 }
 
-std::vector<string_descriptor> read_descriptors(bin_istream& in, std::uint32_t at, std::uint32_t count, bool swap) {
+std::vector<string_descriptor> read_descriptors(bin_istream& in, std::uint32_t at,
+                                                std::uint32_t count, bool swap) {
     in.seek(at);
     std::vector<string_descriptor> descriptors(count);
     for (auto& d : descriptors) {
@@ -35,7 +37,7 @@ std::vector<string_descriptor> read_descriptors(bin_istream& in, std::uint32_t a
     return descriptors;
 }
 
-} // namespace
+}  // namespace
 
 string_table::string_table(const qstring& language, bin_istream& in) : language(language) {
     const std::uint64_t start = in.position();
@@ -73,4 +75,4 @@ string_table::string_table(const qstring& language, bin_istream& in) : language(
     }
 }
 
-} // namespace tarvine
+}  // namespace tarvine

@@ -17,7 +17,8 @@ class dyn_cow_array {
 public:
     dyn_cow_array() noexcept = default;
     dyn_cow_array(const dyn_cow_array& other) noexcept : block_(other.block_) {
-        if (block_) block_->shares.fetch_add(1, std::memory_order_relaxed);
+        if (block_)
+            block_->shares.fetch_add(1, std::memory_order_relaxed);
     }
     dyn_cow_array(dyn_cow_array&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
     ~dyn_cow_array() { release(block_); }
@@ -33,23 +34,28 @@ public:
         return *this;
     }
 
-    std::size_t size() const noexcept { return block_ ? static_cast<std::size_t>(block_->size) : 0; }
+    std::size_t size() const noexcept {
+        return block_ ? static_cast<std::size_t>(block_->size) : 0;
+    }
     bool empty() const noexcept { return size() == 0; }
 
     const T& at(std::size_t index) const {
-        if (index >= size()) throw std::out_of_range("dyn_cow_array::at");
+        if (index >= size())
+            throw std::out_of_range("dyn_cow_array::at");
         return block_->elements()[index];
     }
 
     void push_back(const T& value) {
-        T copy(value); // value may live in this very array
-        if (block_ && block_->shares.load(std::memory_order_acquire) == 1 && block_->size < block_->capacity) {
+        T copy(value);  // value may live in this very array
+        if (block_ && block_->shares.load(std::memory_order_acquire) == 1 &&
+            block_->size < block_->capacity) {
             ::new (block_->elements() + block_->size) T(std::move(copy));
             ++block_->size;
             return;
         }
         std::uint64_t capacity = 8;
-        while (capacity <= size()) capacity *= 2;
+        while (capacity <= size())
+            capacity *= 2;
         block* fresh = allocate(capacity);
         const bool sole = block_ && block_->shares.load(std::memory_order_acquire) == 1;
         try {
@@ -74,7 +80,9 @@ private:
         std::atomic<std::uint64_t> shares;
         std::uint64_t capacity;
         std::uint64_t size;
-        T* elements() noexcept { return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(this) + header_size()); }
+        T* elements() noexcept {
+            return reinterpret_cast<T*>(reinterpret_cast<unsigned char*>(this) + header_size());
+        }
     };
     static constexpr std::size_t header_size() {
         return (sizeof(block) + alignof(T) - 1) / alignof(T) * alignof(T);
@@ -84,13 +92,16 @@ private:
     }
 
     static block* allocate(std::uint64_t capacity) {
-        void* memory = ::operator new(header_size() + static_cast<std::size_t>(capacity) * sizeof(T), alignment());
+        void* memory = ::operator new(
+            header_size() + static_cast<std::size_t>(capacity) * sizeof(T), alignment());
         return ::new (memory) block{{1}, capacity, 0};
     }
 
     static void release(block* b) noexcept {
-        if (!b || b->shares.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
-        for (std::uint64_t i = b->size; i > 0; --i) b->elements()[i - 1].~T();
+        if (!b || b->shares.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        for (std::uint64_t i = b->size; i > 0; --i)
+            b->elements()[i - 1].~T();
         b->~block();
         ::operator delete(static_cast<void*>(b), alignment());
     }
@@ -98,4 +109,4 @@ private:
     block* block_ = nullptr;
 };
 
-} // namespace tarvine
+}  // namespace tarvine

@@ -17,7 +17,20 @@ namespace tarvine {
 
 namespace {
 
-enum class plural_rule { none, one_other, zero_one_other, lv, ga, ro, lt, east_slavic, cs, pl, sl, ar };
+enum class plural_rule {
+    none,
+    one_other,
+    zero_one_other,
+    lv,
+    ga,
+    ro,
+    lt,
+    east_slavic,
+    cs,
+    pl,
+    sl,
+    ar
+};
 enum class ordinal_rule { dot, romance, en, nl, fr, ga, sv };
 
 struct language_rules {
@@ -30,13 +43,15 @@ const language_rules& rules_of(const qstring& language) {
     static const auto table = [] {
         std::unordered_map<qstring, language_rules> t;
         auto set_plural = [&t](std::initializer_list<const char*> codes, plural_rule rule) {
-            for (const char* code : codes) t[qstring(code)].plural = rule;
+            for (const char* code : codes)
+                t[qstring(code)].plural = rule;
         };
         auto set_ordinal = [&t](std::initializer_list<const char*> codes, ordinal_rule rule) {
-            for (const char* code : codes) t[qstring(code)].ordinal = rule;
+            for (const char* code : codes)
+                t[qstring(code)].ordinal = rule;
         };
-        set_plural({"it", "bg", "id", "en", "nl", "es", "pt", "sv", "de", "nb", "nn", "da", "fo", "el", "fi", "et",
-                    "he", "eo", "tr", "hu"},
+        set_plural({"it", "bg", "id", "en", "nl", "es", "pt", "sv", "de", "nb",
+                    "nn", "da", "fo", "el", "fi", "et", "he", "eo", "tr", "hu"},
                    plural_rule::one_other);
         set_plural({"fr"}, plural_rule::zero_one_other);
         set_plural({"lv"}, plural_rule::lv);
@@ -61,19 +76,26 @@ const language_rules& rules_of(const qstring& language) {
     return found == table.end() ? fallback : found->second;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_language_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_language_char(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
 
 class formatter {
 public:
-    formatter(const istring& message, const string_table_map& tables) : message_(message), tables_(tables) {}
+    formatter(const istring& message, const string_table_map& tables)
+        : message_(message), tables_(tables) {}
 
     qstring run() {
         // A domain without a table formats untranslated under no language's rules.
         const auto found = tables_.find(message_.domain);
         const string_table* table = found == tables_.end() ? nullptr : found->second;
-        const qstring& text = message_.translatable && table ? table->translate(message_.text) : message_.text;
-        if (message_.arguments.empty()) return text; // placeholders are read only when there are arguments
+        const qstring& text =
+            message_.translatable && table ? table->translate(message_.text) : message_.text;
+        if (message_.arguments.empty())
+            return text;  // placeholders are read only when there are arguments
         language_ = table ? table->language : qstring();
 
         const std::string& s = text.str();
@@ -81,10 +103,12 @@ public:
         while (i_ < s.size()) {
             const char c = s[i_++];
             if (c != '%') {
-                if (!suppressed_) out_ += c;
+                if (!suppressed_)
+                    out_ += c;
                 continue;
             }
-            if (i_ == s.size()) break; // a "%" at the very end is dropped
+            if (i_ == s.size())
+                break;  // a "%" at the very end is dropped
             placeholder(s[i_++]);
         }
         return qstring(out_);
@@ -93,25 +117,32 @@ public:
 private:
     void placeholder(char c) {
         switch (c) {
-        case '%':
-            if (!suppressed_) out_ += '%';
-            break;
-        case 's':
-            if (!suppressed_) out_ += format_argument(sequential_++).str();
-            break;
-        case '|':
-            if (!branches_.empty()) ++branches_.back().first;
-            update_suppressed();
-            break;
-        case ']':
-            if (!branches_.empty()) branches_.pop_back();
-            update_suppressed();
-            break;
-        case '&': plural_selection(); break;
-        default:
-            if (!is_digit(c)) BOOST_THROW_EXCEPTION(parse_error());
-            --i_;
-            positional_argument();
+            case '%':
+                if (!suppressed_)
+                    out_ += '%';
+                break;
+            case 's':
+                if (!suppressed_)
+                    out_ += format_argument(sequential_++).str();
+                break;
+            case '|':
+                if (!branches_.empty())
+                    ++branches_.back().first;
+                update_suppressed();
+                break;
+            case ']':
+                if (!branches_.empty())
+                    branches_.pop_back();
+                update_suppressed();
+                break;
+            case '&':
+                plural_selection();
+                break;
+            default:
+                if (!is_digit(c))
+                    BOOST_THROW_EXCEPTION(parse_error());
+                --i_;
+                positional_argument();
         }
     }
 
@@ -119,17 +150,22 @@ private:
     // instead of overflowing; the wrapped number simply names no argument.
     std::uint32_t argument_number() {
         std::uint32_t number = 0;
-        while (i_ < text_->size() && is_digit((*text_)[i_])) number = number * 10 + static_cast<std::uint32_t>((*text_)[i_++] - '0');
+        while (i_ < text_->size() && is_digit((*text_)[i_]))
+            number = number * 10 + static_cast<std::uint32_t>((*text_)[i_++] - '0');
         return number;
     }
 
     // Argument numbers count from 1; 0 becomes an index no array reaches.
-    static std::size_t argument_index(std::uint32_t number) { return static_cast<std::uint32_t>(number - 1); }
+    static std::size_t argument_index(std::uint32_t number) {
+        return static_cast<std::uint32_t>(number - 1);
+    }
 
     qstring language_override() {
-        if (i_ == text_->size() || (*text_)[i_] != ':') return language_;
+        if (i_ == text_->size() || (*text_)[i_] != ':')
+            return language_;
         const std::size_t start = ++i_;
-        while (i_ < text_->size() && is_language_char((*text_)[i_])) ++i_;
+        while (i_ < text_->size() && is_language_char((*text_)[i_]))
+            ++i_;
         return qstring(text_->data() + start, i_ - start);
     }
 
@@ -147,7 +183,8 @@ private:
         const std::uint64_t n = numeric_argument(argument_index(argument_number()));
         const qstring language = language_override();
         const int category = plural_form(n, language);
-        if (i_ == text_->size() || (*text_)[i_] != '[') BOOST_THROW_EXCEPTION(parse_error());
+        if (i_ == text_->size() || (*text_)[i_] != '[')
+            BOOST_THROW_EXCEPTION(parse_error());
         ++i_;
         branches_.emplace_back(0, category);
         update_suppressed();
@@ -161,7 +198,8 @@ private:
         if (i_ < text_->size() && (*text_)[i_] == '#') {
             as_ordinal = true;
             form_start = ++i_;
-            while (i_ < text_->size() && (*text_)[i_] >= 'a' && (*text_)[i_] <= 'z') ++i_;
+            while (i_ < text_->size() && (*text_)[i_] >= 'a' && (*text_)[i_] <= 'z')
+                ++i_;
         }
         if (!suppressed_) {
             if (as_ordinal) {
@@ -173,12 +211,14 @@ private:
                 out_ += format_argument(index).str();
             }
         }
-        if (i_ == text_->size() || (*text_)[i_] != '%') BOOST_THROW_EXCEPTION(parse_error());
+        if (i_ == text_->size() || (*text_)[i_] != '%')
+            BOOST_THROW_EXCEPTION(parse_error());
         ++i_;
     }
 
     void update_suppressed() {
-        suppressed_ = std::any_of(branches_.begin(), branches_.end(), [](const auto& b) { return b.first != b.second; });
+        suppressed_ = std::any_of(branches_.begin(), branches_.end(),
+                                  [](const auto& b) { return b.first != b.second; });
     }
 
     const istring& message_;
@@ -189,22 +229,29 @@ private:
     std::string out_;
     bool suppressed_ = false;
     std::size_t sequential_ = 0;
-    std::vector<std::pair<std::int32_t, std::int32_t>> branches_; // current branch, selected branch
+    std::vector<std::pair<std::int32_t, std::int32_t>>
+        branches_;  // current branch, selected branch
 };
 
-} // namespace
+}  // namespace
 
 istring::istring(const char* text) : text(text) {}
 istring::istring(const qstring& text) : text(text) {}
 
-void istring::add_argument(const istring& argument) { arguments.push_back(argument); }
+void istring::add_argument(const istring& argument) {
+    arguments.push_back(argument);
+}
 
-qstring istring::operator()(const string_table_map& tables) const { return formatter(*this, tables).run(); }
+qstring istring::operator()(const string_table_map& tables) const {
+    return formatter(*this, tables).run();
+}
 
 qstring istring::operator()(const string_tables& tables) const {
-    if (!translatable && arguments.empty()) return text;
+    if (!translatable && arguments.empty())
+        return text;
     string_table_map map;
-    for (const auto& [domain, table] : tables) map.emplace(domain, &table);
+    for (const auto& [domain, table] : tables)
+        map.emplace(domain, &table);
     return (*this)(map);
 }
 
@@ -213,7 +260,9 @@ qstring istring::operator()(const string_table& table) const {
     return (*this)(map);
 }
 
-qstring istring::operator()() const { return (*this)(string_table_map()); }
+qstring istring::operator()() const {
+    return (*this)(string_table_map());
+}
 
 std::ostream& operator<<(std::ostream& out, const istring& message) {
     const string_table empty;
@@ -225,19 +274,35 @@ int plural_form(std::uint64_t n, const qstring& language) {
     const std::uint64_t n100 = n % 100;
     const bool teen = n100 >= 10 && n100 <= 19;
     switch (rules_of(language).plural) {
-    case plural_rule::none: return 0;
-    case plural_rule::one_other: return n == 1 ? 0 : 1;
-    case plural_rule::zero_one_other: return n <= 1 ? 0 : 1;
-    case plural_rule::lv: return n10 == 1 && n100 != 11 ? 0 : n != 0 ? 1 : 2;
-    case plural_rule::ga: return n == 1 ? 0 : n == 2 ? 1 : 2;
-    case plural_rule::ro: return n == 1 ? 0 : (n == 0 || (n100 >= 1 && n100 <= 19)) ? 1 : 2;
-    case plural_rule::lt: return n10 == 1 && n100 != 11 ? 0 : n10 >= 2 && !teen ? 1 : 2;
-    case plural_rule::east_slavic: return n10 == 1 && n100 != 11 ? 0 : n10 >= 2 && n10 <= 4 && !teen ? 1 : 2;
-    case plural_rule::cs: return n == 1 ? 0 : n >= 2 && n <= 4 ? 1 : 2;
-    case plural_rule::pl: return n == 1 ? 0 : n10 >= 2 && n10 <= 4 && !teen ? 1 : 2;
-    case plural_rule::sl: return n100 == 1 ? 0 : n100 == 2 ? 1 : n100 == 3 || n100 == 4 ? 2 : 3;
-    case plural_rule::ar:
-        return n == 0 ? 0 : n == 1 ? 1 : n == 2 ? 2 : n100 >= 3 && n100 <= 10 ? 3 : n100 >= 11 ? 4 : 5;
+        case plural_rule::none:
+            return 0;
+        case plural_rule::one_other:
+            return n == 1 ? 0 : 1;
+        case plural_rule::zero_one_other:
+            return n <= 1 ? 0 : 1;
+        case plural_rule::lv:
+            return n10 == 1 && n100 != 11 ? 0 : n != 0 ? 1 : 2;
+        case plural_rule::ga:
+            return n == 1 ? 0 : n == 2 ? 1 : 2;
+        case plural_rule::ro:
+            return n == 1 ? 0 : (n == 0 || (n100 >= 1 && n100 <= 19)) ? 1 : 2;
+        case plural_rule::lt:
+            return n10 == 1 && n100 != 11 ? 0 : n10 >= 2 && !teen ? 1 : 2;
+        case plural_rule::east_slavic:
+            return n10 == 1 && n100 != 11 ? 0 : n10 >= 2 && n10 <= 4 && !teen ? 1 : 2;
+        case plural_rule::cs:
+            return n == 1 ? 0 : n >= 2 && n <= 4 ? 1 : 2;
+        case plural_rule::pl:
+            return n == 1 ? 0 : n10 >= 2 && n10 <= 4 && !teen ? 1 : 2;
+        case plural_rule::sl:
+            return n100 == 1 ? 0 : n100 == 2 ? 1 : n100 == 3 || n100 == 4 ? 2 : 3;
+        case plural_rule::ar:
+            return n == 0                    ? 0
+                   : n == 1                  ? 1
+                   : n == 2                  ? 2
+                   : n100 >= 3 && n100 <= 10 ? 3
+                   : n100 >= 11              ? 4
+                                             : 5;
     }
     return 0;
 }
@@ -246,29 +311,42 @@ std::ostream& operator<<(std::ostream& out, const ordinal& o) {
     static const qstring feminine("f");
     const bool is_feminine = o.form == feminine;
     switch (rules_of(o.language).ordinal) {
-    case ordinal_rule::romance: return out << o.number << (is_feminine ? "\xC2\xAA" : "\xC2\xBA");
-    case ordinal_rule::en: {
-        const std::uint64_t n100 = o.number % 100;
-        const char* suffix = "th";
-        if (n100 < 10 || n100 > 19) {
-            switch (o.number % 10) {
-            case 1: suffix = "st"; break;
-            case 2: suffix = "nd"; break;
-            case 3: suffix = "rd"; break;
-            default: break;
+        case ordinal_rule::romance:
+            return out << o.number << (is_feminine ? "\xC2\xAA" : "\xC2\xBA");
+        case ordinal_rule::en: {
+            const std::uint64_t n100 = o.number % 100;
+            const char* suffix = "th";
+            if (n100 < 10 || n100 > 19) {
+                switch (o.number % 10) {
+                    case 1:
+                        suffix = "st";
+                        break;
+                    case 2:
+                        suffix = "nd";
+                        break;
+                    case 3:
+                        suffix = "rd";
+                        break;
+                    default:
+                        break;
+                }
             }
+            return out << o.number << suffix;
         }
-        return out << o.number << suffix;
-    }
-    case ordinal_rule::nl: return out << o.number << "e";
-    case ordinal_rule::fr:
-        if (o.number == 1) return out << (is_feminine ? "1re" : "1er");
-        return out << o.number << "e";
-    case ordinal_rule::ga: return out << o.number << "u\xCC\x81"; // "u" and a combining acute accent
-    case ordinal_rule::sv: return out << o.number << ":e";
-    case ordinal_rule::dot: break;
+        case ordinal_rule::nl:
+            return out << o.number << "e";
+        case ordinal_rule::fr:
+            if (o.number == 1)
+                return out << (is_feminine ? "1re" : "1er");
+            return out << o.number << "e";
+        case ordinal_rule::ga:
+            return out << o.number << "u\xCC\x81";  // "u" and a combining acute accent
+        case ordinal_rule::sv:
+            return out << o.number << ":e";
+        case ordinal_rule::dot:
+            break;
     }
     return out << o.number << ".";
 }
 
-} // namespace tarvine
+}  // namespace tarvine

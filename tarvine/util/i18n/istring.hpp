@@ -47,9 +47,9 @@ struct ordinal {
 
     std::uint64_t number;
     qstring language;
-    qstring form; // grammatical form such as "f", or empty
+    qstring form;  // grammatical form such as "f", or empty
 };
 
 std::ostream& operator<<(std::ostream& out, const ordinal& o);
 
-} // namespace tarvine
+}  // namespace tarvine

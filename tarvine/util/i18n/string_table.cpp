@@ -3,7 +3,8 @@
 namespace tarvine {
 
 const qstring& string_table::translate(const qstring& key) const {
-    if (key.empty()) return key;
+    if (key.empty())
+        return key;
     const auto found = entries.find(key);
     return found == entries.end() ? key : found->second;
 }
@@ -13,4 +14,4 @@ std::string string_table::translate(const std::string& key) const {
     return translate(interned).str();
 }
 
-} // namespace tarvine
+}  // namespace tarvine

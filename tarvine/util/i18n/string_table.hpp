@@ -34,4 +34,4 @@ public:
     qstring language;
 };
 
-} // namespace tarvine
+}  // namespace tarvine

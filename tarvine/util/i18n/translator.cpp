@@ -22,7 +22,8 @@ translator::translator(catalogue_reader reader) : reader_(std::move(reader)) {}
 
 void translator::set_language(const qstring& domain, const qstring& language) {
     const auto recorded = languages_.try_emplace(domain).first;
-    if (recorded->second == language) return;
+    if (recorded->second == language)
+        return;
 
     std::string bytes;
     try {
@@ -36,11 +37,14 @@ void translator::set_language(const qstring& domain, const qstring& language) {
     // Only a complete table is recorded, so a catalogue that fails to parse leaves the
     // previous language and table in place.
     tables_.insert_or_assign(domain, std::move(table));
-    table_map_.clear(); // the insertion may have moved every table
-    for (const auto& [name, t] : tables_) table_map_.emplace(name, &t);
+    table_map_.clear();  // the insertion may have moved every table
+    for (const auto& [name, t] : tables_)
+        table_map_.emplace(name, &t);
     recorded->second = language;
 }
 
-qstring istring::operator()(const translator& t) const { return t(*this); }
+qstring istring::operator()(const translator& t) const {
+    return t(*this);
+}
 
-} // namespace tarvine
+}  // namespace tarvine

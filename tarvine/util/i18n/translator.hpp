@@ -20,7 +20,8 @@ class translator {
 public:
     // Reads the catalogue file of a domain ("de.mo" in the domain's folder); raises
     // file_not_found when there is none.
-    using catalogue_reader = std::function<std::string(const qstring& domain, const std::string& file_name)>;
+    using catalogue_reader =
+        std::function<std::string(const qstring& domain, const std::string& file_name)>;
 
     // Catalogues from "<directory>/<domain>/<language>.mo".
     explicit translator(const fs::path& directory);
@@ -40,7 +41,7 @@ public:
 private:
     std::unordered_map<qstring, qstring> languages_;
     string_tables tables_;
-    string_table_map table_map_; // points into tables_; rebuilt whole after every load
+    string_table_map table_map_;  // points into tables_; rebuilt whole after every load
     catalogue_reader reader_;
 };
 
@@ -48,4 +49,4 @@ private:
 // the directory holds it.
 std::string read_file(const fs::path& directory, const std::string& file_name);
 
-} // namespace tarvine
+}  // namespace tarvine

@@ -11,7 +11,7 @@
 namespace tarvine {
 namespace {
 
-TEST(unicode_test, conversions_round_trip) {
+TEST(UnicodeTest, ConversionsRoundTrip) {
     const std::string text = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80";  // a é € 😀
     EXPECT_EQ(utf8_to_utf16(text), (std::wstring{L'a', 0xE9, 0x20AC, 0xD83D, 0xDE00}));
     EXPECT_EQ(utf8_to_utf16_units(text), (std::u16string{u'a', 0xE9, 0x20AC, 0xD83D, 0xDE00}));
@@ -44,7 +44,7 @@ void expect_fault(const std::function<void()>& f, fault expected, const std::str
     }
 }
 
-TEST(unicode_test, invalid_utf8_raises_the_library_errors) {
+TEST(UnicodeTest, InvalidUtf8RaisesTheLibraryErrors) {
     struct {
         std::string input;
         fault expected;
@@ -66,7 +66,7 @@ TEST(unicode_test, invalid_utf8_raises_the_library_errors) {
     }
 }
 
-TEST(unicode_test, invalid_utf16_and_utf32_raise_the_library_errors) {
+TEST(UnicodeTest, InvalidUtf16AndUtf32RaiseTheLibraryErrors) {
     expect_fault([] { utf16_to_utf8(std::wstring{0xDC00}); }, fault::invalid_utf16, "lone trail");
     expect_fault(
         [] {
@@ -90,7 +90,7 @@ TEST(unicode_test, invalid_utf16_and_utf32_raise_the_library_errors) {
                  "surrogate");
 }
 
-TEST(unicode_test, native_paths_carry_the_utf8_bytes) {
+TEST(UnicodeTest, NativePathsCarryTheUtf8Bytes) {
     const std::string name = "d\xC3\xA9j\xC3\xA0/vu.txt";
     EXPECT_EQ(utf8_to_native_path(name).native(), name);
     EXPECT_EQ(native_path_to_utf8(std::filesystem::path(name)), name);
@@ -98,7 +98,7 @@ TEST(unicode_test, native_paths_carry_the_utf8_bytes) {
                  "native");
 }
 
-TEST(unicode_test, create_parent_directories_makes_the_directories_above) {
+TEST(UnicodeTest, CreateParentDirectoriesMakesTheDirectoriesAbove) {
     testing::temp_dir base;
     const std::string file = (base / "a" / "b" / "f.txt").string();
     EXPECT_EQ(create_parent_directories(file), std::filesystem::path(file));
@@ -107,7 +107,7 @@ TEST(unicode_test, create_parent_directories_makes_the_directories_above) {
     EXPECT_NO_THROW(create_parent_directories(file));
 }
 
-TEST(unicode_test, replace_invalid_utf8_never_throws) {
+TEST(UnicodeTest, ReplaceInvalidUtf8NeverThrows) {
     EXPECT_EQ(replace_invalid_utf8("ok \xC3\xA9"), "ok \xC3\xA9");
     EXPECT_EQ(replace_invalid_utf8("a\xFF"
                                    "b"),
@@ -116,7 +116,7 @@ TEST(unicode_test, replace_invalid_utf8_never_throws) {
     EXPECT_EQ(replace_invalid_utf8("a\xE2\x82"), "a\xEF\xBF\xBD");
 }
 
-TEST(unicode_test, clamp_prefers_low) {
+TEST(UnicodeTest, ClampPrefersLow) {
     struct {
         int low, value, high, expected;
     } cases[] = {{0, 5, 3, 3}, {0, -2, 3, 0}, {0, 2, 3, 2}, {5, 4, 3, 5}, {5, 7, 3, 3}};

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <functional>
 #include <latch>
@@ -20,11 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/function.hpp>
+
 #include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/run_main.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/core/user_data.hpp"
-#include "tarvine/util/fs/node.hpp"
 
 namespace tarvine {
 namespace {
@@ -287,72 +284,6 @@ TEST(WorkerPoolThreads, ExitFinishesRunningJobsOnly) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "^(finished\n){4}$");
-}
-
-// A job still running when the game's main function returns: the start-up frame joins the pool
-// before it returns, so the job never outlives it into the exit.
-std::latch job_started(1);
-std::mutex main_returned_mutex;
-std::condition_variable main_returned_changed;
-bool main_returned = false;
-bool job_saw_main_return = false;
-std::latch job_ended(1);
-
-int main_leaving_a_job() {
-    // Never destroyed: destroying the handle would itself wait for the job.
-    static job_group* const group = new job_group;
-    group->submit([] {
-        job_started.count_down();
-        std::unique_lock lock(main_returned_mutex);
-        job_saw_main_return =
-            main_returned_changed.wait_for(lock, 500ms, [] { return main_returned; });
-        lock.unlock();
-        job_ended.count_down();
-    });
-    job_started.wait();
-    return 0;
-}
-
-TEST(WorkerPoolThreads, StartUpFrameJoinsThePoolBeforeItReturns) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            int result;
-            {
-                // Gone before the exit, which leaves destructors of locals unrun.
-                testing::temp_dir dir;
-                set_user_data_dir(dir.path());
-                result = run_main(main_leaving_a_job);
-            }
-            {
-                std::lock_guard lock(main_returned_mutex);
-                main_returned = true;
-            }
-            main_returned_changed.notify_all();
-            job_ended.wait();
-            std::exit(result == 0 && !job_saw_main_return ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
-}
-
-// Without the start-up frame the pool stops at exit, after the statics made later than it are
-// gone: what the jobs use must outlive them. The node cache is made here after the pool.
-TEST(WorkerPoolThreads, JobLookingUpNamesDuringExit) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            std::latch started(1);
-            job_group* const group = new job_group;
-            fs::get_node("PWD/first");
-            group->submit([&] {
-                started.count_down();
-                for (int i = 0; i < 20000; ++i)
-                    fs::get_node("PWD/looked_up/" + std::to_string(i));
-            });
-            started.wait();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

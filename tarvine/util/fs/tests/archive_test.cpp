@@ -22,18 +22,19 @@ std::unique_ptr<archive> read_only(const std::map<std::string, std::string>& fil
 std::vector<std::string> errors_of(const log_capture& log) {
     std::vector<std::string> errors;
     for (const auto& line : log.lines())
-        if (line.level >= 3) errors.push_back(line.text);
+        if (line.level >= 3)
+            errors.push_back(line.text);
     return errors;
 }
 
-TEST(archive_test, list_strips_the_directory_from_its_prefix_listing) {
+TEST(ArchiveTest, ListStripsTheDirectoryFromItsPrefixListing) {
     auto a = read_only({{"maps/a", "1"}, {"maps/b/c", "2"}, {"mapsx", "3"}, {"top", "4"}});
     EXPECT_EQ(a->list("maps"), (name_list{"a", "b/c"}));
     EXPECT_TRUE(a->list("").empty());  // asks for names beginning with a lone "/"
     EXPECT_TRUE(a->list("nothing").empty());
 }
 
-TEST(archive_test, read_only_defaults_log_and_return) {
+TEST(ArchiveTest, ReadOnlyDefaultsLogAndReturn) {
     auto a = read_only({{"f", "contents"}});
     log_capture log;
     a->write("f", "new");
@@ -49,7 +50,7 @@ TEST(archive_test, read_only_defaults_log_and_return) {
     EXPECT_FALSE(a->exists("g"));
 }
 
-TEST(archive_test, try_read_answers_missing_files_without_logging) {
+TEST(ArchiveTest, TryReadAnswersMissingFilesWithoutLogging) {
     auto a = read_only({{"f", "contents"}});
     log_capture log;
     const auto missing = a->try_read("nope");
@@ -67,7 +68,7 @@ TEST(archive_test, try_read_answers_missing_files_without_logging) {
     EXPECT_THROW(damaged.try_read("f"), tarvine::data_error);
 }
 
-TEST(archive_test, read_text_normalises) {
+TEST(ArchiveTest, ReadTextNormalises) {
     auto a = read_only({{"crlf", "a\r\nb\rc\n"},
                         {"crcrlf", "\r\r\n"},
                         {"bom", "\xEF\xBB\xBFx"},
@@ -85,7 +86,7 @@ TEST(archive_test, read_text_normalises) {
     EXPECT_THROW(a->read_text("missing"), tarvine::file_not_found);
 }
 
-TEST(archive_test, open_streambuf_serves_the_file_from_memory) {
+TEST(ArchiveTest, OpenStreambufServesTheFileFromMemory) {
     auto a = read_only({{"t", "x\r\ny"}});
     {
         auto buffer = a->open_streambuf("t", open_read | open_text);

@@ -32,7 +32,7 @@ std::vector<std::string> texts_at_least(const log_capture& log, int level) {
     return texts;
 }
 
-TEST(compound_archive_test, first_member_that_holds_a_file_answers) {
+TEST(CompoundArchiveTest, FirstMemberThatHoldsAFileAnswers) {
     temp_dir dir;
     compound_archive compound;
     ASSERT_TRUE(compound.add_res_archive(
@@ -54,7 +54,7 @@ TEST(compound_archive_test, first_member_that_holds_a_file_answers) {
     EXPECT_FALSE(compound.try_read("missing.txt"));
 }
 
-TEST(compound_archive_test, damaged_entry_in_an_earlier_member_is_raised) {
+TEST(CompoundArchiveTest, DamagedEntryInAnEarlierMemberIsRaised) {
     temp_dir dir;
     auto record = make_res_record("x.txt", "data", res_method_stored);
     record.sha512 = std::array<unsigned char, 64>{};  // a digest that cannot match
@@ -65,7 +65,7 @@ TEST(compound_archive_test, damaged_entry_in_an_earlier_member_is_raised) {
     EXPECT_THROW(compound.read_string("x.txt"), tarvine::data_error);
 }
 
-TEST(compound_archive_test, unusable_archive_files_are_not_added) {
+TEST(CompoundArchiveTest, UnusableArchiveFilesAreNotAdded) {
     temp_dir dir;
     spill(dir / "text", "this is no archive at all");
     // A valid archive whose entry count was raised past what the file can hold.
@@ -93,7 +93,7 @@ TEST(compound_archive_test, unusable_archive_files_are_not_added) {
     }
 }
 
-TEST(compound_archive_test, listing_merges_members_in_byte_order_once_each) {
+TEST(CompoundArchiveTest, ListingMergesMembersInByteOrderOnceEach) {
     temp_dir dir;
     compound_archive compound;
     compound.add_res_archive(
@@ -103,7 +103,7 @@ TEST(compound_archive_test, listing_merges_members_in_byte_order_once_each) {
     EXPECT_EQ((name_list{"a", "b", "c"}), compound.list("maps"));
 }
 
-TEST(compound_archive_test, first_directory_member_takes_the_writes) {
+TEST(CompoundArchiveTest, FirstDirectoryMemberTakesTheWrites) {
     temp_dir dir;
     spill(dir / "first/keep.txt", "kept");
     compound_archive compound;
@@ -134,7 +134,7 @@ TEST(compound_archive_test, first_directory_member_takes_the_writes) {
     EXPECT_EQ("kept", slurp(dir / "first/keep.txt"));
 }
 
-TEST(compound_archive_test, empty_compound_holds_nothing) {
+TEST(CompoundArchiveTest, EmptyCompoundHoldsNothing) {
     compound_archive compound;
     EXPECT_THROW(compound.read_string("a"), tarvine::file_not_found);
     EXPECT_FALSE(compound.exists("a"));

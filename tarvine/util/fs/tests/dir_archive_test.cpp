@@ -20,6 +20,7 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/tests/dir_archive_test_support.hpp"
 
 namespace tarvine::fs {
 namespace {
@@ -27,59 +28,16 @@ namespace {
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
 using tarvine::testing::temp_dir;
+using testing::errors_of;
+using testing::file_calls_override;
+using testing::writer_gate;
 namespace stdfs = std::filesystem;
 
 bool contains(const std::vector<std::string>& lines, const std::string& line) {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-std::vector<std::string> errors_of(const log_capture& log) {
-    std::vector<std::string> errors;
-    for (const auto& line : log.lines())
-        if (line.level >= 4)
-            errors.push_back(line.text);
-    return errors;
-}
-
-// Replaces the writer's system calls for one test.
-class file_calls_override {
-public:
-    explicit file_calls_override(const dir_archive::file_calls& calls) {
-        dir_archive::set_file_calls(calls);
-    }
-    ~file_calls_override() { dir_archive::set_file_calls(dir_archive::default_file_calls()); }
-};
-
-// Holds the writer inside its fsync until opened, so tests see writes that are still queued.
-struct writer_gate {
-    static inline std::mutex mutex;
-    static inline std::condition_variable changed;
-    static inline bool open = true;
-
-    static void close_gate() {
-        std::lock_guard lock(mutex);
-        open = false;
-    }
-    static void open_gate() {
-        {
-            std::lock_guard lock(mutex);
-            open = true;
-        }
-        changed.notify_all();
-    }
-    // Opens the gate when it goes, so a failing test never leaves a writer blocked.
-    struct closed {
-        closed() { close_gate(); }
-        ~closed() { open_gate(); }
-    };
-    static int fsync(int fd) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [] { return open; });
-        return ::fsync(fd);
-    }
-};
-
-TEST(dir_archive_test, queued_write_is_seen_at_once) {
+TEST(DirArchiveTest, QueuedWriteIsSeenAtOnce) {
     temp_dir dir;
     spill(dir / "save", "old");
     auto calls = dir_archive::default_file_calls();
@@ -107,7 +65,7 @@ TEST(dir_archive_test, queued_write_is_seen_at_once) {
     EXPECT_EQ(slurp(dir / "sub/fresh"), "12345");
 }
 
-TEST(dir_archive_test, second_write_keeps_first_as_backup) {
+TEST(DirArchiveTest, SecondWriteKeepsFirstAsBackup) {
     temp_dir dir;
     log_capture log;
     dir_archive archive(dir.str());
@@ -125,7 +83,7 @@ TEST(dir_archive_test, second_write_keeps_first_as_backup) {
                                         "Writing file (asynchronously): 'cfg/config'"}));
 }
 
-TEST(dir_archive_test, destruction_finishes_every_queued_write_in_order) {
+TEST(DirArchiveTest, DestructionFinishesEveryQueuedWriteInOrder) {
     temp_dir dir;
     log_capture log;
     {
@@ -141,53 +99,7 @@ TEST(dir_archive_test, destruction_finishes_every_queued_write_in_order) {
     EXPECT_EQ(log.texts(), expected);
 }
 
-// The last holder lets the archive go on the writer thread itself (here inside the writer's
-// close call), where the writer cannot be joined: the writer finishes the queue alone.
-struct let_go_on_close {
-    static inline std::shared_ptr<dir_archive> held;
-    static inline std::mutex mutex;
-    static inline std::condition_variable changed;
-    static inline int closes = 0;
-
-    static int close(int fd) {
-        held.reset();
-        const int result = ::close(fd);
-        // Notified under the lock: once the test has seen the count it may end, and the
-        // condition variable with it.
-        std::lock_guard lock(mutex);
-        ++closes;
-        changed.notify_all();
-        return result;
-    }
-};
-
-TEST(DirArchiveThreads, DestroyedOnItsWriterThreadTheWriterFinishesTheQueue) {
-    temp_dir dir;
-    log_capture log;
-    auto calls = dir_archive::default_file_calls();
-    calls.fsync = writer_gate::fsync;
-    calls.close = let_go_on_close::close;
-    file_calls_override seam(calls);
-    {
-        writer_gate::closed gate;
-        auto archive = std::make_shared<dir_archive>(dir.str());
-        for (const char* name : {"a", "b", "c"})
-            archive->write(name, name);
-        let_go_on_close::held = std::move(archive);
-    }
-    {
-        std::unique_lock lock(let_go_on_close::mutex);
-        let_go_on_close::changed.wait(lock, [] { return let_go_on_close::closes == 3; });
-    }
-    // "c" is renamed after its close; the writer then ends by itself.
-    for (int i = 0; i < 1000 && slurp(dir / "c") != "c"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    for (const char* name : {"a", "b", "c"})
-        EXPECT_EQ(slurp(dir / name), name);
-    EXPECT_TRUE(errors_of(log).empty());
-}
-
-TEST(dir_archive_test, names_leaving_the_directory_are_missing_files) {
+TEST(DirArchiveTest, NamesLeavingTheDirectoryAreMissingFiles) {
     temp_dir dir;
     spill(dir / "inside/ok", "x");
     spill(dir / "outside", "secret");
@@ -232,7 +144,7 @@ TEST(dir_archive_test, names_leaving_the_directory_are_missing_files) {
     EXPECT_TRUE(contains(log.texts(), "Exception occurred while writing to file '../outside'"));
 }
 
-TEST(dir_archive_test, root_archive_takes_absolute_posix_names) {
+TEST(DirArchiveTest, RootArchiveTakesAbsolutePosixNames) {
     temp_dir dir;
     spill(dir / "a.txt", "abc");
     dir_archive root("/");
@@ -249,7 +161,7 @@ TEST(dir_archive_test, root_archive_takes_absolute_posix_names) {
     EXPECT_EQ(slurp(dir / "b/c.txt"), "written");
 }
 
-TEST(dir_archive_test, listings_are_sorted_files_without_dot_names) {
+TEST(DirArchiveTest, ListingsAreSortedFilesWithoutDotNames) {
     temp_dir dir;
     for (const char* name :
          {"b.txt", "a.txt", ".hidden", "sub/z", "sub/.git/config", "sub/deep/y", "saves/ga1",
@@ -270,7 +182,7 @@ TEST(dir_archive_test, listings_are_sorted_files_without_dot_names) {
     EXPECT_EQ(archive.list("sub"), (name_list{"deep/y", "queued", "z"}));
 }
 
-TEST(dir_archive_test, remove_and_rename_finish_queued_writes_first) {
+TEST(DirArchiveTest, RemoveAndRenameFinishQueuedWritesFirst) {
     temp_dir dir;
     dir_archive archive(dir.str());
     archive.write("gone", "data");
@@ -286,7 +198,7 @@ TEST(dir_archive_test, remove_and_rename_finish_queued_writes_first) {
     EXPECT_THROW(archive.rename("old", "other"), stdfs::filesystem_error);
 }
 
-TEST(dir_archive_test, write_stream_on_a_queued_name_lands_after_the_queued_write) {
+TEST(DirArchiveTest, WriteStreamOnAQueuedNameLandsAfterTheQueuedWrite) {
     temp_dir dir;
     dir_archive archive(dir.str());
     archive.write("f", "queued");
@@ -300,7 +212,7 @@ TEST(dir_archive_test, write_stream_on_a_queued_name_lands_after_the_queued_writ
     EXPECT_FALSE(stdfs::exists(dir / "f.bak"));  // the queued write was the first of the name
 }
 
-TEST(dir_archive_test, open_streambuf_modes) {
+TEST(DirArchiveTest, OpenStreambufModes) {
     temp_dir dir;
     spill(dir / "f", "abc");
     stdfs::create_directories(dir / "d");
@@ -333,7 +245,7 @@ TEST(dir_archive_test, open_streambuf_modes) {
               std::make_error_code(std::errc::no_such_file_or_directory));
 }
 
-TEST(dir_archive_test, empty_root_is_the_current_directory) {
+TEST(DirArchiveTest, EmptyRootIsTheCurrentDirectory) {
     temp_dir dir;
     const stdfs::path previous = stdfs::current_path();
     stdfs::current_path(dir.path());
@@ -348,7 +260,7 @@ TEST(dir_archive_test, empty_root_is_the_current_directory) {
     EXPECT_EQ(slurp(dir / "bare.txt"), "here");
 }
 
-TEST(dir_archive_test, read_error_is_reported_not_truncated) {
+TEST(DirArchiveTest, ReadErrorIsReportedNotTruncated) {
     // Reading this process's memory from address 0 fails with EIO after the open succeeds.
     dir_archive root("/");
     std::string out = "unchanged";
@@ -359,7 +271,7 @@ TEST(dir_archive_test, read_error_is_reported_not_truncated) {
 // A file is read at the size fstat gives, and on past it: files of the proc file system report
 // a size of 0 and still have contents. What is not a regular file is no file of the archive and
 // is not waited on: a pipe without a writer would block an ordinary open.
-TEST(dir_archive_test, reads_whole_files_whatever_size_they_report) {
+TEST(DirArchiveTest, ReadsWholeFilesWhateverSizeTheyReport) {
     temp_dir dir;
     std::string large(200000, '\0');
     for (std::size_t i = 0; i < large.size(); ++i)
@@ -404,7 +316,7 @@ const write_fault write_faults[] = {
     {"close fails", {::write, ::fsync, [](int fd) { return ::close(fd), errno = EIO, -1; }}},
 };
 
-TEST(dir_archive_test, failed_store_leaves_old_file) {
+TEST(DirArchiveTest, FailedStoreLeavesOldFile) {
     for (const write_fault& fault : write_faults) {
         SCOPED_TRACE(fault.label);
         temp_dir dir;
@@ -424,7 +336,7 @@ TEST(dir_archive_test, failed_store_leaves_old_file) {
     }
 }
 
-TEST(dir_archive_test, unopenable_new_file_leaves_old_file) {
+TEST(DirArchiveTest, UnopenableNewFileLeavesOldFile) {
     temp_dir dir;
     spill(dir / "save", "old");
     stdfs::create_directories(dir / "save.new");  // cannot be opened as a file
@@ -505,7 +417,7 @@ const disk_fault disk_faults[] = {
      }},
 };
 
-TEST(dir_archive_test, disk_faults_leave_old_file) {
+TEST(DirArchiveTest, DiskFaultsLeaveOldFile) {
     for (const disk_fault& fault : disk_faults) {
         SCOPED_TRACE(fault.label);
         temp_dir dir;
@@ -543,7 +455,7 @@ bool is_complete_version(const std::string& text) {
     return std::sscanf(text.c_str(), "version %d\n", &n) == 1 && text == version_text(n);
 }
 
-TEST(dir_archive_crash, killed_writer_leaves_one_complete_version) {
+TEST(DirArchiveCrash, KilledWriterLeavesOneCompleteVersion) {
     temp_dir dir;
     {
         dir_archive archive(dir.str());
@@ -579,45 +491,6 @@ TEST(dir_archive_crash, killed_writer_leaves_one_complete_version) {
     archive.write("save", version_text(99999));
     archive.flush();
     EXPECT_EQ(slurp(dir / "save"), version_text(99999));
-}
-
-// Run under ThreadSanitizer with --gtest_filter='DirArchiveThreads.*'.
-TEST(DirArchiveThreads, writes_racing_flushes_are_never_lost) {
-    temp_dir dir;
-    {
-        dir_archive archive(dir.str());
-        std::atomic<bool> done{false};
-        std::thread flusher([&] {
-            while (!done)
-                archive.flush();
-        });
-        std::vector<std::thread> writers;
-        for (int t = 0; t < 4; ++t)
-            writers.emplace_back([&, t] {
-                for (int i = 0; i < 50; ++i) {
-                    const std::string name = "t" + std::to_string(t) + "_" + std::to_string(i % 5);
-                    archive.write(name, std::to_string(i));
-                    if (archive.read_string(name).empty())
-                        ADD_FAILURE() << name;
-                }
-            });
-        for (auto& w : writers)
-            w.join();
-        done = true;
-        flusher.join();
-        // Every write above has been carried out or is queued for a running writer.
-        for (int t = 0; t < 4; ++t)
-            for (int k = 0; k < 5; ++k) {
-                const std::string name = "t" + std::to_string(t) + "_" + std::to_string(k);
-                EXPECT_EQ(archive.read_string(name), std::to_string(45 + k)) << name;
-            }
-        archive.flush();
-    }
-    for (int t = 0; t < 4; ++t)
-        for (int k = 0; k < 5; ++k) {
-            const std::string name = "t" + std::to_string(t) + "_" + std::to_string(k);
-            EXPECT_EQ(slurp(dir / name), std::to_string(45 + k)) << name;
-        }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ std::size_t count_of(const log_capture& log, const std::string& text) {
     return static_cast<std::size_t>(std::count(texts.begin(), texts.end(), text));
 }
 
-TEST(node_test, names_that_give_no_node) {
+TEST(NodeTest, NamesThatGiveNoNode) {
     EXPECT_EQ(nullptr, get_node(""));
     EXPECT_EQ(nullptr, get_node("report.txt"));
     EXPECT_NE(nullptr, get_node("BASE"));
@@ -47,7 +47,7 @@ TEST(node_test, names_that_give_no_node) {
     }
 }
 
-TEST(node_test, parent_components_collapse) {
+TEST(NodeTest, ParentComponentsCollapse) {
     struct collapse_case {
         const char* name;
         const char* full_name;
@@ -77,7 +77,7 @@ TEST(node_test, parent_components_collapse) {
     EXPECT_EQ(get_node("BASE"), dots->parent());
 }
 
-TEST(node_test, a_released_node_is_made_afresh) {
+TEST(NodeTest, AReleasedNodeIsMadeAfresh) {
     std::weak_ptr<node> first = get_node("BASE/released/x");
     EXPECT_TRUE(first.expired());
     node_ptr again = get_node("BASE/released/x");
@@ -89,7 +89,7 @@ TEST(node_test, a_released_node_is_made_afresh) {
 // Names that would reach outside their mount hold no file, although the file they would reach
 // exists: a marker in a scratch directory beside the executable's directory, which must come
 // through untouched.
-TEST(node_test, no_name_escapes_its_mount) {
+TEST(NodeTest, NoNameEscapesItsMount) {
     temp_dir beside(base_directory().parent_path(), "tarvine-escape-");
     spill(beside / "marker", "marker");
     const std::string outside = beside.path().filename().string() + "/marker";
@@ -159,7 +159,7 @@ TEST(Node, CacheFollowsTheLiveNodes) {
     EXPECT_EQ("BASE/kept", kept->parent()->full_name());
 }
 
-TEST(node_test, archive_file_is_browsed_as_a_directory_and_opened_once) {
+TEST(NodeTest, ArchiveFileIsBrowsedAsADirectoryAndOpenedOnce) {
     base_scratch dir;
     spill(dir / "res/pack",
           pack_res_archive({{"dir/file", "inside"}, {"dir/other", "second"}, {"top", "t"}},
@@ -190,7 +190,7 @@ std::string damaged_archive() {
     return bytes;
 }
 
-TEST(node_test, names_below_a_file_that_is_no_usable_archive_hold_nothing) {
+TEST(NodeTest, NamesBelowAFileThatIsNoUsableArchiveHoldNothing) {
     struct file_case {
         const char* name;
         std::string contents;
@@ -218,7 +218,7 @@ TEST(node_test, names_below_a_file_that_is_no_usable_archive_hold_nothing) {
     }
 }
 
-TEST(node_test, reset_tries_the_file_again) {
+TEST(NodeTest, ResetTriesTheFileAgain) {
     base_scratch dir;
     node_ptr pack = get_node(dir.name() + "/pack");
     node_ptr file = get_node(dir.name() + "/pack/a");
@@ -230,7 +230,7 @@ TEST(node_test, reset_tries_the_file_again) {
     EXPECT_EQ("now here", file->read());
 }
 
-TEST(node_test, base_dir_txt_names_the_base_directory) {
+TEST(NodeTest, BaseDirTxtNamesTheBaseDirectory) {
     struct base_case {
         const char* text;
         const char* directory;  // where the text leads, below the scratch directory
@@ -256,7 +256,7 @@ TEST(node_test, base_dir_txt_names_the_base_directory) {
     EXPECT_EQ("here", base_directory_archive(dir.str())->read_string("probe.txt"));
 }
 
-TEST(node_test, mounts_and_their_listings) {
+TEST(NodeTest, MountsAndTheirListings) {
     const mount_map& mounts = mount_table();
     EXPECT_EQ(3u, mounts.size());
     for (const char* name : {"ROOT", "PWD", "BASE"}) {
@@ -276,7 +276,7 @@ TEST(node_test, mounts_and_their_listings) {
               std::find(base_files.begin(), base_files.end(), dir.relative() + "/b/c.txt"));
 }
 
-TEST(node_test, flush_all_waits_for_queued_writes) {
+TEST(NodeTest, FlushAllWaitsForQueuedWrites) {
     temp_dir dir;
     path target = path::from_native(dir.path());
     for (int i = 0; i < 10; ++i)

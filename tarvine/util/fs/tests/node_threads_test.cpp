@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <latch>
 #include <map>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/function.hpp>
 
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/path.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
 #include "tarvine/util/fs/tests/mount_test_files.hpp"
+#include "tarvine/util/worker_pool.hpp"
 
 namespace tarvine::fs {
 namespace {
@@ -54,6 +60,26 @@ TEST(NodeThreads, ConcurrentLookupsResolveToTheSameFiles) {
     for (auto& thread : threads)
         thread.join();
     EXPECT_EQ(0, wrong.load());
+}
+
+// Without the start-up frame the worker pool stops at exit, after the statics made later than it
+// are gone: what the jobs use must outlive them. The node cache is made here after the pool.
+TEST(NodeThreads, WorkerPoolJobLookingUpNamesDuringExit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::latch started(1);
+            auto* const group = new thread_pool::job_group;
+            get_node("PWD/first");
+            group->submit([&] {
+                started.count_down();
+                for (int i = 0; i < 20000; ++i)
+                    get_node("PWD/looked_up/" + std::to_string(i));
+            });
+            started.wait();
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

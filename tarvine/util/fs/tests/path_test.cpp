@@ -26,7 +26,7 @@ std::string function_of(const tarvine::error& e) {
     return info_or<boost::throw_function>(e, "<none>");
 }
 
-TEST(path_test, text_form_round_trip) {
+TEST(PathTest, TextFormRoundTrip) {
     struct text_case {
         const char* text;
         names read;
@@ -62,7 +62,7 @@ TEST(path_test, text_form_round_trip) {
     }
 }
 
-TEST(path_test, single_name_construction) {
+TEST(PathTest, SingleNameConstruction) {
     EXPECT_TRUE(path("").empty());
     EXPECT_TRUE(path("report.txt").empty());
     const path p("BASE/a|b");  // neither split nor decoded
@@ -70,7 +70,7 @@ TEST(path_test, single_name_construction) {
     EXPECT_EQ("BASE/a%7cb", p.to_string());
 }
 
-TEST(path_test, combining) {
+TEST(PathTest, Combining) {
     EXPECT_EQ((names{"BASE/data/x"}),
               full_names((path("BASE/data/y") / "../x").read_alternatives()));
     const path p = path::parse("BASE/a|PWD/b&PWD/c");
@@ -89,7 +89,7 @@ TEST(path_test, combining) {
     EXPECT_EQ("BASE/a|BASE/b|BASE/a&PWD/w", added.to_string());
 }
 
-TEST(path_test, file_name_and_extension) {
+TEST(PathTest, FileNameAndExtension) {
     struct name_case {
         const char* text;
         const char* filename;
@@ -112,7 +112,7 @@ TEST(path_test, file_name_and_extension) {
     }
 }
 
-TEST(path_test, from_native_writes_through_the_writer_thread_and_reads_back) {
+TEST(PathTest, FromNativeWritesThroughTheWriterThreadAndReadsBack) {
     temp_dir dir;
     const path folder = path::from_native(dir.path());
     EXPECT_EQ("ROOT/" + dir.str(), folder.to_string());
@@ -136,7 +136,7 @@ TEST(path_test, from_native_writes_through_the_writer_thread_and_reads_back) {
     EXPECT_FALSE(std::filesystem::exists(dir / "saves/game 1.sav"));
 }
 
-TEST(path_test, read_alternatives_are_tried_in_order) {
+TEST(PathTest, ReadAlternativesAreTriedInOrder) {
     base_scratch dir;
     spill(dir / "b/f", "from b");
     spill(dir / "c/f", "from c");
@@ -161,7 +161,7 @@ TEST(path_test, read_alternatives_are_tried_in_order) {
     }
 }
 
-TEST(path_test, an_error_other_than_a_missing_file_stops_the_search) {
+TEST(PathTest, AnErrorOtherThanAMissingFileStopsTheSearch) {
     base_scratch dir;
     auto record = make_res_record("f", "data", res_method_stored);
     record.sha512 = std::array<unsigned char, 64>{};
@@ -172,7 +172,7 @@ TEST(path_test, an_error_other_than_a_missing_file_stops_the_search) {
     EXPECT_THROW(p.try_read(), tarvine::data_error);
 }
 
-TEST(path_test, texts_and_streams) {
+TEST(PathTest, TextsAndStreams) {
     base_scratch dir;
     spill(dir / "t.txt", "\xef\xbb\xbfone\r\ntwo\r");
     const path p(dir.name() + "/t.txt");
@@ -207,7 +207,7 @@ TEST(path_test, texts_and_streams) {
     EXPECT_FALSE(std::filesystem::exists(dir / "y"));
 }
 
-TEST(path_test, open_streambuf_for_writing_uses_only_the_first_alternative) {
+TEST(PathTest, OpenStreambufForWritingUsesOnlyTheFirstAlternative) {
     base_scratch dir;
     spill(dir / "second/f", "existing");
     const path p = path::parse("nomount/f|" + dir.name() + "/second/f");
@@ -221,7 +221,7 @@ TEST(path_test, open_streambuf_for_writing_uses_only_the_first_alternative) {
     EXPECT_EQ(nullptr, path().open_streambuf(open_read));
 }
 
-TEST(path_test, writes_go_to_the_first_read_alternative_only) {
+TEST(PathTest, WritesGoToTheFirstReadAlternativeOnly) {
     temp_dir dir;
     const path root = path::from_native(dir.path());
     const path p =
@@ -239,7 +239,7 @@ TEST(path_test, writes_go_to_the_first_read_alternative_only) {
     EXPECT_FALSE(std::filesystem::exists(dir / "b"));
 }
 
-TEST(path_test, write_also_targets_alone_succeed_when_one_takes_the_data) {
+TEST(PathTest, WriteAlsoTargetsAloneSucceedWhenOneTakesTheData) {
     temp_dir dir;
     const std::string root = path::from_native(dir.path()).to_string();
     struct target_case {
@@ -272,7 +272,7 @@ TEST(path_test, write_also_targets_alone_succeed_when_one_takes_the_data) {
     }
 }
 
-TEST(path_test, write_if_changed_leaves_equal_contents_alone) {
+TEST(PathTest, WriteIfChangedLeavesEqualContentsAlone) {
     base_scratch dir;
     spill(dir / "pack", pack_res_archive({{"f", "same"}}, res_method_stored));
     const path p(dir.name() + "/pack/f");
@@ -290,7 +290,7 @@ TEST(path_test, write_if_changed_leaves_equal_contents_alone) {
     EXPECT_EQ("first", slurp(native / "new.txt"));
 }
 
-TEST(path_test, resolving_narrows_to_the_first_existing_alternative) {
+TEST(PathTest, ResolvingNarrowsToTheFirstExistingAlternative) {
     base_scratch dir;
     spill(dir / "b/f", "b");
     spill(dir / "c/f", "c");
@@ -314,7 +314,7 @@ TEST(path_test, resolving_narrows_to_the_first_existing_alternative) {
     EXPECT_EQ("&" + dir.name() + "/w", missing.to_string());
 }
 
-TEST(path_test, listing_merges_alternatives) {
+TEST(PathTest, ListingMergesAlternatives) {
     base_scratch dir;
     spill(dir / "one/x", "");
     spill(dir / "one/b/z", "");
@@ -327,6 +327,15 @@ TEST(path_test, listing_merges_alternatives) {
     EXPECT_EQ((name_list{"b/z", "x"}), path(dir.name() + "/one").list());
     EXPECT_EQ((name_list{"p", "q"}), path(dir.name() + "/pack/d").list());
     EXPECT_TRUE(path().list().empty());
+}
+
+TEST(PathTest, IsFormattedInItsTextFormWithoutQuotes) {
+    const path file = path::parse("BASE/a b|BASE/x%7cy&PWD/c");
+    EXPECT_EQ(format_string("Saving configuration to %s...", file),
+              "Saving configuration to BASE/a b|BASE/x%7cy&PWD/c...");
+    log_capture capture;
+    log_message(2, "%s", file);
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"BASE/a b|BASE/x%7cy&PWD/c"});
 }
 
 }  // namespace

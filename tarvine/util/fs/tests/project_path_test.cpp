@@ -17,9 +17,9 @@ using names = std::vector<std::string>;
 
 // A project of a unique name with its two data directories below the executable's directory,
 // removed at the end.
-class project_path_test : public ::testing::Test {
+class ProjectPathTest : public ::testing::Test {
 protected:
-    ~project_path_test() override {
+    ~ProjectPathTest() override {
         std::error_code ignored;
         std::filesystem::remove_all(intermediate(project), ignored);
     }
@@ -49,7 +49,7 @@ protected:
     const std::string project = own_data.relative().substr(std::string("data/").size());
 };
 
-TEST_F(project_path_test, without_dependencies) {
+TEST_F(ProjectPathTest, WithoutDependencies) {
     log_capture log;
     const path p = project_path(project);
     EXPECT_EQ(expected_alternatives({}), full_names(p.read_alternatives()));
@@ -62,7 +62,7 @@ TEST_F(project_path_test, without_dependencies) {
               lines);
 }
 
-TEST_F(project_path_test, dependencies_add_their_directories_in_file_order) {
+TEST_F(ProjectPathTest, DependenciesAddTheirDirectoriesInFileOrder) {
     // Only below the intermediate directory: read from there. Empty lines add nothing; a
     // dependency on two lines is added twice.
     spill(intermediate(project) / "dependencies.txt", "alpha\r\n\nbeta\nalpha");
@@ -74,7 +74,7 @@ TEST_F(project_path_test, dependencies_add_their_directories_in_file_order) {
               log.texts());
 }
 
-TEST_F(project_path_test, dependency_lines_add_no_alternatives_or_targets_of_their_own) {
+TEST_F(ProjectPathTest, DependencyLinesAddNoAlternativesOrTargetsOfTheirOwn) {
     spill(data(project) / "dependencies.txt",
           "a|BASE/evil&PWD/target\n../../outside\nok/../../x\nb%7cc\nlib/sub\n");
     log_capture log;
@@ -90,7 +90,7 @@ TEST_F(project_path_test, dependency_lines_add_no_alternatives_or_targets_of_the
               log.texts());
 }
 
-TEST_F(project_path_test, files_are_found_through_the_alternatives) {
+TEST_F(ProjectPathTest, FilesAreFoundThroughTheAlternatives) {
     spill(data(project) / "dependencies.txt", project + "_dep\n");
     spill(data(project) / "own.txt", "own");
     spill(intermediate(project) / "own.txt", "shadowed");

@@ -12,10 +12,11 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/allocation_tracker.hpp"
+#include "tarvine/core/tests/allocation_tracker_operators.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
+#include "tarvine/util/fs/tests/random_bytes.hpp"
 #include "tarvine/util/libs/lzma.hpp"
 #include "tarvine/util/libs/zstd.hpp"
 
@@ -24,6 +25,7 @@ namespace {
 
 using tarvine::testing::expect_error;
 using tarvine::testing::info_or;
+using tarvine::testing::random_bytes;
 using tarvine::testing::slurp;
 using tarvine::testing::spill;
 using tarvine::testing::temp_dir;
@@ -32,14 +34,6 @@ using tarvine::testing::allocations::tracking;
 
 std::unique_ptr<res_archive> open_bytes(const std::string& bytes) {
     return std::make_unique<res_archive>(std::make_unique<std::stringbuf>(bytes, std::ios::in));
-}
-
-std::string random_bytes(std::size_t n, unsigned seed) {
-    std::mt19937 random(seed);
-    std::string bytes(n, '\0');
-    for (char& c : bytes)
-        c = static_cast<char>(random());
-    return bytes;
 }
 
 const std::map<std::string, std::string>& sample_files() {
@@ -76,7 +70,7 @@ struct format {
     uint32_t method;
 };
 
-TEST(res_archive_test, round_trip_for_every_version_and_method) {
+TEST(ResArchiveTest, RoundTripForEveryVersionAndMethod) {
     const format formats[] = {{-1, 0}, {0, 0}, {0, 1}, {0, 2}, {1, 0},
                               {1, 1},  {1, 2}, {2, 0}, {2, 1}, {2, 2}};
     for (const format& f : formats) {
@@ -122,14 +116,14 @@ TEST(res_archive_test, round_trip_for_every_version_and_method) {
     EXPECT_THROW(pack_res_archive(sample_files(), res_method_xz, -1), tarvine::error);
 }
 
-TEST(res_archive_test, packing_is_reproducible_and_checks_names) {
+TEST(ResArchiveTest, PackingIsReproducibleAndChecksNames) {
     EXPECT_EQ(pack_res_archive(sample_files(), res_method_zstd),
               pack_res_archive(sample_files(), res_method_zstd));
     for (const std::string bad : {"", "/a", "a/", "a//b", "./a", "a/../b", "..", "a/."})
         EXPECT_THROW(pack_res_archive({{bad, "x"}}, res_method_stored), tarvine::error) << bad;
 }
 
-TEST(res_archive_test, odd_directories_read_as_the_format_says) {
+TEST(ResArchiveTest, OddDirectoriesReadAsTheFormatSays) {
     res_archive_record empty_size{"monsters/zero", "not empty", 0, res_method_stored, {}};
     res_archive_record method7{"monsters/Seven", "as is", 5, 7, {}};
     res_archive_record first{"monsters/", "first", 5, res_method_stored, {}};
@@ -156,7 +150,7 @@ TEST(res_archive_test, odd_directories_read_as_the_format_says) {
     EXPECT_THROW(archive->read_string("monsters/big"), tarvine::file_not_found);
 }
 
-TEST(res_archive_test, files_that_are_no_archives_stay_closed) {
+TEST(ResArchiveTest, FilesThatAreNoArchivesStayClosed) {
     {
         log_capture log;
         auto archive = open_bytes(std::string("tarvine archiveX", 16) + std::string(20, '\0'));
@@ -181,7 +175,7 @@ TEST(res_archive_test, files_that_are_no_archives_stay_closed) {
     }
 }
 
-TEST(res_archive_test, opens_from_a_file) {
+TEST(ResArchiveTest, OpensFromAFile) {
     temp_dir dir;
     spill(dir / "data.res", pack_res_archive(sample_files(), res_method_xz));
     res_archive archive((dir / "data.res").string());
@@ -241,7 +235,7 @@ struct damage {
     bool fails_at_open;
 };
 
-TEST(res_archive_test, damaged_archives_fail_cleanly_without_large_allocations) {
+TEST(ResArchiveTest, DamagedArchivesFailCleanlyWithoutLargeAllocations) {
     const one_entry_archive a({"f", "payload", 7, res_method_stored, {}});
     const std::string xz_bomb = lzma_compress(std::string(16 << 20, '\0'));
     const std::string zstd_bomb = frame_with_huge_declared_size();
@@ -286,7 +280,7 @@ TEST(res_archive_test, damaged_archives_fail_cleanly_without_large_allocations) 
     }
 }
 
-TEST(res_archive_test, damaged_directory_names_the_file) {
+TEST(ResArchiveTest, DamagedDirectoryNamesTheFile) {
     temp_dir dir;
     const one_entry_archive a({"f", "x", 1, res_method_stored, {}});
     spill(dir / "bad.res", a.with(a.directory, 1000));
@@ -302,7 +296,7 @@ TEST(res_archive_test, damaged_directory_names_the_file) {
     }
 }
 
-TEST(res_archive_test, file_shortened_after_opening_gives_a_short_read_error) {
+TEST(ResArchiveTest, FileShortenedAfterOpeningGivesAShortReadError) {
     temp_dir dir;
     spill(dir / "data.res", pack_res_archive(sample_files(), res_method_stored));
     res_archive archive((dir / "data.res").string());
@@ -310,40 +304,6 @@ TEST(res_archive_test, file_shortened_after_opening_gives_a_short_read_error) {
     std::filesystem::resize_file(dir / "data.res", 30);
     expect_error<tarvine::data_error>([&] { archive.read_string("dir/sub/c.txt"); },
                                       "Damaged resource archive: short read of dir/sub/c.txt");
-}
-
-// Run under ThreadSanitizer with --gtest_filter='ResArchiveThreads.*'.
-TEST(ResArchiveThreads, eight_threads_read_at_once) {
-    std::map<std::string, std::string> files;
-    for (int i = 0; i < 24; ++i)
-        files["f" + std::to_string(i)] =
-            random_bytes(100 + i * 37, i) + std::string(static_cast<std::size_t>(i) * 50, 'z');
-    std::vector<res_archive_record> records;
-    for (const auto& [name, data] : files)
-        records.push_back(make_res_record(name, data, static_cast<uint32_t>(records.size() % 3)));
-    temp_dir dir;
-    spill(dir / "mixed.res", encode_res_archive(records, 1));
-    res_archive archive((dir / "mixed.res").string());
-    ASSERT_TRUE(archive.is_open());
-
-    std::atomic<int> wrong{0};
-    std::vector<std::thread> readers;
-    for (int t = 0; t < 8; ++t)
-        readers.emplace_back([&, t] {
-            std::mt19937 random(t);
-            std::vector<std::string> order;
-            for (const auto& entry : files)
-                order.push_back(entry.first);
-            for (int round = 0; round < 5; ++round) {
-                std::shuffle(order.begin(), order.end(), random);
-                for (const std::string& name : order)
-                    if (archive.read_string(name) != files.at(name))
-                        ++wrong;
-            }
-        });
-    for (auto& r : readers)
-        r.join();
-    EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

@@ -21,12 +21,15 @@ struct run_result {
 };
 
 run_result respack(const std::string& arguments) {
-    const std::string command = std::string(TARVINE_BUILD_DIR) + "/respack " + arguments + " 2>/dev/null";
+    const std::string command =
+        std::string(TARVINE_BUILD_DIR) + "/respack " + arguments + " 2>/dev/null";
     FILE* pipe = ::popen(command.c_str(), "r");
     run_result result{-1, ""};
-    if (!pipe) return result;
+    if (!pipe)
+        return result;
     char block[4096];
-    while (const std::size_t got = std::fread(block, 1, sizeof block, pipe)) result.out.append(block, got);
+    while (const std::size_t got = std::fread(block, 1, sizeof block, pipe))
+        result.out.append(block, got);
     const int status = ::pclose(pipe);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -39,17 +42,20 @@ const std::map<std::string, std::string> tree = {
     {"empty", ""},
 };
 
-TEST(respack_test, create_list_verify_for_every_method) {
+TEST(RespackTest, CreateListVerifyForEveryMethod) {
     temp_dir dir;
-    for (const auto& [name, data] : tree) spill(dir / "tree" / name, data);
+    for (const auto& [name, data] : tree)
+        spill(dir / "tree" / name, data);
     spill(dir / "tree/.hidden", "skipped");
     spill(dir / "tree/data/.git/HEAD", "skipped");
 
     for (const std::string method : {"raw", "xz", "zstd"}) {
         SCOPED_TRACE(method);
         const std::string archive_path = (dir / ("out_" + method + ".res")).string();
-        ASSERT_EQ(respack("create " + archive_path + " " + (dir / "tree").string() +
-                          " --method " + method).status, 0);
+        ASSERT_EQ(respack("create " + archive_path + " " + (dir / "tree").string() + " --method " +
+                          method)
+                      .status,
+                  0);
         if (method == "zstd") {
             const std::string first = slurp(archive_path);
             ASSERT_EQ(respack("create " + archive_path + " " + (dir / "tree").string()).status, 0);
@@ -76,11 +82,14 @@ TEST(respack_test, create_list_verify_for_every_method) {
     }
 }
 
-TEST(respack_test, verify_reports_every_damaged_entry) {
+TEST(RespackTest, VerifyReportsEveryDamagedEntry) {
     temp_dir dir;
-    for (const auto& [name, data] : tree) spill(dir / "tree" / name, data);
+    for (const auto& [name, data] : tree)
+        spill(dir / "tree" / name, data);
     const std::string archive_path = (dir / "out.res").string();
-    ASSERT_EQ(respack("create " + archive_path + " " + (dir / "tree").string() + " --method raw").status, 0);
+    ASSERT_EQ(
+        respack("create " + archive_path + " " + (dir / "tree").string() + " --method raw").status,
+        0);
     std::string bytes = slurp(archive_path);
     bytes[20 + 6 + 100] ^= 1;  // inside data/Big.bin, stored after a.txt
     spill(archive_path, bytes);
@@ -94,7 +103,9 @@ TEST(respack_test, verify_reports_every_damaged_entry) {
     EXPECT_EQ(respack("verify " + archive_path).status, 1);
     EXPECT_EQ(respack("verify " + (dir / "missing.res").string()).status, 1);
     EXPECT_EQ(respack("create " + archive_path + " " + (dir / "no-such-dir").string()).status, 2);
-    EXPECT_EQ(respack("create " + archive_path + " " + (dir / "tree").string() + " --method lz4").status, 2);
+    EXPECT_EQ(
+        respack("create " + archive_path + " " + (dir / "tree").string() + " --method lz4").status,
+        2);
     EXPECT_EQ(respack("frobnicate").status, 2);
 }
 

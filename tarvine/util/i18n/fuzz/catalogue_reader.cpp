@@ -18,9 +18,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const tarvine::string_table table(tarvine::qstring("ru"), in);
         int formatted = 0;
         for (const auto& [key, translation] : table.entries) {
-            if (++formatted > 16) break;
+            if (++formatted > 16)
+                break;
             tarvine::istring message(key);
-            for (const char* argument : {"1", "-1", "22", "x"}) message.add_argument(tarvine::istring(argument));
+            for (const char* argument : {"1", "-1", "22", "x"})
+                message.add_argument(tarvine::istring(argument));
             try {
                 (void)message(table);
             } catch (const tarvine::parse_error&) {

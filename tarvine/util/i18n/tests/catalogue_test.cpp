@@ -25,12 +25,14 @@ namespace {
 using entry = std::pair<std::string, std::string>;
 
 void put_word(std::string& out, std::uint32_t w, bool big_endian) {
-    for (int i = 0; i < 4; ++i) out += static_cast<char>(w >> (big_endian ? 24 - 8 * i : 8 * i));
+    for (int i = 0; i < 4; ++i)
+        out += static_cast<char>(w >> (big_endian ? 24 - 8 * i : 8 * i));
 }
 
 // A catalogue in the gettext layout: header, the two descriptor tables, then the strings,
 // each followed by the zero byte the reader does not read.
-std::string catalogue(const std::vector<entry>& entries, bool big_endian = false, std::uint32_t revision = 0) {
+std::string catalogue(const std::vector<entry>& entries, bool big_endian = false,
+                      std::uint32_t revision = 0) {
     const auto n = static_cast<std::uint32_t>(entries.size());
     const std::uint32_t originals_at = 28;
     const std::uint32_t translations_at = originals_at + 8 * n;
@@ -45,22 +47,28 @@ std::string catalogue(const std::vector<entry>& entries, bool big_endian = false
         strings += '\0';
         at += static_cast<std::uint32_t>(s.size() + 1);
     };
-    for (const auto& e : entries) add(originals, e.first);
-    for (const auto& e : entries) add(translations, e.second);
+    for (const auto& e : entries)
+        add(originals, e.first);
+    for (const auto& e : entries)
+        add(translations, e.second);
     std::string out;
-    for (std::uint32_t w : {0x950412deu, revision, n, originals_at, translations_at, 0u, 0u}) put_word(out, w, big_endian);
+    for (std::uint32_t w : {0x950412deu, revision, n, originals_at, translations_at, 0u, 0u})
+        put_word(out, w, big_endian);
     return out + originals + translations + strings;
 }
 
-std::string header(std::uint32_t magic, std::uint32_t revision, std::uint32_t n, std::uint32_t o, std::uint32_t t) {
+std::string header(std::uint32_t magic, std::uint32_t revision, std::uint32_t n, std::uint32_t o,
+                   std::uint32_t t) {
     std::string out;
-    for (std::uint32_t w : {magic, revision, n, o, t, 0u, 0u}) put_word(out, w, false);
+    for (std::uint32_t w : {magic, revision, n, o, t, 0u, 0u})
+        put_word(out, w, false);
     return out;
 }
 
 std::map<std::string, std::string> contents(const string_table& table) {
     std::map<std::string, std::string> out;
-    for (const auto& [key, value] : table.entries) out.emplace(key.str(), value.str());
+    for (const auto& [key, value] : table.entries)
+        out.emplace(key.str(), value.str());
     return out;
 }
 
@@ -70,17 +78,23 @@ string_table parse(const std::string& bytes, const char* language = "de") {
 }
 
 std::string read_fixture(const std::string& name) {
-    std::ifstream in(std::string(TARVINE_SOURCE_DIR) + "/tarvine/util/i18n/tests/data/" + name, std::ios::binary);
+    std::ifstream in(std::string(TARVINE_SOURCE_DIR) + "/tarvine/util/i18n/tests/data/" + name,
+                     std::ios::binary);
     EXPECT_TRUE(in) << name;
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-TEST(catalogue_test, both_byte_orders_give_equal_tables) {
+TEST(CatalogueTest, BothByteOrdersGiveEqualTables) {
     const std::vector<entry> entries = {
         {"", "Content-Type: text/plain; charset=UTF-8\n"},
-        {"Open", "\xC3\x96" "ffnen"},
-        {"menu\x04" "Quit", "Beenden"},                         // a context and its text form one key
-        {std::string("file\0files", 10), std::string("Datei\0Dateien", 13)}, // plural forms keep their zero bytes
+        {"Open",
+         "\xC3\x96"
+         "ffnen"},
+        {"menu\x04"
+         "Quit",
+         "Beenden"},  // a context and its text form one key
+        {std::string("file\0files", 10),
+         std::string("Datei\0Dateien", 13)},  // plural forms keep their zero bytes
     };
     const std::string little = catalogue(entries, false);
     const std::string big = catalogue(entries, true);
@@ -91,20 +105,24 @@ TEST(catalogue_test, both_byte_orders_give_equal_tables) {
     EXPECT_EQ(a.entries, b.entries);
     EXPECT_EQ(a.language, qstring("de"));
     EXPECT_EQ(contents(a).size(), 4u);
-    EXPECT_EQ(a.translate(qstring("Open")), qstring("\xC3\x96" "ffnen"));
-    EXPECT_EQ(a.translate(qstring("menu\x04" "Quit")), qstring("Beenden"));
+    EXPECT_EQ(a.translate(qstring("Open")), qstring("\xC3\x96"
+                                                    "ffnen"));
+    EXPECT_EQ(a.translate(qstring("menu\x04"
+                                  "Quit")),
+              qstring("Beenden"));
     EXPECT_EQ(a.translate(qstring("Quit")), qstring("Quit"));
-    EXPECT_EQ(a.translate(qstring(std::string("file\0files", 10))), qstring(std::string("Datei\0Dateien", 13)));
+    EXPECT_EQ(a.translate(qstring(std::string("file\0files", 10))),
+              qstring(std::string("Datei\0Dateien", 13)));
 }
 
-TEST(catalogue_test, later_entry_with_the_same_key_wins) {
+TEST(CatalogueTest, LaterEntryWithTheSameKeyWins) {
     const string_table t = parse(catalogue({{"Open", "first"}, {"Open", "second"}}));
     EXPECT_EQ(contents(t), (std::map<std::string, std::string>{{"Open", "second"}}));
 }
 
-TEST(catalogue_test, strings_running_past_the_end_are_cut) {
+TEST(CatalogueTest, StringsRunningPastTheEndAreCut) {
     std::string bytes = catalogue({{"Open", "Offen"}});
-    bytes.resize(bytes.size() - 3); // "Offen\0" loses "en\0"
+    bytes.resize(bytes.size() - 3);  // "Offen\0" loses "en\0"
     EXPECT_EQ(contents(parse(bytes)), (std::map<std::string, std::string>{{"Open", "Off"}}));
 }
 
@@ -116,18 +134,22 @@ struct rejected_case {
     std::string logged;  // the level-4 line, when the table comes out empty instead
 };
 
-TEST(catalogue_test, malformed_catalogues) {
+TEST(CatalogueTest, MalformedCatalogues) {
     const std::uint32_t magic = 0x950412de;
     const std::vector<rejected_case> cases = {
         {"shorter than the magic", "\xDE\x12\x04", "Read past end of stream.", 0, ""},
         {"wrong magic", "abcd", "", -1, "String table missing magic number."},
-        {"revision 1", header(magic, 1, 0, 28, 28), "", -1, "Unsupported string table version number: 1"},
+        {"revision 1", header(magic, 1, 0, 28, 28), "", -1,
+         "Unsupported string table version number: 1"},
         {"revision 0xffffffff", header(magic, 0xffffffff, 0, 28, 28), "", -1,
          "Unsupported string table version number: 4294967295"},
-        {"header cut short", header(magic, 0, 1, 28, 28).substr(0, 14), "Read past end of stream.", 12, ""},
+        {"header cut short", header(magic, 0, 1, 28, 28).substr(0, 14), "Read past end of stream.",
+         12, ""},
         {"no strings, tables inside", header(magic, 0, 0, 28, 20), "", -1, ""},
-        {"no strings, table past the end", header(magic, 0, 0, 28, 29), "Seek past end of stream.", 28, ""},
-        {"descriptors past the end", header(magic, 0, 2, 20, 20), "Read past end of stream.", 20, ""},
+        {"no strings, table past the end", header(magic, 0, 0, 28, 29), "Seek past end of stream.",
+         28, ""},
+        {"descriptors past the end", header(magic, 0, 2, 20, 20), "Read past end of stream.", 20,
+         ""},
         {"huge count", read_fixture("catalogue_huge_count.mo"), "Read past end of stream.", 28, ""},
     };
     for (const auto& c : cases) {
@@ -148,16 +170,18 @@ TEST(catalogue_test, malformed_catalogues) {
         EXPECT_TRUE(t.entries.empty());
         EXPECT_EQ(t.language, qstring("de"));
         std::vector<log_capture::captured_line> expected;
-        if (!c.logged.empty()) expected.push_back({4, c.logged, ""});
+        if (!c.logged.empty())
+            expected.push_back({4, c.logged, ""});
         std::vector<log_capture::captured_line> got;
-        for (auto l : capture.lines()) got.push_back({l.level, l.text, ""});
+        for (auto l : capture.lines())
+            got.push_back({l.level, l.text, ""});
         EXPECT_EQ(got, expected);
     }
 }
 
-TEST(catalogue_test, string_offset_past_the_end_is_out_of_range) {
+TEST(CatalogueTest, StringOffsetPastTheEndIsOutOfRange) {
     std::string bytes = catalogue({{"Open", "Offen"}});
-    bytes[28 + 4] = '\x7f'; // the original's offset
+    bytes[28 + 4] = '\x7f';  // the original's offset
     EXPECT_THROW(parse(bytes), std::out_of_range);
 }
 
@@ -171,7 +195,8 @@ struct fake_files {
             const std::string path = domain.str() + "/" + name;
             reads.push_back(path);
             const auto found = files.find(path);
-            if (found == files.end()) BOOST_THROW_EXCEPTION(file_not_found(path));
+            if (found == files.end())
+                BOOST_THROW_EXCEPTION(file_not_found(path));
             return found->second;
         };
     }
@@ -180,11 +205,12 @@ struct fake_files {
 istring in_domain(const char* text, const char* domain, const char* argument = nullptr) {
     istring m(text);
     m.domain = qstring(domain);
-    if (argument) m.add_argument(istring(argument));
+    if (argument)
+        m.add_argument(istring(argument));
     return m;
 }
 
-TEST(catalogue_test, translator_reads_the_language_then_english_in_the_domain_folder) {
+TEST(CatalogueTest, TranslatorReadsTheLanguageThenEnglishInTheDomainFolder) {
     fake_files fs;
     fs.files["menu/de.mo"] = catalogue({{"Open", "Offnen"}});
     fs.files["menu/en.mo"] = catalogue({{"%1% file(s)", "%&1[one file%|%1% files%]"}});
@@ -193,7 +219,7 @@ TEST(catalogue_test, translator_reads_the_language_then_english_in_the_domain_fo
     t.set_language(qstring("menu"), qstring("de"));
     EXPECT_EQ(fs.reads, std::vector<std::string>{"menu/de.mo"});
     EXPECT_EQ(t(in_domain("Open", "menu")), qstring("Offnen"));
-    t.set_language(qstring("menu"), qstring("de")); // the same language again reads nothing
+    t.set_language(qstring("menu"), qstring("de"));  // the same language again reads nothing
     EXPECT_EQ(fs.reads.size(), 1u);
 
     // No "fr.mo": English texts under French rules, where 0 takes the first branch.
@@ -208,7 +234,7 @@ TEST(catalogue_test, translator_reads_the_language_then_english_in_the_domain_fo
     EXPECT_EQ(fs.reads.size(), 3u);
 }
 
-TEST(catalogue_test, translator_reads_catalogues_below_its_directory) {
+TEST(CatalogueTest, TranslatorReadsCataloguesBelowItsDirectory) {
     tarvine::testing::temp_dir dir;
     tarvine::testing::spill(dir / "menu" / "de.mo", catalogue({{"Open", "Offnen"}}));
     tarvine::testing::spill(dir / "menu" / "en.mo", catalogue({{"Open", "Open it"}}));
@@ -219,12 +245,12 @@ TEST(catalogue_test, translator_reads_catalogues_below_its_directory) {
     translator t(folder);
     t.set_language(qstring("menu"), qstring("de"));
     EXPECT_EQ(t(in_domain("Open", "menu")), qstring("Offnen"));
-    t.set_language(qstring("menu"), qstring("sv")); // no "sv.mo": the English catalogue
+    t.set_language(qstring("menu"), qstring("sv"));  // no "sv.mo": the English catalogue
     EXPECT_EQ(t(in_domain("Open", "menu")), qstring("Open it"));
     EXPECT_THROW(t.set_language(qstring("items"), qstring("de")), file_not_found);
 }
 
-TEST(catalogue_test, second_domain_rebuilds_the_map_over_both_tables) {
+TEST(CatalogueTest, SecondDomainRebuildsTheMapOverBothTables) {
     fake_files fs;
     fs.files["menu/de.mo"] = catalogue({{"Open", "Offnen"}});
     fs.files["items/de.mo"] = catalogue({{"Sword", "Schwert"}});
@@ -232,15 +258,16 @@ TEST(catalogue_test, second_domain_rebuilds_the_map_over_both_tables) {
     t.set_language(qstring("menu"), qstring("de"));
     t.set_language(qstring("items"), qstring("de"));
     ASSERT_EQ(t.table_map().size(), 2u);
-    for (const auto& [domain, table] : t.table_map()) EXPECT_EQ(table, &t.tables().at(domain));
+    for (const auto& [domain, table] : t.table_map())
+        EXPECT_EQ(table, &t.tables().at(domain));
     EXPECT_EQ(t(in_domain("Open", "menu")), qstring("Offnen"));
     EXPECT_EQ(t(in_domain("Sword", "items")), qstring("Schwert"));
 }
 
-TEST(catalogue_test, failed_load_leaves_the_translator_usable) {
+TEST(CatalogueTest, FailedLoadLeavesTheTranslatorUsable) {
     fake_files fs;
     fs.files["menu/de.mo"] = catalogue({{"Open", "Offnen"}});
-    fs.files["menu/fr.mo"] = header(0x950412de, 0, 1000, 28, 28); // counts past the end
+    fs.files["menu/fr.mo"] = header(0x950412de, 0, 1000, 28, 28);  // counts past the end
     translator t(fs.reader());
     t.set_language(qstring("menu"), qstring("de"));
 
@@ -254,15 +281,15 @@ TEST(catalogue_test, failed_load_leaves_the_translator_usable) {
     EXPECT_EQ(t(in_domain("Open", "menu")), qstring("Ouvrir"));
 }
 
-TEST(catalogue_test, missing_catalogues_raise_file_not_found_and_record_the_domain_only) {
+TEST(CatalogueTest, MissingCataloguesRaiseFileNotFoundAndRecordTheDomainOnly) {
     fake_files fs;
     translator t(fs.reader());
     EXPECT_THROW(t.set_language(qstring("menu"), qstring("de")), file_not_found);
     EXPECT_EQ(fs.reads, (std::vector<std::string>{"menu/de.mo", "menu/en.mo"}));
     EXPECT_EQ(t.languages().at(qstring("menu")), qstring());
     EXPECT_TRUE(t.table_map().empty());
-    EXPECT_EQ(t(in_domain("Open", "menu")), qstring("Open")); // no table: untranslated
+    EXPECT_EQ(t(in_domain("Open", "menu")), qstring("Open"));  // no table: untranslated
 }
 
-} // namespace
-} // namespace tarvine
+}  // namespace
+}  // namespace tarvine

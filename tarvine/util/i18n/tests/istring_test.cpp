@@ -16,7 +16,8 @@ namespace {
 
 istring message(const char* text, const std::vector<const char*>& arguments) {
     istring m(text);
-    for (const char* a : arguments) m.add_argument(istring(a));
+    for (const char* a : arguments)
+        m.add_argument(istring(a));
     return m;
 }
 
@@ -26,11 +27,11 @@ struct format_case {
     const char* text;
     std::vector<const char*> arguments;
     const char* language;
-    const char* expected; // for outcome::text
+    const char* expected;  // for outcome::text
     outcome result = outcome::text;
 };
 
-TEST(istring_test, placeholders) {
+TEST(IstringTest, Placeholders) {
     const std::vector<format_case> cases = {
         {"100%", {}, "en", "100%"},
         {"%s", {}, "en", "%s"},
@@ -55,7 +56,7 @@ TEST(istring_test, placeholders) {
         {"%1:sv#%", {"2"}, "", "2:e"},
         {"%1#%", {"-1"}, "en", "18446744073709551615th"},
         {"%&1[a%|b%]", {"-1"}, "en", "b"},
-        {"%4294967297%", {"first"}, "en", "first"}, // argument numbers wrap at 32 bits
+        {"%4294967297%", {"first"}, "en", "first"},  // argument numbers wrap at 32 bits
         {"%x", {"1"}, "en", nullptr, outcome::parse_error},
         {"%1", {"1"}, "en", nullptr, outcome::parse_error},
         {"%1x", {"1"}, "en", nullptr, outcome::parse_error},
@@ -76,22 +77,28 @@ TEST(istring_test, placeholders) {
         const istring m = message(c.text, c.arguments);
         const string_table t{qstring(c.language)};
         switch (c.result) {
-        case outcome::text: EXPECT_EQ(m(t).str(), c.expected); break;
-        case outcome::parse_error: EXPECT_THROW(m(t), parse_error); break;
-        case outcome::out_of_range:
-            try {
-                m(t);
-                ADD_FAILURE() << "no out_of_range";
-            } catch (const std::out_of_range& e) {
-                EXPECT_STREQ(e.what(), "dyn_cow_array::at");
-            }
-            break;
-        case outcome::bad_cast: EXPECT_THROW(m(t), boost::bad_lexical_cast); break;
+            case outcome::text:
+                EXPECT_EQ(m(t).str(), c.expected);
+                break;
+            case outcome::parse_error:
+                EXPECT_THROW(m(t), parse_error);
+                break;
+            case outcome::out_of_range:
+                try {
+                    m(t);
+                    ADD_FAILURE() << "no out_of_range";
+                } catch (const std::out_of_range& e) {
+                    EXPECT_STREQ(e.what(), "dyn_cow_array::at");
+                }
+                break;
+            case outcome::bad_cast:
+                EXPECT_THROW(m(t), boost::bad_lexical_cast);
+                break;
         }
     }
 }
 
-TEST(istring_test, translation_and_argument_domains) {
+TEST(IstringTest, TranslationAndArgumentDomains) {
     string_table de{qstring("de")};
     de.entries[qstring("%1% file(s)")] = qstring("%&1[eine Datei%|%1% Dateien%]");
     de.entries[qstring("red")] = qstring("rot");
@@ -126,29 +133,31 @@ TEST(istring_test, translation_and_argument_domains) {
     EXPECT_EQ(fixed(tables), qstring("red"));
 }
 
-TEST(istring_test, domain_without_table_formats_untranslated) {
+TEST(IstringTest, DomainWithoutTableFormatsUntranslated) {
     istring m("%&1[one%|many%] %1#%");
     m.domain = qstring("nowhere");
     m.add_argument(istring("2"));
-    EXPECT_EQ(m(), qstring("one 2.")); // no language: plural category 0, ordinal with "."
+    EXPECT_EQ(m(), qstring("one 2."));  // no language: plural category 0, ordinal with "."
     std::ostringstream out;
     out << m;
     EXPECT_EQ(out.str(), "one 2.");
 }
 
-TEST(istring_test, ordinals) {
+TEST(IstringTest, Ordinals) {
     const struct {
         std::uint64_t number;
         const char* language;
         const char* form;
         const char* written;
     } cases[] = {
-        {1, "en", "", "1st"},     {2, "en", "", "2nd"},     {3, "en", "", "3rd"},      {4, "en", "", "4th"},
-        {11, "en", "", "11th"},   {12, "en", "", "12th"},   {13, "en", "", "13th"},    {21, "en", "", "21st"},
-        {22, "en", "", "22nd"},   {101, "en", "", "101st"}, {111, "en", "", "111th"},  {112, "en", "", "112th"},
-        {1, "fr", "", "1er"},     {1, "fr", "f", "1re"},    {2, "fr", "f", "2e"},      {1, "es", "", "1\xC2\xBA"},
-        {1, "es", "f", "1\xC2\xAA"}, {3, "gl", "f", "3\xC2\xAA"}, {2, "sv", "", "2:e"}, {2, "de", "", "2."},
-        {5, "nl", "", "5e"},      {4, "ga", "", "4u\xCC\x81"}, {7, "", "", "7."},
+        {1, "en", "", "1st"},        {2, "en", "", "2nd"},        {3, "en", "", "3rd"},
+        {4, "en", "", "4th"},        {11, "en", "", "11th"},      {12, "en", "", "12th"},
+        {13, "en", "", "13th"},      {21, "en", "", "21st"},      {22, "en", "", "22nd"},
+        {101, "en", "", "101st"},    {111, "en", "", "111th"},    {112, "en", "", "112th"},
+        {1, "fr", "", "1er"},        {1, "fr", "f", "1re"},       {2, "fr", "f", "2e"},
+        {1, "es", "", "1\xC2\xBA"},  {1, "es", "f", "1\xC2\xAA"}, {3, "gl", "f", "3\xC2\xAA"},
+        {2, "sv", "", "2:e"},        {2, "de", "", "2."},         {5, "nl", "", "5e"},
+        {4, "ga", "", "4u\xCC\x81"}, {7, "", "", "7."},
     };
     for (const auto& c : cases) {
         std::ostringstream out;
@@ -157,7 +166,7 @@ TEST(istring_test, ordinals) {
     }
 }
 
-TEST(istring_test, plural_categories) {
+TEST(IstringTest, PluralCategories) {
     const struct {
         const char* language;
         std::vector<std::uint64_t> numbers;
@@ -203,22 +212,24 @@ TEST(istring_test, plural_categories) {
         {"", {1, 2}, 0},
     };
     for (const auto& c : cases)
-        for (const std::uint64_t n : c.numbers) EXPECT_EQ(plural_form(n, qstring(c.language)), c.category) << c.language << " " << n;
+        for (const std::uint64_t n : c.numbers)
+            EXPECT_EQ(plural_form(n, qstring(c.language)), c.category) << c.language << " " << n;
 }
 
-TEST(istring_test, argument_arrays_are_shared_until_appended) {
+TEST(IstringTest, ArgumentArraysAreSharedUntilAppended) {
     istring a("%s %s %s");
     a.add_argument(istring("x"));
-    istring b = a; // shares the array
+    istring b = a;  // shares the array
     b.add_argument(istring("y"));
     EXPECT_EQ(a.arguments.size(), 1u);
     EXPECT_EQ(b.arguments.size(), 2u);
-    b.add_argument(b); // an argument taken from the array it joins
+    b.add_argument(b);  // an argument taken from the array it joins
     EXPECT_EQ(b.arguments.size(), 3u);
     EXPECT_EQ(b.arguments.at(2).arguments.size(), 2u);
 
     dyn_cow_array<istring> many;
-    for (int i = 0; i < 20; ++i) many.push_back(istring(std::to_string(i).c_str()));
+    for (int i = 0; i < 20; ++i)
+        many.push_back(istring(std::to_string(i).c_str()));
     const dyn_cow_array<istring> copy = many;
     EXPECT_EQ(copy.at(19).text, qstring("19"));
     try {
@@ -230,12 +241,12 @@ TEST(istring_test, argument_arrays_are_shared_until_appended) {
     EXPECT_THROW(dyn_cow_array<istring>().at(0), std::out_of_range);
 }
 
-TEST(istring_test, formatting_twice_gives_the_same_interned_result) {
+TEST(IstringTest, FormattingTwiceGivesTheSameInternedResult) {
     const istring m = message("%s-%s", {"a", "b"});
     const qstring first = m();
     EXPECT_EQ(first, m());
     EXPECT_EQ(first.str(), "a-b");
 }
 
-} // namespace
-} // namespace tarvine
+}  // namespace
+}  // namespace tarvine

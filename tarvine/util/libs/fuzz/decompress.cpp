@@ -15,22 +15,21 @@
 namespace {
 // Archive entries record their size, so the decoders are fuzzed the way the archive calls them.
 constexpr std::uint64_t expected_size = 1 << 20;
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-  const std::string input(reinterpret_cast<const char*>(data), size);
-  try {
-    tarvine::lzma_decompress(input, expected_size);
-  } catch (const tarvine::exception&) {
-  }
-  try {
-    tarvine::zstd_decompress(input, expected_size);
-  } catch (const tarvine::exception&) {
-  }
-  try {
-    tarvine::normalize_text(input);
-  } catch (const utf8::invalid_utf16&) {
-  }
-  return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    try {
+        tarvine::lzma_decompress(input, expected_size);
+    } catch (const tarvine::exception&) {
+    }
+    try {
+        tarvine::zstd_decompress(input, expected_size);
+    } catch (const tarvine::exception&) {
+    }
+    try {
+        tarvine::normalize_text(input);
+    } catch (const utf8::invalid_utf16&) {
+    }
+    return 0;
 }

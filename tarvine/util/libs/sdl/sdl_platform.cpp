@@ -13,8 +13,8 @@ namespace {
 class scoped_env_value {
 public:
     scoped_env_value(const char* name, const std::string& value)
-        : name_(name), old_(std::getenv(name) ? std::optional<std::string>(std::getenv(name))
-                                              : std::nullopt) {
+        : name_(name),
+          old_(std::getenv(name) ? std::optional<std::string>(std::getenv(name)) : std::nullopt) {
         ::setenv(name, value.c_str(), 1);
     }
     ~scoped_env_value() {

@@ -2,7 +2,7 @@
 #include "tarvine/util/libs/lzma.hpp"
 #include "tarvine/util/libs/zstd.hpp"
 
-#include "tarvine/core/tests/allocation_tracker.hpp"
+#include "tarvine/core/tests/allocation_tracker_operators.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/util/libs/decompression_limit.hpp"
 
@@ -50,7 +50,7 @@ const std::string round_trip_inputs[] = {"",
                                          sample_text(300000),
                                          random_bytes(5000)};
 
-TEST(lzma, round_trip_with_crc64_check) {
+TEST(Lzma, RoundTripWithCrc64Check) {
     for (const std::string& input : round_trip_inputs) {
         const std::string packed = lzma_compress(input);
         ASSERT_GE(packed.size(), 12u);
@@ -60,7 +60,7 @@ TEST(lzma, round_trip_with_crc64_check) {
     }
 }
 
-TEST(lzma, concatenated_streams_decode_as_one) {
+TEST(Lzma, ConcatenatedStreamsDecodeAsOne) {
     const std::string packed = lzma_compress("first stream, ") + lzma_compress(sample_text(5000));
     EXPECT_EQ("first stream, " + sample_text(5000), lzma_decompress(packed));
 }
@@ -97,7 +97,7 @@ struct lzma_failure {
     const char* text;
 };
 
-TEST(lzma, failures_leave_output_unchanged) {
+TEST(Lzma, FailuresLeaveOutputUnchanged) {
     const lzma_failure cases[] = {
         {"not xz",
          [](const std::string&) { return std::string("plain text, not compressed at all"); },
@@ -134,7 +134,7 @@ TEST(lzma, failures_leave_output_unchanged) {
 }
 
 // 64 MiB of zeros pack into about 10 KiB; the declared expectation stops the decoder early.
-TEST(lzma, bomb_stops_at_expected_size) {
+TEST(Lzma, BombStopsAtExpectedSize) {
     const std::string zeros(1 << 20, '\0');
     const std::string one = lzma_compress(zeros);
     std::string packed;
@@ -172,7 +172,7 @@ std::string zstd_frame_declaring(std::uint64_t size) {
     return frame;
 }
 
-TEST(zstd, round_trip) {
+TEST(Zstd, RoundTrip) {
     for (const std::string& input : round_trip_inputs) {
         const std::string packed = zstd_compress(input);
         EXPECT_EQ(input, zstd_decompress(packed)) << input.size();
@@ -184,7 +184,7 @@ TEST(zstd, round_trip) {
     EXPECT_EQ("", zstd_compress(""));
 }
 
-TEST(zstd, failures) {
+TEST(Zstd, Failures) {
     const std::string text = sample_text(10000);
     const std::string packed = zstd_compress(text);
     std::string reserved_bit = packed;
@@ -234,7 +234,7 @@ TEST(Decompression, OutputBeyondTheFirstBufferComesOutWhole) {
 }
 
 // A decoder context serves frame after frame, also after one that failed half way.
-TEST(zstd, decoder_is_reused_after_failures) {
+TEST(Zstd, DecoderIsReusedAfterFailures) {
     tarvine::zstd_decoder decoder;
     const std::string first = sample_text(200000), second = sample_text(5000);
     const std::string packed = zstd_compress(first);

@@ -8,7 +8,7 @@ namespace {
 
 using property_list = std::vector<std::pair<std::string, std::string>>;
 
-TEST(app_metadata_test, properties_keep_their_first_order_and_the_name_reaches_sdl) {
+TEST(AppMetadataTest, PropertiesKeepTheirFirstOrderAndTheNameReachesSdl) {
     EXPECT_TRUE(set_app_metadata_property("SDL.app.metadata.name", "First"));
     EXPECT_TRUE(set_app_metadata_property("SDL.app.metadata.version", "1"));
     EXPECT_TRUE(set_app_metadata_property("SDL.app.metadata.name", "Second"));

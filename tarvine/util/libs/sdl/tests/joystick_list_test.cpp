@@ -10,7 +10,7 @@ namespace {
 
 // Two virtual joysticks under the joystick subsystem: the list opens whatever is connected, so
 // the tests compare against SDL's own count.
-class joystick_list_test : public ::testing::Test {
+class JoystickListTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
@@ -31,7 +31,7 @@ protected:
     std::vector<SDL_JoystickID> virtual_ids_;
 };
 
-TEST_F(joystick_list_test, layer_enumerates_by_instance_id) {
+TEST_F(JoystickListTest, LayerEnumeratesByInstanceId) {
     const auto ids = sdl::get_joysticks();
     ASSERT_EQ(ids.size(), static_cast<std::size_t>(SDL_NumJoysticks()));
     for (const auto id : virtual_ids_) {
@@ -44,7 +44,7 @@ TEST_F(joystick_list_test, layer_enumerates_by_instance_id) {
     EXPECT_EQ(sdl::open_joystick(-5), nullptr);
 }
 
-TEST_F(joystick_list_test, uses_are_counted_and_the_last_close_closes) {
+TEST_F(JoystickListTest, UsesAreCountedAndTheLastCloseCloses) {
     const int count = SDL_NumJoysticks();
     ASSERT_GE(count, 2);
     EXPECT_EQ(get_joystick(0), nullptr);
