@@ -80,12 +80,12 @@ glimmora::bitmap large_glyph_image(const std::uint8_t* rows) {
 
 void small_font::render_glyph(std::uint8_t code, glyph& g) {
     g.advance = 8;
-    g.image = small_glyph_image(data_.data() + 8 * code);
+    g.image = small_glyph_image(rows(code));
 }
 
 void large_font::render_glyph(std::uint8_t code, glyph& g) {
     g.advance = 16;
-    g.image = large_glyph_image(data_.data() + 8 * code);
+    g.image = large_glyph_image(rows(code));
 }
 
 std::unique_ptr<font> load_builtin_font(const std::string& name, int size) {

@@ -21,32 +21,36 @@ using builtin_font_block = std::array<std::uint8_t, 2048>;
 glimmora::bitmap small_glyph_image(const std::uint8_t* rows);
 glimmora::bitmap large_glyph_image(const std::uint8_t* rows);
 
-class small_font : public font {
+// Both sizes: the glyphs fill their square, whose top is the baseline.
+class builtin_font : public font {
 public:
-    explicit small_font(const builtin_font_block& data) : data_(data) {}
+    builtin_font(const builtin_font_block& data, int side) : data_(data), side_(side) {}
     int ascent() const override { return 0; }
-    int descent() const override { return 8; }
-    int line_spacing() const override { return 8; }
+    int descent() const override { return side_; }
+    int line_spacing() const override { return side_; }
 
 protected:
-    void render_glyph(std::uint8_t code, glyph& g) override;
+    const std::uint8_t* rows(std::uint8_t code) const { return data_.data() + 8 * code; }
 
 private:
     builtin_font_block data_;
+    int side_;
 };
 
-class large_font : public font {
+class small_font : public builtin_font {
 public:
-    explicit large_font(const builtin_font_block& data) : data_(data) {}
-    int ascent() const override { return 0; }
-    int descent() const override { return 16; }
-    int line_spacing() const override { return 16; }
+    explicit small_font(const builtin_font_block& data) : builtin_font(data, 8) {}
 
 protected:
     void render_glyph(std::uint8_t code, glyph& g) override;
+};
 
-private:
-    builtin_font_block data_;
+class large_font : public builtin_font {
+public:
+    explicit large_font(const builtin_font_block& data) : builtin_font(data, 16) {}
+
+protected:
+    void render_glyph(std::uint8_t code, glyph& g) override;
 };
 
 // A new font of the name: the file is read once per name and kept for the run (at most 2048

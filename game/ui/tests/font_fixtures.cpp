@@ -150,6 +150,19 @@ std::string first_difference(const glimmora::bitmap& a, const glimmora::bitmap& 
     return {};
 }
 
+std::string compare_drawings(const std::function<void()>& drawing,
+                             const std::function<void()>& expected) {
+    glimmora::bitmap drawn;
+    {
+        canvas_target target;
+        drawing();
+        drawn = target.bitmap();
+    }
+    canvas_target target;
+    expected();
+    return first_difference(drawn, target.bitmap());
+}
+
 canvas_target::canvas_target(std::uint32_t background) : target_(640, 480) {
     display::set_contexts(glimmora::render_context(target_));
     display::fill_rect(0, 0, 640, 480, background);

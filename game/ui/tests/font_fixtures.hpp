@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -34,6 +35,11 @@ std::array<std::uint8_t, 8> glyph_rows(const std::array<const char*, 8>& rows);
 std::map<std::pair<int, int>, std::uint32_t> visible_pixels(const glimmora::bitmap& image);
 // The first pixel in which two images of one size differ, as text; empty when none does.
 std::string first_difference(const glimmora::bitmap& a, const glimmora::bitmap& b);
+
+// What the first function draws on a fresh canvas, compared with what the second draws on
+// another: the first differing pixel, or an empty text.
+std::string compare_drawings(const std::function<void()>& drawing,
+                             const std::function<void()>& expected);
 
 // A 640 by 480 bitmap that the canvas draws into for the life of the object, filled with an
 // opaque colour so that every pixel drawn on it stays opaque.

@@ -18,7 +18,6 @@ namespace {
 
 using testing::canvas_target;
 using testing::default_fnt;
-using testing::first_difference;
 
 // Glyphs whose image is a bar of the code's colour, reaching 2 pixels left of the pen; the space
 // is blank, and the code 0x7f fails until `fail` is cleared. Counts its renders per code.
@@ -103,17 +102,13 @@ struct expected_glyph {
 
 void expect_drawn_as(font& f, const std::string& text, std::uint32_t color,
                      std::initializer_list<expected_glyph> glyphs) {
-    SCOPED_TRACE(text);
-    glimmora::bitmap drawn;
-    {
-        canvas_target target;
-        f.draw_text(20, 30, text, color);
-        drawn = target.bitmap();
-    }
-    canvas_target target;
-    for (const expected_glyph& g : glyphs)
-        f.draw_glyph(g.x, g.y, g.code, color);
-    EXPECT_EQ(first_difference(drawn, target.bitmap()), "");
+    EXPECT_EQ(testing::compare_drawings([&] { f.draw_text(20, 30, text, color); },
+                                        [&] {
+                                            for (const expected_glyph& g : glyphs)
+                                                f.draw_glyph(g.x, g.y, g.code, color);
+                                        }),
+              "")
+        << text;
 }
 
 TEST(FontDraw, PenPositionsAcrossLinesCodePointsAndIllFormedBytes) {

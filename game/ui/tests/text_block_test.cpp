@@ -14,9 +14,7 @@
 namespace tarvine::corvel {
 namespace {
 
-using testing::canvas_target;
 using testing::default_fnt;
-using testing::first_difference;
 
 font_ptr small() {
     static const font_ptr f = std::make_shared<small_font>(default_fnt());
@@ -125,16 +123,13 @@ struct placed {
 
 void expect_block_draws(const text_block& block, std::uint32_t color, int max_chars,
                         std::initializer_list<placed> glyphs) {
-    glimmora::bitmap drawn;
-    {
-        canvas_target target;
-        block.draw(50, 60, color, max_chars);
-        drawn = target.bitmap();
-    }
-    canvas_target target;
-    for (const placed& g : glyphs)
-        small()->draw_glyph_in_line(g.x, g.y, g.code, g.color);
-    EXPECT_EQ(first_difference(drawn, target.bitmap()), "");
+    EXPECT_EQ(testing::compare_drawings([&] { block.draw(50, 60, color, max_chars); },
+                                        [&] {
+                                            for (const placed& g : glyphs)
+                                                small()->draw_glyph_in_line(g.x, g.y, g.code,
+                                                                            g.color);
+                                        }),
+              "");
 }
 
 TEST(TextBlockDraw, LimitColoursAndIllFormedBytes) {
