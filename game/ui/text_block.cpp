@@ -1,6 +1,8 @@
 #include "game/ui/text_block.hpp"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -52,7 +54,20 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f) : fon
         }
     }
 
+    // The metrics of each byte, asked of the font once per layout.
     font& fnt = *font_;
+    struct byte_metrics {
+        int advance, extent, overhang;
+    };
+    std::array<byte_metrics, 256> table;
+    std::bitset<256> known;
+    const auto metrics = [&](std::uint32_t c) -> const byte_metrics& {
+        if (!known[c]) {
+            table[c] = {fnt.advance(c), fnt.right_extent(c), fnt.left_overhang(c)};
+            known[c] = true;
+        }
+        return table[c];
+    };
     const auto byte = [&](std::size_t k) -> std::uint32_t {
         return static_cast<unsigned char>(plain[k]);
     };
@@ -69,7 +84,7 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f) : fon
         const std::uint32_t c = byte(i);
         if (c == '\n') {
             if (!line.empty())
-                widest_ = std::max(widest_, pen + fnt.right_extent(last_byte(line)));
+                widest_ = std::max(widest_, pen + metrics(last_byte(line)).extent);
             lines_.emplace_back();
             pen = 0;
             point.reset();
@@ -85,16 +100,16 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f) : fon
         }
         const bool line_was_empty = line.empty();
         if (line_was_empty)
-            pen = fnt.left_overhang(c);
+            pen = metrics(c).overhang;
         if (line_was_empty || line.back().color != colors[i])
             line.push_back(text_run{std::string(), colors[i]});
         line.back().text.push_back(static_cast<char>(c));
 
         // Keeping a character that does not fit on an empty line avoids an endless run of empty
         // lines when the width holds no character at all.
-        if (pen + std::max(fnt.advance(c), fnt.right_extent(c)) < max_width ||
+        if (pen + std::max(metrics(c).advance, metrics(c).extent) < max_width ||
             (line_was_empty && !point)) {
-            pen += fnt.advance(c);
+            pen += metrics(c).advance;
             ++i;
             continue;
         }
@@ -109,7 +124,7 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f) : fon
         line.resize(point->run + 1);
         line.back().text.resize(point->length);
         const std::uint32_t b = last_byte(line);
-        widest_ = std::max(widest_, point->pen - fnt.advance(b) + fnt.right_extent(b));
+        widest_ = std::max(widest_, point->pen - metrics(b).advance + metrics(b).extent);
         i = point->index;
         while (i < n && plain[i] == ' ')
             ++i;
@@ -121,7 +136,7 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f) : fon
     if (lines_.back().empty())
         lines_.pop_back();
     else
-        widest_ = std::max(widest_, pen + fnt.right_extent(last_byte(lines_.back())));
+        widest_ = std::max(widest_, pen + metrics(last_byte(lines_.back())).extent);
     for (const text_line& line : lines_)
         for (const text_run& run : line)
             char_count_ += static_cast<int>(run.text.size());

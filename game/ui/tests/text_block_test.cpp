@@ -15,6 +15,7 @@ namespace tarvine::corvel {
 namespace {
 
 using testing::default_fnt;
+using testing::thread_cpu_time;
 
 font_ptr small() {
     static const font_ptr f = std::make_shared<small_font>(default_fnt());
@@ -104,9 +105,9 @@ TEST(TextBlockLayout, OverhangOfTheFirstCharacterCounts) {
 
 TEST(TextBlockLayout, MegabyteWithoutBreaksIsFast) {
     const std::string text(1 << 20, 'w');
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = thread_cpu_time();
     const text_block block(text, 600, small());
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsed = thread_cpu_time() - start;
     // 74 characters fit: 73 × 8 + 8 < 600.
     EXPECT_EQ(block.lines().size(), (text.size() + 73) / 74);
     EXPECT_EQ(block.char_count(), 1 << 20);

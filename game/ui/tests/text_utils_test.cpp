@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/ui/tests/font_fixtures.hpp"
+
 namespace tarvine::corvel {
 namespace {
 
@@ -57,9 +59,9 @@ TEST(SplitLines, MaximumBelowOneIsRefused) {
 
 TEST(SplitLines, LongTextWithoutBreaksTakesLinearTime) {
     const std::string text(1 << 20, 'x');
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = testing::thread_cpu_time();
     const lines result = split_lines(text, 63);
-    const auto elapsed = std::chrono::steady_clock::now() - start;
+    const auto elapsed = testing::thread_cpu_time() - start;
     ASSERT_EQ(result.size(), (text.size() + 62) / 63);
     EXPECT_EQ(result.back().size(), text.size() % 63);
     EXPECT_LT(elapsed, std::chrono::seconds(1));
