@@ -11,6 +11,7 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 namespace tarvine::audio {
@@ -26,7 +27,7 @@ protected:
         static const std::string bytes = testing::make_opus("synth 0.2 sine 440 vol 0.5");
         return bytes;
     }
-    fs::path directory() const { return fs::path::from_native(dir_.path()); }
+    fs::path directory() const { return fs::from_native(dir_.path()); }
 
     temp_dir dir_;
 };

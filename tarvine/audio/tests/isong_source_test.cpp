@@ -18,6 +18,7 @@
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 namespace tarvine::audio {
@@ -89,7 +90,7 @@ protected:
 
     std::unique_ptr<source> play(const std::string& text) {
         spill(dir_ / "isong.txt", text);
-        song_ = load_isong(fs::path::from_native(dir_.path()));
+        song_ = load_isong(fs::from_native(dir_.path()));
         return song_->make_source();
     }
     isong_source& player(const std::unique_ptr<source>& s) {
@@ -108,7 +109,7 @@ protected:
         }
         return got;
     }
-    std::string place() const { return fs::path::from_native(dir_.path()).to_string(); }
+    std::string place() const { return fs::from_native(dir_.path()).to_string(); }
 
     temp_dir dir_;
     clip_ptr song_;
@@ -353,7 +354,7 @@ TEST_F(IsongSource, SongWithACorruptClipPlaysOnThroughTheDevice) {
     device d;
     d.open();
     ASSERT_TRUE(d.is_open());
-    const stream_ptr s = d.play_clip_source(load_isong(fs::path::from_native(dir_.path())));
+    const stream_ptr s = d.play_clip_source(load_isong(fs::from_native(dir_.path())));
     s->play();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (s->position() < 12000 && std::chrono::steady_clock::now() < deadline)

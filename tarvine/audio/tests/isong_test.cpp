@@ -16,6 +16,7 @@
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 namespace tarvine::audio {
@@ -46,7 +47,7 @@ std::string describe(const isong_program& program) {
 
 class Isong : public ::testing::Test {
 protected:
-    fs::path directory() const { return fs::path::from_native(dir_.path()); }
+    fs::path directory() const { return fs::from_native(dir_.path()); }
 
     clip_ptr load(const std::string& text) {
         spill(dir_ / "isong.txt", text);
