@@ -48,56 +48,70 @@ bool is_resource_name(std::string_view name) {
            name.find("..") == name.npos;
 }
 
-std::shared_ptr<const TileSet> tile_cache::tileset(const std::string& name) {
-    if (const auto found = sets_.find(name); found != sets_.end())
+namespace {
+
+// What a loader logs and reads for one kind of resource.
+struct resource_kind {
+    const char* invalid_name;  // format of the name
+    const char* loading;       // format of the name
+    const char* folder;
+    const char* extension;
+    const char* invalid_file;  // format of the file name and the fault
+};
+
+constexpr resource_kind tileset_kind{"Invalid tile set name '%s'", "Loading tileset %s...",
+                                     "tilesets/", ".corvel_tileset", "Invalid tile set '%s': %s"};
+constexpr resource_kind tile_map_kind{"Invalid tile map name '%s'", "Loading tile map %s...",
+                                      "maps/", ".corvel_map", "Invalid tile map '%s': %s"};
+
+// The cached object of the name, or the one `build` makes of the file's bytes and name; an
+// empty one (made from the name alone) when the name or the file is refused.
+template <class T, class Build>
+std::shared_ptr<const T> cached(std::map<std::string, std::shared_ptr<const T>, std::less<>>& cache,
+                                const std::string& name, const resource_kind& kind,
+                                fs::archive& source, Build build) {
+    if (const auto found = cache.find(name); found != cache.end())
         return found->second;
-    std::shared_ptr<const TileSet> set;
+    std::shared_ptr<const T> result;
     if (!is_resource_name(name)) {
-        log_message(4, "Invalid tile set name '%s'", name);
+        log_message(4, kind.invalid_name, name);
     } else {
-        log_message(2, "Loading tileset %s...", name);
-        const std::string file_name = "tilesets/" + name + ".corvel_tileset";
-        if (std::optional<std::string> bytes = read_file(source_, file_name)) {
+        log_message(2, kind.loading, name);
+        const std::string file_name = kind.folder + name + kind.extension;
+        if (std::optional<std::string> bytes = read_file(source, file_name)) {
             try {
-                set = std::make_shared<TileSet>(read_tileset_file(std::move(*bytes), file_name),
-                                                name);
+                result = build(std::move(*bytes), file_name);
             } catch (const parse_error& e) {
-                log_message(4, "Invalid tile set '%s': %s", file_name, describe(e));
+                log_message(4, kind.invalid_file, file_name, describe(e));
             }
         }
     }
-    if (!set)
-        set = std::make_shared<TileSet>(name);
-    sets_.emplace(name, set);
-    return set;
+    if (!result)
+        result = std::make_shared<const T>(name);
+    cache.emplace(name, result);
+    return result;
+}
+
+}  // namespace
+
+std::shared_ptr<const TileSet> tile_cache::tileset(const std::string& name) {
+    return cached(sets_, name, tileset_kind, source_,
+                  [&](std::string bytes, const std::string& file_name) {
+                      return std::make_shared<const TileSet>(
+                          read_tileset_file(std::move(bytes), file_name), name);
+                  });
 }
 
 std::shared_ptr<const TileMap> tile_cache::tile_map(const std::string& name) {
-    if (const auto found = maps_.find(name); found != maps_.end())
-        return found->second;
-    std::shared_ptr<const TileMap> map;
-    if (!is_resource_name(name)) {
-        log_message(4, "Invalid tile map name '%s'", name);
-    } else {
-        log_message(2, "Loading tile map %s...", name);
-        const std::string file_name = "maps/" + name + ".corvel_map";
-        if (std::optional<std::string> bytes = read_file(source_, file_name)) {
-            try {
-                const tile_map_file file = read_tile_map_file(std::move(*bytes), file_name);
-                std::shared_ptr<const TileMap> fill_from;
-                if (name == patched_map)
-                    fill_from = tile_map(std::string(patch_source));
-                map = std::make_shared<TileMap>(file, tileset(file.tile_set), name, file_name,
-                                                fill_from.get());
-            } catch (const parse_error& e) {
-                log_message(4, "Invalid tile map '%s': %s", file_name, describe(e));
-            }
-        }
-    }
-    if (!map)
-        map = std::make_shared<TileMap>(name);
-    maps_.emplace(name, map);
-    return map;
+    return cached(maps_, name, tile_map_kind, source_,
+                  [&](std::string bytes, const std::string& file_name) {
+                      const tile_map_file file = read_tile_map_file(std::move(bytes), file_name);
+                      std::shared_ptr<const TileMap> fill_from;
+                      if (name == patched_map)
+                          fill_from = tile_map(std::string(patch_source));
+                      return std::make_shared<const TileMap>(file, tileset(file.tile_set), name,
+                                                             file_name, fill_from.get());
+                  });
 }
 
 void tile_cache::clear() {
@@ -112,9 +126,15 @@ tile_cache& game_cache() {
     return cache;
 }
 
+// Whether the filled cache has a clearing callback waiting at the SDL instance: each first load
+// after a clearing hands it over, so that a cache never outlives the SDL instance it drew with.
+bool clearing_registered = false;
+
 tile_cache& loading_cache() {
-    static const bool registered = (add_shutdown_callback(clear_tile_caches), true);
-    (void)registered;
+    if (!clearing_registered) {
+        add_shutdown_callback(clear_tile_caches);
+        clearing_registered = true;
+    }
     return game_cache();
 }
 
@@ -129,6 +149,7 @@ std::shared_ptr<const TileMap> load_tile_map(const std::string& name) {
 }
 
 void clear_tile_caches() {
+    clearing_registered = false;
     game_cache().clear();
 }
 

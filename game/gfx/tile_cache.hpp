@@ -42,8 +42,8 @@ private:
     std::map<std::string, std::shared_ptr<const TileMap>, std::less<>> maps_;
 };
 
-// The game's caches, over the game's compound archive. The first load of either kind hands
-// clear_tile_caches to the SDL instance as a shut-down callback.
+// The game's caches, over the game's compound archive. The first load of either kind after a
+// clearing hands clear_tile_caches to the SDL instance as a shut-down callback.
 std::shared_ptr<const TileSet> load_tileset(const std::string& name);
 std::shared_ptr<const TileMap> load_tile_map(const std::string& name);
 void clear_tile_caches();

@@ -14,14 +14,19 @@ TEST(TileDrawFlags, TileWordsFoldTheirMirrorsAndTurnIntoTheFlags) {
         std::uint16_t word;
         std::int32_t expected;
     } cases[] = {
-        {0, 0x0001, 0},         {0, 0x2001, 0x40},  {0x40, 0x2001, 0},      {0, 0x6001, 0xc0},
+        {0, 0x0001, 0},
+        {0, 0x2001, 0x40},
+        {0x40, 0x2001, 0},
+        {0, 0x6001, 0xc0},
         {0x805, 0x4001, 0x885},  // other bits pass through
         {0, 0xa001, 0x100},      // bits 13 and 15: exchanged, no mirror
         {0x40, 0xa001, 0x180},   // the caller's horizontal mirror becomes vertical
         {0, 0x8001, 0x140},      // a plain turn is mirrored horizontally
-        {0x80, 0x8001, 0x100},  {0, 0xc001, 0x1c0}, {0x100, 0x8001, 0x080},  // already exchanged:
-                                                                             // both mirrors toggle,
-                                                                             // the exchange goes
+        {0x80, 0x8001, 0x100},
+        {0, 0xc001, 0x1c0},
+        {0x100, 0x8001, 0x080},  // already exchanged:
+                                 // both mirrors toggle,
+                                 // the exchange goes
         {0x100, 0xa001, 0x0c0},
     };
     for (const auto& c : cases)
