@@ -187,6 +187,23 @@ TEST(TileMapDraw, PartsOfTilesAndImagesOutsideTheSet) {
     EXPECT_EQ(first_difference(target.bitmap(), expected), "");
 }
 
+TEST(TileMapDraw, WholeImagesExchangeTheirSidesButWholeTilesKeepThem) {
+    tileset_file f;
+    f.tile_width = 2;
+    f.tile_height = 1;
+    f.pixels = {0x00ff0000, 0x000000ff};
+    f.tiles = {{0, {0x8001}, 0}};
+    const auto set = std::make_shared<const TileSet>(f, "wide");
+    canvas_target target;
+    set->draw_image(10, 10, 1, 0x100);      // turned: red above blue, 1 by 2
+    set->find_tile(0)->draw(20, 10, 0, 0);  // mirrored and turned, cut to 2 by 1
+    picture expected(640, 480);
+    expected.set(10, 10, 0x00ff0000);
+    expected.set(10, 11, 0x000000ff);
+    expected.set(20, 10, 0x000000ff);
+    EXPECT_EQ(first_difference(target.bitmap(), expected), "");
+}
+
 TEST(TileMapDraw, CellQueriesAnswerZeroOutsideTheMap) {
     tile_map_file f = three_by_two();
     f.cells[2].collision = 0x11;
