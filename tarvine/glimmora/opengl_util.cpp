@@ -48,7 +48,9 @@ opengl_window init_opengl(const display_settings& settings) {
     sdl::gl_set_attribute(sdl::gl_attribute::blue_size, 8);
     sdl::gl_set_attribute(sdl::gl_attribute::alpha_size, 8);
     sdl::gl_set_attribute(sdl::gl_attribute::doublebuffer, 1);
-    sdl::gl_set_attribute(sdl::gl_attribute::depth_size, 0);
+    // Unused, but Mesa's software rasteriser under X picks a visual whose colour channels read
+    // back shifted when no depth buffer is asked for.
+    sdl::gl_set_attribute(sdl::gl_attribute::depth_size, 16);
     sdl::gl_set_attribute(sdl::gl_attribute::accelerated_visual, 1);
 
     opengl_window made;
