@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 #include <boost/throw_exception.hpp>
 
 #include "tarvine/core/log.hpp"
@@ -24,6 +26,20 @@ const char* const vertex_text =
     "    gl_Position = vec4(a_position.x, -a_position.y, 0.0, 1.0);\n"
     "    v_tex_coords = a_tex_coords;\n"
     "}\n";
+
+// Whether the shader compiled or the program linked, its info log logged: at information level
+// when it did, at error level when it did not.
+bool built(GLuint name, GLenum status, PFNGLGETSHADERIVPROC get_status,
+           PFNGLGETSHADERINFOLOGPROC get_log, const char* success, const char* failure) {
+    GLchar log[info_log_size] = {};
+    GLsizei log_length = 0;
+    get_log(name, info_log_size, &log_length, log);
+    GLint result = GL_FALSE;
+    get_status(name, status, &result);
+    const std::string info(log, std::size_t(std::clamp<GLsizei>(log_length, 0, info_log_size)));
+    log_message(result == GL_TRUE ? 2 : 4, result == GL_TRUE ? success : failure, info);
+    return result == GL_TRUE;
+}
 
 }  // namespace
 
@@ -98,18 +114,11 @@ shader::shader(unsigned type, const std::string& text) {
     const GLint length = static_cast<GLint>(text.size());
     glShaderSource(name_, 1, &source, &length);
     glCompileShader(name_);
-    GLchar log[info_log_size] = {};
-    GLsizei log_length = 0;
-    glGetShaderInfoLog(name_, info_log_size, &log_length, log);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(name_, GL_COMPILE_STATUS, &compiled);
-    const std::string info(log, std::size_t(log_length));
-    if (compiled != GL_TRUE) {
-        log_message(4, "Failed to compile shader: %s", info);
+    if (!built(name_, GL_COMPILE_STATUS, glGetShaderiv, glGetShaderInfoLog, "Compiled shader: %s",
+               "Failed to compile shader: %s")) {
         glDeleteShader(name_);
         BOOST_THROW_EXCEPTION(exception());
     }
-    log_message(2, "Compiled shader: %s", info);
 }
 
 shader::~shader() {
@@ -124,18 +133,11 @@ shader_program::shader_program(std::shared_ptr<shader> vertex, std::shared_ptr<s
     glAttachShader(name_, vertex_->name());
     glAttachShader(name_, fragment_->name());
     glLinkProgram(name_);
-    GLchar log[info_log_size] = {};
-    GLsizei log_length = 0;
-    glGetProgramInfoLog(name_, info_log_size, &log_length, log);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(name_, GL_LINK_STATUS, &linked);
-    const std::string info(log, std::size_t(log_length));
-    if (linked != GL_TRUE) {
-        log_message(4, "Failed to link shader program: %s", info);
+    if (!built(name_, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog,
+               "Linked shader program: %s", "Failed to link shader program: %s")) {
         glDeleteProgram(name_);
         BOOST_THROW_EXCEPTION(exception());
     }
-    log_message(2, "Linked shader program: %s", info);
     transforms_[0].matrix_location = glGetUniformLocation(name_, "u_colors0");
     transforms_[0].offset_location = glGetUniformLocation(name_, "u_color0");
     transforms_[1].matrix_location = glGetUniformLocation(name_, "u_colors1");

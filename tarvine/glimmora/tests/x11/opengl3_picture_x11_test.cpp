@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,22 +31,9 @@ std::uint32_t engine_pixel(std::uint32_t rgb, std::uint32_t opacity) {
     return (255 - opacity) << 24 | c(16) << 16 | c(8) << 8 | c(0);
 }
 
-class pseudo_random {
-public:
-    std::uint32_t operator()() {
-        x_ ^= x_ << 13;
-        x_ ^= x_ >> 17;
-        x_ ^= x_ << 5;
-        return x_;
-    }
-
-private:
-    std::uint32_t x_ = 2463534242u;
-};
-
 struct scene_bitmaps {
     scene_bitmaps() : background(64, 48), tile(16, 16), sprite(32, 32) {
-        pseudo_random rng;
+        std::minstd_rand rng(17);
         for (std::int32_t y = 0; y < 48; ++y)
             for (std::int32_t x = 0; x < 64; ++x)
                 *background.pixel({x, y}) = rng() & 0xffffff;
