@@ -48,8 +48,8 @@ opengl_window init_opengl(const display_settings& settings) {
     sdl::gl_set_attribute(sdl::gl_attribute::blue_size, 8);
     sdl::gl_set_attribute(sdl::gl_attribute::alpha_size, 8);
     sdl::gl_set_attribute(sdl::gl_attribute::doublebuffer, 1);
-    // Unused, but Mesa's software rasteriser under X picks a visual whose colour channels read
-    // back shifted when no depth buffer is asked for.
+    // Unused; asked for because an earlier build saw Mesa's software rasteriser under X read
+    // back shifted colour channels from a visual without one.
     sdl::gl_set_attribute(sdl::gl_attribute::depth_size, 16);
     sdl::gl_set_attribute(sdl::gl_attribute::accelerated_visual, 1);
 

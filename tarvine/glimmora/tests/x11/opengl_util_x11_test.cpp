@@ -43,8 +43,8 @@ TEST_F(OpenGlWindow, InitOpenGlMakesACurrentContextWithTheFixedState) {
 }
 
 TEST_F(OpenGlWindow, TheWindowReadsBackTheChannelsItWasClearedTo) {
-    // Without a depth buffer Mesa's software rasteriser chose a visual whose channels read back
-    // shifted.
+    // Each channel in its place: an earlier build saw them shifted on Mesa's software
+    // rasteriser.
     display_settings s(16, 16);
     s.calibrate({1024, 768});
     const opengl_window made = init_opengl(s);
