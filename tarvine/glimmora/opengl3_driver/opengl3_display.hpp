@@ -64,7 +64,6 @@ public:
     const batcher& pending() const { return batcher_; }
     std::uint64_t draw_calls() const { return draw_calls_; }
     const binding_cache& bindings() const { return cache_; }
-    unsigned light_map_texture() const { return light_texture_; }
 
 private:
     void queue(const fixed_vertex* vertices, std::size_t index_count, const std::uint16_t* indices,
