@@ -49,38 +49,38 @@ protected:
         put("tilesets/two.corvel_tileset", write_tileset_file(two_tiles()));
         put("maps/room.corvel_map", write_tile_map_file(map_over("two", 1)));
     }
-    void put(const std::string& name, const std::string& bytes) { spill(dir / name, bytes); }
+    void put(const std::string& name, const std::string& bytes) { spill(dir_ / name, bytes); }
     lines logged() const {
         lines result;
-        for (const auto& l : log.lines())
+        for (const auto& l : log_.lines())
             result.emplace_back(l.level, l.text);
         return result;
     }
 
-    temp_dir dir;
-    fs::dir_archive archive{dir.str()};
-    tile_cache cache{archive};
-    log_capture log;
+    temp_dir dir_;
+    fs::dir_archive archive_{dir_.str()};
+    tile_cache cache_{archive_};
+    log_capture log_;
 };
 
 TEST_F(TileCache, EachNameIsReadOnce) {
-    const auto set = cache.tileset("two");
+    const auto set = cache_.tileset("two");
     EXPECT_EQ(set->name(), "two");
     EXPECT_EQ(set->image_count(), 2);
-    EXPECT_EQ(cache.tileset("two"), set);
-    const auto map = cache.tile_map("room");
+    EXPECT_EQ(cache_.tileset("two"), set);
+    const auto map = cache_.tile_map("room");
     EXPECT_EQ(map->tile_set(), set);
     EXPECT_EQ(map->get_map_code(1, 0), 8u);
-    EXPECT_EQ(cache.tile_map("room"), map);
+    EXPECT_EQ(cache_.tile_map("room"), map);
     EXPECT_EQ(logged(), (lines{{2, "Loading tileset two..."}, {2, "Loading tile map room..."}}));
 }
 
 TEST_F(TileCache, MissingFilesLogOnceAndStayEmpty) {
     for (int i = 0; i < 10; ++i) {
-        const auto set = cache.tileset("gone");
+        const auto set = cache_.tileset("gone");
         EXPECT_EQ(set->tile_width(), 0);
         EXPECT_EQ(set->tile_slots(), 0);
-        const auto map = cache.tile_map("gone");
+        const auto map = cache_.tile_map("gone");
         EXPECT_EQ(map->tile_set(), nullptr);
         EXPECT_EQ(map->width() | map->height(), 0);
     }
@@ -99,9 +99,9 @@ TEST_F(TileCache, DamagedFilesCountAsMissing) {
     put("maps/past.corvel_map", write_tile_map_file(map_over("two", 3)));
     put("maps/unset.corvel_map", write_tile_map_file(map_over("gone", 1)));
     for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(cache.tileset("cut")->image_count(), 0);
+        EXPECT_EQ(cache_.tileset("cut")->image_count(), 0);
         for (const char* name : {"cut", "past", "unset"})
-            EXPECT_EQ(cache.tile_map(name)->tile_set(), nullptr) << name;
+            EXPECT_EQ(cache_.tile_map(name)->tile_set(), nullptr) << name;
     }
     EXPECT_EQ(
         logged(),
@@ -132,10 +132,10 @@ TEST_F(TileCache, NamesThatAreNoPlainFileNamesAreRefused) {
     const std::string names[] = {"", "a/b", "a\\b", std::string("two\0", 4), "..", "x..y"};
     for (const std::string& name : names) {
         EXPECT_FALSE(is_resource_name(name)) << name;
-        EXPECT_EQ(cache.tileset(name)->image_count(), 0) << name;
-        EXPECT_EQ(cache.tile_map(name)->tile_set(), nullptr) << name;
+        EXPECT_EQ(cache_.tileset(name)->image_count(), 0) << name;
+        EXPECT_EQ(cache_.tile_map(name)->tile_set(), nullptr) << name;
     }
-    EXPECT_EQ(cache.tile_map("x")->tile_set(), nullptr);
+    EXPECT_EQ(cache_.tile_map("x")->tile_set(), nullptr);
     const lines expected_start = {
         {4, "Invalid tile set name ''"},
         {4, "Invalid tile map name ''"},
@@ -152,13 +152,13 @@ TEST_F(TileCache, NamesThatAreNoPlainFileNamesAreRefused) {
 }
 
 TEST_F(TileCache, ClearingDropsMapsAndSetsAndLaterLoadsReadAgain) {
-    std::weak_ptr<const TileSet> set = cache.tileset("two");
-    std::weak_ptr<const TileMap> map = cache.tile_map("room");
-    cache.clear();
+    std::weak_ptr<const TileSet> set = cache_.tileset("two");
+    std::weak_ptr<const TileMap> map = cache_.tile_map("room");
+    cache_.clear();
     EXPECT_TRUE(map.expired());
     EXPECT_TRUE(set.expired());
-    log.clear();
-    EXPECT_EQ(cache.tile_map("room")->width(), 2);
+    log_.clear();
+    EXPECT_EQ(cache_.tile_map("room")->width(), 2);
     EXPECT_EQ(logged(), (lines{{2, "Loading tile map room..."}, {2, "Loading tileset two..."}}));
 }
 
@@ -170,11 +170,11 @@ TEST_F(TileCache, Map000102TakesEmptyCellsFromMap000101) {
     put("maps/map000101.corvel_map", write_tile_map_file(source));
     put("maps/map000102.corvel_map", write_tile_map_file(map_over("two", 0)));
     put("maps/other.corvel_map", write_tile_map_file(map_over("two", 0)));
-    const auto patched = cache.tile_map("map000102");
+    const auto patched = cache_.tile_map("map000102");
     EXPECT_EQ(patched->get_map_code(0, 0), 42u);
     EXPECT_EQ(patched->cells()[0].layers[0], 2);
     EXPECT_EQ(patched->get_map_code(1, 0), 8u);  // map000101 has no cell 1
-    EXPECT_EQ(cache.tile_map("other")->get_map_code(0, 0), 7u);
+    EXPECT_EQ(cache_.tile_map("other")->get_map_code(0, 0), 7u);
 }
 
 // The game's cache reads the game's archive and is emptied when the SDL instance ends.
