@@ -4,16 +4,19 @@
 // one, so that the names read "software", "opengl3".
 
 #include "tarvine/glimmora/display_driver.hpp"
+#include "tarvine/glimmora/opengl3_driver/opengl3_display.hpp"
 #include "tarvine/glimmora/sw_driver/sw_display.hpp"
 
 namespace tarvine::glimmora {
 
 namespace {
 
+display_driver opengl3_record;
 display_driver software_record;
 
 const struct registration {
     registration() {
+        register_display_driver(opengl3_record, &opengl3_driver::create_opengl3_display, "opengl3");
         register_display_driver(software_record, &software_driver::create_sw_display, "software");
     }
 } registered;

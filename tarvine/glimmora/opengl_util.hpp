@@ -18,7 +18,7 @@ struct display_settings;
 // The window and its context, made current; destroy the context first (as the pair does).
 using opengl_window = std::pair<sdl::unique_window, sdl::unique_gl_context>;
 
-// Asks for 8-bit red, green, blue and alpha, double buffering, no depth buffer and an
+// Asks for 8-bit red, green, blue and alpha, double buffering, a 16-bit depth buffer and an
 // accelerated visual (the context version is the caller's), makes the window and the context,
 // waits for the vertical retrace at each swap, loads the entry points and sets the fixed state
 // (no depth test, no culling, the viewport over the window). Logs the cause and raises

@@ -42,6 +42,19 @@ TEST_F(OpenGlWindow, InitOpenGlMakesACurrentContextWithTheFixedState) {
     EXPECT_EQ(sdl::live_gl_contexts(), 0);
 }
 
+TEST_F(OpenGlWindow, TheWindowReadsBackTheChannelsItWasClearedTo) {
+    // Each channel in its place: an earlier build saw them shifted on Mesa's software
+    // rasteriser.
+    display_settings s(16, 16);
+    s.calibrate({1024, 768});
+    const opengl_window made = init_opengl(s);
+    glClearColor(1.0f, 0.5f, 0.25f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    unsigned char rgba[4] = {};
+    glReadPixels(3, 3, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_EQ(std::vector<int>(rgba, rgba + 4), (std::vector<int>{255, 128, 64, 255}));
+}
+
 TEST_F(OpenGlWindow, RealErrorsGiveTheTableLines) {
     display_settings s(64, 48);
     s.calibrate({1024, 768});

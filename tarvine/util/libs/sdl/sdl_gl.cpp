@@ -54,6 +54,10 @@ void gl_destroy_context(gl_context context) {
     detail::count_destroyed(creation::gl_context);
 }
 
+bool gl_make_current(SDL_Window* window, gl_context context) {
+    return SDL_GL_MakeCurrent(window, context) == 0;
+}
+
 bool gl_set_swap_interval(int interval) {
     return SDL_GL_SetSwapInterval(interval) == 0;
 }

@@ -31,6 +31,8 @@ bool gl_set_attribute(gl_attribute attribute, int value);
 gl_context gl_create_context(SDL_Window* window);
 // Null is ignored.
 void gl_destroy_context(gl_context context);
+// The context becomes the calling thread's current one, on the window; false when SDL refuses.
+bool gl_make_current(SDL_Window* window, gl_context context);
 
 // 1 waits for the vertical retrace at each swap, 0 does not.
 bool gl_set_swap_interval(int interval);

@@ -1,0 +1,277 @@
+// Runs under Xvfb with SDL's X11 video driver: the OpenGL 3 display driver on Mesa.
+
+#include "tarvine/glimmora/opengl3_driver/opengl3_display.hpp"
+
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/glimmora/bitmap_data.hpp"
+#include "tarvine/glimmora/display.hpp"
+#include "tarvine/glimmora/exception.hpp"
+#include "tarvine/glimmora/tests/bitmap_test_support.hpp"
+#include "tarvine/glimmora/tests/display_test_support.hpp"
+#include "tarvine/glimmora/tests/x11/gl_driver_pin.hpp"
+#include "tarvine/util/libs/sdl/sdl_testing.hpp"
+
+namespace tarvine::glimmora::opengl3_driver {
+namespace {
+
+using glimmora::testing::bitmap_of;
+
+display_settings settings_of(std::int32_t width, std::int32_t height) {
+    display_settings s(width, height);
+    s.driver = "opengl3";
+    s.calibrate({1920, 1080});
+    return s;
+}
+
+// A driver used directly, as the display would: natives made on first use and released
+// before the driver goes.
+struct gl_driver {
+    explicit gl_driver(const display_settings& s) : impl(s) {}
+    ~gl_driver() { release_native_bitmaps(); }
+
+    native_bitmap* native(const bitmap& b) {
+        bitmap_data& data = b.data();
+        if (!data.native() || data.native()->owner() != &impl)
+            data.set_native(impl.create_native_bitmap(b));
+        return data.native();
+    }
+    void draw(const bitmap& b, const rect<int>& to, const rect<int>& from,
+              const render_state& state = {}) {
+        impl.draw_quad(*make_quad(to_float(to), to_float(from), state), native(b), state);
+    }
+
+    opengl3_display_impl impl;
+};
+
+int gl_integer(GLenum what) {
+    GLint value = 0;
+    glGetIntegerv(what, &value);
+    return value;
+}
+
+std::size_t count_starting(const std::vector<std::string>& texts, const std::string& start) {
+    return std::size_t(std::count_if(texts.begin(), texts.end(),
+                                     [&](const std::string& t) { return t.rfind(start, 0) == 0; }));
+}
+
+std::uint32_t pixel_at(const bitmap& b, point p) {
+    return b.pixel(p);
+}
+
+class Opengl3Display : public glimmora::testing::with_gl_video {};
+
+TEST_F(Opengl3Display, OpeningBuildsEveryShaderVariantOnce) {
+    display d(settings_of(64, 48));
+    EXPECT_EQ(d.settings().driver, "opengl3");
+    const std::vector<std::string> texts = capture_.texts();
+    EXPECT_EQ(count_starting(texts, "Compiled shader: "), 5u);
+    EXPECT_EQ(count_starting(texts, "Linked shader program: "), 4u);
+    capture_.clear();
+    d.fill(0xff0000);
+    d.present();
+    EXPECT_EQ(count_starting(capture_.texts(), "Compiled shader: "), 0u);
+}
+
+std::unique_ptr<display_impl> make_with_rejected_precision(const display_settings& s) {
+    shader_sources sources = default_shader_sources();
+    // What GLSL 1.20 compilers may refuse: a precision line.
+    std::string& text = sources.fragments[variant_of(true, true)];
+    text.insert(text.find('\n') + 1, "precision mediump float;\n");
+    return std::make_unique<opengl3_display_impl>(s, sources);
+}
+
+TEST_F(Opengl3Display, AShaderThatDoesNotCompileEndsTheOpenOnSoftware) {
+    glimmora::testing::scoped_registry keep;
+    display_driver software, broken;
+    register_display_driver(software, find_display_driver("software")->factory, "software");
+    register_display_driver(broken, &make_with_rejected_precision, "opengl3");
+    display d(settings_of(64, 48));
+    EXPECT_EQ(d.settings().driver, "software");
+    EXPECT_EQ(sdl::live_gl_contexts(), 0);
+    EXPECT_EQ(sdl::live_windows(), 1);
+    const auto lines = capture_.lines();
+    const auto failed = std::find_if(lines.begin(), lines.end(), [](const auto& l) {
+        return l.text.rfind("Failed to compile shader: ", 0) == 0;
+    });
+    ASSERT_NE(failed, lines.end());
+    EXPECT_EQ(failed->level, 4);
+    EXPECT_NE(failed->text.find("precision"), std::string::npos) << failed->text;
+}
+
+TEST_F(Opengl3Display, ReadBackGivesOpaqueRgbTopRowFirst) {
+    // An odd height: the middle row stays where it is.
+    gl_driver d(settings_of(63, 47));
+    d.impl.clear(clear_color);
+    d.impl.fill({0, 0, 1, 1}, 0xff0000, {});
+    // Opaque, and half transparent over black (premultiplied: 0x40 of an opacity of 0x7f).
+    const bitmap b = bitmap_of(3, 2,
+                               {0x00112233, 0x00ff8000, 0x7f400000,  //
+                                0x000000ff, 0x00010203, 0x00fefdfc});
+    d.draw(b, {10, 23, 13, 25}, {0, 0, 3, 2});
+    const bitmap pixels = d.impl.read_pixels();
+    ASSERT_EQ(pixels.size(), (point{63, 47}));
+    EXPECT_EQ(pixels.pixel({0, 0}), 0x00ff0000u);
+    EXPECT_EQ(pixels.pixel({1, 0}), 0u);
+    EXPECT_EQ(pixels.pixel({0, 1}), 0u);
+    const std::vector<std::uint32_t> drawn{pixels.pixel({10, 23}), pixels.pixel({11, 23}),
+                                           pixels.pixel({12, 23}), pixels.pixel({10, 24}),
+                                           pixels.pixel({11, 24}), pixels.pixel({12, 24})};
+    EXPECT_EQ(drawn, (std::vector<std::uint32_t>{0x112233, 0xff8000, 0x400000,  //
+                                                 0x0000ff, 0x010203, 0xfefdfc}));
+    for (std::int32_t y = 0; y < 47; ++y)
+        for (std::int32_t x = 0; x < 63; ++x)
+            ASSERT_EQ(pixels.pixel({x, y}) >> 24, 0u) << x << ", " << y;
+}
+
+TEST_F(Opengl3Display, AClearAfterADrawWins) {
+    gl_driver d(settings_of(32, 32));
+    d.impl.fill({0, 0, 32, 32}, 0x00ff00, {});
+    d.impl.clear(clear_color);
+    EXPECT_EQ(pixel_at(d.impl.read_pixels(), {5, 5}), 0u);
+}
+
+TEST_F(Opengl3Display, EqualQuadsShareOneDrawCall) {
+    gl_driver d(settings_of(64, 48));
+    const bitmap b = bitmap_of(2, 2, {0x00ff0000, 0x0000ff00, 0x000000ff, 0x00ffffff});
+    render_state mirrored;
+    mirrored.mirror_x = true;
+    const std::uint64_t start = d.impl.draw_calls();
+    d.draw(b, {0, 0, 2, 2}, {0, 0, 2, 2});
+    d.draw(b, {4, 0, 6, 2}, {0, 0, 2, 2});
+    d.impl.flush();
+    EXPECT_EQ(d.impl.draw_calls() - start, 1u);
+    d.draw(b, {0, 0, 2, 2}, {0, 0, 2, 2});
+    d.draw(b, {4, 0, 6, 2}, {0, 0, 2, 2}, mirrored);
+    d.impl.flush();
+    EXPECT_EQ(d.impl.draw_calls() - start, 3u);
+    const bitmap pixels = d.impl.read_pixels();
+    EXPECT_EQ(pixels.pixel({4, 0}), 0x00ff00u);
+    EXPECT_EQ(pixels.pixel({5, 0}), 0xff0000u);
+}
+
+TEST_F(Opengl3Display, AMeshWithABadIndexDrawsNothingAndIsLoggedOnce) {
+    gl_driver d(settings_of(32, 32));
+    d.impl.clear(clear_color);
+    capture_.clear();
+    const fixed_vertex corners[3] = {{0, 0}, {32 << 16, 0}, {0, 32 << 16}};
+    const std::uint16_t bad[3] = {0, 1, 3};
+    const rect<int> everywhere{0, 0, 32, 32};
+    d.impl.draw_mesh(3, corners, 3, bad, nullptr, {}, everywhere);
+    d.impl.draw_mesh(3, corners, 3, bad, nullptr, {}, everywhere);
+    EXPECT_TRUE(d.impl.pending().empty());
+    EXPECT_EQ(pixel_at(d.impl.read_pixels(), {1, 1}), 0u);
+    EXPECT_EQ(capture_.texts(),
+              std::vector<std::string>{"Mesh index 3 past its 3 vertices: mesh not drawn."});
+    const std::uint16_t good[3] = {0, 1, 2};
+    d.impl.draw_mesh(3, corners, 3, good, nullptr, {}, everywhere);
+    EXPECT_EQ(pixel_at(d.impl.read_pixels(), {1, 1}), 0xffffffu);
+}
+
+TEST_F(Opengl3Display, AClipKeepsItsRectangleCountedFromTheTop) {
+    gl_driver d(settings_of(64, 48));
+    d.impl.clear(clear_color);
+    const fixed_quad whole = *make_quad({0, 0, 64, 48}, {}, {});
+    d.impl.draw_quad_clipped(whole, nullptr, {}, {10, 10, 20, 30});
+    const bitmap pixels = d.impl.read_pixels();
+    const std::vector<std::pair<point, std::uint32_t>> expected{
+        {{10, 10}, 0xffffff}, {{19, 29}, 0xffffff}, {{9, 10}, 0},
+        {{10, 9}, 0},         {{20, 29}, 0},        {{19, 30}, 0}};
+    for (const auto& [p, color] : expected)
+        EXPECT_EQ(pixels.pixel(p), color) << p.x << ", " << p.y;
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+}
+
+TEST_F(Opengl3Display, TheBindingCacheEqualsTheContextAfterEveryKindOfDraw) {
+    gl_driver d(settings_of(64, 48));
+    const bitmap b = bitmap_of(2, 1, {0x00ff0000, 0x7f300000});
+    auto check = [&](const char* when) {
+        const binding_cache& c = d.impl.bindings();
+        EXPECT_EQ(c.program(), unsigned(gl_integer(GL_CURRENT_PROGRAM))) << when;
+        EXPECT_EQ(c.framebuffer(), unsigned(gl_integer(GL_FRAMEBUFFER_BINDING))) << when;
+        EXPECT_EQ(c.source_factor(), unsigned(gl_integer(GL_BLEND_SRC_RGB))) << when;
+        EXPECT_EQ(c.destination_factor(), unsigned(gl_integer(GL_BLEND_DST_RGB))) << when;
+        EXPECT_EQ(c.equation(), unsigned(gl_integer(GL_BLEND_EQUATION_RGB))) << when;
+        EXPECT_EQ(c.scissor_enabled(), glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE) << when;
+        const int active = gl_integer(GL_ACTIVE_TEXTURE);
+        for (int unit = 0; unit < binding_cache::unit_count; ++unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            EXPECT_EQ(c.texture(unit), unsigned(gl_integer(GL_TEXTURE_BINDING_2D))) << when;
+        }
+        glActiveTexture(active);
+    };
+    check("opened");
+    render_state lit;
+    lit.transforms[0] = make_color_transform(0x404040, 0, 0);
+    for (std::int32_t mode = 0; mode <= 6; ++mode) {
+        render_state s = mode % 2 ? lit : render_state{};
+        s.mode = static_cast<draw_mode>(mode);
+        d.draw(b, {0, 0, 8, 4}, {0, 0, 2, 1}, s);
+        d.impl.fill({0, 0, 8, 8}, 0x204080, s);
+        d.impl.draw_quad_clipped(*make_quad({0, 0, 64, 48}, {}, {}), nullptr, s, {1, 2, 3, 4});
+    }
+    d.impl.clear(clear_light);
+    check("after the draws");
+    d.impl.present();
+    check("after present");
+    release_native_bitmaps();
+    check("after the textures went");
+    EXPECT_EQ(d.impl.bindings().texture(0), 0u);
+}
+
+TEST_F(Opengl3Display, AFailedFlushEmptiesTheQueueAndLeavesNoStateOn) {
+    gl_driver d(settings_of(32, 32));
+    d.impl.draw_quad_clipped(*make_quad({0, 0, 32, 32}, {}, {}), nullptr, {}, {0, 0, 8, 8});
+    glEnable(0);  // an error the upload's check finds
+    EXPECT_THROW(d.impl.flush(), exception);
+    EXPECT_TRUE(d.impl.pending().empty());
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+    for (GLuint attribute : {0u, 1u}) {
+        GLint enabled = 1;
+        glGetVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
+        EXPECT_EQ(enabled, 0);
+    }
+    d.impl.clear(clear_color);
+    d.impl.fill({0, 0, 1, 1}, 0xff0000, {});
+    EXPECT_EQ(pixel_at(d.impl.read_pixels(), {0, 0}), 0xff0000u);
+}
+
+TEST_F(Opengl3Display, MipmapsOnlyForDataThatAsksForThem) {
+    gl_driver d(settings_of(32, 32));
+    ASSERT_TRUE(GLEW_VERSION_3_1);  // llvmpipe gives 4.5
+    for (const bool mipmap : {false, true}) {
+        bitmap b = bitmap_of(4, 4, std::vector<std::uint32_t>(16, 0x00808080));
+        b.set_mipmap(mipmap);
+        const auto* texture = static_cast<const opengl3_bitmap*>(d.native(b));
+        glBindTexture(GL_TEXTURE_2D, texture->texture);  // already bound on unit 0
+        GLint filter = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
+        EXPECT_EQ(filter, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    }
+}
+
+TEST_F(Opengl3Display, OpenAndCloseFiftyTimesLeavesNothingBehind) {
+    const bitmap b = bitmap_of(2, 2, {0x00ff0000, 0x0000ff00, 0x000000ff, 0x00ffffff});
+    for (int i = 0; i < 50; ++i) {
+        display d(settings_of(64, 48));
+        ASSERT_EQ(d.settings().driver, "opengl3");
+        EXPECT_EQ(sdl::live_gl_contexts(), 1);
+        d.draw(b, rect<float>{0, 0, 2, 2}, rect<float>{0, 0, 2, 2}, {});
+        d.present();
+        d.draw(b, rect<float>{0, 0, 2, 2}, rect<float>{0, 0, 2, 2},
+               {});  // still queued when the driver goes
+        d.close();
+        ASSERT_EQ(sdl::live_windows(), 0);
+        ASSERT_EQ(sdl::live_gl_contexts(), 0);
+    }
+}
+
+}  // namespace
+}  // namespace tarvine::glimmora::opengl3_driver

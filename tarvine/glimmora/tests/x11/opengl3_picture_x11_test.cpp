@@ -1,0 +1,213 @@
+// Runs under Xvfb with SDL's X11 video driver (screen 1920 x 1080): one scene drawn through the
+// display by the software driver and by the OpenGL 3 driver must read back to the same picture,
+// give or take rounding.
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/glimmora/bitmap_data.hpp"
+#include "tarvine/glimmora/display.hpp"
+#include "tarvine/glimmora/tests/display_test_support.hpp"
+#include "tarvine/glimmora/tests/x11/gl_driver_pin.hpp"
+#include "tarvine/util/image/multi_array.hpp"
+#include "tarvine/util/image/png.hpp"
+
+namespace tarvine::glimmora {
+namespace {
+
+// Premultiplied pixels in the engine's convention (top byte transparency) from straight
+// colour and opacity.
+std::uint32_t engine_pixel(std::uint32_t rgb, std::uint32_t opacity) {
+    auto c = [&](int s) { return ((rgb >> s) & 0xff) * opacity / 255; };
+    return (255 - opacity) << 24 | c(16) << 16 | c(8) << 8 | c(0);
+}
+
+struct scene_bitmaps {
+    scene_bitmaps() : background(64, 48), tile(16, 16), sprite(32, 32) {
+        std::minstd_rand rng(17);
+        for (std::int32_t y = 0; y < 48; ++y)
+            for (std::int32_t x = 0; x < 64; ++x)
+                *background.pixel({x, y}) = rng() & 0xffffff;
+        for (std::int32_t y = 0; y < 16; ++y)
+            for (std::int32_t x = 0; x < 16; ++x)
+                *tile.pixel({x, y}) = (x + y) % 5 == 0 ? 0xff000000u : rng() & 0xffffff;
+        // A disc with a soft edge.
+        for (std::int32_t y = 0; y < 32; ++y)
+            for (std::int32_t x = 0; x < 32; ++x) {
+                const int d2 = (2 * x - 31) * (2 * x - 31) + (2 * y - 31) * (2 * y - 31);
+                const std::uint32_t opacity = d2 <= 576    ? 255
+                                              : d2 >= 1024 ? 0
+                                                           : 255 * (1024 - d2) / 448;
+                *sprite.pixel({x, y}) = engine_pixel(rng() & 0xffffff, opacity);
+            }
+    }
+
+    bitmap background, tile, sprite;
+};
+
+render_state with_mode(draw_mode mode, std::uint8_t alpha = 255) {
+    render_state s;
+    s.mode = mode;
+    s.alpha = alpha;
+    return s;
+}
+
+// Every draw mode, textured and filled, with colour transforms, alpha, mirroring, a clip and
+// the light map in lit draws, on a 640 x 480 canvas.
+void draw_scene(display& d, const scene_bitmaps& b) {
+    d.clear(clear_color | clear_stencil | clear_light);
+    const rect<float> sprite{0, 0, 32, 32};
+
+    // The light plane.
+    d.fill(0xc0c0c0, rect<float>{0, 0, 320, 480}, with_mode(draw_mode::light_over));
+    d.fill(0x404040, rect<float>{160, 0, 480, 240}, with_mode(draw_mode::light_add));
+    d.fill(0x8000ff, rect<float>{400, 100, 600, 300}, with_mode(draw_mode::light_maximum));
+    d.fill(0x303030, rect<float>{200, 200, 300, 400}, with_mode(draw_mode::light_subtract, 200));
+    d.draw(b.sprite, rect<float>{500, 350, 564, 414}, sprite, with_mode(draw_mode::light_add));
+    d.draw(b.sprite, rect<float>{40, 400, 72, 432}, sprite, with_mode(draw_mode::light_over));
+    d.draw(b.sprite, rect<float>{560, 20, 592, 52}, sprite, with_mode(draw_mode::light_maximum));
+    d.draw(b.sprite, rect<float>{100, 60, 132, 92}, sprite,
+           with_mode(draw_mode::light_subtract, 180));
+
+    // Lit: dark where no light fell, brighter where it did.
+    render_state lit;
+    lit.transforms[0] = make_color_transform(0x404040, 0, 0);
+    lit.transforms[1] = make_color_transform(0xffffff, 0, 0x202020);
+    d.draw(b.background, rect<float>{0, 0, 640, 480}, rect<float>{0, 0, 64, 48}, lit);
+
+    // Unlit tiles, tinted and with an offset.
+    render_state tinted;
+    tinted.set_color_transform(make_color_transform(0xff8040, 0x202020, 0x101010));
+    for (int i = 0; i < 12; ++i)
+        d.draw(b.tile, rect<float>{16.0f + 40 * i, 16, 32.0f + 40 * i, 32},
+               rect<float>{0, 0, 16, 16}, tinted);
+
+    render_state faded = with_mode(draw_mode::over, 160);
+    faded.mirror_x = true;
+    d.draw(b.sprite, rect<float>{300, 300, 364, 364}, sprite, faded);
+    render_state lit_add = lit;
+    lit_add.mode = draw_mode::add;
+    d.draw(b.sprite, rect<float>{120, 120, 184, 184}, sprite, lit_add);
+    d.draw(b.sprite, rect<float>{420, 360, 452, 392}, sprite, with_mode(draw_mode::subtract));
+    render_state lit_subtract = lit;
+    lit_subtract.mode = draw_mode::subtract;
+    d.fill(0x604020, rect<float>{250, 50, 330, 130}, lit_subtract);
+    d.fill(0x303030, rect<float>{500, 200, 560, 260}, with_mode(draw_mode::subtract));
+    d.fill(0x2040ff, rect<float>{20, 200, 140, 280}, with_mode(draw_mode::add, 100));
+    render_state lit_fill = lit;
+    lit_fill.alpha = 128;
+    d.fill(0xff4080, rect<float>{280, 150, 440, 230}, lit_fill);
+    d.fill(0x80ff80, rect<float>{10, 440, 630, 470}, with_mode(draw_mode::over, 96));
+
+    // A clipped sprite and an unknown mode, which draws nothing.
+    const fixed_quad quad = *make_quad({200, 380, 264, 444}, sprite, {});
+    d.draw_quad_clipped(quad, &b.sprite, {}, {210, 390, 250, 420});
+    d.draw(b.sprite, rect<float>{600, 400, 632, 432}, sprite, with_mode(draw_mode{7}));
+}
+
+bitmap picture_of(const display_settings& s, const std::string& driver, const scene_bitmaps& b,
+                  display_settings& opened) {
+    display_settings wanted = s;
+    wanted.driver = driver;
+    display d(wanted);
+    opened = d.settings();
+    draw_scene(d, b);
+    bitmap picture = d.read_pixels();
+    d.close();
+    return picture;
+}
+
+multi_array<unsigned int, 2> opaque_image(const bitmap& b) {
+    multi_array<unsigned int, 2> image(b.size().x, b.size().y);
+    for (std::int32_t y = 0; y < b.size().y; ++y)
+        for (std::int32_t x = 0; x < b.size().x; ++x)
+            image(x, y) = b.pixel({x, y}) & 0xffffff;
+    return image;
+}
+
+// Both pictures and their difference (each channel times 32) in a directory of their own,
+// kept for a person to look at; its path.
+std::string save_pictures(const std::string& name, const bitmap& software, const bitmap& gl) {
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / ("tarvine-pictures-" + name + "-XXXXXX"))
+            .string();
+    if (!mkdtemp(pattern.data()))
+        return "(not saved)";
+    const std::filesystem::path dir = pattern;
+    const multi_array<unsigned int, 2> a = opaque_image(software), c = opaque_image(gl);
+    multi_array<unsigned int, 2> difference(a.width(), a.height());
+    for (std::int32_t y = 0; y < a.height(); ++y)
+        for (std::int32_t x = 0; x < a.width(); ++x) {
+            std::uint32_t p = 0;
+            for (int s = 0; s < 24; s += 8) {
+                const int d = std::abs(int((a(x, y) >> s) & 0xff) - int((c(x, y) >> s) & 0xff));
+                p |= std::uint32_t(std::min(d * 32, 255)) << s;
+            }
+            difference(x, y) = p;
+        }
+    tarvine::testing::spill(dir / "software.png", encode_png(a));
+    tarvine::testing::spill(dir / "opengl3.png", encode_png(c));
+    tarvine::testing::spill(dir / "difference.png", encode_png(difference));
+    return dir.string();
+}
+
+struct picture_case {
+    std::string name;
+    std::int32_t pixel_scale;
+    bool fullscreen;
+    point window;
+    rect<int> margins;
+};
+
+class Opengl3Picture : public glimmora::testing::with_gl_video {};
+
+TEST_F(Opengl3Picture, BothDriversDrawTheSamePicture) {
+    const scene_bitmaps bitmaps;
+    const std::vector<picture_case> cases{
+        {"scale1", 1, false, {640, 480}, {}},
+        {"scale2", 2, false, {1280, 960}, {}},
+        {"fullscreen", 2, true, {1920, 1080}, {-320, -60, 320, 60}},
+    };
+    for (const picture_case& c : cases) {
+        display_settings s(640, 480);
+        s.pixel_scale = c.pixel_scale;
+        s.fullscreen = c.fullscreen;
+        display_settings software_opened(0, 0), gl_opened(0, 0);
+        const bitmap software = picture_of(s, "software", bitmaps, software_opened);
+        const bitmap gl = picture_of(s, "opengl3", bitmaps, gl_opened);
+        ASSERT_EQ(gl_opened.driver, "opengl3") << c.name;
+        EXPECT_EQ(gl_opened.window_size, c.window) << c.name;
+        EXPECT_EQ(gl_opened.margins, c.margins) << c.name;
+        EXPECT_EQ(software_opened.window_size, c.window) << c.name;
+        ASSERT_EQ(software.size(), c.window) << c.name;
+        ASSERT_EQ(gl.size(), c.window) << c.name;
+        std::size_t close = 0, worst = 0;
+        for (std::int32_t y = 0; y < c.window.y; ++y)
+            for (std::int32_t x = 0; x < c.window.x; ++x) {
+                const std::uint32_t a = software.pixel({x, y}), b = gl.pixel({x, y});
+                std::size_t most = 0;
+                for (int sh = 0; sh < 24; sh += 8)
+                    most = std::max<std::size_t>(
+                        most, std::abs(int((a >> sh) & 0xff) - int((b >> sh) & 0xff)));
+                worst = std::max(worst, most);
+                close += most <= 2;
+            }
+        const std::size_t total = std::size_t(c.window.x) * std::size_t(c.window.y);
+        const bool same = close * 1000 >= total * 995;
+        EXPECT_TRUE(same) << c.name << ": " << total - close << " of " << total
+                          << " pixels differ by more than 2 (worst " << worst << "); pictures in "
+                          << (same ? "" : save_pictures(c.name, software, gl));
+    }
+}
+
+}  // namespace
+}  // namespace tarvine::glimmora
