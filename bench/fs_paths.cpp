@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 namespace {
@@ -73,7 +74,7 @@ void read_with_ifstream(benchmark::State& state) {
 // The folder is held, as a data root is; every file's node is made, resolved and read afresh.
 void read_through_paths(benchmark::State& state) {
     const corpus& c = files();
-    const tarvine::fs::path folder = tarvine::fs::path::from_native(c.dir);
+    const tarvine::fs::path folder = tarvine::fs::from_native(c.dir);
     std::size_t bytes = 0;
     for (auto _ : state) {
         for (const std::string& name : c.names) {
@@ -88,7 +89,7 @@ void read_through_paths(benchmark::State& state) {
 // Nothing held between files: the whole chain of nodes below the mount is made every time.
 void read_through_parsed_paths(benchmark::State& state) {
     const corpus& c = files();
-    const std::string folder = tarvine::fs::path::from_native(c.dir).to_string();
+    const std::string folder = tarvine::fs::from_native(c.dir).to_string();
     std::size_t bytes = 0;
     for (auto _ : state) {
         for (const std::string& name : c.names) {

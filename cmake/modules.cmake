@@ -15,7 +15,7 @@
 # label "threads" and which the target threads_tests builds (the ThreadSanitizer run builds that
 # target and runs that label); the other DIR/tests/*_test.cpp build into NAME_tests. Test
 # sources not named *_test.cpp are helpers and go into both. TEST_DEPS are further libraries the
-# tests link, for tests that check the module through a layer above it. Each test source sees
+# tests and fuzz harnesses link, for those that check the module through a layer above it. Each test source sees
 # TARVINE_TEST_DATA_DIR, the data/ folder beside it. Fuzz harnesses are one executable each,
 # fuzz_STEM, built only with TARVINE_FUZZ.
 function(tarvine_module name)
@@ -109,7 +109,7 @@ function(tarvine_module name)
     foreach(src IN LISTS fuzz_sources)
       get_filename_component(fname ${src} NAME_WE)
       add_executable(fuzz_${fname} ${src})
-      target_link_libraries(fuzz_${fname} PRIVATE ${name})
+      target_link_libraries(fuzz_${fname} PRIVATE ${name} ${ARG_TEST_DEPS})
       target_link_options(fuzz_${fname} PRIVATE -fsanitize=fuzzer)
     endforeach()
   endif()

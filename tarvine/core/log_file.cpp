@@ -1,5 +1,6 @@
 #include "tarvine/core/log_file.hpp"
 
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 namespace tarvine {
@@ -9,7 +10,7 @@ log_file::log_file(const fs::path& file, int min_level) : min_level_(min_level) 
 }
 
 log_file::log_file(const std::filesystem::path& file, int min_level)
-    : log_file(fs::path::from_native(file), min_level) {}
+    : log_file(fs::from_native(file), min_level) {}
 
 log_file::log_file(const std::string& file, int min_level)
     : log_file(fs::path::from_native_utf8(file), min_level) {}

@@ -4,6 +4,7 @@
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/platform.hpp"
 #include "tarvine/core/product.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 #include "tarvine/util/libs/sdl/sdl_platform.hpp"
 #include "tarvine/util/unicode.hpp"
@@ -64,7 +65,7 @@ void set_user_data_dir(const std::filesystem::path& dir) {
 }
 
 const fs::path& user_data_dir() {
-    static const fs::path dir = fs::path::from_native(native_user_data_dir());
+    static const fs::path dir = fs::from_native(native_user_data_dir());
     return dir;
 }
 
@@ -72,7 +73,7 @@ const fs::path& user_data_dir(const std::string& data_name) {
     static std::unordered_map<std::string, fs::path> dirs;
     fs::path& dir = dirs[data_name];
     if (dir.empty())
-        dir = fs::path::from_native(user_data_path(data_name));
+        dir = fs::from_native(user_data_path(data_name));
     return dir;
 }
 

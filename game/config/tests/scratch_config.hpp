@@ -13,6 +13,7 @@
 #include "game/config/config.hpp"
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/node.hpp"
 #include "tarvine/util/fs/path.hpp"
 
@@ -23,7 +24,7 @@ using log_lines = std::vector<std::pair<int, std::string>>;
 // A store on "config" in its own scratch directory, and what happened to the file.
 class scratch_config {
 public:
-    scratch_config() : file_(fs::path::from_native(dir_.path()) / "config") {}
+    scratch_config() : file_(fs::from_native(dir_.path()) / "config") {}
     // The directory's writer thread must be done before the directory goes.
     ~scratch_config() { fs::flush_all(); }
 

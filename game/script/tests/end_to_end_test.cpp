@@ -15,6 +15,7 @@
 #include "game/script/token_stream.hpp"
 #include "game/script/tokenizer.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 namespace tarvine::corvel {
@@ -69,7 +70,7 @@ private:
 };
 
 TEST(ScriptEndToEnd, QuestFile) {
-    const fs::path file = fs::path::from_native(TARVINE_TEST_DATA_DIR "/quest.txt");
+    const fs::path file = fs::from_native(TARVINE_TEST_DATA_DIR "/quest.txt");
     log_capture compile_log;
     const quest q(file.read(), file.to_string());
     EXPECT_EQ(q.size(), 5u);

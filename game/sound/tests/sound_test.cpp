@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tarvine/audio/loader.hpp"
@@ -46,21 +47,21 @@ protected:
     }
 
     void start(const std::optional<std::string>& effects, const std::optional<std::string>& music) {
-        set_user_data_dir(dir / "user");
+        set_user_data_dir(dir_ / "user");
         std::string config = "[audio]\n";
         if (effects)
             config += "effects=" + *effects + "\n";
         if (music)
             config += "music=" + *music + "\n";
-        spill(dir / "user" / "config", config);
-        spill(dir / "data" / "music" / "main.it", audio::testing::tiny_it_module());
-        spill(dir / "data" / "music" / "rain.it", audio::testing::tiny_it_module());
-        spill(dir / "data" / "sounds" / "step.opus", step_opus());
-        fs::global_compound_archive().add_dir_archive((dir / "data").string());
+        spill(dir_ / "user" / "config", config);
+        spill(dir_ / "data" / "music" / "main.it", audio::testing::tiny_it_module());
+        spill(dir_ / "data" / "music" / "rain.it", audio::testing::tiny_it_module());
+        spill(dir_ / "data" / "sounds" / "step.opus", step_opus());
+        fs::global_compound_archive().add_dir_archive((dir_ / "data").string());
         init_sound();
     }
 
-    temp_dir dir;
+    temp_dir dir_;
 };
 
 TEST_F(SoundFrontEnd, SettingsDecideWhatPlaysAndWhetherTheDeviceOpens) {
@@ -161,13 +162,13 @@ TEST_F(SoundFrontEnd, MissingFileStartsNothingAndIsReadAgainNextTime) {
         EXPECT_THROW(get_music("later")->play(255, 255), file_not_found);
         EXPECT_EQ(music_stream(), main);
         EXPECT_TRUE(main->is_playing());
-        spill(dir / "data" / "music" / "later.it", audio::testing::tiny_it_module());
+        spill(dir_ / "data" / "music" / "later.it", audio::testing::tiny_it_module());
         get_music("later")->play(255, 255);
         EXPECT_TRUE(main->is_finished());
 
         // A module the loader rejects starts nothing either; its bytes are kept.
         const audio::stream_ptr later = music_stream();
-        spill(dir / "data" / "music" / "bad.it", "not a module");
+        spill(dir_ / "data" / "music" / "bad.it", "not a module");
         for (int i = 0; i < 2; ++i)
             EXPECT_ANY_THROW(get_music("bad")->play(255, 255));
         EXPECT_EQ(music_stream(), later);
@@ -182,7 +183,7 @@ TEST_F(SoundFrontEnd, MissingFileStartsNothingAndIsReadAgainNextTime) {
         }
         const sound_ptr effect = get_sound("boom");
         EXPECT_THROW(effect->play(255, 255), file_not_found);
-        spill(dir / "data" / "sounds" / "boom.opus", step_opus());
+        spill(dir_ / "data" / "sounds" / "boom.opus", step_opus());
         effect->play(255, 255);
 
         log_capture capture;
@@ -205,11 +206,15 @@ TEST_F(SoundFrontEnd, EffectPlaysItsDecodedSamplesOnTheLeftOnly) {
     while (expected.at(lead) == 0)
         ++lead;
 
-    for (const auto& [left, right] : {std::pair{255, 0}, std::pair{999, -40}}) {
+    for (const std::pair<int, int>& pan : {std::pair{255, 0}, std::pair{999, -40}}) {
+        // Plain names rather than a structured binding: clang 14, which the naming check parses
+        // with, cannot capture a binding in a lambda.
+        const int left = pan.first;
+        const int right = pan.second;
         SCOPED_TRACE(std::to_string(left) + ", " + std::to_string(right));
         TARVINE_IN_CHILD_PROCESS({
             // Paced in real time, and closed once the sound is in: the file stays small.
-            const auto output = dir / "output.raw";
+            const auto output = dir_ / "output.raw";
             setenv("SDL_AUDIODRIVER", "disk", 1);
             setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
             start("on", "off");

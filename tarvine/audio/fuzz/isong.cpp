@@ -14,6 +14,7 @@
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 namespace {
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     spill(f.dir / "isong.txt", std::string(reinterpret_cast<const char*>(data), size));
     clip_ptr song;
     try {
-        song = load_isong(fs::path::from_native(f.dir.path()));
+        song = load_isong(fs::from_native(f.dir.path()));
     } catch (const tarvine::error&) {
         return 0;
     }

@@ -11,6 +11,7 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 namespace tarvine::audio {
@@ -26,24 +27,24 @@ protected:
         static const std::string bytes = testing::make_opus("synth 0.2 sine 440 vol 0.5");
         return bytes;
     }
-    fs::path directory() const { return fs::path::from_native(dir.path()); }
+    fs::path directory() const { return fs::from_native(dir_.path()); }
 
-    temp_dir dir;
+    temp_dir dir_;
 };
 
 TEST_F(ClipCache, LoadsAFileOnceAndKeepsItsClip) {
-    spill(dir / "step.opus", opus());
+    spill(dir_ / "step.opus", opus());
     clip_cache cache(directory(), "opus", false);
     const clip_ptr first = cache.get("step");
     ASSERT_NE(first, nullptr);
     EXPECT_NE(dynamic_cast<const opus_clip*>(first.get()), nullptr);
 
-    std::filesystem::remove(dir / "step.opus");  // not read again
+    std::filesystem::remove(dir_ / "step.opus");  // not read again
     EXPECT_EQ(cache.get("step"), first);
 }
 
 TEST_F(ClipCache, DecodingCacheHoldsSampleClips) {
-    spill(dir / "step.opus", opus());
+    spill(dir_ / "step.opus", opus());
     clip_cache cache(directory(), "opus", true);
     const clip_ptr clip = cache.get("step");
     const auto* samples = dynamic_cast<const sample_clip*>(clip.get());
@@ -56,15 +57,15 @@ TEST_F(ClipCache, FailedLoadIsTriedAgainByTheNextRequest) {
     clip_cache cache(directory(), "opus", true);
     EXPECT_THROW(cache.get("later"), file_not_found);
 
-    spill(dir / "later.opus", "not a sound");
+    spill(dir_ / "later.opus", "not a sound");
     expect_error<data_error>([&] { cache.get("later"); }, "Not an opus file.");
 
-    spill(dir / "later.opus", opus());
+    spill(dir_ / "later.opus", opus());
     EXPECT_NE(cache.get("later"), nullptr);
 }
 
 TEST_F(ClipCache, ModulesLoadOnlyAsSources) {
-    spill(dir / "theme.it", testing::tiny_it_module());
+    spill(dir_ / "theme.it", testing::tiny_it_module());
     clip_cache cache(directory(), "it", false);
     expect_error<data_error>([&] { cache.get("theme"); }, "Unrecognized audio type: 'module\"");
 }

@@ -143,8 +143,8 @@ TEST(AudioDevice, WithoutABackendEveryPlayGivesNullAndDestroysTheSource) {
 
 // A backend that mixes nothing by itself: the test runs the mixing pass over its list.
 struct fake_backend {
-    static inline stream_list* streams = nullptr;
-    static inline std::vector<std::string>* events = nullptr;
+    static inline stream_list* live_streams = nullptr;
+    static inline std::vector<std::string>* live_events = nullptr;
     static inline std::function<void()> fail;
 
     class impl : public device_impl {
@@ -152,20 +152,22 @@ struct fake_backend {
         impl() {
             if (fail)
                 fail();
-            events->push_back("open");
+            live_events->push_back("open");
         }
         ~impl() override {
-            for (const stream_ptr& s : *streams)
+            for (const stream_ptr& s : *live_streams)
                 s->detach();
-            streams->clear();
-            events->push_back("close");
+            live_streams->clear();
+            live_events->push_back("close");
         }
         stream_ptr create_stream(std::unique_ptr<source> source) override {
             stream_ptr s(new unlocked_stream(std::move(source)));
-            streams->push_back(s);
+            live_streams->push_back(s);
             return s;
         }
-        void set_paused(bool paused) override { events->push_back(paused ? "pause" : "resume"); }
+        void set_paused(bool paused) override {
+            live_events->push_back(paused ? "pause" : "resume");
+        }
     };
 
     static std::unique_ptr<device_impl> make() { return std::make_unique<impl>(); }
@@ -173,15 +175,15 @@ struct fake_backend {
     // Registers the backend as "sdl", ahead of the real one. Only in a child process: the
     // registry cannot give the record back.
     fake_backend() {
-        streams = &streams_;
-        events = &events_;
+        live_streams = &streams;
+        live_events = &events;
         fail = nullptr;
-        register_backend(record_, &make, "sdl");
+        register_backend(record, &make, "sdl");
     }
 
-    stream_list streams_;
-    std::vector<std::string> events_;
-    backend_registration record_;
+    stream_list streams;
+    std::vector<std::string> events;
+    backend_registration record;
 };
 
 TEST(AudioDevice, OpenAppliesThePauseStateAndPausingForwardsOnlyChanges) {
@@ -199,8 +201,8 @@ TEST(AudioDevice, OpenAppliesThePauseStateAndPausingForwardsOnlyChanges) {
         d.open();
         d.close();
         EXPECT_FALSE(d.is_open());
-        EXPECT_EQ(fake.events_, (std::vector<std::string>{"open", "pause", "resume", "close",
-                                                          "open", "resume", "close"}));
+        EXPECT_EQ(fake.events, (std::vector<std::string>{"open", "pause", "resume", "close", "open",
+                                                         "resume", "close"}));
     });
 }
 
@@ -212,14 +214,14 @@ TEST(AudioDevice, NewStreamIsSilentUntilPlayedAtUnityVolume) {
         stream_ptr s = d.play(std::make_unique<list_source>(std::vector<std::int16_t>(64, 100)));
         ASSERT_NE(s, nullptr);
         std::vector<std::int16_t> out(8, 1);
-        mix_pass(fake.streams_, reinterpret_cast<std::uint8_t*>(out.data()), 16);
+        mix_pass(fake.streams, reinterpret_cast<std::uint8_t*>(out.data()), 16);
         EXPECT_EQ(out, std::vector<std::int16_t>(8, 0));
         s->play();
-        mix_pass(fake.streams_, reinterpret_cast<std::uint8_t*>(out.data()), 16);
+        mix_pass(fake.streams, reinterpret_cast<std::uint8_t*>(out.data()), 16);
         EXPECT_EQ(out, std::vector<std::int16_t>(8, 100));
         // Not looping: the source runs dry and the stream finishes.
         for (int i = 0; i < 8; ++i)
-            mix_pass(fake.streams_, reinterpret_cast<std::uint8_t*>(out.data()), 16);
+            mix_pass(fake.streams, reinterpret_cast<std::uint8_t*>(out.data()), 16);
         EXPECT_TRUE(s->is_finished());
     });
 }
@@ -241,7 +243,7 @@ TEST(AudioDevice, PlayingAClipMakesASourceWithTheVariables) {
         EXPECT_NE(d.play_clip(c, {{"a", 1}, {"b", 2}}), nullptr);
         EXPECT_EQ(sorted(calls), (std::vector<std::string>{"a=1", "b=2"}));
         EXPECT_NE(d.play_clip_source(c), nullptr);
-        EXPECT_EQ(fake.streams_.size(), 2u);
+        EXPECT_EQ(fake.streams.size(), 2u);
     });
 }
 

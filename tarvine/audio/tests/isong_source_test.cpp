@@ -18,6 +18,7 @@
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 namespace tarvine::audio {
@@ -82,15 +83,15 @@ void add_ramp(samples& out, std::size_t at, const samples& clip, std::size_t fro
 class IsongSource : public ::testing::Test {
 protected:
     IsongSource() {
-        spill(dir / "drums_calm.opus", calm_opus());
-        spill(dir / "drums_battle.opus", battle_opus());
-        spill(dir / "loud.opus", loud_opus());
+        spill(dir_ / "drums_calm.opus", calm_opus());
+        spill(dir_ / "drums_battle.opus", battle_opus());
+        spill(dir_ / "loud.opus", loud_opus());
     }
 
     std::unique_ptr<source> play(const std::string& text) {
-        spill(dir / "isong.txt", text);
-        song = load_isong(fs::path::from_native(dir.path()));
-        return song->make_source();
+        spill(dir_ / "isong.txt", text);
+        song_ = load_isong(fs::from_native(dir_.path()));
+        return song_->make_source();
     }
     isong_source& player(const std::unique_ptr<source>& s) {
         return static_cast<isong_source&>(*s);
@@ -108,11 +109,11 @@ protected:
         }
         return got;
     }
-    std::string place() const { return fs::path::from_native(dir.path()).to_string(); }
+    std::string place() const { return fs::from_native(dir_.path()).to_string(); }
 
-    temp_dir dir;
-    clip_ptr song;
-    log_capture capture;
+    temp_dir dir_;
+    clip_ptr song_;
+    log_capture capture_;
 };
 
 TEST_F(IsongSource, SongEndsWithItsClipNotWithTheWait) {
@@ -247,11 +248,11 @@ TEST_F(IsongSource, ReevaluationOfChannelsWhoseConditionsChange) {
     s->set_parameter("variant", "calm");
     s->read(nullptr, 0);
     EXPECT_EQ(steps(), (std::vector<std::int32_t>{-1, -1, 1}));
-    capture.clear();
+    capture_.clear();
     s->set_parameter("variant", "storm");
     s->read(nullptr, 0);
     EXPECT_EQ(steps(), (std::vector<std::int32_t>{-1, -2, -1}));
-    EXPECT_EQ(capture.texts(),
+    EXPECT_EQ(capture_.texts(),
               (std::vector<std::string>{"Audio clip not found: " + place() + ":drums_storm"}));
 
     // Every further change doubles the steps, which stop at -65536 (a fade within one sample)
@@ -284,7 +285,7 @@ TEST_F(IsongSource, EventsMarkersAndJumps) {
 // Guards of the player: a loop that never waits ends the program; at most 64 channels; a
 // missing or corrupt clip is logged and the song plays on.
 TEST_F(IsongSource, GuardsKeepTheSongPlaying) {
-    spill(dir / "broken.opus", "OggS but not really an opus file");
+    spill(dir_ / "broken.opus", "OggS but not really an opus file");
     const samples clip = decoded(loud_opus());
     const struct {
         const char* text;
@@ -314,7 +315,7 @@ TEST_F(IsongSource, GuardsKeepTheSongPlaying) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        capture.clear();
+        capture_.clear();
         auto s = play(c.text);
         samples out;
         EXPECT_EQ(read(*s, out, 1024, 1024), c.first);
@@ -324,7 +325,7 @@ TEST_F(IsongSource, GuardsKeepTheSongPlaying) {
         for (int i = 0; i < c.copies; ++i)
             add_ramp(expected, 0, clip, 0, 65536, 0);
         EXPECT_TRUE(same_samples(out, expected));
-        const auto texts = capture.texts();
+        const auto texts = capture_.texts();
         ASSERT_EQ(texts.size(), c.logged.size());
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (c.logged[i] == "*")
@@ -348,12 +349,12 @@ TEST_F(IsongSource, LoopingStreamEndsWithTheSong) {
 // On the audio thread, through the device: the corrupt clip is logged and the song plays on.
 TEST_F(IsongSource, SongWithACorruptClipPlaysOnThroughTheDevice) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    spill(dir / "broken.opus", "OggS but not really an opus file");
-    spill(dir / "isong.txt", "play 'broken'; play 'loud'; wait 12000;");
+    spill(dir_ / "broken.opus", "OggS but not really an opus file");
+    spill(dir_ / "isong.txt", "play 'broken'; play 'loud'; wait 12000;");
     device d;
     d.open();
     ASSERT_TRUE(d.is_open());
-    const stream_ptr s = d.play_clip_source(load_isong(fs::path::from_native(dir.path())));
+    const stream_ptr s = d.play_clip_source(load_isong(fs::from_native(dir_.path())));
     s->play();
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (s->position() < 12000 && std::chrono::steady_clock::now() < deadline)
@@ -361,7 +362,7 @@ TEST_F(IsongSource, SongWithACorruptClipPlaysOnThroughTheDevice) {
     EXPECT_GE(s->position(), 12000u);
     EXPECT_FALSE(s->is_finished());
     d.close();
-    const std::vector<std::string> texts = capture.texts();
+    const std::vector<std::string> texts = capture_.texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(),
                         "OP_ENOTFORMAT: A purported Ogg Opus stream did not begin with an Ogg "
                         "page, a purported header packet did not start with one of the required "

@@ -16,6 +16,7 @@
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 namespace tarvine::audio {
@@ -46,16 +47,16 @@ std::string describe(const isong_program& program) {
 
 class Isong : public ::testing::Test {
 protected:
-    fs::path directory() const { return fs::path::from_native(dir.path()); }
+    fs::path directory() const { return fs::from_native(dir_.path()); }
 
     clip_ptr load(const std::string& text) {
-        spill(dir / "isong.txt", text);
+        spill(dir_ / "isong.txt", text);
         return load_isong(directory());
     }
     const isong& song(const clip_ptr& clip) { return static_cast<const isong&>(*clip); }
 
-    temp_dir dir;
-    log_capture capture;
+    temp_dir dir_;
+    log_capture capture_;
 };
 
 TEST_F(Isong, LoadsStatementsIntoOneFlatList) {
@@ -97,17 +98,17 @@ TEST_F(Isong, LoadsStatementsIntoOneFlatList) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        capture.clear();
+        capture_.clear();
         const clip_ptr clip = load(c.text);
         EXPECT_EQ(describe(song(clip).instructions()), c.program);
-        EXPECT_EQ(capture.texts(), c.logged);
+        EXPECT_EQ(capture_.texts(), c.logged);
     }
 }
 
 TEST_F(Isong, MarkersVariantsAndAliases) {
-    spill(dir / "intro.opus", "");
-    spill(dir / "intro.opus.bak", "");
-    spill(dir / "intro.OPUS", "");
+    spill(dir_ / "intro.opus", "");
+    spill(dir_ / "intro.opus.bak", "");
+    spill(dir_ / "intro.OPUS", "");
     const clip_ptr clip = load(
         ":a: :b: play 'intro'; variant calm; variant battle, calm; wait 1; :c:\n"
         "alias theme = intro; alias none = missing; jump c; jump a;");
@@ -202,7 +203,7 @@ TEST_F(Isong, MissingFilesBadEscapesAndLoadingThroughTheClipCache) {
         EXPECT_TRUE(info_or<file_name_info>(e, "").ends_with("/isong.txt"));
     }
 
-    spill(dir / "theme" / "isong.txt", "wait 1;");
+    spill(dir_ / "theme" / "isong.txt", "wait 1;");
     clip_cache cache(directory(), "opus", false);
     const clip_ptr first = cache.get_isong("theme");
     EXPECT_EQ(describe(song(first).instructions()), "W:1");

@@ -34,7 +34,7 @@ protected:
         unsetenv("SDL_DISKAUDIODELAY");
     }
 
-    log_capture capture;
+    log_capture capture_;
 };
 
 clip_ptr clip_of(std::vector<std::int16_t> samples) {
@@ -47,12 +47,12 @@ TEST_F(SdlDevice, OpenLogsTheDriverAndItsDevicesAndCloseSaysSo) {
     ASSERT_TRUE(d.is_open());
     d.close();
     EXPECT_FALSE(d.is_open());
-    EXPECT_EQ(capture.lines(),
+    EXPECT_EQ(capture_.lines(),
               (std::vector<log_capture::captured_line>{
-                  {2, "(SDL) SDL initialized.", capture.lines().at(0).line},
-                  {2, "SDL Audio driver: 'dummy'", capture.lines().at(1).line},
-                  {2, "   Device 0: 'System audio output device'", capture.lines().at(2).line},
-                  {2, "Closed sdl audio device.", capture.lines().at(3).line},
+                  {2, "(SDL) SDL initialized.", capture_.lines().at(0).line},
+                  {2, "SDL Audio driver: 'dummy'", capture_.lines().at(1).line},
+                  {2, "   Device 0: 'System audio output device'", capture_.lines().at(2).line},
+                  {2, "Closed sdl audio device.", capture_.lines().at(3).line},
               }));
 }
 
@@ -62,11 +62,11 @@ TEST_F(SdlDevice, DriverThatCannotStartIsLoggedAndTheGameRunsSilent) {
     d.open();
     EXPECT_FALSE(d.is_open());
     EXPECT_EQ(d.play(std::make_unique<list_source>(std::vector<std::int16_t>(4))), nullptr);
-    ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0].level, 4);
-    EXPECT_NE(capture.texts()[0].find("Audio target 'no-such-driver' not available"),
+    ASSERT_EQ(capture_.lines().size(), 1u);
+    EXPECT_EQ(capture_.lines()[0].level, 4);
+    EXPECT_NE(capture_.texts()[0].find("Audio target 'no-such-driver' not available"),
               std::string::npos)
-        << capture.texts()[0];
+        << capture_.texts()[0];
 }
 
 // The expected output of the streams, worked out sample by sample: each stream's sample scaled by

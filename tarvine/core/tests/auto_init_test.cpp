@@ -15,16 +15,16 @@ class recording_singleton : public auto_init {
 public:
     recording_singleton(const char* label, int priority, auto_init_registry& registry,
                         bool fail = false)
-        : auto_init(label, priority, registry), fail_(fail), label_(label ? label : "unnamed") {}
+        : auto_init(label, priority, registry), fail(fail), label_(label ? label : "unnamed") {}
 
     void init() override {
-        if (fail_)
+        if (fail)
             throw std::runtime_error("cannot start");
         events.push_back("start " + label_);
     }
     void shutdown() override { events.push_back("stop " + label_); }
 
-    bool fail_;
+    bool fail;
 
 private:
     std::string label_;
@@ -90,7 +90,7 @@ TEST(AutoInitTest, FailedStartLeavesTheRestPending) {
     EXPECT_EQ(events, (std::vector<std::string>{"start a", "stop a"}));
 
     // The failing one waits at the head of the pending list, in front of those after it.
-    b.fail_ = false;
+    b.fail = false;
     events.clear();
     registry.init_all();
     registry.shutdown_all();

@@ -7,6 +7,7 @@
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/test_support.hpp"
 #include "tarvine/core/user_data.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/node.hpp"
 #include "tarvine/util/fs/path.hpp"
 
@@ -30,7 +31,7 @@ struct recording_var : config_var_base {
 // Every test works on a "config" file in its own temporary directory, never the per-user one.
 class ConfigVar : public ::testing::Test {
 protected:
-    void SetUp() override { file_ = fs::path::from_native(dir_.path()) / "config"; }
+    void SetUp() override { file_ = fs::from_native(dir_.path()) / "config"; }
     // The directory's writer thread must be done before the directory goes.
     void TearDown() override { fs::flush_all(); }
 

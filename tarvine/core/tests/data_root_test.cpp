@@ -23,9 +23,9 @@ using names = std::vector<std::string>;
 // BASE/data/<project>, removed at the end.
 class DataRootTest : public ::testing::Test {
 protected:
-    base_scratch scratch{"data/"};
-    std::string project = scratch.relative().substr(std::string("data/").size());
-    const stdfs::path& data_dir = scratch.native();
+    base_scratch scratch_{"data/"};
+    std::string project_ = scratch_.relative().substr(std::string("data/").size());
+    const stdfs::path& data_dir_ = scratch_.native();
 
     names project_alternatives(const std::string& name) const {
         return {"BASE/data/" + name, "BASE/intermediate/data/" + name,
@@ -45,10 +45,10 @@ TEST_F(DataRootTest, EmptyUntilSetUp) {
 
 TEST_F(DataRootTest, ReadsTestsAndWritesNamesUnderTheProjectPath) {
     TARVINE_IN_CHILD_PROCESS({
-        testing::spill(data_dir / "a.txt", "\xEF\xBB\xBFline\r\n");
-        testing::spill(data_dir / "sub/b.bin", std::string("\0\1", 2));
-        init_data_root("/opt/prog", project);
-        EXPECT_EQ(full_names(data_root().read_alternatives()), project_alternatives(project));
+        testing::spill(data_dir_ / "a.txt", "\xEF\xBB\xBFline\r\n");
+        testing::spill(data_dir_ / "sub/b.bin", std::string("\0\1", 2));
+        init_data_root("/opt/prog", project_);
+        EXPECT_EQ(full_names(data_root().read_alternatives()), project_alternatives(project_));
 
         EXPECT_TRUE(data_root_exists("a.txt"));
         EXPECT_TRUE(data_root_exists("sub/b.bin"));
@@ -62,7 +62,7 @@ TEST_F(DataRootTest, ReadsTestsAndWritesNamesUnderTheProjectPath) {
 
         write_data_file("sub/new.txt", "written");
         fs::flush_all();
-        EXPECT_EQ(testing::slurp(data_dir / "sub/new.txt"), "written");
+        EXPECT_EQ(testing::slurp(data_dir_ / "sub/new.txt"), "written");
     });
 }
 
@@ -71,11 +71,11 @@ TEST_F(DataRootTest, SetUpOnceUnlessTheProgramPathWasEmpty) {
     const std::string other_project = other.relative().substr(std::string("data/").size());
     TARVINE_IN_CHILD_PROCESS({
         // An empty program path sets up without the mark, so the next call sets up again.
-        init_data_root("", project);
-        EXPECT_EQ(full_names(data_root().read_alternatives()), project_alternatives(project));
+        init_data_root("", project_);
+        EXPECT_EQ(full_names(data_root().read_alternatives()), project_alternatives(project_));
         init_data_root("/opt/prog", other_project);
         EXPECT_EQ(full_names(data_root().read_alternatives()), project_alternatives(other_project));
-        init_data_root("/opt/other", project);
+        init_data_root("/opt/other", project_);
         EXPECT_EQ(full_names(data_root().read_alternatives()), project_alternatives(other_project));
     });
 }
@@ -83,11 +83,11 @@ TEST_F(DataRootTest, SetUpOnceUnlessTheProgramPathWasEmpty) {
 TEST_F(DataRootTest, FailedSetUpCanBeTriedAgain) {
     TARVINE_IN_CHILD_PROCESS({
         // UTF-16 with a lone high surrogate: the project path cannot read its dependencies.
-        testing::spill(data_dir / "dependencies.txt", std::string("\xFF\xFE\x00\xD8", 4));
-        EXPECT_ANY_THROW(init_data_root("/opt/prog", project));
-        testing::spill(data_dir / "dependencies.txt", "");
-        testing::spill(data_dir / "a.txt", "a");
-        init_data_root("/opt/prog", project);
+        testing::spill(data_dir_ / "dependencies.txt", std::string("\xFF\xFE\x00\xD8", 4));
+        EXPECT_ANY_THROW(init_data_root("/opt/prog", project_));
+        testing::spill(data_dir_ / "dependencies.txt", "");
+        testing::spill(data_dir_ / "a.txt", "a");
+        init_data_root("/opt/prog", project_);
         EXPECT_TRUE(data_root_exists("a.txt"));
     });
 }
@@ -97,7 +97,7 @@ TEST_F(DataRootTest, RegisteredFilesAndDirectoriesFollowInOrder) {
     testing::spill(extra.path() / "dir/c.txt", "from the directory");
     testing::spill(extra.path() / "pack.quorvell", "");
     TARVINE_IN_CHILD_PROCESS({
-        init_data_root("/opt/prog", project);
+        init_data_root("/opt/prog", project_);
         const std::string dir = (extra.path() / "dir").string();
         const std::string pack = (extra.path() / "pack.quorvell").string();
         const std::string missing = (extra.path() / "missing.quorvell").string();
@@ -111,7 +111,7 @@ TEST_F(DataRootTest, RegisteredFilesAndDirectoriesFollowInOrder) {
             (names{"Registering directory: " + dir, "Registering directory: " + dir,
                    "Registering resource file: " + missing, "Registering resource file: " + pack}));
 
-        names expected = project_alternatives(project);
+        names expected = project_alternatives(project_);
         expected.push_back("ROOT/" + dir);  // once: adjacent duplicates are dropped
         expected.push_back("ROOT/" + pack);
         EXPECT_EQ(full_names(data_root().read_alternatives()), expected);

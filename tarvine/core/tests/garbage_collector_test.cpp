@@ -31,14 +31,14 @@ protected:
 
     std::vector<std::string> collection_lines() const {
         std::vector<std::string> result;
-        for (const auto& line : capture.lines()) {
+        for (const auto& line : capture_.lines()) {
             if (line.text.rfind("Collecting garbage", 0) == 0)
                 result.push_back(line.text);
         }
         return result;
     }
 
-    log_capture capture;
+    log_capture capture_;
 };
 
 TEST_F(GarbageCollector, AdoptionTakesOverTheObject) {
@@ -86,7 +86,7 @@ TEST_F(GarbageCollector, EveryFiveHundredTwelfthAdoptionCollectsOlderGenerations
         EXPECT_EQ(gc().counter(0), 0);
         EXPECT_EQ(gc().generation_size(0), 0u);
     }
-    EXPECT_EQ(capture.lines().back().level, 2);
+    EXPECT_EQ(capture_.lines().back().level, 2);
 }
 
 TEST_F(GarbageCollector, CollectsACycleThatNothingElseHolds) {
@@ -144,9 +144,9 @@ TEST_F(GarbageCollector, KeepsWhatIsHeldFromOutside) {
 
 TEST_F(GarbageCollector, CollectingNothingReportsGenerationThreeAndZeroObjects) {
     EXPECT_FALSE(gc().collect());
-    ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0].level, 2);
-    EXPECT_EQ(capture.texts()[0], "Collecting garbage, generation 3, 0 objects.");
+    ASSERT_EQ(capture_.lines().size(), 1u);
+    EXPECT_EQ(capture_.lines()[0].level, 2);
+    EXPECT_EQ(capture_.texts()[0], "Collecting garbage, generation 3, 0 objects.");
 }
 
 TEST_F(GarbageCollector, ReportsAnObjectNotMarkedReachable) {
@@ -154,13 +154,13 @@ TEST_F(GarbageCollector, ReportsAnObjectNotMarkedReachable) {
     node* n = adopted(h);
     n->gc_refs = 7;
     EXPECT_FALSE(gc().collect());
-    ASSERT_EQ(capture.lines().size(), 2u);
-    EXPECT_EQ(capture.lines()[0].level, 5);
+    ASSERT_EQ(capture_.lines().size(), 2u);
+    EXPECT_EQ(capture_.lines()[0].level, 5);
     std::ostringstream address;
     address << static_cast<const void*>(n);
-    EXPECT_EQ(capture.texts()[0], "Object in garbage collector not marked reachable:\n  " +
-                                      address.str() + " of type " + n->type_name() +
-                                      ", ref_count 1, gc_refs 7.\n");
+    EXPECT_EQ(capture_.texts()[0], "Object in garbage collector not marked reachable:\n  " +
+                                       address.str() + " of type " + n->type_name() +
+                                       ", ref_count 1, gc_refs 7.\n");
     EXPECT_EQ(n->gc_refs, -2);
 }
 
@@ -208,9 +208,9 @@ TEST_F(GarbageCollector, ShutdownReleasesRootsAndReportsWhatIsLeft) {
     EXPECT_EQ(garbage_collector::instance(), nullptr);
     EXPECT_FALSE(*root);
     EXPECT_EQ(destroyed, 2);
-    ASSERT_FALSE(capture.lines().empty());
-    EXPECT_EQ(capture.lines().back().level, 4);
-    EXPECT_EQ(capture.texts().back(),
+    ASSERT_FALSE(capture_.lines().empty());
+    EXPECT_EQ(capture_.lines().back().level, 4);
+    EXPECT_EQ(capture_.texts().back(),
               "Uncollected object: " + kept_description + " (ref_count = 1)");
 
     // The leftover stays alive until its holder lets go.

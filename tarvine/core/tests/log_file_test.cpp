@@ -10,6 +10,7 @@
 
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 namespace tarvine {
@@ -83,7 +84,7 @@ TEST_F(LogFile, NameThatIsNotUtf8RaisesAndRegistersNothing) {
 TEST_F(LogFile, EveryFormWritesThroughTheFileSystem) {
     temp_dir dir;
     {
-        log_file by_path(fs::path::from_native(dir.path()) / "a/log.txt", 2);
+        log_file by_path(fs::from_native(dir.path()) / "a/log.txt", 2);
         log_file by_native(dir / "b/log.txt", 3);
         log_file by_utf8((dir / "c/log.txt").string(), 4);
         for (int level = 1; level <= 4; ++level)

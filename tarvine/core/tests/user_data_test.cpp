@@ -2,6 +2,7 @@
 
 #include "tarvine/core/command_line.hpp"
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 #include "test_support.hpp"
 
@@ -139,7 +140,7 @@ TEST(UserDataDirTest, EnginePathsOfTheDirectory) {
         start_with({"prog", "--config-dir=" + tmp.path().string()});
         const fs::path own = tmp.path() / "harrowmere";
         const tarvine::fs::path& dir = user_data_dir();
-        EXPECT_EQ(dir.to_string(), tarvine::fs::path::from_native(own).to_string());
+        EXPECT_EQ(dir.to_string(), tarvine::fs::from_native(own).to_string());
         EXPECT_TRUE(fs::is_directory(own));
         (dir / "note.txt").write("kept");
         EXPECT_EQ((dir / "note.txt").read(), "kept");
@@ -148,14 +149,14 @@ TEST(UserDataDirTest, EnginePathsOfTheDirectory) {
         set_user_data_dir(tmp.path() / "saves");
         EXPECT_EQ(native_user_data_dir(), tmp.path() / "saves");
         EXPECT_EQ(&user_data_dir(), &dir);
-        EXPECT_EQ(dir.to_string(), tarvine::fs::path::from_native(own).to_string());
+        EXPECT_EQ(dir.to_string(), tarvine::fs::from_native(own).to_string());
 
         // No store is connected, so shared storage is only the local subdirectory.
         EXPECT_EQ(shared_data_dir().to_string(), (dir / "shared").to_string());
 
         const tarvine::fs::path& other = user_data_dir("other_game");
         EXPECT_EQ(other.to_string(),
-                  tarvine::fs::path::from_native(tmp.path() / "other_game").to_string());
+                  tarvine::fs::from_native(tmp.path() / "other_game").to_string());
         EXPECT_EQ(&user_data_dir("other_game"), &other);
         EXPECT_FALSE(fs::exists(tmp.path() / "other_game"));
     });

@@ -229,10 +229,10 @@ void dir_archive::set_file_calls(const file_calls& calls) {
 
 dir_archive::dir_archive(const std::string& root_name) {
     if (root_name == "/")
-        root_only = true;
+        root_only_ = true;
     else
-        root = utf8_to_native_path(root_name);
-    writer = std::make_shared<writer_state>(root, root_only);
+        root_ = utf8_to_native_path(root_name);
+    writer_ = std::make_shared<writer_state>(root_, root_only_);
 }
 
 dir_archive::~dir_archive() {
@@ -245,26 +245,26 @@ dir_archive::~dir_archive() {
 }
 
 path_t dir_archive::resolve(const std::string& name) const {
-    return resolve_name(root, root_only, name);
+    return resolve_name(root_, root_only_, name);
 }
 
 path_t dir_archive::resolve_directory(const std::string& name) const {
     std::string dir = name;
     if (dir.size() > 1 && dir.back() == '/')
         dir.pop_back();
-    if (!root_only) {
+    if (!root_only_) {
         if (dir == "/")
             dir.clear();
         if (dir.empty())
-            return root.empty() ? path_t(".") : root;
+            return root_.empty() ? path_t(".") : root_;
     }
     return resolve(dir);
 }
 
 void dir_archive::read(const std::string& name, std::string& out) {
     {
-        std::lock_guard lock(writer->mutex);
-        if (const std::string* data = writer->find_queued(name)) {
+        std::lock_guard lock(writer_->mutex);
+        if (const std::string* data = writer_->find_queued(name)) {
             out = *data;
             return;
         }
@@ -278,10 +278,10 @@ void dir_archive::read(const std::string& name, std::string& out) {
 
 void dir_archive::write(const std::string& name, const std::string& data) {
     {
-        std::lock_guard lock(writer->mutex);
-        writer->queue.push_back({name, data});
+        std::lock_guard lock(writer_->mutex);
+        writer_->queue.push_back({name, data});
     }
-    writer->wake.notify_one();
+    writer_->wake.notify_one();
     start_worker_thread();
 }
 
@@ -298,8 +298,8 @@ void dir_archive::rename(const std::string& old_name, const std::string& new_nam
 
 bool dir_archive::exists(const std::string& name) {
     {
-        std::lock_guard lock(writer->mutex);
-        if (writer->find_queued(name))
+        std::lock_guard lock(writer_->mutex);
+        if (writer_->find_queued(name))
             return true;
     }
     return stdfs::is_regular_file(stdfs::status(resolve(name)));
@@ -307,8 +307,8 @@ bool dir_archive::exists(const std::string& name) {
 
 std::optional<file_info> dir_archive::file_size(const std::string& name) {
     {
-        std::lock_guard lock(writer->mutex);
-        if (const std::string* data = writer->find_queued(name))
+        std::lock_guard lock(writer_->mutex);
+        if (const std::string* data = writer_->find_queued(name))
             return file_info{data->size(), data->size()};
     }
     std::error_code error;
@@ -352,8 +352,8 @@ std::unique_ptr<std::streambuf> dir_archive::open_streambuf(const std::string& n
     const bool writing = mode & open_write;
     bool queued;
     {
-        std::lock_guard lock(writer->mutex);
-        const std::string* data = writer->find_queued(name);
+        std::lock_guard lock(writer_->mutex);
+        const std::string* data = writer_->find_queued(name);
         if (data && !writing)
             return std::make_unique<std::stringbuf>(*data, std::ios::in);
         queued = data != nullptr;
@@ -389,7 +389,7 @@ std::unique_ptr<std::streambuf> dir_archive::open_streambuf(const std::string& n
 }
 
 void dir_archive::start_worker_thread() {
-    writer_state& state = *writer;
+    writer_state& state = *writer_;
     std::lock_guard lock(state.mutex);
     if (state.running)
         return;
@@ -397,12 +397,12 @@ void dir_archive::start_worker_thread() {
     if (state.thread.joinable())
         state.thread.join();
     state.stop = false;
-    state.thread = std::thread(worker_main, writer);
+    state.thread = std::thread(worker_main, writer_);
     state.running = true;
 }
 
 void dir_archive::stop_worker_thread() {
-    writer_state& state = *writer;
+    writer_state& state = *writer_;
     std::thread running;
     {
         std::unique_lock lock(state.mutex);

@@ -69,9 +69,9 @@ private:
     name_list list_files(const std::string& dir, const std::string& name_part,
                          const std::string& output_prefix);
 
-    path_t root;
-    bool root_only = false;
-    std::shared_ptr<writer_state> writer;
+    path_t root_;
+    bool root_only_ = false;
+    std::shared_ptr<writer_state> writer_;
 };
 
 }  // namespace tarvine::fs

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tarvine/core/error.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/normalize_text.hpp"
 #include "tarvine/util/percent.hpp"
 #include "tarvine/util/unicode.hpp"
@@ -66,7 +67,7 @@ path path::parse(std::string_view text) {
     return result;
 }
 
-path path::from_native(const std::filesystem::path& native) {
+path from_native(const std::filesystem::path& native) {
     // Normalised so that "." parts, doubled separators and a final separator (the per-user
     // directory comes with one) do not become empty or odd components, which the tree refuses.
     std::string text = native_path_to_utf8(std::filesystem::absolute(native).lexically_normal());

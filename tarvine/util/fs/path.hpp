@@ -5,7 +5,6 @@
 // "&" (a write-also target), each percent-encoded, for instance "BASE/a|BASE/b&PWD/c".
 
 #include <cstdint>
-#include <filesystem>
 #include <istream>
 #include <memory>
 #include <optional>
@@ -30,8 +29,8 @@ public:
     explicit path(const std::string& name);
 
     static path parse(std::string_view text);
-    // The native path made absolute, under "ROOT": /home/x/save is ROOT//home/x/save.
-    static path from_native(const std::filesystem::path& native);
+    // The native path (UTF-8) made absolute, under "ROOT", as from_native (native_path.hpp)
+    // makes it.
     static path from_native_utf8(const std::string& native);
 
     // Appends the component(s) to every node; ".." collapses.

@@ -95,13 +95,13 @@ void res_archive::open_file(const std::string& name) {
     std::error_code ignored;
     if (std::filesystem::is_directory(native_path, ignored))
         buffer = std::make_unique<std::stringbuf>(std::ios::in);
-    file_name = name;
+    file_name_ = name;
     open(buffer);
 }
 
 bool res_archive::has_buffer() {
-    std::lock_guard lock(mutex);
-    return stream != nullptr;
+    std::lock_guard lock(mutex_);
+    return stream_ != nullptr;
 }
 
 bool res_archive::is_open() {
@@ -112,9 +112,9 @@ void res_archive::close() {
     if (!has_buffer())
         return;
     native_ = nullptr;
-    stream.reset();
-    entries.clear();
-    file_name.clear();
+    stream_.reset();
+    entries_.clear();
+    file_name_.clear();
 }
 
 void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
@@ -123,11 +123,11 @@ void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
         close();
     if (!buffer)
         return;
-    stream = std::move(buffer);
-    native_ = dynamic_cast<native_read_buffer*>(stream.get());
+    stream_ = std::move(buffer);
+    native_ = dynamic_cast<native_read_buffer*>(stream_.get());
 
     char signature[16];
-    if (stream->sgetn(signature, 16) != 16) {
+    if (stream_->sgetn(signature, 16) != 16) {
         close();
         return;
     }
@@ -136,7 +136,7 @@ void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
     if (head == res_archive_signature) {
         // The version is part of the header: a file that ends inside it is not an archive.
         unsigned char v[4];
-        if (stream->sgetn(reinterpret_cast<char*>(v), 4) != 4) {
+        if (stream_->sgetn(reinterpret_cast<char*>(v), 4) != 4) {
             close();
             return;
         }
@@ -149,7 +149,7 @@ void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
     }
 
     try {
-        read_directory(*stream, version);
+        read_directory(*stream_, version);
     } catch (...) {
         close();
         throw;
@@ -167,24 +167,24 @@ bool read_exactly(std::streambuf& buffer, uint64_t pos, std::string& out, uint64
 void res_archive::read_directory(std::streambuf& buffer, int32_t version) {
     const std::streampos end = buffer.pubseekoff(0, std::ios::end, std::ios::in);
     if (end == std::streampos(std::streamoff(-1)))
-        damaged(file_name, "file is not seekable");
-    file_length = static_cast<uint64_t>(std::streamoff(end));
+        damaged(file_name_, "file is not seekable");
+    file_length_ = static_cast<uint64_t>(std::streamoff(end));
     std::string bytes;
-    if (file_length < 8 || !read_exactly(buffer, file_length - 8, bytes, 8))
-        damaged(file_name, "no trailer");
+    if (file_length_ < 8 || !read_exactly(buffer, file_length_ - 8, bytes, 8))
+        damaged(file_name_, "no trailer");
 
-    directory_reader trailer(bytes, file_name);
+    directory_reader trailer(bytes, file_name_);
     const uint32_t directory_offset = trailer.u32();  // signed in the file; only the sum counts
-    base_offset = trailer.u32();
-    const uint64_t directory_pos = uint32_t(directory_offset + base_offset);
+    base_offset_ = trailer.u32();
+    const uint64_t directory_pos = uint32_t(directory_offset + base_offset_);
     // The directory ends where the trailer begins.
-    if (directory_pos > file_length - 8 ||
-        !read_exactly(buffer, directory_pos, bytes, file_length - 8 - directory_pos))
+    if (directory_pos > file_length_ - 8 ||
+        !read_exactly(buffer, directory_pos, bytes, file_length_ - 8 - directory_pos))
         trailer.fail("directory offset past the end of the file");
 
-    directory_reader dir(bytes, file_name);
+    directory_reader dir(bytes, file_name_);
     const int32_t count = dir.i32();
-    has_sha512 = version > 0;
+    has_sha512_ = version > 0;
     const uint64_t smallest_entry = 16 + (version >= 0 ? 4 : 0) + (version > 0 ? 64 : 0);
     if (count < 0 || uint64_t(count) > dir.remaining() / smallest_entry)
         dir.fail("entry count out of range");
@@ -201,18 +201,18 @@ void res_archive::read_directory(std::streambuf& buffer, int32_t version) {
         e.method = version < 0 ? res_method_stored : dir.u32();
         if (version > 0)
             std::memcpy(e.sha512.data(), dir.bytes(e.sha512.size()), e.sha512.size());
-        const uint64_t start = uint32_t(base_offset + e.offset);
-        if (start + e.stored_size > file_length)
+        const uint64_t start = uint32_t(base_offset_ + e.offset);
+        if (start + e.stored_size > file_length_)
             dir.fail("data of '" + name + "' past the end of the file");
         // Directories are written in name order, so the end is nearly always the right place;
         // a name that occurs again keeps its last record.
-        entries.insert_or_assign(entries.end(), std::move(name), e);
+        entries_.insert_or_assign(entries_.end(), std::move(name), e);
     }
 }
 
 void res_archive::read(const std::string& name, std::string& out) {
-    const auto found = entries.find(name);
-    if (found == entries.end())
+    const auto found = entries_.find(name);
+    if (found == entries_.end())
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
     const entry& e = found->second;
     if (e.size == 0) {
@@ -221,22 +221,22 @@ void res_archive::read(const std::string& name, std::string& out) {
     }
 
     std::string stored(e.stored_size, '\0');
-    const uint64_t pos = uint32_t(base_offset + e.offset);
+    const uint64_t pos = uint32_t(base_offset_ + e.offset);
     bool whole;
     if (native_) {
         // Positioned reads share no stream position: no lock, and one system call.
         whole = native_->read_at(pos, stored.data(), stored.size()) == stored.size();
     } else {
-        std::lock_guard lock(mutex);
-        if (!stream)
+        std::lock_guard lock(mutex_);
+        if (!stream_)
             BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
-        whole = seek(*stream, pos) &&
-                stream->sgetn(stored.data(), e.stored_size) == std::streamsize(e.stored_size);
+        whole = seek(*stream_, pos) &&
+                stream_->sgetn(stored.data(), e.stored_size) == std::streamsize(e.stored_size);
     }
     if (!whole)
-        damaged(file_name, "short read of " + name);
+        damaged(file_name_, "short read of " + name);
 
-    if (has_sha512) {
+    if (has_sha512_) {
         if (sha512(stored) != e.sha512)
             BOOST_THROW_EXCEPTION(tarvine::data_error("Invalid sha512 checksum on file %s", name));
     }
@@ -272,22 +272,22 @@ std::string res_archive::decompress_zstd(const std::string& stored, uint32_t siz
 }
 
 bool res_archive::exists(const std::string& name) {
-    return has_buffer() && entries.find(name) != entries.end();
+    return has_buffer() && entries_.find(name) != entries_.end();
 }
 
 std::optional<file_info> res_archive::file_size(const std::string& name) {
     if (!has_buffer())
         return std::nullopt;
-    const auto found = entries.find(name);
-    if (found == entries.end())
+    const auto found = entries_.find(name);
+    if (found == entries_.end())
         return std::nullopt;
     return file_info{found->second.size, found->second.stored_size};
 }
 
 name_list res_archive::list_prefix(const std::string& prefix) {
     name_list names;
-    for (auto it = entries.lower_bound(prefix);
-         it != entries.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+    for (auto it = entries_.lower_bound(prefix);
+         it != entries_.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
         names.push_back(it->first);
     return names;
 }

@@ -65,16 +65,16 @@ private:
     // With a decoder context of the archive's, kept for the next entry.
     std::string decompress_zstd(const std::string& stored, uint32_t size);
 
-    std::map<std::string, entry> entries;
-    std::unique_ptr<std::streambuf> stream;
+    std::map<std::string, entry> entries_;
+    std::unique_ptr<std::streambuf> stream_;
     native_read_buffer* native_ = nullptr;  // the stream, when it is a native file
-    std::mutex mutex;  // guards the stream position and the presence of the stream
+    std::mutex mutex_;  // guards the stream position and the presence of the stream
     std::vector<std::unique_ptr<zstd_decoder>> decoders_;  // idle ones; as many as readers at once
     std::mutex decoders_mutex_;
-    uint32_t base_offset = 0;
-    bool has_sha512 = false;
-    uint64_t file_length = 0;
-    std::string file_name;  // for error details; empty for an archive opened from a buffer
+    uint32_t base_offset_ = 0;
+    bool has_sha512_ = false;
+    uint64_t file_length_ = 0;
+    std::string file_name_;  // for error details; empty for an archive opened from a buffer
 };
 
 }  // namespace tarvine::fs

@@ -3,6 +3,7 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 #include <gtest/gtest.h>
@@ -213,15 +214,14 @@ TEST(LexerTest, TextNeedNotEndInNul) {
 TEST(LexerTest, LexFileReadsNormalisedText) {
     tarvine::testing::temp_dir dir;
     tarvine::testing::spill(dir / "song.txt", "\xEF\xBB\xBFtempo 120\r\n  loop\r\n");
-    const fs::path file = fs::path::from_native(dir.path()) / "song.txt";
+    const fs::path file = fs::from_native(dir.path()) / "song.txt";
     log_capture capture;
     const auto tokens = lex_file(file, readers);
     EXPECT_EQ(describe(tokens), "W:tempo@1:1 W:120@1:7 W:loop@2:3");
     EXPECT_TRUE(capture.lines().empty());
     ASSERT_FALSE(tokens.empty());
     EXPECT_EQ(tokens[0].file.str(), file.to_string());
-    EXPECT_THROW(lex_file(fs::path::from_native(dir.path()) / "missing.txt", readers),
-                 file_not_found);
+    EXPECT_THROW(lex_file(fs::from_native(dir.path()) / "missing.txt", readers), file_not_found);
 }
 
 TEST(LexerTest, Printer) {

@@ -33,7 +33,7 @@ protected:
     std::string write(const std::vector<managed_ptr>& objects) {
         std::string data;
         object_writer out(data, "graph", GetParam());
-        out.static_objects() = writer_statics;
+        out.static_objects() = writer_statics_;
         for (const managed_ptr& object : objects)
             out.write_object(object);
         out.finish();
@@ -43,7 +43,7 @@ protected:
     // Reads as many object references as were written.
     std::vector<managed_ptr> read(const std::string& data, std::size_t count) {
         object_reader in(data, qstring("graph"), "graph");
-        in.static_objects() = reader_statics;
+        in.static_objects() = reader_statics_;
         std::vector<managed_ptr> objects;
         for (std::size_t i = 0; i < count; ++i)
             objects.push_back(in.read_object_reference());
@@ -51,8 +51,8 @@ protected:
         return objects;
     }
 
-    static_object_table writer_statics;
-    static_object_table reader_statics;
+    static_object_table writer_statics_;
+    static_object_table reader_statics_;
 };
 
 INSTANTIATE_TEST_SUITE_P(Formats, ObjectGraph, ::testing::Values(true, false),
@@ -83,11 +83,11 @@ TEST_P(ObjectGraph, ASharedObjectStaysOneObject) {
 
 TEST_P(ObjectGraph, StaticObjectsGoByName) {
     const managed_ptr sun = owned(new node(1));
-    writer_statics.add("sun", sun);
+    writer_statics_.add("sun", sun);
     const managed_ptr their_sun = owned(new node(2));
-    reader_statics.add("sun", their_sun);
+    reader_statics_.add("sun", their_sun);
     const managed_ptr moon = owned(new node(3));
-    writer_statics.add("moon", moon);
+    writer_statics_.add("moon", moon);
 
     const std::vector<managed_ptr> back =
         read(write({owned(new node(4, sun)), sun, owned(new node(5, moon))}), 3);

@@ -10,6 +10,7 @@
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
 #include "tarvine/util/fs/tests/mount_test_files.hpp"
@@ -278,7 +279,7 @@ TEST(NodeTest, MountsAndTheirListings) {
 
 TEST(NodeTest, FlushAllWaitsForQueuedWrites) {
     temp_dir dir;
-    path target = path::from_native(dir.path());
+    path target = from_native(dir.path());
     for (int i = 0; i < 10; ++i)
         (target / ("f" + std::to_string(i))).write(std::string(100000, char('a' + i)));
     flush_all();

@@ -8,6 +8,7 @@
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/expect_error.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/res_archive_writer.hpp"
 #include "tarvine/util/fs/tests/mount_test_files.hpp"
 
@@ -114,11 +115,11 @@ TEST(PathTest, FileNameAndExtension) {
 
 TEST(PathTest, FromNativeWritesThroughTheWriterThreadAndReadsBack) {
     temp_dir dir;
-    const path folder = path::from_native(dir.path());
+    const path folder = from_native(dir.path());
     EXPECT_EQ("ROOT/" + dir.str(), folder.to_string());
     // Relative, trailing-separator and doubled-separator forms give the same node.
     EXPECT_TRUE(folder == path::from_native_utf8(dir.str() + "/"));
-    EXPECT_TRUE(folder == path::from_native(dir.path() / "." / "sub" / ".."));
+    EXPECT_TRUE(folder == from_native(dir.path() / "." / "sub" / ".."));
     EXPECT_TRUE(folder / "x" == path::from_native_utf8(dir.str() + "//x"));
 
     const path save = folder / "saves" / "game 1.sav";
@@ -223,7 +224,7 @@ TEST(PathTest, OpenStreambufForWritingUsesOnlyTheFirstAlternative) {
 
 TEST(PathTest, WritesGoToTheFirstReadAlternativeOnly) {
     temp_dir dir;
-    const path root = path::from_native(dir.path());
+    const path root = from_native(dir.path());
     const path p =
         path::parse(root.to_string() + "/a|" + root.to_string() + "/b&" + root.to_string() + "/c");
     p.write("new");
@@ -241,7 +242,7 @@ TEST(PathTest, WritesGoToTheFirstReadAlternativeOnly) {
 
 TEST(PathTest, WriteAlsoTargetsAloneSucceedWhenOneTakesTheData) {
     temp_dir dir;
-    const std::string root = path::from_native(dir.path()).to_string();
+    const std::string root = from_native(dir.path()).to_string();
     struct target_case {
         std::string text;
         bool succeeds;
@@ -284,7 +285,7 @@ TEST(PathTest, WriteIfChangedLeavesEqualContentsAlone) {
     EXPECT_EQ((names{"Cannot write file 'f': archive not configured for writing."}), log.texts());
 
     temp_dir native;
-    const path fresh = path::from_native(native.path()) / "new.txt";
+    const path fresh = from_native(native.path()) / "new.txt";
     fresh.write_if_changed("first");  // a missing file is written
     flush_all();
     EXPECT_EQ("first", slurp(native / "new.txt"));

@@ -4,6 +4,7 @@
 #include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/bin_stream.hpp"
+#include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
 
 #include <gtest/gtest.h>
@@ -238,7 +239,7 @@ TEST(CatalogueTest, TranslatorReadsCataloguesBelowItsDirectory) {
     tarvine::testing::temp_dir dir;
     tarvine::testing::spill(dir / "menu" / "de.mo", catalogue({{"Open", "Offnen"}}));
     tarvine::testing::spill(dir / "menu" / "en.mo", catalogue({{"Open", "Open it"}}));
-    const fs::path folder = fs::path::from_native(dir.path());
+    const fs::path folder = fs::from_native(dir.path());
     EXPECT_EQ(read_file(folder / "menu", "de.mo"), catalogue({{"Open", "Offnen"}}));
     EXPECT_THROW(read_file(folder, "de.mo"), file_not_found);
 

@@ -31,18 +31,18 @@ protected:
     }
     void TearDown() override { EXPECT_EQ(SDL_WasInit(0), 0u); }
 
-    log_capture capture;
+    log_capture capture_;
 };
 
 TEST_F(SdlSystem, FirstHolderStartsLastStopsAndCallbacksRunNewestFirst) {
     std::optional<sdl_system> first(std::in_place, SDL_INIT_EVENTS);
-    EXPECT_EQ(capture.lines(), (std::vector<log_capture::captured_line>{
-                                   {2, "(SDL) SDL initialized.", capture.lines().at(0).line}}));
+    EXPECT_EQ(capture_.lines(), (std::vector<log_capture::captured_line>{
+                                    {2, "(SDL) SDL initialized.", capture_.lines().at(0).line}}));
     EXPECT_EQ(SDL_GetHint("SDL_SHUTDOWN_DBUS_ON_QUIT"), std::string("1"));
 
     std::optional<sdl_system> second(std::in_place, SDL_INIT_VIDEO);
     // SDL may log its own debug lines while the video subsystem starts; no second start line.
-    const auto texts = capture.texts();
+    const auto texts = capture_.texts();
     EXPECT_EQ(std::count(texts.begin(), texts.end(), "(SDL) SDL initialized."), 1);
     EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 
@@ -65,12 +65,12 @@ TEST_F(SdlSystem, ThrowingCallbackIsLoggedAndTheOthersStillRun) {
         sdl_system::add_shutdown_callback([] { calls.push_back('A'); });
         sdl_system::add_shutdown_callback([] { throw std::runtime_error("callback failed"); });
         sdl_system::add_shutdown_callback([] { calls.push_back('C'); });
-        capture.clear();
+        capture_.clear();
     }
     EXPECT_EQ(calls, (std::vector<char>{'C', 'A'}));
-    ASSERT_EQ(capture.lines().size(), 1u);
-    EXPECT_EQ(capture.lines()[0].level, 4);
-    EXPECT_NE(capture.texts()[0].find("callback failed"), std::string::npos);
+    ASSERT_EQ(capture_.lines().size(), 1u);
+    EXPECT_EQ(capture_.lines()[0].level, 4);
+    EXPECT_NE(capture_.texts()[0].find("callback failed"), std::string::npos);
 
     // The list was emptied: the next stop runs nothing.
     calls.clear();
@@ -80,7 +80,7 @@ TEST_F(SdlSystem, ThrowingCallbackIsLoggedAndTheOthersStillRun) {
 
 TEST_F(SdlSystem, SdlMessagesReachTheLogAtTheirLevels) {
     sdl_system holder(SDL_INIT_EVENTS);
-    capture.clear();
+    capture_.clear();
     SDL_LogVerbose(SDL_LOG_CATEGORY_APPLICATION, "verbose %d", 1);
     SDL_LogDebug(SDL_LOG_CATEGORY_VIDEO, "debug");
     SDL_LogInfo(SDL_LOG_CATEGORY_AUDIO, "info");
@@ -92,7 +92,7 @@ TEST_F(SdlSystem, SdlMessagesReachTheLogAtTheirLevels) {
     sdl_log_output(nullptr, 0, 99, "%s %d");
 
     std::vector<std::pair<int, std::string>> seen;
-    for (const auto& l : capture.lines())
+    for (const auto& l : capture_.lines())
         seen.emplace_back(l.level, l.text);
     EXPECT_EQ(seen, (std::vector<std::pair<int, std::string>>{{1, "(SDL) verbose 1"},
                                                               {1, "(SDL) debug"},
@@ -146,9 +146,9 @@ TEST_F(SdlSystem, FailedStartRaisesSdlsErrorAndCountsNoHolder) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 
     // A later holder is the first again; a failing second holder leaves the count alone.
-    capture.clear();
+    capture_.clear();
     std::optional<sdl_system> first(std::in_place, SDL_INIT_EVENTS);
-    EXPECT_EQ(capture.texts(), std::vector<std::string>{"(SDL) SDL initialized."});
+    EXPECT_EQ(capture_.texts(), std::vector<std::string>{"(SDL) SDL initialized."});
     sdl_system::add_shutdown_callback([] { calls.push_back('X'); });
     EXPECT_THROW(sdl_system second(SDL_INIT_VIDEO), error);
     EXPECT_TRUE(calls.empty());
