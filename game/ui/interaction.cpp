@@ -1,0 +1,138 @@
+#include "game/ui/interaction.hpp"
+
+#include <algorithm>
+
+#include "game/config/config.hpp"
+#include "game/gfx/display.hpp"
+#include "game/gfx/draw.hpp"
+#include "game/input/input.hpp"
+#include "game/ui/loop_clock.hpp"
+#include "tarvine/glimmora/display.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+constexpr std::uint64_t step_ms = 20;
+constexpr int max_steps_per_frame = 8;
+
+std::vector<Interaction*>& stack() {
+    static std::vector<Interaction*> interactions;
+    return interactions;
+}
+
+struct frame_counter {
+    std::uint64_t last_frame_ms = steady_ms();
+    int frames = 0;
+    int shown = 0;
+};
+
+frame_counter& frames() {
+    static frame_counter counter;
+    return counter;
+}
+
+// Blocks in the input wait, with the audio paused, while the window cannot take input; the
+// clock restarts from the moment the last wait returned, so the time away is not caught up.
+void wait_while_inactive(Interaction& interaction) {
+    loop_clock& clock = current_loop_clock();
+    bool waited = false;
+    while (!clock.window_active()) {
+        if (!waited) {
+            clock.pause_audio();
+            waited = true;
+        }
+        poll_input(&interaction, true);
+        tick_clock() = clock.now_ms();
+    }
+    if (waited) {
+        clock.resume_audio();
+        if (glimmora::display* d = display::get())
+            d->restore();
+    }
+}
+
+}  // namespace
+
+void Interaction::on_key(int, int) {}
+
+void Interaction::draw() const {
+    draw(0);
+}
+
+void Interaction::draw(int) const {
+    draw();
+}
+
+int run_interaction(Interaction& interaction) {
+    loop_clock& clock = current_loop_clock();
+    std::uint64_t& tick = tick_clock();
+    tick = clock.now_ms();
+    stack().push_back(&interaction);
+    try {
+        for (;;) {
+            draw_frame();
+            for (int steps = 0;; ++steps) {
+                const std::uint64_t now = clock.now_ms();
+                if (steps == max_steps_per_frame) {
+                    tick = clock.now_ms();
+                    break;
+                }
+                if (now < tick + step_ms)
+                    break;
+                tick += step_ms;
+                poll_input(&interaction, false);
+                wait_while_inactive(interaction);
+                if (const int result = interaction.update()) {
+                    stack().pop_back();
+                    return result;
+                }
+            }
+        }
+    } catch (...) {
+        stack().pop_back();
+        throw;
+    }
+}
+
+void draw_frame() {
+    const std::uint64_t now = steady_ms();
+    frame_counter& counter = frames();
+    if (now / 1000 == counter.last_frame_ms / 1000) {
+        ++counter.frames;
+    } else {
+        counter.shown = counter.frames;
+        counter.frames = 1;
+    }
+    counter.last_frame_ms = now;
+
+    // A base draw with interpolation calls the one without, so the fraction is always offered.
+    const std::uint64_t elapsed = std::min(now - tick_clock(), step_ms);
+    stack().back()->draw(static_cast<int>(elapsed * 256 / step_ms));
+
+    display::present();
+}
+
+void draw_underlying_interaction(const Interaction& interaction) {
+    const auto& interactions = stack();
+    const auto found = std::find(interactions.begin(), interactions.end(), &interaction);
+    if (found != interactions.begin() && found != interactions.end())
+        (*(found - 1))->draw();
+    else
+        display::fill_rect(0, 0, 640, 480, 0);
+}
+
+int frames_per_second() {
+    return frames().shown;
+}
+
+std::uint64_t& tick_clock() {
+    static std::uint64_t clock = steady_ms();
+    return clock;
+}
+
+const std::vector<Interaction*>& interaction_stack() {
+    return stack();
+}
+
+}  // namespace tarvine::corvel
