@@ -18,11 +18,6 @@ namespace {
 
 constexpr std::int64_t one_pixel = 256;
 
-// Wraps as a 32-bit multiplication does: whole-pixel arguments act as signed 24-bit values.
-std::int32_t to_subpixel(std::int32_t pixels) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(pixels) * 256u);
-}
-
 // The floor of a 24.8 value. Sums of two 24.8 values are formed in 64 bits first; their pixel
 // always fits.
 std::int32_t pixel_of(std::int64_t subpixel) {

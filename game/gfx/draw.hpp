@@ -30,6 +30,11 @@ inline constexpr draw_flags draw_additive = 8;
 
 namespace tarvine::corvel::display {
 
+// A whole-pixel argument in 24.8, wrapping as a 32-bit multiplication does.
+inline std::int32_t to_subpixel(std::int32_t pixels) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(pixels) * 256u);
+}
+
 // Colour arguments of the blits: only the low 8 bits of alpha count (255 keeps the canvas's
 // opacity); multiply, tint and add make a colour transform applied before the canvas's own.
 //

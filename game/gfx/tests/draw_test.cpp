@@ -8,6 +8,7 @@
 
 #include "game/gfx/display.hpp"
 #include "game/gfx/draw.hpp"
+#include "game/gfx/tests/canvas_picture.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/color_transform.hpp"
 #include "tarvine/glimmora/render_context.hpp"
@@ -18,38 +19,10 @@ namespace {
 using glimmora::bitmap;
 using glimmora::point;
 
-constexpr std::uint32_t clear = 0xff000000;
-
-// What the canvas should hold, pixel by pixel, built by plain loops.
-struct picture {
-    std::int32_t width, height;
-    std::vector<std::uint32_t> pixels;
-
-    picture(std::int32_t w, std::int32_t h, std::uint32_t fill = clear)
-        : width(w), height(h), pixels(std::size_t(w) * h, fill) {}
-    void set(std::int32_t x, std::int32_t y, std::uint32_t p) {
-        if (x >= 0 && y >= 0 && x < width && y < height)
-            pixels[std::size_t(y) * width + x] = p;
-    }
-    void fill(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1, std::uint32_t p) {
-        for (std::int32_t y = y0; y < y1; ++y)
-            for (std::int32_t x = x0; x < x1; ++x)
-                set(x, y, p);
-    }
-};
-
-// The first differing pixel, or an empty text.
-std::string first_difference(const bitmap& b, const picture& expected) {
-    for (std::int32_t y = 0; y < expected.height; ++y)
-        for (std::int32_t x = 0; x < expected.width; ++x) {
-            const std::uint32_t got = b.pixel({x, y});
-            const std::uint32_t want = expected.pixels[std::size_t(y) * expected.width + x];
-            if (got != want)
-                return "at (" + std::to_string(x) + ", " + std::to_string(y) + ") " +
-                       std::to_string(got) + " instead of " + std::to_string(want);
-        }
-    return {};
-}
+constexpr std::uint32_t clear = tarvine::testing::clear_pixel;
+using tarvine::testing::first_difference;
+using tarvine::testing::picture;
+using tarvine::testing::placed;
 
 // Each test draws into a bitmap of its own, which both contexts cover.
 class DrawHelpers : public ::testing::Test {
@@ -80,16 +53,6 @@ bitmap small_image() {
         for (std::int32_t u = 0; u < 4; ++u)
             *b.pixel({u, v}) = image_pixel(u, v);
     return b;
-}
-
-// Where image pixel (u, v) of a w by h image shows under the flags, from the top-left of what
-// is drawn: mirrored in the image's own coordinates, then turned a quarter clockwise.
-point placed(std::int32_t u, std::int32_t v, std::int32_t w, std::int32_t h, draw_flags flags) {
-    if (flags & draw_mirror_x)
-        u = w - 1 - u;
-    if (flags & draw_mirror_y)
-        v = h - 1 - v;
-    return flags & draw_quarter_turn ? point{h - 1 - v, u} : point{u, v};
 }
 
 TEST_F(DrawHelpers, WholeImageUnderEveryFlagCombination) {
