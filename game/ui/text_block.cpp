@@ -1,0 +1,166 @@
+#include "game/ui/text_block.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <sstream>
+#include <utility>
+
+#include "game/ui/text_utils.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+// The colour of a markup span: up to six characters read as a stream reads hexadecimal.
+std::int32_t read_markup_color(const std::string& text, std::size_t start) {
+    std::istringstream in(start < text.size() ? text.substr(start, 6) : std::string());
+    std::int32_t value = 0;
+    if (!(in >> std::hex >> value))
+        value = 0;
+    return value;
+}
+
+// Where a line may be cut: before byte `index` of the plain text, keeping `length` bytes of run
+// `run`, with the pen as it stood there.
+struct break_point {
+    std::size_t run;
+    std::size_t length;
+    int pen;
+    std::size_t index;
+};
+
+}  // namespace
+
+text_block::text_block(const std::string& text, int max_width, font_ptr f) : font_(std::move(f)) {
+    // The plain text and the colour of each byte.
+    std::string plain;
+    std::vector<std::int32_t> colors;
+    plain.reserve(text.size());
+    colors.reserve(text.size());
+    std::int32_t color = -1;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '{') {
+            color = read_markup_color(text, i + 1);
+            i += 8;
+        } else if (text[i] == '}') {
+            color = -1;
+            ++i;
+        } else {
+            plain.push_back(text[i]);
+            colors.push_back(color);
+            ++i;
+        }
+    }
+
+    font& fnt = *font_;
+    const auto byte = [&](std::size_t k) -> std::uint32_t {
+        return static_cast<unsigned char>(plain[k]);
+    };
+    const auto last_byte = [](const text_line& line) -> std::uint32_t {
+        return static_cast<unsigned char>(line.back().text.back());
+    };
+    lines_.emplace_back();
+    int pen = 0;
+    bool after_blank = true;
+    std::optional<break_point> point;
+    const std::size_t n = plain.size();
+    for (std::size_t i = 0; i < n;) {
+        text_line& line = lines_.back();
+        const std::uint32_t c = byte(i);
+        if (c == '\n') {
+            if (!line.empty())
+                widest_ = std::max(widest_, pen + fnt.right_extent(last_byte(line)));
+            lines_.emplace_back();
+            pen = 0;
+            point.reset();
+            after_blank = true;
+            ++i;
+            continue;
+        }
+        if (c != ' ') {
+            after_blank = false;
+        } else if (!after_blank) {
+            point = break_point{line.size() - 1, line.back().text.size(), pen, i};
+            after_blank = true;
+        }
+        const bool line_was_empty = line.empty();
+        if (line_was_empty)
+            pen = fnt.left_overhang(c);
+        if (line_was_empty || line.back().color != colors[i])
+            line.push_back(text_run{std::string(), colors[i]});
+        line.back().text.push_back(static_cast<char>(c));
+
+        // Keeping a character that does not fit on an empty line avoids an endless run of empty
+        // lines when the width holds no character at all.
+        if (pen + std::max(fnt.advance(c), fnt.right_extent(c)) < max_width ||
+            (line_was_empty && !point)) {
+            pen += fnt.advance(c);
+            ++i;
+            continue;
+        }
+        if (!point) {
+            // Break just before this character, which the line holds at the end of its last run.
+            text_run& last = line.back();
+            if (last.text.size() == 1)
+                point = break_point{line.size() - 2, line[line.size() - 2].text.size(), pen, i};
+            else
+                point = break_point{line.size() - 1, last.text.size() - 1, pen, i};
+        }
+        line.resize(point->run + 1);
+        line.back().text.resize(point->length);
+        const std::uint32_t b = last_byte(line);
+        widest_ = std::max(widest_, point->pen - fnt.advance(b) + fnt.right_extent(b));
+        i = point->index;
+        while (i < n && plain[i] == ' ')
+            ++i;
+        lines_.emplace_back();
+        pen = 0;
+        point.reset();
+        after_blank = true;
+    }
+    if (lines_.back().empty())
+        lines_.pop_back();
+    else
+        widest_ = std::max(widest_, pen + fnt.right_extent(last_byte(lines_.back())));
+    for (const text_line& line : lines_)
+        for (const text_run& run : line)
+            char_count_ += static_cast<int>(run.text.size());
+}
+
+int text_block::height() const {
+    if (lines_.empty())
+        return 0;
+    return font_->ascent() + font_->descent() +
+           font_->line_spacing() * static_cast<int>(lines_.size() - 1) + 3;
+}
+
+void text_block::draw(int x, int y, std::uint32_t color, int max_chars) const {
+    if (lines_.empty())
+        return;
+    font& fnt = *font_;
+    const int limit = max_chars < 0 ? char_count_ : max_chars;
+    int drawn = 0;
+    for (std::size_t l = 0; l < lines_.size(); ++l) {
+        const text_line& line = lines_[l];
+        if (line.empty())
+            continue;
+        const int top = y + static_cast<int>(l) * fnt.line_spacing();
+        int pen = x + fnt.left_overhang(static_cast<unsigned char>(line.front().text.front()));
+        for (const text_run& run : line) {
+            const std::uint32_t run_color =
+                run.color == -1 ? color
+                                : (color & 0xff) | static_cast<std::uint32_t>(run.color) << 8;
+            const std::string composed = precompose_o_diaeresis(run.text);
+            for (std::size_t i = 0; i < composed.size();) {
+                if (drawn >= limit)
+                    return;
+                const std::uint32_t cp = next_code_point(composed, i);
+                fnt.draw_glyph_in_line(pen, top, cp, run_color);
+                pen += fnt.advance(cp);
+                ++drawn;
+            }
+        }
+    }
+}
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,62 @@
+#pragma once
+
+// A text laid out once for a font and a maximum line width, then measured and drawn many times:
+// menu items, window texts, story boxes, speech bubbles, the overlay text.
+//
+// Markup: "{" followed by six characters read as a hexadecimal colour (as a stream reads one:
+// leading blanks skipped, up to the first character that is no hex digit, 0 when none is) and
+// one more character that is skipped (the game's texts put ":" there) starts a coloured span;
+// "}" ends it. Spans do not nest; the markup is not part of the laid-out text.
+//
+// Lines break at line feeds and wrap at blanks (the blanks at a wrap are dropped), or inside a
+// word wider than a line. Measuring counts bytes; drawing decodes UTF-8 leniently.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/ui/font.hpp"
+
+namespace tarvine::corvel {
+
+struct text_run {
+    std::string text;
+    // 0xRRGGBB, or -1 for the colour given when drawing.
+    std::int32_t color = -1;
+    bool operator==(const text_run&) const = default;
+};
+
+using text_line = std::vector<text_run>;
+
+class text_block {
+public:
+    // No font, no lines.
+    text_block() = default;
+    // Lays the text out for lines narrower than max_width pixels. A character that does not fit
+    // even on an empty line stays on that line, so a width of 0 or less gives one character per
+    // line. Glyph rendering errors of the font pass out.
+    text_block(const std::string& text, int max_width, font_ptr f);
+
+    // The widest line: lines ended by a line feed or by the end of the text count the pen after
+    // their last character plus its right extent; wrapped lines their exact right edge.
+    int width() const { return widest_; }
+    // 0 without lines, else ascent + descent + line spacing × (lines − 1) + 3.
+    int height() const;
+    // The bytes in all runs.
+    int char_count() const { return char_count_; }
+    const std::vector<text_line>& lines() const { return lines_; }
+    const font_ptr& get_font() const { return font_; }
+
+    // Draws the first line's top-left at (x, y) in the colour 0xRRGGBBAA; a coloured run keeps
+    // the opacity and replaces the rest. At most max_chars code points are drawn; a negative
+    // value draws them all.
+    void draw(int x, int y, std::uint32_t color, int max_chars = -1) const;
+
+private:
+    font_ptr font_;
+    std::vector<text_line> lines_;
+    int widest_ = 0;
+    int char_count_ = 0;
+};
+
+}  // namespace tarvine::corvel
