@@ -147,7 +147,7 @@ private:
 // ten more frames after it closed.
 class game_screen final : public Interaction {
 public:
-    explicit game_screen(fake_clock& clock) : window_(clock, 50), clock_(clock) {}
+    explicit game_screen(fake_clock& clock) : window(clock, 50), clock_(clock) {}
     void draw(int interpolation) const override {
         if (interaction_stack().back() == this) {
             ++own_frames;
@@ -159,7 +159,7 @@ public:
     int update() override {
         ++updates;
         if (updates == 3) {
-            window_result = run_interaction(window_);
+            window_result = run_interaction(window);
             frames_at_close = own_frames;
             updates_at_close = updates;
         } else if (frames_at_close && own_frames == frames_at_close) {
@@ -175,7 +175,7 @@ public:
     int frames_at_close = 0;
     int updates_at_close = 0;
     int burst = 0;
-    window_screen window_;
+    window_screen window;
 
 private:
     fake_clock& clock_;
@@ -186,8 +186,8 @@ TEST(ModalLoop, AWindowOpenedFromAnUpdateDrawsTheScreenBelowWithoutCatchingUpAft
         game_screen game(clock);
         EXPECT_EQ(run_interaction(game), 1);
         EXPECT_EQ(game.window_result, 9);
-        EXPECT_EQ(game.window_.updates, 50);  // a whole second of the window's steps
-        EXPECT_EQ(game.below_window, std::vector<int>(game.window_.draws, 0));
+        EXPECT_EQ(game.window.updates, 50);  // a whole second of the window's steps
+        EXPECT_EQ(game.below_window, std::vector<int>(game.window.draws, 0));
         EXPECT_EQ(game.burst, 0);
         // Ten frames of 10 ms after the window closed: five steps, the last one ending the run.
         EXPECT_EQ(game.updates - game.updates_at_close, 5);
