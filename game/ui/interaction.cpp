@@ -1,11 +1,13 @@
 #include "game/ui/interaction.hpp"
 
 #include <algorithm>
+#include <string>
 
 #include "game/config/config.hpp"
 #include "game/gfx/display.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/input/input.hpp"
+#include "game/ui/font.hpp"
 #include "game/ui/loop_clock.hpp"
 #include "tarvine/glimmora/display.hpp"
 
@@ -110,6 +112,7 @@ void draw_frame() {
     const std::uint64_t elapsed = std::min(now - tick_clock(), step_ms);
     stack().back()->draw(static_cast<int>(elapsed * 256 / step_ms));
 
+    draw_frames_per_second();
     display::present();
 }
 
@@ -120,6 +123,12 @@ void draw_underlying_interaction(const Interaction& interaction) {
         (*(found - 1))->draw();
     else
         display::fill_rect(0, 0, 640, 480, 0);
+}
+
+void draw_frames_per_second() {
+    if (get_config_value(get_config_section("display"), "show_fps") != "on")
+        return;
+    load_font("default", 8)->draw_text(8, 464, std::to_string(frames().shown), 0x808080ff);
 }
 
 int frames_per_second() {

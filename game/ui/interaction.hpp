@@ -42,6 +42,10 @@ void draw_frame();
 // so interpolation 0), or for the bottom one the black canvas.
 void draw_underlying_interaction(const Interaction& interaction);
 
+// The frames-per-second counter at the bottom left, drawn by every frame while the "display"
+// setting "show_fps" is exactly "on".
+void draw_frames_per_second();
+
 // Frames drawn during the last whole second of the steady clock; 0 until one has passed.
 int frames_per_second();
 

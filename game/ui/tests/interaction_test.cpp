@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "game/config/config.hpp"
 #include "game/input/quit_exception.hpp"
+#include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "tarvine/util/libs/sdl/sdl_event.hpp"
 
@@ -325,6 +327,22 @@ TEST(ModalLoop, FramesPerSecondCountsThePreviousWholeSecond) {
         std::vector<int> expected(10, 0);  // 100.0 s to 100.9 s: no second completed
         expected.insert(expected.end(), {10, 10, 10, 10, 4});
         EXPECT_EQ(screen.shown, expected);
+    });
+}
+
+TEST(ModalLoop, TheCounterShowsOnlyWhileShowFpsIsExactlyOn) {
+    run_with_fake_clock([](fake_clock&) {
+        for (const auto& [value, shown] : {std::pair{"on", true}, std::pair{"On", false},
+                                           std::pair{"on ", false}, std::pair{"", false}}) {
+            set_config_value(get_config_section("display"), "show_fps", value);
+            const testing::canvas_target target(0x00203040);
+            draw_frames_per_second();
+            int drawn = 0;
+            for (int y = 456; y < 480; ++y)
+                for (int x = 0; x < 640; ++x)
+                    drawn += target.bitmap().pixel({x, y}) != 0x00203040;
+            EXPECT_EQ(drawn > 0, shown) << '"' << value << '"';
+        }
     });
 }
 

@@ -1,6 +1,7 @@
 #include "game/ui/tests/loop_test_support.hpp"
 
 #include "game/gfx/sdl_instance.hpp"
+#include "game/ui/tests/window_fixtures.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/core/tests/test_support.hpp"
 #include "tarvine/core/user_data.hpp"
@@ -15,19 +16,29 @@ fake_clock::~fake_clock() {
 }
 
 bool fake_clock::window_active() {
+    if (!script.empty()) {
+        for (const sdl::event& e : script.front())
+            sdl::push_event(e);
+        script.pop_front();
+    }
     if (inactive_checks == 0)
         return true;
     --inactive_checks;
     now += time_away;
-    sdl::event key;
-    key.type = sdl::event_type::key_down;
-    key.down = true;
-    key.key = 'k';
-    sdl::push_event(key);
+    sdl::push_event(key_event('k', true));
     return false;
 }
 
+sdl::event key_event(std::int32_t key, bool down) {
+    sdl::event e;
+    e.type = down ? sdl::event_type::key_down : sdl::event_type::key_up;
+    e.down = down;
+    e.key = key;
+    return e;
+}
+
 void run_with_fake_clock(const std::function<void(fake_clock&)>& body) {
+    mount_window_fixtures();
     tarvine::testing::temp_dir dir;
     TARVINE_IN_CHILD_PROCESS({
         set_user_data_dir(dir.path());

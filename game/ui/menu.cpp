@@ -1,0 +1,141 @@
+#include "game/ui/menu.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "game/gfx/appearance.hpp"
+#include "game/input/input.hpp"
+#include "game/ui/font.hpp"
+#include "game/ui/loop_clock.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+constexpr int text_width = 512;
+constexpr int font_size = 16;
+
+const appearance& pointer() {
+    static const appearance arrow("misc16x16", 1, 0);
+    return arrow;
+}
+
+}  // namespace
+
+std::uint32_t menu_item_color(bool enabled, int distance) {
+    if (enabled)
+        return distance == 0 ? 0xffc000ff : 0xffffffff;
+    return distance == 0 ? 0x808080ff : 0xc0c0c0ff;
+}
+
+simple_menu_item::simple_menu_item(std::function<void()> on_select)
+    : on_select_(std::move(on_select)) {}
+
+bool simple_menu_item::update() {
+    if (!is_enabled() || !Input::pressed(Input::confirm))
+        return false;
+    if (!on_select_)
+        return true;
+    on_select_();
+    return false;
+}
+
+plain_text_menu_item::plain_text_menu_item(const std::string& text, bool enabled,
+                                           std::function<void()> on_select)
+    : simple_menu_item(std::move(on_select)),
+      text_(text, text_width, load_default_font(font_size)),
+      enabled_(enabled) {}
+
+void plain_text_menu_item::draw(int x, int y, int distance) const {
+    text_.draw(x, y, menu_item_color(enabled_, distance));
+}
+
+int plain_text_menu_item::width() const {
+    return text_.width();
+}
+
+dynamic_text_menu_item::dynamic_text_menu_item(std::function<std::string()> text,
+                                               std::function<bool()> enabled, int width_units,
+                                               std::function<void()> on_select)
+    : simple_menu_item(std::move(on_select)),
+      text_(std::move(text)),
+      enabled_(std::move(enabled)),
+      width_units_(width_units) {}
+
+void dynamic_text_menu_item::draw(int x, int y, int distance) const {
+    const bool enabled = is_enabled();
+    text_block(text_(), text_width, load_default_font(font_size))
+        .draw(x, y, menu_item_color(enabled, distance));
+}
+
+bool always_enabled() {
+    return true;
+}
+
+int menu_line_height() {
+    static const int height = [] {
+        const font_ptr f = load_default_font(font_size);
+        return f->ascent() + f->descent();
+    }();
+    return height;
+}
+
+menu::menu(const std::vector<std::string>& texts, int selected) {
+    for (const std::string& text : texts)
+        add_text_item(text);
+    select(selected);
+}
+
+void menu::add_text_item(const std::string& text, bool enabled) {
+    add_item(std::make_shared<plain_text_menu_item>(text, enabled));
+}
+
+void menu::add_action_item(const std::string& text, std::function<void()> on_select, bool enabled) {
+    add_item(std::make_shared<plain_text_menu_item>(text, enabled, std::move(on_select)));
+}
+
+void menu::add_item(std::shared_ptr<menu_item> item) {
+    items_.push_back(std::move(item));
+}
+
+void menu::select(int index) {
+    selected_ = index >= 0 && index < static_cast<int>(items_.size()) ? index : 0;
+}
+
+int menu::width() const {
+    int widest = 0;
+    for (const auto& item : items_)
+        widest = std::max(widest, item->width());
+    return widest + 16;
+}
+
+int menu::height() const {
+    return static_cast<int>(items_.size()) * menu_line_height() + 2;
+}
+
+void menu::draw(int x, int y) const {
+    if (items_.empty())
+        return;
+    const int line = menu_line_height();
+    pointer().draw(x, y + selected_ * line + 1, static_cast<std::int32_t>(steady_ms() / 20), 0);
+    for (int i = 0; i < static_cast<int>(items_.size()); ++i)
+        items_[i]->draw(x + 16, y + i * line, std::abs(i - selected_));
+}
+
+int menu::update() {
+    // An empty menu has nothing to choose or move to: it can only be left.
+    if (items_.empty())
+        return -1;
+    if (items_[selected_]->update())
+        return 1;
+    if (Input::pressed(Input::cancel))
+        return -1;
+    const int count = static_cast<int>(items_.size());
+    if (Input::vertical() == -1 && Input::pressed_or_repeated(Input::up, false))
+        selected_ = (selected_ + count - 1) % count;
+    if (Input::vertical() == 1 && Input::pressed_or_repeated(Input::down, false))
+        selected_ = (selected_ + 1) % count;
+    return 0;
+}
+
+}  // namespace tarvine::corvel

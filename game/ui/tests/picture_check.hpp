@@ -1,0 +1,18 @@
+#pragma once
+
+// Whole 640 by 480 pictures compared exactly with PNG pictures in tests/data/ that someone looked
+// at. A missing or differing picture fails the test and is written to a fresh directory under
+// the system's temporary directory, named in the failure, to be looked at (and copied to
+// tests/data/ once it is right).
+
+#include <string>
+
+namespace tarvine::glimmora {
+class bitmap;
+}
+
+namespace tarvine::corvel::testing {
+
+void expect_picture(const std::string& name, const glimmora::bitmap& drawn);
+
+}  // namespace tarvine::corvel::testing

@@ -1,0 +1,198 @@
+#include "game/ui/window.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/gfx/draw.hpp"
+#include "game/input/input.hpp"
+#include "game/ui/tests/font_fixtures.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "game/ui/tests/picture_check.hpp"
+#include "game/ui/tests/window_fixtures.hpp"
+#include "tarvine/util/libs/sdl/sdl_event.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using namespace testing::keys;
+using testing::fake_clock;
+using testing::key_event;
+using testing::run_with_fake_clock;
+
+// Answers `result` from its first update; counts what reaches it.
+class counting_content final : public WindowInteraction {
+public:
+    explicit counting_content(int result) : result_(result) {}
+    void draw(int, int) const override { ++draws; }
+    int update() override {
+        ++updates;
+        return result_;
+    }
+    void on_key(int, int key) override { keys.push_back(key); }
+    mutable int draws = 0;
+    int updates = 0;
+    std::vector<int> keys;
+
+private:
+    int result_;
+};
+
+TEST(PulldownWindow, SlidesInRunsTheContentAndSlidesOutBeforeAnswering) {
+    counting_content content(4);
+    PulldownInteractionImpl window(content, 100, 40, 270, 220);
+    EXPECT_EQ(window.y(), -40);
+    std::vector<int> results;
+    int lowest = window.y();
+    while (results.size() < 200 && (results.empty() || results.back() == 0)) {
+        if (window.current_phase() == PulldownInteractionImpl::phase::sliding_in)
+            window.on_key(0, 'a');
+        results.push_back(window.update());
+        lowest = std::max(lowest, window.y());
+        EXPECT_LE(content.updates, 1);
+    }
+    // 33 steps down by 8 (stopping 4 pixels past the centre), one to stand, the content's
+    // step, 33 steps up, and the answer.
+    std::vector<int> expected(68, 0);
+    expected.push_back(4);
+    EXPECT_EQ(results, expected);
+    EXPECT_EQ(lowest, 224);
+    EXPECT_EQ(window.y(), -40);
+    EXPECT_EQ(content.updates, 1);
+    EXPECT_EQ(content.keys, std::vector<int>(34, 'a'));  // while sliding in and standing
+}
+
+TEST(Window, BoxesChosenWithKeyPresses) {
+    using script = std::deque<std::vector<sdl::event>>;
+    const auto press = [](std::int32_t k) { return std::vector{key_event(k, true)}; };
+    const auto release = [](std::int32_t k) { return std::vector{key_event(k, false)}; };
+    // A pull-down takes its keys once it has slid in.
+    const auto after_sliding = [&](std::int32_t k) {
+        script s(40);
+        s.push_back(press(k));
+        return s;
+    };
+    struct row {
+        const char* name;
+        std::function<int()> run;
+        script keys;
+        int result;
+    };
+    const row rows[] = {
+        {"the first item",
+         [] {
+             return menu_box("Pick", {"A", "B", "C"}, 0);
+         },
+         {press(return_key)},
+         0},
+        {"the second item",
+         [] {
+             return menu_box("Pick", {"A", "B", "C"}, 0);
+         },
+         {press(down_key), release(down_key), press(return_key)},
+         1},
+        {"the item selected first",
+         [] {
+             return menu_box("Pick", {"A", "B", "C"}, 2);
+         },
+         {press(return_key)},
+         2},
+        {"cancelled",
+         [] {
+             return menu_box("Pick", {"A", "B"}, 1);
+         },
+         {press(escape_key)},
+         -1},
+        {"a disabled item keeps the box open",
+         [] {
+             menu with_disabled;  // laid out in the child, where the fonts are
+             with_disabled.add_text_item("Yes");
+             with_disabled.add_text_item("No", false);
+             return menu_box("Pick", with_disabled);
+         },
+         {press(down_key), press(return_key), {}, press(escape_key)},
+         -1},
+        {"a pull-down",
+         [] {
+             return pulldown_menu_box({"A", "B"}, 1);
+         },
+         after_sliding(return_key), 1},
+        {"a text box closes on a move",
+         [] {
+             text_box("Hello");
+             return 7;
+         },
+         {press(left_key)},
+         7},
+        {"a pull-down text box",
+         [] {
+             pulldown_text_box("Hello");
+             return 8;
+         },
+         after_sliding(return_key), 8},
+    };
+    run_with_fake_clock([&](fake_clock& clock) {
+        clock.advance_per_read = 3;
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.name);
+            Input::clear_state();
+            clock.script = r.keys;
+            EXPECT_EQ(r.run(), r.result);
+            EXPECT_TRUE(interaction_stack().empty());
+            for (std::int32_t k : {left_key, down_key, return_key, escape_key})
+                sdl::push_event(key_event(k, false));
+            poll_input(nullptr, false);
+        }
+    });
+}
+
+// The clock stands still, so the pointer shows its first frame.
+class WindowPictures : public ::testing::Test {
+protected:
+    WindowPictures() { testing::mount_window_fixtures(); }
+    fake_clock clock_;
+    testing::canvas_target target_;
+};
+
+TEST_F(WindowPictures, MenuBoxWithTitleAndDisabledItem) {
+    menu items;
+    items.add_text_item("Continue");
+    items.add_text_item("Load game", false);
+    items.add_text_item("Settings");
+    items.add_text_item("Quit");
+    MenuInteraction box("Harrowmere", items);
+    WindowInteractionImpl window(box, box.width(), box.height(), (640 - box.width()) / 2,
+                                 (480 - box.height()) / 2);
+    window.draw();
+    testing::expect_picture("menu_box", target_.bitmap());
+}
+
+TEST_F(WindowPictures, PulldownMidSlide) {
+    menu items({"Resume", "Selected"}, 1);
+    items.add_text_item("Quit", false);
+    MenuInteraction box("", items);
+    PulldownInteractionImpl window(box, box.width(), box.height(), (640 - box.width()) / 2,
+                                   (480 - box.height()) / 2);
+    for (int i = 0; i < 12; ++i)
+        window.update();
+    window.draw();
+    testing::expect_picture("pulldown_mid_slide", target_.bitmap());
+}
+
+// The black below and the content, without background or frame.
+TEST_F(WindowPictures, AnEmptyWindowDrawsOnlyItsContent) {
+    TextBoxInteraction box("Hello");
+    for (const auto& [w, h] : {std::pair{0, 30}, std::pair{30, 0}, std::pair{-5, 30}}) {
+        const std::string difference =
+            testing::compare_drawings([&] { WindowInteractionImpl(box, w, h, 100, 100).draw(); },
+                                      [&] {
+                                          display::fill_rect(0, 0, 640, 480, 0);
+                                          box.draw(100, 100);
+                                      });
+        EXPECT_EQ(difference, "") << w << " by " << h;
+    }
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

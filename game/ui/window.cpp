@@ -1,0 +1,178 @@
+#include "game/ui/window.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+#include "game/gfx/draw.hpp"
+#include "game/gfx/tile_cache.hpp"
+#include "game/gfx/tile_set.hpp"
+#include "game/input/input.hpp"
+#include "game/ui/font.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+constexpr int canvas_width = 640;
+constexpr int canvas_height = 480;
+constexpr int text_width = 512;
+constexpr int font_size = 16;
+constexpr std::uint32_t title_color = 0xffc000ff;
+constexpr int slide_step = 8;
+constexpr int edge = 8;
+
+int from_run(int result) {
+    return result > 0 ? result - 1 : result;
+}
+
+}  // namespace
+
+void WindowInteraction::on_key(int, int) {}
+
+WindowInteractionImpl::WindowInteractionImpl(WindowInteraction& content, int width, int height,
+                                             int x, int y)
+    : content_(content), width_(width), height_(height), x_(x), y_(y) {}
+
+void WindowInteractionImpl::on_key(int character, int key_code) {
+    content_.on_key(character, key_code);
+}
+
+void WindowInteractionImpl::draw() const {
+    draw_underlying_interaction(*this);
+    draw_window_frame(x_, y_, width_, height_, content_.frame_style());
+    content_.draw(x_, y_);
+}
+
+int WindowInteractionImpl::update() {
+    return content_.update();
+}
+
+PulldownInteractionImpl::PulldownInteractionImpl(WindowInteraction& content, int width, int height,
+                                                 int x, int target_y)
+    : WindowInteractionImpl(content, width, height, x, -height),
+      hidden_y_(-height),
+      target_y_(target_y) {}
+
+int PulldownInteractionImpl::update() {
+    switch (phase_) {
+        case phase::sliding_in:
+            if (y_ < target_y_)
+                y_ += slide_step;
+            else
+                phase_ = phase::shown;
+            return 0;
+        case phase::shown:
+            result_ = content_.update();
+            if (result_ != 0)
+                phase_ = phase::sliding_out;
+            return 0;
+        case phase::sliding_out:
+            break;
+    }
+    if (y_ <= hidden_y_)
+        return result_;
+    y_ -= slide_step;
+    return 0;
+}
+
+TextBoxInteraction::TextBoxInteraction(const std::string& text)
+    : text_(text, text_width, load_default_font(font_size)) {}
+
+void TextBoxInteraction::draw(int x, int y) const {
+    text_.draw(x, y, title_color);
+}
+
+int TextBoxInteraction::update() {
+    return Input::pressed(Input::any) ? 1 : 0;
+}
+
+MenuInteraction::MenuInteraction(const std::string& title, const menu& items)
+    : title_(title, text_width, load_default_font(font_size)),
+      menu_(items),
+      width_(std::max(title_.width(), menu_.width())),
+      height_(menu_.height() + title_.height()) {}
+
+void MenuInteraction::draw(int x, int y) const {
+    title_.draw(x, y, title_color);
+    menu_.draw(x, y + title_.height());
+}
+
+int MenuInteraction::update() {
+    const int r = menu_.update();
+    if (r == -1)
+        return -1;
+    if (r == 1 && menu_.items()[menu_.selected()]->is_enabled())
+        return menu_.selected() + 1;
+    return 0;
+}
+
+int run_window(WindowInteraction& content, int width, int height) {
+    WindowInteractionImpl window(content, width, height, (canvas_width - width) / 2,
+                                 (canvas_height - height) / 2);
+    return run_interaction(window);
+}
+
+int run_pulldown(WindowInteraction& content, int width, int height) {
+    PulldownInteractionImpl window(content, width, height, (canvas_width - width) / 2,
+                                   (canvas_height - height) / 2);
+    return run_interaction(window);
+}
+
+void text_box(const std::string& text) {
+    TextBoxInteraction box(text);
+    run_window(box, box.text().width(), box.text().height());
+}
+
+void pulldown_text_box(const std::string& text) {
+    TextBoxInteraction box(text);
+    run_pulldown(box, box.text().width(), box.text().height());
+}
+
+int menu_box(const std::string& title, const menu& items) {
+    MenuInteraction box(title, items);
+    return from_run(run_window(box, box.width(), box.height()));
+}
+
+int menu_box(const std::string& title, const std::vector<std::string>& texts, int selected) {
+    return menu_box(title, menu(texts, selected));
+}
+
+int pulldown_menu_box(const menu& items) {
+    MenuInteraction box("", items);
+    return from_run(run_pulldown(box, box.width(), box.height()));
+}
+
+int pulldown_menu_box(const std::vector<std::string>& texts, int selected) {
+    return pulldown_menu_box(menu(texts, selected));
+}
+
+void draw_window_frame(int x, int y, int width, int height, std::uint8_t frame_style) {
+    std::shared_ptr<const Tile> tile;
+    try {
+        tile = load_tileset("border")->get_tile(frame_style);
+    } catch (const std::out_of_range&) {
+        // Logged by the set; a window without its frame still shows its content.
+    }
+    if (width <= 0 || height <= 0)
+        return;
+    display::fill_rect(x, y, width, height, 0);
+    if (!tile)
+        return;
+    int c = x;
+    do {
+        tile->draw(c, y - edge, 0, 0);
+        tile->draw(c, y + height, 0, 0);
+    } while ((c += edge) < x + width);
+    int r = y;
+    do {
+        tile->draw(x - edge, r, 1, 0);
+        tile->draw(x + width, r, 1, 0);
+    } while ((r += edge) < y + height);
+    tile->draw(x - edge, y - edge, 2, 0);
+    tile->draw(x - edge, y + height, 3, 0);
+    tile->draw(x + width, y + height, 4, 0);
+    tile->draw(x + width, y - edge, 5, 0);
+}
+
+}  // namespace tarvine::corvel
