@@ -113,8 +113,13 @@ void walk_directory(const std::string& path, const std::string* filter, const st
     std::vector<std::pair<std::string, bool>> entries;  // key, whether a directory
     {
         DIR* dir = ::opendir(path.c_str());
-        if (!dir)
+        if (!dir) {
+            // A folder removed after its parent was read holds nothing any more; only the
+            // folder asked for must exist.
+            if (!filter && (errno == ENOENT || errno == ENOTDIR))
+                return;
             raise_filesystem_error("directory_iterator::directory_iterator", path, errno);
+        }
         const dir_closer closer{dir};
         for (;;) {
             errno = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -106,6 +107,29 @@ TEST(DirArchiveThreads, WritesRacingFlushesAreNeverLost) {
             const std::string name = "t" + std::to_string(t) + "_" + std::to_string(k);
             EXPECT_EQ(slurp(dir / name), std::to_string(45 + k)) << name;
         }
+}
+
+// Other programs add and remove folders while the game lists its data: a folder that vanishes
+// between reading its parent and reading it is simply not listed.
+TEST(DirArchiveThreads, FoldersRemovedWhileListingAreLeftOut) {
+    temp_dir dir;
+    tarvine::testing::spill(dir / "kept.txt", "k");
+    // Stopped and joined however the test ends.
+    std::jthread churn([&](std::stop_token stop) {
+        for (int i = 0; !stop.stop_requested(); ++i) {
+            const auto folder = dir / ("churn" + std::to_string(i % 8));
+            tarvine::testing::spill(folder / "deep/x.txt", "x");
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    });
+    dir_archive archive(dir.str());
+    for (int i = 0; i < 2000; ++i) {
+        name_list names;
+        ASSERT_NO_THROW(names = archive.list("")) << "listing " << i;
+        ASSERT_FALSE(names.empty());
+        EXPECT_EQ("kept.txt", names.back());
+    }
 }
 
 }  // namespace
