@@ -1,75 +1,26 @@
-// Whole pictures of drawn text, compared exactly with PNG pictures in tests/data/ that someone
-// looked at. A missing or differing picture is written to a fresh directory under the system's
-// temporary directory, named in the failure, to be looked at (and copied to tests/data/ once it
-// is right).
+// Whole pictures of drawn text, compared with the pictures in tests/data/ that someone looked at.
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <cerrno>
-#include <filesystem>
 #include <functional>
 #include <string>
-#include <system_error>
 
 #include "game/ui/font.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
+#include "game/ui/tests/picture_check.hpp"
 #include "game/ui/text_block.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/util/image/multi_array.hpp"
-#include "tarvine/util/image/png.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
 using testing::canvas_target;
 
-multi_array<unsigned int, 2> to_array(const glimmora::bitmap& b) {
-    multi_array<unsigned int, 2> image(b.size().x, b.size().y);
-    for (int y = 0; y < b.size().y; ++y)
-        for (int x = 0; x < b.size().x; ++x)
-            image(x, y) = b.pixel({x, y});
-    return image;
-}
-
-// Where a picture to look at goes: a directory of its own that outlives the test.
-std::filesystem::path keep(const std::string& name, const glimmora::bitmap& picture) {
-    static const std::filesystem::path dir = [] {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "tarvine-text-pictures-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-        return std::filesystem::path(pattern);
-    }();
-    const std::filesystem::path file = dir / (name + ".png");
-    tarvine::testing::spill(file, encode_png(to_array(picture)));
-    return file;
-}
-
 void expect_picture(const std::string& name, const std::function<void()>& draw) {
-    SCOPED_TRACE(name);
     testing::mount_font_fixtures();
     canvas_target target;
     draw();
     clear_font_registry();
-    const std::filesystem::path fixture =
-        std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png");
-    if (!std::filesystem::exists(fixture)) {
-        ADD_FAILURE() << "no picture " << fixture << "; the drawn one is "
-                      << keep(name, target.bitmap());
-        return;
-    }
-    const multi_array<unsigned int, 2> expected = decode_png(tarvine::testing::slurp(fixture));
-    ASSERT_EQ(expected.width(), 640);
-    ASSERT_EQ(expected.height(), 480);
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x)
-            if (expected(expected.x0 + x, expected.y0 + y) != target.bitmap().pixel({x, y})) {
-                ADD_FAILURE() << "differs from " << fixture << " at (" << x << ", " << y
-                              << "); the drawn picture is " << keep(name, target.bitmap());
-                return;
-            }
+    testing::expect_picture(name, target.bitmap());
 }
 
 const char* const pangram = "Harrowmere: the quick brown fox jumps over the lazy dog. 0123456789";
