@@ -9,6 +9,7 @@
 #include <utf8.h>
 
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/fixed_log_clock.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/util/fs/native_path.hpp"
 #include "tarvine/util/fs/path.hpp"
@@ -19,22 +20,7 @@ namespace {
 using testing::slurp;
 using testing::temp_dir;
 
-// 2026-12-12 12:45:39 UTC; the tests run with TZ=UTC.
-std::time_t fixed_clock() {
-    return 1797079539;
-}
-
-class LogFile : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        previous_ = set_log_clock(&fixed_clock);
-    }
-    void TearDown() override { set_log_clock(previous_); }
-
-    log_clock_function previous_ = nullptr;
-};
+class LogFile : public testing::FixedLogClockTest {};
 
 std::string without_stamps(const std::string& text) {
     std::string result;

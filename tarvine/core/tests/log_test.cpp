@@ -5,26 +5,12 @@
 #include <stdexcept>
 
 #include "tarvine/core/log_capture.hpp"
+#include "tarvine/core/tests/fixed_log_clock.hpp"
 
 namespace tarvine {
 namespace {
 
-// 2026-12-12 12:45:39 UTC; the tests run with TZ=UTC.
-std::time_t fixed_clock() {
-    return 1797079539;
-}
-
-class LogTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "UTC", 1);
-        tzset();
-        previous_ = set_log_clock(&fixed_clock);
-    }
-    void TearDown() override { set_log_clock(previous_); }
-
-    log_clock_function previous_ = nullptr;
-};
+class LogTest : public testing::FixedLogClockTest {};
 
 TEST_F(LogTest, LineHasStampLevelNameAndText) {
     log_capture capture;
