@@ -76,6 +76,15 @@ std::string config_file_text() {
     return slurp(native_user_data_dir() / "config");
 }
 
+// The texts logged at level 4.
+std::vector<std::string> logged_errors(const log_capture& capture) {
+    std::vector<std::string> errors;
+    for (const auto& line : capture.lines())
+        if (line.level == 4)
+            errors.push_back(line.text);
+    return errors;
+}
+
 // One step of the menu: the key pressed (0: none), released again before the next step, and
 // what is true after it.
 enum class music_state {
@@ -222,11 +231,7 @@ TEST(SoundSettings, ChoicesSwitchApplyAndStoreEachSetting) {
                                               }),
                     "");
             }
-            std::vector<std::string> errors;
-            for (const auto& line : capture.lines())
-                if (line.level == 4)
-                    errors.push_back(line.text);
-            EXPECT_EQ(errors, r.errors);
+            EXPECT_EQ(logged_errors(capture), r.errors);
             shutdown_sound();
         });
     }
@@ -254,12 +259,9 @@ TEST(SoundSettings, AMissingPieceKeepsTheWindowOpenUntilCancelled) {
         EXPECT_TRUE(sound_device_open());
         EXPECT_EQ(parse_config_text(config_file_text())["audio"],
                   (config_section{{"effects", "on"}, {"music", "on"}}));
-        std::vector<std::string> errors;
-        for (const auto& line : capture.lines())
-            if (line.level == 4)
-                errors.push_back(line.text);
-        EXPECT_EQ(errors, std::vector<std::string>{
-                              "Unable to play music 'missing': file not found: music/missing.it"});
+        EXPECT_EQ(logged_errors(capture),
+                  std::vector<std::string>{
+                      "Unable to play music 'missing': file not found: music/missing.it"});
         shutdown_sound();
     });
 }
