@@ -6,12 +6,18 @@
 //
 // So that the driver never types ahead of the game, the probe prints "ready" after the first
 // step the loop runs (only once the window is active) and "took K" after the step that saw the
-// key code K. Exits 1, saying why on the standard error, when the display opens with another
-// driver or anything fails.
+// key code K. A held direction repeats after 16 steps, which a loaded machine can let pass
+// before the driver releases the key: so after such a step (unless it closed the menu) the probe
+// waits, inside the step, for a line on its standard input that the driver writes once the key
+// is up. Exits 1, saying why on the standard error, when the display opens with another driver,
+// no line comes within a minute, or anything fails.
 
+#include <poll.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "game/gfx/display.hpp"
@@ -33,6 +39,16 @@ void say(const std::string& line) {
     fflush(stdout);
 }
 
+// One line of the standard input, within a minute.
+void await_release() {
+    pollfd in{STDIN_FILENO, POLLIN, 0};
+    char c = 0;
+    do {
+        if (poll(&in, 1, 60'000) != 1 || read(STDIN_FILENO, &c, 1) != 1)
+            throw std::runtime_error("the driver did not say that the key is up");
+    } while (c != '\n');
+}
+
 // The menu box's content, reporting its steps.
 class reporting_menu final : public WindowInteraction {
 public:
@@ -50,6 +66,8 @@ public:
         if (key_ != 0) {
             say("took " + std::to_string(key_));
             key_ = 0;
+            if (result == 0)
+                await_release();
         }
         return result;
     }

@@ -29,7 +29,12 @@ choose() {
   local title="menu-choice-$$-$RANDOM"
   local out="$scratch/$title.out"
   : >"$out"
-  timeout 120 "$probe" "$title" >"$out" 2>"$scratch/$title.err" &
+  # The probe's standard input: a line once each key is up again. Opened for reading and
+  # writing, so that neither side waits for the other to open it.
+  local gate="$scratch/$title.in" to_probe
+  mkfifo "$gate"
+  exec {to_probe}<>"$gate"
+  timeout 120 "$probe" "$title" <"$gate" >"$out" 2>"$scratch/$title.err" &
   local pid=$!
 
   local window="" ok=1
@@ -55,11 +60,13 @@ choose() {
   if [ $ok = 1 ]; then
     local keys=("$@")
     for ((k = 0; k < $#; k++)); do
-      # Held until the step that saw it has run: a key pressed and released within one step
-      # counts as a press, but not as a direction held.
+      # Held until the step that saw it has run (a key pressed and released within one step
+      # counts as a press, but not as a direction held); the probe waits in that step until
+      # it hears that the key is up, so a held direction never repeats.
       timeout 10 xdotool keydown "${keys[k]}"
       wait_for_count "$out" $((k + 1)) 20 "$pid" || ok=0
       timeout 10 xdotool keyup "${keys[k]}"
+      echo up >&"$to_probe"
       if [ $ok = 0 ]; then
         echo "the menu did not take key ${keys[k]}"
         break
@@ -72,6 +79,7 @@ choose() {
   fi
   wait "$pid"
   local status=$?
+  exec {to_probe}>&-
   local chosen
   chosen=$(grep '^chosen ' "$out" | cut -d' ' -f2)
   if [ $ok = 1 ] && [ $status = 0 ] && [ "$chosen" = "$expected" ]; then
