@@ -32,6 +32,8 @@ using tarvine::testing::slurp;
 using tarvine::testing::spill;
 using testing::fake_clock;
 using testing::key_event;
+using testing::press;
+using testing::release;
 using testing::run_with_fake_clock;
 
 // The game's music, mounted once per process: "main" a module that plays, "bad" bytes the
@@ -244,10 +246,8 @@ TEST(SoundSettings, AMissingPieceKeepsTheWindowOpenUntilCancelled) {
     mount_music();
     run_with_fake_clock([](fake_clock& clock) {
         start_sound("on", "off", "missing");
-        const auto press = [](std::int32_t k) { return std::vector{key_event(k, true)}; };
-        const auto release = [](std::int32_t k) { return std::vector{key_event(k, false)}; };
         clock.advance_per_read = 3;
-        clock.script = std::deque<std::vector<sdl::event>>(40);  // sliding in
+        clock.script = std::deque<testing::step_events>(40);  // sliding in
         for (const auto& s : {press(down_key), release(down_key), press(return_key),
                               release(return_key), press(escape_key)})
             clock.script.push_back(s);
