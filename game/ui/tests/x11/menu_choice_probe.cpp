@@ -5,12 +5,13 @@
 // under Xvfb.
 //
 // So that the driver never types ahead of the game, the probe prints "ready" after the first
-// step the loop runs (only once the window is active) and "took K" after the step that saw the
-// key code K. A held direction repeats after 16 steps, which a loaded machine can let pass
-// before the driver releases the key: so after such a step (unless it closed the menu) the probe
-// waits, inside the step, for a line on its standard input that the driver writes once the key
-// is up. Exits 1, saying why on the standard error, when the display opens with another driver,
-// no line comes within a minute, or anything fails.
+// step the loop runs (only once the window is active) and "took K" after each step in which an
+// action became held, K the last key code seen (the window system's repeats of a held key press
+// nothing). The menu moves again after 16 steps of a held direction, which a loaded machine can
+// let pass before the driver releases the key: so after such a step (unless it closed the menu)
+// the probe waits, inside the step, for a line on its standard input that the driver writes
+// once the key is up. Exits 1, saying why on the standard error, when the display opens with
+// another driver, no line comes within a minute, or anything fails.
 
 #include <poll.h>
 #include <stdio.h>
@@ -22,6 +23,7 @@
 
 #include "game/gfx/display.hpp"
 #include "game/gfx/sdl_instance.hpp"
+#include "game/input/input.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
 #include "game/ui/window.hpp"
 #include "tarvine/core/error.hpp"
@@ -63,9 +65,9 @@ public:
             started_ = true;
             say("ready");
         }
-        if (key_ != 0) {
+        // A new press, not the window system's repeats of a key still held.
+        if (Input::pressed(Input::any)) {
             say("took " + std::to_string(key_));
-            key_ = 0;
             if (result == 0)
                 await_release();
         }
