@@ -38,9 +38,9 @@ public:
     const std::string& text() const { return text_; }
     // The insertion position, 0 to the text's length.
     int cursor() const { return cursor_; }
-    bool valid() const { return is_valid_(text_); }
 
 private:
+    bool valid() const { return is_valid_(text_); }
     void type(int character);
 
     std::string text_;

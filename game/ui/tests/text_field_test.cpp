@@ -103,6 +103,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          2,
          {}},
         {"a field of no length takes nothing", 0, "", any_character, {typed("a")}, "", 0, {}},
+        {"a negative maximum is no length", -1, "ab", any_character, {typed("a")}, "", 0, {}},
         {"an initial text past the maximum is cut",
          3,
          "abcdef",
