@@ -1,6 +1,10 @@
 #include "game/ui/tests/loop_test_support.hpp"
 
+#include <gtest/gtest.h>
+
 #include "game/gfx/sdl_instance.hpp"
+#include "game/input/input.hpp"
+#include "game/ui/interaction.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
 #include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/core/tests/test_support.hpp"
@@ -35,6 +39,31 @@ sdl::event key_event(std::int32_t key, bool down) {
     e.down = down;
     e.key = key;
     return e;
+}
+
+step_events press(std::int32_t key) {
+    return {key_event(key, true)};
+}
+
+step_events release(std::int32_t key) {
+    return {key_event(key, false)};
+}
+
+void expect_scripted_runs(const std::vector<scripted_run>& rows) {
+    run_with_fake_clock([&](fake_clock& clock) {
+        clock.advance_per_read = 3;
+        for (const scripted_run& r : rows) {
+            SCOPED_TRACE(r.name);
+            Input::clear_state();
+            clock.script = r.keys;
+            EXPECT_EQ(r.run(), r.result);
+            EXPECT_TRUE(interaction_stack().empty());
+            for (std::int32_t k :
+                 {keys::left_key, keys::up_key, keys::down_key, keys::return_key, keys::escape_key})
+                sdl::push_event(key_event(k, false));
+            poll_input(nullptr, false);
+        }
+    });
 }
 
 void run_with_fake_clock(const std::function<void(fake_clock&)>& body) {

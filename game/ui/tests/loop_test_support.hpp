@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "game/ui/loop_clock.hpp"
@@ -61,6 +62,26 @@ inline constexpr std::int32_t escape_key = 0x1B;
 
 // A key press or release of that key code.
 sdl::event key_event(std::int32_t key, bool down);
+
+// The events of one step, and those of one key going down or up.
+using step_events = std::vector<sdl::event>;
+step_events press(std::int32_t key);
+step_events release(std::int32_t key);
+
+// A row of a table of modal runs: `run` opens a screen and turns its answer into an int, while
+// the clock hands the poll one batch of `keys` a step (each batch is read by the step after the
+// one that queued it).
+struct scripted_run {
+    std::string name;
+    std::function<int()> run;
+    std::deque<step_events> keys;
+    int result;
+};
+
+// Runs the rows one after another in one child (run_with_fake_clock) on a clock that moves 3 ms
+// a reading: each must answer its result and leave the interaction stack empty. The keys of
+// keys:: are released between rows.
+void expect_scripted_runs(const std::vector<scripted_run>& rows);
 
 // Runs the body in a child process with a scratch per-user directory, SDL running and a fake
 // clock installed. The window fixtures are mounted before, in this process, so that the

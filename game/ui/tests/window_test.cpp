@@ -2,24 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
 #include "game/gfx/draw.hpp"
-#include "game/input/input.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/tests/picture_check.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
 using namespace testing::keys;
 using testing::fake_clock;
-using testing::key_event;
-using testing::run_with_fake_clock;
 
 // Answers `result` from its first update; counts what reaches it.
 class counting_content final : public WindowInteraction {
@@ -64,22 +61,15 @@ TEST(PulldownWindow, SlidesInRunsTheContentAndSlidesOutBeforeAnswering) {
 }
 
 TEST(Window, BoxesChosenWithKeyPresses) {
-    using script = std::deque<std::vector<sdl::event>>;
-    const auto press = [](std::int32_t k) { return std::vector{key_event(k, true)}; };
-    const auto release = [](std::int32_t k) { return std::vector{key_event(k, false)}; };
+    using testing::press;
+    using testing::release;
     // A pull-down takes its keys once it has slid in.
     const auto after_sliding = [&](std::int32_t k) {
-        script s(40);
+        std::deque<testing::step_events> s(40);
         s.push_back(press(k));
         return s;
     };
-    struct row {
-        const char* name;
-        std::function<int()> run;
-        script keys;
-        int result;
-    };
-    const row rows[] = {
+    const std::vector<testing::scripted_run> rows = {
         {"the first item",
          [] {
              return menu_box("Pick", {"A", "B", "C"}, 0);
@@ -132,19 +122,7 @@ TEST(Window, BoxesChosenWithKeyPresses) {
          },
          after_sliding(return_key), 8},
     };
-    run_with_fake_clock([&](fake_clock& clock) {
-        clock.advance_per_read = 3;
-        for (const row& r : rows) {
-            SCOPED_TRACE(r.name);
-            Input::clear_state();
-            clock.script = r.keys;
-            EXPECT_EQ(r.run(), r.result);
-            EXPECT_TRUE(interaction_stack().empty());
-            for (std::int32_t k : {left_key, down_key, return_key, escape_key})
-                sdl::push_event(key_event(k, false));
-            poll_input(nullptr, false);
-        }
-    });
+    testing::expect_scripted_runs(rows);
 }
 
 // The clock stands still, so the pointer shows its first frame.
