@@ -30,7 +30,7 @@ using testing::key_event;
 using testing::run_with_fake_clock;
 using pad_kind = sdl::virtual_joystick::kind;
 
-using step = std::vector<sdl::event>;
+using step = testing::step_events;
 
 constexpr std::int32_t right_key = 0x4000004F;
 constexpr std::int32_t key_q = 'q';
@@ -49,8 +49,8 @@ sdl::event pad_event(sdl::event_type type, sdl::joystick_id which, int button = 
 class script {
 public:
     script& tap(std::int32_t key) {
-        steps_.push_back({key_event(key, true)});
-        steps_.push_back({key_event(key, false)});
+        steps_.push_back(testing::press(key));
+        steps_.push_back(testing::release(key));
         return *this;
     }
     script& taps(std::int32_t key, int count) {
