@@ -191,7 +191,8 @@ TEST(WorkerPoolThreads, DestroyingAHandleCancelsAndWaits) {
     std::optional<job_group> group(std::in_place);
     std::binary_semaphore started{0}, go{0};
     std::atomic<int> queued_ran{0};
-    auto token = std::make_shared<int>(0);
+    std::binary_semaphore queue_removed{0};
+    auto token = destruction_signal([&] { queue_removed.release(); });
     group->submit([&, p = state.get()] {
         started.release();
         go.acquire();
@@ -201,14 +202,15 @@ TEST(WorkerPoolThreads, DestroyingAHandleCancelsAndWaits) {
     started.acquire();
     for (int i = 0; i < 3; ++i)
         group->submit([&queued_ran, token] { ++queued_ran; });
+    token.reset();
 
-    std::latch destroying(1);
     std::thread destroyer([&] {
-        destroying.count_down();
         group.reset();
         record.job("destroyed")();
     });
-    destroying.wait();
+    // The running job may end only once the destruction has taken the queued jobs away: the
+    // last of them going tells that.
+    queue_removed.acquire();
     record.job("running job released")();
     go.release();
     destroyer.join();
@@ -217,7 +219,6 @@ TEST(WorkerPoolThreads, DestroyingAHandleCancelsAndWaits) {
     EXPECT_EQ(*state, 1);
     state.reset();
     EXPECT_EQ(queued_ran, 0);
-    EXPECT_EQ(token.use_count(), 1);
 }
 
 TEST(WorkerPoolThreads, JobsSubmittedDuringCancelAreDropped) {
