@@ -36,6 +36,9 @@ public:
     // as usual. Throws corvel::quit_exception, leaving later events queued, and lets the
     // exceptions of the receiver, the import and the controller selection pass.
     void poll(key_receiver* receiver, bool wait);
+    // One event as the poll handles it, for a screen that reads events itself while it waits
+    // for a key or button and hands on the ones it does not take.
+    void handle(const sdl::event& e, key_receiver* receiver);
 
     const input::action_table& actions() const { return actions_; }
     input::action_table& actions() { return actions_; }
@@ -59,7 +62,6 @@ public:
     void set_saved_game_import(std::function<void(const std::string&)> import);
 
 private:
-    void handle(const sdl::event& e, key_receiver* receiver);
     void handle_key(const sdl::event& e, key_receiver* receiver);
     void handle_text(const std::string& text, key_receiver& receiver);
     void handle_drop(const std::string& name);

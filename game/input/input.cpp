@@ -111,6 +111,10 @@ void poll_input(key_receiver* receiver, bool wait) {
     the_input().poll(receiver, wait);
 }
 
+void handle_input_event(const sdl::event& e, key_receiver* receiver) {
+    the_input().handle(e, receiver);
+}
+
 void set_full_screen_toggle(std::function<void()> toggle) {
     the_input().set_full_screen_toggle(std::move(toggle));
 }

@@ -12,6 +12,10 @@
 #include "game/input/actions.hpp"
 #include "tarvine/util/libs/sdl/sdl_platform.hpp"
 
+namespace tarvine::sdl {
+struct event;
+}
+
 namespace tarvine::corvel {
 
 class key_receiver;
@@ -62,6 +66,9 @@ public:
 
 // One tick of input for the screen being run (null: none); see game_input::poll.
 void poll_input(key_receiver* receiver, bool wait);
+// One event as the poll handles it: for a screen that reads SDL's events itself while it waits
+// for a key or button, so that the events it does not take are not lost.
+void handle_input_event(const sdl::event& e, key_receiver* receiver);
 
 // What Alt+Return and a file dropped on the window do, set by the game's screens.
 void set_full_screen_toggle(std::function<void()> toggle);
