@@ -120,6 +120,9 @@ endfunction()
 function(tarvine_test_program program libraries label)
   add_executable(${program} ${ARGN})
   target_link_libraries(${program} PRIVATE ${libraries} GTest::gtest_main GTest::gmock)
+  # The test code itself is compiled without optimisation in Debug builds: under the sanitizers
+  # that halves its compile time, and the code under test keeps its own flags.
+  target_compile_options(${program} PRIVATE $<$<CONFIG:Debug>:-O0>)
   target_compile_definitions(${program} PRIVATE
     TARVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVINE_BUILD_DIR="${CMAKE_BINARY_DIR}")
