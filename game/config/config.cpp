@@ -4,8 +4,6 @@
 #include <exception>
 #include <string_view>
 
-#include <boost/exception/get_error_info.hpp>
-
 #include "tarvine/core/config_var.hpp"
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/format.hpp"
@@ -16,14 +14,6 @@
 namespace tarvine::corvel {
 
 namespace {
-
-// The engine's errors carry their text as a description; others only have what().
-std::string error_text(const std::exception& e) {
-    if (const auto* details = dynamic_cast<const boost::exception*>(&e))
-        if (const std::string* description = boost::get_error_info<error_description>(*details))
-            return *description;
-    return e.what();
-}
 
 bool has_line_end(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;

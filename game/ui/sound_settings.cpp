@@ -5,7 +5,7 @@
 
 #include "game/config/config.hpp"
 #include "game/sound/sound.hpp"
-#include "tarvine/core/error_info.hpp"
+#include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
@@ -33,18 +33,6 @@ void match_device_to_settings() {
         close_sound_device();
         open_sound_device();
     }
-}
-
-// The engine's errors carry their text as a description and a missing file its name; others
-// only have what().
-std::string error_text(const std::exception& e) {
-    if (const auto* details = dynamic_cast<const boost::exception*>(&e)) {
-        if (const std::string* text = boost::get_error_info<error_description>(*details))
-            return *text;
-        if (const std::string* file = boost::get_error_info<file_name_info>(*details))
-            return e.what() + (": " + *file);
-    }
-    return e.what();
 }
 
 }  // namespace

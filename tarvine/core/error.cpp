@@ -43,6 +43,16 @@ const char* file_not_found::what() const noexcept {
     return "file not found";
 }
 
+std::string error_text(const std::exception& e) {
+    if (const auto* details = dynamic_cast<const boost::exception*>(&e)) {
+        if (const std::string* text = boost::get_error_info<error_description>(*details))
+            return *text;
+        if (const std::string* file = boost::get_error_info<file_name_info>(*details))
+            return e.what() + (": " + *file);
+    }
+    return e.what();
+}
+
 void log_exception(const error& e, int level) noexcept {
     try {
         log_message(level, boost::diagnostic_information(e, true));

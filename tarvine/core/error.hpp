@@ -73,6 +73,10 @@ public:
 // A request to end the run; not an error.
 class quit_exception : public exception {};
 
+// The error in one line for a message: its description, else what() followed by the file name
+// it names, if any.
+std::string error_text(const std::exception& e);
+
 // Logs the error's full diagnostic text (location, dynamic type, what(), every attached item) as
 // one message. Never throws.
 void log_exception(const error& e, int level) noexcept;

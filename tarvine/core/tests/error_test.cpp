@@ -93,6 +93,25 @@ TEST(ErrorTest, ConstructorsAttachTheirItems) {
     EXPECT_THROW(data_error("%s %s", 1), boost::io::too_few_args);
 }
 
+// One line for a message, whatever kind of exception it is.
+TEST(ErrorTest, ErrorTextIsOneLineOfEachKind) {
+    data_error with_file("bad header");
+    with_file << file_name_info("a.dat");
+    const file_not_found missing("music/a.it");
+    const std::runtime_error other("disk full");
+    const struct {
+        const char* name;
+        const std::exception& e;
+        std::string text;
+    } cases[] = {
+        {"a description wins over the file", with_file, "bad header"},
+        {"a missing file is named", missing, "file not found: music/a.it"},
+        {"another exception's what()", other, "disk full"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(error_text(c.e), c.text) << c.name;
+}
+
 TEST(ErrorTest, LogCurrentExceptionReportsEachKind) {
     struct thrower {
         std::function<void()> raise;
