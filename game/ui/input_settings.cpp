@@ -4,11 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "game/gfx/appearance.hpp"
 #include "game/input/input.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/ui/font.hpp"
-#include "game/ui/loop_clock.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/text_block.hpp"
 #include "tarvine/util/libs/sdl/sdl_event.hpp"
@@ -30,11 +28,6 @@ constexpr std::int32_t arrow_keys[] = {0x40000050, 0x4000004F, 0x40000052, 0x400
 
 constexpr int keyboard_rows = input::action_count;
 constexpr int joystick_rows = input::button_row_count;
-
-const appearance& pointer() {
-    static const appearance arrow("misc16x16", 1, 0);
-    return arrow;
-}
 
 // Whether a key press ends the wait of a keyboard row without binding: Escape drives the menu
 // and cancel rows only, and an arrow only its own direction, so that neither can be lost to
@@ -62,8 +55,7 @@ int controller_setup_width_units() {
 }  // namespace
 
 void InputSetupInteraction::draw(int x, int y) const {
-    pointer().draw(x, y + row_height * selected_ + 1, static_cast<std::int32_t>(steady_ms() / 20),
-                   0);
+    draw_menu_pointer(x, y + row_height * selected_);
     const font_ptr f = load_default_font(font_size);
     for (int row = 0; row < row_count(); ++row) {
         const int top = y + row_height * row;

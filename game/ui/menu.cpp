@@ -15,12 +15,12 @@ namespace {
 constexpr int text_width = 512;
 constexpr int font_size = 16;
 
-const appearance& pointer() {
-    static const appearance arrow("misc16x16", 1, 0);
-    return arrow;
-}
-
 }  // namespace
+
+void draw_menu_pointer(int x, int y) {
+    static const appearance arrow("misc16x16", 1, 0);
+    arrow.draw(x, y + 1, static_cast<std::int32_t>(steady_ms() / 20), 0);
+}
 
 std::uint32_t menu_item_color(bool enabled, int distance) {
     if (enabled)
@@ -117,7 +117,7 @@ void menu::draw(int x, int y) const {
     if (items_.empty())
         return;
     const int line = menu_line_height();
-    pointer().draw(x, y + selected_ * line + 1, static_cast<std::int32_t>(steady_ms() / 20), 0);
+    draw_menu_pointer(x, y + selected_ * line);
     for (int i = 0; i < static_cast<int>(items_.size()); ++i)
         items_[i]->draw(x + 16, y + i * line, std::abs(i - selected_));
 }

@@ -108,4 +108,7 @@ private:
     std::vector<std::shared_ptr<menu_item>> items_;
 };
 
+// The animated pointer of a selected line whose top is at y ("misc16x16" tile 1).
+void draw_menu_pointer(int x, int y);
+
 }  // namespace tarvine::corvel

@@ -29,12 +29,6 @@ TEST(TextPictures, BitmapFonts) {
     expect_picture("bitmap_fonts", [] {
         const font_ptr small = load_font("default", 8);
         const font_ptr large = load_font("default", 16);
-        std::string all;
-        for (int c = 1; c < 256; ++c) {
-            if (c % 32 == 0)
-                all += '\n';
-            all += c == '\n' ? ' ' : static_cast<char>(c);
-        }
         // Every glyph, Latin-1 bytes drawn one by one.
         for (int c = 0; c < 256; ++c)
             small->draw_glyph(8 + 10 * (c % 32), 8 + 12 * (c / 32), c, 0xffffffff);
