@@ -268,6 +268,8 @@ void opengl3_display_impl::flush() {
             cache_.scissor(b.clip, settings_.window_size.y);
             draw_batch(b);
         }
+        // Asked once for the whole queue: each question waits for the driver.
+        log_opengl_errors_and_throw("glDrawArrays:");
     } catch (...) {
         end_flush();
         throw;
@@ -307,7 +309,6 @@ void opengl3_display_impl::draw_batch(const batch& b) {
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first_vertex),
                  static_cast<GLsizei>(b.vertex_count));
     ++draw_calls_;
-    log_opengl_errors_and_throw("glDrawArrays:");
 }
 
 void opengl3_display_impl::present() {
