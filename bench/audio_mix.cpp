@@ -15,7 +15,7 @@
 #include "tarvine/audio/mixer.hpp"
 #include "tarvine/audio/sample_clip.hpp"
 #include "tarvine/audio/tests/fixtures.hpp"
-#include "tarvine/util/libs/sdl/sdl_audio.hpp"
+#include "tarvine/libs/sdl/sdl_audio.hpp"
 
 namespace {
 

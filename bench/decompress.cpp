@@ -7,8 +7,8 @@
 
 #include "bench/asset_corpus.hpp"
 #include "bench/paired.hpp"
-#include "tarvine/util/libs/lzma.hpp"
-#include "tarvine/util/libs/zstd.hpp"
+#include "tarvine/libs/lzma.hpp"
+#include "tarvine/libs/zstd.hpp"
 #include "tarvine/util/normalize_text.hpp"
 
 #include <benchmark/benchmark.h>

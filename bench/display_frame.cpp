@@ -1,4 +1,4 @@
-// The typical frame (tarvine/glimmora/sw_driver/tests/typical_frame.hpp, 1463 draws) drawn
+// The typical frame (tarvine/glimmora/software/tests/typical_frame.hpp, 1463 draws) drawn
 // through the display by each display driver, in milliseconds per frame: the median of 200
 // frames after 20 warm-up frames, each frame its draws and the present, with glFinish before
 // the clock stops; one display open at a time. Needs an X server with OpenGL, e.g.
@@ -16,9 +16,9 @@
 
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/display.hpp"
-#include "tarvine/glimmora/sw_driver/tests/typical_frame.hpp"
+#include "tarvine/glimmora/software/tests/typical_frame.hpp"
 #include "tarvine/glimmora/tests/bitmap_test_support.hpp"
-#include "tarvine/util/libs/sdl/sdl_system.hpp"
+#include "tarvine/libs/sdl/sdl_system.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tarvine/util/fs/native_path.hpp"
-#include "tarvine/util/fs/path.hpp"
+#include "tarvine/fs/native_path.hpp"
+#include "tarvine/fs/path.hpp"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "tarvine/util/image/bitmap_format.hpp"
-#include "tarvine/util/image/png.hpp"
-#include "tarvine/util/image/premultiply.hpp"
+#include "tarvine/image/bitmap_format.hpp"
+#include "tarvine/image/png.hpp"
+#include "tarvine/image/premultiply.hpp"
 
 namespace {
 

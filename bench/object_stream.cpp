@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "game/script/list_object.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
 #include "game/script/string_object.hpp"
-#include "game/serialization/deserializer.hpp"
-#include "game/serialization/serializer.hpp"
 
 namespace {
 

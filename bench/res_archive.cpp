@@ -30,9 +30,9 @@
 
 #include "bench/asset_corpus.hpp"
 #include "bench/paired.hpp"
-#include "tarvine/util/fs/dir_archive.hpp"
-#include "tarvine/util/fs/res_archive.hpp"
-#include "tarvine/util/fs/res_archive_writer.hpp"
+#include "tarvine/fs/dir_archive.hpp"
+#include "tarvine/fs/res_archive.hpp"
+#include "tarvine/fs/res_archive_writer.hpp"
 #include "tarvine/util/hash.hpp"
 
 namespace {

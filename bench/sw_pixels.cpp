@@ -25,8 +25,8 @@
 #include <string>
 #include <vector>
 
-#include "tarvine/glimmora/sw_driver/row_kernels.hpp"
-#include "tarvine/glimmora/sw_driver/tests/typical_frame.hpp"
+#include "tarvine/glimmora/software/row_kernels.hpp"
+#include "tarvine/glimmora/software/tests/typical_frame.hpp"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include "game/gfx/display.hpp"
 #include "game/ui/freetype_font.hpp"
 #include "game/ui/text_block.hpp"
+#include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/render_context.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
 
 namespace {
 

@@ -1,78 +1,49 @@
-# tarvine_module(NAME ENTRY... DEPS dep... [TEST_DEPS dep...])
+# tarvine_module(NAME DIR DEPS dep... [TEST_DEPS dep...])
 # One static library per module (an interface library while it has no sources, so later modules
-# can already name it), with its tests and fuzz harnesses. An ENTRY is a folder or one file stem
-# of a folder:
-# - DIR/STEM takes DIR/STEM.cpp, its tests DIR/tests/STEM_test.cpp and
-#   DIR/tests/STEM_threads_test.cpp and its fuzz harnesses DIR/fuzz/STEM.cpp and
-#   DIR/fuzz/STEM_*.cpp;
-# - DIR/tests/NAME or DIR/fuzz/NAME takes that one test or fuzz source;
-# - DIR takes every DIR/*.cpp, DIR/tests/*.cpp and DIR/fuzz/*.cpp that no module declared before
-#   took (none while the folder does not exist yet).
-# So one folder can hold two layers: the lower module names its stems and the upper one takes
-# the rest. tarvine_check_modules() fails the configuration for a source that no module took.
+# can already name it), with its tests and fuzz harnesses. A module takes its folder DIR whole,
+# subfolders included, so a new file lands in its module by where it is put:
+# - a .cpp file directly in a tests/ folder (DIR/tests/ or SUB/tests/) is a test source;
+# - a .cpp file directly in a fuzz/ folder is a fuzz harness;
+# - files deeper inside tests/ or fuzz/ (tests/x11/, tests/probe/, seeds) are programs and data
+#   that CMakeLists.txt declares by hand;
+# - every other .cpp file is a source of the library.
+# tarvine_check_modules() fails the configuration for a folder of tarvine/ or game/ that no module
+# took.
 #
-# Tests: DIR/tests/*_threads_test.cpp build into NAME_threads_tests, whose tests carry the CTest
+# Tests: */tests/*_threads_test.cpp build into NAME_threads_tests, whose tests carry the CTest
 # label "threads" and which the target threads_tests builds (the ThreadSanitizer run builds that
-# target and runs that label); the other DIR/tests/*_test.cpp build into NAME_tests. Test
-# sources not named *_test.cpp are helpers and go into both. TEST_DEPS are further libraries the
-# tests and fuzz harnesses link, for those that check the module through a layer above it. Each test source sees
-# TARVINE_TEST_DATA_DIR, the data/ folder beside it. Fuzz harnesses are one executable each,
-# fuzz_STEM, built only with TARVINE_FUZZ.
+# target and runs that label); the other */tests/*_test.cpp build into NAME_tests. Test sources
+# not named *_test.cpp are helpers and go into both. Test programs link the module, its TEST_DEPS
+# (further libraries for those tests that check the module through a layer above it) and the
+# shared test support, tarvine_testing. Each test source sees TARVINE_TEST_DATA_DIR, the data/
+# folder beside it. Fuzz harnesses are one executable each, fuzz_STEM, built only with
+# TARVINE_FUZZ.
 function(tarvine_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
-  get_property(taken GLOBAL PROPERTY tarvine_taken_sources)
   set(sources "")
   set(test_sources "")
   set(fuzz_sources "")
-  foreach(entry IN LISTS ARG_UNPARSED_ARGUMENTS)
-    set(path ${CMAKE_SOURCE_DIR}/${entry})
-    if(NOT EXISTS ${path}.cpp)
-      # A folder, perhaps one whose code is still to come.
-      set(dir ${path})
-      file(GLOB s CONFIGURE_DEPENDS ${dir}/*.cpp)
-      file(GLOB t CONFIGURE_DEPENDS ${dir}/tests/*.cpp)
-      file(GLOB f CONFIGURE_DEPENDS ${dir}/fuzz/*.cpp)
-      if(taken)
-        list(REMOVE_ITEM s ${taken})
-        list(REMOVE_ITEM t ${taken})
-        list(REMOVE_ITEM f ${taken})
-      endif()
-    else()
-      get_filename_component(dir ${path} DIRECTORY)
-      get_filename_component(stem ${path} NAME)
-      get_filename_component(kind ${dir} NAME)
-      if(kind STREQUAL "tests" OR kind STREQUAL "fuzz")
-        set(s "")
-        set(t "")
-        set(f "")
-        if(kind STREQUAL "tests")
-          set(t ${path}.cpp)
-        else()
-          set(f ${path}.cpp)
-        endif()
-        get_filename_component(dir ${dir} DIRECTORY)
-      else()
-        set(s ${path}.cpp)
-        file(GLOB t CONFIGURE_DEPENDS ${dir}/tests/${stem}_test.cpp
-          ${dir}/tests/${stem}_threads_test.cpp)
-        file(GLOB f CONFIGURE_DEPENDS ${dir}/fuzz/${stem}.cpp ${dir}/fuzz/${stem}_*.cpp)
-      endif()
-      foreach(file IN LISTS s t f)
-        if(file IN_LIST taken)
-          message(FATAL_ERROR "tarvine_module(${name}): ${file} belongs to an earlier module")
-        endif()
-      endforeach()
-    endif()
-    foreach(file IN LISTS t)
+  list(LENGTH ARG_UNPARSED_ARGUMENTS folders)
+  if(NOT folders EQUAL 1)
+    message(FATAL_ERROR "tarvine_module(${name}): one folder per module")
+  endif()
+  set(dir ${CMAKE_SOURCE_DIR}/${ARG_UNPARSED_ARGUMENTS})
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+  foreach(file IN LISTS found)
+    file(RELATIVE_PATH rel ${dir} ${file})
+    if(rel MATCHES "(^|/)tests/[^/]+\\.cpp$")
+      get_filename_component(test_dir ${file} DIRECTORY)
       set_property(SOURCE ${file} APPEND PROPERTY COMPILE_DEFINITIONS
-        "TARVINE_TEST_DATA_DIR=\"${dir}/tests/data\"")
-    endforeach()
-    list(APPEND sources ${s})
-    list(APPEND test_sources ${t})
-    list(APPEND fuzz_sources ${f})
-    set_property(GLOBAL APPEND PROPERTY tarvine_taken_sources ${s} ${t} ${f})
-    set_property(GLOBAL APPEND PROPERTY tarvine_module_dirs ${dir})
+        "TARVINE_TEST_DATA_DIR=\"${test_dir}/data\"")
+      list(APPEND test_sources ${file})
+    elseif(rel MATCHES "(^|/)fuzz/[^/]+\\.cpp$")
+      list(APPEND fuzz_sources ${file})
+    elseif(NOT rel MATCHES "(^|/)(tests|fuzz)/")
+      list(APPEND sources ${file})
+    endif()
   endforeach()
+  set_property(GLOBAL APPEND PROPERTY tarvine_module_dirs ${dir})
+  set_property(GLOBAL APPEND PROPERTY tarvine_modules ${name})
 
   if(sources)
     add_library(${name} STATIC ${sources})
@@ -85,6 +56,10 @@ function(tarvine_module name)
   endif()
 
   if(TARVINE_TESTS)
+    set(libraries ${name} ${ARG_TEST_DEPS})
+    if(NOT name STREQUAL "tarvine_testing")
+      list(APPEND libraries tarvine_testing)
+    endif()
     set(helpers ${test_sources})
     list(FILTER helpers EXCLUDE REGEX "_test\\.cpp$")
     set(threads_tests ${test_sources})
@@ -93,10 +68,10 @@ function(tarvine_module name)
     list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
     list(FILTER tests EXCLUDE REGEX "_threads_test\\.cpp$")
     if(tests)
-      tarvine_test_program(${name}_tests "${name};${ARG_TEST_DEPS}" "" ${tests} ${helpers})
+      tarvine_test_program(${name}_tests "${libraries}" "" ${tests} ${helpers})
     endif()
     if(threads_tests)
-      tarvine_test_program(${name}_threads_tests "${name};${ARG_TEST_DEPS}" threads
+      tarvine_test_program(${name}_threads_tests "${libraries}" threads
         ${threads_tests} ${helpers})
       if(NOT TARGET threads_tests)
         add_custom_target(threads_tests)
@@ -145,17 +120,21 @@ function(tarvine_test_program program libraries label)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
 endfunction()
 
-# Fails the configuration for a source in a module's folder that no module took, as a new file
-# in a folder whose modules all name their stems.
+# Fails the configuration for a folder of tarvine/ or game/ that is not a module's, as a new
+# module whose tarvine_module() entry was forgotten, and for a module folder inside another's.
 function(tarvine_check_modules)
-  get_property(taken GLOBAL PROPERTY tarvine_taken_sources)
   get_property(dirs GLOBAL PROPERTY tarvine_module_dirs)
-  list(REMOVE_DUPLICATES dirs)
+  file(GLOB found LIST_DIRECTORIES true CONFIGURE_DEPENDS
+    ${CMAKE_SOURCE_DIR}/tarvine/* ${CMAKE_SOURCE_DIR}/game/*)
+  foreach(dir IN LISTS found)
+    if(IS_DIRECTORY ${dir} AND NOT dir IN_LIST dirs)
+      message(FATAL_ERROR "${dir} belongs to no module: add a tarvine_module() for it")
+    endif()
+  endforeach()
   foreach(dir IN LISTS dirs)
-    file(GLOB found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/tests/*.cpp ${dir}/fuzz/*.cpp)
-    foreach(file IN LISTS found)
-      if(NOT file IN_LIST taken)
-        message(FATAL_ERROR "${file} belongs to no module: add its stem to a tarvine_module")
+    foreach(other IN LISTS dirs)
+      if(NOT dir STREQUAL other AND other MATCHES "^${dir}/")
+        message(FATAL_ERROR "${other} lies inside the module folder ${dir}")
       endif()
     endforeach()
   endforeach()

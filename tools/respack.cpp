@@ -20,8 +20,8 @@
 #include <boost/exception/get_error_info.hpp>
 
 #include "tarvine/core/error.hpp"
-#include "tarvine/util/fs/res_archive.hpp"
-#include "tarvine/util/fs/res_archive_writer.hpp"
+#include "tarvine/fs/res_archive.hpp"
+#include "tarvine/fs/res_archive_writer.hpp"
 #include "tarvine/util/unicode.hpp"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <exception>
 #include <string_view>
 
-#include "tarvine/core/config_var.hpp"
+#include "tarvine/app/config_var.hpp"
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/format.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/number_text.hpp"
-#include "tarvine/util/fs/path.hpp"
+#include "tarvine/fs/path.hpp"
 
 namespace tarvine::corvel {
 

@@ -3,9 +3,9 @@
 #include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_draw_flags.hpp"
 #include "game/gfx/tile_set.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
 #include "game/script/token_stream.hpp"
-#include "game/serialization/deserializer.hpp"
-#include "game/serialization/serializer.hpp"
 
 namespace tarvine::corvel {
 

@@ -6,7 +6,7 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
-#include "tarvine/util/libs/sdl/sdl_system.hpp"
+#include "tarvine/libs/sdl/sdl_system.hpp"
 
 namespace tarvine::corvel {
 

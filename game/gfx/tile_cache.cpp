@@ -9,8 +9,8 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/error_info.hpp"
 #include "tarvine/core/log.hpp"
-#include "tarvine/util/fs/archive.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
+#include "tarvine/fs/archive.hpp"
+#include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "tarvine/util/libs/sdl/sdl_gamepad.hpp"
+#include "tarvine/libs/sdl/sdl_gamepad.hpp"
 
 namespace tarvine::corvel {
 class config_store;

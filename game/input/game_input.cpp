@@ -9,8 +9,8 @@
 #include "game/input/key_receiver.hpp"
 #include "game/input/quit_exception.hpp"
 #include "tarvine/core/log.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
-#include "tarvine/util/libs/sdl/sdl_keyboard.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_keyboard.hpp"
 #include "tarvine/util/unicode.hpp"
 
 namespace tarvine::corvel {

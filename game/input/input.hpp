@@ -10,7 +10,7 @@
 #include <string>
 
 #include "game/input/actions.hpp"
-#include "tarvine/util/libs/sdl/sdl_platform.hpp"
+#include "tarvine/libs/sdl/sdl_platform.hpp"
 
 namespace tarvine::sdl {
 struct event;

@@ -12,11 +12,11 @@
 #include "game/script/integer_ops.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/scripting_error.hpp"
+#include "tarvine/app/user_data.hpp"
 #include "tarvine/core/format.hpp"
 #include "tarvine/core/log.hpp"
-#include "tarvine/core/user_data.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
-#include "tarvine/util/fs/path.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/fs/path.hpp"
 
 namespace tarvine::corvel {
 

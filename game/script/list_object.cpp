@@ -2,9 +2,9 @@
 
 #include <stdexcept>
 
-#include "game/serialization/class_registry.hpp"
-#include "game/serialization/deserializer.hpp"
-#include "game/serialization/serializer.hpp"
+#include "game/script/serialization/class_registry.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
 
 namespace tarvine::corvel {
 

@@ -3,9 +3,9 @@
 #include <boost/core/demangle.hpp>
 
 #include "game/script/scripting_error.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
 #include "game/script/value.hpp"
-#include "game/serialization/deserializer.hpp"
-#include "game/serialization/serializer.hpp"
 #include "tarvine/core/format.hpp"
 
 namespace tarvine::corvel {

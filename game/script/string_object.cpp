@@ -1,9 +1,9 @@
 #include "game/script/string_object.hpp"
 
 #include "game/script/scripting_error.hpp"
-#include "game/serialization/class_registry.hpp"
-#include "game/serialization/deserializer.hpp"
-#include "game/serialization/serializer.hpp"
+#include "game/script/serialization/class_registry.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
 
 namespace tarvine::corvel {
 

@@ -11,7 +11,7 @@
 #include "tarvine/audio/loader.hpp"
 #include "tarvine/audio/sample_clip.hpp"
 #include "tarvine/core/log.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
+#include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
 

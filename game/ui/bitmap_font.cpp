@@ -4,7 +4,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "tarvine/util/fs/compound_archive.hpp"
+#include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
 

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "tarvine/core/log.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
+#include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
 

@@ -9,9 +9,9 @@
 #include "game/ui/font.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/text_block.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
-#include "tarvine/util/libs/sdl/sdl_gamepad.hpp"
-#include "tarvine/util/libs/sdl/sdl_platform.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_gamepad.hpp"
+#include "tarvine/libs/sdl/sdl_platform.hpp"
 
 namespace tarvine::corvel {
 

@@ -6,7 +6,7 @@
 
 #include "tarvine/audio/clip.hpp"
 #include "tarvine/core/qstring.hpp"
-#include "tarvine/util/fs/path.hpp"
+#include "tarvine/fs/path.hpp"
 
 namespace tarvine::audio {
 

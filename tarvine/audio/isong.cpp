@@ -12,9 +12,9 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/error_info.hpp"
 #include "tarvine/core/log.hpp"
-#include "tarvine/core/token_scanner.hpp"
-#include "tarvine/util/fs/path.hpp"
-#include "tarvine/util/lexer.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/lexer/lexer.hpp"
+#include "tarvine/lexer/token_scanner.hpp"
 
 namespace tarvine::audio {
 

@@ -8,8 +8,8 @@
 
 #include "tarvine/audio/device.hpp"
 #include "tarvine/audio/stream.hpp"
-#include "tarvine/util/libs/sdl/sdl_audio.hpp"
-#include "tarvine/util/libs/sdl/sdl_system.hpp"
+#include "tarvine/libs/sdl/sdl_audio.hpp"
+#include "tarvine/libs/sdl/sdl_system.hpp"
 
 namespace tarvine::audio {
 

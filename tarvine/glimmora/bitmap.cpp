@@ -6,8 +6,8 @@
 #include <boost/smart_ptr/intrusive_ptr.hpp>
 
 #include "tarvine/glimmora/bitmap_data.hpp"
-#include "tarvine/glimmora/sw_driver/sw_draw.hpp"
-#include "tarvine/util/libs/sdl/sdl_surface.hpp"
+#include "tarvine/glimmora/software/sw_draw.hpp"
+#include "tarvine/libs/sdl/sdl_surface.hpp"
 
 namespace tarvine::glimmora {
 

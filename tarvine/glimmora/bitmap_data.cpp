@@ -9,7 +9,7 @@
 
 #include "tarvine/glimmora/native_bitmap.hpp"
 #include "tarvine/glimmora/pixel_scalers.hpp"
-#include "tarvine/util/image/image_operations.hpp"
+#include "tarvine/image/image_operations.hpp"
 
 namespace tarvine::glimmora {
 

@@ -18,10 +18,10 @@
 #include <boost/smart_ptr/intrusive_ref_counter.hpp>
 
 #include "tarvine/glimmora/primitives.hpp"
-#include "tarvine/glimmora/sw_driver/pixel_source.hpp"
-#include "tarvine/glimmora/sw_driver/sw_draw.hpp"
+#include "tarvine/glimmora/software/pixel_source.hpp"
+#include "tarvine/glimmora/software/sw_draw.hpp"
 #include "tarvine/glimmora/transformed_copies.hpp"
-#include "tarvine/util/image/multi_array.hpp"
+#include "tarvine/util/multi_array.hpp"
 
 namespace tarvine::glimmora {
 

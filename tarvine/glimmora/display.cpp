@@ -15,8 +15,8 @@
 #include "tarvine/glimmora/display_impl.hpp"
 #include "tarvine/glimmora/exception.hpp"
 #include "tarvine/glimmora/native_bitmap.hpp"
-#include "tarvine/util/libs/sdl/sdl_surface.hpp"
-#include "tarvine/util/libs/sdl/sdl_video.hpp"
+#include "tarvine/libs/sdl/sdl_surface.hpp"
+#include "tarvine/libs/sdl/sdl_video.hpp"
 
 namespace tarvine::glimmora {
 

@@ -4,8 +4,8 @@
 // one, so that the names read "software", "opengl3".
 
 #include "tarvine/glimmora/display_driver.hpp"
-#include "tarvine/glimmora/opengl3_driver/opengl3_display.hpp"
-#include "tarvine/glimmora/sw_driver/sw_display.hpp"
+#include "tarvine/glimmora/opengl3/opengl3_display.hpp"
+#include "tarvine/glimmora/software/sw_display.hpp"
 
 namespace tarvine::glimmora {
 

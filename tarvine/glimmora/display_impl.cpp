@@ -6,7 +6,7 @@
 #include "tarvine/core/log.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/color_transform.hpp"
-#include "tarvine/glimmora/sw_driver/sw_draw.hpp"
+#include "tarvine/glimmora/software/sw_draw.hpp"
 
 namespace tarvine::glimmora {
 

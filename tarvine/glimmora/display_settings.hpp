@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tarvine/glimmora/primitives.hpp"
-#include "tarvine/util/libs/sdl/sdl_video.hpp"
+#include "tarvine/libs/sdl/sdl_video.hpp"
 
 namespace tarvine::glimmora {
 

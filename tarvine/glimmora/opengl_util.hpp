@@ -7,9 +7,9 @@
 #include <utility>
 
 #include "tarvine/glimmora/primitives.hpp"
-#include "tarvine/util/libs/sdl/sdl_gl.hpp"
-#include "tarvine/util/libs/sdl/sdl_render.hpp"
-#include "tarvine/util/libs/sdl/sdl_video.hpp"
+#include "tarvine/libs/sdl/sdl_gl.hpp"
+#include "tarvine/libs/sdl/sdl_render.hpp"
+#include "tarvine/libs/sdl/sdl_video.hpp"
 
 namespace tarvine::glimmora {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <stdexcept>
 
-#include "tarvine/util/image/array_rows.hpp"
+#include "tarvine/image/array_rows.hpp"
 
 namespace tarvine {
 

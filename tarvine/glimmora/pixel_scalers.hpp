@@ -7,7 +7,7 @@
 // checked in 64 bits: a side or an element count past INT32_MAX raises std::length_error before
 // anything is allocated.
 
-#include "tarvine/util/image/multi_array.hpp"
+#include "tarvine/util/multi_array.hpp"
 
 namespace tarvine {
 

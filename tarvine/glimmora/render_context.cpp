@@ -10,7 +10,7 @@
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/null_render_target.hpp"
 #include "tarvine/glimmora/render_target.hpp"
-#include "tarvine/glimmora/sw_driver/fixed_point.hpp"
+#include "tarvine/glimmora/software/fixed_point.hpp"
 #include "tarvine/util/rounding.hpp"
 
 namespace tarvine::glimmora {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "tarvine/glimmora/sw_driver/transformed_pixels.hpp"
+#include "tarvine/glimmora/software/transformed_pixels.hpp"
 
 namespace tarvine::glimmora {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "tarvine/glimmora/color_transform.hpp"
-#include "tarvine/util/image/multi_array.hpp"
+#include "tarvine/util/multi_array.hpp"
 
 namespace tarvine::glimmora {
 

@@ -1,6 +1,6 @@
 #include "tarvine/input/binding_events.hpp"
 
-#include "tarvine/core/platform.hpp"
+#include "tarvine/app/platform.hpp"
 
 namespace tarvine::binding_detail {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tarvine/input/binding_fields.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
 
 namespace tarvine::binding_detail {
 

@@ -1,9 +1,9 @@
 #include "tarvine/input/binding_state.hpp"
 
-#include "tarvine/core/platform.hpp"
-#include "tarvine/util/libs/sdl/sdl_joystick.hpp"
-#include "tarvine/util/libs/sdl/sdl_keyboard.hpp"
-#include "tarvine/util/libs/sdl/sdl_mouse.hpp"
+#include "tarvine/app/platform.hpp"
+#include "tarvine/libs/sdl/sdl_joystick.hpp"
+#include "tarvine/libs/sdl/sdl_keyboard.hpp"
+#include "tarvine/libs/sdl/sdl_mouse.hpp"
 
 namespace tarvine::binding_detail {
 

@@ -6,8 +6,8 @@
 #include "tarvine/core/number_text.hpp"
 #include "tarvine/input/key_names.hpp"
 #include "tarvine/input/raw_input_channel.hpp"
-#include "tarvine/util/libs/sdl/sdl_gamepad.hpp"
-#include "tarvine/util/libs/sdl/sdl_keyboard.hpp"
+#include "tarvine/libs/sdl/sdl_gamepad.hpp"
+#include "tarvine/libs/sdl/sdl_keyboard.hpp"
 
 namespace tarvine {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
 
 namespace tarvine {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tarvine/input/raw_input_channel.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
 
 namespace tarvine {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tarvine/util/image/multi_array.hpp"
+#include "tarvine/util/multi_array.hpp"
 
 namespace tarvine {
 

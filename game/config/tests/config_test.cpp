@@ -9,13 +9,13 @@
 #include <utility>
 #include <vector>
 
+#include "tarvine/app/user_data.hpp"
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/expect_error.hpp"
-#include "tarvine/core/tests/test_support.hpp"
-#include "tarvine/core/user_data.hpp"
-#include "tarvine/util/fs/node.hpp"
-#include "tarvine/util/fs/path.hpp"
+#include "tarvine/fs/node.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/testing/expect_error.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {

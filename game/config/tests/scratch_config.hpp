@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "game/config/config.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/util/fs/native_path.hpp"
-#include "tarvine/util/fs/node.hpp"
-#include "tarvine/util/fs/path.hpp"
+#include "tarvine/fs/native_path.hpp"
+#include "tarvine/fs/node.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::testing {
 

@@ -11,13 +11,13 @@
 #include "game/gfx/tile_files.hpp"
 #include "game/gfx/tile_set.hpp"
 #include "game/script/parse_error.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
 #include "game/script/token_stream.hpp"
 #include "game/script/tokenizer.hpp"
-#include "game/serialization/deserializer.hpp"
-#include "game/serialization/serializer.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {

@@ -6,9 +6,9 @@
 #include "game/config/config.hpp"
 #include "game/config/tests/scratch_config.hpp"
 #include "game/gfx/display.hpp"
-#include "tarvine/core/tests/test_support.hpp"
-#include "tarvine/core/user_data.hpp"
+#include "tarvine/app/user_data.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel::display {
 namespace {

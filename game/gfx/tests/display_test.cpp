@@ -6,11 +6,11 @@
 #include "game/gfx/display.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/gfx/sdl_instance.hpp"
-#include "tarvine/core/log_capture.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/glimmora/render_context.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel::display {
 namespace {

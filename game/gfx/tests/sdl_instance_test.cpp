@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "game/gfx/sdl_instance.hpp"
-#include "tarvine/core/log_capture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {

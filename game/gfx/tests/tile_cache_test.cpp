@@ -12,10 +12,10 @@
 #include "game/gfx/tile_files.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/gfx/tile_set.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
-#include "tarvine/util/fs/dir_archive.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/fs/dir_archive.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {

@@ -13,8 +13,8 @@
 #include "game/gfx/tile_map.hpp"
 #include "game/gfx/tile_set.hpp"
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/log_capture.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {

@@ -12,8 +12,8 @@
 #include "game/config/config.hpp"
 #include "game/config/tests/scratch_config.hpp"
 #include "game/input/game_input.hpp"
-#include "tarvine/util/libs/sdl/sdl_system.hpp"
-#include "tarvine/util/libs/sdl/sdl_virtual_joystick.hpp"
+#include "tarvine/libs/sdl/sdl_system.hpp"
+#include "tarvine/libs/sdl/sdl_virtual_joystick.hpp"
 
 namespace tarvine::corvel::input {
 namespace {

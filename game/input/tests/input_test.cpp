@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "game/input/key_receiver.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/core/tests/test_support.hpp"
-#include "tarvine/core/user_data.hpp"
-#include "tarvine/util/fs/node.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
-#include "tarvine/util/libs/sdl/sdl_system.hpp"
-#include "tarvine/util/libs/sdl/sdl_virtual_joystick.hpp"
+#include "tarvine/app/user_data.hpp"
+#include "tarvine/fs/node.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_system.hpp"
+#include "tarvine/libs/sdl/sdl_virtual_joystick.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {

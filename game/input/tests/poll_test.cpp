@@ -12,11 +12,11 @@
 #include "game/config/tests/scratch_config.hpp"
 #include "game/input/key_receiver.hpp"
 #include "game/input/quit_exception.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
-#include "tarvine/util/libs/sdl/sdl_gamepad.hpp"
-#include "tarvine/util/libs/sdl/sdl_system.hpp"
-#include "tarvine/util/libs/sdl/sdl_virtual_joystick.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_gamepad.hpp"
+#include "tarvine/libs/sdl/sdl_system.hpp"
+#include "tarvine/libs/sdl/sdl_virtual_joystick.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {

@@ -21,7 +21,7 @@
 #include "game/script/symbol_table.hpp"
 #include "game/script/token_stream.hpp"
 #include "game/script/tokenizer.hpp"
-#include "tarvine/core/log_capture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "game/script/tests/recording_game.hpp"
 #include "game/script/token_stream.hpp"
 #include "game/script/tokenizer.hpp"
-#include "tarvine/core/user_data.hpp"
+#include "tarvine/app/user_data.hpp"
 
 namespace {
 

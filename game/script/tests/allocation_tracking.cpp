@@ -1,2 +1,2 @@
 // The allocation tracker's operator new and delete, once for the whole test program.
-#include "tarvine/core/tests/allocation_tracker_operators.hpp"
+#include "tarvine/testing/allocation_tracker_operators.hpp"

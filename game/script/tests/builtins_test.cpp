@@ -10,11 +10,11 @@
 #include "game/script/general_builtins.hpp"
 #include "game/script/tests/recording_game.hpp"
 #include "game/script/tests/run_support.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/test_support.hpp"
-#include "tarvine/core/user_data.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
-#include "tarvine/util/fs/node.hpp"
+#include "tarvine/app/user_data.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/fs/node.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {

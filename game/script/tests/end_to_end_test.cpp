@@ -14,9 +14,9 @@
 #include "game/script/tests/run_support.hpp"
 #include "game/script/token_stream.hpp"
 #include "game/script/tokenizer.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/util/fs/native_path.hpp"
-#include "tarvine/util/fs/path.hpp"
+#include "tarvine/fs/native_path.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {

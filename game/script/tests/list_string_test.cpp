@@ -8,7 +8,7 @@
 #include "game/script/list_object.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/string_object.hpp"
-#include "tarvine/core/tests/allocation_tracker.hpp"
+#include "tarvine/testing/allocation_tracker.hpp"
 
 namespace tarvine::corvel {
 namespace {

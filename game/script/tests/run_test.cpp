@@ -7,7 +7,7 @@
 
 #include "game/script/compile_context.hpp"
 #include "game/script/tests/run_support.hpp"
-#include "tarvine/core/log_capture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "game/script/parse_error.hpp"
 #include "game/script/tests/script_test_support.hpp"
-#include "tarvine/core/log_capture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {

@@ -13,17 +13,17 @@
 #include <utility>
 #include <vector>
 
+#include "tarvine/app/user_data.hpp"
 #include "tarvine/audio/loader.hpp"
 #include "tarvine/audio/sample_clip.hpp"
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/expect_error.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/core/tests/test_support.hpp"
-#include "tarvine/core/user_data.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
-#include "tarvine/util/fs/node.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/fs/node.hpp"
+#include "tarvine/testing/expect_error.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {

@@ -1,6 +1,6 @@
 // Runs the built programs the way a player would and reads what they leave on disk.
 
-#include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include "game/ui/tests/font_fixtures.hpp"
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {

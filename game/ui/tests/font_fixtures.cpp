@@ -8,9 +8,9 @@
 
 #include "game/gfx/display.hpp"
 #include "game/gfx/draw.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/glimmora/render_context.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel::testing {
 

@@ -11,7 +11,7 @@
 #include "game/ui/freetype_font.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/tests/test_support.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {

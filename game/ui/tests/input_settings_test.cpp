@@ -18,8 +18,8 @@
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/tests/picture_check.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
-#include "tarvine/util/libs/sdl/sdl_virtual_joystick.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_virtual_joystick.hpp"
 
 namespace tarvine::corvel {
 namespace {

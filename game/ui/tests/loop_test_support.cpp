@@ -6,10 +6,10 @@
 #include "game/input/input.hpp"
 #include "game/ui/interaction.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/core/tests/test_support.hpp"
-#include "tarvine/core/user_data.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
+#include "tarvine/app/user_data.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel::testing {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "game/ui/loop_clock.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
 
 namespace tarvine::corvel::testing {
 

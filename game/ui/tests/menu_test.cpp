@@ -9,7 +9,7 @@
 #include "game/input/input.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
 
 namespace tarvine::corvel {
 namespace {

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
-#include "tarvine/util/image/multi_array.hpp"
-#include "tarvine/util/image/png.hpp"
+#include "tarvine/image/png.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/util/multi_array.hpp"
 
 namespace tarvine::corvel::testing {
 

@@ -16,13 +16,13 @@
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/tests/picture_check.hpp"
+#include "tarvine/app/user_data.hpp"
 #include "tarvine/audio/tests/fixtures.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/core/user_data.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
-#include "tarvine/util/fs/node.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/fs/node.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {

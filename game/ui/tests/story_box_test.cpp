@@ -17,9 +17,9 @@
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/tests/picture_check.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {

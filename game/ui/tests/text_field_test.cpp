@@ -15,8 +15,8 @@
 #include "game/ui/tests/picture_check.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
 #include "game/ui/window.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
-#include "tarvine/util/libs/sdl/sdl_virtual_joystick.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_virtual_joystick.hpp"
 
 namespace tarvine::corvel {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "game/gfx/tile_files.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/util/fs/compound_archive.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel::testing {
 

@@ -13,9 +13,9 @@
 #include "tarvine/audio/isong.hpp"
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/util/fs/native_path.hpp"
-#include "tarvine/util/fs/path.hpp"
+#include "tarvine/fs/native_path.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "tarvine/audio/mixer.hpp"
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/test_support.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::audio {
 namespace {

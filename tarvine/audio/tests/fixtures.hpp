@@ -17,7 +17,7 @@
 
 #include "tarvine/audio/source.hpp"
 #include "tarvine/audio/stream.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::audio::testing {
 

@@ -13,11 +13,11 @@
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/audio/tests/hostile.hpp"
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/expect_error.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/util/fs/native_path.hpp"
-#include "tarvine/util/fs/path.hpp"
+#include "tarvine/fs/native_path.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/testing/expect_error.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::audio {
 namespace {

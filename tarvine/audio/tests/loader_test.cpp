@@ -14,8 +14,8 @@
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/audio/tests/hostile.hpp"
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/expect_error.hpp"
+#include "tarvine/testing/expect_error.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::audio {
 namespace {

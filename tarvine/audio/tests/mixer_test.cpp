@@ -11,7 +11,7 @@
 
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/log_capture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::audio {
 namespace {

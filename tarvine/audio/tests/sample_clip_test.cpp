@@ -10,7 +10,7 @@
 #include "tarvine/audio/mixer.hpp"
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/tests/expect_error.hpp"
+#include "tarvine/testing/expect_error.hpp"
 
 namespace tarvine::audio {
 namespace {

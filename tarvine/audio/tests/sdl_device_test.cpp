@@ -18,8 +18,8 @@
 #include "tarvine/audio/loader.hpp"
 #include "tarvine/audio/sample_clip.hpp"
 #include "tarvine/audio/tests/fixtures.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::audio {
 namespace {

@@ -1,8 +1,8 @@
 #include "tarvine/core/clock.hpp"
 
 #include "tarvine/core/command_line.hpp"
-#include "tarvine/core/log_capture.hpp"
-#include "test_support.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 #include <boost/date_time/gregorian/gregorian.hpp>
 #include <boost/date_time/posix_time/posix_time.hpp>

@@ -1,6 +1,6 @@
 #include "tarvine/core/command_line.hpp"
 
-#include "test_support.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 #include <gtest/gtest.h>
 

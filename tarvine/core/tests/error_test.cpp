@@ -8,7 +8,7 @@
 
 #include <stdexcept>
 
-#include "tarvine/core/log_capture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine {
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 
-#include "tarvine/core/log_capture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine {
 namespace {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "tarvine/core/log_capture.hpp"
 #include "tarvine/core/tests/test_node.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine {
 namespace {

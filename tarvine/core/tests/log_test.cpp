@@ -4,8 +4,8 @@
 
 #include <stdexcept>
 
-#include "tarvine/core/log_capture.hpp"
-#include "tarvine/core/tests/fixed_log_clock.hpp"
+#include "tarvine/testing/fixed_log_clock.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine {
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "tarvine/core/log.hpp"
-#include "tarvine/core/log_capture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine {
 namespace {

@@ -1,6 +1,6 @@
 #include "tarvine/core/profiler.hpp"
 
-#include "tarvine/core/log_capture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/bitmap_data.hpp"
-#include "tarvine/glimmora/sw_driver/pixel_rules.hpp"
+#include "tarvine/glimmora/software/pixel_rules.hpp"
 #include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 
 namespace tarvine::glimmora {

@@ -13,8 +13,8 @@
 #include "tarvine/glimmora/bitmap_data.hpp"
 #include "tarvine/glimmora/pixel_scalers.hpp"
 #include "tarvine/glimmora/tests/bitmap_test_support.hpp"
-#include "tarvine/util/image/image_operations.hpp"
-#include "tarvine/util/libs/sdl/sdl_surface.hpp"
+#include "tarvine/image/image_operations.hpp"
+#include "tarvine/libs/sdl/sdl_surface.hpp"
 
 namespace tarvine::glimmora {
 namespace {

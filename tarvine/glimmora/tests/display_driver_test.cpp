@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "tarvine/core/log_capture.hpp"
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/display_impl.hpp"
 #include "tarvine/glimmora/tests/display_test_support.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::glimmora {
 namespace {

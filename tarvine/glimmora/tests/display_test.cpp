@@ -10,12 +10,12 @@
 #include <boost/throw_exception.hpp>
 
 #include "tarvine/core/log.hpp"
-#include "tarvine/core/tests/test_support.hpp"
 #include "tarvine/glimmora/bitmap_data.hpp"
 #include "tarvine/glimmora/exception.hpp"
 #include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 #include "tarvine/glimmora/tests/display_test_support.hpp"
-#include "tarvine/util/libs/sdl/sdl_testing.hpp"
+#include "tarvine/libs/sdl/sdl_testing.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::glimmora {
 namespace {

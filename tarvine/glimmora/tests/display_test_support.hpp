@@ -9,12 +9,12 @@
 #include <optional>
 #include <vector>
 
-#include "tarvine/core/log_capture.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/display_driver.hpp"
 #include "tarvine/glimmora/display_impl.hpp"
 #include "tarvine/glimmora/native_bitmap.hpp"
-#include "tarvine/util/libs/sdl/sdl_system.hpp"
+#include "tarvine/libs/sdl/sdl_system.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::glimmora::testing {
 

@@ -8,7 +8,7 @@
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/glimmora/exception.hpp"
 #include "tarvine/glimmora/tests/display_test_support.hpp"
-#include "tarvine/util/libs/sdl/sdl_testing.hpp"
+#include "tarvine/libs/sdl/sdl_testing.hpp"
 
 namespace tarvine::glimmora {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvine/util/image/tests/array_layouts.hpp"
+#include "tarvine/image/tests/array_layouts.hpp"
 
 namespace tarvine {
 namespace {

@@ -10,7 +10,7 @@
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/null_render_target.hpp"
 #include "tarvine/glimmora/tests/recording_target.hpp"
-#include "tarvine/util/image/multi_array.hpp"
+#include "tarvine/util/multi_array.hpp"
 
 namespace tarvine::glimmora {
 namespace {

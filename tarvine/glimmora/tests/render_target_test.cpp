@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <boost/exception/get_error_info.hpp>
 
-#include "tarvine/core/log_capture.hpp"
 #include "tarvine/glimmora/exception.hpp"
 #include "tarvine/glimmora/null_render_target.hpp"
 #include "tarvine/glimmora/tests/recording_target.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::glimmora {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/bitmap_data.hpp"
-#include "tarvine/glimmora/sw_driver/transformed_pixels.hpp"
+#include "tarvine/glimmora/software/transformed_pixels.hpp"
 #include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 
 namespace tarvine::glimmora {

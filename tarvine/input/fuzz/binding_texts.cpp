@@ -15,7 +15,7 @@
 #include "tarvine/input/raw_input_channel.hpp"
 #include "tarvine/input/raw_input_channel_set.hpp"
 #include "tarvine/input/sdl_button.hpp"
-#include "tarvine/util/libs/sdl/sdl_system.hpp"
+#include "tarvine/libs/sdl/sdl_system.hpp"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tarvine/core/log_capture.hpp"
 #include "tarvine/input/tests/input_test_support.hpp"
+#include "tarvine/testing/log_capture.hpp"
 #include "tarvine/util/unicode.hpp"
 
 namespace tarvine::testing {

@@ -9,14 +9,14 @@
 #include <optional>
 #include <vector>
 
-#include "tarvine/core/platform.hpp"
+#include "tarvine/app/platform.hpp"
 #include "tarvine/input/raw_input_channel_set.hpp"
 #include "tarvine/input/sdl_button.hpp"
 #include "tarvine/input/tests/input_test_support.hpp"
 #include "tarvine/input/translate_event.hpp"
-#include "tarvine/util/libs/sdl/sdl_event.hpp"
-#include "tarvine/util/libs/sdl/sdl_keyboard.hpp"
-#include "tarvine/util/libs/sdl/sdl_virtual_joystick.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_keyboard.hpp"
+#include "tarvine/libs/sdl/sdl_virtual_joystick.hpp"
 
 namespace tarvine {
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "tarvine/core/log_capture.hpp"
 #include "tarvine/input/raw_input_channel.hpp"
 #include "tarvine/input/sdl_button.hpp"
-#include "tarvine/util/libs/sdl/sdl_system.hpp"
+#include "tarvine/libs/sdl/sdl_system.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine {
 

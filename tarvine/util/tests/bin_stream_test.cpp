@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/tests/expect_error.hpp"
+#include "tarvine/testing/expect_error.hpp"
 
 #include <functional>
 #include <sstream>

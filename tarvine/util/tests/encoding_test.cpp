@@ -2,7 +2,7 @@
 #include "tarvine/util/hex.hpp"
 #include "tarvine/util/percent.hpp"
 
-#include "tarvine/core/tests/expect_error.hpp"
+#include "tarvine/testing/expect_error.hpp"
 
 #include <gtest/gtest.h>
 #include <utf8.h>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvine/core/log_capture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine {
 namespace {

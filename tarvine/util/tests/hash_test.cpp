@@ -2,7 +2,7 @@
 #include "tarvine/util/hex.hpp"
 #include "tarvine/util/secret_key_crypto.hpp"
 
-#include "tarvine/core/tests/expect_error.hpp"
+#include "tarvine/testing/expect_error.hpp"
 
 #include <gtest/gtest.h>
 #include <sodium.h>

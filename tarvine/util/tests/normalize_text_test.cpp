@@ -1,6 +1,6 @@
 #include "tarvine/util/normalize_text.hpp"
 
-#include "tarvine/core/log_capture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 #include <gtest/gtest.h>
 #include <utf8.h>

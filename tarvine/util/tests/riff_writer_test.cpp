@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/tests/expect_error.hpp"
+#include "tarvine/testing/expect_error.hpp"
 
 namespace tarvine {
 namespace {

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "tarvine/core/tests/temp_dir.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine {
 namespace {

@@ -21,7 +21,7 @@
 
 #include <boost/function.hpp>
 
-#include "tarvine/core/log_capture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine {
 namespace {

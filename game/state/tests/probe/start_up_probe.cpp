@@ -1,13 +1,13 @@
 // A program like the game whose main function ends the way its last argument asks, so the tests
 // can watch the start-up frame handle each way out of it.
 
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/object_stream.hpp"
 #include "game/script/value.hpp"
-#include "game/serialization/deserializer.hpp"
-#include "game/serialization/object_stream.hpp"
+#include "tarvine/app/run_main.hpp"
 #include "tarvine/core/command_line.hpp"
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
-#include "tarvine/core/run_main.hpp"
 
 #include <stdexcept>
 #include <string>

@@ -26,12 +26,12 @@
 #include "game/input/input.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
 #include "game/ui/window.hpp"
+#include "tarvine/app/user_data.hpp"
 #include "tarvine/core/error.hpp"
-#include "tarvine/core/tests/temp_dir.hpp"
-#include "tarvine/core/user_data.hpp"
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/render_context.hpp"
 #include "tarvine/glimmora/tests/x11/gl_driver_pin.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "tarvine/glimmora/tests/display_test_support.hpp"
-#include "tarvine/util/libs/sdl/sdl_testing.hpp"
-#include "tarvine/util/libs/sdl/sdl_video.hpp"
+#include "tarvine/libs/sdl/sdl_testing.hpp"
+#include "tarvine/libs/sdl/sdl_video.hpp"
 
 namespace tarvine::glimmora {
 namespace {

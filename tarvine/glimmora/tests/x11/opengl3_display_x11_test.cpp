@@ -1,6 +1,6 @@
 // Runs under Xvfb with SDL's X11 video driver: the OpenGL 3 display driver on Mesa.
 
-#include "tarvine/glimmora/opengl3_driver/opengl3_display.hpp"
+#include "tarvine/glimmora/opengl3/opengl3_display.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 #include "tarvine/glimmora/tests/display_test_support.hpp"
 #include "tarvine/glimmora/tests/x11/gl_driver_pin.hpp"
-#include "tarvine/util/libs/sdl/sdl_testing.hpp"
+#include "tarvine/libs/sdl/sdl_testing.hpp"
 
 namespace tarvine::glimmora::opengl3_driver {
 namespace {

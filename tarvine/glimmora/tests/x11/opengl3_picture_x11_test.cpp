@@ -12,14 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "tarvine/core/tests/temp_dir.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/bitmap_data.hpp"
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/tests/display_test_support.hpp"
 #include "tarvine/glimmora/tests/x11/gl_driver_pin.hpp"
-#include "tarvine/util/image/multi_array.hpp"
-#include "tarvine/util/image/png.hpp"
+#include "tarvine/image/png.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/util/multi_array.hpp"
 
 namespace tarvine::glimmora {
 namespace {

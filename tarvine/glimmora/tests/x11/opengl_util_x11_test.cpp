@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "tarvine/core/log_capture.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/glimmora/exception.hpp"
 #include "tarvine/glimmora/tests/display_test_support.hpp"
-#include "tarvine/util/libs/sdl/sdl_testing.hpp"
+#include "tarvine/libs/sdl/sdl_testing.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::glimmora {
 namespace {

@@ -1,0 +1,48 @@
+#include "game/script/serialization/class_registry.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+// Constant-initialised, so registrations from any translation unit find it ready.
+class_registration* registration_head = nullptr;
+
+template <class Value, class Field>
+std::map<std::string, Value> build_map(Field field) {
+    std::map<std::string, Value> map;
+    // Newest first: overwriting lets the record registered first decide.
+    for (const class_registration* r = registration_head; r; r = r->next)
+        field(map, *r);
+    return map;
+}
+}  // namespace
+
+class_registration* register_serializable_class(class_registration& record, const char* class_name,
+                                                const char* type_name, object_factory factory) {
+    record.class_name = class_name;
+    record.type_name = type_name;
+    record.factory = factory;
+    record.next = registration_head;
+    registration_head = &record;
+    return record.next;
+}
+
+const char* registered_type_name(const std::type_info& type) {
+    const char* name = type.name();
+    return *name == '*' ? name + 1 : name;
+}
+
+const std::map<std::string, std::string>& class_name_by_type() {
+    static const auto map =
+        build_map<std::string>([](std::map<std::string, std::string>& m,
+                                  const class_registration& r) { m[r.type_name] = r.class_name; });
+    return map;
+}
+
+const std::map<std::string, object_factory>& class_factory_by_name() {
+    static const auto map =
+        build_map<object_factory>([](std::map<std::string, object_factory>& m,
+                                     const class_registration& r) { m[r.class_name] = r.factory; });
+    return map;
+}
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,136 @@
+#include "game/script/serialization/serializer.hpp"
+
+#include <stdexcept>
+
+#include "game/script/serialization/class_registry.hpp"
+#include "game/script/serialization/object_stream.hpp"
+#include "game/script/value.hpp"
+#include "tarvine/core/log.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+// The text of what failed, for the log line. Making it must not replace the error in flight.
+template <class T>
+std::string text_of(const T& thing) noexcept {
+    try {
+        return thing.to_string();
+    } catch (...) {
+        return "<no text>";
+    }
+}
+}  // namespace
+
+serializer::serializer(std::string& output, std::string_view stream_id) : output_(output) {
+    output_.assign(object_stream::build_name);
+    for (int shift = 24; shift >= 0; shift -= 8)
+        output_.push_back(static_cast<char>((object_stream::version >> shift) & 0xFF));
+    write_string(stream_id);
+}
+
+serializer::serializer(std::string_view stream_id) : serializer(owned_, stream_id) {}
+
+serializer& serializer::write_byte(std::uint8_t b) {
+    output_.push_back(static_cast<char>(b));
+    return *this;
+}
+
+serializer& serializer::write_bytes(const void* data, std::int32_t count) {
+    if (count > 0)
+        output_.append(static_cast<const char*>(data), static_cast<std::size_t>(count));
+    return *this;
+}
+
+serializer& serializer::write_bool(bool b) {
+    return write_byte(b ? 1 : 0);
+}
+serializer& serializer::write_char(char c) {
+    return write_byte(static_cast<std::uint8_t>(c));
+}
+serializer& serializer::write_char(unsigned char c) {
+    return write_byte(c);
+}
+
+serializer& serializer::put_signed(std::int64_t v) {
+    object_stream::append_signed(output_, v);
+    return *this;
+}
+
+serializer& serializer::put_unsigned(std::uint64_t v) {
+    object_stream::append_unsigned(output_, v);
+    return *this;
+}
+
+serializer& serializer::write_short(std::int16_t v) {
+    return put_signed(v);
+}
+serializer& serializer::write_short(std::uint16_t v) {
+    return put_unsigned(v);
+}
+serializer& serializer::write_int(std::int32_t v) {
+    return put_signed(v);
+}
+serializer& serializer::write_uint(std::uint32_t v) {
+    return put_unsigned(v);
+}
+serializer& serializer::write_int64(std::int64_t v) {
+    return put_signed(v);
+}
+serializer& serializer::write_uint64(std::uint64_t v) {
+    return put_unsigned(v);
+}
+
+serializer& serializer::write_string(std::string_view s) {
+    put_unsigned(s.size());
+    output_.append(s);
+    return *this;
+}
+
+serializer& serializer::write_object(const object* o) {
+    if (!o)
+        return write_byte(0);
+    const auto [found, is_new] = numbers_.try_emplace(o, objects_.size() + 1);
+    if (!is_new)
+        return put_unsigned(found->second);
+    // Numbered before its items are written, so a reference to itself among them is a
+    // back-reference. The table's count keeps the object alive until the stream is done.
+    try {
+        objects_.emplace_back(const_cast<object*>(o));
+    } catch (...) {
+        numbers_.erase(found);
+        throw;
+    }
+    put_unsigned(objects_.size());
+    try {
+        o->serialize(*this);
+    } catch (...) {
+        log_message(4, "Error occurred while serializing object %s", text_of(*o));
+        throw;
+    }
+    return *this;
+}
+
+serializer& serializer::write_value(const value& v) {
+    try {
+        if (v.object)
+            return write_object(v.object);
+        write_byte(0);
+        write_int(v.integer);
+    } catch (...) {
+        log_message(4, "Error occurred while serializing value %s", text_of(v));
+        throw;
+    }
+    return *this;
+}
+
+serializer& serializer::write_class_id(const object& o) {
+    const char* type = registered_type_name(typeid(o));
+    const auto& names = class_name_by_type();
+    const auto found = names.find(type);
+    if (found == names.end())
+        throw std::runtime_error("Attempt to serialize non-serializable object, class '" +
+                                 type_display_name(typeid(o)) + "'");
+    return write_string(found->second);
+}
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,544 @@
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/script/list_object.hpp"
+#include "game/script/serialization/class_registry.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/object_stream.hpp"
+#include "game/script/serialization/serializer.hpp"
+#include "game/script/string_object.hpp"
+#include "tarvine/testing/allocation_tracker.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+std::string bytes(std::initializer_list<int> list) {
+    std::string s;
+    for (int b : list)
+        s.push_back(static_cast<char>(b));
+    return s;
+}
+
+// A string item as the stream holds it (names here are shorter than 64 bytes).
+std::string item(std::string_view text) {
+    return static_cast<char>(text.size()) + std::string(text);
+}
+
+const std::string version_20 = bytes({0, 0, 0, 20});
+std::string header(std::string_view id) {
+    return std::string(object_stream::build_name) + version_20 + item(id);
+}
+std::string stream(const std::string& body) {
+    return header("test") + body;
+}
+
+// What the serializer appended after its header.
+std::string body_of(const serializer& out) {
+    return out.bytes().substr(header("test").size());
+}
+
+std::string error_of(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const deserializer::error& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("other error: ") + e.what();
+    }
+    return "no error";
+}
+
+struct varint_case {
+    std::int64_t number;
+    std::string encoded;
+};
+
+TEST(ObjectStream, VarintsWrittenAndReadBack) {
+    const varint_case cases[] = {
+        {0, bytes({0x00})},
+        {1, bytes({0x01})},
+        {63, bytes({0x3F})},
+        {64, bytes({0xC0, 0x00})},
+        {127, bytes({0xFF, 0x00})},
+        {128, bytes({0x80, 0x01})},
+        {300, bytes({0xAC, 0x02})},
+        {8192, bytes({0x80, 0xC0, 0x00})},
+        {65535, bytes({0xFF, 0xFF, 0x03})},
+        {INT32_MAX, bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07})},
+        {-1, bytes({0x7F})},
+        {-64, bytes({0x40})},
+        {-65, bytes({0xBF, 0x7F})},
+        {-128, bytes({0x80, 0x7F})},
+        {-8192, bytes({0x80, 0x40})},
+        {INT32_MIN, bytes({0x80, 0x80, 0x80, 0x80, 0x78})},
+    };
+    for (const varint_case& c : cases) {
+        serializer out("test");
+        out.write_int(static_cast<std::int32_t>(c.number));
+        out.write_int64(c.number);
+        if (c.number >= 0) {
+            out.write_uint(static_cast<std::uint32_t>(c.number));
+            out.write_uint64(static_cast<std::uint64_t>(c.number));
+        }
+        const int copies = c.number >= 0 ? 4 : 2;
+        std::string expected;
+        for (int i = 0; i < copies; ++i)
+            expected += c.encoded;
+        EXPECT_EQ(body_of(out), expected) << c.number;
+
+        deserializer in(out.bytes(), "test");
+        for (int i = 0; i < copies; ++i) {
+            std::int32_t s = 0;
+            in.read_int(s);
+            EXPECT_EQ(s, c.number);
+        }
+        EXPECT_EQ(in.bytes_left(), 0u);
+    }
+}
+
+TEST(ObjectStream, ShortReadsKeepTheLow16Bits) {
+    struct short_case {
+        std::string encoded;
+        std::int16_t as_signed;
+        std::uint16_t as_unsigned;
+    };
+    const short_case cases[] = {
+        {bytes({0x80, 0x7F}), -128, 65408}, {bytes({0xFF, 0xFF, 0x03}), -1, 65535},
+        {bytes({0x7F}), -1, 65535},         {bytes({0xC0, 0x00}), 64, 64},
+        {bytes({0x80, 0x80, 0x04}), 0, 0},  // 65536
+    };
+    for (const short_case& c : cases) {
+        const std::string data = stream(c.encoded + c.encoded);
+        deserializer in(data, "test");
+        std::int16_t s = 0;
+        std::uint16_t u = 0;
+        in.read_short(s).read_short(u);
+        EXPECT_EQ(s, c.as_signed);
+        EXPECT_EQ(u, c.as_unsigned);
+    }
+    serializer out("test");
+    out.write_short(std::int16_t{-128}).write_short(std::uint16_t{65535});
+    EXPECT_EQ(body_of(out), bytes({0x80, 0x7F, 0xFF, 0xFF, 0x03}));
+}
+
+TEST(ObjectStream, PlainItems) {
+    serializer out("test");
+    const char raw[] = {'\x01', '\xFE', '\x00'};
+    out.write_bool(true).write_bool(false).write_char('x').write_char(
+        static_cast<unsigned char>(0xE9));
+    out.write_byte(0xAB).write_bytes(raw, 3).write_string("").write_string("hé");
+    out.write_object(nullptr).write_value(value(-1)).write_value(value(0)).write_value(value(5));
+    EXPECT_EQ(body_of(out), bytes({1,   0,    'x',  0xE9, 0xAB, 1,    0xFE, 0, 0, 3,
+                                   'h', 0xC3, 0xA9, 0,    0,    0x7F, 0,    0, 0, 5}));
+
+    // Any non-zero byte is true.
+    const std::string data = stream(bytes({2}) + body_of(out).substr(1));
+    deserializer in(data, "test");
+    bool t = false, f = true;
+    char c = 0;
+    unsigned char uc = 0;
+    char run[3] = {};
+    std::string empty = "x", text;
+    object_ref none(new list_object);
+    value minus_one, zero(7), five;
+    in.read_bool(t).read_bool(f).read_char(c).read_char(uc);
+    EXPECT_EQ(in.read_byte(), 0xAB);
+    in.read_bytes(run, 3).read_string(empty).read_string(text).read_object(none);
+    in.read_value(minus_one).read_value(zero).read_value(five);
+    EXPECT_TRUE(t);
+    EXPECT_FALSE(f);
+    EXPECT_EQ(c, 'x');
+    EXPECT_EQ(uc, 0xE9);
+    EXPECT_EQ(std::string(run, 3), std::string(raw, 3));
+    EXPECT_EQ(empty, "");
+    EXPECT_EQ(text, "hé");
+    EXPECT_FALSE(none);
+    EXPECT_EQ(minus_one.integer, -1);
+    EXPECT_FALSE(zero.is_object());
+    EXPECT_EQ(zero.integer, 0);
+    EXPECT_EQ(five.integer, 5);
+    EXPECT_EQ(error_of([&] { in.read_byte(); }), deserializer::past_end);
+}
+
+TEST(ObjectStream, SerializerReplacesTheOutputWithTheHeader) {
+    std::string output = "left over";
+    serializer out(output, "savegame");
+    EXPECT_EQ(output, std::string("harrowmere_demo") + bytes({0, 0, 0, 0x14, 8}) + "savegame");
+    EXPECT_EQ(&out.bytes(), &output);
+}
+
+struct header_case {
+    const char* name;
+    std::string data;
+    std::string error;  // empty: accepted
+    std::int32_t version;
+};
+
+TEST(ObjectStream, HeaderCases) {
+    const std::string name(object_stream::build_name);
+    const std::string id = item("savegame");
+    const header_case cases[] = {
+        {"plain", name + version_20 + id, "", 20},
+        {"with suffix", name + "_demo" + version_20 + id, "", 20},
+        {"version 0", name + bytes({0, 0, 0, 0}) + id, "", 0},
+        {"suffix and nothing else", name + "_demo", deserializer::illegal_version, 0},
+        {"version 21", name + bytes({0, 0, 0, 0x15}) + id, deserializer::illegal_version, 0},
+        {"version with top bit", name + bytes({0x80, 0, 0, 0}) + id, deserializer::illegal_version,
+         0},
+        {"ends inside the name", name.substr(0, 10), deserializer::past_end, 0},
+        {"empty", "", deserializer::past_end, 0},
+        {"other first byte", "X" + name.substr(1) + version_20 + id, deserializer::missing_header,
+         0},
+        {"ends inside the version", name + bytes({0, 0}), deserializer::past_end, 0},
+        {"other id", name + version_20 + item("state_snapshot"), deserializer::id_mismatch, 0},
+        {"id cut short", name + version_20 + bytes({8}) + "save", deserializer::past_end, 0},
+    };
+    for (const header_case& c : cases) {
+        std::int32_t version = -1;
+        const std::string error = error_of([&] {
+            deserializer in(c.data, "savegame");
+            version = in.version;
+            EXPECT_EQ(in.object_count(), 0u);
+            // Only the header: the next item runs past the end.
+            EXPECT_EQ(error_of([&] { in.read_byte(); }), deserializer::past_end);
+        });
+        EXPECT_EQ(error, c.error.empty() ? "no error" : c.error) << c.name;
+        if (c.error.empty()) {
+            EXPECT_EQ(version, c.version) << c.name;
+        }
+    }
+}
+
+TEST(ObjectStream, ListExampleByteForByte) {
+    const value list(new list_object({7}));
+    serializer out("test");
+    out.write_value(list).write_value(list);
+    EXPECT_EQ(body_of(out), bytes({0x01, 0x0B}) + "list_object" + bytes({0x01, 0x00, 0x07, 0x01}));
+
+    const value text("ab");
+    serializer out2("test");
+    out2.write_value(text);
+    EXPECT_EQ(body_of(out2), bytes({0x01, 0x0D}) + "string_object" + bytes({0x02, 'a', 'b'}));
+}
+
+list_object& as_list(const value& v) {
+    auto* l = dynamic_cast<list_object*>(v.object.get());
+    if (!l)
+        throw std::logic_error("not a list: " + v.to_string());
+    return *l;
+}
+
+TEST(ObjectStream, SharedAndCyclicGraphsKeepTheirIdentity) {
+    // a = [s, s, b, a, -3], b = [a, s]
+    const value s("shared");
+    auto* a = new list_object;
+    auto* b = new list_object;
+    const value va(a), vb(b);
+    a->elements = {s, s, vb, va, -3};
+    b->elements = {va, s};
+
+    serializer out("test");
+    out.write_value(vb).write_value(va).write_value(s);
+    a->elements.clear();  // break the cycle of the originals
+    b->elements.clear();
+
+    value rb, ra, rs;
+    {
+        deserializer in(out.bytes(), "test");
+        in.read_value(rb).read_value(ra).read_value(rs);
+        EXPECT_EQ(in.object_count(), 3u);
+        // The same back-reference read twice is the same object, counted once per holder.
+        EXPECT_EQ(rs.object->reference_count(), 5);  // the table, rs and three list places
+    }
+    EXPECT_EQ(ra.to_string(), "[shared, shared, [[...], shared], [...], -3]");
+    list_object& la = as_list(ra);
+    list_object& lb = as_list(rb);
+    EXPECT_EQ(la.elements[0].object, rs.object);
+    EXPECT_EQ(la.elements[1].object, rs.object);
+    EXPECT_EQ(la.elements[2].object, rb.object);
+    EXPECT_EQ(la.elements[3].object, ra.object);
+    EXPECT_EQ(lb.elements[0].object, ra.object);
+    EXPECT_EQ(lb.elements[1].object, rs.object);
+    EXPECT_EQ(dynamic_cast<string_object&>(*rs.object).text(), "shared");
+
+    // Written again, the loaded graph gives the same bytes.
+    serializer out2("test");
+    out2.write_value(rb).write_value(ra).write_value(rs);
+    EXPECT_EQ(out2.bytes(), out.bytes());
+    la.elements.clear();
+    lb.elements.clear();
+}
+
+TEST(ObjectStream, BackReferencesAddACountPerHolder) {
+    const std::string data =
+        stream(bytes({0x01}) + item("string_object") + item("x") + bytes({0x01, 0x01}));
+    deserializer in(data, "test");
+    object_ref first, second, third;
+    in.read_object(first).read_object(second).read_object(third);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first, third);
+    EXPECT_EQ(first->reference_count(), 4);
+}
+
+// A class that no registration names, and one that only derives from a registered class.
+struct stray : object {};
+struct derived_list : list_object {};
+
+TEST(ObjectStream, UnregisteredClassIsLoggedByEveryEnclosingWrite) {
+    const value inner(new list_object({value(new stray)}));
+    const value outer(new list_object({inner}));
+    const std::string stray_text = value(new stray).to_string();
+    log_capture log;
+    serializer out("test");
+    try {
+        out.write_value(outer);
+        FAIL() << "an unregistered class was written";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), ("Attempt to serialize non-serializable object, class '" +
+                                type_display_name(typeid(stray)) + "'")
+                                   .c_str());
+    }
+    const std::vector<std::string> expected = {
+        "Error occurred while serializing object " + stray_text,
+        "Error occurred while serializing value " + stray_text,
+        "Error occurred while serializing object [" + stray_text + "]",
+        "Error occurred while serializing value [" + stray_text + "]",
+        "Error occurred while serializing object [[" + stray_text + "]]",
+        "Error occurred while serializing value [[" + stray_text + "]]",
+    };
+    EXPECT_EQ(log.texts(), expected);
+    for (const auto& line : log.lines())
+        EXPECT_EQ(line.level, 4);
+
+    // A registration does not pass to derived classes.
+    serializer out2("test");
+    EXPECT_EQ(error_of([&] { out2.write_object(object_ref(new derived_list)); }),
+              "other error: Attempt to serialize non-serializable object, class '" +
+                  type_display_name(typeid(derived_list)) + "'");
+}
+
+TEST(ObjectStream, UnknownClassNameIsLoggedAndRefused) {
+    const std::string data = stream(bytes({0x01}) + item("List_object") + bytes({0x00}));
+    log_capture log;
+    deserializer in(data, "test");
+    value v;
+    EXPECT_EQ(error_of([&] { in.read_value(v); }), deserializer::invalid_class_id);
+    EXPECT_EQ(log.lines(), (std::vector<log_capture::captured_line>{
+                               {4, "Invalid class id: 'List_object'", log.lines().at(0).line}}));
+    EXPECT_EQ(in.object_count(), 0u);
+}
+
+// Loading classes for the tests below.
+struct failing_object : object {
+    // Reads one value, then fails as a class's own check would.
+    explicit failing_object(deserializer& in) : object(in) {
+        in.read_value(held);
+        throw std::runtime_error("bad field");
+    }
+    value held;
+};
+struct first_twin : object {
+    explicit first_twin(deserializer& in) : object(in) {}
+};
+struct second_twin : object {
+    explicit second_twin(deserializer& in) : object(in) {}
+};
+// Runs its base's loading part a second time, which must be refused.
+struct loads_twice : object {
+    explicit loads_twice(deserializer& in) : object(in) { in.set_current_object(this); }
+};
+
+class_registration failing_registration, first_twin_registration, second_twin_registration,
+    twice_registration;
+[[maybe_unused]] const auto registered =
+    (register_class<failing_object>(failing_registration, "failing_object"),
+     register_class<first_twin>(first_twin_registration, "twin"),
+     register_class<second_twin>(second_twin_registration, "twin"),
+     register_class<loads_twice>(twice_registration, "loads_twice"));
+
+TEST(ObjectStream, FirstRegistrationOfANameWins) {
+    const std::string data = stream(bytes({0x01}) + item("twin"));
+    deserializer in(data, "test");
+    object_ref o;
+    in.read_object(o);
+    EXPECT_NE(dynamic_cast<first_twin*>(o.get()), nullptr);
+    EXPECT_EQ(class_name_by_type().at(registered_type_name(typeid(second_twin))), "twin");
+    EXPECT_EQ(class_name_by_type().at(registered_type_name(typeid(list_object))), "list_object");
+}
+
+TEST(ObjectStream, TypedReadsCheckTheClass) {
+    const std::string data =
+        stream(bytes({0x01}) + item("string_object") + item("x") + bytes({0x01, 0x00}));
+    deserializer in(data, "test");
+    boost::intrusive_ptr<list_object> list(new list_object);
+    boost::intrusive_ptr<string_object> text;
+    EXPECT_EQ(error_of([&] { in.read_object(list); }), deserializer::incorrect_type);
+    in.read_object(text).read_object(list);
+    EXPECT_EQ(text->text(), "x");
+    EXPECT_FALSE(list);
+}
+
+std::string list_header(int count) {
+    return item("list_object") + bytes({count});
+}
+
+struct hostile_case {
+    const char* name;
+    std::string body;
+    std::string error;  // after reading two values
+    std::size_t objects_left = 0;
+};
+
+// Damaged or hostile streams: each fails with its text, leaves no dangling table entry and
+// frees what it read (the sanitizers check the rest when the deserializer goes).
+TEST(ObjectStream, HostileStreams) {
+    std::string nested_too_deep, nested_deepest;
+    for (int i = 1; i <= deserializer::max_nesting + 1; ++i) {
+        std::string level;
+        object_stream::append_unsigned(level, static_cast<std::uint64_t>(i));
+        level += list_header(i <= deserializer::max_nesting ? 1 : 0);
+        if (i <= deserializer::max_nesting)
+            nested_deepest += level;
+        nested_too_deep += level;
+    }
+    nested_deepest.back() = 0;  // the deepest allowed list is empty
+    const hostile_case cases[] = {
+        {"null value without its integer", bytes({0x00}), deserializer::past_end},
+        {"code beyond the next number", bytes({0x02}), deserializer::illegal_object_code},
+        {"negative code", bytes({0x7F}), deserializer::illegal_object_code},
+        {"string beyond the end", bytes({0x01, 0x0B}) + "list_obj", deserializer::past_end},
+        {"negative string length", bytes({0x01, 0x7F}) + "list_object", deserializer::past_end},
+        {"string length 2^31-1", bytes({0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x07}) + "list_object",
+         deserializer::past_end},
+        {"endless varint", std::string(64, '\x80'), deserializer::varint_too_long},
+        {"64-bit varint is taken whole",
+         bytes({0x01}) + list_header(0) +
+             bytes({0, 0x81, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00}),
+         "no error", 1},
+        {"list count 2^31-1",
+         bytes({0x01}) + item("list_object") + bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 0x00, 0x01}),
+         deserializer::past_end},
+        {"negative list count", bytes({0x01}) + item("list_object") + bytes({0x7F, 0x00, 0x01}),
+         deserializer::past_end},
+        // The inner list refers back to the outer one, which then fails: the inner list must not
+        // release the outer one after its memory is gone.
+        {"failure after a back-reference to the failing list",
+         bytes({0x01}) + list_header(2) + bytes({0x02}) + list_header(1) + bytes({0x01}),
+         deserializer::past_end},
+        {"failure after a self-reference", bytes({0x01}) + list_header(2) + bytes({0x01}),
+         deserializer::past_end},
+        {"failing constructor holding a back-reference",
+         bytes({0x01}) + list_header(1) + bytes({0x02}) + item("failing_object") + bytes({0x01}),
+         "other error: bad field"},
+        {"failing constructor holding a new list",
+         bytes({0x01}) + item("failing_object") + bytes({0x02}) + list_header(1) + bytes({0x01}),
+         "other error: bad field"},
+        {"base part run twice", bytes({0x01}) + item("loads_twice"),
+         "other error: object loaded outside of its factory"},
+        {"nesting one too deep", nested_too_deep, deserializer::nesting_too_deep},
+        // The second read finds the end.
+        {"deepest nesting allowed", nested_deepest, deserializer::past_end,
+         deserializer::max_nesting},
+    };
+    for (const hostile_case& c : cases) {
+        const std::string data = stream(c.body);
+        deserializer in(data, "test");
+        const std::string error = error_of([&] {
+            value v;
+            in.read_value(v);
+            in.read_value(v);
+        });
+        EXPECT_EQ(error, c.error) << c.name;
+        // Nothing is left half-made in the table: an object in error took its entry with it.
+        EXPECT_EQ(in.object_count(), c.objects_left) << c.name;
+    }
+}
+
+TEST(ObjectStream, FailedStringReadLeavesTheTargetAlone) {
+    const std::string data = stream(bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 'a'}));
+    deserializer in(data, "test");
+    std::string target = "kept";
+    EXPECT_EQ(error_of([&] { in.read_string(target); }), deserializer::past_end);
+    EXPECT_EQ(target, "kept");
+}
+
+// A damaged length is refused before the target grows: nothing near 2 GiB is asked for.
+TEST(ObjectStream, StringLengthBeyondTheDataAllocatesNothing) {
+    const std::string data = stream(bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07}) + "abc");
+    deserializer in(data, "test");
+    std::string target;
+    {
+        const testing::allocations::tracked_scope tracked;
+        EXPECT_EQ(error_of([&] { in.read_string(target); }), deserializer::past_end);
+    }
+    EXPECT_LT(testing::allocations::largest_request, std::size_t{1} << 20);
+}
+
+// A saved game of lists each holding the one before by back-reference nests as deep as it is
+// long, although no object is new inside another: it loads, and its text stays bounded.
+TEST(ObjectStream, DeepChainOfBackReferencesLoadsAndPrints) {
+    constexpr int length = 200000;
+    std::string data;
+    {
+        std::vector<value> chain;
+        for (int i = 0; i < length; ++i)
+            chain.push_back(value(
+                new list_object(i == 0 ? std::vector<value>{} : std::vector<value>{chain.back()})));
+        serializer out(data, "test");
+        out.write_value(value(new list_object(std::move(chain))));
+    }
+    deserializer in(data, "test");
+    value all;
+    in.read_value(all);
+    const auto* lists = dynamic_cast<const list_object*>(all.object.get());
+    ASSERT_NE(lists, nullptr);
+    ASSERT_EQ(lists->elements.size(), static_cast<std::size_t>(length));
+    const std::string depth(list_object::max_text_depth, '[');
+    EXPECT_EQ(lists->elements.back().to_string(),
+              depth + "[...]" + std::string(list_object::max_text_depth, ']'));
+}
+
+TEST(ObjectStream, LoadingConstructorOutsideItsFactoryIsRefused) {
+    const std::string data = stream(bytes({0x00}));
+    deserializer in(data, "test");
+    EXPECT_EQ(error_of([&] { list_object stray_list(in); }),
+              "other error: object loaded outside of its factory");
+    EXPECT_EQ(in.object_count(), 0u);
+    EXPECT_EQ(in.position(), header("test").size());
+}
+
+// Inputs the fuzz harness found, as saved games: each must fail with a stream error, and the
+// sanitizers check that the failure frees nothing twice.
+TEST(ObjectStream, FuzzFindingsFailCleanly) {
+    std::size_t replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(TARVINE_TEST_DATA_DIR)) {
+        if (entry.path().extension() != ".bin")
+            continue;
+        const std::string data = testing::slurp(entry.path());
+        const std::string error = error_of([&] {
+            deserializer in(data, "savegame");
+            while (in.bytes_left() > 0) {
+                value v;
+                in.read_value(v);
+            }
+        });
+        EXPECT_NE(error, "no error") << entry.path();
+        EXPECT_EQ(error.rfind("other error", 0), std::string::npos)
+            << entry.path() << ": " << error;
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 1u);
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

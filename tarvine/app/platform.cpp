@@ -1,0 +1,117 @@
+#include "tarvine/app/platform.hpp"
+
+#include "tarvine/core/log.hpp"
+#include "tarvine/libs/sdl/sdl_gamepad.hpp"
+#include "tarvine/libs/sdl/sdl_platform.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace tarvine {
+
+void store_init() {}
+
+bool store_cloud_enabled() {
+    return false;
+}
+
+namespace {
+
+struct joystick_list {
+    std::vector<SDL_Joystick*> joysticks;
+    int uses = 0;
+};
+
+joystick_list& joysticks() {
+    static joystick_list list;
+    return list;
+}
+
+int spawn_detached(const std::vector<std::string>& argv) {
+    std::vector<char*> pointers;
+    for (const auto& argument : argv)
+        pointers.push_back(const_cast<char*>(argument.c_str()));
+    pointers.push_back(nullptr);
+    pid_t pid = 0;
+    const int result = posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ);
+    if (result == 0) {
+        // Nobody waits for the opener to finish; reap it in the background so it leaves no zombie.
+        std::thread([pid] {
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+        }).detach();
+    }
+    return result;
+}
+
+program_launcher& launcher() {
+    static program_launcher current = spawn_detached;
+    return current;
+}
+
+}  // namespace
+
+void open_joysticks() {
+    auto& list = joysticks();
+    if (list.uses++ != 0)
+        return;
+    sdl::set_joystick_events_enabled(true);
+    const auto ids = sdl::get_joysticks();
+    list.joysticks.assign(ids.size(), nullptr);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        list.joysticks[i] = sdl::open_joystick(ids[i]);
+}
+
+void retain_joysticks() {
+    ++joysticks().uses;
+}
+
+void close_joysticks() {
+    auto& list = joysticks();
+    if (list.uses-- != 1)
+        return;
+    for (auto& joystick : list.joysticks) {
+        if (joystick)
+            sdl::close_joystick(joystick);
+        joystick = nullptr;
+    }
+    list.joysticks.clear();
+}
+
+SDL_Joystick* get_joystick(int index) {
+    const auto& list = joysticks().joysticks;
+    if (index < 0 || static_cast<std::size_t>(index) >= list.size())
+        return nullptr;
+    return list[static_cast<std::size_t>(index)];
+}
+
+int joystick_position(std::int32_t instance_id) {
+    const auto& list = joysticks().joysticks;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] && sdl::get_joystick_id(list[i]) == instance_id)
+            return static_cast<int>(i);
+    return -1;
+}
+
+program_launcher set_program_launcher(program_launcher replacement) {
+    program_launcher previous = std::move(launcher());
+    launcher() = replacement ? std::move(replacement) : program_launcher(spawn_detached);
+    return previous;
+}
+
+int open_url(const std::string& address) {
+    const int result = launcher()({"xdg-open", address});
+    if (result != 0)
+        log_message(4, "Unable to open %s with xdg-open: %s", address,
+                    std::string(std::strerror(result)));
+    return result;
+}
+
+}  // namespace tarvine

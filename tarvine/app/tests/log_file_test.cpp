@@ -1,0 +1,97 @@
+#include "tarvine/app/log_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <utf8.h>
+
+#include "tarvine/fs/native_path.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/testing/fixed_log_clock.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+
+namespace tarvine {
+namespace {
+
+using testing::slurp;
+using testing::temp_dir;
+
+class LogFile : public testing::FixedLogClockTest {};
+
+std::string without_stamps(const std::string& text) {
+    std::string result;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string line = text.substr(start, end - start);
+        const std::size_t stamp_end = line.find("] ");
+        result += (stamp_end == std::string::npos ? line : line.substr(stamp_end + 2)) + "\n";
+        start = end + 1;
+    }
+    return result;
+}
+
+TEST_F(LogFile, KeepsLinesOfItsMinimumLevel) {
+    temp_dir dir;
+    {
+        log_file all(dir / "log.txt", 2);
+        log_file errors((dir / "error_log.txt").string(), 4);
+        for (int level = 0; level <= 7; ++level)
+            log_message(level, "level " + std::to_string(level));
+    }
+    const std::string stamp = "[2026-Dec-12 12:45:39 ";
+    EXPECT_EQ(slurp(dir / "log.txt"), stamp + "nfo] level 2\n" + stamp + "wrn] level 3\n" + stamp +
+                                          "err] level 4\n" + stamp + "crt] level 5\nlevel 6\n");
+    EXPECT_EQ(slurp(dir / "error_log.txt"),
+              stamp + "err] level 4\n" + stamp + "crt] level 5\nlevel 6\n");
+}
+
+TEST_F(LogFile, ThatCannotBeOpenedWritesNothingAndDoesNotFail) {
+    log_capture capture;
+    {
+        // A directory cannot be opened as a file.
+        log_file nowhere(std::filesystem::temp_directory_path().string(), 0);
+        EXPECT_TRUE(nowhere.is_registered());
+        log_message(2, "still logged");
+    }
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{"still logged"});
+}
+
+TEST_F(LogFile, NameThatIsNotUtf8RaisesAndRegistersNothing) {
+    EXPECT_THROW(log_file(std::string("bad\xFF.txt"), 2), utf8::invalid_utf8);
+}
+
+TEST_F(LogFile, EveryFormWritesThroughTheFileSystem) {
+    temp_dir dir;
+    {
+        log_file by_path(fs::from_native(dir.path()) / "a/log.txt", 2);
+        log_file by_native(dir / "b/log.txt", 3);
+        log_file by_utf8((dir / "c/log.txt").string(), 4);
+        for (int level = 1; level <= 4; ++level)
+            log_message(level, "level " + std::to_string(level));
+    }
+    // Missing directories are created on the way.
+    EXPECT_EQ("level 2\nlevel 3\nlevel 4\n", without_stamps(slurp(dir / "a/log.txt")));
+    EXPECT_EQ("level 3\nlevel 4\n", without_stamps(slurp(dir / "b/log.txt")));
+    EXPECT_EQ("level 4\n", without_stamps(slurp(dir / "c/log.txt")));
+}
+
+TEST_F(LogFile, OutsideEveryMountIsRegisteredAndWritesNothing) {
+    log_capture capture;
+    for (const fs::path& nowhere :
+         {fs::path(), fs::path::parse("nomount/log.txt"), fs::path::parse("&BASE/x")}) {
+        log_file file(nowhere, 0);
+        EXPECT_TRUE(file.is_registered());
+        log_message(2, "still logged");
+    }
+    EXPECT_EQ(3u, capture.texts().size());
+}
+
+}  // namespace
+}  // namespace tarvine

@@ -1,0 +1,86 @@
+#include "tarvine/app/platform.hpp"
+
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace tarvine {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(StoreTest, NoStoreIsConnected) {
+    store_init();
+    EXPECT_FALSE(store_cloud_enabled());
+}
+
+// Quotes, spaces and shell syntax must reach the opener as one untouched argument.
+const std::string hostile_address =
+    "https://example.org/a b?x=1&y='2' ; touch \"/nonexistent/pwned\" `id` $(id)";
+
+TEST(OpenUrlTest, PassesTheAddressAsOneArgument) {
+    std::vector<std::vector<std::string>> calls;
+    const auto previous = set_program_launcher([&](const std::vector<std::string>& argv) {
+        calls.push_back(argv);
+        return 0;
+    });
+    log_capture capture;
+    EXPECT_EQ(open_url(hostile_address), 0);
+    set_program_launcher(previous);
+    EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"xdg-open", hostile_address}}));
+    EXPECT_TRUE(capture.lines().empty());
+}
+
+// Replaces PATH for the life of the object.
+class path_override {
+public:
+    explicit path_override(const fs::path& dir) : old_(getenv("PATH") ? getenv("PATH") : "") {
+        setenv("PATH", dir.c_str(), 1);
+    }
+    ~path_override() { setenv("PATH", old_.c_str(), 1); }
+
+private:
+    std::string old_;
+};
+
+TEST(OpenUrlTest, StartsXdgOpenFromPathWithoutAShell) {
+    testing::temp_dir tmp;
+    const fs::path record = tmp.path() / "record";
+    {
+        std::ofstream script(tmp.path() / "xdg-open");
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record.string()
+               << ".tmp'\n/bin/mv '" << record.string() << ".tmp' '" << record.string() << "'\n";
+    }
+    fs::permissions(tmp.path() / "xdg-open", fs::perms::owner_all);
+    {
+        path_override path(tmp.path());
+        EXPECT_EQ(open_url(hostile_address), 0);
+    }
+    for (int i = 0; i < 500 && !fs::exists(record); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(testing::slurp(record), "1\n" + hostile_address + "\n");
+}
+
+TEST(OpenUrlTest, MissingOpenerIsLogged) {
+    testing::temp_dir empty;
+    log_capture capture;
+    int result = 0;
+    {
+        path_override path(empty.path());
+        result = open_url("https://example.org/");
+    }
+    EXPECT_EQ(result, ENOENT);
+    auto lines = capture.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].level, 4);
+    EXPECT_EQ(lines[0].text,
+              "Unable to open https://example.org/ with xdg-open: No such file or directory");
+}
+
+}  // namespace
+}  // namespace tarvine

@@ -1,0 +1,166 @@
+#include "tarvine/app/user_data.hpp"
+
+#include "tarvine/core/command_line.hpp"
+#include "tarvine/fs/native_path.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/test_support.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace tarvine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const fs::path& p) {
+    std::ostringstream out;
+    out << p;
+    return out.str();
+}
+
+void start_with(const std::vector<std::string>& arguments) {
+    testing::argv_array argv(arguments);
+    set_command_line(argv.argc(), argv.argv());
+}
+
+TEST(UserDataDirTest, ConfigDirIsJoinedWithTheDataNameAndCreated) {
+    testing::temp_dir tmp;
+    TARVINE_IN_CHILD_PROCESS({
+        // The option without a value is passed over; the parents of the value are made too.
+        const fs::path config = tmp.path() / "a" / "b" / "conf";
+        start_with({"prog", "--config-dir", "--config-dir=" + config.string(),
+                    "--config-dir=" + tmp.path().string()});
+        log_capture capture;
+        const fs::path& dir = native_user_data_dir();
+        EXPECT_EQ(dir, config / "harrowmere");
+        EXPECT_TRUE(fs::is_directory(config / "harrowmere"));
+        ASSERT_EQ(capture.lines().size(), 1u);
+        EXPECT_EQ(capture.lines()[0].level, 2);
+        EXPECT_EQ(capture.lines()[0].text, "User data stored at " + quoted(config / "harrowmere"));
+        // Chosen once.
+        capture.clear();
+        EXPECT_EQ(&native_user_data_dir(), &dir);
+        EXPECT_TRUE(capture.lines().empty());
+    });
+}
+
+TEST(UserDataDirTest, UncreatableTargetFallsBackToTheCurrentDirectory) {
+    testing::temp_dir tmp;
+    TARVINE_IN_CHILD_PROCESS({
+        // A regular file where the directory would go.
+        const fs::path blocker = tmp.path() / "blocker";
+        std::ofstream(blocker) << "x";
+        fs::create_directory(tmp.path() / "work");
+        fs::current_path(tmp.path() / "work");
+        start_with({"prog", "--config-dir=" + blocker.string()});
+        log_capture capture;
+        EXPECT_EQ(native_user_data_dir(), tmp.path() / "work");
+        const std::vector<log_capture::captured_line> expected{
+            {4, "Unable to create directory for user data " + quoted(blocker / "harrowmere") + ".",
+             ""},
+            {4, "Falling back to " + quoted(tmp.path() / "work"), ""},
+        };
+        auto lines = capture.lines();
+        for (auto& line : lines)
+            line.line.clear();
+        EXPECT_EQ(lines, expected);
+    });
+}
+
+TEST(UserDataDirTest, NoConfigDirAndNoPreferencePathFallsBack) {
+    testing::temp_dir tmp;
+    TARVINE_IN_CHILD_PROCESS({
+        // Without HOME and XDG_DATA_HOME the platform has no preference path to give.
+        unsetenv("HOME");
+        unsetenv("XDG_DATA_HOME");
+        fs::current_path(tmp.path());
+        start_with({"prog"});
+        log_capture capture;
+        EXPECT_EQ(native_user_data_dir(), tmp.path());
+        EXPECT_EQ(capture.texts(),
+                  (std::vector<std::string>{"Unable to create directory for user data \"\".",
+                                            "Falling back to " + quoted(tmp.path())}));
+    });
+}
+
+TEST(UserDataDirTest, PreferencePathIsUsedWithoutConfigDir) {
+    testing::temp_dir tmp;
+    TARVINE_IN_CHILD_PROCESS({
+        setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
+        start_with({"prog"});
+        // Another product's directory: only what the platform makes for its preference path.
+        const fs::path other = user_data_path("other_game");
+        EXPECT_EQ(other, tmp.path() / "Tarvine" / "other_game" / "");
+        EXPECT_FALSE(fs::exists(tmp.path() / "Tarvine" / "harrowmere"));
+
+        log_capture capture;
+        const fs::path own = tmp.path() / "Tarvine" / "harrowmere" / "";
+        EXPECT_EQ(native_user_data_dir(), own);
+        EXPECT_TRUE(fs::is_directory(own));
+        EXPECT_EQ(capture.texts(), std::vector<std::string>{"User data stored at " + quoted(own)});
+    });
+}
+
+TEST(UserDataDirTest, EmptyXdgDataHomeCountsAsUnset) {
+    testing::temp_dir tmp;
+    TARVINE_IN_CHILD_PROCESS({
+        setenv("HOME", tmp.path().c_str(), 1);
+        setenv("XDG_DATA_HOME", "", 1);
+        start_with({"prog"});
+        const fs::path own = tmp.path() / ".local/share/Tarvine/harrowmere/";
+        EXPECT_EQ(native_user_data_dir(), own);
+        EXPECT_TRUE(fs::is_directory(own));
+        EXPECT_STREQ(std::getenv("XDG_DATA_HOME"), "");
+    });
+}
+
+TEST(UserDataDirTest, SetBeforeFirstUseCreatesNothing) {
+    testing::temp_dir tmp;
+    TARVINE_IN_CHILD_PROCESS({
+        start_with({"prog", "--config-dir=" + (tmp.path() / "config").string()});
+        log_capture capture;
+        set_user_data_dir(tmp.path() / "saves");
+        EXPECT_EQ(native_user_data_dir(), tmp.path() / "saves");
+        EXPECT_TRUE(capture.lines().empty());
+        EXPECT_FALSE(fs::exists(tmp.path() / "config"));
+        EXPECT_FALSE(fs::exists(tmp.path() / "saves"));
+        // A later replacement wins as well.
+        set_user_data_dir(tmp.path() / "other");
+        EXPECT_EQ(native_user_data_dir(), tmp.path() / "other");
+    });
+}
+
+TEST(UserDataDirTest, EnginePathsOfTheDirectory) {
+    testing::temp_dir tmp;
+    TARVINE_IN_CHILD_PROCESS({
+        start_with({"prog", "--config-dir=" + tmp.path().string()});
+        const fs::path own = tmp.path() / "harrowmere";
+        const tarvine::fs::path& dir = user_data_dir();
+        EXPECT_EQ(dir.to_string(), tarvine::fs::from_native(own).to_string());
+        EXPECT_TRUE(fs::is_directory(own));
+        (dir / "note.txt").write("kept");
+        EXPECT_EQ((dir / "note.txt").read(), "kept");
+
+        // Made once: replacing the native directory later does not move it.
+        set_user_data_dir(tmp.path() / "saves");
+        EXPECT_EQ(native_user_data_dir(), tmp.path() / "saves");
+        EXPECT_EQ(&user_data_dir(), &dir);
+        EXPECT_EQ(dir.to_string(), tarvine::fs::from_native(own).to_string());
+
+        // No store is connected, so shared storage is only the local subdirectory.
+        EXPECT_EQ(shared_data_dir().to_string(), (dir / "shared").to_string());
+
+        const tarvine::fs::path& other = user_data_dir("other_game");
+        EXPECT_EQ(other.to_string(),
+                  tarvine::fs::from_native(tmp.path() / "other_game").to_string());
+        EXPECT_EQ(&user_data_dir("other_game"), &other);
+        EXPECT_FALSE(fs::exists(tmp.path() / "other_game"));
+    });
+}
+
+}  // namespace
+}  // namespace tarvine

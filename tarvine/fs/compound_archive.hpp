@@ -1,0 +1,45 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tarvine/fs/archive.hpp"
+
+namespace tarvine::fs {
+
+// Several archives as one: a file is served by the first member that has it, listings merge
+// every member's names, and writes go to the first directory archive added. Members are added
+// before anyone reads; afterwards each member guards its own state.
+class compound_archive : public archive {
+public:
+    compound_archive() = default;
+    compound_archive(const compound_archive&) = delete;
+    compound_archive& operator=(const compound_archive&) = delete;
+
+    // Appends the resource archive in the native file (UTF-8); false, logged, and no member
+    // added when the file is missing or no valid archive.
+    bool add_res_archive(const std::string& file_name);
+    // Appends a directory archive; the first one added takes the writes.
+    void add_dir_archive(const std::string& directory);
+
+    void read(const std::string& name, std::string& out) override;
+    void write(const std::string& name, const std::string& data) override;
+    bool exists(const std::string& name) override;
+    std::optional<file_info> file_size(const std::string& name) override;
+    // The sorted union of the members' names, each once.
+    name_list list_prefix(const std::string& prefix) override;
+
+    const std::vector<std::shared_ptr<archive>>& members() const { return members_; }
+
+private:
+    // Declared first so that it is released last, after the writable archive.
+    std::vector<std::shared_ptr<archive>> members_;
+    std::shared_ptr<archive> writable_;
+};
+
+// The game's data archive: empty until the game's start-up adds its members ("res/res00p"
+// before "res/res00"), destroyed at exit.
+compound_archive& global_compound_archive();
+
+}  // namespace tarvine::fs

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "tarvine/fs/archive.hpp"
+
+namespace tarvine {
+using path_t = std::filesystem::path;
+}
+
+namespace tarvine::fs {
+
+// A directory of the native file system. Reads go to the disk at once; writes are queued and
+// carried out in order by one writer thread, each as a safe replacement (".new", ".bak", one
+// atomic rename), and readers see queued data at once.
+//
+// Names are relative to the root with '/' between components; names that would leave the
+// directory (absolute, "..", empty components) are refused as missing files. The root archive
+// (built on "/") takes absolute names ("/home/...") only.
+class dir_archive : public archive {
+public:
+    explicit dir_archive(const std::string& root_name);
+    ~dir_archive() override;
+
+    dir_archive(const dir_archive&) = delete;
+    dir_archive& operator=(const dir_archive&) = delete;
+
+    // The native path of a name; raises tarvine::file_not_found for a refused name.
+    path_t resolve(const std::string& name) const;
+
+    void read(const std::string& name, std::string& out) override;
+    void write(const std::string& name, const std::string& data) override;
+    void remove(const std::string& name) override;
+    void rename(const std::string& old_name, const std::string& new_name) override;
+    bool exists(const std::string& name) override;
+    std::optional<file_info> file_size(const std::string& name) override;
+    name_list list_prefix(const std::string& prefix) override;
+    name_list list(const std::string& dir) override;
+    // Carries out every queued write and ends the writer thread.
+    void flush() override;
+    std::unique_ptr<std::streambuf> open_streambuf(const std::string& name, uint8_t mode) override;
+
+    // The system calls with which the writer stores a file; tests replace them to inject faults
+    // (a failing close, a short write). Not for concurrent use with running writers.
+    struct file_calls {
+        ssize_t (*write)(int fd, const void* data, size_t size);
+        int (*fsync)(int fd);
+        int (*close)(int fd);
+    };
+    static void set_file_calls(const file_calls& calls);
+    static file_calls default_file_calls();
+
+private:
+    // The queue and the writer thread. The thread holds the state too, so that an archive let
+    // go of on its own writer thread (from a log sink or a file-system hook) leaves the writer
+    // to finish the queue rather than to run on freed memory.
+    struct writer_state;
+
+    void start_worker_thread();
+    void stop_worker_thread();
+    static void worker_main(const std::shared_ptr<writer_state>& state);
+    static void write_file_safely(const writer_state& state, const std::string& name,
+                                  const std::string& data);
+    path_t resolve_directory(const std::string& name) const;
+    name_list list_files(const std::string& dir, const std::string& name_part,
+                         const std::string& output_prefix);
+
+    path_t root_;
+    bool root_only_ = false;
+    std::shared_ptr<writer_state> writer_;
+};
+
+}  // namespace tarvine::fs

@@ -1,0 +1,364 @@
+#include "tarvine/glimmora/opengl3/opengl3_display.hpp"
+
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include <boost/throw_exception.hpp>
+
+#include "tarvine/core/log.hpp"
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/glimmora/exception.hpp"
+#include "tarvine/glimmora/opengl_util.hpp"
+#include "tarvine/util/multi_array.hpp"
+
+namespace tarvine::glimmora::opengl3_driver {
+
+namespace {
+
+constexpr std::uint16_t quad_indices[6] = {0, 1, 2, 0, 2, 3};
+
+bool is_light_mode(draw_mode mode) {
+    return mode >= draw_mode::light_add && mode <= draw_mode::light_over;
+}
+
+struct blend_setting {
+    GLenum source, destination, equation;
+};
+
+// Source colours come premultiplied by opacity, hence GL_ONE as source factor throughout.
+blend_setting blend_of(draw_mode mode) {
+    switch (mode) {
+        case draw_mode::over:
+        case draw_mode::light_over:
+            return {GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_FUNC_ADD};
+        case draw_mode::subtract:
+        case draw_mode::light_subtract:
+            return {GL_ONE, GL_ONE, GL_FUNC_REVERSE_SUBTRACT};
+        case draw_mode::light_maximum:
+            return {GL_ONE, GL_ONE, GL_MAX};
+        default:
+            return {GL_ONE, GL_ONE, GL_FUNC_ADD};
+    }
+}
+
+}  // namespace
+
+opengl3_display_impl::opengl3_display_impl(const display_settings& settings,
+                                           const shader_sources& sources)
+    : display_impl(settings) {
+    sdl::gl_set_attribute(sdl::gl_attribute::context_major_version, 3);
+    sdl::gl_set_attribute(sdl::gl_attribute::context_minor_version, 0);
+    opengl_window made = init_opengl(settings_);
+    window_ = std::move(made.first);
+    context_ = std::move(made.second);
+    try {
+        if (!GLEW_VERSION_2_0) {
+            log_message(4, "OpenGL 2.0 not supported.");
+            BOOST_THROW_EXCEPTION(exception());
+        }
+        build_programs(sources);
+        GLint bound = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+        window_framebuffer_ = static_cast<unsigned>(bound);
+        cache_ = binding_cache(window_framebuffer_);
+        make_light_map(settings_.window_size);
+        margins_ = settings_.margins != rect<int>{};
+        glViewport(0, 0, settings_.window_size.x, settings_.window_size.y);
+        glGenBuffers(GLsizei{ring_size}, buffers_.data());
+        glEnable(GL_BLEND);
+        log_opengl_errors_and_throw("OpenGL 3 display set-up:");
+    } catch (...) {
+        release_gl();
+        throw;
+    }
+}
+
+opengl3_display_impl::~opengl3_display_impl() {
+    release_gl();
+}
+
+void opengl3_display_impl::release_gl() {
+    sdl::gl_make_current(window_.get(), context_.get());
+    // Dropping a reference may destroy pixel data and its texture, which needs the cache.
+    batcher_.clear();
+    glDeleteBuffers(GLsizei{ring_size}, buffers_.data());
+    buffers_.fill(0);
+    cache_.use_program(0);
+    programs_ = {};
+    fragment_shaders_ = {};
+    vertex_shader_.reset();
+    if (light_texture_) {
+        cache_.forget_texture(light_texture_);
+        glDeleteTextures(1, &light_texture_);
+        light_texture_ = 0;
+    }
+    if (light_framebuffer_) {
+        cache_.bind_framebuffer(window_framebuffer_);
+        glDeleteFramebuffers(1, &light_framebuffer_);
+        light_framebuffer_ = 0;
+    }
+}
+
+void opengl3_display_impl::build_programs(const shader_sources& sources) {
+    vertex_shader_ = std::make_shared<shader>(GL_VERTEX_SHADER, sources.vertex);
+    // All four now, so that a driver that cannot build one fails to open and the display
+    // falls back, instead of failing in the middle of a frame.
+    for (int v = 0; v < variant_count; ++v) {
+        fragment_shaders_[v] = std::make_shared<shader>(GL_FRAGMENT_SHADER, sources.fragments[v]);
+        programs_[v] = std::make_shared<shader_program>(vertex_shader_, fragment_shaders_[v]);
+    }
+}
+
+void opengl3_display_impl::make_light_map(point size) {
+    if (size == light_size_ && light_texture_)
+        return;
+    light_size_ = size;
+    if (light_texture_) {
+        cache_.forget_texture(light_texture_);
+        glDeleteTextures(1, &light_texture_);
+        light_texture_ = 0;
+    }
+    glGenTextures(1, &light_texture_);
+    cache_.bind_texture(1, light_texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size.x, size.y, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    log_opengl_errors_and_throw("Error creating light map texture:");
+    // The texture is attached whenever the frame buffer is bound, so a new one needs no more.
+    bind_window_target();
+    if (light_framebuffer_)
+        glDeleteFramebuffers(1, &light_framebuffer_);
+    light_framebuffer_ = 0;
+    glGenFramebuffers(1, &light_framebuffer_);
+    log_opengl_errors_and_throw("Error creating light map frame buffer object:");
+}
+
+void opengl3_display_impl::bind_window_target() {
+    cache_.bind_framebuffer(window_framebuffer_);
+}
+
+void opengl3_display_impl::bind_light_target() {
+    if (!cache_.bind_framebuffer(light_framebuffer_))
+        return;
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, light_texture_, 0);
+    log_opengl_errors_and_throw("glFramebufferTexture2D:");
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        log_message(4, "glFramebufferTexture2D() failed.");
+}
+
+void opengl3_display_impl::resize() {
+    margins_ = settings_.margins != rect<int>{};
+    glViewport(0, 0, settings_.window_size.x, settings_.window_size.y);
+    make_light_map(settings_.window_size);
+}
+
+std::unique_ptr<native_bitmap> opengl3_display_impl::create_native_bitmap(const bitmap& b) {
+    auto made = std::make_unique<opengl3_bitmap>(b.data(), *this, cache_);
+    log_opengl_errors_and_throw("(unknown operation before opengl3_bitmap construction)");
+    glGenTextures(1, &made->texture);
+    cache_.bind_texture(0, made->texture);
+    const bool mipmap = b.mipmap() && GLEW_VERSION_3_1;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    log_opengl_errors_and_throw("glTexParameteri");
+    made->size = b.size();
+    const std::size_t width = std::size_t(std::max(made->size.x, 0));
+    std::vector<std::uint32_t> pixels(width * std::size_t(std::max(made->size.y, 0)));
+    for (std::int32_t y = 0; y < made->size.y; ++y) {
+        const std::uint32_t* row = b.row(y);
+        std::copy(row, row + width, pixels.begin() + std::ptrdiff_t(y * width));
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, made->size.x);
+    log_opengl_errors_and_throw("glPixelStorei");
+    // Read from the most significant byte down, each 0xAARRGGBB gives the channels
+    // (transparency, red, green, blue); the fragment shaders put them back in order.
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, made->size.x, made->size.y, 0, GL_RGBA,
+                 GL_UNSIGNED_INT_8_8_8_8, pixels.data());
+    log_opengl_errors_and_throw("glTexImage2D");
+    if (mipmap) {
+        glGenerateMipmap(GL_TEXTURE_2D);
+        log_opengl_errors_and_throw("glGenerateMipmap");
+    }
+    return made;
+}
+
+opengl3_bitmap::~opengl3_bitmap() {
+    if (!texture)
+        return;
+    cache_.forget_texture(texture);
+    glDeleteTextures(1, &texture);
+}
+
+void opengl3_display_impl::queue(const fixed_vertex* vertices, std::size_t index_count,
+                                 const std::uint16_t* indices, native_bitmap* source,
+                                 const render_state& state, const std::optional<rect<int>>& clip) {
+    draw_request draw;
+    draw.vertices = vertices;
+    draw.index_count = index_count;
+    draw.indices = indices;
+    if (auto* texture = static_cast<opengl3_bitmap*>(source)) {
+        draw.data = texture->data();
+        draw.texture_size = texture->size;
+    }
+    draw.state = state;
+    draw.clip = clip;
+    batcher_.add(draw, settings_.window_size);
+}
+
+void opengl3_display_impl::draw_quad(const fixed_quad& vertices, native_bitmap* source,
+                                     const render_state& state) {
+    queue(vertices.data(), 6, quad_indices, source, state, std::nullopt);
+}
+
+void opengl3_display_impl::draw_quad_clipped(const fixed_quad& vertices, native_bitmap* source,
+                                             const render_state& state, const rect<int>& clip) {
+    draw_mesh(vertices.size(), vertices.data(), 6, quad_indices, source, state, clip);
+}
+
+void opengl3_display_impl::draw_mesh(std::size_t vertex_count, const fixed_vertex* vertices,
+                                     std::size_t index_count, const std::uint16_t* indices,
+                                     native_bitmap* source, const render_state& state,
+                                     const rect<int>& clip) {
+    const std::uint16_t* end = indices + index_count;
+    const std::uint16_t* bad =
+        std::find_if(indices, end, [&](std::uint16_t i) { return i >= vertex_count; });
+    if (bad != end) {
+        if (!bad_mesh_logged_)
+            log_message(4, "Mesh index %s past its %s vertices: mesh not drawn.", *bad,
+                        vertex_count);
+        bad_mesh_logged_ = true;
+        return;
+    }
+    queue(vertices, index_count, indices, source, state, clip);
+}
+
+void opengl3_display_impl::flush() {
+    if (batcher_.empty())
+        return;
+    const std::size_t slot = ring_index_;
+    ring_index_ = (ring_index_ + 1) % ring_size;
+    try {
+        glBindBuffer(GL_ARRAY_BUFFER, buffers_[slot]);
+        const std::vector<float>& floats = batcher_.vertices();
+        const auto bytes = static_cast<GLsizeiptr>(floats.size() * sizeof(float));
+        // A buffer only grows: re-specifying it each time would cost a fresh allocation.
+        if (buffer_floats_[slot] < floats.size()) {
+            glBufferData(GL_ARRAY_BUFFER, bytes, floats.data(), GL_STREAM_DRAW);
+            log_opengl_errors_and_throw("glBufferData (vertices):");
+            buffer_floats_[slot] = floats.size();
+        } else {
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, floats.data());
+            log_opengl_errors_and_throw("glBufferSubData (vertices):");
+        }
+        constexpr GLsizei stride = floats_per_vertex * sizeof(float);
+        glEnableVertexAttribArray(0);
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+        glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(2 * sizeof(float)));
+        for (const batch& b : batcher_.batches()) {
+            cache_.scissor(b.clip, settings_.window_size.y);
+            draw_batch(b);
+        }
+        // Asked once for the whole queue: each question waits for the driver.
+        log_opengl_errors_and_throw("glDrawArrays:");
+    } catch (...) {
+        end_flush();
+        throw;
+    }
+    end_flush();
+}
+
+void opengl3_display_impl::end_flush() {
+    batcher_.clear();
+    cache_.scissor(std::nullopt, 0);
+    glDisableVertexAttribArray(0);
+    glDisableVertexAttribArray(1);
+}
+
+void opengl3_display_impl::draw_batch(const batch& b) {
+    unsigned texture = 0;
+    if (b.data) {
+        // The data keeps its texture while a batch refers to it; one of another driver (or
+        // none) cannot be drawn here.
+        const native_bitmap* native = b.data->native();
+        if (!native || native->owner() != this)
+            return;
+        texture = static_cast<const opengl3_bitmap*>(native)->texture;
+    }
+    const render_state& state = b.state;
+    const bool light = is_light_mode(state.mode);
+    const bool lit = !light && state.transforms[0] != state.transforms[1];
+    programs_[variant_of(texture != 0, lit)]->apply_state(
+        cache_, state, lit, texture, light_texture_, static_cast<float>(light_size_.x),
+        static_cast<float>(light_size_.y));
+    if (light)
+        bind_light_target();
+    else
+        bind_window_target();
+    const blend_setting blend = blend_of(state.mode);
+    cache_.blend(blend.source, blend.destination, blend.equation);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first_vertex),
+                 static_cast<GLsizei>(b.vertex_count));
+    ++draw_calls_;
+}
+
+void opengl3_display_impl::present() {
+    flush();
+    bind_window_target();
+    sdl::gl_swap_window(window_.get());
+    if (margins_)
+        glClear(GL_COLOR_BUFFER_BIT);
+}
+
+void opengl3_display_impl::clear(unsigned flags) {
+    flush();
+    GLbitfield window_bits = 0;
+    if (flags & clear_color)
+        window_bits |= GL_COLOR_BUFFER_BIT;
+    if (flags & clear_stencil)
+        window_bits |= GL_STENCIL_BUFFER_BIT;
+    if (window_bits) {
+        bind_window_target();
+        glClear(window_bits);
+    }
+    if (flags & clear_light) {
+        bind_light_target();
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+}
+
+bitmap opengl3_display_impl::read_pixels() {
+    flush();
+    bind_window_target();
+    const point size = settings_.window_size;
+    const std::int32_t width = std::max(size.x, 0), height = std::max(size.y, 0);
+    multi_array<unsigned int, 2> image(width, height);
+    log_opengl_errors_and_throw("unknown operation before glReadPixels");
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, image.elements.data());
+    log_opengl_errors_and_throw("glReadPixels");
+    for (unsigned int& p : image.elements) {
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&p);
+        p = std::uint32_t{bytes[0]} << 16 | std::uint32_t{bytes[1]} << 8 | bytes[2];
+    }
+    // GL's rows start at the bottom.
+    for (std::int32_t y = 0; y < height / 2; ++y)
+        std::swap_ranges(image.elements.begin() + std::ptrdiff_t(y) * width,
+                         image.elements.begin() + std::ptrdiff_t(y + 1) * width,
+                         image.elements.begin() + std::ptrdiff_t(height - 1 - y) * width);
+    return bitmap(image);
+}
+
+std::unique_ptr<display_impl> create_opengl3_display(const display_settings& settings) {
+    return std::make_unique<opengl3_display_impl>(settings);
+}
+
+}  // namespace tarvine::glimmora::opengl3_driver

@@ -1,0 +1,157 @@
+#include "tarvine/glimmora/opengl3/batcher.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tarvine/glimmora/bitmap.hpp"
+
+namespace tarvine::glimmora::opengl3_driver {
+namespace {
+
+constexpr std::uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
+constexpr point window{640, 480};
+
+fixed_vertex at(std::int32_t x, std::int32_t y, std::int32_t u = 0, std::int32_t v = 0) {
+    return {x * 65536, y * 65536, u * 65536, v * 65536};
+}
+
+const std::array<fixed_vertex, 4> corners{at(0, 0, 0, 0), at(320, 0, 64, 0), at(320, 240, 64, 32),
+                                          at(0, 240, 0, 32)};
+
+draw_request quad_of(bitmap_data* data, const render_state& state = {},
+                     std::optional<rect<int>> clip = std::nullopt) {
+    draw_request d;
+    d.vertices = corners.data();
+    d.index_count = 6;
+    d.indices = quad;
+    d.data = data;
+    d.texture_size = {64, 32};
+    d.state = state;
+    d.clip = clip;
+    return d;
+}
+
+TEST(Opengl3Batcher, EqualStateMergesAndEveryDifferenceSplits) {
+    bitmap a(64, 32), b(64, 32);
+    color_transform tint = make_color_transform(0x808080, 0, 0);
+    struct change {
+        std::string what;
+        std::function<void(draw_request&)> apply;
+        std::size_t batches;
+    };
+    const std::vector<change> cases{
+        {"nothing", [](draw_request&) {}, 1},
+        {"alpha", [](draw_request& d) { d.state.alpha = 128; }, 2},
+        {"mode", [](draw_request& d) { d.state.mode = draw_mode::add; }, 2},
+        {"transform 0", [&](draw_request& d) { d.state.transforms[0] = tint; }, 2},
+        {"transform 1", [&](draw_request& d) { d.state.transforms[1] = tint; }, 2},
+        {"mirror_x", [](draw_request& d) { d.state.mirror_x = true; }, 2},
+        {"mirror_y", [](draw_request& d) { d.state.mirror_y = true; }, 2},
+        {"swap_xy", [](draw_request& d) { d.state.swap_xy = true; }, 2},
+        {"other data", [&](draw_request& d) { d.data = &b.data(); }, 2},
+        {"a clip",
+         [](draw_request& d) {
+             d.clip = rect<int>{0, 0, 10, 10};
+         },
+         2},
+    };
+    for (const change& c : cases) {
+        batcher q;
+        q.add(quad_of(&a.data()), window);
+        draw_request second = quad_of(&a.data());
+        c.apply(second);
+        q.add(second, window);
+        ASSERT_EQ(q.batches().size(), c.batches) << c.what;
+        EXPECT_EQ(q.vertices().size(), 12 * floats_per_vertex) << c.what;
+        if (c.batches == 1)
+            EXPECT_EQ(q.batches()[0].vertex_count, 12u);
+        else
+            EXPECT_EQ(q.batches()[1].first_vertex, 6u) << c.what;
+    }
+}
+
+TEST(Opengl3Batcher, ClipsMergeOnlyWhenEqualAndFillsOnlyWithFills) {
+    batcher q;
+    const rect<int> clip{1, 2, 30, 40};
+    q.add(quad_of(nullptr, {}, clip), window);
+    q.add(quad_of(nullptr, {}, clip), window);
+    q.add(quad_of(nullptr, {}, rect<int>{1, 2, 30, 41}), window);
+    q.add(quad_of(nullptr), window);
+    q.add(quad_of(nullptr), window);
+    ASSERT_EQ(q.batches().size(), 3u);
+    EXPECT_EQ(q.batches()[0].vertex_count, 12u);
+    EXPECT_EQ(q.batches()[1].clip, (rect<int>{1, 2, 30, 41}));
+    EXPECT_EQ(q.batches()[2].clip, std::nullopt);
+    EXPECT_EQ(q.batches()[2].vertex_count, 12u);
+}
+
+TEST(Opengl3Batcher, InvisibleAndUnknownDrawsQueueNothingAndKeepTheLastBatchOpen) {
+    bitmap a(64, 32), empty_texture(0, 7);
+    batcher q;
+    q.add(quad_of(&a.data()), window);
+    render_state invisible;
+    invisible.alpha = 0;
+    q.add(quad_of(&a.data(), invisible), window);
+    for (std::int32_t mode : {-1, 7, 100}) {
+        render_state unknown;
+        unknown.mode = static_cast<draw_mode>(mode);
+        q.add(quad_of(&a.data(), unknown), window);
+    }
+    draw_request no_pixels = quad_of(&empty_texture.data());
+    no_pixels.texture_size = {0, 7};
+    q.add(no_pixels, window);
+    q.add(quad_of(&a.data()), window);
+    ASSERT_EQ(q.batches().size(), 1u);
+    EXPECT_EQ(q.batches()[0].vertex_count, 12u);
+}
+
+TEST(Opengl3Batcher, VerticesSpanTheWindowAndTheTexture) {
+    bitmap a(64, 32);
+    batcher q;
+    q.add(quad_of(&a.data()), window);
+    q.add(quad_of(nullptr), window);
+    const std::vector<float>& v = q.vertices();
+    ASSERT_EQ(v.size(), 12 * floats_per_vertex);
+    // Corner order 0, 1, 2, 0, 2, 3: the first triangle reaches the window's middle.
+    const std::vector<float> textured(v.begin(), v.begin() + 24);
+    EXPECT_EQ(textured, (std::vector<float>{-1, -1, 0, 0, 0, -1, 1, 0, 0,  0, 1, 1,  //
+                                            -1, -1, 0, 0, 0, 0,  1, 1, -1, 0, 0, 1}));
+    for (std::size_t i = 24; i < v.size(); i += 4) {
+        EXPECT_EQ(v[i + 2], 0.0f);
+        EXPECT_EQ(v[i + 3], 0.0f);
+    }
+    // Half a pixel lands between the two.
+    batcher fine;
+    const std::array<fixed_vertex, 1> half{fixed_vertex{32768, 32768, 32768, 32768}};
+    const std::uint16_t first = 0;
+    draw_request d = quad_of(&a.data());
+    d.vertices = half.data();
+    d.index_count = 1;
+    d.indices = &first;
+    fine.add(d, {2, 2});
+    EXPECT_EQ(fine.vertices(), (std::vector<float>{-0.5f, -0.5f, 0.5f / 64, 0.5f / 32}));
+}
+
+TEST(Opengl3Batcher, ABatchKeepsItsPixelDataUntilCleared) {
+    batcher q;
+    bitmap a(64, 32);
+    boost::intrusive_ptr<bitmap_data> watched(&a.data());
+    const long before = watched->use_count();
+    q.add(quad_of(&a.data()), window);
+    q.add(quad_of(&a.data()), window);
+    EXPECT_EQ(watched->use_count(), before + 1);
+    *a.pixel({0, 0}) = 0x00123456;  // the bitmap detaches; the queued draw keeps its pixels
+    EXPECT_NE(&a.data(), watched.get());
+    EXPECT_EQ(q.batches()[0].data, watched);
+    q.clear();
+    EXPECT_TRUE(q.empty());
+    EXPECT_TRUE(q.vertices().empty());
+    EXPECT_EQ(watched->use_count(), 1);
+}
+
+}  // namespace
+}  // namespace tarvine::glimmora::opengl3_driver

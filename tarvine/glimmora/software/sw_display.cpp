@@ -1,0 +1,164 @@
+#include "tarvine/glimmora/software/sw_display.hpp"
+
+#include <algorithm>
+#include <cstddef>
+
+#include <boost/throw_exception.hpp>
+
+#include "tarvine/core/log.hpp"
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/glimmora/bitmap_data.hpp"
+#include "tarvine/glimmora/exception.hpp"
+#include "tarvine/util/multi_array.hpp"
+
+namespace tarvine::glimmora::software_driver {
+
+namespace {
+
+std::uint8_t phase_counter = 0;
+
+pixel_source* source_of(native_bitmap* source) {
+    return source ? source->data() : nullptr;
+}
+
+// Each colour byte of `target` plus the one of `half`, saturating at 255; `half`'s bytes are at
+// most 0x7f and its top byte is 0, so the top byte of `target` stays.
+std::uint32_t add_saturated(std::uint32_t target, std::uint32_t half) {
+    const std::uint32_t sum = (target & 0x7f7f7f7fu) + half;  // no carry between bytes
+    const std::uint32_t high = target & 0x80808080u;
+    const std::uint32_t overflow = high & sum;
+    return (sum ^ high) | ((overflow >> 7) * 0xffu);
+}
+
+}  // namespace
+
+sw_display_impl::sw_display_impl(const display_settings& settings) : display_impl(settings) {
+    window_ = settings_.create_window(0);
+    if (!window_) {
+        log_message(4, "Failed to create window.");
+        BOOST_THROW_EXCEPTION(exception());
+    }
+    renderer_.reset(sdl::create_renderer(window_.get()));
+    if (!renderer_) {
+        log_message(4, "Failed to create renderer.");
+        BOOST_THROW_EXCEPTION(exception());
+    }
+    log_message(2, "Created renderer.");
+    sdl::pump_events();
+    resize();
+}
+
+sw_display_impl::~sw_display_impl() = default;
+
+std::uint8_t sw_display_impl::reflection_phase() {
+    return phase_counter;
+}
+
+pixel_target sw_display_impl::target() {
+    return {frame_.data(), light_.data(), width_, width_, height_};
+}
+
+void sw_display_impl::resize() {
+    log_message(1, "Getting new window surface.");
+    int width = 0, height = 0;
+    if (sdl::get_current_render_output_size(renderer_.get(), &width, &height)) {
+        width_ = std::max(width, 0);
+        height_ = std::max(height, 0);
+    }
+    log_message(1, "Creating %sx%s texture...", width_, height_);
+    sdl::unique_texture texture(sdl::create_texture(renderer_.get(), sdl::pixel_format_argb8888,
+                                                    sdl::texture_access::streaming, width_,
+                                                    height_));
+    // The top byte is transparency, not SDL's alpha: the texture replaces what is shown.
+    if (texture)
+        sdl::set_texture_blend_mode(texture.get(), sdl::blend_mode::none);
+    texture_ = std::move(texture);
+    if (texture_)
+        missing_texture_logged_ = false;
+    else
+        log_message(4, "Failed to create off-screen texture.");
+    const std::size_t elements = std::size_t(width_) * std::size_t(height_);
+    frame_.resize(elements);
+    light_.resize(elements);
+}
+
+std::unique_ptr<native_bitmap> sw_display_impl::create_native_bitmap(const bitmap& b) {
+    return std::make_unique<sw_bitmap>(b.data(), *this);
+}
+
+void sw_display_impl::fill(const rect<float>& area, std::uint32_t color,
+                           const render_state& state) {
+    software_driver::fill(target(), color, truncate_to_int(area), state);
+}
+
+void sw_display_impl::draw_quad_clipped(const fixed_quad& vertices, native_bitmap* source,
+                                        const render_state& state, const rect<int>& clip) {
+    software_driver::draw_quad_clipped(target(), vertices, source_of(source), state, clip);
+}
+
+void sw_display_impl::draw_quad(const fixed_quad& vertices, native_bitmap* source,
+                                const render_state& state) {
+    software_driver::draw_quad(target(), vertices, source_of(source), state);
+}
+
+void sw_display_impl::present() {
+    SDL_Renderer* renderer = renderer_.get();
+    if (!texture_) {
+        if (!missing_texture_logged_)
+            log_message(4, "Error updating texture: %s", "no off-screen texture");
+        missing_texture_logged_ = true;
+    } else {
+        const sdl::rect whole{0, 0, width_, height_};
+        if (!sdl::update_texture(texture_.get(), &whole, frame_.data(), width_ * 4))
+            log_message(4, "Error updating texture: %s", sdl::get_error());
+    }
+    if (!sdl::render_clear(renderer))
+        log_message(4, "Error clearing screen: %s", sdl::get_error());
+    if (texture_) {
+        const sdl::frect whole{0, 0, static_cast<float>(width_), static_cast<float>(height_)};
+        if (!sdl::render_texture(renderer, texture_.get(), &whole, &whole))
+            log_message(4, "Error rendering texture: %s", sdl::get_error());
+    }
+    sdl::render_present(renderer);
+}
+
+void sw_display_impl::clear(unsigned flags) {
+    if (flags & clear_light)
+        std::fill(light_.begin(), light_.end(), 0u);
+    if (flags & clear_color)
+        std::fill(frame_.begin(), frame_.end(), 0u);
+}
+
+bitmap sw_display_impl::read_pixels() {
+    multi_array<unsigned int, 2> image(width_, height_);
+    std::copy(frame_.begin(), frame_.end(), image.elements.begin());
+    return bitmap(image);
+}
+
+void sw_display_impl::render_reflection(const rect<int>& area, int line) {
+    const std::uint8_t phase = phase_counter++;
+    log_message(1, "sw_driver::render_reflection(%s, %s)", area, line);
+    // Cut to the frame: source runs then start at their own column and stay in their row.
+    const std::int32_t x0 = std::max(area.x0, 0), x1 = std::min(area.x1, width_);
+    const std::int32_t y0 = std::max(area.y0, 0), y1 = std::min(area.y1, height_);
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    ripple_.resize(std::size_t(height_) + 1);
+    for (std::size_t k = 0; k < ripple_.size(); ++k)
+        ripple_[k] = static_cast<std::uint8_t>((k - phase) & 3);
+    const std::int64_t mirrored = 2 * std::int64_t{line};
+    for (std::int32_t y = y0; y < y1; ++y) {
+        const std::int64_t s = std::clamp<std::int64_t>(
+            mirrored - y + ripple_[std::size_t(y)] - ripple_[std::size_t(y) + 1], 0, height_ - 1);
+        std::uint32_t* row = frame_.data() + std::size_t(y) * std::size_t(width_);
+        const std::uint32_t* source = frame_.data() + std::size_t(s) * std::size_t(width_);
+        for (std::int32_t x = x0; x < x1; ++x)
+            row[x] = add_saturated(row[x], (source[x] >> 1) & 0x7f7f7fu);
+    }
+}
+
+std::unique_ptr<display_impl> create_sw_display(const display_settings& settings) {
+    return std::make_unique<sw_display_impl>(settings);
+}
+
+}  // namespace tarvine::glimmora::software_driver

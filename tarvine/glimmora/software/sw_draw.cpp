@@ -1,0 +1,141 @@
+#include "tarvine/glimmora/software/sw_draw.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "tarvine/glimmora/software/pixel_source.hpp"
+#include "tarvine/glimmora/software/polygon.hpp"
+#include "tarvine/glimmora/software/scaled_blit.hpp"
+#include "tarvine/glimmora/software/unscaled.hpp"
+
+namespace tarvine::glimmora::software_driver {
+
+namespace {
+
+bool empty(const rect<std::int64_t>& r) {
+    return r.x0 >= r.x1 || r.y0 >= r.y1;
+}
+
+rect<std::int64_t> widen(const rect<std::int32_t>& r) {
+    return {r.x0, r.y0, r.x1, r.y1};
+}
+
+rect<std::int64_t> intersect(const rect<std::int64_t>& a, const rect<std::int64_t>& b) {
+    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
+}
+
+rect<std::int64_t> bounds(const pixel_target& t) {
+    return {0, 0, t.width, t.height};
+}
+
+rect<std::int32_t> narrow(const rect<std::int64_t>& r) {
+    return {static_cast<std::int32_t>(r.x0), static_cast<std::int32_t>(r.y0),
+            static_cast<std::int32_t>(r.x1), static_cast<std::int32_t>(r.y1)};
+}
+
+std::ptrdiff_t offset_of(const pixel_target& t, std::int64_t x, std::int64_t y) {
+    return static_cast<std::ptrdiff_t>(y * t.pitch + x);
+}
+
+bool to_fixed(float value, std::int32_t& fixed) {
+    const float scaled = value * 65536.0f;
+    if (!(scaled >= -2147483648.0f && scaled < 2147483648.0f))
+        return false;
+    fixed = static_cast<std::int32_t>(scaled);
+    return true;
+}
+
+}  // namespace
+
+bool setup_blit(std::array<quad_corner, 4>& corners, const rect<float>& destination,
+                const rect<float>& source, const render_state& state) {
+    float u_left = source.x0, u_right = source.x1, v_top = source.y0, v_bottom = source.y1;
+    if (state.mirror_x)
+        std::swap(u_left, u_right);
+    if (state.mirror_y)
+        std::swap(v_top, v_bottom);
+    const float x[] = {destination.x0, destination.x1, destination.x1, destination.x0};
+    const float y[] = {destination.y0, destination.y0, destination.y1, destination.y1};
+    float u[] = {u_left, u_right, u_right, u_left};
+    float v[] = {v_top, v_top, v_bottom, v_bottom};
+    if (state.swap_xy) {
+        std::rotate(std::begin(u), std::begin(u) + 1, std::end(u));
+        std::rotate(std::begin(v), std::begin(v) + 1, std::end(v));
+    }
+    std::array<quad_corner, 4> made;
+    for (int i = 0; i < 4; ++i)
+        if (!to_fixed(x[i], made[i].x) || !to_fixed(y[i], made[i].y) ||
+            !to_fixed(u[i], made[i].u) || !to_fixed(v[i], made[i].v))
+            return false;
+    corners = made;
+    return true;
+}
+
+void draw_bitmap(const pixel_target& target, pixel_source& source,
+                 const rect<std::int32_t>& destination, const rect<std::int32_t>& source_rect,
+                 const render_state& state) {
+    const rect<std::int64_t> dst = widen(destination), src = widen(source_rect);
+    if (empty(dst) || empty(src) || source.empty())
+        return;
+    const rect<std::int64_t> pixels{0, 0, source.width(), source.height()};
+    if (!state.mirror_x && !state.mirror_y && !state.swap_xy &&
+        dst.x1 - dst.x0 == src.x1 - src.x0 && dst.y1 - dst.y0 == src.y1 - src.y0) {
+        // Source pixel (x, y) lands on (x + dx, y + dy): keep what lies in the target and comes
+        // from the bitmap.
+        const std::int64_t dx = dst.x0 - src.x0, dy = dst.y0 - src.y0;
+        const rect<std::int64_t> drawn =
+            intersect(intersect(intersect(dst, bounds(target)),
+                                {src.x0 + dx, src.y0 + dy, src.x1 + dx, src.y1 + dy}),
+                      {pixels.x0 + dx, pixels.y0 + dy, pixels.x1 + dx, pixels.y1 + dy});
+        if (empty(drawn))
+            return;
+        const std::ptrdiff_t at = offset_of(target, drawn.x0, drawn.y0);
+        draw_unscaled(target.color + at, target.light + at, target.pitch, &source, state,
+                      narrow({drawn.x0 - dx, drawn.y0 - dy, drawn.x1 - dx, drawn.y1 - dy}));
+        return;
+    }
+    if (empty(intersect(src, pixels)))
+        return;
+    std::array<quad_corner, 4> corners;
+    const auto to_float = [](const rect<std::int32_t>& r) {
+        return rect<float>{static_cast<float>(r.x0), static_cast<float>(r.y0),
+                           static_cast<float>(r.x1), static_cast<float>(r.y1)};
+    };
+    if (!setup_blit(corners, to_float(destination), to_float(source_rect), state))
+        return;
+    // The scaled blit takes its corners as top-left, top-right, bottom-left, bottom-right.
+    std::swap(corners[2], corners[3]);
+    draw_scaled(target.color, target.light, target.pitch, source, state, corners,
+                narrow(bounds(target)));
+}
+
+void fill(const pixel_target& target, std::uint32_t color, const rect<std::int32_t>& area,
+          const render_state& state) {
+    const rect<std::int64_t> r = intersect(widen(area), bounds(target));
+    if (empty(r))
+        return;
+    render_state filled = state;
+    const color_transform multiply = make_color_transform(color, 0, 0);
+    for (int i = 0; i < 2; ++i)
+        filled.set_color_transform(i, compose_color_transforms(multiply, state.color_transform(i)));
+    const std::ptrdiff_t at = offset_of(target, r.x0, r.y0);
+    draw_unscaled(target.color + at, target.light + at, target.pitch, nullptr, filled,
+                  narrow({0, 0, r.x1 - r.x0, r.y1 - r.y0}));
+}
+
+void draw_quad(const pixel_target& target, const std::array<quad_corner, 4>& corners,
+               pixel_source* source, const render_state& state) {
+    draw_polygon_clipped(target.color, target.light, target.pitch, source, state, corners.data(), 4,
+                         narrow(bounds(target)));
+}
+
+void draw_quad_clipped(const pixel_target& target, const std::array<quad_corner, 4>& corners,
+                       pixel_source* source, const render_state& state,
+                       const rect<std::int32_t>& clip) {
+    const rect<std::int64_t> r = intersect(widen(clip), bounds(target));
+    if (!empty(r))
+        draw_polygon_clipped(target.color, target.light, target.pitch, source, state,
+                             corners.data(), 4, narrow(r));
+}
+
+}  // namespace tarvine::glimmora::software_driver

@@ -1,0 +1,11 @@
+#include "tarvine/libs/sdl/sdl_mouse.hpp"
+
+#include <SDL.h>
+
+namespace tarvine::sdl {
+
+std::uint32_t get_mouse_buttons() {
+    return SDL_GetMouseState(nullptr, nullptr);
+}
+
+}  // namespace tarvine::sdl

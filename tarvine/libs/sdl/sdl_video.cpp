@@ -1,0 +1,142 @@
+#include "tarvine/libs/sdl/sdl_video.hpp"
+
+#include <SDL.h>
+
+#include <cmath>
+
+#include "tarvine/libs/sdl/sdl_testing.hpp"
+
+namespace tarvine::sdl {
+
+static_assert(std::uint32_t{window_fullscreen} == std::uint32_t{SDL_WINDOW_FULLSCREEN});
+static_assert(std::uint32_t{window_opengl} == std::uint32_t{SDL_WINDOW_OPENGL});
+static_assert(std::uint32_t{window_resizable} == std::uint32_t{SDL_WINDOW_RESIZABLE});
+static_assert(std::uint32_t{window_minimized} == std::uint32_t{SDL_WINDOW_MINIMIZED});
+static_assert(std::uint32_t{window_maximized} == std::uint32_t{SDL_WINDOW_MAXIMIZED});
+static_assert(std::uint32_t{window_input_focus} == std::uint32_t{SDL_WINDOW_INPUT_FOCUS});
+static_assert(std::uint32_t{window_mouse_focus} == std::uint32_t{SDL_WINDOW_MOUSE_FOCUS});
+static_assert(pixel_format_argb8888 == SDL_PIXELFORMAT_ARGB8888);
+
+namespace {
+
+display_mode from_sdl(display_id display, const SDL_DisplayMode& mode) {
+    return {display, mode.format, mode.w, mode.h, 1.0f, static_cast<float>(mode.refresh_rate)};
+}
+
+SDL_DisplayMode to_sdl(const display_mode& mode) {
+    SDL_DisplayMode m{};
+    m.format = mode.format;
+    m.w = mode.width;
+    m.h = mode.height;
+    // SDL2 counts whole hertz; rates past the int range ask for the highest anyway.
+    m.refresh_rate = mode.refresh_rate >= 2147483647.0f ? 2147483647
+                     : mode.refresh_rate > 0.0f ? static_cast<int>(std::lround(mode.refresh_rate))
+                                                : 0;
+    return m;
+}
+
+}  // namespace
+
+display_id get_primary_display() {
+    return 0;
+}
+
+std::optional<display_mode> get_desktop_display_mode(display_id display) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(display, &mode) != 0)
+        return std::nullopt;
+    return from_sdl(display, mode);
+}
+
+std::optional<display_mode> get_closest_fullscreen_display_mode(display_id display, int width,
+                                                                int height, float refresh_rate,
+                                                                bool) {
+    const SDL_DisplayMode wanted = to_sdl({display, 0, width, height, 1.0f, refresh_rate});
+    SDL_DisplayMode closest;
+    if (SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr)
+        return std::nullopt;
+    return from_sdl(display, closest);
+}
+
+std::vector<display_mode> get_fullscreen_display_modes(display_id display) {
+    std::vector<display_mode> modes;
+    const int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count; ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(display, i, &mode) == 0)
+            modes.push_back(from_sdl(display, mode));
+    }
+    return modes;
+}
+
+std::string get_error() {
+    return SDL_GetError();
+}
+
+SDL_Window* create_window(const char* title, int width, int height, std::uint32_t flags) {
+    if (detail::take_injected_failure(creation::window))
+        return nullptr;
+    SDL_Window* window = SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                          width, height, flags);
+    if (window)
+        detail::count_created(creation::window);
+    return window;
+}
+
+void destroy_window(SDL_Window* window) {
+    if (!window)
+        return;
+    SDL_DestroyWindow(window);
+    detail::count_destroyed(creation::window);
+}
+
+bool set_window_fullscreen_mode(SDL_Window* window, const display_mode& mode) {
+    const SDL_DisplayMode m = to_sdl(mode);
+    return SDL_SetWindowDisplayMode(window, &m) == 0;
+}
+
+bool set_window_fullscreen(SDL_Window* window, bool fullscreen) {
+    return SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN : 0) == 0;
+}
+
+void set_window_size(SDL_Window* window, int width, int height) {
+    SDL_SetWindowSize(window, width, height);
+}
+
+void get_window_size(SDL_Window* window, int* width, int* height) {
+    SDL_GetWindowSize(window, width, height);
+}
+
+void get_window_size_in_pixels(SDL_Window* window, int* width, int* height) {
+    SDL_GetWindowSizeInPixels(window, width, height);
+}
+
+void set_window_minimum_size(SDL_Window* window, int width, int height) {
+    SDL_SetWindowMinimumSize(window, width, height);
+}
+
+void set_window_maximum_size(SDL_Window* window, int width, int height) {
+    SDL_SetWindowMaximumSize(window, width, height);
+}
+
+std::uint32_t get_window_flags(SDL_Window* window) {
+    return SDL_GetWindowFlags(window);
+}
+
+void set_window_title(SDL_Window* window, const char* title) {
+    SDL_SetWindowTitle(window, title);
+}
+
+void set_window_icon(SDL_Window* window, SDL_Surface* icon) {
+    SDL_SetWindowIcon(window, icon);
+}
+
+void raise_window(SDL_Window* window) {
+    SDL_RaiseWindow(window);
+}
+
+void pump_events() {
+    SDL_PumpEvents();
+}
+
+}  // namespace tarvine::sdl

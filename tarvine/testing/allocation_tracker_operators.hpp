@@ -1,0 +1,29 @@
+#pragma once
+
+// The test program's replacement of the global operator new and delete for the allocation
+// tracker. Defines them: include it in exactly one source file of a test program.
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "tarvine/testing/allocation_tracker.hpp"
+
+// Kept out of line: inlined, the compiler would see memory from operator new reach free().
+void* operator new(std::size_t size) {
+    return tarvine::testing::allocations::allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return tarvine::testing::allocations::allocate(size);
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// Process-wide state that is set once per run (the command line, the per-user directory, the
+// date override) has to start fresh for each test that sets it, so such tests run their body in
+// a forked child. Failed expectations in the child are repeated on its standard error, which
+// the parent shows, and turn into a non-zero exit status, which fails the test in the parent.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tarvine/testing/temp_dir.hpp"
+
+namespace tarvine::testing {
+
+// Runs the body, reports the outcome on standard error and ends the child process.
+template <class Body>
+[[noreturn]] void run_child_body(const Body& body) {
+    body();
+    // The parent shows only the child's standard error, so the failures are repeated there.
+    const auto& result = *::testing::UnitTest::GetInstance()->current_test_info()->result();
+    for (int i = 0; i < result.total_part_count(); ++i) {
+        const auto& part = result.GetTestPartResult(i);
+        if (part.failed())
+            std::fprintf(stderr, "%s:%d: %s\n", part.file_name() ? part.file_name() : "?",
+                         part.line_number(), part.summary());
+    }
+    const bool failed = ::testing::Test::HasFailure();
+    std::fputs(failed ? "child failed\n" : "child passed\n", stderr);
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(failed ? 1 : 0);
+}
+
+#define TARVINE_IN_CHILD_PROCESS(...)                                       \
+    do {                                                                    \
+        const auto tarvine_child_body = [&] { __VA_ARGS__; };               \
+        EXPECT_EXIT(::tarvine::testing::run_child_body(tarvine_child_body), \
+                    ::testing::ExitedWithCode(0), "child passed");          \
+    } while (false)
+
+// An argv array over copies of the texts, for set_command_line.
+class argv_array {
+public:
+    explicit argv_array(std::vector<std::string> texts) : texts_(std::move(texts)) {
+        for (auto& text : texts_)
+            pointers_.push_back(text.data());
+        pointers_.push_back(nullptr);
+    }
+    int argc() const { return static_cast<int>(texts_.size()); }
+    char** argv() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> texts_;
+    std::vector<char*> pointers_;
+};
+
+}  // namespace tarvine::testing
