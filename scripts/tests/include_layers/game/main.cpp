@@ -1,0 +1,3 @@
+#include "game/ui/menu.hpp"
+
+#include <SDL.h>

@@ -1,0 +1,3 @@
+#include "tarvine/core/log.hpp"
+
+#include <tarvine/util/grid.hpp>

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "tarvine/image/multi_array.hpp"

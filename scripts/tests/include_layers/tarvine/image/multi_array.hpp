@@ -1,0 +1,3 @@
+#pragma once
+
+#include "tarvine/util/grid.hpp"

@@ -1,0 +1,3 @@
+#include "tarvine/core/log.hpp"
+
+#include <SDL.h>

@@ -1,0 +1,4 @@
+#include "grid.hpp"
+
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/util/tests/grid_fixture.hpp"

@@ -1,0 +1,2 @@
+#include "tarvine/testing/picture_check.hpp"
+#include "tools/nowhere.hpp"
