@@ -121,19 +121,17 @@ bool read_header(png_structp png, png_infop info, png_input* input) {
 
 // Every colour type and depth reaches the rows as 8-bit R, G, B or R, G, B, A: 16-bit samples
 // keep their high byte, packed and palette samples are expanded, a tRNS chunk becomes an alpha
-// channel, grey becomes RGB, and samples with an sBIT chunk are shifted down to their significant
-// bits. These are the effects of png_read_png's transforms STRIP_16, PACKING, EXPAND, SHIFT and
-// GRAY_TO_RGB; its steps are taken one by one here so that the size is checked before the image
-// is allocated, and the rows land in the image itself.
+// channel, and grey becomes RGB. These are the effects of png_read_png's transforms STRIP_16,
+// PACKING, EXPAND and GRAY_TO_RGB; its steps are taken one by one here so that the size is
+// checked before the image is allocated, and the rows land in the image itself. An sBIT chunk
+// is left alone: the samples already span the full range, and shifting them down to their
+// significant bits would leave a 5-bit image dark and nearly transparent.
 bool set_transforms(png_structp png, png_infop info, int* passes, png_size_t* row_bytes) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_strip_16(png);
     png_set_packing(png);
     png_set_expand(png);
-    png_color_8p significant_bits = nullptr;
-    if (png_get_sBIT(png, info, &significant_bits))
-        png_set_shift(png, significant_bits);
     png_set_gray_to_rgb(png);
     *passes = png_set_interlace_handling(png);
     png_read_update_info(png, info);

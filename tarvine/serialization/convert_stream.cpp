@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "tarvine/serialization/coder.hpp"
+#include "tarvine/serialization/nesting.hpp"
 
 namespace tarvine {
 
@@ -16,6 +17,11 @@ std::string convert_serialization_stream(const std::string& source, int target_f
 
     // Open containers, innermost last: true for an inline object, false for an array.
     std::vector<bool> open;
+    // Checked before the opening is read, so that the error points at it.
+    const auto check_depth = [&] {
+        if (open.size() >= static_cast<std::size_t>(max_stream_nesting))
+            in->fail("Nesting too deep.");
+    };
     std::int32_t objects = 0;
     while (true) {
         while (in->at_end()) {
@@ -41,11 +47,13 @@ std::string convert_serialization_stream(const std::string& source, int target_f
         } else if (in->at_object_reference()) {
             out->write_object_reference(in->read_object_reference());
         } else if (in->at_inline_object()) {
+            check_depth();
             const qstring class_id = in->begin_inline_object(objects);
             out->begin_inline_object(objects, class_id);
             open.push_back(true);
             ++objects;
         } else if (in->at_array()) {
+            check_depth();
             out->begin_array();
             in->begin_array();
             open.push_back(false);

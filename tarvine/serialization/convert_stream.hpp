@@ -7,7 +7,8 @@
 // a number without a decimal point or exponent is copied as an integer.
 //
 // Failures are the decoder's parse_error ("Unrecognized element in serialization stream." for an
-// element no probe knows) or the encoder's serialization_error for a field name the target
+// element no probe knows, "Nesting too deep." for an array or inline object opened inside
+// max_stream_nesting others) or the encoder's serialization_error for a field name the target
 // cannot hold.
 
 #include <string>

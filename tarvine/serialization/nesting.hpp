@@ -9,6 +9,12 @@ namespace tarvine::serialization_detail {
 // graphs, so only damaged or hostile data meets the reader's bound.
 constexpr int max_nesting = 1024;
 
+// How deeply arrays and inline objects may nest in a stream that is copied element by element,
+// without knowing the reader's levels. Each level the reader counts opens at most two of them (a
+// translatable text's own array and its argument list), so every stream the writer makes fits,
+// and the text format, which indents each line by its depth, stays within a few megabytes.
+constexpr int max_stream_nesting = 2 * max_nesting;
+
 // One more level of nesting for as long as it lives. When that level would pass max_nesting,
 // `too_deep` runs instead, and must raise.
 class nesting_level {

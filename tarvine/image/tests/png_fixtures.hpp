@@ -29,7 +29,8 @@ struct png_fixture {
     // The rows as the file holds them: packed samples, 16-bit ones high byte first.
     std::vector<unsigned char> samples;
     std::vector<png_color> palette;
-    std::vector<png_byte> palette_alpha;  // tRNS
+    std::vector<png_byte> palette_alpha;             // tRNS
+    std::optional<png_color_16> transparent_colour;  // tRNS of grey and RGB images
     std::optional<png_color_8> significant_bits;
     std::vector<png_fixture_text> texts;
     std::optional<png_time> time;
@@ -56,6 +57,10 @@ inline bool write(png_structp png, png_infop info, const png_fixture* f, std::st
     if (!f->palette_alpha.empty())
         png_set_tRNS(png, info, f->palette_alpha.data(), static_cast<int>(f->palette_alpha.size()),
                      nullptr);
+    if (f->transparent_colour) {
+        png_color_16 colour = *f->transparent_colour;
+        png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
     if (f->significant_bits) {
         png_color_8 bits = *f->significant_bits;
         png_set_sBIT(png, info, &bits);
@@ -76,15 +81,19 @@ inline bool write(png_structp png, png_infop info, const png_fixture* f, std::st
 
 }  // namespace png_fixture_detail
 
-inline std::size_t png_fixture_row_size(const png_fixture& f) {
-    int channels = 1;
+// Samples per pixel as the file holds them.
+inline int png_fixture_channels(const png_fixture& f) {
     if (f.colour_type == PNG_COLOR_TYPE_RGB)
-        channels = 3;
-    else if (f.colour_type == PNG_COLOR_TYPE_RGB_ALPHA)
-        channels = 4;
-    else if (f.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
-        channels = 2;
-    return (std::size_t{f.width} * channels * f.bit_depth + 7) / 8;
+        return 3;
+    if (f.colour_type == PNG_COLOR_TYPE_RGB_ALPHA)
+        return 4;
+    if (f.colour_type == PNG_COLOR_TYPE_GRAY_ALPHA)
+        return 2;
+    return 1;
+}
+
+inline std::size_t png_fixture_row_size(const png_fixture& f) {
+    return (std::size_t{f.width} * png_fixture_channels(f) * f.bit_depth + 7) / 8;
 }
 
 // The file; empty when libpng refused to write it.

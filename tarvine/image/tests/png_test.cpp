@@ -60,7 +60,7 @@ bool read_png_whole(png_structp png, png_infop info, memory_input* input) {
     png_set_read_fn(png, input, read_memory);
     png_read_png(png, info,
                  PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING | PNG_TRANSFORM_EXPAND |
-                     PNG_TRANSFORM_SHIFT | PNG_TRANSFORM_GRAY_TO_RGB,
+                     PNG_TRANSFORM_GRAY_TO_RGB,
                  nullptr);
     return true;
 }
@@ -175,7 +175,7 @@ TEST(Png, EveryColourTypeAndDepthDecodesTo8BitChannels) {
          one_bit,
          {0x00FFFFFF, 0, 0x00FFFFFF, 0, 0, 0x00FFFFFF, 0, 0x00FFFFFF, 0x00FFFFFF}},
         {"2-bit palette", two_bit_palette, {0x00090807, 0}},
-        {"sBIT shifts down", significant, {0x000F0F0F}},
+        {"sBIT keeps the full range", significant, {0x00F0F0F0}},
     };
     for (const case_& c : cases) {
         SCOPED_TRACE(c.label);
@@ -185,6 +185,141 @@ TEST(Png, EveryColourTypeAndDepthDecodesTo8BitChannels) {
         EXPECT_EQ(image, array_of(static_cast<std::int32_t>(c.fixture.width), 1, c.pixels));
         EXPECT_EQ(image, decode_with_read_png(file));
     }
+}
+
+// libpng's simplified reader, whose straight R, G, B, A bytes become engine pixels by the formula.
+pixel_array decode_with_simplified_reader(const std::string& file, const png_fixture& f) {
+    const std::vector<unsigned char> rgba = testing::read_png_rgba(file);
+    if (rgba.size() != std::size_t{f.width} * f.height * 4)
+        return {};
+    pixel_array image(static_cast<std::int32_t>(f.width), static_cast<std::int32_t>(f.height));
+    for (std::size_t i = 0; i < image.elements.size(); ++i)
+        image.elements[i] =
+            premultiplied(rgba[4 * i], rgba[4 * i + 1], rgba[4 * i + 2], rgba[4 * i + 3]);
+    return image;
+}
+
+// The pixels of a 16-bit fixture as the decoder promises them: the high byte of each sample, and
+// a tRNS colour matched on all 16 bits. The simplified reader cannot stand in here: it takes
+// 16-bit samples for linear light and gives them back gamma-encoded (0x8000 becomes 0xBA), and
+// told they are sRGB it rounds where the decoder truncates (0xC000 becomes 0xBF).
+pixel_array pixels_of_16_bit_samples(const png_fixture& f) {
+    const int channels = testing::png_fixture_channels(f);
+    const bool colour = channels >= 3, alpha = channels % 2 == 0;
+    pixel_array image(static_cast<std::int32_t>(f.width), static_cast<std::int32_t>(f.height));
+    for (png_uint_32 y = 0; y < f.height; ++y)
+        for (png_uint_32 x = 0; x < f.width; ++x) {
+            const unsigned char* p =
+                f.samples.data() + (std::size_t{y} * f.width + x) * channels * 2;
+            const auto sample = [p](int c) { return unsigned{p[2 * c]} << 8 | p[2 * c + 1]; };
+            const unsigned r = sample(0), g = colour ? sample(1) : r, b = colour ? sample(2) : r;
+            unsigned a = alpha ? sample(channels - 1) >> 8 : 255;
+            if (const auto& key = f.transparent_colour;
+                key &&
+                (colour ? r == key->red && g == key->green && b == key->blue : r == key->gray))
+                a = 0;
+            image(x, y) = premultiplied(r >> 8, g >> 8, b >> 8, a);
+        }
+    return image;
+}
+
+// Deterministic bytes that reach every value of the small depths.
+std::vector<unsigned char> noise(std::size_t count, std::uint32_t seed) {
+    std::vector<unsigned char> bytes(count);
+    for (unsigned char& byte : bytes) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<unsigned char>(seed >> 16);
+    }
+    return bytes;
+}
+
+enum class png_extra { none, transparency, significant_bits };
+
+// An 11 x 5 image of noise, odd-sized so that packed rows end inside a byte and every interlace
+// pass has pixels. tRNS makes the first pixel's colour (or the palette entries but the last)
+// transparent; sBIT declares fewer bits than the samples have: 5 for 8 and 16 bits and for
+// palette entries, one fewer for the small depths, 1 for alpha.
+png_fixture noise_fixture(int colour_type, int depth, bool interlaced, png_extra extra) {
+    png_fixture f;
+    f.width = 11;
+    f.height = 5;
+    f.bit_depth = depth;
+    f.colour_type = colour_type;
+    f.interlaced = interlaced;
+    const auto seed = static_cast<std::uint32_t>(colour_type * 100 + depth);
+    f.samples = noise(testing::png_fixture_row_size(f) * f.height, seed);
+    const bool palette = colour_type == PNG_COLOR_TYPE_PALETTE;
+    if (palette) {
+        const std::vector<unsigned char> colours = noise(3 << depth, seed + 1);
+        for (std::size_t i = 0; i < colours.size(); i += 3)
+            f.palette.push_back({colours[i], colours[i + 1], colours[i + 2]});
+    }
+    if (extra == png_extra::transparency && palette) {
+        for (std::size_t i = 0; i + 1 < f.palette.size(); ++i)
+            f.palette_alpha.push_back(static_cast<png_byte>(i * 97));
+    } else if (extra == png_extra::transparency) {
+        const auto first = [&f](int c) -> png_uint_16 {
+            if (f.bit_depth == 16)
+                return static_cast<png_uint_16>(f.samples[2 * c] << 8 | f.samples[2 * c + 1]);
+            return static_cast<png_uint_16>(f.samples[c] >> (8 - f.bit_depth));
+        };
+        png_color_16 key{};
+        if (colour_type == PNG_COLOR_TYPE_RGB) {
+            key.red = first(0);
+            key.green = first(1);
+            key.blue = first(2);
+        } else {
+            key.gray = first(0);
+        }
+        f.transparent_colour = key;
+    } else if (extra == png_extra::significant_bits) {
+        const auto bits = static_cast<png_byte>(depth < 8 && !palette ? depth - 1 : 5);
+        f.significant_bits = png_color_8{bits, bits, bits, bits, 1};
+    }
+    return f;
+}
+
+TEST(Png, EveryLayoutDecodesLikeTheReferenceReader) {
+    struct layout {
+        const char* name;
+        int colour_type;
+        std::vector<int> depths;
+    };
+    const layout layouts[] = {
+        {"grey", PNG_COLOR_TYPE_GRAY, {1, 2, 4, 8, 16}},
+        {"grey and alpha", PNG_COLOR_TYPE_GRAY_ALPHA, {8, 16}},
+        {"palette", PNG_COLOR_TYPE_PALETTE, {1, 2, 4, 8}},
+        {"RGB", PNG_COLOR_TYPE_RGB, {8, 16}},
+        {"RGBA", PNG_COLOR_TYPE_RGB_ALPHA, {8, 16}},
+    };
+    const std::pair<png_extra, const char*> extras[] = {
+        {png_extra::none, ""},
+        {png_extra::transparency, ", tRNS"},
+        {png_extra::significant_bits, ", sBIT"},
+    };
+    for (const layout& l : layouts)
+        for (const int depth : l.depths)
+            for (const bool interlaced : {false, true})
+                for (const auto& [extra, extra_name] : extras) {
+                    const bool has_alpha = (l.colour_type & PNG_COLOR_MASK_ALPHA) != 0;
+                    const bool palette = l.colour_type == PNG_COLOR_TYPE_PALETTE;
+                    // An alpha channel leaves tRNS no place, and one bit has none to spare.
+                    if ((extra == png_extra::transparency && has_alpha) ||
+                        (extra == png_extra::significant_bits && depth == 1 && !palette))
+                        continue;
+                    SCOPED_TRACE(std::string(l.name) + ", " + std::to_string(depth) + "-bit" +
+                                 (interlaced ? ", interlaced" : "") + extra_name);
+                    const png_fixture f = noise_fixture(l.colour_type, depth, interlaced, extra);
+                    const std::string file = write_png_fixture(f);
+                    ASSERT_FALSE(file.empty());
+                    const pixel_array image = decode_png(file);
+                    const pixel_array expected = depth == 16
+                                                     ? pixels_of_16_bit_samples(f)
+                                                     : decode_with_simplified_reader(file, f);
+                    ASSERT_EQ(image.width(), expected.width());
+                    ASSERT_EQ(image.height(), expected.height());
+                    EXPECT_EQ(image.elements, expected.elements);
+                }
 }
 
 TEST(Png, InterlacedImageDecodesLikeThePlainOne) {

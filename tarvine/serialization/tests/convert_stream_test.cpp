@@ -9,7 +9,9 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/serialization/coder.hpp"
+#include "tarvine/serialization/nesting.hpp"
 #include "tarvine/serialization/tests/serialization_test_support.hpp"
+#include "tarvine/testing/expect_error.hpp"
 
 namespace tarvine::serialization_test {
 namespace {
@@ -115,6 +117,71 @@ TEST_F(ConvertStream, AStrayEndStopsTheCopy) {
               "[\n  'a',\n  142,\n  1,\n],\n");
     EXPECT_EQ(convert_serialization_stream(qxbf_stream(bytes({0x01, 0xFF, 0x02, 0xFF})), 1),
               qxbf_stream(bytes({0x01, 0xFF})));
+}
+
+// `depth` arrays and inline objects inside one another, by turns, around one integer, written
+// straight by the encoder of the format.
+std::string nested(int depth, int format) {
+    const auto out = serialization_detail::make_encoder(format, qstring("a"));
+    for (int i = 0; i < depth; ++i) {
+        if (i % 2 == 0)
+            out->begin_array();
+        else
+            out->begin_inline_object(i / 2, qstring("node"));
+    }
+    out->write_int(7);
+    for (int i = depth; i-- > 0;) {
+        if (i % 2 == 0)
+            out->end_array();
+        else
+            out->end_inline_object();
+    }
+    out->end_stream();
+    return out->result();
+}
+
+TEST_F(ConvertStream, NestingDeeperThanTheBoundIsRefused) {
+    constexpr int bound = serialization_detail::max_stream_nesting;
+    constexpr int qxbf = serialization_detail::qxbf_format, text = 0;
+    struct case_ {
+        const char* name;
+        int source;
+        int target;
+    };
+    const case_ cases[] = {
+        {"qxbf to text", qxbf, text},
+        {"text to qxbf", text, qxbf},
+        {"qxbf to qxbf", qxbf, qxbf},
+        {"text to text", text, text},
+    };
+    // Indexed by format; the text at the bound is a few megabytes, so each is made once.
+    const std::string at_bound[] = {nested(bound, text), nested(bound, qxbf)};
+    const std::string beyond[] = {nested(bound + 1, text), nested(bound + 1, qxbf)};
+    for (const case_& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(convert_serialization_stream(at_bound[c.source], c.target), at_bound[c.target]);
+        testing::expect_error<parse_error>(
+            [&] { convert_serialization_stream(beyond[c.source], c.target); }, "Nesting too deep.");
+    }
+}
+
+TEST_F(ConvertStream, TheDeepestTextTheWriterMakesIsCopied) {
+    // Each text opens two arrays, its own and its argument list, and the writer refuses to nest
+    // more than 1024 of them.
+    istring deepest("leaf");
+    for (int i = 1; i < serialization_detail::max_nesting; ++i) {
+        istring outer("level");
+        outer.add_argument(deepest);
+        deepest = outer;
+    }
+    std::string binary, text;
+    for (const bool to_binary : {true, false}) {
+        object_writer out(to_binary ? binary : text, "a", to_binary);
+        out.write_istring(deepest);
+        out.finish();
+    }
+    EXPECT_EQ(convert_serialization_stream(binary, 0), text);
+    EXPECT_EQ(convert_serialization_stream(text, 1), binary);
 }
 
 struct failure_case {

@@ -459,14 +459,38 @@ managed_ptr chain(int depth) {
     return head;
 }
 
-// Text of `depth` inline nodes inside one another.
-std::string nested_nodes(int depth) {
+// Streams nested deeper than the converter copies: text written by hand, without the
+// indentation that grows with the depth, and qxbf element by element.
+std::string hostile_stream(bool binary, const std::string& text,
+                           const std::function<void(serialization_detail::encoder&)>& write) {
+    if (!binary)
+        return text;
+    const auto out =
+        serialization_detail::make_encoder(serialization_detail::qxbf_format, qstring("a"));
+    write(*out);
+    out->end_stream();
+    return out->result();
+}
+
+// `depth` inline nodes inside one another.
+std::string nested_nodes(int depth, bool binary) {
     std::string open, close;
     for (int i = 0; i < depth; ++i) {
         open += "&" + std::to_string(i) + " \"node\"(:value 0, :next ";
         close += "),";
     }
-    return text_stream(open + "null," + close + "\n");
+    return hostile_stream(binary, text_stream(open + "null," + close + "\n"),
+                          [depth](serialization_detail::encoder& out) {
+                              for (int i = 0; i < depth; ++i) {
+                                  out.begin_inline_object(i, qstring("node"));
+                                  out.write_field_name(qstring("value"));
+                                  out.write_int(0);
+                                  out.write_field_name(qstring("next"));
+                              }
+                              out.write_null();
+                              for (int i = 0; i < depth; ++i)
+                                  out.end_inline_object();
+                          });
 }
 
 TEST_P(ObjectGraph, GraphsNestedTooDeeplyAreNeitherWrittenNorRead) {
@@ -480,10 +504,7 @@ TEST_P(ObjectGraph, GraphsNestedTooDeeplyAreNeitherWrittenNorRead) {
     EXPECT_EQ(error_text([&] { out.write_object(too_deep); }), "Nesting too deep.");
 
     for (const int depth : {1025, 10000}) {
-        std::string hostile = nested_nodes(depth);
-        if (GetParam())
-            hostile = convert_serialization_stream(hostile, 1);
-        object_reader in(hostile, qstring("a"), "");
+        object_reader in(nested_nodes(depth, GetParam()), qstring("a"), "");
         EXPECT_EQ(error_text([&] { in.read_object_reference(); }), "Nesting too deep.") << depth;
     }
 }
@@ -537,9 +558,22 @@ TEST_P(ObjectGraph, ArgumentListsNestedTooDeeplyAreNeitherWrittenNorRead) {
         open += "[:key 'k', :translate_flag true, :domain '', :arguments [";
         close += "]]";
     }
-    std::string hostile = text_stream(open + close);
-    if (GetParam())
-        hostile = convert_serialization_stream(hostile, 1);
+    const std::string hostile = hostile_stream(
+        GetParam(), text_stream(open + close), [](serialization_detail::encoder& out) {
+            for (int i = 0; i < 1025; ++i) {
+                out.begin_array();
+                out.write_field_name(qstring("key"));
+                out.write_symbol(qstring("k"));
+                out.write_field_name(qstring("translate_flag"));
+                out.write_bool(true);
+                out.write_field_name(qstring("domain"));
+                out.write_symbol(qstring());
+                out.write_field_name(qstring("arguments"));
+                out.begin_array();
+            }
+            for (int i = 0; i < 2 * 1025; ++i)
+                out.end_array();
+        });
     object_reader deep(hostile, qstring("a"), "");
     istring text("");
     EXPECT_EQ(error_text([&] { deep.read_istring(text); }), "Nesting too deep.");
