@@ -51,10 +51,6 @@ void draw_bitmap_subpixel_part(const glimmora::bitmap& b, std::int32_t x, std::i
     if (flags & draw_quarter_turn) {
         c.translate(size.y, 0);
         c.rotate(1);
-        // The context turns positions clockwise, but the orientation it hands the blit (mirror
-        // top to bottom, then the corners moved back one) is that turn mirrored left to right:
-        // pixel (u, v) would land on (h - 1 - v, w - 1 - u) instead of (h - 1 - v, u).
-        c.state.mirror_x = !c.state.mirror_x;
     }
     if (flags & draw_mirror_x) {
         c.translate(size.x, 0);

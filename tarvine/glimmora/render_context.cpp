@@ -176,7 +176,15 @@ void render_context::rotate(int turns) {
         const rect<float> h = local_clip;
         factor = {factor.y, -factor.x};
         local_clip = {h.y0, -h.x1, h.y1, -h.x0};
-        state.mirror_y = !state.mirror_y;
+        // The blit mirrors the source, then turns it a quarter counter-clockwise when swap_xy is
+        // set. This turn comes before both, so each mirror moves to the other axis, and it is
+        // three of the blit's quarters: one and a half turn (both mirrors) without swap_xy; with
+        // it, the two turns undo each other.
+        std::swap(state.mirror_x, state.mirror_y);
+        if (!state.swap_xy) {
+            state.mirror_x = !state.mirror_x;
+            state.mirror_y = !state.mirror_y;
+        }
         state.swap_xy = !state.swap_xy;
     }
 }

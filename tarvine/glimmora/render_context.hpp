@@ -60,7 +60,9 @@ struct render_context {
     void scale(const rational& sx, const rational& sy);
     void mirror_x();
     void mirror_y();
-    // Bit value 2: a half turn; bit value 1: a quarter turn; a half turn first.
+    // Bit value 2: a half turn; bit value 1: a quarter turn clockwise; a half turn first. The
+    // state's flags turn with the positions: after a quarter turn, pixel (u, v) of a w by h
+    // bitmap lands on (h - 1 - v, u) of the h by w area it covers.
     void rotate(int turns);
     // Makes local `source` cover what local `destination` covers now, then clips to it.
     void map_rect(const rect<float>& destination, const rect<float>& source);

@@ -247,25 +247,70 @@ TEST_F(DrawHelpers, SubPixelOutlineShiftsEachCorner) {
     EXPECT_EQ(first_difference(target_, expected), "");
 }
 
-// Positions and sizes at the ends of the 32-bit range: the sums are taken in 64 bits, the
-// whole-pixel arguments wrap when multiplied by 256; nothing may overflow (the sanitizers watch).
+// Positions and sizes at the ends of the 32-bit range, on a small canvas at the target's origin.
+// The sums of sub-pixel values are taken in 64 bits: an area that starts near the canvas and
+// reaches past 2^31 covers it, instead of wrapping round to nothing. The whole-pixel arguments
+// wrap when multiplied by 256, so that a size of 2^31 - 1 is -1 and draws nothing.
 TEST_F(DrawHelpers, ExtremePositionsAndSizes) {
     constexpr std::int32_t max = std::numeric_limits<std::int32_t>::max();
     constexpr std::int32_t min = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t width = 6, height = 5;
+    constexpr std::uint32_t white = 0x00ffffff;
+    const struct {
+        std::int32_t value;
+        std::int32_t wrapped;  // the value as a whole-pixel argument: the pixel of value * 256
+    } values[] = {{min, 0}, {min + 1, 1}, {-1, -1}, {0, 0}, {1, 1}, {max - 1, -2}, {max, -1}};
     const bitmap image = small_image();
-    const std::int32_t values[] = {min, min + 1, -1, 0, max - 1, max};
-    for (const std::int32_t a : values)
-        for (const std::int32_t b : values) {
-            draw_bitmap_subpixel_part(image, a, b, b, a, max, max, draw_quarter_turn);
-            draw_bitmap_part(image, a, b, b, a, max, max);
-            draw_bitmap(image, a, b);
-            fill_rect(a, b, max, max, 0x00ffffff);
-            fill_rect_subpixel(a, b, max, max, 0x00ffffff);
-            draw_rect(a, b, max, max, 0x00ffffff);
-            draw_rect_subpixel(a, b, max, max, 0x00ffffff);
+    const picture nothing(width, height);
+    const auto check = [&](const char* name, const auto& draw, const picture& expected) {
+        SCOPED_TRACE(name);
+        target_ = bitmap(width, height);
+        canvas = glimmora::render_context(target_);
+        draw();
+        EXPECT_EQ(first_difference(target_, expected), "");
+    };
+    for (const auto& a : values)
+        for (const auto& b : values) {
+            SCOPED_TRACE(std::to_string(a.value) + ", " + std::to_string(b.value));
+            const std::int32_t x = a.value, y = b.value;
+            // Sub-pixel positions from -1 to 1 lie in pixels -1 and 0; a size of 2^31 - 1 from
+            // any of them reaches past the canvas.
+            const bool near = x >= -1 && x <= 1 && y >= -1 && y <= 1;
+            picture turned(width, height), whole(width, height), filled(width, height),
+                outlined(width, height);
+            if (near) {
+                filled.fill(0, 0, width, height, white);
+                if (y >= 0)
+                    outlined.fill(0, 0, width, 1, white);
+                if (x >= 0)
+                    outlined.fill(0, 0, 1, height, white);
+            }
+            for (std::int32_t v = 0; v < 2; ++v)
+                for (std::int32_t u = 0; u < 4; ++u) {
+                    // The part's start (y, x) lands on (x, y): a pixel back along an axis where
+                    // the difference is negative.
+                    const point p = placed(u, v, 4, 2, draw_quarter_turn);
+                    if (near)
+                        turned.set(p.x - (x < y), p.y - (y < x), image_pixel(u, v));
+                    whole.set(a.wrapped + u, b.wrapped + v, image_pixel(u, v));
+                }
+            check(
+                "turned sub-pixel part",
+                [&] { draw_bitmap_subpixel_part(image, x, y, y, x, max, max, draw_quarter_turn); },
+                turned);
+            check(
+                "part", [&] { draw_bitmap_part(image, x, y, y, x, max, max); }, nothing);
+            check(
+                "whole image", [&] { draw_bitmap(image, x, y); }, whole);
+            check(
+                "fill", [&] { fill_rect(x, y, max, max, white); }, nothing);
+            check(
+                "sub-pixel fill", [&] { fill_rect_subpixel(x, y, max, max, white); }, filled);
+            check(
+                "outline", [&] { draw_rect(x, y, max, max, white); }, nothing);
+            check(
+                "sub-pixel outline", [&] { draw_rect_subpixel(x, y, max, max, white); }, outlined);
         }
-    // Drawn anywhere at all: the point is a clean run.
-    SUCCEED();
 }
 
 TEST_F(DrawHelpers, WholePixelArgumentsWrapAsTimes256) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <new>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,9 @@
 #include "game/gfx/tile_files.hpp"
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/error_info.hpp"
+#include "tarvine/testing/allocation_tracker.hpp"
+// The tracker's operator new and delete, once for the whole test program.
+#include "tarvine/testing/allocation_tracker_operators.hpp"
 #include "tarvine/util/bin_stream.hpp"
 
 namespace tarvine::corvel {
@@ -171,17 +175,26 @@ TEST(TileFiles, HostileFilesFailBeforeTheyAllocate) {
         {"back_layers 5", true, map_header + words({1, 1}) + zeros(11) + "\x05",
          "Cell draws 5 of its 4 layers behind the entities"},
     };
+    // Room for a copy of the largest file, far below what any of them claims.
+    constexpr std::size_t bound = std::size_t{1} << 20;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        try {
-            if (c.map)
-                read_tile_map_file(c.bytes, "hostile");
-            else
-                read_tileset_file(c.bytes, "hostile");
-            ADD_FAILURE() << "read";
-        } catch (const parse_error& e) {
-            EXPECT_EQ(description_of(e), c.fault);
+        std::string fault = "(read)";
+        {
+            const testing::allocations::tracked_scope tracked(bound);
+            try {
+                if (c.map)
+                    read_tile_map_file(c.bytes, "hostile");
+                else
+                    read_tileset_file(c.bytes, "hostile");
+            } catch (const parse_error& e) {
+                fault = description_of(e);
+            } catch (const std::bad_alloc&) {
+                fault = "(allocation refused)";
+            }
         }
+        EXPECT_EQ(fault, c.fault);
+        EXPECT_LE(testing::allocations::largest_request, bound);
     }
 }
 

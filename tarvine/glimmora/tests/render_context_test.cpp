@@ -9,6 +9,7 @@
 
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/null_render_target.hpp"
+#include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 #include "tarvine/glimmora/tests/recording_target.hpp"
 #include "tarvine/util/multi_array.hpp"
 
@@ -163,7 +164,7 @@ TEST(RenderContext, TransformChanges) {
          [](render_context& c) { c.rotate(1); },
          {1, -1},
          {0, -640, 480, 0},
-         false,
+         true,
          true,
          true,
          {10, 0},
@@ -181,7 +182,7 @@ TEST(RenderContext, TransformChanges) {
          [](render_context& c) { c.rotate(3); },
          {-1, 1},
          {-480, 0, 0, 640},
-         true,
+         false,
          false,
          true,
          {10, 5},
@@ -206,7 +207,7 @@ TEST(RenderContext, TransformChanges) {
          },
          {1, -1},
          {-10, -560, 470, 80},
-         false,
+         true,
          true,
          true,
          {0, 0},
@@ -228,6 +229,70 @@ TEST(RenderContext, TransformChanges) {
         // The local clip covers the whole target, seen both ways.
         EXPECT_EQ(context.to_device(context.local_clip), context.device_clip);
         EXPECT_EQ(context.to_local(context.device_clip), context.local_clip);
+    }
+}
+
+// The blit draws with the orientation the state's flags tell, which must be the one the
+// positions turn by.
+TEST(RenderContext, TurnedBitmapsLandWhereTheirPositionsTurn) {
+    constexpr std::uint32_t a = 0x000000a0, b = 0x000000b0, c = 0x000000c0, d = 0x000000d0,
+                            e = 0x000000e0, f = 0x000000f0, _ = 0xff000000;
+    const bitmap picture = testing::bitmap_of(3, 2, {a, b, c, d, e, f});
+    const struct {
+        const char* name;
+        std::function<void(render_context&)> turn;  // leaves the picture on the target
+        std::vector<std::uint32_t> expected;        // 3 x 3, row after row
+    } cases[] = {
+        {"quarter turn",
+         [](render_context& c) {
+             c.translate(2, 0);
+             c.rotate(1);
+         },
+         {d, a, _,  //
+          e, b, _,  //
+          f, c, _}},
+        {"half turn",
+         [](render_context& c) {
+             c.translate(3, 2);
+             c.rotate(2);
+         },
+         {f, e, d,  //
+          c, b, a,  //
+          _, _, _}},
+        {"two quarter turns",
+         [](render_context& c) {
+             c.translate(3, 2);
+             c.rotate(1);
+             c.rotate(1);
+         },
+         {f, e, d,  //
+          c, b, a,  //
+          _, _, _}},
+        {"three quarter turns",
+         [](render_context& c) {
+             c.translate(0, 3);
+             c.rotate(3);
+         },
+         {c, f, _,  //
+          b, e, _,  //
+          a, d, _}},
+        // The mirror of a turned picture is its mirror along the other axis, turned.
+        {"mirrored left to right, then a quarter turn",
+         [](render_context& c) {
+             c.mirror_x();
+             c.rotate(1);
+         },
+         {a, d, _,  //
+          b, e, _,  //
+          c, f, _}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bitmap target(3, 3);
+        render_context context(target);
+        c.turn(context);
+        context.draw(picture, draw_mode::over);
+        EXPECT_EQ(testing::pixels_of(target), c.expected);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "tarvine/image/image_operations.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <random>
@@ -146,6 +147,16 @@ TEST(Downscale, AveragesWholeBlocks) {
               make<unsigned char>(2, 1, {3, 5}));
     EXPECT_EQ(downscale(make<unsigned char>(2, 1, {255, 254}), 2),
               make<unsigned char>(1, 1, {254}));
+}
+
+TEST(Downscale, ABlockWhoseSumPassesThirtyTwoBitsKeepsItsMean) {
+    // 4105^2 * 255 is just above 2^32: one block, 17 MB of levels.
+    constexpr int side = 4105;
+    levels full(side, side);
+    std::fill(full.elements.begin(), full.elements.end(), static_cast<unsigned char>(255));
+    const levels mean = downscale(full, side);
+    ASSERT_EQ(mean.elements.size(), 1u);
+    EXPECT_EQ(int{mean.elements[0]}, 255);
 }
 
 TEST(Downscale, RefusesFactorsBelowOneAndCopiesArraysWithoutElements) {

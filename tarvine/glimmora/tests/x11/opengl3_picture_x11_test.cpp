@@ -1,6 +1,6 @@
 // Runs under Xvfb with SDL's X11 video driver (screen 1920 x 1080): one scene drawn through the
 // display by the software driver and by the OpenGL 3 driver must read back to the same picture,
-// give or take rounding.
+// give or take rounding; and turned bitmaps must land on the same pixels, exactly.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,8 @@
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/bitmap_data.hpp"
 #include "tarvine/glimmora/display.hpp"
+#include "tarvine/glimmora/render_context.hpp"
+#include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 #include "tarvine/glimmora/tests/display_test_support.hpp"
 #include "tarvine/glimmora/tests/x11/gl_driver_pin.hpp"
 #include "tarvine/image/png.hpp"
@@ -206,6 +208,57 @@ TEST_F(Opengl3Picture, BothDriversDrawTheSamePicture) {
         EXPECT_TRUE(same) << c.name << ": " << total - close << " of " << total
                           << " pixels differ by more than 2 (worst " << worst << "); pictures in "
                           << (same ? "" : save_pictures(c.name, software, gl));
+    }
+}
+
+// Each driver turns a bitmap drawn through a turned render context as the context turns its
+// positions, to the pixel.
+TEST_F(Opengl3Picture, BothDriversTurnBitmapsAsTheRenderContextTurnsPositions) {
+    constexpr std::int32_t w = 3, h = 2;
+    const std::vector<std::uint32_t> colors{0xff0000, 0x00ff00, 0x0000ff,
+                                            0xffff00, 0x00ffff, 0xff00ff};
+    const bitmap picture = testing::bitmap_of(w, h, colors);
+    // Where pixel (u, v) lands after each number of quarter turns clockwise, from the top-left
+    // of what is drawn.
+    const auto turned = [&](int turns, std::int32_t u, std::int32_t v) {
+        switch (turns) {
+            case 1:
+                return point{h - 1 - v, u};
+            case 2:
+                return point{w - 1 - u, h - 1 - v};
+            case 3:
+                return point{v, w - 1 - u};
+            default:
+                return point{u, v};
+        }
+    };
+    for (const std::string driver : {"software", "opengl3"}) {
+        SCOPED_TRACE(driver);
+        display_settings s(32, 8);
+        s.driver = driver;
+        display d(s);
+        ASSERT_EQ(d.settings().driver, driver);
+        ASSERT_EQ(d.settings().pixel_scale, 1);
+        d.clear(clear_color);
+        // Turned about the origin, the picture lies left of it, above it or both: moved back
+        // onto the top-left of a cell 8 pixels wide of its own.
+        const point back[] = {{0, 0}, {h, 0}, {w, h}, {0, w}};
+        for (int turns = 0; turns < 4; ++turns) {
+            render_context c(d);
+            c.translate(8 * turns + back[turns].x, back[turns].y);
+            c.rotate(turns);
+            c.draw(picture, draw_mode::over);
+        }
+        const bitmap pixels = d.read_pixels();
+        ASSERT_EQ(pixels.size(), (point{32, 8}));
+        for (int turns = 0; turns < 4; ++turns)
+            for (std::int32_t v = 0; v < h; ++v)
+                for (std::int32_t u = 0; u < w; ++u) {
+                    const point p = turned(turns, u, v);
+                    EXPECT_EQ(pixels.pixel({8 * turns + p.x, p.y}) & 0xffffff,
+                              colors[std::size_t(v * w + u)])
+                        << turns << " turns, pixel " << u << ", " << v;
+                }
     }
 }
 
