@@ -8,8 +8,8 @@
 // return signal behind.
 //
 // Cyclic values are counted, not collected, so the leak checker stays off:
-//   ASAN_OPTIONS=detect_leaks=0 fuzz_script_run -max_total_time=60 -close_fd_mask=2 \
-//       CORPUS game/script/fuzz/seeds
+//   ASAN_OPTIONS=detect_leaks=0 fuzz_script_run -max_total_time=60 -close_fd_mask=2 CORPUS
+//       game/script/fuzz/seeds
 
 #include <stdlib.h>
 
