@@ -125,17 +125,17 @@ function(tarvine_test_program program libraries label)
 endfunction()
 
 # tarvine_fuzz_replay(HARNESS LIBRARIES): the harness built with the ordinary compiler, linked
-# like its fuzzer and with a main function that runs it once on each input named on its command
-# line (tarvine/testing/fuzz/replay/), into the program fuzz_replay_STEM. Its test, of the same
-# name and labelled "fuzz", runs it over the seeds/ folder beside the harness, which must exist,
-# and the regressions/ folder there, the inputs that once made a harness fail, when there is
-# one (git keeps no empty folder). A folder's files are listed when the test runs; the first
+# like its fuzzer but with a main function (tarvine/testing/tests/fuzz_replay/) that runs it once
+# on each input named on its command line, into the program fuzz_replay_STEM. Its test, of the
+# same name and labelled "fuzz", runs it over the seeds/ folder beside the harness, which must
+# exist, and over the regressions/ folder there, inputs that once made a harness fail, when there
+# is one (git keeps no empty folder). The test lists a folder's files when it runs; the first
 # file of a new regressions/ folder reconfigures the build. CMakeLists.txt adds what single
 # harnesses need.
 function(tarvine_fuzz_replay harness libraries)
   if(NOT TARGET tarvine_fuzz_replay_main)
     add_library(tarvine_fuzz_replay_main STATIC
-      ${CMAKE_SOURCE_DIR}/tarvine/testing/fuzz/replay/fuzz_replay_main.cpp)
+      ${CMAKE_SOURCE_DIR}/tarvine/testing/tests/fuzz_replay/fuzz_replay_main.cpp)
     target_link_libraries(tarvine_fuzz_replay_main PUBLIC tarvine_testing)
   endif()
   get_filename_component(stem ${harness} NAME_WE)
@@ -149,8 +149,10 @@ function(tarvine_fuzz_replay harness libraries)
     list(APPEND inputs ${fuzz_dir}/regressions)
   endif()
   add_test(NAME ${program} COMMAND ${program} ${inputs})
+  # A single allocation above libFuzzer's default limit fails as it would under libFuzzer.
   set_tests_properties(${program} PROPERTIES LABELS fuzz TIMEOUT 300
-    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC")
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC"
+    ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:max_allocation_size_mb=2048")
 endfunction()
 
 # Fails the configuration for a folder of tarvine/ or game/ that is not a module's, as a new
