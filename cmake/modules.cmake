@@ -125,18 +125,23 @@ function(tarvine_test_program program libraries label)
 endfunction()
 
 # tarvine_fuzz_replay(HARNESS LIBRARIES): the harness built with the ordinary compiler, linked
-# like its fuzzer but with a main function (tarvine/testing/tests/fuzz_replay/) that runs it once
-# on each input named on its command line, into the program fuzz_replay_STEM. Its test, of the
-# same name and labelled "fuzz", runs it over the seeds/ folder beside the harness, which must
-# exist, and over the regressions/ folder there, inputs that once made a harness fail, when there
-# is one (git keeps no empty folder). The test lists a folder's files when it runs; the first
-# file of a new regressions/ folder reconfigures the build. CMakeLists.txt adds what single
-# harnesses need.
+# like its fuzzer but with a main function that runs it once on each input named on its command
+# line, into the program fuzz_replay_STEM. Its test, of the same name and labelled "fuzz", runs
+# it over the seeds/ folder beside the harness, which must exist, and over the regressions/
+# folder there, inputs that once made a harness fail, when there is one (git keeps no empty
+# folder). The test lists a folder's files when it runs; the first file of a new regressions/
+# folder reconfigures the build. CMakeLists.txt adds what single harnesses need.
+#
+# The replay and the main function (tarvine/testing/tests/fuzz_replay/) are libraries of their
+# own, built with the tests only: the test-support library needs GoogleTest, which only a test
+# build finds, and the main function must stay out of every other test program.
 function(tarvine_fuzz_replay harness libraries)
   if(NOT TARGET tarvine_fuzz_replay_main)
-    add_library(tarvine_fuzz_replay_main STATIC
-      ${CMAKE_SOURCE_DIR}/tarvine/testing/tests/fuzz_replay/fuzz_replay_main.cpp)
-    target_link_libraries(tarvine_fuzz_replay_main PUBLIC tarvine_testing)
+    set(replay_dir ${CMAKE_SOURCE_DIR}/tarvine/testing/tests/fuzz_replay)
+    add_library(tarvine_fuzz_replay STATIC ${replay_dir}/fuzz_replay.cpp)
+    target_include_directories(tarvine_fuzz_replay PUBLIC ${CMAKE_SOURCE_DIR})
+    add_library(tarvine_fuzz_replay_main STATIC ${replay_dir}/fuzz_replay_main.cpp)
+    target_link_libraries(tarvine_fuzz_replay_main PUBLIC tarvine_fuzz_replay)
   endif()
   get_filename_component(stem ${harness} NAME_WE)
   get_filename_component(fuzz_dir ${harness} DIRECTORY)

@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
-"""Writes the binary seeds of the fuzz harnesses whose inputs are not text: each harness's
-seeds/ folder gets valid inputs of its format that reach the paths worth fuzzing and a few
-broken ones. The seeds are committed; run this from anywhere to make them again after a format
-changes. Needs the zstd command."""
+"""Writes the fuzz seeds that are made rather than typed: the binary formats' valid inputs that
+reach the paths worth fuzzing and a few broken ones, and long regular texts. The other seeds
+in the same folders are written by hand. The seeds are committed; run this from anywhere to make
+them again after a format changes. Needs the zstd command."""
 
 import hashlib
 import lzma
@@ -51,6 +51,20 @@ def flipped(data, at):
 
 # The size the decompression harness and archive entries expect: 1 MiB.
 MEGABYTE = (b"The engine reads this text again and again, line after line.\n" * 20000)[:1 << 20]
+
+
+def lexer_seeds():
+    """The scanner harness runs one operation after another, picked by the step; runs of each
+    kind of token meet every operation. The first byte ("3": hash and line comments) picks the
+    lexer's options, and the text after it is one logical line: all but its first token stand
+    further right."""
+    runs = ["(", "( a )", "( ( b ) c )", "0x1F", "0xZZ", "0b101", "0o17", "64k", "2M",
+            "99999999999999999999k", "-5", "- 9223372036854775809", "-9223372036854775808", "+7",
+            "18446744073709551616", "9223372036854775808", "1.5e3", "2.5px", "10px", "a/b/c",
+            "x/", '"s"', "'q'", "{", "::", "x", "0xFFFFFFFFFFFFFFFFF", "0xAbC"]
+    text = "3runs\n" + "".join("  " + "  ".join([r] * 8) + "\n" for r in runs)
+    text += "head\n  child one\n    grandchild (x)\n  child two\nnext\n"
+    return {"token_runs": text.encode("ascii")}
 
 
 def unicode_seeds():
@@ -351,6 +365,7 @@ def catalogue_seeds():
 
 
 SEEDS = {
+    "tarvine/lexer/fuzz/seeds": lexer_seeds,
     "tarvine/util/fuzz/seeds": unicode_seeds,
     "tarvine/libs/fuzz/seeds": decompress_seeds,
     "tarvine/fs/fuzz/seeds": res_archive_seeds,

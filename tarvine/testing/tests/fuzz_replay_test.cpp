@@ -1,4 +1,4 @@
-#include "tarvine/testing/fuzz_replay.hpp"
+#include "tarvine/testing/tests/fuzz_replay/fuzz_replay.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

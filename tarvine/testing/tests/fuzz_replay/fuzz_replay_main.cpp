@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvine/testing/fuzz_replay.hpp"
+#include "tarvine/testing/tests/fuzz_replay/fuzz_replay.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 // Few harnesses set anything up; as in libFuzzer, the rest leave it undefined.
