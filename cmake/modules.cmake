@@ -17,7 +17,8 @@
 # (further libraries for those tests that check the module through a layer above it) and the
 # shared test support, tarvine_testing. Each test source sees TARVINE_TEST_DATA_DIR, the data/
 # folder beside it. Fuzz harnesses are one executable each, fuzz_STEM, built only with
-# TARVINE_FUZZ.
+# TARVINE_FUZZ; with the tests, each is also built into fuzz_replay_STEM, a test of its own
+# (tarvine_fuzz_replay below).
 function(tarvine_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
   set(sources "")
@@ -78,6 +79,9 @@ function(tarvine_module name)
       endif()
       add_dependencies(threads_tests ${name}_threads_tests)
     endif()
+    foreach(src IN LISTS fuzz_sources)
+      tarvine_fuzz_replay(${src} "${name};${ARG_TEST_DEPS}")
+    endforeach()
   endif()
 
   if(TARVINE_FUZZ)
@@ -118,6 +122,42 @@ function(tarvine_test_program program libraries label)
     "    \"SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC\")\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
+endfunction()
+
+# tarvine_fuzz_replay(HARNESS LIBRARIES): the harness built with the ordinary compiler, linked
+# like its fuzzer but with a main function that runs it once on each input named on its command
+# line, into the program fuzz_replay_STEM. Its test, of the same name and labelled "fuzz", runs
+# it over the seeds/ folder beside the harness, which must exist, and over the regressions/
+# folder there, inputs that once made a harness fail, when there is one (git keeps no empty
+# folder). The test lists a folder's files when it runs; the first file of a new regressions/
+# folder reconfigures the build. CMakeLists.txt adds what single harnesses need.
+#
+# The replay and the main function (tarvine/testing/tests/fuzz_replay/) are libraries of their
+# own, built with the tests only: the test-support library needs GoogleTest, which only a test
+# build finds, and the main function must stay out of every other test program.
+function(tarvine_fuzz_replay harness libraries)
+  if(NOT TARGET tarvine_fuzz_replay_main)
+    set(replay_dir ${CMAKE_SOURCE_DIR}/tarvine/testing/tests/fuzz_replay)
+    add_library(tarvine_fuzz_replay STATIC ${replay_dir}/fuzz_replay.cpp)
+    target_include_directories(tarvine_fuzz_replay PUBLIC ${CMAKE_SOURCE_DIR})
+    add_library(tarvine_fuzz_replay_main STATIC ${replay_dir}/fuzz_replay_main.cpp)
+    target_link_libraries(tarvine_fuzz_replay_main PUBLIC tarvine_fuzz_replay)
+  endif()
+  get_filename_component(stem ${harness} NAME_WE)
+  get_filename_component(fuzz_dir ${harness} DIRECTORY)
+  set(program fuzz_replay_${stem})
+  add_executable(${program} ${harness})
+  target_link_libraries(${program} PRIVATE ${libraries} tarvine_fuzz_replay_main)
+  set(inputs ${fuzz_dir}/seeds)
+  file(GLOB_RECURSE regressions CONFIGURE_DEPENDS ${fuzz_dir}/regressions/*)
+  if(regressions)
+    list(APPEND inputs ${fuzz_dir}/regressions)
+  endif()
+  add_test(NAME ${program} COMMAND ${program} ${inputs})
+  # A single allocation above libFuzzer's default limit fails as it would under libFuzzer.
+  set_tests_properties(${program} PROPERTIES LABELS fuzz TIMEOUT 300
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC"
+    ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:max_allocation_size_mb=2048")
 endfunction()
 
 # Fails the configuration for a folder of tarvine/ or game/ that is not a module's, as a new

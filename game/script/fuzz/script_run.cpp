@@ -8,10 +8,8 @@
 // return signal behind.
 //
 // Cyclic values are counted, not collected, so the leak checker stays off:
-//   ASAN_OPTIONS=detect_leaks=0 fuzz_script_run -max_total_time=60 -close_fd_mask=2 \
-//       CORPUS game/script/fuzz/seeds
-
-#include <stdlib.h>
+//   ASAN_OPTIONS=detect_leaks=0 fuzz_script_run -max_total_time=60 -close_fd_mask=2 CORPUS
+//       game/script/fuzz/seeds
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +33,7 @@
 #include "game/script/token_stream.hpp"
 #include "game/script/tokenizer.hpp"
 #include "tarvine/app/user_data.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace {
 
@@ -143,13 +142,12 @@ testing::recording_game* game = nullptr;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    // Nothing the scripts do may reach the real per-user directory. The game's data archive
-    // stays empty, so "end_game" fails before it would write there.
-    std::string scratch =
-        (std::filesystem::temp_directory_path() / "fuzz-script-run-XXXXXX").string();
-    if (!mkdtemp(scratch.data()))
-        std::abort();
-    tarvine::set_user_data_dir(scratch);
+    // Nothing the scripts do may reach the real per-user directory: a scratch one stands in,
+    // removed when the run ends. The game's data archive stays empty, so "end_game" fails before
+    // it would write there.
+    static const tarvine::testing::temp_dir scratch(std::filesystem::temp_directory_path(),
+                                                    "fuzz-script-run-");
+    tarvine::set_user_data_dir(scratch.path());
     game = new testing::recording_game;
     return 0;
 }

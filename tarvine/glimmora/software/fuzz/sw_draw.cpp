@@ -16,6 +16,9 @@ using namespace tarvine::glimmora;
 using namespace tarvine::glimmora::software_driver;
 using namespace tarvine::glimmora::software_driver::testing;
 
+// The harness reads in order: each read is a statement of its own or an element of a braced
+// list, never one of several function arguments, whose order the compiler chooses, so that an
+// input means the same draws to every compiler and a libFuzzer finding replays in any build.
 class bytes {
 public:
     bytes(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
@@ -36,10 +39,10 @@ public:
     }
     // A 16.16 value: a coordinate with a fraction, or any 32 bits.
     std::int32_t fixed() {
-        if (byte() < 220)
-            return static_cast<std::int32_t>(static_cast<std::uint32_t>(coordinate()) << 16 |
-                                             byte() << 8);
-        return static_cast<std::int32_t>(word());
+        if (byte() >= 220)
+            return static_cast<std::int32_t>(word());
+        const std::uint32_t whole = static_cast<std::uint32_t>(coordinate());
+        return static_cast<std::int32_t>(whole << 16 | byte() << 8);
     }
     rect<std::int32_t> area() { return {coordinate(), coordinate(), coordinate(), coordinate()}; }
 
@@ -55,8 +58,11 @@ color_transform transform(bytes& in) {
             return {};
         case 1:
             return make_color_transform(0, 0, 0);
-        case 2:
-            return make_color_transform(in.word(), in.word(), in.word());
+        case 2: {
+            const std::uint32_t first = in.word();
+            const std::uint32_t second = in.word();
+            return make_color_transform(first, second, in.word());
+        }
         default: {
             color_transform t;
             for (std::int16_t& e : t.entries)
@@ -98,12 +104,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (quad_corner& c : corners)
             c = {in.fixed(), in.fixed(), in.fixed(), in.fixed()};
         switch (entry % 4) {
-            case 0:
-                draw_bitmap(target.view(), source, in.area(), in.area(), s);
+            case 0: {
+                const rect<std::int32_t> destination = in.area();
+                draw_bitmap(target.view(), source, destination, in.area(), s);
                 break;
-            case 1:
-                fill(target.view(), in.word(), in.area(), s);
+            }
+            case 1: {
+                const std::uint32_t color = in.word();
+                fill(target.view(), color, in.area(), s);
                 break;
+            }
             case 2:
                 draw_quad(target.view(), corners, from, s);
                 break;
