@@ -43,6 +43,11 @@ function(tarvine_module name)
       list(APPEND sources ${file})
     endif()
   endforeach()
+  # The shared test support is a library where the tests are built; elsewhere its headers serve
+  # the fuzz harnesses and benchmarks that include them, and GoogleTest is not looked for.
+  if(name STREQUAL "tarvine_testing" AND NOT TARVINE_TESTS)
+    set(sources "")
+  endif()
   set_property(GLOBAL APPEND PROPERTY tarvine_module_dirs ${dir})
   set_property(GLOBAL APPEND PROPERTY tarvine_modules ${name})
 

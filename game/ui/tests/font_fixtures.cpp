@@ -2,7 +2,6 @@
 
 #include <time.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -142,20 +141,6 @@ std::map<std::pair<int, int>, std::uint32_t> visible_pixels(const glimmora::bitm
             if (const std::uint32_t p = image.pixel({x, y}); p != 0xff000000)
                 found[{x, y}] = p;
     return found;
-}
-
-std::string first_difference(const glimmora::bitmap& a, const glimmora::bitmap& b) {
-    if (a.size() != b.size())
-        return "the sizes differ";
-    for (int y = 0; y < a.size().y; ++y)
-        for (int x = 0; x < a.size().x; ++x)
-            if (a.pixel({x, y}) != b.pixel({x, y})) {
-                char text[96];
-                std::snprintf(text, sizeof text, "at (%d, %d): %08x and %08x", x, y,
-                              a.pixel({x, y}), b.pixel({x, y}));
-                return text;
-            }
-    return {};
 }
 
 std::string compare_drawings(const std::function<void()>& drawing,

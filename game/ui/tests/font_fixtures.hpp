@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "game/ui/bitmap_font.hpp"
+#include "tarvine/testing/picture.hpp"
 
 namespace tarvine::corvel::testing {
 
@@ -39,7 +40,7 @@ std::array<std::uint8_t, 8> glyph_rows(const std::array<const char*, 8>& rows);
 // The pixels of an image that are not fully transparent, by (x, y).
 std::map<std::pair<int, int>, std::uint32_t> visible_pixels(const glimmora::bitmap& image);
 // The first pixel in which two images of one size differ, as text; empty when none does.
-std::string first_difference(const glimmora::bitmap& a, const glimmora::bitmap& b);
+using tarvine::testing::first_difference;
 
 // What the first function draws on a fresh canvas, compared with what the second draws on
 // another: the first differing pixel, or an empty text.

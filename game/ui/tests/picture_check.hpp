@@ -1,9 +1,9 @@
 #pragma once
 
 // Whole 640 by 480 pictures compared exactly with PNG pictures in tests/data/ that someone looked
-// at. A missing or differing picture fails the test and is written to a fresh directory under
-// the system's temporary directory, named in the failure, to be looked at (and copied to
-// tests/data/ once it is right).
+// at (tarvine/testing/golden_picture.hpp). A missing or differing picture fails the test and is
+// written to a fresh directory under the system's temporary directory, named in the failure, to
+// be looked at (and copied to tests/data/ once it is right).
 
 #include <string>
 

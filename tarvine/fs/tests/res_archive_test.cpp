@@ -12,12 +12,12 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/fs/res_archive_writer.hpp"
-#include "tarvine/fs/tests/random_bytes.hpp"
 #include "tarvine/libs/lzma.hpp"
 #include "tarvine/libs/zstd.hpp"
 #include "tarvine/testing/allocation_tracker_operators.hpp"
 #include "tarvine/testing/expect_error.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/random_bytes.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::fs {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "tarvine/fs/res_archive_writer.hpp"
-#include "tarvine/fs/tests/random_bytes.hpp"
+#include "tarvine/testing/random_bytes.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::fs {

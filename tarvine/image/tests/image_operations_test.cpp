@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvine/image/tests/array_layouts.hpp"
+#include "tarvine/testing/array_layouts.hpp"
 
 namespace tarvine {
 namespace {

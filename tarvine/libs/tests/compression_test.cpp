@@ -5,6 +5,7 @@
 #include "tarvine/libs/decompression_limit.hpp"
 #include "tarvine/testing/allocation_tracker_operators.hpp"
 #include "tarvine/testing/expect_error.hpp"
+#include "tarvine/testing/random_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <lzma.h>
@@ -31,15 +32,8 @@ std::string sample_text(std::size_t size) {
     return s;
 }
 
-std::string random_bytes(std::size_t size) {
-    std::mt19937 rng(7);
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(rng());
-    return s;
-}
-
 using tarvine::testing::expect_error;
+using tarvine::testing::random_bytes;
 
 // Sizes around the coder's 1024-byte buffers and a payload that compresses poorly.
 const std::string round_trip_inputs[] = {"",
@@ -48,7 +42,7 @@ const std::string round_trip_inputs[] = {"",
                                          sample_text(1024),
                                          sample_text(1025),
                                          sample_text(300000),
-                                         random_bytes(5000)};
+                                         random_bytes(5000, 7)};
 
 TEST(Lzma, RoundTripWithCrc64Check) {
     for (const std::string& input : round_trip_inputs) {

@@ -3,6 +3,7 @@
 #include "tarvine/util/percent.hpp"
 
 #include "tarvine/testing/expect_error.hpp"
+#include "tarvine/testing/random_bytes.hpp"
 
 #include <gtest/gtest.h>
 #include <utf8.h>
@@ -14,18 +15,12 @@ namespace tarvine {
 namespace {
 
 using testing::expect_error;
+using testing::random_bytes;
 
 std::string utf8_of(std::initializer_list<char32_t> points) {
     std::string s;
     for (const char32_t p : points)
         utf8::append(p, std::back_inserter(s));
-    return s;
-}
-
-std::string random_bytes(std::mt19937& rng, std::size_t size) {
-    std::string s(size, '\0');
-    for (char& c : s)
-        c = static_cast<char>(rng());
     return s;
 }
 

@@ -4,10 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <filesystem>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -19,9 +17,8 @@
 #include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 #include "tarvine/glimmora/tests/display_test_support.hpp"
 #include "tarvine/glimmora/tests/x11/gl_driver_pin.hpp"
-#include "tarvine/image/png.hpp"
-#include "tarvine/testing/temp_dir.hpp"
-#include "tarvine/util/multi_array.hpp"
+#include "tarvine/testing/golden_picture.hpp"
+#include "tarvine/testing/picture.hpp"
 
 namespace tarvine::glimmora {
 namespace {
@@ -128,38 +125,30 @@ bitmap picture_of(const display_settings& s, const std::string& driver, const sc
     return picture;
 }
 
-multi_array<unsigned int, 2> opaque_image(const bitmap& b) {
-    multi_array<unsigned int, 2> image(b.size().x, b.size().y);
-    for (std::int32_t y = 0; y < b.size().y; ++y)
-        for (std::int32_t x = 0; x < b.size().x; ++x)
-            image(x, y) = b.pixel({x, y}) & 0xffffff;
-    return image;
+// The picture without its transparency byte, as it shows on the screen.
+tarvine::testing::picture opaque_picture(const bitmap& b) {
+    tarvine::testing::picture p = tarvine::testing::picture_of(b);
+    for (std::uint32_t& pixel : p.pixels)
+        pixel &= 0xffffff;
+    return p;
 }
 
-// Both pictures and their difference (each channel times 32) in a directory of their own,
-// kept for a person to look at; its path.
+// Both pictures and their difference (each channel times 32), kept for a person to look at; the
+// directory that holds them.
 std::string save_pictures(const std::string& name, const bitmap& software, const bitmap& gl) {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / ("tarvine-pictures-" + name + "-XXXXXX"))
-            .string();
-    if (!mkdtemp(pattern.data()))
-        return "(not saved)";
-    const std::filesystem::path dir = pattern;
-    const multi_array<unsigned int, 2> a = opaque_image(software), c = opaque_image(gl);
-    multi_array<unsigned int, 2> difference(a.width(), a.height());
-    for (std::int32_t y = 0; y < a.height(); ++y)
-        for (std::int32_t x = 0; x < a.width(); ++x) {
-            std::uint32_t p = 0;
-            for (int s = 0; s < 24; s += 8) {
-                const int d = std::abs(int((a(x, y) >> s) & 0xff) - int((c(x, y) >> s) & 0xff));
-                p |= std::uint32_t(std::min(d * 32, 255)) << s;
-            }
-            difference(x, y) = p;
+    const tarvine::testing::picture a = opaque_picture(software), c = opaque_picture(gl);
+    tarvine::testing::picture difference(a.width, a.height);
+    for (std::size_t i = 0; i < a.pixels.size(); ++i) {
+        std::uint32_t p = 0;
+        for (int s = 0; s < 24; s += 8) {
+            const int d = std::abs(int((a.pixels[i] >> s) & 0xff) - int((c.pixels[i] >> s) & 0xff));
+            p |= std::uint32_t(std::min(d * 32, 255)) << s;
         }
-    tarvine::testing::spill(dir / "software.png", encode_png(a));
-    tarvine::testing::spill(dir / "opengl3.png", encode_png(c));
-    tarvine::testing::spill(dir / "difference.png", encode_png(difference));
-    return dir.string();
+        difference.pixels[i] = p;
+    }
+    tarvine::testing::keep_picture(name + "-software", a);
+    tarvine::testing::keep_picture(name + "-opengl3", c);
+    return tarvine::testing::keep_picture(name + "-difference", difference).parent_path().string();
 }
 
 struct picture_case {
