@@ -2,8 +2,14 @@
 // VeraSeBd.ttf at 16 and drawn into a 640 x 480 bitmap, the glyph cache warm, in white and in
 // 0xffc000ff. The floor it is paired with ("vs_peer", the floor's time over ours) renders the
 // same 300 codes with FreeType's FT_Load_Char(FT_LOAD_RENDER) and copies each coverage into a
-// plain 640 x 480 byte buffer at the same pen position. A last benchmark measures the cold first
+// plain 640 x 480 byte buffer at the same pen position. A third benchmark measures the cold first
 // draw: a new font, every glyph rendered, then laid out and drawn.
+//
+// Two more show that long text without a blank or a line feed costs time linear in its length:
+// the layout at 600 pixels with an 8-pixel bitmap font and the split into lines of 63 bytes, each
+// over 4 KiB to 1 MiB of one letter. Google Benchmark reports the complexity that fits the times
+// best ("_BigO": N, or N lg N within the noise; N^2 where a line's search strays beyond its
+// width) and how well it fits ("_RMS").
 
 #include <benchmark/benchmark.h>
 
@@ -22,8 +28,10 @@
 
 #include "bench/paired.hpp"
 #include "game/gfx/display.hpp"
+#include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
 #include "game/ui/text_block.hpp"
+#include "game/ui/text_utils.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/render_context.hpp"
@@ -180,9 +188,40 @@ void text_page_cold(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
+void layout_unbroken(benchmark::State& state) {
+    const std::string text(static_cast<std::size_t>(state.range(0)), 'w');
+    const font_ptr f = std::make_shared<small_font>(builtin_font_block{});
+    for (auto _ : state) {
+        const text_block block(text, 600, f);
+        benchmark::DoNotOptimize(block.lines().data());
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void split_unbroken(benchmark::State& state) {
+    const std::string text(static_cast<std::size_t>(state.range(0)), 'x');
+    for (auto _ : state) {
+        const std::vector<std::string> lines = split_lines(text, 63);
+        benchmark::DoNotOptimize(lines.data());
+    }
+    state.SetComplexityN(state.range(0));
+    state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(text_page_white)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(text_page_gold)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(text_page_cold)->Unit(benchmark::kMicrosecond);
+BENCHMARK(layout_unbroken)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 20)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(split_unbroken)
+    ->RangeMultiplier(4)
+    ->Range(1 << 12, 1 << 20)
+    ->Complexity()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -22,6 +22,7 @@
 #include "tarvine/fs/node.hpp"
 #include "tarvine/testing/expect_error.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/poll.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 #include "tarvine/testing/test_support.hpp"
 
@@ -224,9 +225,13 @@ TEST_F(SoundFrontEnd, EffectPlaysItsDecodedSamplesOnTheLeftOnly) {
             std::ifstream in(output, std::ios::binary);
             std::vector<std::int16_t> got;
             std::optional<std::size_t> first;  // the first sample that is not 0
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            const tarvine::testing::deadline limit;
             std::vector<std::int16_t> chunk(1 << 14);
             while (!first || got.size() < *first - lead + expected.size()) {
+                // Also while silence keeps coming: a sound that never plays must not hold the
+                // test for ever.
+                ASSERT_FALSE(limit.passed())
+                    << "the sound is not all in the first " << got.size() << " samples";
                 in.read(reinterpret_cast<char*>(chunk.data()),
                         static_cast<std::streamsize>(chunk.size() * 2));
                 const std::size_t bytes = static_cast<std::size_t>(in.gcount());
@@ -238,10 +243,8 @@ TEST_F(SoundFrontEnd, EffectPlaysItsDecodedSamplesOnTheLeftOnly) {
                         first = got.size();
                     got.push_back(chunk[i]);
                 }
-                if (bytes < 2) {
-                    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "too little written";
+                if (bytes < 2)
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                }
             }
             shutdown_sound();
 

@@ -1,7 +1,5 @@
 #include "game/ui/tests/font_fixtures.hpp"
 
-#include <time.h>
-
 #include <filesystem>
 #include <memory>
 
@@ -122,12 +120,6 @@ const mounted_fixtures& mounted() {
 
 void mount_font_fixtures() {
     mounted();
-}
-
-std::chrono::nanoseconds thread_cpu_time() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
 }
 
 std::filesystem::path font_fixture_dir() {

@@ -10,7 +10,6 @@
 // - "junk.ttf": bytes that are no font.
 
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -25,9 +24,6 @@ namespace tarvine::corvel::testing {
 
 void mount_font_fixtures();
 
-// The processor time the calling thread has used: the time limits of the tests hold on a
-// machine busy with other work.
-std::chrono::nanoseconds thread_cpu_time();
 // The directory that holds "fonts/", for tests that add or remove a file there.
 std::filesystem::path font_fixture_dir();
 

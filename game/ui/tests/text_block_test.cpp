@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +14,6 @@ namespace tarvine::corvel {
 namespace {
 
 using testing::default_fnt;
-using testing::thread_cpu_time;
 
 font_ptr small() {
     static const font_ptr f = std::make_shared<small_font>(default_fnt());
@@ -103,16 +101,14 @@ TEST(TextBlockLayout, OverhangOfTheFirstCharacterCounts) {
     EXPECT_EQ(block.height(), 16 + 3 + 3);
 }
 
-TEST(TextBlockLayout, MegabyteWithoutBreaksIsFast) {
+// Its time, linear in the length, is measured by bench/text.cpp.
+TEST(TextBlockLayout, MegabyteWithoutBreaksIsCutAtTheWidth) {
     const std::string text(1 << 20, 'w');
-    const auto start = thread_cpu_time();
     const text_block block(text, 600, small());
-    const auto elapsed = thread_cpu_time() - start;
     // 74 characters fit: 73 × 8 + 8 < 600.
     EXPECT_EQ(block.lines().size(), (text.size() + 73) / 74);
     EXPECT_EQ(block.char_count(), 1 << 20);
     EXPECT_EQ(block.width(), 74 * 8);
-    EXPECT_LT(elapsed, std::chrono::seconds(1));
 }
 
 // Draws the glyphs one by one where the block should put them.

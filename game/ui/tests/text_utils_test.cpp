@@ -2,12 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include "game/ui/tests/font_fixtures.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -57,14 +54,13 @@ TEST(SplitLines, MaximumBelowOneIsRefused) {
         EXPECT_THROW(split_lines("some text", max), std::invalid_argument);
 }
 
-TEST(SplitLines, LongTextWithoutBreaksTakesLinearTime) {
+// Its time, linear in the length, is measured by bench/text.cpp.
+TEST(SplitLines, LongTextWithoutBreaksIsCutHard) {
     const std::string text(1 << 20, 'x');
-    const auto start = testing::thread_cpu_time();
     const lines result = split_lines(text, 63);
-    const auto elapsed = testing::thread_cpu_time() - start;
     ASSERT_EQ(result.size(), (text.size() + 62) / 63);
+    EXPECT_EQ(result.front(), std::string(63, 'x'));
     EXPECT_EQ(result.back().size(), text.size() % 63);
-    EXPECT_LT(elapsed, std::chrono::seconds(1));
 }
 
 TEST(PrecomposeODiaeresis, OnlyTheFirstLowerCaseOneChanges) {

@@ -1,13 +1,12 @@
 #include "tarvine/app/platform.hpp"
 
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/poll.hpp"
 #include "tarvine/testing/test_support.hpp"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 namespace tarvine {
 namespace {
@@ -61,8 +60,8 @@ TEST(OpenUrlTest, StartsXdgOpenFromPathWithoutAShell) {
         path_override path(tmp.path());
         EXPECT_EQ(open_url(hostile_address), 0);
     }
-    for (int i = 0; i < 500 && !fs::exists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The opener runs on its own: the game does not wait for it.
+    ASSERT_TRUE(testing::poll_until([&] { return fs::exists(record); })) << "xdg-open never ran";
     EXPECT_EQ(testing::slurp(record), "1\n" + hostile_address + "\n");
 }
 

@@ -19,6 +19,7 @@
 #include "tarvine/fs/native_path.hpp"
 #include "tarvine/fs/path.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/poll.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::audio {
@@ -347,20 +348,20 @@ TEST_F(IsongSource, LoopingStreamEndsWithTheSong) {
 }
 
 // On the audio thread, through the device: the corrupt clip is logged and the song plays on.
+// The song never ends, so that however late the test looks, a finished stream means a failure.
 TEST_F(IsongSource, SongWithACorruptClipPlaysOnThroughTheDevice) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     spill(dir_ / "broken.opus", "OggS but not really an opus file");
-    spill(dir_ / "isong.txt", "play 'broken'; play 'loud'; wait 12000;");
+    spill(dir_ / "isong.txt", "play 'broken'; play 'loud'; :on: wait 12000; jump on;");
     device d;
     d.open();
     ASSERT_TRUE(d.is_open());
     const stream_ptr s = d.play_clip_source(load_isong(fs::from_native(dir_.path())));
     s->play();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (s->position() < 12000 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(s->position(), 12000u);
-    EXPECT_FALSE(s->is_finished());
+    const auto past_or_ended = [&] { return s->position() >= 12000 || s->is_finished(); };
+    EXPECT_TRUE(tarvine::testing::poll_until(past_or_ended))
+        << "the song is stuck at sample " << s->position();
+    EXPECT_FALSE(s->is_finished()) << "the song ended at sample " << s->position();
     d.close();
     const std::vector<std::string> texts = capture_.texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(),

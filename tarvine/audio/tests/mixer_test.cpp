@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "tarvine/audio/tests/fixtures.hpp"
+#include "tarvine/audio/tests/hostile.hpp"
 #include "tarvine/core/error.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
@@ -229,6 +231,9 @@ public:
 };
 
 TEST(Mixer, LoopingStreamThatStaysDryAfterItsRewindFinishes) {
+    // A mixer that rewinds such a stream for ever never returns, and meanwhile the list of
+    // requests grows by some hundred megabytes a second: the limit is short.
+    testing::watchdog guard(std::chrono::seconds(5), "mixing looping streams that stay dry");
     std::vector<std::uint64_t> requests;
     stream_list streams;
     auto empty =

@@ -19,6 +19,7 @@
 #include "tarvine/audio/sample_clip.hpp"
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/poll.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::audio {
@@ -161,9 +162,13 @@ TEST_F(SdlDevice, DiskDriverWritesTheReferenceMix) {
     std::ifstream in(output, std::ios::binary);
     std::vector<std::int16_t> got;
     std::size_t start = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    // Shorter than usual: the driver writes at full speed, and a failing run fills the disk.
+    const tarvine::testing::deadline limit(std::chrono::seconds(20));
     std::vector<std::int16_t> chunk(1 << 16);
     while (got.size() < compared) {
+        // Also while silence keeps coming: a mix that never sounds must not read on for ever.
+        ASSERT_FALSE(limit.passed())
+            << got.size() << " samples of the mix after " << start << " of silence";
         in.read(reinterpret_cast<char*>(chunk.data()),
                 static_cast<std::streamsize>(chunk.size() * 2));
         const std::size_t bytes = static_cast<std::size_t>(in.gcount());
@@ -178,10 +183,8 @@ TEST_F(SdlDevice, DiskDriverWritesTheReferenceMix) {
             else
                 got.push_back(chunk[i]);
         }
-        if (whole == 0) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "too little written";
+        if (whole == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
     for (std::size_t i : {0, 2, 3, 4, 5})
         EXPECT_TRUE(streams[i]->is_finished()) << i;
@@ -243,8 +246,8 @@ TEST_F(SdlDevice, StreamTheMixerDroppedBeforeTheDeviceClosedIsSafeOnAClosedOrReu
         stream_ptr ended = d.play(std::make_unique<watched_source>(&dry));
         stream_ptr other = d.play(std::make_unique<list_source>(std::vector<std::int16_t>(4)));
         ended->play();
-        while (!dry.load())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(tarvine::testing::poll_until([&] { return dry.load(); }))
+            << "the mixer never read the source dry";
         other->is_paused();  // waits for the pass that dropped `ended` to end
         d.close();
         if (reopen)

@@ -14,6 +14,7 @@
 #include "tarvine/audio/device.hpp"
 #include "tarvine/audio/sample_clip.hpp"
 #include "tarvine/audio/tests/fixtures.hpp"
+#include "tarvine/testing/poll.hpp"
 
 namespace tarvine::audio {
 namespace {
@@ -51,10 +52,17 @@ TEST(SdlDeviceThreads, StreamsChangeWhileTheDriverMixesAndStayFinishedAfterReope
         s->play();
         streams.push_back(s);
     }
+    // A stream the changes leave alone counts what the driver mixes: they go on over 0.4 s of
+    // sound, many mixing passes, however long the driver takes for them.
+    std::atomic<std::uint64_t> mixed{0};
+    stream_ptr metronome = d.play(std::make_unique<counted_source>(5000, &mixed));
+    metronome->set_loop(true);
+    metronome->play();
 
     std::mt19937 random(26);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
-    while (std::chrono::steady_clock::now() < until || read.load() < 20000) {
+    const tarvine::testing::deadline limit;
+    while (mixed.load() < 38400) {
+        ASSERT_FALSE(limit.passed()) << "the driver mixed only " << mixed.load() << " samples";
         stream_ptr& s = streams[random() % streams.size()];
         switch (random() % 8) {
             case 0:
@@ -87,6 +95,7 @@ TEST(SdlDeviceThreads, StreamsChangeWhileTheDriverMixesAndStayFinishedAfterReope
                 break;
             }
         }
+        // Spreads the changes over each pass; it waits for nothing.
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
     EXPECT_GT(read.load(), 0u);
@@ -104,10 +113,9 @@ TEST(SdlDeviceThreads, StreamsChangeWhileTheDriverMixesAndStayFinishedAfterReope
     const std::uint64_t before = read.load();
     stream_ptr fresh = d.play(std::make_unique<counted_source>(100000, &read));
     fresh->play();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (read.load() == before && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_GT(fresh->position(), 0u);
+    EXPECT_TRUE(tarvine::testing::poll_until([&] { return fresh->position() > 0; }))
+        << "the new device never read its stream";
+    EXPECT_GT(read.load(), before);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
-#include <fstream>
 #include <latch>
 #include <map>
 #include <mutex>
@@ -17,6 +16,7 @@
 
 #include "tarvine/core/log.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/poll.hpp"
 
 namespace tarvine {
 namespace {
@@ -98,20 +98,6 @@ public:
     std::atomic<int> lines{0};
 };
 
-// Waits until the thread sleeps in the kernel: blocked on the log lock, in these tests.
-void wait_until_blocked(pid_t thread) {
-    const std::string stat = "/proc/self/task/" + std::to_string(thread) + "/stat";
-    for (;;) {
-        std::ifstream in(stat);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto name_end = text.rfind(')');
-        if (name_end != std::string::npos && name_end + 2 < text.size() &&
-            text[name_end + 2] == 'S')
-            return;
-        std::this_thread::yield();
-    }
-}
-
 TEST(LogThreads, RegisteringFromTwoThreadsAtOnceRegistersOnce) {
     holding_logger holder(std::chrono::minutes(1));
     counting_logger target;
@@ -128,7 +114,9 @@ TEST(LogThreads, RegisteringFromTwoThreadsAtOnceRegistersOnce) {
             target.set_registered(true);
         });
         started.wait();
-        wait_until_blocked(id);
+        // Blocked on the log lock.
+        EXPECT_TRUE(testing::poll_until([&] { return testing::sleeps_in_kernel(id); }))
+            << "a registering thread never blocked";
     }
     holder.open();
     writer.join();

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -14,6 +13,7 @@
 
 #include "tarvine/fs/tests/dir_archive_test_support.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/poll.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::fs {
@@ -64,8 +64,8 @@ TEST(DirArchiveThreads, DestroyedOnItsWriterThreadTheWriterFinishesTheQueue) {
         let_go_on_close::changed.wait(lock, [] { return let_go_on_close::closes == 3; });
     }
     // "c" is renamed after its close; the writer then ends by itself.
-    for (int i = 0; i < 1000 && slurp(dir / "c") != "c"; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(tarvine::testing::poll_until([&] { return slurp(dir / "c") == "c"; }))
+        << "\"c\" never arrived";
     for (const char* name : {"a", "b", "c"})
         EXPECT_EQ(slurp(dir / name), name);
     EXPECT_TRUE(errors_of(log).empty());

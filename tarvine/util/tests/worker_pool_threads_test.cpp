@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <latch>
@@ -22,11 +21,11 @@
 #include <boost/function.hpp>
 
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/poll.hpp"
 
 namespace tarvine {
 namespace {
 
-using namespace std::chrono_literals;
 using job_group = thread_pool::job_group;
 
 // Keeps `count` of the four workers busy until freed, so that tests control how many jobs can
@@ -262,29 +261,52 @@ TEST(WorkerPoolThreads, FailingJobsAreLoggedAndTheWorkersGoOn) {
     EXPECT_NE(texts[1].find("call to empty boost::function"), std::string::npos) << texts[1];
 }
 
-// At exit the running jobs finish and the queued ones are dropped.
+void say(const char* text) {
+    if (::write(2, text, std::char_traits<char>::length(text)) < 0)
+        std::abort();
+}
+
+// Whether the pool has stopped: a stopped pool drops a job at once, a running one queues it.
+bool pool_stopped(job_group& probe) {
+    const auto token = std::make_shared<int>(0);
+    probe.submit([token] {});
+    return token.use_count() == 1;
+}
+
+// Whether the exit has stopped the pool and waits for the workers: its thread then sleeps in
+// the kernel, joining them.
+bool exit_waits(job_group& probe, pid_t exiting_thread) {
+    using tarvine::testing::poll_until;
+    return poll_until([&] { return pool_stopped(probe); }) &&
+           poll_until([&] { return tarvine::testing::sleeps_in_kernel(exiting_thread); });
+}
+
+// At exit the running jobs finish before the exit goes on, and the queued ones are dropped. The
+// running jobs end only once the exit has stopped the pool and waits for them, however long the
+// exit takes to get there: a pool that let them run on would be seen every time.
 TEST(WorkerPoolThreads, ExitFinishesRunningJobsOnly) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto say = [](const char* text) {
-        if (::write(2, text, std::char_traits<char>::length(text)) < 0)
-            std::abort();
-    };
     EXPECT_EXIT(
         {
+            // Registered before the pool starts, so it runs after the pool's own exit handler.
+            std::atexit([] { say("exit goes on\n"); });
+            const pid_t main_thread = ::gettid();
             std::latch started(4);
             job_group group;
+            // Its jobs stay queued behind the four running ones until the stop drops them.
+            job_group probe;
             for (int i = 0; i < 4; ++i) {
                 group.submit([&] {
                     started.count_down();
-                    std::this_thread::sleep_for(200ms);
-                    say("finished\n");
+                    say(exit_waits(probe, main_thread) ? "finished\n"
+                                                       : "the exit did not wait for the job\n");
                 });
             }
             started.wait();
-            group.submit([&] { say("queued job ran\n"); });
+            group.submit([] { say("queued job ran\n"); });
             std::exit(0);
         },
-        ::testing::ExitedWithCode(0), "^(finished\n){4}$");
+        ::testing::ExitedWithCode(0), "^(finished\n){4}exit goes on\n$");
 }
 
 }  // namespace

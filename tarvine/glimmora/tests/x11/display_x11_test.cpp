@@ -4,24 +4,22 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "tarvine/glimmora/tests/display_test_support.hpp"
 #include "tarvine/libs/sdl/sdl_testing.hpp"
 #include "tarvine/libs/sdl/sdl_video.hpp"
+#include "tarvine/testing/poll.hpp"
 
 namespace tarvine::glimmora {
 namespace {
 
 class X11Display : public testing::with_video {
 protected:
-    // The window state once it holds `bits`, or as it is after two seconds of events.
+    // The window state once it holds `bits`, or as it is when the wait gives up.
     static unsigned state_with(const display& d, unsigned bits) {
-        for (int i = 0; i < 200 && (d.window_state() & bits) != bits; ++i) {
+        tarvine::testing::poll_until([&] {
             sdl::pump_events();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+            return (d.window_state() & bits) == bits;
+        });
         return d.window_state();
     }
 };
