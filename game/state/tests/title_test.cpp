@@ -1,0 +1,149 @@
+// The title screen on the real modal loop: SDL's dummy drivers, a clock the test drives, and key
+// events pushed into SDL's queue for the game's own input poll.
+
+#include "game/state/title.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "game/input/input.hpp"
+#include "game/input/quit_exception.hpp"
+#include "game/state/tests/title_fixtures.hpp"
+#include "game/ui/interaction.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "tarvine/app/platform.hpp"
+#include "tarvine/core/product.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using testing::fake_clock;
+using testing::press;
+using testing::release;
+using testing::step_events;
+using namespace testing::keys;
+
+constexpr std::int32_t f1_key = 0x4000003A;
+
+// Where a screen the title opened was reached, and how many screens were open then.
+struct reached {
+    std::string screen;
+};
+
+title_screens recording_screens() {
+    const auto depth = [] { return " over " + std::to_string(interaction_stack().size()); };
+    return {[depth](int page) { throw reached{"help " + std::to_string(page) + depth()}; },
+            [depth] { throw reached{"settings" + depth()}; }};
+}
+
+// Return opens the menu; the menu takes keys once it has slid in.
+std::deque<step_events> in_menu(const std::vector<step_events>& keys) {
+    std::deque<step_events> script{press(return_key)};
+    script.resize(41);
+    script.push_back(release(return_key));
+    script.insert(script.end(), keys.begin(), keys.end());
+    return script;
+}
+
+// Moves down `count` entries, then chooses.
+std::vector<step_events> choose_after(int count) {
+    std::vector<step_events> keys;
+    for (int i = 0; i < count; ++i) {
+        keys.push_back(press(down_key));
+        keys.push_back(release(down_key));
+    }
+    keys.push_back(press(return_key));
+    return keys;
+}
+
+// How a title run ends: its result, a screen it reached, or the quit request.
+std::string run_title(fake_clock& clock, const std::deque<step_events>& keys) {
+    clock.script = keys;
+    // A title that never ends fails here, ten minutes of the clock on.
+    clock.deadline = clock.now + 600'000;
+    IntroInteraction title(recording_screens());
+    try {
+        return "ended with " + std::to_string(run_interaction(title));
+    } catch (const reached& r) {
+        return r.screen;
+    } catch (const quit_exception&) {
+        return "quit";
+    }
+}
+
+void release_keys() {
+    for (std::int32_t k : {left_key, up_key, down_key, return_key, escape_key, f1_key})
+        sdl::push_event(testing::key_event(k, false));
+    poll_input(nullptr, false);
+    Input::clear_state();
+}
+
+struct title_case {
+    const char* name;
+    std::deque<step_events> keys;
+    const char* outcome;
+};
+
+TEST(TitleScreen, MenuEntriesReachTheirScreens) {
+    const testing::title_fixtures data;
+    const std::vector<title_case> cases = {
+        {"quit", in_menu({press(up_key), release(up_key), press(return_key)}), "ended with 2"},
+        // "Play game" is selected first and cannot be chosen yet: the menu stays.
+        {"disabled entry",
+         in_menu({press(return_key), release(return_key), press(up_key), release(up_key),
+                  press(return_key)}),
+         "ended with 2"},
+        {"F1 opens the help without the menu", {press(f1_key)}, "help 0 over 1"},
+        {"instructions", in_menu(choose_after(4)), "help 0 over 1"},
+        {"settings", in_menu(choose_after(3)), "settings over 1"},
+        {"left without a choice",
+         [] {
+             // F1 once the menu has slid out again.
+             auto keys = in_menu({press(escape_key), release(escape_key)});
+             keys.resize(keys.size() + 40);
+             keys.push_back(press(f1_key));
+             return keys;
+         }(),
+         "help 0 over 1"},
+        {"visit website", in_menu(choose_after(2)), "quit"},
+    };
+    testing::run_with_fake_clock([&](fake_clock& clock) {
+        data.mount();
+        clock.advance_per_read = 3;
+        std::vector<std::vector<std::string>> launched;
+        set_program_launcher([&](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return 0;
+        });
+        for (const title_case& c : cases) {
+            release_keys();
+            EXPECT_EQ(run_title(clock, c.keys), c.outcome) << c.name;
+            EXPECT_TRUE(interaction_stack().empty()) << c.name;
+        }
+        EXPECT_EQ(launched, (std::vector<std::vector<std::string>>{{"xdg-open", app_url}}));
+    });
+}
+
+// An action still held from the screen before opens the menu in the title's first step.
+TEST(TitleScreen, AnActionAlreadyHeldOpensTheMenuAtOnce) {
+    const testing::title_fixtures data;
+    testing::run_with_fake_clock([&](fake_clock& clock) {
+        data.mount();
+        clock.advance_per_read = 3;
+        sdl::push_event(testing::key_event(return_key, true));
+        poll_input(nullptr, false);
+        std::deque<step_events> keys(40);
+        keys.push_back(release(return_key));
+        keys.push_back(press(up_key));
+        keys.push_back(release(up_key));
+        keys.push_back(press(return_key));
+        EXPECT_EQ(run_title(clock, keys), "ended with 2");
+    });
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
