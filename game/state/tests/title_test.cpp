@@ -11,12 +11,17 @@
 
 #include "game/input/input.hpp"
 #include "game/input/quit_exception.hpp"
+#include "game/state/game_main.hpp"
 #include "game/state/tests/title_fixtures.hpp"
 #include "game/ui/interaction.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "game/ui/tests/window_fixtures.hpp"
 #include "tarvine/app/platform.hpp"
+#include "tarvine/app/run_main.hpp"
 #include "tarvine/core/product.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -143,6 +148,34 @@ TEST(TitleScreen, AnActionAlreadyHeldOpensTheMenuAtOnce) {
         keys.push_back(press(return_key));
         EXPECT_EQ(run_title(clock, keys), "ended with 2");
     });
+}
+
+// The whole game in this process, as its program runs it, left through the title menu.
+TEST(TitleScreen, QuitInTheMenuEndsTheGameNormally) {
+    testing::mount_window_fixtures();
+    const testing::title_fixtures data;
+    const tarvine::testing::temp_dir dir;
+    tarvine::testing::spill(dir.path() / "harrowmere/config",
+                            testing::title_fixtures::quiet_config());
+    TARVINE_IN_CHILD_PROCESS({
+        data.mount();
+        fake_clock clock;
+        clock.advance_per_read = 3;
+        clock.script = in_menu({press(up_key), release(up_key), press(return_key)});
+        tarvine::testing::argv_array arguments({"harrowmere", "--config-dir=" + dir.str()});
+        EXPECT_EQ(run_main(arguments.argc(), arguments.argv(), game_main), 0);
+    });
+    const std::string log = tarvine::testing::slurp(dir.path() / "harrowmere/log.txt");
+    std::size_t at = 0;
+    for (const char* line :
+         {"In main", "display settings loaded.", "Loading tileset title...", "Shutting down...",
+          "Shutting down sound system...", "Sound system successfully shut down.",
+          "Shutting down input...", "Input successfully shut down.", "Shutting down SDL...",
+          "SDL successfully shut down.", "Returning from main...", "Shutting down..."}) {
+        at = log.find(std::string("] ") + line + "\n", at);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+    }
+    EXPECT_EQ(log.find("Received quit exception."), std::string::npos);
 }
 
 }  // namespace
