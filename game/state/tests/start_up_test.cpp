@@ -353,6 +353,9 @@ struct command_case {
     names lines;
     // Logged nowhere.
     names absent;
+    // Whether the settings came from the working directory, which ask for a window where the
+    // game's own directory has none and so opens full screen.
+    bool settings_of_saves = false;
 };
 
 void PrintTo(const command_case& c, std::ostream* out) {
@@ -366,6 +369,7 @@ TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
         GTEST_SKIP() << "no game data in the build tree";
     const command_case& c = GetParam();
     scratch where;
+    tarvine::testing::spill(where.work() / "config", "[display]\ntarget=window\n");
     std::vector<std::string> arguments{where.config_option()};
     for (std::string argument : c.arguments) {
         if (const auto at = argument.find("{root}"); at != std::string::npos)
@@ -383,6 +387,16 @@ TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
         EXPECT_FALSE(contains(log, line)) << line;
     EXPECT_EQ(std::count(log.begin(), log.end(), "Shutting down..."), 1);
     EXPECT_EQ(tarvine::testing::slurp(where.user_dir() / "error_log.txt"), "");
+    const auto calibrating = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.starts_with("Calibrating display settings ");
+    });
+    ASSERT_NE(calibrating, log.end());
+    EXPECT_EQ(calibrating->find(" windowed ") != std::string::npos, c.settings_of_saves)
+        << *calibrating;
+    // The log files stay where the game opened them; nothing else is written anywhere.
+    const names created{"config/harrowmere", "config/harrowmere/error_log.txt",
+                        "config/harrowmere/log.txt", "work/config"};
+    EXPECT_EQ(where.created(), created);
 }
 
 const std::string saved_game_line = "Saved game 'first.harrowmere_savegame' cannot be opened yet.";
