@@ -393,9 +393,13 @@ TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
     ASSERT_NE(calibrating, log.end());
     EXPECT_EQ(calibrating->find(" windowed ") != std::string::npos, c.settings_of_saves)
         << *calibrating;
-    // The log files stay where the game opened them; nothing else is written anywhere.
-    const names created{"config/harrowmere", "config/harrowmere/error_log.txt",
-                        "config/harrowmere/log.txt", "work/config"};
+    // The log files stay where the game opened them; the settings file is made where the game
+    // first looked for it when it was not there.
+    names created{"config/harrowmere", "config/harrowmere/error_log.txt",
+                  "config/harrowmere/log.txt", "work/config"};
+    if (!c.settings_of_saves)
+        created.push_back("config/harrowmere/config");
+    std::sort(created.begin(), created.end());
     EXPECT_EQ(where.created(), created);
 }
 
