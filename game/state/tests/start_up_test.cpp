@@ -155,6 +155,10 @@ std::ptrdiff_t position(const std::vector<std::string>& texts, const std::string
     return std::find(texts.begin(), texts.end(), text) - texts.begin();
 }
 
+// SDL's dummy video driver has no OpenGL: the display's first driver cannot open its window,
+// and the display goes on with the software driver.
+const std::vector<std::string> opengl_refused{"Failed to open window."};
+
 // Logged when the title screen draws its first frame.
 const std::string title_shown = "Loading tileset title...";
 
@@ -250,7 +254,7 @@ TEST(StartUpTest, GameRunsInsideTheFrameAndLogsToTheUserDir) {
     ASSERT_TRUE(contains(log, "In main"));
     ASSERT_TRUE(contains(log, "Shutting down..."));
     EXPECT_LT(position(log, "In main"), position(log, "Shutting down..."));
-    EXPECT_EQ(tarvine::testing::slurp(where.user_dir() / "error_log.txt"), "");
+    EXPECT_EQ(log_texts(where.user_dir() / "error_log.txt"), opengl_refused);
     // The data root and the directory were set up before the log opened, so their lines reached
     // the console only.
     for (const std::string& line :
@@ -369,7 +373,7 @@ TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
         GTEST_SKIP() << "no game data in the build tree";
     const command_case& c = GetParam();
     scratch where;
-    tarvine::testing::spill(where.work() / "config", "[display]\ntarget=window\n");
+    tarvine::testing::spill(where.work() / "config", "[display]\ntarget=window\n\n");
     std::vector<std::string> arguments{where.config_option()};
     for (std::string argument : c.arguments) {
         if (const auto at = argument.find("{root}"); at != std::string::npos)
@@ -386,18 +390,20 @@ TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
     for (const std::string& line : c.absent)
         EXPECT_FALSE(contains(log, line)) << line;
     EXPECT_EQ(std::count(log.begin(), log.end(), "Shutting down..."), 1);
-    EXPECT_EQ(tarvine::testing::slurp(where.user_dir() / "error_log.txt"), "");
+    EXPECT_EQ(log_texts(where.user_dir() / "error_log.txt"), opengl_refused);
     const auto calibrating = std::find_if(log.begin(), log.end(), [](const std::string& line) {
         return line.starts_with("Calibrating display settings ");
     });
     ASSERT_NE(calibrating, log.end());
     EXPECT_EQ(calibrating->find(" windowed ") != std::string::npos, c.settings_of_saves)
         << *calibrating;
-    // The log files stay where the game opened them; the settings file is made where the game
-    // first looked for it when it was not there.
+    // The log files stay where the game opened them. The settings file is made, or rewritten
+    // (keeping the old one as ".bak"), in the per-user directory of the run.
     names created{"config/harrowmere", "config/harrowmere/error_log.txt",
                   "config/harrowmere/log.txt", "work/config"};
-    if (!c.settings_of_saves)
+    if (c.settings_of_saves)
+        created.push_back("work/config.bak");
+    else
         created.push_back("config/harrowmere/config");
     std::sort(created.begin(), created.end());
     EXPECT_EQ(where.created(), created);
@@ -420,9 +426,17 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"In main"},
                                    {"Cutscene 'play' cannot be played yet."}},
                       command_case{"saved_game",
-                                   {"{root}/saves/first.harrowmere_savegame"},
+                                   {"{root}/work/first.harrowmere_savegame"},
                                    {"In main", saved_game_line},
-                                   {}},
+                                   {},
+                                   true},
+                      // A bare file name has no parent of its own: its directory is the
+                      // working directory.
+                      command_case{"relative_saved_game",
+                                   {"--stress", "first.harrowmere_savegame"},
+                                   {"In main", saved_game_line},
+                                   {"Stress testing music..."},
+                                   true},
                       command_case{"extension_alone_is_no_saved_game",
                                    {".harrowmere_savegame"},
                                    {"In main"},
