@@ -581,11 +581,13 @@ void write_inventory_sample(const fs::path& data) {
 
 // ---- fonts ----
 
-// The 8 × 8 bitmap font: printable ASCII from the glyph table, every other code blank.
+// The 8 × 8 bitmap font: printable ASCII and the accented letters of Latin-1 from the glyph
+// table, every other code blank.
 std::string default_font() {
     std::string bytes(2048, '\0');
-    for (int code = first_glyph; code <= last_glyph; ++code) {
-        const glyph_rows rows = glyph_of(static_cast<char>(code));
+    for (int code = 0; code < 256; ++code) {
+        const glyph_rows rows =
+            code >= first_accented ? accented_glyph(code) : glyph_of(static_cast<char>(code));
         for (int r = 0; r < 8; ++r)
             bytes[static_cast<std::size_t>(8 * code + r)] =
                 static_cast<char>(rows[static_cast<std::size_t>(r)]);

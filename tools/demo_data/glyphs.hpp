@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <iterator>
 
 namespace tarvine::corvel::demo_data {
 
@@ -112,12 +113,90 @@ inline constexpr std::array<glyph_rows, last_glyph - first_glyph + 1> ascii_glyp
     {0x6e, 0x3b, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // ~
 }};
 
-// The glyph of a character; a blank one outside printable ASCII.
+// The glyph of a printable ASCII character; a blank one for every other code.
 inline glyph_rows glyph_of(char c) {
     const int code = static_cast<unsigned char>(c);
     if (code < first_glyph || code > last_glyph)
         return {};
     return ascii_glyphs[static_cast<std::size_t>(code - first_glyph)];
+}
+
+// The accented letters of Latin-1 (0xc0 to 0xff), which translated texts draw: the ASCII letter
+// with its mark. Small letters leave their top two rows free for it; capitals move a row down
+// to make room for a mark of one row. A cedilla hangs in the bottom row.
+enum class accent { none, grave, acute, circumflex, tilde, diaeresis, ring, cedilla };
+
+struct accented_letter {
+    char base;  // 0: no such letter in the table, a blank glyph
+    accent mark;
+};
+
+inline constexpr int first_accented = 0xc0;
+
+inline constexpr accented_letter accented_letters[] = {
+    {'A', accent::grave},      {'A', accent::acute},      {'A', accent::circumflex},
+    {'A', accent::tilde},      {'A', accent::diaeresis},  {'A', accent::ring},
+    {0, accent::none},         {'C', accent::cedilla},    {'E', accent::grave},
+    {'E', accent::acute},      {'E', accent::circumflex}, {'E', accent::diaeresis},
+    {'I', accent::grave},      {'I', accent::acute},      {'I', accent::circumflex},
+    {'I', accent::diaeresis},  {'D', accent::none},       {'N', accent::tilde},
+    {'O', accent::grave},      {'O', accent::acute},      {'O', accent::circumflex},
+    {'O', accent::tilde},      {'O', accent::diaeresis},  {'x', accent::none},
+    {0, accent::none},         {'U', accent::grave},      {'U', accent::acute},
+    {'U', accent::circumflex}, {'U', accent::diaeresis},  {'Y', accent::acute},
+    {0, accent::none},         {0, accent::none},  // sharp s: drawn apart
+    {'a', accent::grave},      {'a', accent::acute},      {'a', accent::circumflex},
+    {'a', accent::tilde},      {'a', accent::diaeresis},  {'a', accent::ring},
+    {0, accent::none},         {'c', accent::cedilla},    {'e', accent::grave},
+    {'e', accent::acute},      {'e', accent::circumflex}, {'e', accent::diaeresis},
+    {'i', accent::grave},      {'i', accent::acute},      {'i', accent::circumflex},
+    {'i', accent::diaeresis},  {0, accent::none},         {'n', accent::tilde},
+    {'o', accent::grave},      {'o', accent::acute},      {'o', accent::circumflex},
+    {'o', accent::tilde},      {'o', accent::diaeresis},  {0, accent::none},
+    {0, accent::none},         {'u', accent::grave},      {'u', accent::acute},
+    {'u', accent::circumflex}, {'u', accent::diaeresis},  {'y', accent::acute},
+    {0, accent::none},         {'y', accent::diaeresis},
+};
+static_assert(std::size(accented_letters) == 64);
+
+inline constexpr glyph_rows sharp_s = {0x1e, 0x33, 0x1b, 0x33, 0x33, 0x1b, 0x03, 0x00};
+
+// The glyph of a Latin-1 code from 0xc0 on.
+inline glyph_rows accented_glyph(int code) {
+    if (code == 0xdf)
+        return sharp_s;
+    const accented_letter letter =
+        accented_letters[static_cast<std::size_t>(code - first_accented)];
+    glyph_rows rows = glyph_of(letter.base);
+    if (letter.mark == accent::none)
+        return rows;
+    if (letter.mark == accent::cedilla) {
+        rows[7] = 0x18;
+        return rows;
+    }
+    // The mark over a small letter (two rows, replacing the dot of the i), and over a capital.
+    struct mark_rows {
+        std::uint8_t small[2];
+        std::uint8_t capital;
+    };
+    constexpr mark_rows marks[] = {
+        {{0x06, 0x0c}, 0x06},  // grave
+        {{0x30, 0x18}, 0x18},  // acute
+        {{0x0c, 0x33}, 0x1e},  // circumflex
+        {{0x6e, 0x3b}, 0x3b},  // tilde
+        {{0x33, 0x00}, 0x33},  // diaeresis
+        {{0x0c, 0x0c}, 0x0c},  // ring
+    };
+    const mark_rows& mark = marks[static_cast<int>(letter.mark) - 1];
+    if (letter.base >= 'a') {
+        rows[0] = mark.small[0];
+        rows[1] = mark.small[1];
+    } else {
+        for (int r = 7; r > 0; --r)
+            rows[static_cast<std::size_t>(r)] = rows[static_cast<std::size_t>(r - 1)];
+        rows[0] = mark.capital;
+    }
+    return rows;
 }
 
 }  // namespace tarvine::corvel::demo_data
