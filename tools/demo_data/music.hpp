@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarvine/testing/tracker_module.hpp"
@@ -108,77 +109,71 @@ inline tracker_pattern pattern(int rows, int channels) {
     return p;
 }
 
+// A piece's frame: its title, tempo (speed 6, so a row lasts 15 / tempo seconds), channels and
+// samples; its patterns play in turn.
+inline tracker_module piece(const std::string& title, std::uint8_t tempo, int channels,
+                            std::vector<tracker_sample> samples,
+                            std::vector<tracker_pattern> patterns) {
+    tracker_module m;
+    m.title = title;
+    m.tempo = tempo;
+    m.channels = channels;
+    m.samples = std::move(samples);
+    m.patterns = std::move(patterns);
+    for (std::size_t i = 0; i < m.patterns.size(); ++i)
+        m.orders.push_back(static_cast<std::uint8_t>(i));
+    return m;
+}
+
 }  // namespace music_detail
 
 // The title music: a marching square-wave tune in A minor over a saw bass and drums.
 inline tarvine::testing::tracker_module main_theme() {
     using namespace music_detail;
-    tracker_module m;
-    m.title = "Main theme";
-    m.tempo = 140;
-    m.channels = 3;
-    m.samples = {single_cycle("lead", wave::square, 50), single_cycle("bass", wave::saw, 70),
-                 noise_burst("drum", 3000, 110)};
     const int a = c5 - 3;
     tracker_pattern first = pattern(32, 3);
     put_line(first, 0, a, {0, rest, 3, rest, 7, rest, 12, 10, 7, rest, 5, rest, 3, 5, 7, rest}, 1,
              2);
-    put_line(first, 1, a - 24, {0, 0, 5, 7, 0, 0, 3, 7}, 2, 4);
+    put_line(first, 1, a - 12, {0, 0, 5, 7, 0, 0, 3, 7}, 2, 4);
     put_line(first, 2, c5, {0, 0, 0, 0, 0, 0, 0, 0}, 3, 4, 0, 48);
     tracker_pattern second = pattern(32, 3);
     put_line(second, 0, a, {12, rest, 10, rest, 7, rest, 8, 7, 5, rest, 3, rest, 2, 3, 0, rest}, 1,
              2);
-    put_line(second, 1, a - 24, {5, 5, 3, 3, 7, 7, 0, 0}, 2, 4);
+    put_line(second, 1, a - 12, {5, 5, 3, 3, 7, 7, 0, 0}, 2, 4);
     put_line(second, 2, c5, {0, 0, 0, 0, 0, 0, 0, 0}, 3, 4, 0, 48);
-    m.patterns = {first, second};
-    m.orders = {0, 1};
-    return m;
+    return piece("Main theme", 140, 3,
+                 {single_cycle("lead", wave::square, 50), single_cycle("bass", wave::saw, 70),
+                  noise_burst("drum", 3000, 110)},
+                 {first, second});
 }
 
 // The guild hall: a slow triangle-wave melody in C major over a sine arpeggio.
 inline tarvine::testing::tracker_module guild_theme() {
     using namespace music_detail;
-    tracker_module m;
-    m.title = "Guild";
-    m.tempo = 100;
-    m.channels = 2;
-    m.samples = {single_cycle("flute", wave::triangle, 90), single_cycle("harp", wave::sine, 60)};
     tracker_pattern p = pattern(32, 2);
     put_line(p, 0, c5, {4, rest, 7, rest, 12, rest, 11, 9, 7, rest, rest, rest, 5, 4, 2, rest}, 1,
              2);
     put_line(p, 1, c5 - 12, {0, 4, 7, 12, 0, 4, 7,  12, -3, 0,  4, 9, -5, -1, 2, 7,
                              0, 4, 7, 12, 5, 9, 12, 17, -5, -1, 2, 7, 0,  4,  7, 12},
              2, 1, 0, 40);
-    m.patterns = {p};
-    m.orders = {0};
-    return m;
+    return piece("Guild", 100, 2,
+                 {single_cycle("flute", wave::triangle, 90), single_cycle("harp", wave::sine, 60)},
+                 {p});
 }
 
 // The tunnels: a low saw drone with sparse high plucks, slow and dark in D minor.
 inline tarvine::testing::tracker_module tunnels_theme() {
     using namespace music_detail;
-    tracker_module m;
-    m.title = "Tunnels";
-    m.tempo = 80;
-    m.channels = 2;
-    m.samples = {single_cycle("drone", wave::saw, 60), pluck("drip", 120)};
     const int d = c5 + 2;
     tracker_pattern p = pattern(32, 2);
-    put_line(p, 0, d - 36, {0, 1}, 1, 16, 0, 36);
+    put_line(p, 0, d - 24, {0, 1}, 1, 16, 0, 36);
     put_line(p, 1, d, {12, rest, rest, 15, rest, 10, rest, rest}, 2, 4, 2);
-    m.patterns = {p};
-    m.orders = {0};
-    return m;
+    return piece("Tunnels", 80, 2, {single_cycle("drone", wave::saw, 60), pluck("drip", 120)}, {p});
 }
 
 // Rain: soft sine chords in E minor under the patter of noise drops.
 inline tarvine::testing::tracker_module rain_theme() {
     using namespace music_detail;
-    tracker_module m;
-    m.title = "Rain";
-    m.tempo = 110;
-    m.channels = 4;
-    m.samples = {single_cycle("pad", wave::sine, 70), noise_burst("drop", 600, 60)};
     const int e = c5 + 4;
     tracker_pattern p = pattern(32, 4);
     put_line(p, 0, e - 12, {0, 8, -4, -2}, 1, 8, 0, 32);
@@ -189,9 +184,8 @@ inline tarvine::testing::tracker_module rain_theme() {
              {0, rest, 5,    0,    rest, rest, 7, rest, 3,    rest, rest, 0, 5, rest, 2,    rest,
               0, 4,    rest, rest, 7,    rest, 0, rest, rest, 3,    rest, 5, 0, rest, rest, 2},
              2, 1, 0, 30);
-    m.patterns = {p};
-    m.orders = {0};
-    return m;
+    return piece("Rain", 110, 4,
+                 {single_cycle("pad", wave::sine, 70), noise_burst("drop", 600, 60)}, {p});
 }
 
 }  // namespace tarvine::corvel::demo_data
