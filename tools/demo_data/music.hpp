@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,7 +48,7 @@ inline tracker_sample single_cycle(const std::string& name, wave shape, int ampl
                 v = phase < 0.5 ? 4 * phase - 1 : 3 - 4 * phase;
                 break;
             case wave::sine:
-                v = std::sin(2 * M_PI * phase);
+                v = std::sin(2 * std::numbers::pi * phase);
                 break;
         }
         s.data.push_back(static_cast<std::int8_t>(std::lround(v * amplitude)));
@@ -81,8 +82,8 @@ inline tracker_sample pluck(const std::string& name, int cycles) {
     const int length = cycles * cycle;
     for (int i = 0; i < length; ++i) {
         const double fade = std::exp(-4.0 * i / length);
-        s.data.push_back(
-            static_cast<std::int8_t>(std::lround(100 * fade * std::sin(2 * M_PI * i / cycle))));
+        s.data.push_back(static_cast<std::int8_t>(
+            std::lround(100 * fade * std::sin(2 * std::numbers::pi * i / cycle))));
     }
     return s;
 }
