@@ -142,7 +142,9 @@ TEST(DemoData, HoldsTheTilesTheGameDraws) {
     };
     const drawn_tile cases[] = {
         {"title", 0, 640, 480, 1},
-        {"border", 0, 8, 8, 6},  // edges across and down, then the four corners
+        // Edges across and down, then the four corners; style 1 frames the cutscenes' boxes.
+        {"border", 0, 8, 8, 6},
+        {"border", 1, 8, 8, 6},
         {"misc16x16", 1, 16, 16, 1},
         {"misc16x16", 5, 16, 16, 1},
         {"quest_ondrel_walk", 0, 64, 64, 1},
