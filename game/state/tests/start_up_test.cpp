@@ -184,11 +184,6 @@ void expect_in_order(const std::vector<std::string>& log, const names& lines) {
     }
 }
 
-// The program finds its data in "res/" beside it; the build puts the game's data there.
-bool game_data_built() {
-    return fs::exists(TARVINE_BUILD_DIR "/res/res00");
-}
-
 const std::string version_answer =
     "Harrowmere 4.0.1\n"
     "Copyright (C) 2026 Tarvine. All rights reserved.\n"
@@ -244,8 +239,6 @@ TEST(StartUpTest, VersionWithoutAConfigDirCreatesNothingInTheHome) {
 }
 
 TEST(StartUpTest, GameRunsInsideTheFrameAndLogsToTheUserDir) {
-    if (!game_data_built())
-        GTEST_SKIP() << "no game data in the build tree";
     scratch where;
     const run_result result =
         run_until_logged(where, {where.config_option()}, title_shown, where.work());
@@ -369,8 +362,6 @@ void PrintTo(const command_case& c, std::ostream* out) {
 class CommandLineTest : public ::testing::TestWithParam<command_case> {};
 
 TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
-    if (!game_data_built())
-        GTEST_SKIP() << "no game data in the build tree";
     const command_case& c = GetParam();
     scratch where;
     tarvine::testing::spill(where.work() / "config", "[display]\ntarget=window\n\n");

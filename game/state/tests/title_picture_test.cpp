@@ -8,12 +8,11 @@
 #include "game/gfx/sdl_instance.hpp"
 #include "game/input/input.hpp"
 #include "game/input/quit_exception.hpp"
-#include "game/state/tests/title_fixtures.hpp"
 #include "game/state/title.hpp"
 #include "game/ui/font.hpp"
+#include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
-#include "game/ui/tests/window_fixtures.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/render_context.hpp"
@@ -35,11 +34,9 @@ void expect_title_picture(const std::string& name, const glimmora::bitmap& drawn
 
 // The game's data and its default font, in a child process with its own per-user directory.
 void with_title_data(const std::function<void()>& body) {
-    testing::mount_window_fixtures();
-    const testing::title_fixtures data;
+    testing::mount_demo_data();
     const tarvine::testing::temp_dir dir;
     TARVINE_IN_CHILD_PROCESS({
-        data.mount();
         set_user_data_dir(dir.path());
         default_font_name = "VeraSeBd.ttf";
         body();

@@ -12,10 +12,9 @@
 #include "game/input/input.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/state/game_main.hpp"
-#include "game/state/tests/title_fixtures.hpp"
 #include "game/ui/interaction.hpp"
+#include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
-#include "game/ui/tests/window_fixtures.hpp"
 #include "tarvine/app/platform.hpp"
 #include "tarvine/app/run_main.hpp"
 #include "tarvine/core/product.hpp"
@@ -94,7 +93,7 @@ struct title_case {
 };
 
 TEST(TitleScreen, MenuEntriesReachTheirScreens) {
-    const testing::title_fixtures data;
+    testing::mount_demo_data();
     const std::vector<title_case> cases = {
         {"quit", in_menu({press(up_key), release(up_key), press(return_key)}), "ended with 2"},
         // "Play game" is selected first and cannot be chosen yet: the menu stays.
@@ -117,7 +116,6 @@ TEST(TitleScreen, MenuEntriesReachTheirScreens) {
         {"visit website", in_menu(choose_after(2)), "quit"},
     };
     testing::run_with_fake_clock([&](fake_clock& clock) {
-        data.mount();
         clock.advance_per_read = 3;
         std::vector<std::vector<std::string>> launched;
         set_program_launcher([&](const std::vector<std::string>& argv) {
@@ -135,9 +133,8 @@ TEST(TitleScreen, MenuEntriesReachTheirScreens) {
 
 // An action still held from the screen before opens the menu in the title's first step.
 TEST(TitleScreen, AnActionAlreadyHeldOpensTheMenuAtOnce) {
-    const testing::title_fixtures data;
+    testing::mount_demo_data();
     testing::run_with_fake_clock([&](fake_clock& clock) {
-        data.mount();
         clock.advance_per_read = 3;
         sdl::push_event(testing::key_event(return_key, true));
         poll_input(nullptr, false);
@@ -152,13 +149,10 @@ TEST(TitleScreen, AnActionAlreadyHeldOpensTheMenuAtOnce) {
 
 // The whole game in this process, as its program runs it, left through the title menu.
 TEST(TitleScreen, QuitInTheMenuEndsTheGameNormally) {
-    testing::mount_window_fixtures();
-    const testing::title_fixtures data;
+    // The program's data lies in "res/" beside this test program, where the game looks for it.
+    testing::mount_demo_data();
     const tarvine::testing::temp_dir dir;
-    tarvine::testing::spill(dir.path() / "harrowmere/config",
-                            testing::title_fixtures::quiet_config());
     TARVINE_IN_CHILD_PROCESS({
-        data.mount();
         fake_clock clock;
         clock.advance_per_read = 3;
         clock.script = in_menu({press(up_key), release(up_key), press(return_key)});
