@@ -68,8 +68,10 @@ struct run_result {
 // A started program, stopped when the test is done with it.
 class child_process {
 public:
+    // `video_driver` replaces SDL's video driver for the program when not empty.
     child_process(const scratch& where, const std::string& program,
-                  const std::vector<std::string>& arguments, const fs::path& directory)
+                  const std::vector<std::string>& arguments, const fs::path& directory,
+                  const std::string& video_driver = "")
         : out_file_(where.root() / "stdout"), err_file_(where.root() / "stderr") {
         std::vector<std::string> texts{program};
         texts.insert(texts.end(), arguments.begin(), arguments.end());
@@ -88,6 +90,8 @@ public:
                 _exit(127);
             setenv("HOME", where.home().c_str(), 1);
             setenv("XDG_DATA_HOME", (where.home() / ".local/share").c_str(), 1);
+            if (!video_driver.empty())
+                setenv("SDL_VIDEODRIVER", video_driver.c_str(), 1);
             execv(program.c_str(), argv.data());
             _exit(127);
         }
@@ -455,6 +459,24 @@ TEST(StartUpTest, MissingVersionTextIsAnError) {
     const std::string error_log = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
     EXPECT_NE(error_log.find(" err] Error: \n"), std::string::npos) << error_log;
     EXPECT_NE(error_log.find("version.txt"), std::string::npos) << error_log;
+}
+
+// SDL refuses a video driver it does not have: the game ends before it has mounted anything.
+TEST(StartUpTest, SdlThatCannotStartEndsTheProgramWithAFailure) {
+    scratch where;
+    const run_result result =
+        child_process(where, game_program, {where.config_option()}, where.work(), "no-such-driver")
+            .finish();
+    EXPECT_EQ(result.status, 1);
+    const auto log = log_texts(where.user_dir() / "log.txt");
+    const auto failure = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.starts_with("std::exception: Error initializing SDL: ");
+    });
+    ASSERT_NE(failure, log.end());
+    expect_in_order(log, {"In main", *failure, "Returning from main...", "Shutting down..."});
+    EXPECT_FALSE(contains(log, "Shutting down SDL..."));
+    // The console shows every level, the archive's opening too.
+    EXPECT_EQ(result.err.find("Opening res_archive"), std::string::npos) << result.err;
 }
 
 }  // namespace
