@@ -5,6 +5,7 @@
 
 #include "game/config/config.hpp"
 #include "game/gfx/display.hpp"
+#include "game/input/input.hpp"
 #include "game/screens/config_menu_item.hpp"
 #include "game/ui/window.hpp"
 #include "tarvine/glimmora/display.hpp"
@@ -140,7 +141,11 @@ void confirm_settings() {
     answers.add_text_item("Yes");
     answers.add_text_item("No");
     // No time limit: cancel answers "No" even on a display the player cannot see.
-    if (menu_box("Use these settings?", answers) == 0) {
+    const int answer = menu_box("Use these settings?", answers);
+    // The question closes in the step of the key that answered it, and the dialog's menu goes
+    // on with that step's input: a cancel would close the dialog too.
+    Input::clear_state();
+    if (answer == 0) {
         r.confirmed = r.chosen;
         save_settings(r.chosen);
         return;

@@ -37,6 +37,8 @@ bool screen_script::window_active() {
     if (!stack.empty() && dynamic_cast<const WindowInteractionImpl*>(stack.back()) &&
         !dynamic_cast<const PulldownInteractionImpl*>(stack.back()))
         saw_fixed_window_ = true;
+    if (each_step)
+        each_step();
     if (!steps_.empty() && steps_.front().ready()) {
         const std::function<void()> act = std::move(steps_.front().act);
         steps_.pop_front();

@@ -42,6 +42,8 @@ public:
     void picture(std::function<bool()> ready, const std::string& name);
 
     bool done() const { return steps_.empty(); }
+    // Called at every step before the script's action, to watch what is shown.
+    std::function<void()> each_step;
     // Whether a window that does not slide (a question) was ever on top.
     bool saw_fixed_window() const { return saw_fixed_window_; }
 
