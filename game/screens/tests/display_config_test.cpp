@@ -15,7 +15,6 @@
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/window.hpp"
 #include "tarvine/app/user_data.hpp"
-#include "tarvine/fs/node.hpp"
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
@@ -26,19 +25,12 @@ namespace {
 
 using namespace testing::keys;
 using glimmora::point;
-using tarvine::testing::slurp;
 using tarvine::testing::spill;
 using testing::at_rest;
+using testing::config_file_text;
 using testing::fake_clock;
 using testing::run_with_fake_clock;
 using testing::screen_script;
-
-// The settings file once every queued write is done; empty when there is none.
-std::string config_file_text() {
-    fs::flush_all();
-    const std::filesystem::path file = native_user_data_dir() / "config";
-    return std::filesystem::exists(file) ? slurp(file) : std::string();
-}
 
 // In the child: the settings file as given (none when empty), then the display opened from it
 // as the game opens it.

@@ -10,9 +10,12 @@
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/window.hpp"
+#include "tarvine/app/user_data.hpp"
+#include "tarvine/fs/node.hpp"
 #include "tarvine/glimmora/render_context.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/testing/golden_picture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel::testing {
 
@@ -78,6 +81,12 @@ bool at_rest(std::size_t depth) {
         return false;
     const auto* pulldown = dynamic_cast<const PulldownInteractionImpl*>(stack.back());
     return !pulldown || pulldown->current_phase() == PulldownInteractionImpl::phase::shown;
+}
+
+std::string config_file_text() {
+    fs::flush_all();
+    const std::filesystem::path file = native_user_data_dir() / "config";
+    return std::filesystem::exists(file) ? tarvine::testing::slurp(file) : std::string();
 }
 
 void expect_drawn_picture(const std::string& name, const std::function<void()>& drawing) {

@@ -65,6 +65,9 @@ private:
 // or any other screen).
 bool at_rest(std::size_t depth);
 
+// The game's settings file once every queued write is done; empty when there is none.
+std::string config_file_text();
+
 // What `drawing` draws on a black canvas compared with the golden picture `name` of this
 // module's tests; the drawing contexts are given back afterwards.
 void expect_drawn_picture(const std::string& name, const std::function<void()>& drawing);
