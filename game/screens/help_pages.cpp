@@ -106,8 +106,8 @@ void add_credits(help_page& p) {
         "{SDL2} by {the SDL project}\n"
         "{zstd} by {the Zstandard project}\n"
         "{Boost}\n"
-        "{Sound effects} made by the game's own code, encoded with {opus-tools}\n"
-        "{Freetype 2} by {the FreeType project}\n"
+        "{Sound effects} made in code and encoded with {opus-tools}\n"
+        "{FreeType 2} by {the FreeType project}\n"
         "{Opus} audio codec and {opusfile} for sound effect playback\n"
         "{libopenmpt} for music playback\n"
         "{GLEW}, {libpng}, {zlib}, {xz}, {libsodium} and {utfcpp}",
