@@ -23,7 +23,6 @@ public:
     int update() override;
 
     int page() const { return page_; }
-    const help_page& get_page(int index) const { return pages_.at(index); }
 
 private:
     int page_;

@@ -71,7 +71,7 @@ void help_page::set_title(const std::string& text) {
 }
 
 void help_page::add_text(std::string_view text, int x, int y, int width) {
-    texts_.push_back({text_block(help_markup(text), width, load_default_font(font_size)), x, y});
+    texts_.push_back({text_block(help_markup(text), width, font_), x, y});
 }
 
 void help_page::add_picture(const std::string& tileset, int tile, int x, int y) {
