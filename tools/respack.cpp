@@ -1,8 +1,10 @@
-// respack: packs a directory tree into a resource archive, lists one and verifies one.
+// respack: packs a directory tree into a resource archive, lists one, verifies one and unpacks
+// one.
 //
 //   respack create ARCHIVE DIR [--method raw|xz|zstd]
 //   respack list ARCHIVE
 //   respack verify ARCHIVE
+//   respack extract ARCHIVE DIR
 //
 // Exit status: 0 success, 1 a damaged archive or a failed entry, 2 wrong usage or unreadable
 // input.
@@ -31,7 +33,8 @@ using tarvine::fs::res_archive;
 int usage() {
     std::cerr << "usage: respack create ARCHIVE DIR [--method raw|xz|zstd]\n"
                  "       respack list ARCHIVE\n"
-                 "       respack verify ARCHIVE\n";
+                 "       respack verify ARCHIVE\n"
+                 "       respack extract ARCHIVE DIR\n";
     return 2;
 }
 
@@ -124,6 +127,46 @@ int verify(const std::string& name) {
     return faults == 0 ? 0 : 1;
 }
 
+// An archive comes from anywhere: a name that is absolute, climbs with "..", or holds a NUL
+// byte (which ends the name for the system) would write outside DIR, or elsewhere than it says.
+bool safe_entry_name(const std::string& name) {
+    if (name.find('\0') != std::string::npos)
+        return false;
+    try {
+        tarvine::fs::check_res_entry_name(name);
+        return true;
+    } catch (const tarvine::error&) {
+        return false;
+    }
+}
+
+// Every name is checked before anything is written, so a hostile archive leaves DIR untouched.
+int extract(const std::string& name, const std::string& dir) {
+    res_archive archive(name);
+    if (!check_open(archive, name))
+        return 1;
+    const tarvine::fs::name_list entries = archive.list_prefix("");
+    bool refused = false;
+    for (const std::string& entry : entries)
+        if (!safe_entry_name(entry)) {
+            std::cerr << "respack: refusing an entry name that leaves the directory: " << entry
+                      << '\n';
+            refused = true;
+        }
+    if (refused)
+        return 1;
+    const std::filesystem::path target = tarvine::utf8_to_native_path(dir);
+    std::string contents;
+    for (const std::string& entry : entries) {
+        archive.read(entry, contents);
+        const std::filesystem::path path = target / tarvine::utf8_to_native_path(entry);
+        std::filesystem::create_directories(path.parent_path());
+        if (!write_file(path, contents))
+            return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -141,6 +184,8 @@ int main(int argc, char** argv) {
             return list(args[1]);
         if (args.size() == 2 && args[0] == "verify")
             return verify(args[1]);
+        if (args.size() == 3 && args[0] == "extract")
+            return extract(args[1], args[2]);
         return usage();
     } catch (const std::exception& e) {
         const std::string* description = boost::get_error_info<tarvine::error_description>(e);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "tarvine/fs/res_archive.hpp"
+#include "tarvine/fs/res_archive_writer.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::fs {
@@ -107,6 +108,47 @@ TEST(RespackTest, VerifyReportsEveryDamagedEntry) {
         respack("create " + archive_path + " " + (dir / "tree").string() + " --method lz4").status,
         2);
     EXPECT_EQ(respack("frobnicate").status, 2);
+}
+
+TEST(RespackTest, ExtractWritesEveryEntryBack) {
+    temp_dir dir;
+    for (const auto& [name, data] : tree)
+        spill(dir / "tree" / name, data);
+    const std::string archive_path = (dir / "out.res").string();
+    ASSERT_EQ(respack("create " + archive_path + " " + (dir / "tree").string()).status, 0);
+    ASSERT_EQ(respack("extract " + archive_path + " " + (dir / "out").string()).status, 0);
+    std::size_t files = 0;
+    for (const auto& found : std::filesystem::recursive_directory_iterator(dir / "out"))
+        files += found.is_regular_file();
+    EXPECT_EQ(files, tree.size());
+    for (const auto& [name, data] : tree)
+        EXPECT_EQ(slurp(dir / "out" / name), data) << name;
+}
+
+// A hostile archive's names must not reach outside the target: the whole extraction is refused
+// before anything is written.
+TEST(RespackTest, ExtractRefusesNamesThatLeaveTheDirectory) {
+    // Every name would land inside the scratch directory, beside the target, if it got through.
+    const std::string hostile_names[] = {"../escape.txt", "ABSOLUTE", "a/../../up.txt",
+                                         "./dot.txt",     "a//b",     std::string("nul\0.txt", 8)};
+    for (std::string hostile : hostile_names) {
+        temp_dir dir;
+        if (hostile == "ABSOLUTE")
+            hostile = (dir / "absolute.txt").string();
+        SCOPED_TRACE(hostile);
+        const std::string archive_path = (dir / "hostile.res").string();
+        spill(archive_path,
+              encode_res_archive(
+                  {make_res_record("fine.txt", "fine", 0), make_res_record(hostile, "bad", 0)}, 1));
+        std::filesystem::create_directories(dir / "box" / "out");
+        EXPECT_EQ(respack("extract " + archive_path + " " + (dir / "box" / "out").string()).status,
+                  1);
+        std::size_t written = 0;
+        for (const auto& found : std::filesystem::recursive_directory_iterator(dir.path()))
+            written += found.is_regular_file();
+        EXPECT_EQ(written, 1u);  // the archive itself
+    }
+    EXPECT_EQ(respack("extract only-one-argument").status, 2);
 }
 
 }  // namespace

@@ -1,0 +1,199 @@
+// The demo data that the build packs beside the game, each file read by the loader that reads it
+// in the game: a generator that writes a file the game cannot read fails here, not in the
+// player's hands.
+
+#include "game/ui/tests/demo_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/gfx/tile_cache.hpp"
+#include "game/gfx/tile_map.hpp"
+#include "game/gfx/tile_set.hpp"
+#include "game/ui/bitmap_font.hpp"
+#include "game/ui/freetype_font.hpp"
+#include "tarvine/audio/loader.hpp"
+#include "tarvine/audio/sample_clip.hpp"
+#include "tarvine/fs/res_archive.hpp"
+#include "tarvine/testing/log_capture.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+const std::string base_archive = TARVINE_DEMO_DATA_DIR "/res00";
+const std::string patch_archive = TARVINE_DEMO_DATA_DIR "/res00p";
+
+// The name between `prefix` and `suffix`, or empty when `entry` is not of that form.
+std::string stem(const std::string& entry, const std::string& prefix, const std::string& suffix) {
+    if (entry.size() <= prefix.size() + suffix.size() || !entry.starts_with(prefix) ||
+        !entry.ends_with(suffix))
+        return "";
+    return entry.substr(prefix.size(), entry.size() - prefix.size() - suffix.size());
+}
+
+bool all_silent(const std::vector<std::int16_t>& samples) {
+    return std::all_of(samples.begin(), samples.end(), [](std::int16_t s) { return s == 0; });
+}
+
+void check_tileset(fs::archive& archive, const std::string& name) {
+    tile_cache cache(archive);
+    const auto set = cache.tileset(name);
+    EXPECT_GT(set->image_count(), 0);
+    EXPECT_GT(set->tile_slots(), 0);
+}
+
+void check_tile_map(fs::archive& archive, const std::string& name) {
+    tile_cache cache(archive);
+    const auto map = cache.tile_map(name);
+    ASSERT_NE(map->tile_set(), nullptr);
+    EXPECT_GT(map->tile_set()->image_count(), 0);
+    // The title scrolls the map across the whole 640 × 480 picture.
+    EXPECT_GE(map->pixel_width(), 640);
+    EXPECT_GE(map->pixel_height(), 480);
+}
+
+void check_freetype_font(const std::string& name) {
+    const auto font = load_freetype_font(name, 16);
+    EXPECT_GT(font->get_glyph('A').image.size().x, 0);
+}
+
+// The loader takes short files; the game's bitmap fonts are whole, with every printable ASCII
+// glyph but the space inked.
+void check_bitmap_font(fs::archive& archive, const std::string& name) {
+    const std::string bytes = archive.read_string("fonts/" + name + ".fnt");
+    ASSERT_EQ(bytes.size(), 2048u);
+    for (int code = 0x21; code < 0x7f; ++code)
+        EXPECT_NE(bytes.substr(static_cast<std::size_t>(8 * code), 8), std::string(8, '\0'))
+            << "glyph " << code;
+    const auto font = load_builtin_font(name, 8);
+    EXPECT_EQ(font->get_glyph('A').image.size().x, 8);
+}
+
+// Modules play for ever (the game loops its music); a few seconds of it must be heard.
+void check_music(fs::archive& archive, const std::string& entry) {
+    const auto source = audio::load(archive.read_string(entry), "module");
+    EXPECT_EQ(source->length(), audio::source::endless);
+    std::vector<std::int16_t> samples(48000 * 2 * 4);
+    ASSERT_EQ(source->read(samples.data(), samples.size()), samples.size());
+    EXPECT_FALSE(all_silent(samples));
+}
+
+// Sound effects are decoded whole when first played: short, and not silent.
+void check_sound(fs::archive& archive, const std::string& entry) {
+    const auto clip = audio::make_sample_clip(audio::load(archive.read_string(entry), "opus"));
+    const auto& samples = static_cast<const audio::sample_clip&>(*clip).samples();
+    EXPECT_FALSE(all_silent(samples));
+    EXPECT_LT(samples.size(), 48000u * 2);
+}
+
+void check_entry(fs::archive& archive, const std::string& entry) {
+    if (entry == "version.txt") {
+        const std::string text = archive.read_text(entry);
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    } else if (const std::string set = stem(entry, "tilesets/", ".corvel_tileset"); !set.empty()) {
+        check_tileset(archive, set);
+    } else if (const std::string map = stem(entry, "maps/", ".corvel_map"); !map.empty()) {
+        check_tile_map(archive, map);
+    } else if (const std::string font = stem(entry, "fonts/", ".ttf"); !font.empty()) {
+        check_freetype_font(font + ".ttf");
+    } else if (const std::string font = stem(entry, "fonts/", ".fnt"); !font.empty()) {
+        check_bitmap_font(archive, font);
+    } else if (!stem(entry, "music/", ".it").empty()) {
+        check_music(archive, entry);
+    } else if (!stem(entry, "sounds/", ".opus").empty()) {
+        check_sound(archive, entry);
+    } else {
+        ADD_FAILURE() << "a file of no kind the game reads";
+    }
+}
+
+TEST(DemoData, EveryFileReadsBackThroughTheGamesLoaders) {
+    testing::mount_demo_data();  // the fonts' loaders read through the game's archive
+    for (const std::string& file : {base_archive, patch_archive}) {
+        SCOPED_TRACE(file);
+        fs::res_archive archive(file);
+        ASSERT_TRUE(archive.is_open());
+        const fs::name_list entries = archive.list_prefix("");
+        EXPECT_FALSE(entries.empty());
+        for (const std::string& entry : entries) {
+            SCOPED_TRACE(entry);
+            log_capture log;
+            check_entry(archive, entry);
+            // The tile loaders log a damaged file and go on with an empty one.
+            for (const auto& line : log.lines())
+                EXPECT_LT(line.level, 4) << line.text;
+        }
+    }
+}
+
+// What the game draws from the data today, and the size it draws it at.
+TEST(DemoData, HoldsTheTilesTheGameDraws) {
+    struct drawn_tile {
+        const char* set;
+        int tile;
+        int width;
+        int height;
+        int min_frames;
+    };
+    const drawn_tile cases[] = {
+        {"title", 0, 640, 480, 1},
+        // Edges across and down, then the four corners; style 1 frames the cutscenes' boxes.
+        {"border", 0, 8, 8, 6},
+        {"border", 1, 8, 8, 6},
+        {"misc16x16", 1, 16, 16, 1},
+        {"misc16x16", 5, 16, 16, 1},
+        {"quest_ondrel_walk", 0, 64, 64, 1},
+        {"quest_ondrel_crouch", 0, 64, 64, 1},
+        {"quest_ondrel_stand", 1, 64, 64, 1},
+        {"quest_ondrel_stand", 4, 64, 64, 1},
+        {"quest_ondrel_jump", 0, 64, 64, 1},
+        {"inventory_sample", 0, 528, 80, 1},
+        {"items", 0, 32, 32, 1},
+        {"items", 1, 32, 32, 1},
+        {"healingglobe", 0, 32, 32, 1},
+    };
+    fs::res_archive archive(base_archive);
+    ASSERT_TRUE(archive.is_open());
+    tile_cache cache(archive);
+    for (const drawn_tile& c : cases) {
+        SCOPED_TRACE(std::string(c.set) + " tile " + std::to_string(c.tile));
+        const auto set = cache.tileset(c.set);
+        EXPECT_EQ(set->tile_width(), c.width);
+        EXPECT_EQ(set->tile_height(), c.height);
+        const Tile* tile = set->find_tile(c.tile);
+        ASSERT_NE(tile, nullptr);
+        EXPECT_GE(tile->frame_count(), c.min_frames);
+        EXPECT_NE(tile->frame_word(0), 0);
+    }
+    EXPECT_EQ(cache.tile_map("drow_cavern1")->tile_set()->tile_width(), 32);
+}
+
+// The program plays these by name; a missing one shows only when it is first played.
+TEST(DemoData, HoldsTheMusicAndFontsTheGameAsksFor) {
+    fs::res_archive archive(base_archive);
+    ASSERT_TRUE(archive.is_open());
+    for (const std::string name :
+         {"music/main.it", "music/guild.it", "music/tunnels.it", "music/rain.it",
+          "fonts/default.fnt", "fonts/VeraSeBd.ttf", "sounds/menu.opus"})
+        EXPECT_TRUE(archive.exists(name)) << name;
+}
+
+TEST(DemoData, ThePatchArchivesVersionWins) {
+    fs::res_archive base(base_archive);
+    fs::res_archive patch(patch_archive);
+    ASSERT_TRUE(base.is_open());
+    ASSERT_TRUE(patch.is_open());
+    EXPECT_EQ(patch.list_prefix(""), fs::name_list{"version.txt"});
+    const std::string patched = patch.read_text("version.txt");
+    EXPECT_NE(base.read_text("version.txt"), patched);
+    testing::mount_demo_data();
+    EXPECT_EQ(fs::global_compound_archive().read_text("version.txt"), patched);
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
