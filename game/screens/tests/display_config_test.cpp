@@ -29,7 +29,7 @@ using tarvine::testing::spill;
 using testing::at_rest;
 using testing::config_file_text;
 using testing::fake_clock;
-using testing::run_with_fake_clock;
+using testing::run_on_demo_data;
 using testing::screen_script;
 
 // In the child: the settings file as given (none when empty), then the display opened from it
@@ -184,7 +184,7 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        run_with_fake_clock([&](fake_clock&) {
+        run_on_demo_data([&](fake_clock&) {
             glimmora::display d;
             open_display(d, r.config);
             set_full_screen_toggle(toggle_full_screen);
@@ -212,7 +212,7 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
 // From any screen, through the input poll: each Alt+Return switches and stores at once; the
 // window comes back at the size stored.
 TEST(DisplayDialog, AltReturnSwitchesBetweenWindowAndFullScreen) {
-    run_with_fake_clock([](fake_clock&) {
+    run_on_demo_data([](fake_clock&) {
         glimmora::display d;
         open_display(d, "[display]\ndriver=software\nscale=2\ntarget=full screen\n\n");
         set_full_screen_toggle(toggle_full_screen);
@@ -234,6 +234,27 @@ TEST(DisplayDialog, AltReturnSwitchesBetweenWindowAndFullScreen) {
             EXPECT_EQ(d.size(), a.size);
             EXPECT_EQ(config_file_text(), a.config);
         }
+    });
+}
+
+// Without a "display" section the dialog shows "opengl3", "full screen" and "off" as chosen;
+// the dummy video driver cannot open "opengl3", so "software" is in effect, in the warning
+// colours. Then the question over it, after "640x480" was chosen.
+TEST(DisplayDialog, DialogAndQuestionPictures) {
+    run_on_demo_data([](fake_clock&) {
+        glimmora::display d;
+        open_display(d, "");
+        EXPECT_EQ(d.settings().driver, "software");
+        screen_script script;
+        script.picture([] { return at_rest(1); }, "display_dialog");
+        choose_line(script, 1);
+        pick(script, 1);
+        script.picture(question_shown, "display_question");
+        answer(script, escape_key);
+        leave(script);
+        display::config();
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(config_file_text(), "");
     });
 }
 

@@ -17,7 +17,7 @@ namespace {
 using namespace testing::keys;
 using testing::fake_clock;
 using testing::key_event;
-using testing::run_with_fake_clock;
+using testing::run_on_demo_data;
 
 constexpr std::int32_t right_key = 0x4000004F;
 constexpr std::int32_t space_key = 0x20;
@@ -51,12 +51,46 @@ TEST(HelpScreen, DirectionsLeafThroughThePagesAndWrap) {
         {"a start page below 0 is the first", -3, {}, 0},
         {"a start page past the last is the last", 9, {}, 5},
     };
-    run_with_fake_clock([&](fake_clock&) {
+    run_on_demo_data([&](fake_clock&) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             HelpInteraction help(c.start);
             EXPECT_EQ(step_with(help, c.keys), 0);
             EXPECT_EQ(help.page(), c.page);
+        }
+    });
+}
+
+// On the modal loop: the menu key that opened the screen is still down; its release keeps the
+// screen, a new press keeps it while held, and the release after it ends the screen. A screen
+// that ended early would leave steps of the script undone.
+TEST(HelpScreen, EndsOnReleaseOfAMenuPressMadeWhileShown) {
+    run_on_demo_data([](fake_clock&) {
+        sdl::push_event(key_event(escape_key, true));
+        poll_input(nullptr, false);
+        const auto next_step = [] { return true; };
+        const auto push = [](bool down) {
+            return [down] { sdl::push_event(key_event(escape_key, down)); };
+        };
+        testing::screen_script script;
+        script.then(next_step, push(false));
+        script.then(next_step, push(true));
+        script.then(next_step, [] {});
+        script.then(next_step, push(false));
+        show_help(0);
+        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(interaction_stack().empty());
+    });
+}
+
+// Each page as it is drawn, with the footer of its number.
+TEST(HelpScreen, PagePictures) {
+    run_on_demo_data([](fake_clock&) {
+        for (int page = 0; page < help_page_count; ++page) {
+            SCOPED_TRACE(page);
+            const HelpInteraction help(page);
+            testing::expect_drawn_picture("help_page_" + std::to_string(page + 1),
+                                          [&] { help.draw(); });
         }
     });
 }
@@ -77,7 +111,7 @@ TEST(HelpScreen, KeyCodesNameTheBoundKeysAndBracesHighlight) {
         {"no markup at all", "no markup at all"},
         {"Press {z} now", "Press " + cyan + "z} now"},
     };
-    run_with_fake_clock([&](fake_clock&) {
+    run_on_demo_data([&](fake_clock&) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.text);
             EXPECT_EQ(help_markup(c.text), c.markup);
@@ -92,7 +126,7 @@ TEST(HelpScreen, AddedTextsShowKeyNamesInCyan) {
         std::int32_t jump_key;
         std::string shown;
     } cases[] = {{space_key, "jump key (Space)"}, {'{', "jump key ({)"}, {'}', "jump key (})"}};
-    run_with_fake_clock([&](fake_clock&) {
+    run_on_demo_data([&](fake_clock&) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.shown);
             Input::bind_key(Input::jump, c.jump_key);

@@ -7,8 +7,8 @@
 
 #include "game/gfx/display.hpp"
 #include "game/ui/interaction.hpp"
+#include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
-#include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/window.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/fs/node.hpp"
@@ -73,6 +73,11 @@ void screen_script::picture(std::function<bool()> ready, const std::string& name
         expect_screen_picture(name);
         frozen_ = false;
     });
+}
+
+void run_on_demo_data(const std::function<void(fake_clock&)>& body) {
+    mount_demo_data();
+    run_with_fake_clock(body);
 }
 
 bool at_rest(std::size_t depth) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "game/ui/loop_clock.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
 
 namespace tarvine::corvel::testing {
 
@@ -60,6 +61,10 @@ private:
     bool saw_fixed_window_ = false;
     std::deque<step> steps_;
 };
+
+// testing::run_with_fake_clock on the demo data: mounted first, so that it serves the fonts and
+// the window tiles before the framework's own test fixtures.
+void run_on_demo_data(const std::function<void(fake_clock&)>& body);
 
 // `depth` interactions are running and the top one stands still (a pull-down that has slid in,
 // or any other screen).

@@ -16,17 +16,18 @@ using namespace testing::keys;
 using testing::at_rest;
 using testing::config_file_text;
 using testing::fake_clock;
-using testing::run_with_fake_clock;
+using testing::run_on_demo_data;
 using testing::screen_script;
 
 // "Display" opened and cancelled: the menu is back on "Display", so confirming again opens the
 // display dialog, whose third line (and no line of the input or sound menus) writes "show_fps".
 TEST(SettingsMenu, DisplayStaysSelectedAfterItsDialog) {
-    run_with_fake_clock([](fake_clock&) {
+    run_on_demo_data([](fake_clock&) {
         screen_script script;
         script.tap([] { return at_rest(1); }, down_key);
         script.tap([] { return at_rest(1); }, return_key);
         script.tap([] { return at_rest(2); }, escape_key);
+        script.picture([] { return at_rest(1); }, "settings_menu");
         script.tap([] { return at_rest(1); }, return_key);
         script.tap([] { return at_rest(2); }, down_key);
         script.tap([] { return at_rest(2); }, down_key);
@@ -42,7 +43,7 @@ TEST(SettingsMenu, DisplayStaysSelectedAfterItsDialog) {
 
 // Cancel leaves at once and stores nothing.
 TEST(SettingsMenu, CancelLeavesWithoutStoring) {
-    run_with_fake_clock([](fake_clock&) {
+    run_on_demo_data([](fake_clock&) {
         poll_input(nullptr, false);  // the input's own start, which may write its settings
         const std::string before = config_file_text();
         screen_script script;
