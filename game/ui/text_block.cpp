@@ -33,6 +33,17 @@ struct break_point {
 
 }  // namespace
 
+std::string escape_markup(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        if (c == '{' || c == '}')
+            out.push_back('{');
+        out.push_back(c);
+    }
+    return out;
+}
+
 text_block::text_block(const std::string& text, int max_width, font_ptr f) : font_(std::move(f)) {
     // The plain text and the colour of each byte.
     std::string plain;
@@ -41,7 +52,11 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f) : fon
     colors.reserve(text.size());
     std::int32_t color = -1;
     for (std::size_t i = 0; i < text.size();) {
-        if (text[i] == '{') {
+        if (text[i] == '{' && i + 1 < text.size() && (text[i + 1] == '{' || text[i + 1] == '}')) {
+            plain.push_back(text[i + 1]);
+            colors.push_back(color);
+            i += 2;
+        } else if (text[i] == '{') {
             color = read_markup_color(text, i + 1);
             i += 8;
         } else if (text[i] == '}') {

@@ -6,13 +6,16 @@
 // Markup: "{" followed by six characters read as a hexadecimal colour (as a stream reads one:
 // leading blanks skipped, up to the first character that is no hex digit, 0 when none is) and
 // one more character that is skipped (the game's texts put ":" there) starts a coloured span;
-// "}" ends it. Spans do not nest; the markup is not part of the laid-out text.
+// "}" ends it. Spans do not nest; the markup is not part of the laid-out text. A brace
+// directly after "{" is that brace as text ("{{" gives "{", "{}" gives "}"): such a pair could
+// never start a colour, so no text that means a colour reads differently.
 //
 // Lines break at line feeds and wrap at blanks (the blanks at a wrap are dropped), or inside a
 // word wider than a line. Measuring counts bytes; drawing decodes UTF-8 leniently.
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/ui/font.hpp"
@@ -27,6 +30,10 @@ struct text_run {
 };
 
 using text_line = std::vector<text_run>;
+
+// The text with every brace written as text, to put a text that is not markup (a key name, a
+// player's name) into one that is.
+std::string escape_markup(std::string_view text);
 
 class text_block {
 public:

@@ -86,11 +86,31 @@ TEST(TextBlockLayout, MarkupColoursRuns) {
         // The break before a character that starts a new run leaves the run out.
         {"ab{ff0000:cd}", 24, {{{"ab", -1}}, {{"cd", 0xff0000}}}},
         {"a{0000ff:b\nc}d", 100, {{{"a", -1}, {"b", 0xff}}, {{"c", 0xff}, {"d", -1}}}},
+        // A brace right after "{" is text, inside a span or outside one.
+        {"a{{b{}c", 100, {{{"a{b}c", -1}}}},
+        {"{00ff00:({{)}x", 100, {{{"({)", 0x00ff00}, {"x", -1}}}},
+        {"{00ff00:(){}}x", 100, {{{"()}", 0x00ff00}, {"x", -1}}}},
+        {"ab{", 100, {{{"ab", -1}}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(text_block(c.text, c.max_width, small()).lines(), c.lines);
     }
+}
+
+TEST(TextBlockLayout, EscapedTextReadsBackAsItself) {
+    for (const std::string text : {"", "plain", "{", "}", "}{", "{ff0000:x}", "a{{b}}"}) {
+        SCOPED_TRACE(text);
+        const std::string escaped = escape_markup(text);
+        std::vector<text_line> uncoloured, coloured;
+        if (!text.empty()) {
+            uncoloured.push_back({{text, -1}});
+            coloured.push_back({{text, 0xff0000}});
+        }
+        EXPECT_EQ(text_block(escaped, 1000, small()).lines(), uncoloured);
+        EXPECT_EQ(text_block("{ff0000:" + escaped + "}", 1000, small()).lines(), coloured);
+    }
+    EXPECT_EQ(escape_markup("a{b}"), "a{{b{}");
 }
 
 TEST(TextBlockLayout, OverhangOfTheFirstCharacterCounts) {

@@ -1,0 +1,58 @@
+#include "game/screens/settings_menu.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/input/input.hpp"
+#include "game/screens/tests/screen_script.hpp"
+#include "game/ui/interaction.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using namespace testing::keys;
+using testing::at_rest;
+using testing::config_file_text;
+using testing::fake_clock;
+using testing::run_on_demo_data;
+using testing::screen_script;
+
+// "Display" opened and cancelled: the menu is back on "Display", so confirming again opens the
+// display dialog, whose third line (and no line of the input or sound menus) writes "show_fps".
+TEST(SettingsMenu, DisplayStaysSelectedAfterItsDialog) {
+    run_on_demo_data([](fake_clock&) {
+        screen_script script;
+        script.tap([] { return at_rest(1); }, down_key);
+        script.tap([] { return at_rest(1); }, return_key);
+        script.tap([] { return at_rest(2); }, escape_key);
+        script.picture([] { return at_rest(1); }, "settings_menu");
+        script.tap([] { return at_rest(1); }, return_key);
+        script.tap([] { return at_rest(2); }, down_key);
+        script.tap([] { return at_rest(2); }, down_key);
+        script.tap([] { return at_rest(2); }, return_key);
+        script.tap([] { return at_rest(2); }, escape_key);
+        script.tap([] { return at_rest(1); }, escape_key);
+        run_settings_menu();
+        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(interaction_stack().empty());
+        EXPECT_EQ(config_file_text(), "[display]\nshow_fps=on\n\n");
+    });
+}
+
+// Cancel leaves at once and stores nothing.
+TEST(SettingsMenu, CancelLeavesWithoutStoring) {
+    run_on_demo_data([](fake_clock&) {
+        poll_input(nullptr, false);  // the input's own start, which may write its settings
+        const std::string before = config_file_text();
+        screen_script script;
+        script.tap([] { return at_rest(1); }, escape_key);
+        run_settings_menu();
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(config_file_text(), before);
+    });
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
