@@ -64,12 +64,32 @@ std::vector<step_events> choose_after(int count) {
     return keys;
 }
 
+// The game's own screens, each ended by the test once the player has left it; "at once" when
+// it returned without a step of its own, as no screen the player leaves can.
+title_screens left_game_screens(const fake_clock& clock) {
+    const title_screens game = game_screens();
+    const auto left = [&clock](const std::string& screen, std::size_t keys_before) {
+        return reached{"left " + screen + (clock.script.size() < keys_before ? "" : " at once")};
+    };
+    return {[game, left, &clock](int page) {
+                const std::size_t keys_before = clock.script.size();
+                game.help(page);
+                throw left("help " + std::to_string(page), keys_before);
+            },
+            [game, left, &clock] {
+                const std::size_t keys_before = clock.script.size();
+                game.settings();
+                throw left("settings", keys_before);
+            }};
+}
+
 // How a title run ends: its result, a screen it reached, or the quit request.
-std::string run_title(fake_clock& clock, const std::deque<step_events>& keys) {
+std::string run_title(fake_clock& clock, const std::deque<step_events>& keys,
+                      title_screens screens = recording_screens()) {
     clock.script = keys;
     // A title that never ends fails here, ten minutes of the clock on.
     clock.deadline = clock.now + 600'000;
-    IntroInteraction title(recording_screens());
+    IntroInteraction title(std::move(screens));
     try {
         return "ended with " + std::to_string(run_interaction(title));
     } catch (const reached& r) {
@@ -128,6 +148,34 @@ TEST(TitleScreen, MenuEntriesReachTheirScreens) {
             EXPECT_TRUE(interaction_stack().empty()) << c.name;
         }
         EXPECT_EQ(launched, (std::vector<std::vector<std::string>>{{"xdg-open", app_url}}));
+    });
+}
+
+// Steps that pass with no key changing.
+std::deque<step_events> then(std::deque<step_events> keys, std::size_t idle,
+                             const std::vector<step_events>& more) {
+    keys.resize(keys.size() + idle);
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
+
+TEST(TitleScreen, MenuEntriesOpenTheGameScreens) {
+    testing::mount_demo_data();
+    const std::vector<step_events> leave_help{press(escape_key), release(escape_key)};
+    const std::vector<title_case> cases = {
+        {"F1", then({press(f1_key), release(f1_key)}, 1, leave_help), "left help 0"},
+        // The title's menu slides out before the screen opens.
+        {"instructions", then(in_menu(choose_after(4)), 40, leave_help), "left help 0"},
+        // The settings menu slides in after the title's has slid out.
+        {"settings", then(in_menu(choose_after(3)), 80, {press(escape_key)}), "left settings"},
+    };
+    testing::run_with_fake_clock([&](fake_clock& clock) {
+        clock.advance_per_read = 3;
+        for (const title_case& c : cases) {
+            release_keys();
+            EXPECT_EQ(run_title(clock, c.keys, left_game_screens(clock)), c.outcome) << c.name;
+            EXPECT_TRUE(interaction_stack().empty()) << c.name;
+        }
     });
 }
 
