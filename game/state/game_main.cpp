@@ -159,6 +159,8 @@ int game_main() {
     } catch (const quit_exception&) {
         log_message(2, "Received quit exception.");
     } catch (const error& e) {
+        // Missing or damaged data ends the run as a failure, so that whoever started the game
+        // learns of it from the exit status, not only from the error log.
         log_message(4, "Error: ");
         log_exception(e, 4);
         status = 1;

@@ -53,6 +53,7 @@ void run_title_screen() {
     IntroInteraction title;
     run_interaction(title);
     stop_music();
+    // A moment for the audio thread to let the stopped piece go before anything else starts.
     sdl::delay(100);
 }
 

@@ -195,29 +195,36 @@ TEST(TitleScreen, AnActionAlreadyHeldOpensTheMenuAtOnce) {
     });
 }
 
-// The whole game in this process, as its program runs it, left through the title menu.
+// The whole game in this process, as its program runs it, left through the title menu. Alt+Return
+// opens the menu, being Return, and switches the display to a window, which the settings keep.
 TEST(TitleScreen, QuitInTheMenuEndsTheGameNormally) {
-    // The program's data lies in "res/" beside this test program, where the game looks for it.
+    // The game mounts the demo data from "res/" beside this program; mounted here first too, as
+    // in every test of this program, it comes before the loop tests' own fixtures.
     testing::mount_demo_data();
     const tarvine::testing::temp_dir dir;
     TARVINE_IN_CHILD_PROCESS({
         fake_clock clock;
         clock.advance_per_read = 3;
         clock.script = in_menu({press(up_key), release(up_key), press(return_key)});
+        clock.script.front().front().mod = sdl::keymod_alt;
         tarvine::testing::argv_array arguments({"harrowmere", "--config-dir=" + dir.str()});
         EXPECT_EQ(run_main(arguments.argc(), arguments.argv(), game_main), 0);
     });
     const std::string log = tarvine::testing::slurp(dir.path() / "harrowmere/log.txt");
     std::size_t at = 0;
-    for (const char* line :
-         {"In main", "display settings loaded.", "Loading tileset title...", "Shutting down...",
+    for (const std::string line :
+         {"In main", "display settings loaded.", "Calibrating display settings",
+          "Loading tileset title...", "Calibrating display settings", "Shutting down...",
           "Shutting down sound system...", "Sound system successfully shut down.",
           "Shutting down input...", "Input successfully shut down.", "Shutting down SDL...",
           "SDL successfully shut down.", "Returning from main...", "Shutting down..."}) {
-        at = log.find(std::string("] ") + line + "\n", at);
+        at = log.find("] " + line, at);
         ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+        ++at;
     }
     EXPECT_EQ(log.find("Received quit exception."), std::string::npos);
+    const std::string settings = tarvine::testing::slurp(dir.path() / "harrowmere/config");
+    EXPECT_NE(settings.find("\ntarget=window\n"), std::string::npos) << settings;
 }
 
 }  // namespace
