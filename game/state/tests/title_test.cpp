@@ -53,6 +53,14 @@ std::deque<step_events> in_menu(const std::vector<step_events>& keys) {
     return script;
 }
 
+// The keys, `idle` steps in which no key changes, then more keys.
+std::deque<step_events> then(std::deque<step_events> keys, std::size_t idle,
+                             const std::vector<step_events>& more) {
+    keys.resize(keys.size() + idle);
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
+
 // Moves down `count` entries, then chooses.
 std::vector<step_events> choose_after(int count) {
     std::vector<step_events> keys;
@@ -124,14 +132,9 @@ TEST(TitleScreen, MenuEntriesReachTheirScreens) {
         {"F1 opens the help without the menu", {press(f1_key)}, "help 0 over 1"},
         {"instructions", in_menu(choose_after(4)), "help 0 over 1"},
         {"settings", in_menu(choose_after(3)), "settings over 1"},
+        // F1 once the menu has slid out again.
         {"left without a choice",
-         [] {
-             // F1 once the menu has slid out again.
-             auto keys = in_menu({press(escape_key), release(escape_key)});
-             keys.resize(keys.size() + 40);
-             keys.push_back(press(f1_key));
-             return keys;
-         }(),
+         then(in_menu({press(escape_key), release(escape_key)}), 40, {press(f1_key)}),
          "help 0 over 1"},
         {"visit website", in_menu(choose_after(2)), "quit"},
     };
@@ -149,14 +152,6 @@ TEST(TitleScreen, MenuEntriesReachTheirScreens) {
         }
         EXPECT_EQ(launched, (std::vector<std::vector<std::string>>{{"xdg-open", app_url}}));
     });
-}
-
-// Steps that pass with no key changing.
-std::deque<step_events> then(std::deque<step_events> keys, std::size_t idle,
-                             const std::vector<step_events>& more) {
-    keys.resize(keys.size() + idle);
-    keys.insert(keys.end(), more.begin(), more.end());
-    return keys;
 }
 
 TEST(TitleScreen, MenuEntriesOpenTheGameScreens) {
