@@ -9,6 +9,7 @@
 #endif
 
 #include "tarvine/glimmora/software/pixel_rules.hpp"
+#include "tarvine/glimmora/software/row_tint.hpp"
 
 namespace tarvine::glimmora::software_driver {
 
@@ -147,6 +148,17 @@ multi_array<unsigned int, 2> make_transformed_pixels(const multi_array<unsigned 
         result = quarter_turn(result);
     unsigned int* pixels = result.elements.data();
     const std::size_t n = result.elements.size();
+    color_key colors = key;
+    colors.mirror_x = colors.mirror_y = colors.swap_xy = 0;
+    // Plain weights take a quarter of the work of the whole matrix, in one pass with the alpha.
+    if (const std::optional<row_tint> tint = row_tint_of(colors)) {
+        for (std::size_t i = 0; i < n;) {
+            const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(n - i, 1u << 30));
+            tint_pixels(pixels + i, pixels + i, count, *tint);
+            i += count;
+        }
+        return result;
+    }
     if (!(key.transform == color_transform{}))
         for (std::size_t i = transform_vector(pixels, n, key.transform); i < n; ++i)
             pixels[i] = detail::transform_pixel(pixels[i], key.transform);

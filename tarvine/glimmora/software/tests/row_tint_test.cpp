@@ -56,7 +56,8 @@ TEST(RowTint, OnlyPlainWeightsBecomeTints) {
         EXPECT_EQ(row_tint_of(c.key).has_value(), c.tint) << c.name;
 }
 
-// Whatever the pixel, premultiplied or not, the tint gives what the copy holds.
+// Whatever the pixel, premultiplied or not, the tint gives what the copy's formula gives it:
+// the transform (unless it is the identity), then the alpha.
 TEST(RowTint, PixelsMatchTheCopy) {
     std::mt19937 rng(11);
     std::vector<u32> pixels{0xff000000, 0x00000000, 0x00ffffff, 0x80402010,
@@ -71,10 +72,15 @@ TEST(RowTint, PixelsMatchTheCopy) {
             const std::optional<row_tint> tint = row_tint_of(key);
             if (!tint)
                 continue;  // the default key
+            std::vector<u32> expected;
+            for (const u32 p : pixels)
+                expected.push_back(scale_color(
+                    multiply == 0x00ffffff ? p : detail::transform_pixel(p, key.transform),
+                    key.alpha));
             std::vector<u32> tinted(pixels.size());
             tint_pixels(tinted.data(), pixels.data(), static_cast<u32>(pixels.size()), *tint);
-            EXPECT_EQ(tinted, make_transformed_pixels(source, key).elements)
-                << std::hex << multiply << " alpha " << std::dec << alpha;
+            EXPECT_EQ(tinted, expected) << std::hex << multiply << " alpha " << std::dec << alpha;
+            EXPECT_EQ(make_transformed_pixels(source, key).elements, expected);
         }
 }
 
