@@ -138,12 +138,15 @@ TEST(RowTint, ChangingTintsDrawWhatTheCopiesDraw) {
         {draw_mode::light_maximum, 0x00c08040, 0, 255},
         {draw_mode::light_over, 0x00c08040, 0, 150},
     };
-    auto at = [](double x, double y, double u, double v) { return corner(x, y, u, v); };
     const std::vector<std::vector<quad_corner>> placements{
-        {at(1, 1, 0, 0), at(7, 1, w, 0), at(7, 5, w, h), at(1, 5, 0, h)},    // one to one
-        {at(0, 0, w, 0), at(12, 0, 0, 0), at(12, 8, 0, h), at(0, 8, w, h)},  // 2x, mirrored
-        {at(5, 0, 0, 0), at(9, 4, w, 0), at(5, 8, w, h), at(1, 4, 0, h)},    // turned
-        {at(-2, 1, 0, 0), at(4, 1, w, 0), at(4, 5, w, h), at(-2, 5, 0, h)},  // cut by the clip
+        // One to one.
+        {corner(1, 1, 0, 0), corner(7, 1, w, 0), corner(7, 5, w, h), corner(1, 5, 0, h)},
+        // Twice the size, mirrored.
+        {corner(0, 0, w, 0), corner(12, 0, 0, 0), corner(12, 8, 0, h), corner(0, 8, w, h)},
+        // Turned by an eighth.
+        {corner(5, 0, 0, 0), corner(9, 4, w, 0), corner(5, 8, w, h), corner(1, 4, 0, h)},
+        // Cut by the clip.
+        {corner(-2, 1, 0, 0), corner(4, 1, w, 0), corner(4, 5, w, h), corner(-2, 5, 0, h)},
     };
     const rect<std::int32_t> clip{0, 0, 12, 9};
     for (const tint_case& c : cases)
