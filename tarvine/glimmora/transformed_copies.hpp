@@ -81,8 +81,7 @@ private:
     // Nodes of an unordered map never move, which is what keeps a plane where it is.
     std::unordered_map<color_key, entry> entries_;
     std::uint64_t bytes_ = 0;
-    // Keys asked about with no copy kept, the oldest overwritten first once there are
-    // asked_capacity.
+    // Keys asked about with no copy kept, the oldest overwritten first once there are 64.
     std::vector<color_key> asked_;
     std::size_t next_asked_ = 0;
 };
