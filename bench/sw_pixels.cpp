@@ -3,15 +3,19 @@
 // and pixel scale, and the typical frame (1463 draws, tests/typical_frame.hpp) drawn by the
 // routines, by pixman and by SDL2's software renderer in the same binary, in milliseconds per
 // frame (median of 200 frames after 20 warm-up frames; the first frame, which makes the cached
-// colour-transformed copies, apart).
+// colour-transformed copies, apart). The *_changing_tints frames move every tinted sprite's
+// colour on by one per channel each frame, as a creature's colour effect does, so that no frame
+// finds its tints among the copies made before.
 //
 // Instructions per frame: run under callgrind with --callgrind=NAME,SCALE (NAME one of
-// routines, pixman, sdl2, floor), which draws one first frame and then 10 frames with
+// routines, pixman, sdl2, floor), which draws 20 frames and then 10 frames with
 // instrumentation on; e.g.
 //   valgrind --tool=callgrind --collect-atstart=no --callgrind-out-file=/dev/null
 //       build-release/bench_sw_pixels --callgrind=routines,1
 // prints nothing of its own; callgrind's "Collected" total divided by 10 is the figure. The
-// first frame alone: --callgrind=routines-first,1 (one frame collected).
+// first frame alone: --callgrind=routines-first,1 (one frame collected), the second one:
+// routines-second; the changing tints: --callgrind=routines-changing,1 (or pixman-changing),
+// 10 frames each with its own tints.
 
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -262,20 +266,28 @@ BENCHMARK(BM_draw_quad)->ArgsProduct({{8, 16, 32, 64}, {0, 1}, {1, 2, 3}});
 
 // ---- The typical frame ---------------------------------------------------------------------
 
+// With changing_tints every frame, the first included, moves the tints on by one step.
 template <class Frame>
-void bench_frame(benchmark::State& state) {
+void bench_frame(benchmark::State& state, bool changing_tints = false) {
     const int scale = static_cast<int>(state.range(0));
     Frame frame(scene(), scale);
+    int step = 0;
+    auto draw = [&] {
+        if constexpr (requires { frame.set_tint_step(1); })
+            if (changing_tints)
+                frame.set_tint_step(++step);
+        frame.draw();
+    };
     using clock = std::chrono::steady_clock;
     auto t0 = clock::now();
-    frame.draw();
+    draw();
     const double first_ms = std::chrono::duration<double, std::milli>(clock::now() - t0).count();
     for (int i = 0; i < 20; ++i)
-        frame.draw();
+        draw();
     std::vector<double> ms;
     for (auto _ : state) {
         t0 = clock::now();
-        frame.draw();
+        draw();
         const double elapsed = std::chrono::duration<double>(clock::now() - t0).count();
         state.SetIterationTime(elapsed);
         ms.push_back(elapsed * 1e3);
@@ -290,6 +302,12 @@ void BM_frame_routines(benchmark::State& state) {
 }
 void BM_frame_pixman(benchmark::State& state) {
     bench_frame<pixman_frame>(state);
+}
+void BM_frame_routines_changing_tints(benchmark::State& state) {
+    bench_frame<routines_frame>(state, true);
+}
+void BM_frame_pixman_changing_tints(benchmark::State& state) {
+    bench_frame<pixman_frame>(state, true);
 }
 void BM_frame_sdl2(benchmark::State& state) {
     bench_frame<sdl_frame>(state);
@@ -309,6 +327,18 @@ BENCHMARK(BM_frame_pixman)
     ->Iterations(200)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_frame_routines_changing_tints)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_frame_pixman_changing_tints)
+    ->Arg(1)
+    ->Arg(2)
+    ->Iterations(200)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_frame_sdl2)
     ->Arg(1)
     ->Arg(2)
@@ -322,21 +352,41 @@ BENCHMARK(BM_frame_memcpy_floor)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+enum class frames { first, second, warm, changing_tints };
+
 template <class Frame>
-int count_instructions(int scale, bool first_only) {
+int count_instructions(int scale, frames which) {
     Frame frame(scene(), scale);
-    if (first_only) {
+    if (which == frames::first || which == frames::second) {
+        if (which == frames::second)
+            frame.draw();
         CALLGRIND_TOGGLE_COLLECT;
         frame.draw();
         CALLGRIND_TOGGLE_COLLECT;
         return 0;
     }
-    frame.draw();
+    int step = 0;
+    auto draw = [&] {
+        if constexpr (requires { frame.set_tint_step(1); })
+            if (which == frames::changing_tints)
+                frame.set_tint_step(++step);
+        frame.draw();
+    };
+    for (int i = 0; i < 20; ++i)
+        draw();
     CALLGRIND_TOGGLE_COLLECT;
     for (int i = 0; i < 10; ++i)
-        frame.draw();
+        draw();
     CALLGRIND_TOGGLE_COLLECT;
     return 0;
+}
+
+frames frames_of(const std::string& name) {
+    if (name.ends_with("-first"))
+        return frames::first;
+    if (name.ends_with("-second"))
+        return frames::second;
+    return name.ends_with("-changing") ? frames::changing_tints : frames::warm;
 }
 
 }  // namespace
@@ -348,14 +398,21 @@ int main(int argc, char** argv) {
         if (std::sscanf(argv[i], "--callgrind=%31[a-z0-9-],%d", name, &scale) != 2)
             continue;
         const std::string n = name;
-        if (n == "routines" || n == "routines-first")
-            return count_instructions<routines_frame>(scale, n == "routines-first");
-        if (n == "pixman" || n == "pixman-first")
-            return count_instructions<pixman_frame>(scale, n == "pixman-first");
-        if (n == "sdl2" || n == "sdl2-first")
-            return count_instructions<sdl_frame>(scale, n == "sdl2-first");
-        if (n == "floor")
-            return count_instructions<floor_frame>(scale, false);
+        const std::string renderer = n.substr(0, n.find('-'));
+        const frames which = frames_of(n);
+        if (n != renderer && n != renderer + "-first" && n != renderer + "-second" &&
+            (n != renderer + "-changing" || renderer == "sdl2" || renderer == "floor")) {
+            std::fprintf(stderr, "unknown frames %s\n", name);
+            return 2;
+        }
+        if (renderer == "routines")
+            return count_instructions<routines_frame>(scale, which);
+        if (renderer == "pixman")
+            return count_instructions<pixman_frame>(scale, which);
+        if (renderer == "sdl2")
+            return count_instructions<sdl_frame>(scale, which);
+        if (renderer == "floor" && which == frames::warm)
+            return count_instructions<floor_frame>(scale, which);
         std::fprintf(stderr, "unknown renderer %s\n", name);
         return 2;
     }

@@ -96,6 +96,7 @@ public:
     const plane& transformed_pixels(const color_key& key) override;
     std::array<const plane*, 2> transformed_pixels(const color_key& first,
                                                    const color_key& second) override;
+    bool asked_before(const color_key& key) override { return transformed_.asked_before(key); }
     const transformed_copies& copies() const { return transformed_; }
 
     // Forgets the pixel scan and releases the native bitmap.

@@ -1,5 +1,6 @@
 #include "tarvine/glimmora/transformed_copies.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include "tarvine/glimmora/software/transformed_pixels.hpp"
@@ -127,7 +128,24 @@ void transformed_copies::erase(entry& e) {
     entries_.erase(key);
 }
 
+bool transformed_copies::asked_before(const color_key& key) {
+    // Enough for the colours one sprite sheet is drawn with in a frame (every creature on the
+    // screen may have its own); past that, colours that stay are drawn without copies too.
+    constexpr std::size_t asked_capacity = 64;
+    if (entries_.contains(key) || std::find(asked_.begin(), asked_.end(), key) != asked_.end())
+        return true;
+    if (asked_.size() < asked_capacity) {
+        asked_.push_back(key);
+    } else {
+        asked_[next_asked_] = key;
+        next_asked_ = (next_asked_ + 1) % asked_capacity;
+    }
+    return false;
+}
+
 void transformed_copies::clear() {
+    asked_.clear();
+    next_asked_ = 0;
     for (auto& [key, e] : entries_)
         unlink(e);
     budget_state().bytes -= bytes_;

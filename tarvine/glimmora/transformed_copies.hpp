@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "tarvine/glimmora/color_transform.hpp"
 #include "tarvine/util/multi_array.hpp"
@@ -35,7 +36,14 @@ public:
     std::array<const plane*, 2> get(const plane& source, const color_key& first,
                                     const color_key& second);
 
-    // Drops every copy.
+    // Whether a copy under the key is kept, or the key was asked about before (among the last
+    // few keys asked about with no copy kept) since the copies were last dropped; the first time
+    // the key is remembered and the answer is false. A colour that changes every frame asks
+    // about a new key every time, and drawing it without a copy costs a fraction of making one;
+    // a colour that stays asks again and gets its copy.
+    bool asked_before(const color_key& key);
+
+    // Drops every copy and forgets the keys asked about.
     void clear();
 
     std::size_t size() const { return entries_.size(); }
@@ -73,6 +81,9 @@ private:
     // Nodes of an unordered map never move, which is what keeps a plane where it is.
     std::unordered_map<color_key, entry> entries_;
     std::uint64_t bytes_ = 0;
+    // Keys asked about with no copy kept, the oldest overwritten first once there are 64.
+    std::vector<color_key> asked_;
+    std::size_t next_asked_ = 0;
 };
 
 }  // namespace tarvine::glimmora

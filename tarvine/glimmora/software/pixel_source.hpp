@@ -36,6 +36,10 @@ public:
     // budget makes room for both before making either, so both stay valid together.
     virtual std::array<const multi_array<unsigned int, 2>*, 2> transformed_pixels(
         const color_key& first, const color_key& second) = 0;
+    // Whether a copy under the key is kept or the key was asked about before since the pixels
+    // last changed (a source may forget keys asked about long ago); false the first time. A draw
+    // that can apply the key's colours as it reads makes a copy only for a key that comes back.
+    virtual bool asked_before(const color_key& key) = 0;
 };
 
 }  // namespace software_driver

@@ -18,11 +18,10 @@ bool empty(const rect<std::int32_t>& r) {
 // starts them at their own first row.
 void bitmap_polygon(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
                     const pixel_source& source, std::int32_t mode, std::uint8_t alpha,
-                    const std::uint32_t* unlit, const std::uint32_t* lit, std::int32_t source_pitch,
-                    const quad_corner* corners, int count, const rect<std::int32_t>& clip,
-                    bool clipped) {
-    detail::with_bitmap_drawer(color, light, pitch, source, mode, alpha, unlit, lit, source_pitch,
-                               corners, count, clip, [&](const auto& drawer) {
+                    const bitmap_sources& sources, const quad_corner* corners, int count,
+                    const rect<std::int32_t>& clip, bool clipped) {
+    detail::with_bitmap_drawer(color, light, pitch, source, mode, alpha, sources, corners, count,
+                               clip, [&](const auto& drawer) {
                                    detail::scan_polygon<true>(corners, count, clip, clipped,
                                                               drawer);
                                });
@@ -55,10 +54,13 @@ void polygon(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch, pix
                       clipped);
         return;
     }
-    const std::optional<bitmap_sources> s = prepare_bitmap_sources(*source, state);
+    // The unclipped walk writes where its corners say, so it draws from copies.
+    const written_rows written{color, light, pitch, clip};
+    const std::optional<bitmap_sources> s =
+        prepare_bitmap_sources(*source, state, clipped ? &written : nullptr);
     if (s)
-        bitmap_polygon(color, light, pitch, *source, mode, state.alpha, s->unlit, s->lit, s->pitch,
-                       corners, count, clip, clipped);
+        bitmap_polygon(color, light, pitch, *source, mode, state.alpha, *s, corners, count, clip,
+                       clipped);
 }
 
 }  // namespace
@@ -79,8 +81,9 @@ void draw_bitmap_polygon(std::uint32_t* color, std::uint32_t* light, std::int32_
                          const pixel_source& source, std::int32_t mode, std::uint8_t alpha,
                          const std::uint32_t* unlit, const std::uint32_t* lit,
                          std::int32_t source_pitch, const quad_corner* corners, int count) {
-    bitmap_polygon(color, light, pitch, source, mode, alpha, unlit, lit, source_pitch, corners,
-                   count, detail::unclipped, false);
+    bitmap_polygon(color, light, pitch, source, mode, alpha,
+                   plain_sources(unlit, lit, source_pitch), corners, count, detail::unclipped,
+                   false);
 }
 
 void draw_bitmap_polygon_clipped(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
@@ -88,8 +91,8 @@ void draw_bitmap_polygon_clipped(std::uint32_t* color, std::uint32_t* light, std
                                  const std::uint32_t* unlit, const std::uint32_t* lit,
                                  std::int32_t source_pitch, const quad_corner* corners, int count,
                                  const rect<std::int32_t>& clip) {
-    bitmap_polygon(color, light, pitch, source, mode, alpha, unlit, lit, source_pitch, corners,
-                   count, clip, true);
+    bitmap_polygon(color, light, pitch, source, mode, alpha,
+                   plain_sources(unlit, lit, source_pitch), corners, count, clip, true);
 }
 
 void draw_color_polygon(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,

@@ -18,8 +18,8 @@ namespace tarvine::glimmora::software_driver {
 
 class pixel_source;
 
-// Fetches the unlit and lit copies under the render state (may throw before anything is
-// written) and draws.
+// Prepares the unlit and lit sources under the render state (prepare_bitmap_sources; fetching a
+// copy may throw before anything is written) and draws.
 void draw_scaled(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
                  pixel_source& source, const render_state& state,
                  const std::array<quad_corner, 4>& corners, const rect<std::int32_t>& clip);

@@ -15,10 +15,12 @@
 #include <cstdint>
 
 #include "tarvine/glimmora/primitives.hpp"
+#include "tarvine/glimmora/software/draw_sources.hpp"
 #include "tarvine/glimmora/software/fixed_point.hpp"
 #include "tarvine/glimmora/software/kinds.hpp"
 #include "tarvine/glimmora/software/pixel_source.hpp"
 #include "tarvine/glimmora/software/row_ops.hpp"
+#include "tarvine/glimmora/software/row_tint.hpp"
 
 namespace tarvine::glimmora::software_driver::detail {
 
@@ -54,17 +56,77 @@ struct span_source {
     std::int32_t pitch;
     sample_bounds bounds;
     ordering order = ordering::checked;
+    // Applied to every sample read from that source; null for none. A tinted source is never
+    // written by the draw that reads it (prepare_bitmap_sources).
+    const row_tint* unlit_tint = nullptr;
+    const row_tint* lit_tint = nullptr;
 };
+
+template <class R>
+bool tinted(const span_source& s) {
+    return (reads_unlit<R> && s.unlit_tint != nullptr) || (reads_lit<R> && s.lit_tint != nullptr);
+}
 
 // The ordering of a draw that writes the clip rectangle's pixels of t.dest, reads the sources'
 // pitch x height pixels and, with reads_light, the light plane's pixels under the rectangle.
 ordering ordering_of(const span_target& t, const rect<std::int32_t>& clip, const span_source& s,
                      std::int32_t source_height, bool reads_light);
 
+// The samples of a row, each source's under its tint, gathered into buffers a chunk at a time
+// and then drawn from there: the draw writes none of the source pixels, so reading them ahead of
+// the writes reads what the copy would hold.
 template <class R>
+void sample_tinted(std::uint32_t* dst, const std::uint32_t* light, const span_source& s,
+                   fixed_pair start, fixed_pair step, std::uint32_t count) {
+    std::uint32_t x = static_cast<std::uint32_t>(start.x) + static_cast<std::uint32_t>(step.x >> 1);
+    std::uint32_t y = static_cast<std::uint32_t>(start.y) + static_cast<std::uint32_t>(step.y >> 1);
+    const auto by_x = static_cast<std::uint32_t>(step.x), by_y = static_cast<std::uint32_t>(step.y);
+    auto fetch = [&](std::uint32_t* buffer, const std::uint32_t* source, const row_tint* tint,
+                     std::uint32_t n) {
+        if (step.y == 0) {
+            const std::uint32_t* row =
+                source + std::ptrdiff_t{s.pitch} * (static_cast<std::int32_t>(y) >> 16);
+            if (step.x == 0x10000 && tint != nullptr) {
+                tint_pixels(buffer, row + column_of(x), n, *tint);
+                return;
+            }
+            gather(buffer, row, x, step.x, n);
+        } else {
+            std::uint32_t xi = x, yi = y;
+            for (std::uint32_t i = 0; i < n; ++i, xi += by_x, yi += by_y)
+                buffer[i] = source[column_of(xi) +
+                                   std::ptrdiff_t{s.pitch} * (static_cast<std::int32_t>(yi) >> 16)];
+        }
+        if (tint != nullptr)
+            tint_pixels(buffer, buffer, n, *tint);
+    };
+    std::uint32_t u_buffer[gather_chunk];
+    std::uint32_t s_buffer[gather_chunk];
+    while (count > 0) {
+        const std::uint32_t n = std::min(count, gather_chunk);
+        if constexpr (reads_unlit<R>)
+            fetch(u_buffer, s.unlit, s.unlit_tint, n);
+        if constexpr (reads_lit<R>)
+            fetch(s_buffer, s.lit, s.lit_tint, n);
+        if (s.order == ordering::free)
+            run_fast<R>(dst, light, u_buffer, s_buffer, n);
+        else
+            run_exact<R>(dst, light, u_buffer, s_buffer, n);
+        x += n * by_x;
+        y += n * by_y;
+        dst += n;
+        if constexpr (reads_light<R>)
+            light += n;
+        count -= n;
+    }
+}
+
+template <class R, bool Tinted>
 void sample_span(std::uint32_t* dst, const std::uint32_t* light, const span_source& s,
                  fixed_pair start, fixed_pair step, std::uint32_t count) {
-    if (s.order == ordering::free)
+    if constexpr (Tinted)
+        sample_tinted<R>(dst, light, s, start, step, count);
+    else if (s.order == ordering::free)
         sample_row_fast<R>(dst, light, s.unlit, s.lit, s.pitch, start, step, count);
     else
         sample_row<R>(dst, light, s.unlit, s.lit, s.pitch, start, step, count);
@@ -85,7 +147,7 @@ inline std::int32_t kernel_start(std::int64_t first, std::int32_t step) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(first - (step >> 1)));
 }
 
-template <class R>
+template <class R, bool Tinted>
 void sample_pieces(std::uint32_t* dst, const std::uint32_t* light, const span_source& s,
                    wide_pair first, wide_pair step, std::int64_t n) {
     const axis_range u = in_bounds(first.x, step.x, n, s.bounds.u_lo, s.bounds.u_hi);
@@ -114,16 +176,16 @@ void sample_pieces(std::uint32_t* dst, const std::uint32_t* light, const span_so
         fixed_pair by;
         piece(u, first.x, step.x, at_u, by.x);
         piece(v, first.y, step.y, at_v, by.y);
-        sample_span<R>(dst + p, reads_light<R> ? light + p : nullptr, s,
-                       {kernel_start(at_u, by.x), kernel_start(at_v, by.y)}, by,
-                       static_cast<std::uint32_t>(q - p));
+        sample_span<R, Tinted>(dst + p, reads_light<R> ? light + p : nullptr, s,
+                               {kernel_start(at_u, by.x), kernel_start(at_v, by.y)}, by,
+                               static_cast<std::uint32_t>(q - p));
         p = q;
     }
 }
 
 // Columns [first, end) of `row`, whose first column has the source position `start` (before
 // the kernel's half step) and whose pixels step by `step`.
-template <class R>
+template <class R, bool Tinted>
 void bitmap_span(const span_target& t, const span_source& s, std::int32_t row, std::int64_t first,
                  std::int64_t end, wide_pair start, wide_pair step) {
     if (first < t.clip_x0) {
@@ -143,14 +205,14 @@ void bitmap_span(const span_target& t, const span_source& s, std::int32_t row, s
     const sample_bounds& b = s.bounds;
     if (std::min(f.x, l.x) < b.u_lo || std::max(f.x, l.x) > b.u_hi || std::min(f.y, l.y) < b.v_lo ||
         std::max(f.y, l.y) > b.v_hi) {
-        sample_pieces<R>(dst, light, s, f, step, n);
+        sample_pieces<R, Tinted>(dst, light, s, f, step, n);
         return;
     }
     const fixed_pair by =
         n > 1 ? fixed_pair{static_cast<std::int32_t>(step.x), static_cast<std::int32_t>(step.y)}
               : fixed_pair{};
-    sample_span<R>(dst, light, s, {kernel_start(f.x, by.x), kernel_start(f.y, by.y)}, by,
-                   static_cast<std::uint32_t>(n));
+    sample_span<R, Tinted>(dst, light, s, {kernel_start(f.x, by.x), kernel_start(f.y, by.y)}, by,
+                           static_cast<std::uint32_t>(n));
 }
 
 template <class R>
@@ -168,13 +230,13 @@ void color_span(const span_target& t, std::uint32_t color0, std::uint32_t color1
 // Rows [row, row_end) that share their columns [first, end) and the source step of their pixels,
 // each row's start moving by row_step: what bitmap_span draws row by row, with the cut and the
 // bounds of the columns worked out once where each row samples one source row.
-template <class R>
+template <class R, bool Tinted>
 void bitmap_band(const span_target& t, const span_source& s, std::int32_t row, std::int32_t row_end,
                  std::int64_t first, std::int64_t end, wide_pair start, wide_pair row_step,
                  wide_pair step) {
     if (step.y != 0 || row_step.x != 0) {
         for (; row < row_end; ++row, add_point(start, row_step))
-            bitmap_span<R>(t, s, row, first, end, start, step);
+            bitmap_span<R, Tinted>(t, s, row, first, end, start, step);
         return;
     }
     if (first < t.clip_x0) {
@@ -204,7 +266,8 @@ void bitmap_band(const span_target& t, const span_source& s, std::int32_t row, s
     std::uint32_t* dst = t.dest + at;
     const std::uint32_t* light = reads_light<R> ? t.light + at : nullptr;
     // One piece reading consecutive pixels is the common case: a rectangle drawn one to one.
-    const bool consecutive = count == 1 && pieces[0].step == 0x10000 && s.order == ordering::free;
+    const bool consecutive =
+        count == 1 && pieces[0].step == 0x10000 && s.order == ordering::free && !Tinted;
     const std::int32_t column =
         consecutive ? column_of(static_cast<std::uint32_t>(pieces[0].start) + 0x8000) : 0;
     for (std::int64_t v = start.y; row < row_end; ++row, v += row_step.y, dst += t.pitch) {
@@ -215,9 +278,9 @@ void bitmap_band(const span_target& t, const span_source& s, std::int32_t row, s
                         reads_lit<R> ? s.lit + from : nullptr, static_cast<std::uint32_t>(n));
         } else {
             for (int i = 0; i < count; ++i)
-                sample_span<R>(dst + pieces[i].p, light ? light + pieces[i].p : nullptr, s,
-                               {pieces[i].start, held}, {pieces[i].step, 0},
-                               static_cast<std::uint32_t>(pieces[i].q - pieces[i].p));
+                sample_span<R, Tinted>(dst + pieces[i].p, light ? light + pieces[i].p : nullptr, s,
+                                       {pieces[i].start, held}, {pieces[i].step, 0},
+                                       static_cast<std::uint32_t>(pieces[i].q - pieces[i].p));
         }
         if constexpr (reads_light<R>)
             light += t.pitch;
@@ -238,17 +301,17 @@ void color_band(const span_target& t, std::uint32_t color0, std::uint32_t color1
 }
 
 // What the walks hand their spans and bands to.
-template <class R>
+template <class R, bool Tinted>
 struct bitmap_drawer {
     const span_target& target;
     const span_source& source;
     void span(std::int32_t row, std::int64_t first, std::int64_t end, wide_pair start,
               wide_pair step) const {
-        bitmap_span<R>(target, source, row, first, end, start, step);
+        bitmap_span<R, Tinted>(target, source, row, first, end, start, step);
     }
     void band(std::int32_t row, std::int32_t row_end, std::int64_t first, std::int64_t end,
               wide_pair start, wide_pair row_step, wide_pair step) const {
-        bitmap_band<R>(target, source, row, row_end, first, end, start, row_step, step);
+        bitmap_band<R, Tinted>(target, source, row, row_end, first, end, start, row_step, step);
     }
 };
 
@@ -270,21 +333,28 @@ struct color_drawer {
 template <class Walk>
 void with_bitmap_drawer(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
                         const pixel_source& source, std::int32_t mode, std::uint8_t alpha,
-                        const std::uint32_t* unlit, const std::uint32_t* lit,
-                        std::int32_t source_pitch, const quad_corner* corners, int count,
+                        const bitmap_sources& sources, const quad_corner* corners, int count,
                         const rect<std::int32_t>& clip, const Walk& walk) {
     if (count <= 0 || clip.x0 >= clip.x1 || clip.y0 >= clip.y1 || source.width() <= 0 ||
         source.height() <= 0)
         return;
-    const std::optional<kind> k = select_bitmap_kind(mode, alpha, source, relation_of(unlit, lit));
+    const std::optional<kind> k = select_bitmap_kind(mode, alpha, source, sources.relation);
     if (!k)
         return;
     const span_target target{writes_light(*k) ? light : color, light, pitch, clip.x0, clip.x1};
-    span_source from{unlit, lit, source_pitch,
+    span_source from{sources.unlit, sources.lit, sources.pitch,
                      bounds_of(corners, count, source.width(), source.height())};
+    if (sources.unlit_tint)
+        from.unlit_tint = &*sources.unlit_tint;
+    if (sources.lit_tint)
+        from.lit_tint = &*sources.lit_tint;
     with_rule(*k, [&]<class R>() {
         from.order = ordering_of(target, clip, from, source.height(), reads_light<R>);
-        walk(bitmap_drawer<R>{target, from});
+        // Tinted walks are instances of their own, so that the others stay as they were.
+        if (tinted<R>(from))
+            walk(bitmap_drawer<R, true>{target, from});
+        else
+            walk(bitmap_drawer<R, false>{target, from});
     });
 }
 

@@ -9,6 +9,7 @@
 #endif
 
 #include "tarvine/glimmora/software/pixel_rules.hpp"
+#include "tarvine/glimmora/software/row_tint.hpp"
 
 namespace tarvine::glimmora::software_driver {
 
@@ -81,33 +82,9 @@ std::size_t transform_vector(unsigned int* p, std::size_t n, const color_transfo
     return i;
 }
 
-// scale_color of four elements at a time: channels and opacity times a / 255 in 16-bit lanes.
-std::size_t scale_vector(unsigned int* p, std::size_t n, std::uint32_t a) {
-    const __m128i flip = _mm_set_epi16(255, 0, 0, 0, 255, 0, 0, 0);
-    const __m128i factor = _mm_set1_epi16(static_cast<short>(a));
-    const __m128i zero = _mm_setzero_si128();
-    auto half = [&](__m128i wide) {
-        const __m128i scaled = _mm_mullo_epi16(_mm_xor_si128(wide, flip), factor);
-        return _mm_xor_si128(
-            _mm_srli_epi16(_mm_mulhi_epu16(scaled, _mm_set1_epi16(static_cast<short>(0x8081))), 7),
-            flip);
-    };
-    std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i),
-                         _mm_packus_epi16(half(_mm_unpacklo_epi8(pixels, zero)),
-                                          half(_mm_unpackhi_epi8(pixels, zero))));
-    }
-    return i;
-}
-
 #else
 
 std::size_t transform_vector(unsigned int*, std::size_t, const color_transform&) {
-    return 0;
-}
-std::size_t scale_vector(unsigned int*, std::size_t, std::uint32_t) {
     return 0;
 }
 
@@ -147,12 +124,28 @@ multi_array<unsigned int, 2> make_transformed_pixels(const multi_array<unsigned 
         result = quarter_turn(result);
     unsigned int* pixels = result.elements.data();
     const std::size_t n = result.elements.size();
+    auto tint_all = [&](const row_tint& tint) {
+        for (std::size_t i = 0; i < n;) {
+            const auto count = static_cast<std::uint32_t>(std::min<std::size_t>(n - i, 1u << 30));
+            tint_pixels(pixels + i, pixels + i, count, tint);
+            i += count;
+        }
+    };
+    color_key colors = key;
+    colors.mirror_x = colors.mirror_y = colors.swap_xy = 0;
+    // Plain weights take a quarter of the work of the whole matrix, in one pass with the alpha.
+    if (const std::optional<row_tint> tint = row_tint_of(colors)) {
+        tint_all(*tint);
+        return result;
+    }
     if (!(key.transform == color_transform{}))
         for (std::size_t i = transform_vector(pixels, n, key.transform); i < n; ++i)
             pixels[i] = detail::transform_pixel(pixels[i], key.transform);
-    if (key.alpha != 255)
-        for (std::size_t i = scale_vector(pixels, n, key.alpha); i < n; ++i)
-            pixels[i] = scale_color(pixels[i], key.alpha);
+    if (key.alpha != 255) {
+        row_tint alpha_only;
+        alpha_only.alpha = key.alpha;
+        tint_all(alpha_only);
+    }
     return result;
 }
 

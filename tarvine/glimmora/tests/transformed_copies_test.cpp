@@ -131,5 +131,26 @@ TEST_F(TransformedCopies, AFadeStaysWithinTheBudget) {
     }
 }
 
+// A key comes back when it was asked about before, among the last 64 keys asked about, or has
+// its copy; a write forgets them all.
+TEST_F(TransformedCopies, RemembersTheKeysAskedAbout) {
+    bitmap b = bitmap_of(2, 1, {0x00ff8040, 0x80402010});
+    bitmap_data& data = b.data();
+    EXPECT_FALSE(data.asked_before(alpha_key(1)));
+    EXPECT_TRUE(data.asked_before(alpha_key(1)));
+    for (int a = 2; a <= 64; ++a)
+        EXPECT_FALSE(data.asked_before(alpha_key(static_cast<std::uint8_t>(a))));
+    EXPECT_TRUE(data.asked_before(alpha_key(1)));
+    EXPECT_FALSE(data.asked_before(alpha_key(65)));  // in the place of the oldest, key 1
+    EXPECT_FALSE(data.asked_before(alpha_key(1)));
+    data.transformed_pixels(alpha_key(200));
+    EXPECT_TRUE(data.asked_before(alpha_key(200)));
+
+    b.row(0);
+    bitmap_data& written = b.data();
+    EXPECT_FALSE(written.asked_before(alpha_key(65)));
+    EXPECT_FALSE(written.asked_before(alpha_key(200)));
+}
+
 }  // namespace
 }  // namespace tarvine::glimmora

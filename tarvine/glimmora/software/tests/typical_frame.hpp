@@ -171,6 +171,16 @@ inline typical_frame make_typical_frame() {
     return frame;
 }
 
+// A tint of the frame (channels 64 to 255) moved on by k steps of one per channel, wrapping
+// within that range: the colour effect of a creature that changes every frame.
+inline std::uint32_t stepped_tint(std::uint32_t color, int k) {
+    auto c = [&](int shift) {
+        const auto v = static_cast<int>((color >> shift) & 0xff);
+        return static_cast<std::uint32_t>(64 + (v - 64 + k) % 192) << shift;
+    };
+    return c(16) | c(8) | c(0);
+}
+
 // Straight alpha to premultiplied, channels times alpha / 255 with the remainder dropped.
 inline std::uint32_t premultiplied(std::uint32_t p) {
     const std::uint32_t a = p >> 24;
@@ -202,6 +212,16 @@ public:
             if (!d.fill && d.color != 0xffffff)
                 state.set_color_transform(make_color_transform(d.color, 0, 0));
             states_.push_back(state);
+        }
+    }
+
+    // Every tinted draw from now on takes its tint moved on by k steps.
+    void set_tint_step(int k) {
+        for (std::size_t i = 0; i < frame_.draws.size(); ++i) {
+            const frame_draw& d = frame_.draws[i];
+            if (!d.fill && d.color != 0xffffff)
+                states_[i].set_color_transform(
+                    make_color_transform(stepped_tint(d.color, k), 0, 0));
         }
     }
 
@@ -268,6 +288,7 @@ public:
     }
     pixman_frame(const pixman_frame&) = delete;
     pixman_frame& operator=(const pixman_frame&) = delete;
+    void set_tint_step(int k) { tint_step_ = k; }
     ~pixman_frame() {
         for (pixman_image_t* image : images_)
             pixman_image_unref(image);
@@ -300,8 +321,9 @@ public:
             std::int32_t sx = d.source.x0, sy = d.source.y0;
             const std::int32_t w = d.source.x1 - d.source.x0, h = d.source.y1 - d.source.y0;
             if (d.color != 0xffffff) {
+                const std::uint32_t color = stepped_tint(d.color, tint_step_);
                 auto channel = [&](int shift) {
-                    return static_cast<std::uint16_t>(((d.color >> shift) & 0xff) * 257);
+                    return static_cast<std::uint16_t>(((color >> shift) & 0xff) * 257);
                 };
                 const pixman_color_t tint{channel(16), channel(8), channel(0), 0xffff};
                 pixman_image_t* mask = pixman_image_create_solid_fill(&tint);
@@ -350,6 +372,7 @@ private:
     std::vector<pixman_image_t*> images_;
     pixman_image_t* target_;
     pixman_image_t* scratch_;
+    int tint_step_ = 0;
 };
 
 }  // namespace tarvine::glimmora::software_driver::testing
