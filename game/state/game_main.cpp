@@ -1,14 +1,178 @@
 #include "game/state/game_main.hpp"
 
+#include <array>
+#include <exception>
+#include <memory>
+
+#include "game/gfx/display.hpp"
+#include "game/gfx/sdl_instance.hpp"
+#include "game/input/input.hpp"
+#include "game/input/quit_exception.hpp"
+#include "game/screens/display_config.hpp"
+#include "game/sound/sound.hpp"
+#include "game/state/stand_ins.hpp"
+#include "game/state/start_options.hpp"
+#include "game/state/title.hpp"
+#include "game/ui/font.hpp"
+#include "tarvine/app/user_data.hpp"
+#include "tarvine/core/command_line.hpp"
+#include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
+#include "tarvine/core/product.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/glimmora/display.hpp"
+#include "tarvine/glimmora/display_settings.hpp"
+#include "tarvine/libs/sdl/sdl_mouse.hpp"
+#include "tarvine/libs/sdl/sdl_platform.hpp"
 
 namespace tarvine::corvel {
 
-// Until the game itself is built, the program only shows that the engine starts and stops
-// around it.
+std::string base_directory;
+
+const std::string& version_string() {
+    static std::string version;
+    if (version.empty()) {
+        fs::global_compound_archive().read("version.txt", version);
+        if (!version.empty() && version.back() == '\n')
+            version.pop_back();
+    }
+    return version;
+}
+
+namespace {
+
+void set_base_directory() {
+    base_directory = sdl::get_base_path();
+    if (!base_directory.empty() && base_directory.back() != '/')
+        base_directory += '/';
+}
+
+// A file that is missing or damaged is logged by the archive and left out.
+void mount_resource_archives() {
+    fs::compound_archive& archive = fs::global_compound_archive();
+    archive.add_res_archive(base_directory + "res/res00p");
+    archive.add_res_archive(base_directory + "res/res00");
+}
+
+// The opened controller, closed again however the run ends.
+class input_session {
+public:
+    input_session() { Input::open_controller(); }
+    ~input_session() {
+        log_message(2, "Shutting down input...");
+        Input::close_controller();
+        log_message(2, "Input successfully shut down.");
+    }
+    input_session(const input_session&) = delete;
+    input_session& operator=(const input_session&) = delete;
+};
+
+// The game's display, open from start-up to shut-down, with the full-screen key bound to it.
+class display_session {
+public:
+    explicit display_session(const std::string& title) {
+        // Full screen unless the settings ask for a window.
+        glimmora::display_settings settings(640, 480);
+        settings.driver = "opengl3";
+        settings.fullscreen = true;
+        display::load_settings(settings);
+        default_font_name = "VeraSeBd.ttf";
+        log_message(2, "display settings loaded.");
+        display::apply_settings(settings);
+        display_.set_title(title);
+        set_full_screen_toggle(toggle_full_screen);
+    }
+    ~display_session() { set_full_screen_toggle({}); }
+    display_session(const display_session&) = delete;
+    display_session& operator=(const display_session&) = delete;
+
+private:
+    glimmora::display display_;
+};
+
+class sound_session {
+public:
+    sound_session() { init_sound(); }
+    ~sound_session() { shutdown_sound(); }
+    sound_session(const sound_session&) = delete;
+    sound_session& operator=(const sound_session&) = delete;
+};
+
+// Switches between the four music pieces while the audio thread plays them, the last fifteen
+// a second apart so that each really starts.
+void stress_test_music() {
+    log_message(2, "Stress testing music...");
+    static const std::array<const char*, 4> pieces{"main", "guild", "tunnels", "rain"};
+    for (int i = 0; i < 32; ++i) {
+        play_music(get_music(pieces[static_cast<std::size_t>(i % 4)]));
+        if (i >= 17) {
+            sdl::delay(1000);
+            poll_input(nullptr, false);
+        }
+    }
+    stop_music();
+    log_message(2, "Finished stress tests.");
+}
+
+void start_screen(const start_options& options) {
+    switch (options.start) {
+        case start_options::mode::saved_game:
+            play_saved_game_file(options.name);
+            break;
+        case start_options::mode::cutscene:
+            if (!play_cutscene(options.name, true))
+                play_intro();
+            break;
+        case start_options::mode::title:
+            play_intro();
+            break;
+    }
+}
+
+// Each stage started here is stopped, in reverse order, when the function is left in any way.
+void run_game(const start_options& options) {
+    sdl_instance sdl;
+    sdl::show_cursor(false);
+    sdl::set_joystick_events_enabled(true);
+    mount_resource_archives();
+    const std::string title = std::string(app_name) + " v" + version_string();
+    input_session input;
+    display_session shown(title);
+    sound_session sound;
+    if (options.stress_test)
+        stress_test_music();
+    start_screen(options);
+    log_message(2, "Shutting down...");
+}
+
+}  // namespace
+
 int game_main() {
-    log_message(2, "In main");
-    return 0;
+    set_base_directory();
+    int status = 0;
+    try {
+        const start_options options = read_start_options(command_line_arguments());
+        if (options.start == start_options::mode::saved_game)
+            set_user_data_dir(options.saved_game_dir);
+        log_message(2, "In main");
+        run_game(options);
+    } catch (const quit_exception&) {
+        log_message(2, "Received quit exception.");
+    } catch (const error& e) {
+        // Missing or damaged data ends the run as a failure, so that whoever started the game
+        // learns of it from the exit status, not only from the error log.
+        log_message(4, "Error: ");
+        log_exception(e, 4);
+        status = 1;
+    } catch (const std::exception& e) {
+        log_message(4, "std::exception: %s", e.what());
+        status = 1;
+    } catch (...) {
+        log_message(4, "<Unknown exception>");
+        status = 1;
+    }
+    log_message(2, "Returning from main...");
+    return status;
 }
 
 }  // namespace tarvine::corvel

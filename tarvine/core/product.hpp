@@ -9,6 +9,8 @@ extern const char* const app_name;
 extern const char* const app_version;
 extern const char* const app_data_name;
 extern const char* const app_notice;
+// The line the title screen shows beneath the notice.
+extern const char* const app_second_notice;
 extern const char* const app_url;  // null when the product has no web address
 extern const char* const app_type;
 

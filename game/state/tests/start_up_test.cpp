@@ -1,10 +1,12 @@
 // Runs the built programs the way a player would and reads what they leave on disk.
 
+#include "tarvine/testing/poll.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,40 +65,79 @@ struct run_result {
     std::string err;
 };
 
+// A started program, stopped when the test is done with it.
+class child_process {
+public:
+    // `video_driver` replaces SDL's video driver for the program when not empty.
+    child_process(const scratch& where, const std::string& program,
+                  const std::vector<std::string>& arguments, const fs::path& directory,
+                  const std::string& video_driver = "")
+        : out_file_(where.root() / "stdout"), err_file_(where.root() / "stderr") {
+        std::vector<std::string> texts{program};
+        texts.insert(texts.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& text : texts)
+            argv.push_back(text.data());
+        argv.push_back(nullptr);
+        pid_ = fork();
+        if (pid_ < 0)
+            throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            const int out = open(out_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int err = open(err_file_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
+                chdir(directory.c_str()) != 0)
+                _exit(127);
+            setenv("HOME", where.home().c_str(), 1);
+            setenv("XDG_DATA_HOME", (where.home() / ".local/share").c_str(), 1);
+            if (!video_driver.empty())
+                setenv("SDL_VIDEODRIVER", video_driver.c_str(), 1);
+            execv(program.c_str(), argv.data());
+            _exit(127);
+        }
+    }
+    ~child_process() {
+        if (!ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    child_process(const child_process&) = delete;
+    child_process& operator=(const child_process&) = delete;
+
+    bool ended() {
+        if (!ended_ && waitpid(pid_, &wait_status_, WNOHANG) == pid_)
+            ended_ = true;
+        return ended_;
+    }
+    // SDL turns the signal into a quit request, as if the player closed the window.
+    void close_window() { kill(pid_, SIGTERM); }
+
+    run_result finish() {
+        if (!ended_)
+            waitpid(pid_, &wait_status_, 0);
+        ended_ = true;
+        run_result result;
+        result.status =
+            WIFEXITED(wait_status_) ? WEXITSTATUS(wait_status_) : 128 + WTERMSIG(wait_status_);
+        result.out = tarvine::testing::slurp(out_file_);
+        result.err = tarvine::testing::slurp(err_file_);
+        fs::remove(out_file_);
+        fs::remove(err_file_);
+        return result;
+    }
+
+private:
+    fs::path out_file_;
+    fs::path err_file_;
+    pid_t pid_ = -1;
+    int wait_status_ = 0;
+    bool ended_ = false;
+};
+
 run_result run(const scratch& where, const std::string& program,
                const std::vector<std::string>& arguments) {
-    const fs::path out_file = where.root() / "stdout";
-    const fs::path err_file = where.root() / "stderr";
-    std::vector<std::string> texts{program};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& text : texts)
-        argv.push_back(text.data());
-    argv.push_back(nullptr);
-
-    const pid_t child = fork();
-    if (child < 0)
-        throw std::runtime_error("fork failed");
-    if (child == 0) {
-        const int out = open(out_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-            chdir(where.work().c_str()) != 0)
-            _exit(127);
-        setenv("HOME", where.home().c_str(), 1);
-        setenv("XDG_DATA_HOME", (where.home() / ".local/share").c_str(), 1);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int wait_status = 0;
-    waitpid(child, &wait_status, 0);
-    run_result result;
-    result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
-    result.out = tarvine::testing::slurp(out_file);
-    result.err = tarvine::testing::slurp(err_file);
-    fs::remove(out_file);
-    fs::remove(err_file);
-    return result;
+    return child_process(where, program, arguments, where.work()).finish();
 }
 
 // The texts of a log file's lines, without the "[stamp lvl] " prefix.
@@ -116,6 +157,35 @@ bool contains(const std::vector<std::string>& texts, const std::string& text) {
 
 std::ptrdiff_t position(const std::vector<std::string>& texts, const std::string& text) {
     return std::find(texts.begin(), texts.end(), text) - texts.begin();
+}
+
+// SDL's dummy video driver has no OpenGL: the display's first driver cannot open its window,
+// and the display goes on with the software driver.
+const std::vector<std::string> opengl_refused{"Failed to open window."};
+
+// Logged when the title screen draws its first frame.
+const std::string title_shown = "Loading tileset title...";
+
+// Runs the program until its log holds `line` or it ends by itself, then closes its window.
+run_result run_until_logged(const scratch& where, const std::vector<std::string>& arguments,
+                            const std::string& line, const fs::path& directory,
+                            const std::string& program = game_program) {
+    child_process child(where, program, arguments, directory);
+    tarvine::testing::poll_until(
+        [&] { return child.ended() || contains(log_texts(where.user_dir() / "log.txt"), line); });
+    if (!child.ended())
+        child.close_window();
+    return child.finish();
+}
+
+// Each of the lines, in this order, with anything between them.
+void expect_in_order(const std::vector<std::string>& log, const names& lines) {
+    auto from = log.begin();
+    for (const std::string& line : lines) {
+        const auto found = std::find(from, log.end(), line);
+        ASSERT_NE(found, log.end()) << "missing or out of order: " << line;
+        from = found + 1;
+    }
 }
 
 const std::string version_answer =
@@ -140,7 +210,7 @@ TEST_P(VersionOptionTest, PrintsTheVersionOnlyForAWholeVersionArgument) {
     scratch where;
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.begin(), where.config_option());
-    const run_result result = run(where, game_program, arguments);
+    const run_result result = run_until_logged(where, arguments, title_shown, where.work());
     if (c.answers_version) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, version_answer);
@@ -174,13 +244,14 @@ TEST(StartUpTest, VersionWithoutAConfigDirCreatesNothingInTheHome) {
 
 TEST(StartUpTest, GameRunsInsideTheFrameAndLogsToTheUserDir) {
     scratch where;
-    const run_result result = run(where, game_program, {where.config_option()});
+    const run_result result =
+        run_until_logged(where, {where.config_option()}, title_shown, where.work());
     EXPECT_EQ(result.status, 0);
     const auto log = log_texts(where.user_dir() / "log.txt");
     ASSERT_TRUE(contains(log, "In main"));
     ASSERT_TRUE(contains(log, "Shutting down..."));
     EXPECT_LT(position(log, "In main"), position(log, "Shutting down..."));
-    EXPECT_EQ(tarvine::testing::slurp(where.user_dir() / "error_log.txt"), "");
+    EXPECT_EQ(log_texts(where.user_dir() / "error_log.txt"), opengl_refused);
     // The data root and the directory were set up before the log opened, so their lines reached
     // the console only.
     for (const std::string& line :
@@ -262,6 +333,150 @@ TEST(StartUp, ProgramLinkedLikeTheGameReadsListsAndStrings) {
     const auto log = log_texts(where.user_dir() / "log.txt");
     EXPECT_TRUE(contains(log, "Read: [x]"))
         << tarvine::testing::slurp(where.user_dir() / "log.txt");
+}
+
+// The stages the game started, stopped in reverse order, then how it ended.
+const names closed_window_ending{"Shutting down sound system...",
+                                 "Sound system successfully shut down.",
+                                 "Shutting down input...",
+                                 "Input successfully shut down.",
+                                 "Shutting down SDL...",
+                                 "SDL successfully shut down.",
+                                 "Received quit exception.",
+                                 "Returning from main...",
+                                 "Shutting down..."};
+
+struct command_case {
+    const char* name;
+    // "{root}" stands for the scratch root.
+    std::vector<std::string> arguments;
+    // Logged in this order up to the title screen, whose window is then closed.
+    names lines;
+    // Logged nowhere.
+    names absent;
+    // Whether the settings came from the working directory, which ask for a window where the
+    // game's own directory has none and so opens full screen.
+    bool settings_of_saves = false;
+};
+
+void PrintTo(const command_case& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CommandLineTest : public ::testing::TestWithParam<command_case> {};
+
+TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
+    const command_case& c = GetParam();
+    scratch where;
+    tarvine::testing::spill(where.work() / "config", "[display]\ntarget=window\n\n");
+    std::vector<std::string> arguments{where.config_option()};
+    for (std::string argument : c.arguments) {
+        if (const auto at = argument.find("{root}"); at != std::string::npos)
+            argument.replace(at, 6, where.root().string());
+        arguments.push_back(argument);
+    }
+    const run_result result = run_until_logged(where, arguments, title_shown, where.work());
+    EXPECT_EQ(result.status, 0) << result.err;
+    const auto log = log_texts(where.user_dir() / "log.txt");
+    names lines = c.lines;
+    lines.push_back(title_shown);
+    lines.insert(lines.end(), closed_window_ending.begin(), closed_window_ending.end());
+    expect_in_order(log, lines);
+    for (const std::string& line : c.absent)
+        EXPECT_FALSE(contains(log, line)) << line;
+    EXPECT_EQ(std::count(log.begin(), log.end(), "Shutting down..."), 1);
+    EXPECT_EQ(log_texts(where.user_dir() / "error_log.txt"), opengl_refused);
+    const auto calibrating = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.starts_with("Calibrating display settings ");
+    });
+    ASSERT_NE(calibrating, log.end());
+    EXPECT_EQ(calibrating->find(" windowed ") != std::string::npos, c.settings_of_saves)
+        << *calibrating;
+    // The log files stay where the game opened them. The settings file is made, or rewritten
+    // (keeping the old one as ".bak"), in the per-user directory of the run.
+    names created{"config/harrowmere", "config/harrowmere/error_log.txt",
+                  "config/harrowmere/log.txt", "work/config"};
+    if (c.settings_of_saves)
+        created.push_back("work/config.bak");
+    else
+        created.push_back("config/harrowmere/config");
+    std::sort(created.begin(), created.end());
+    EXPECT_EQ(where.created(), created);
+}
+
+const std::string saved_game_line = "Saved game 'first.harrowmere_savegame' cannot be opened yet.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    ::testing::Values(command_case{"no_arguments",
+                                   {},
+                                   {"In main", "display settings loaded."},
+                                   {"Stress testing music..."}},
+                      command_case{"cutscene",
+                                   {"--stress", "play", "chapter1a"},
+                                   {"In main", "Cutscene 'chapter1a' cannot be played yet."},
+                                   {"Stress testing music..."}},
+                      command_case{"play_alone_is_an_option",
+                                   {"play"},
+                                   {"In main"},
+                                   {"Cutscene 'play' cannot be played yet."}},
+                      command_case{"saved_game",
+                                   {"{root}/work/first.harrowmere_savegame"},
+                                   {"In main", saved_game_line},
+                                   {},
+                                   true},
+                      // A bare file name has no parent of its own: its directory is the
+                      // working directory.
+                      command_case{"relative_saved_game",
+                                   {"--stress", "first.harrowmere_savegame"},
+                                   {"In main", saved_game_line},
+                                   {"Stress testing music..."},
+                                   true},
+                      command_case{"extension_alone_is_no_saved_game",
+                                   {".harrowmere_savegame"},
+                                   {"In main"},
+                                   {"Saved game '.harrowmere_savegame' cannot be opened yet."}},
+                      // Switches between the four pieces of music, the last fifteen a second apart.
+                      command_case{"stress_test",
+                                   {"--stress-test"},
+                                   {"In main", "Stress testing music...", "Finished stress tests."},
+                                   {}}));
+
+// Without "version.txt" the window cannot get its title: SDL, started already, stops again and
+// the error ends the program with a failure.
+TEST(StartUpTest, MissingVersionTextIsAnError) {
+    scratch where;
+    const fs::path bare = where.root() / "bare";
+    fs::create_directories(bare / "res");
+    fs::copy_file(game_program, bare / "harrowmere");
+    const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
+                                               where.work(), (bare / "harrowmere").string());
+    EXPECT_EQ(result.status, 1);
+    const auto log = log_texts(where.user_dir() / "log.txt");
+    expect_in_order(log, {"In main", "Shutting down SDL...", "SDL successfully shut down.",
+                          "Error: ", "Returning from main...", "Shutting down..."});
+    EXPECT_FALSE(contains(log, "Shutting down input..."));
+    const std::string error_log = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
+    EXPECT_NE(error_log.find(" err] Error: \n"), std::string::npos) << error_log;
+    EXPECT_NE(error_log.find("version.txt"), std::string::npos) << error_log;
+}
+
+// SDL refuses a video driver it does not have: the game ends before it has mounted anything.
+TEST(StartUpTest, SdlThatCannotStartEndsTheProgramWithAFailure) {
+    scratch where;
+    const run_result result =
+        child_process(where, game_program, {where.config_option()}, where.work(), "no-such-driver")
+            .finish();
+    EXPECT_EQ(result.status, 1);
+    const auto log = log_texts(where.user_dir() / "log.txt");
+    const auto failure = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.starts_with("std::exception: Error initializing SDL: ");
+    });
+    ASSERT_NE(failure, log.end());
+    expect_in_order(log, {"In main", *failure, "Returning from main...", "Shutting down..."});
+    EXPECT_FALSE(contains(log, "Shutting down SDL..."));
+    // The console shows every level, the archive's opening too.
+    EXPECT_EQ(result.err.find("Opening res_archive"), std::string::npos) << result.err;
 }
 
 }  // namespace

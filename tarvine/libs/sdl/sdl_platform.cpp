@@ -60,6 +60,10 @@ std::optional<std::string> get_pref_path(const char* organisation, const char* a
     return take_sdl_text(SDL_GetPrefPath(organisation, application));
 }
 
+void delay(std::uint32_t ms) {
+    SDL_Delay(ms);
+}
+
 void set_joystick_events_enabled(bool enabled) {
     SDL_JoystickEventState(enabled ? SDL_ENABLE : SDL_IGNORE);
 }

@@ -25,6 +25,9 @@ std::string get_base_path();
 // when SDL cannot give one.
 std::optional<std::string> get_pref_path(const char* organisation, const char* application);
 
+// Blocks the calling thread for at least that many milliseconds.
+void delay(std::uint32_t ms);
+
 // Turns delivery of joystick events on or off.
 void set_joystick_events_enabled(bool enabled);
 

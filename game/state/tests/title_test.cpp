@@ -1,0 +1,226 @@
+// The title screen on the real modal loop: SDL's dummy drivers, a clock the test drives, and key
+// events pushed into SDL's queue for the game's own input poll.
+
+#include "game/state/title.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "game/input/input.hpp"
+#include "game/input/quit_exception.hpp"
+#include "game/state/game_main.hpp"
+#include "game/ui/interaction.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "tarvine/app/platform.hpp"
+#include "tarvine/app/run_main.hpp"
+#include "tarvine/core/product.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/test_support.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using testing::fake_clock;
+using testing::press;
+using testing::release;
+using testing::step_events;
+using namespace testing::keys;
+
+constexpr std::int32_t f1_key = 0x4000003A;
+
+// Where a screen the title opened was reached, and how many screens were open then.
+struct reached {
+    std::string screen;
+};
+
+title_screens recording_screens() {
+    const auto depth = [] { return " over " + std::to_string(interaction_stack().size()); };
+    return {[depth](int page) { throw reached{"help " + std::to_string(page) + depth()}; },
+            [depth] { throw reached{"settings" + depth()}; }};
+}
+
+// Return opens the menu; the menu takes keys once it has slid in.
+std::deque<step_events> in_menu(const std::vector<step_events>& keys) {
+    std::deque<step_events> script{press(return_key)};
+    script.resize(41);
+    script.push_back(release(return_key));
+    script.insert(script.end(), keys.begin(), keys.end());
+    return script;
+}
+
+// The keys, `idle` steps in which no key changes, then more keys.
+std::deque<step_events> then(std::deque<step_events> keys, std::size_t idle,
+                             const std::vector<step_events>& more) {
+    keys.resize(keys.size() + idle);
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
+
+// Moves down `count` entries, then chooses.
+std::vector<step_events> choose_after(int count) {
+    std::vector<step_events> keys;
+    for (int i = 0; i < count; ++i) {
+        keys.push_back(press(down_key));
+        keys.push_back(release(down_key));
+    }
+    keys.push_back(press(return_key));
+    return keys;
+}
+
+// The game's own screens, each ended by the test once the player has left it; "at once" when
+// it returned without a step of its own, as no screen the player leaves can.
+title_screens left_game_screens(const fake_clock& clock) {
+    const title_screens game = game_screens();
+    const auto left = [&clock](const std::string& screen, std::size_t keys_before) {
+        return reached{"left " + screen + (clock.script.size() < keys_before ? "" : " at once")};
+    };
+    return {[game, left, &clock](int page) {
+                const std::size_t keys_before = clock.script.size();
+                game.help(page);
+                throw left("help " + std::to_string(page), keys_before);
+            },
+            [game, left, &clock] {
+                const std::size_t keys_before = clock.script.size();
+                game.settings();
+                throw left("settings", keys_before);
+            }};
+}
+
+// How a title run ends: its result, a screen it reached, or the quit request.
+std::string run_title(fake_clock& clock, const std::deque<step_events>& keys,
+                      title_screens screens = recording_screens()) {
+    clock.script = keys;
+    // A title that never ends fails here, ten minutes of the clock on.
+    clock.deadline = clock.now + 600'000;
+    IntroInteraction title(std::move(screens));
+    try {
+        return "ended with " + std::to_string(run_interaction(title));
+    } catch (const reached& r) {
+        return r.screen;
+    } catch (const quit_exception&) {
+        return "quit";
+    }
+}
+
+void release_keys() {
+    for (std::int32_t k : {left_key, up_key, down_key, return_key, escape_key, f1_key})
+        sdl::push_event(testing::key_event(k, false));
+    poll_input(nullptr, false);
+    Input::clear_state();
+}
+
+struct title_case {
+    const char* name;
+    std::deque<step_events> keys;
+    const char* outcome;
+};
+
+TEST(TitleScreen, MenuEntriesReachTheirScreens) {
+    testing::mount_demo_data();
+    const std::vector<title_case> cases = {
+        {"quit", in_menu({press(up_key), release(up_key), press(return_key)}), "ended with 2"},
+        // "Play game" is selected first and cannot be chosen yet: the menu stays.
+        {"disabled entry",
+         in_menu({press(return_key), release(return_key), press(up_key), release(up_key),
+                  press(return_key)}),
+         "ended with 2"},
+        {"F1 opens the help without the menu", {press(f1_key)}, "help 0 over 1"},
+        {"instructions", in_menu(choose_after(4)), "help 0 over 1"},
+        {"settings", in_menu(choose_after(3)), "settings over 1"},
+        // F1 once the menu has slid out again.
+        {"left without a choice",
+         then(in_menu({press(escape_key), release(escape_key)}), 40, {press(f1_key)}),
+         "help 0 over 1"},
+        {"visit website", in_menu(choose_after(2)), "quit"},
+    };
+    testing::run_with_fake_clock([&](fake_clock& clock) {
+        clock.advance_per_read = 3;
+        std::vector<std::vector<std::string>> launched;
+        set_program_launcher([&](const std::vector<std::string>& argv) {
+            launched.push_back(argv);
+            return 0;
+        });
+        for (const title_case& c : cases) {
+            release_keys();
+            EXPECT_EQ(run_title(clock, c.keys), c.outcome) << c.name;
+            EXPECT_TRUE(interaction_stack().empty()) << c.name;
+        }
+        EXPECT_EQ(launched, (std::vector<std::vector<std::string>>{{"xdg-open", app_url}}));
+    });
+}
+
+TEST(TitleScreen, MenuEntriesOpenTheGameScreens) {
+    testing::mount_demo_data();
+    const std::vector<step_events> leave_help{press(escape_key), release(escape_key)};
+    const std::vector<title_case> cases = {
+        {"F1", then({press(f1_key), release(f1_key)}, 1, leave_help), "left help 0"},
+        // The title's menu slides out before the screen opens.
+        {"instructions", then(in_menu(choose_after(4)), 40, leave_help), "left help 0"},
+        // The settings menu slides in after the title's has slid out.
+        {"settings", then(in_menu(choose_after(3)), 80, {press(escape_key)}), "left settings"},
+    };
+    testing::run_with_fake_clock([&](fake_clock& clock) {
+        clock.advance_per_read = 3;
+        for (const title_case& c : cases) {
+            release_keys();
+            EXPECT_EQ(run_title(clock, c.keys, left_game_screens(clock)), c.outcome) << c.name;
+            EXPECT_TRUE(interaction_stack().empty()) << c.name;
+        }
+    });
+}
+
+// An action still held from the screen before opens the menu in the title's first step.
+TEST(TitleScreen, AnActionAlreadyHeldOpensTheMenuAtOnce) {
+    testing::mount_demo_data();
+    testing::run_with_fake_clock([&](fake_clock& clock) {
+        clock.advance_per_read = 3;
+        sdl::push_event(testing::key_event(return_key, true));
+        poll_input(nullptr, false);
+        std::deque<step_events> keys(40);
+        keys.push_back(release(return_key));
+        keys.push_back(press(up_key));
+        keys.push_back(release(up_key));
+        keys.push_back(press(return_key));
+        EXPECT_EQ(run_title(clock, keys), "ended with 2");
+    });
+}
+
+// The whole game in this process, as its program runs it, left through the title menu. Alt+Return
+// opens the menu, being Return, and switches the display to a window, which the settings keep.
+TEST(TitleScreen, QuitInTheMenuEndsTheGameNormally) {
+    // The game mounts the demo data from "res/" beside this program; mounted here first too, as
+    // in every test of this program, it comes before the loop tests' own fixtures.
+    testing::mount_demo_data();
+    const tarvine::testing::temp_dir dir;
+    TARVINE_IN_CHILD_PROCESS({
+        fake_clock clock;
+        clock.advance_per_read = 3;
+        clock.script = in_menu({press(up_key), release(up_key), press(return_key)});
+        clock.script.front().front().mod = sdl::keymod_alt;
+        tarvine::testing::argv_array arguments({"harrowmere", "--config-dir=" + dir.str()});
+        EXPECT_EQ(run_main(arguments.argc(), arguments.argv(), game_main), 0);
+    });
+    const std::string log = tarvine::testing::slurp(dir.path() / "harrowmere/log.txt");
+    std::size_t at = 0;
+    for (const std::string line :
+         {"In main", "display settings loaded.", "Calibrating display settings",
+          "Loading tileset title...", "Calibrating display settings", "Shutting down...",
+          "Shutting down sound system...", "Sound system successfully shut down.",
+          "Shutting down input...", "Input successfully shut down.", "Shutting down SDL...",
+          "SDL successfully shut down.", "Returning from main...", "Shutting down..."}) {
+        at = log.find("] " + line, at);
+        ASSERT_NE(at, std::string::npos) << "missing or out of order: " << line << "\n" << log;
+        ++at;
+    }
+    EXPECT_EQ(log.find("Received quit exception."), std::string::npos);
+    const std::string settings = tarvine::testing::slurp(dir.path() / "harrowmere/config");
+    EXPECT_NE(settings.find("\ntarget=window\n"), std::string::npos) << settings;
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

@@ -1,0 +1,125 @@
+#include "game/state/title.hpp"
+
+#include "game/gfx/appearance.hpp"
+#include "game/gfx/tile_cache.hpp"
+#include "game/gfx/tile_map.hpp"
+#include "game/input/input.hpp"
+#include "game/input/quit_exception.hpp"
+#include "game/screens/help.hpp"
+#include "game/screens/settings_menu.hpp"
+#include "game/sound/sound.hpp"
+#include "game/state/game_main.hpp"
+#include "game/state/stand_ins.hpp"
+#include "game/ui/font.hpp"
+#include "game/ui/loop_clock.hpp"
+#include "game/ui/menu.hpp"
+#include "game/ui/window.hpp"
+#include "tarvine/app/platform.hpp"
+#include "tarvine/core/product.hpp"
+#include "tarvine/libs/sdl/sdl_platform.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+constexpr std::int32_t f1_key = 0x4000003A;
+
+// The entries of the title menu, in order.
+enum title_entry {
+    play_game,
+    delete_saved_game,
+    visit_website,
+    settings,
+    instructions,
+    view,
+    quit
+};
+
+// Playing, deleting saved games and viewing the cutscenes come with the running game; until
+// then they are shown and cannot be chosen.
+menu title_menu() {
+    menu items;
+    items.add_text_item("Play game", false);
+    items.add_text_item("Delete saved game", false);
+    items.add_text_item("Visit Website");
+    items.add_text_item("Settings");
+    items.add_text_item("Instructions");
+    items.add_text_item("View", false);
+    items.add_text_item("Quit");
+    return items;
+}
+
+void run_title_screen() {
+    IntroInteraction title;
+    run_interaction(title);
+    stop_music();
+    // A moment for the audio thread to let the stopped piece go before anything else starts.
+    sdl::delay(100);
+}
+
+}  // namespace
+
+title_screens game_screens() {
+    return {show_help, run_settings_menu};
+}
+
+IntroInteraction::IntroInteraction(title_screens screens) : screens_(std::move(screens)) {}
+
+std::int32_t title_scroll_offset(std::uint64_t now_ms, std::int32_t map_pixel_width) {
+    if (map_pixel_width <= 0)
+        return 0;
+    // Reduced in 64 bits: 4 × the milliseconds taken to 32 bits turns negative after about 6
+    // days of the machine's uptime, and the picture would jump there.
+    const std::uint64_t period = std::uint64_t(map_pixel_width) * 256;
+    return static_cast<std::int32_t>((now_ms % period) * 4 % period);
+}
+
+void IntroInteraction::draw() const {
+    const auto map = load_tile_map("drow_cavern1");
+    map->draw_subpixel(title_scroll_offset(steady_ms(), map->pixel_width()), 0, 0, 0);
+    static const appearance title("title", 0, 0);
+    title.draw(0, 0, 0, 0, 255);
+    load_default_font(10)->draw_text(
+        8, 440,
+        std::string(app_notice) + "\n" + app_second_notice + "\nVersion " + version_string(),
+        0x808080ff);
+}
+
+int IntroInteraction::update() {
+    play_music(get_music("main"));
+    for (int key = Input::next_key(); key != -1; key = Input::next_key())
+        if (key == f1_key)
+            screens_.help(0);
+    if (!Input::held(Input::any))
+        return 0;
+    const int chosen = pulldown_menu_box(title_menu());
+    switch (chosen) {
+        case visit_website:
+            open_url(app_url);
+            throw quit_exception();
+        case settings:
+            screens_.settings();
+            break;
+        case instructions:
+            screens_.help(0);
+            break;
+        case quit:
+            return 2;
+        default:
+            break;
+    }
+    return 0;
+}
+
+void play_intro() {
+    // The intro cutscene comes with the cutscene player; until then the title follows at once.
+    run_title_screen();
+}
+
+void play_saved_game_file(const std::string& file_name) {
+    // Once games can be loaded, the loaded game runs here and the title screen follows it.
+    game::load_saved_game_file(file_name);
+    run_title_screen();
+}
+
+}  // namespace tarvine::corvel
