@@ -59,20 +59,29 @@ equip_position read_equip_position(token_stream& line) {
 }
 
 void read_handler(token_stream& block, item_record& item) {
+    const token& event_token = block.peek();
     const std::string event = block.expect_word();
     block.expect_symbol(":");
     const token_stream body = take_indented_block(block);
-    // Compiled before the event is looked at, so that a script error is what gets reported.
-    script_function handler =
-        compile_function(handler_symbols(), body.current(), body.end_marker(), {});
-    if (event == "use")
+    // From here on the stream stands on the next property, which the recovery after a raised
+    // error would skip: errors are logged here instead. The block is compiled before the event
+    // is looked at, so that a script error is the one reported.
+    std::optional<script_function> handler;
+    try {
+        handler = compile_function(handler_symbols(), body.current(), body.end_marker(), {});
+    } catch (const parse_error& e) {
+        log_message(4, e.what());
+        return;
+    }
+    if (event == "use") {
         item.on_use = std::move(handler);
-    else if (event == "equip")
+    } else if (event == "equip") {
         item.on_equip = std::move(handler);
-    else if (event == "unequip")
+    } else if (event == "unequip") {
         item.on_unequip = std::move(handler);
-    else
-        raise_parse_error(block, "Illegal event name: '" + event + "'");
+    } else {
+        log_message(4, parse_error(event_token, "Illegal event name: '" + event + "'").what());
+    }
 }
 
 void read_property(token_stream& block, item_record& item) {
@@ -133,7 +142,9 @@ std::int32_t item_data::index_of(std::string_view name) const {
     return found->second;
 }
 
-item_data load_item_data(fs::archive& archive) { return item_data(archive.read_text(file_name)); }
+item_data load_item_data(fs::archive& archive) {
+    return item_data(archive.read_text(file_name));
+}
 
 const item_data& get_item_data() {
     // A throwing initialiser leaves the static uninitialised, so the next call loads again.
@@ -141,7 +152,9 @@ const item_data& get_item_data() {
     return table;
 }
 
-std::int32_t item_index(std::string_view name) { return get_item_data().index_of(name); }
+std::int32_t item_index(std::string_view name) {
+    return get_item_data().index_of(name);
+}
 
 appearance item_appearance(std::string_view name) {
     const item_data& table = get_item_data();

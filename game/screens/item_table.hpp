@@ -35,7 +35,7 @@ enum class equip_position : std::int32_t {
 struct item_record {
     std::string name;
     corvel::appearance appearance;
-    std::string text;  // shown below the item menus' grid; a newline starts a new line
+    std::string text;         // shown below the item menus' grid; a newline starts a new line
     std::int32_t value = -1;  // price in gold coins; -1: none
     equip_position equip_pos = equip_position::none;
     // Run with no parameters and no self object.
