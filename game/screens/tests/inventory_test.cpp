@@ -62,26 +62,26 @@ std::string overlay(const std::string& what) {
 
 class InventoryTest : public ::testing::Test {
 protected:
-    testing::recording_game game;
-    inventory carried{fixture_table()};
+    testing::recording_game game_;
+    inventory carried_{fixture_table()};
 
     void wear(std::initializer_list<const char*> names) {
         for (const char* name : names)
-            carried.equip(id(name));
-        game.calls.clear();
+            carried_.equip(id(name));
+        game_.calls.clear();
     }
-    std::string first_ring() const { return carried.equipped_at(equip_position::ring); }
-    std::string second_ring() const { return carried.equipped_at(equip_position::second_ring); }
+    std::string first_ring() const { return carried_.equipped_at(equip_position::ring); }
+    std::string second_ring() const { return carried_.equipped_at(equip_position::second_ring); }
 };
 
 TEST_F(InventoryTest, StartsEmptyOverTheWholeTable) {
     for (std::int32_t i = 0; i < fixture_table().size(); ++i) {
-        EXPECT_EQ(carried.count(i), 0);
-        EXPECT_FALSE(carried.equipped(i));
+        EXPECT_EQ(carried_.count(i), 0);
+        EXPECT_FALSE(carried_.equipped(i));
     }
-    EXPECT_EQ(carried.second_ring(), -1);
-    EXPECT_EQ(carried.equipped_at(equip_position::spell), "");
-    EXPECT_EQ(carried.equipped_index(equip_position::spell), -1);
+    EXPECT_EQ(carried_.second_ring(), -1);
+    EXPECT_EQ(carried_.equipped_at(equip_position::spell), "");
+    EXPECT_EQ(carried_.equipped_index(equip_position::spell), -1);
 }
 
 TEST_F(InventoryTest, CountsStayWithinZeroTo999) {
@@ -96,7 +96,7 @@ TEST_F(InventoryTest, CountsStayWithinZeroTo999) {
         {997, false, 5, 999, {}},
         {0, false, 2000, 999, {}},
         {4, false, -1, 3, {}},
-        // A negative count would count as carried, be saved, and sell for ever.
+        // A negative count would count as carried_, be saved, and sell for ever.
         {2, false, -3, 0, {}},
         {0, false, INT_MIN, 0, {}},
         {999, false, INT_MAX, 999, {}},
@@ -109,53 +109,53 @@ TEST_F(InventoryTest, CountsStayWithinZeroTo999) {
         fresh.add(id("AMULET"), c.start);
         if (c.worn)
             fresh.equip(id("AMULET"));
-        game.calls.clear();
+        game_.calls.clear();
         EXPECT_EQ(fresh.add(id("AMULET"), c.added), c.expected);
         EXPECT_EQ(fresh.count(id("AMULET")), c.expected);
-        EXPECT_EQ(game.calls, c.calls);
+        EXPECT_EQ(game_.calls, c.calls);
         EXPECT_EQ(fresh.equipped(id("AMULET")), c.worn && c.expected > 0);
     }
 }
 
 TEST_F(InventoryTest, ASecondRingMovesTheFirstAndAThirdTakesTheSecondOff) {
-    carried.equip(id("RING_A"));
+    carried_.equip(id("RING_A"));
     EXPECT_EQ(first_ring(), "RING_A");
     EXPECT_EQ(second_ring(), "");
-    carried.equip(id("RING_B"));
+    carried_.equip(id("RING_B"));
     EXPECT_EQ(first_ring(), "RING_B");
     EXPECT_EQ(second_ring(), "RING_A");
-    carried.equip(id("RING_C"));
+    carried_.equip(id("RING_C"));
     EXPECT_EQ(first_ring(), "RING_C");
     EXPECT_EQ(second_ring(), "RING_B");
-    EXPECT_FALSE(carried.equipped(id("RING_A")));
-    EXPECT_EQ(game.calls,
+    EXPECT_FALSE(carried_.equipped(id("RING_A")));
+    EXPECT_EQ(game_.calls,
               (std::vector<std::string>{overlay("equip RING_A"), overlay("equip RING_B"),
                                         overlay("unequip RING_A"), overlay("equip RING_C")}));
-    carried.unequip(id("RING_B"));
-    EXPECT_EQ(carried.second_ring(), -1);
+    carried_.unequip(id("RING_B"));
+    EXPECT_EQ(carried_.second_ring(), -1);
     EXPECT_EQ(first_ring(), "RING_C");
 }
 
 TEST_F(InventoryTest, OneItemAtATimeInTheOtherPositions) {
     wear({"SPELL_A", "AMULET", "COLLAR"});
-    carried.equip(id("SPELL_B"));
-    carried.equip(id("COLLAR"));  // put on again: taken off first
-    EXPECT_EQ(game.calls,
+    carried_.equip(id("SPELL_B"));
+    carried_.equip(id("COLLAR"));  // put on again: taken off first
+    EXPECT_EQ(game_.calls,
               (std::vector<std::string>{overlay("unequip SPELL_A"), overlay("equip SPELL_B"),
                                         overlay("unequip COLLAR"), overlay("equip COLLAR")}));
-    EXPECT_EQ(carried.equipped_at(equip_position::spell), "SPELL_B");
-    EXPECT_EQ(carried.equipped_at(equip_position::medallion), "AMULET");
-    EXPECT_EQ(carried.equipped_at(equip_position::neck), "COLLAR");
-    EXPECT_FALSE(carried.equipped(id("SPELL_A")));
+    EXPECT_EQ(carried_.equipped_at(equip_position::spell), "SPELL_B");
+    EXPECT_EQ(carried_.equipped_at(equip_position::medallion), "AMULET");
+    EXPECT_EQ(carried_.equipped_at(equip_position::neck), "COLLAR");
+    EXPECT_FALSE(carried_.equipped(id("SPELL_A")));
 }
 
 // Nothing occupies "not equippable": a script may put on several such items.
 TEST_F(InventoryTest, ItemsWithoutAPositionAreWornSideBySide) {
-    carried.equip(id("STONE"));
-    carried.equip(id("KEY"));
-    EXPECT_TRUE(carried.equipped(id("STONE")));
-    EXPECT_TRUE(carried.equipped(id("KEY")));
-    EXPECT_EQ(carried.equipped_index(equip_position::none), -1);
+    carried_.equip(id("STONE"));
+    carried_.equip(id("KEY"));
+    EXPECT_TRUE(carried_.equipped(id("STONE")));
+    EXPECT_TRUE(carried_.equipped(id("KEY")));
+    EXPECT_EQ(carried_.equipped_index(equip_position::none), -1);
 }
 
 TEST_F(InventoryTest, UseRunsTheHandlerOrPutsOnAndTakesOff) {
@@ -184,10 +184,10 @@ TEST_F(InventoryTest, UseRunsTheHandlerOrPutsOnAndTakesOff) {
         inventory fresh(fixture_table());
         for (const char* name : c.worn)
             fresh.equip(id(name));
-        game.calls.clear();
+        game_.calls.clear();
         EXPECT_EQ(fresh.use(id(c.used)), c.closes);
         EXPECT_EQ(fresh.equipped(id(c.used)), c.worn_after);
-        EXPECT_EQ(game.calls, c.calls);
+        EXPECT_EQ(game_.calls, c.calls);
     }
 }
 
@@ -224,13 +224,13 @@ TEST_F(InventoryTest, AutoEquipFillsOnlyAFreePosition) {
 TEST_F(InventoryTest, AHandlersErrorReachesTheCallerWithTheChangeKept) {
     wear({"COLLAR"});
     try {
-        carried.equip(id("CURSED"));
+        carried_.equip(id("CURSED"));
         ADD_FAILURE() << "no error";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Illegal item name: 'NOWHERE'");
     }
-    EXPECT_TRUE(carried.equipped(id("CURSED")));
-    EXPECT_FALSE(carried.equipped(id("COLLAR")));
+    EXPECT_TRUE(carried_.equipped(id("CURSED")));
+    EXPECT_FALSE(carried_.equipped(id("COLLAR")));
 }
 
 // What the saved form holds, read back into an inventory over the fixture table.
@@ -242,20 +242,20 @@ inventory loaded_from(const std::string& bytes) {
 }
 
 TEST_F(InventoryTest, TheSavedFormRoundTrips) {
-    carried.add(id("RING_A"), 3);
-    carried.add(id("RING_B"), 1);
-    carried.add(id("STONE"), 999);
-    carried.add(id("SPELL_A"), 1);
-    wear({"RING_A", "RING_B", "SPELL_A", "COLLAR"});  // the collar is worn, none carried
+    carried_.add(id("RING_A"), 3);
+    carried_.add(id("RING_B"), 1);
+    carried_.add(id("STONE"), 999);
+    carried_.add(id("SPELL_A"), 1);
+    wear({"RING_A", "RING_B", "SPELL_A", "COLLAR"});  // the collar is worn, none carried_
     serializer out("save");
-    carried.serialize(out);
-    game.calls.clear();
+    carried_.serialize(out);
+    game_.calls.clear();
     const inventory loaded = loaded_from(out.bytes());
-    EXPECT_EQ(game.calls, std::vector<std::string>{});  // no handler runs on loading
+    EXPECT_EQ(game_.calls, std::vector<std::string>{});  // no handler runs on loading
     for (std::int32_t i = 0; i < fixture_table().size(); ++i) {
         SCOPED_TRACE(fixture_table()[i].name);
-        EXPECT_EQ(loaded.count(i), carried.count(i));
-        EXPECT_EQ(loaded.equipped(i), carried.equipped(i) && carried.count(i) > 0);
+        EXPECT_EQ(loaded.count(i), carried_.count(i));
+        EXPECT_EQ(loaded.equipped(i), carried_.equipped(i) && carried_.count(i) > 0);
     }
     EXPECT_EQ(loaded.equipped_at(equip_position::ring), "RING_B");
     EXPECT_EQ(loaded.equipped_at(equip_position::second_ring), "RING_A");
@@ -326,17 +326,17 @@ TEST_F(InventoryTest, ALoadedSecondRingMustBeAWornRing) {
     }
 }
 
-// A worn ring with none carried is not saved; as the second ring it must not come back.
+// A worn ring with none carried_ is not saved; as the second ring it must not come back.
 TEST_F(InventoryTest, ASecondRingWornWithNoneCarriedIsGoneAfterLoading) {
-    carried.add(id("RING_A"), 1);
-    wear({"RING_B", "RING_A"});  // RING_B, with none carried, moves to the second slot
+    carried_.add(id("RING_A"), 1);
+    wear({"RING_B", "RING_A"});  // RING_B, with none carried_, moves to the second slot
     ASSERT_EQ(second_ring(), "RING_B");
     serializer out("save");
-    carried.serialize(out);
+    carried_.serialize(out);
     inventory loaded = loaded_from(out.bytes());
     EXPECT_EQ(loaded.second_ring(), -1);
     loaded.equip(id("RING_C"));
-    EXPECT_EQ(game.calls, std::vector<std::string>{overlay("equip RING_C")});
+    EXPECT_EQ(game_.calls, std::vector<std::string>{overlay("equip RING_C")});
 }
 
 TEST_F(InventoryTest, ATruncatedSavedFormRaisesTheStreamsError) {
