@@ -10,6 +10,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/tests/recording_game.hpp"
+#include "game/ui/tests/demo_data.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
@@ -348,6 +349,51 @@ TEST_F(InventoryTest, ATruncatedSavedFormRaisesTheStreamsError) {
     } catch (const deserializer::error& e) {
         EXPECT_STREQ(e.what(), deserializer::past_end);
     }
+}
+
+// The running game's side of the item built-ins, over an inventory, as the game will serve them.
+class game_over_inventory : public testing::recording_game {
+public:
+    explicit game_over_inventory(inventory& carried) : carried_(carried) {}
+
+    std::int32_t item_index(const std::string& name) override {
+        return carried_.table().index_of(name);
+    }
+    std::int32_t item_count(std::int32_t item) override { return carried_.count(item); }
+    bool item_equipped(std::int32_t item) override { return carried_.equipped(item); }
+    std::int32_t add_item(std::int32_t item, std::int32_t n) override {
+        return carried_.add(item, n);
+    }
+    void equip(std::int32_t item) override { carried_.equip(item); }
+    void unequip(std::int32_t item) override { carried_.unequip(item); }
+    void auto_equip(std::int32_t item) override { carried_.auto_equip(item); }
+
+private:
+    inventory& carried_;
+};
+
+// The demo items' handlers run against the game's own table.
+TEST(InventoryOnDemoItems, HandlersTakeWhatIsUsedAndTellThePlayer) {
+    testing::mount_demo_data();
+    inventory carried;
+    game_over_inventory game(carried);
+    const std::int32_t potion = item_index("HEALING_POTION");
+    carried.add(potion, 3);
+    EXPECT_TRUE(carried.use(potion));
+    EXPECT_EQ(carried.count(potion), 2);
+    EXPECT_EQ(game.vars["potions_drunk"], 1);
+    const std::int32_t ring = item_index("RING_SPEED");
+    carried.add(ring, 1);
+    carried.auto_equip(ring);
+    EXPECT_FALSE(carried.use(ring));  // taken off again
+    const std::int32_t medallion = item_index("MEDALLION_WATER_BREATHING");
+    carried.equip(medallion);
+    EXPECT_EQ(game.vars["water_breathing"], 1);
+    EXPECT_EQ(game.calls,
+              (std::vector<std::string>{"set_overlay_text(You feel better., 100)",
+                                        "set_overlay_text(You feel light on your feet., 100)",
+                                        "set_overlay_text(Your feet feel heavy again., 100)"}));
+    EXPECT_EQ(carried.equipped_at(equip_position::medallion), "MEDALLION_WATER_BREATHING");
 }
 
 }  // namespace
