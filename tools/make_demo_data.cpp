@@ -27,6 +27,7 @@
 #include "tools/demo_data/files.hpp"
 #include "tools/demo_data/glyphs.hpp"
 #include "tools/demo_data/interface_art.hpp"
+#include "tools/demo_data/items.hpp"
 #include "tools/demo_data/music.hpp"
 #include "tools/demo_data/scenery.hpp"
 
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
         write_misc16x16(base);
         write_heroine(base);
         write_items(base);
+        write_items_text(base);
         write_inventory_sample(base);
         write_fonts(base);
         write_music(base);

@@ -215,6 +215,109 @@ inline void draw_globe(canvas& c, int x, int y, int glow) {
     c.fill_ellipse(x + 11, y + 10, 6, 5, rgb(255, 190, 200));
 }
 
+// A gold coin in a 32 × 32 square.
+inline canvas coin_picture() {
+    canvas c(32, 32);
+    c.fill_ellipse(5, 5, 22, 22, rgb(150, 100, 10));
+    c.fill_ellipse(7, 7, 18, 18, rgb(240, 190, 40));
+    c.fill_ellipse(11, 10, 6, 4, rgb(255, 240, 160));
+    c.text(12, 13, "G", rgb(150, 100, 10));
+    return c;
+}
+
+// A band between two circles around (cx, cy), its upper half in `upper`, the lower in `lower`.
+inline void draw_band(canvas& c, double cx, double cy, double inner, double outer,
+                      std::uint32_t upper, std::uint32_t lower) {
+    for (int y = 0; y < c.height(); ++y)
+        for (int x = 0; x < c.width(); ++x) {
+            const double dx = x + 0.5 - cx;
+            const double dy = y + 0.5 - cy;
+            const double d2 = dx * dx + dy * dy;
+            if (d2 >= inner * inner && d2 <= outer * outer)
+                c.plot(x, y, dy < 0 ? upper : lower);
+        }
+}
+
+// A gold ring seen from the front with a gem of `gem`'s colour on top.
+inline canvas ring_picture(std::uint32_t gem) {
+    canvas c(32, 32);
+    draw_band(c, 16, 19, 7, 10.5, rgb(250, 210, 80), rgb(200, 150, 30));
+    c.fill_ellipse(11, 3, 10, 9, shade(gem, 60));
+    c.fill_ellipse(12, 4, 8, 7, gem);
+    c.fill_rect(14, 5, 2, 2, rgb(255, 255, 255));
+    return c;
+}
+
+// A round medallion hanging from a chain.
+inline canvas medallion_picture() {
+    canvas c(32, 32);
+    c.line(6, 2, 16, 14, rgb(190, 190, 200));
+    c.line(26, 2, 16, 14, rgb(190, 190, 200));
+    c.fill_ellipse(8, 12, 16, 16, rgb(200, 150, 30));
+    c.fill_ellipse(11, 15, 10, 10, rgb(40, 140, 220));
+    c.fill_rect(14, 17, 2, 2, rgb(200, 240, 255));
+    return c;
+}
+
+// A studded collar, an open band seen from the front.
+inline canvas collar_picture() {
+    canvas c(32, 32);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const double dx = (x + 0.5 - 16) / 13;
+            const double dy = (y + 0.5 - 12) / 10;
+            const double d2 = dx * dx + dy * dy;
+            if (d2 >= 0.55 && d2 <= 1.0 && y > 10)
+                c.plot(x, y, rgb(110, 40, 150));
+        }
+    for (const int x : {5, 11, 20, 26})
+        c.fill_rect(x, x == 5 || x == 26 ? 15 : 19, 2, 2, rgb(230, 230, 240));
+    return c;
+}
+
+// A spell: a scroll of parchment with the magic's sign in its colour.
+enum class spell_sign { frost, spark, flame, shade };
+
+inline canvas spell_picture(spell_sign sign) {
+    canvas c(32, 32);
+    c.fill_rect(6, 4, 20, 24, rgb(235, 220, 170));
+    c.fill_rect(4, 3, 24, 3, rgb(180, 150, 90));
+    c.fill_rect(4, 26, 24, 3, rgb(180, 150, 90));
+    switch (sign) {
+        case spell_sign::frost:
+            c.line(16, 8, 16, 24, rgb(60, 170, 240), 2);
+            c.line(9, 12, 23, 20, rgb(60, 170, 240), 2);
+            c.line(9, 20, 23, 12, rgb(60, 170, 240), 2);
+            break;
+        case spell_sign::spark:
+            c.line(19, 7, 12, 16, rgb(230, 200, 0), 2);
+            c.line(12, 16, 20, 16, rgb(230, 200, 0), 2);
+            c.line(20, 16, 13, 25, rgb(230, 200, 0), 2);
+            break;
+        case spell_sign::flame:
+            c.fill_ellipse(10, 10, 12, 15, rgb(230, 90, 20));
+            c.fill_ellipse(13, 15, 6, 9, rgb(250, 210, 60));
+            break;
+        case spell_sign::shade:
+            c.fill_ellipse(9, 9, 14, 14, rgb(60, 20, 80));
+            c.fill_ellipse(13, 11, 6, 6, rgb(140, 90, 170));
+            break;
+    }
+    return c;
+}
+
+// An old iron key.
+inline canvas key_picture() {
+    canvas c(32, 32);
+    draw_band(c, 9, 16, 3, 6, rgb(140, 130, 120), rgb(110, 100, 90));
+    c.fill_rect(14, 15, 15, 3, rgb(120, 110, 100));
+    c.fill_rect(22, 18, 2, 5, rgb(120, 110, 100));
+    c.fill_rect(26, 18, 2, 4, rgb(120, 110, 100));
+    return c;
+}
+
+// The items' pictures, in the tile numbers "items.txt" gives them; the potions are tiles 0 and 1,
+// as the help pages show them.
 inline void write_items(const fs::path& data) {
     tileset_builder items(32, 32);
     canvas healing(32, 32);
@@ -223,6 +326,19 @@ inline void write_items(const fs::path& data) {
     canvas mana(32, 32);
     draw_potion(mana, 0, 0, rgb(30, 80, 230));
     items.add_tile(1, mana);
+    items.add_tile(2, coin_picture());
+    const std::uint32_t gems[] = {rgb(20, 20, 20),  rgb(40, 220, 90),  rgb(120, 210, 250),
+                                  rgb(240, 70, 20), rgb(250, 240, 60), rgb(255, 255, 230)};
+    std::uint16_t tile = 3;
+    for (const std::uint32_t gem : gems)
+        items.add_tile(tile++, ring_picture(gem));
+    items.add_tile(9, medallion_picture());
+    items.add_tile(10, collar_picture());
+    tile = 11;
+    for (const spell_sign sign :
+         {spell_sign::frost, spell_sign::spark, spell_sign::flame, spell_sign::shade})
+        items.add_tile(tile++, spell_picture(sign));
+    items.add_tile(15, key_picture());
     items.write(data, "items");
 
     tileset_builder globe(32, 32);

@@ -14,6 +14,7 @@
 #include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/gfx/tile_set.hpp"
+#include "game/screens/item_table.hpp"
 #include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
 #include "tarvine/audio/loader.hpp"
@@ -90,11 +91,28 @@ void check_sound(fs::archive& archive, const std::string& entry) {
     EXPECT_LT(samples.size(), 48000u * 2);
 }
 
+// Every item the game's code names is there, and every item's picture is a tile of its set.
+void check_items(fs::archive& archive) {
+    const item_data items = load_item_data(archive);
+    for (const char* name :
+         {"RING_REAPER", "RING_SPEED", "RING_ICE", "RING_FIRE", "RING_LIGHTNING", "RING_LIGHT",
+          "MEDALLION_WATER_BREATHING", "COLLAR_SPELL_SUPPRESSION", "ICE_MAGIC", "ELECTRICAL_MAGIC",
+          "FIRE_MAGIC", "SHADOW_MAGIC", "GOLD_COIN", "HEALING_POTION", "MANA_POTION"})
+        EXPECT_NO_THROW(items.index_of(name)) << name;
+    tile_cache cache(archive);
+    for (const item_record& item : items.items()) {
+        const auto set = cache.tileset(item.appearance.tileset_name());
+        EXPECT_NE(set->find_tile(item.appearance.tile()), nullptr) << item.name;
+    }
+}
+
 void check_entry(fs::archive& archive, const std::string& entry) {
     if (entry == "version.txt") {
         const std::string text = archive.read_text(entry);
         EXPECT_FALSE(text.empty());
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    } else if (entry == "items.txt") {
+        check_items(archive);
     } else if (const std::string set = stem(entry, "tilesets/", ".corvel_tileset"); !set.empty()) {
         check_tileset(archive, set);
     } else if (const std::string map = stem(entry, "maps/", ".corvel_map"); !map.empty()) {

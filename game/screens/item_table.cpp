@@ -1,0 +1,168 @@
+#include "game/screens/item_table.hpp"
+
+#include <array>
+#include <stdexcept>
+#include <utility>
+
+#include "game/script/parse_error.hpp"
+#include "game/script/symbol_table.hpp"
+#include "game/script/token_stream.hpp"
+#include "game/script/tokenizer.hpp"
+#include "tarvine/core/log.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+const char* const file_name = "items.txt";
+
+// Every handler is compiled against this one table, made at the first compile: item handlers
+// run in the general context, with no self object.
+const symbol_table& handler_symbols() {
+    static const symbol_table table(false);
+    return table;
+}
+
+// A block that must start on the next line. Refused without moving, so that recovery skips
+// only the line end and the line after it is read afresh: take_block would first step past the
+// line end, and would take the rest of the line as a block where the line goes on.
+token_stream take_indented_block(token_stream& stream) {
+    const token* at = stream.current();
+    if (stream.at_end() || at->kind != token_kind::newline || at + 1 == stream.end_marker() ||
+        at[1].kind != token_kind::indent)
+        raise_parse_error(stream, "block expected");
+    return stream.take_block();
+}
+
+// After a logged error: on to the next statement. An unmatched indent leaves the stream at its
+// end, which ends the reading.
+void skip_to_next_statement(token_stream& stream) {
+    try {
+        stream.skip_statement();
+    } catch (const parse_error& e) {
+        log_message(4, e.what());
+    }
+}
+
+equip_position read_equip_position(token_stream& line) {
+    static constexpr std::array<std::pair<std::string_view, equip_position>, 4> keywords{{
+        {"SPELL", equip_position::spell},
+        {"MEDALLION", equip_position::medallion},
+        {"RING", equip_position::ring},
+        {"NECK", equip_position::neck},
+    }};
+    const std::string word = line.expect_word();
+    for (const auto& [keyword, position] : keywords)
+        if (word == keyword)
+            return position;
+    raise_parse_error(line, "Invalid equip_pos");
+}
+
+void read_handler(token_stream& block, item_record& item) {
+    const token& event_token = block.peek();
+    const std::string event = block.expect_word();
+    block.expect_symbol(":");
+    const token_stream body = take_indented_block(block);
+    // From here on the stream stands on the next property, which the recovery after a raised
+    // error would skip: errors are logged here instead. The block is compiled before the event
+    // is looked at, so that a script error is the one reported.
+    std::optional<script_function> handler;
+    try {
+        handler = compile_function(handler_symbols(), body.current(), body.end_marker(), {});
+    } catch (const parse_error& e) {
+        log_message(4, e.what());
+        return;
+    }
+    if (event == "use") {
+        item.on_use = std::move(handler);
+    } else if (event == "equip") {
+        item.on_equip = std::move(handler);
+    } else if (event == "unequip") {
+        item.on_unequip = std::move(handler);
+    } else {
+        log_message(4, parse_error(event_token, "Illegal event name: '" + event + "'").what());
+    }
+}
+
+void read_property(token_stream& block, item_record& item) {
+    const std::string property = block.expect_word();
+    if (property == "on") {
+        read_handler(block, item);
+        return;  // taking the block has moved past its line end
+    }
+    if (property == "text")
+        item.text = block.expect_string();
+    else if (property == "value")
+        item.value = block.parse_int();
+    else if (property == "equip_pos")
+        item.equip_pos = read_equip_position(block);
+    else if (property == "appearance")
+        item.appearance = appearance::parse(block);
+    else
+        raise_parse_error(block, "Illegal item property: '" + property + "'");
+    block.expect_newline();
+}
+
+}  // namespace
+
+item_data::item_data(std::string_view text) {
+    std::vector<token> tokens;
+    tokenize_script(text, tokens, file_name);
+    token_stream stream(tokens);
+    while (!stream.at_end()) {
+        try {
+            stream.expect_keyword("item");
+            item_record item;
+            item.name = stream.expect_word();
+            if (names_.contains(item.name))
+                raise_parse_error(stream, "Duplicate item name");
+            stream.expect_symbol(":");
+            token_stream block = take_indented_block(stream);
+            while (!block.at_end()) {
+                try {
+                    read_property(block, item);
+                } catch (const parse_error& e) {
+                    log_message(4, e.what());
+                    skip_to_next_statement(block);
+                }
+            }
+            names_.emplace(item.name, size());
+            items_.push_back(std::move(item));
+        } catch (const parse_error& e) {
+            log_message(4, e.what());
+            skip_to_next_statement(stream);
+        }
+    }
+}
+
+std::int32_t item_data::index_of(std::string_view name) const {
+    const auto found = names_.find(name);
+    if (found == names_.end())
+        throw std::runtime_error("Illegal item name: '" + std::string(name) + "'");
+    return found->second;
+}
+
+item_data load_item_data(fs::archive& archive) {
+    return item_data(archive.read_text(file_name));
+}
+
+const item_data& get_item_data() {
+    // A throwing initialiser leaves the static uninitialised, so the next call loads again.
+    static const item_data table = load_item_data(fs::global_compound_archive());
+    return table;
+}
+
+std::int32_t item_index(std::string_view name) {
+    return get_item_data().index_of(name);
+}
+
+appearance item_appearance(std::string_view name) {
+    const item_data& table = get_item_data();
+    return table[table.index_of(name)].appearance;
+}
+
+void draw_item(std::int32_t x, std::int32_t y, std::int32_t index, std::int32_t frame) {
+    get_item_data()[index].appearance.draw(x, y, frame, 0, 255);
+}
+
+}  // namespace tarvine::corvel
