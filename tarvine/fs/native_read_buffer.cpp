@@ -11,6 +11,7 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/format.hpp"
+#include "tarvine/libs/buffer_memory.hpp"
 #include "tarvine/util/unicode.hpp"
 
 namespace tarvine::fs {
@@ -47,12 +48,14 @@ bool read_regular_file(const std::filesystem::path& path, std::string& out) {
         return false;
 
     const auto size = static_cast<std::size_t>(st.st_size);
-    // One byte more than the size: a read that comes back short of it has met the end.
-    std::string contents(size + 1, '\0');
+    // One byte more than the size: a read that comes back short of it has met the end. The
+    // reads fill it, and it is cut back to what they filled, so it is not zero-filled first.
+    std::string contents;
+    resize_for_overwrite(contents, size + 1);
     std::size_t done = 0;
     for (;;) {
         if (done == contents.size())
-            contents.resize(std::max(2 * done, std::size_t(64) << 10));
+            resize_for_overwrite(contents, std::max(2 * done, std::size_t(64) << 10));
         const std::size_t wanted = contents.size() - done;
         const ssize_t got = ::read(fd, contents.data() + done, wanted);
         if (got < 0) {
