@@ -17,15 +17,19 @@
 namespace tarvine::fs {
 namespace {
 
-[[noreturn]] void raise_read_error(const std::filesystem::path& path, int code) {
-    BOOST_THROW_EXCEPTION(tarvine::error(
-        format_string("Error reading '%s': %s", native_path_to_utf8(path), std::strerror(code))));
+[[noreturn]] void raise_read_error(const std::string& name, int code) {
+    BOOST_THROW_EXCEPTION(
+        tarvine::error(format_string("Error reading '%s': %s", name, std::strerror(code))));
 }
 
-int open_for_reading(const std::filesystem::path& path, int flags) {
+[[noreturn]] void raise_read_error(const std::filesystem::path& path, int code) {
+    raise_read_error(native_path_to_utf8(path), code);
+}
+
+int open_for_reading(const char* native_path, int flags) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+        fd = ::open(native_path, O_RDONLY | O_CLOEXEC | flags);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -37,9 +41,9 @@ struct fd_closer {
 
 }  // namespace
 
-bool read_regular_file(const std::filesystem::path& path, std::string& out) {
+bool read_regular_file(const std::string& path, std::string& out) {
     // Non-blocking, so that opening a pipe does not wait for a writer; regular files ignore it.
-    const int fd = open_for_reading(path, O_NONBLOCK | O_NOCTTY);
+    const int fd = open_for_reading(path.c_str(), O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     const fd_closer closer{fd};

@@ -3,6 +3,7 @@
 #include <boost/throw_exception.hpp>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <sstream>
 
 #include "tarvine/core/error.hpp"
@@ -94,7 +95,11 @@ public:
         if (scratch_->stored.capacity() > read_scratch::kept_capacity)
             std::string().swap(scratch_->stored);
         std::lock_guard lock(archive_.scratch_mutex_);
-        archive_.scratch_.push_back(std::move(scratch_));
+        try {
+            archive_.scratch_.push_back(std::move(scratch_));
+        } catch (const std::bad_alloc&) {
+            // Not kept, then: the next read makes another.
+        }
     }
     scratch_lease(const scratch_lease&) = delete;
     scratch_lease& operator=(const scratch_lease&) = delete;
