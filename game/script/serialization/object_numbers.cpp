@@ -14,8 +14,9 @@ constexpr int first_capacity_bits = 6;
 // Heap objects are 16-byte aligned: the low four bits of an address tell nothing.
 constexpr int alignment_bits = 4;
 constexpr std::uint64_t golden = 0x9E3779B97F4A7C15;
-// A list of this many objects or more has pages of its own (grow_mapped_block).
-constexpr std::size_t mapped_list_length = std::size_t(1) << 17;
+// A list of this many objects or more has pages of its own (grow_mapped_block): from 8 MiB, where
+// huge pages start, as a smaller one would take fresh small pages on every stream.
+constexpr std::size_t mapped_list_length = std::size_t(1) << 20;
 
 bool is_mapped(std::size_t list_capacity) {
     return list_capacity >= mapped_list_length;

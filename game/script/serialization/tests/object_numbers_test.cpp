@@ -14,17 +14,20 @@ TEST(ObjectNumbers, EveryAddressPatternKeepsItsNumbers) {
     struct pattern {
         const char* label;
         std::uintptr_t stride;
+        std::size_t count;
     };
+    // The last one is long enough for the list to move to pages of its own.
     const pattern patterns[] = {
-        {"adjacent", 16},
-        {"small objects", 48},
-        {"pages", 4096},
-        {"megabytes", 1 << 20},
-        {"4 GiB apart", std::uintptr_t(1) << 32},
+        {"adjacent", 16, 20000},
+        {"small objects", 48, 20000},
+        {"pages", 4096, 20000},
+        {"megabytes", 1 << 20, 20000},
+        {"4 GiB apart", std::uintptr_t(1) << 32, 20000},
+        {"a million small objects", 64, (std::size_t(1) << 20) + 1000},
     };
-    constexpr std::size_t count = 20000;
     for (const pattern& p : patterns) {
         SCOPED_TRACE(p.label);
+        const std::size_t count = p.count;
         const std::uintptr_t base = std::uintptr_t(1) << 40;
         const auto key = [&](std::size_t i) {
             return reinterpret_cast<const object*>(base + i * p.stride);
