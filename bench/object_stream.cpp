@@ -1,6 +1,6 @@
 // Writing and reading object streams of many small objects (strings in one list), in objects
 // per second. Every object is new to the stream, so writing looks each one up in the table of
-// objects written so far: the time must grow linearly with the count.
+// objects written so far: the time must grow linearly with the count, from 10^4 to 10^7.
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +31,10 @@ value many_small_objects(std::int64_t count) {
 
 void write_objects(benchmark::State& state) {
     const value graph = many_small_objects(state.range(0));
+    // Every pass writes into the same string. A first pass, untimed, grows it: the smaller counts
+    // run many passes, which make its growth nothing, while the largest runs only one.
     std::string bytes;
+    serializer(bytes, "bench").write_value(graph);
     for (auto _ : state) {
         serializer out(bytes, "bench");
         out.write_value(graph);
@@ -56,8 +59,12 @@ void read_objects(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * (state.range(0) + 1));
 }
 
-BENCHMARK(write_objects)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(read_objects)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// From a small saved game to a huge one: the objects per second should not fall with the count.
+BENCHMARK(write_objects)
+    ->RangeMultiplier(10)
+    ->Range(10000, 10000000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(read_objects)->RangeMultiplier(10)->Range(10000, 10000000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

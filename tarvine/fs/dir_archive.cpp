@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utf8.h>
 #include <algorithm>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
@@ -149,18 +150,34 @@ void walk_directory(const std::string& path, const std::string* filter, const st
     }
 }
 
-path_t resolve_name(const path_t& root, bool root_only, const std::string& name) {
+// The native path of a name, as the bytes the system calls take. Names are UTF-8, and so are
+// native paths here: the name is checked, not converted. A read builds no std::filesystem::path,
+// which splits itself into components and cost a tenth of the read of a small file.
+std::string native_name(const path_t& root, bool root_only, const std::string& name) {
     if (root_only) {
         // On this platform the absolute names of the whole file system are POSIX paths.
         if (name.empty() || name[0] != '/' || has_nul(name))
             BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
-        return utf8_to_native_path(name);
-    }
-    if (!is_safe_relative_name(name))
+    } else if (!is_safe_relative_name(name)) {
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
-    if (root.empty())
-        return utf8_to_native_path(name);
-    return root / utf8_to_native_path(name);
+    }
+    for (auto it = name.begin(); it != name.end();)
+        utf8::next(it, name.end());
+    const std::string& base = root.native();
+    if (root_only || base.empty())
+        return name;
+    // As the path's join: a separator unless the root ends with one.
+    std::string joined;
+    joined.reserve(base.size() + 1 + name.size());
+    joined += base;
+    if (joined.back() != '/')
+        joined += '/';
+    joined += name;
+    return joined;
+}
+
+path_t resolve_name(const path_t& root, bool root_only, const std::string& name) {
+    return path_t(native_name(root, root_only, name));
 }
 
 struct pending_write {
@@ -276,7 +293,7 @@ void dir_archive::read(const std::string& name, std::string& out) {
     }
     // Filled aside: a read error raises and leaves the caller's string as it was.
     std::string contents;
-    if (!read_regular_file(resolve(name), contents))
+    if (!read_regular_file(native_name(root_, root_only_, name), contents))
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
     out = std::move(contents);
 }

@@ -11,20 +11,25 @@
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/format.hpp"
+#include "tarvine/libs/buffer_memory.hpp"
 #include "tarvine/util/unicode.hpp"
 
 namespace tarvine::fs {
 namespace {
 
-[[noreturn]] void raise_read_error(const std::filesystem::path& path, int code) {
-    BOOST_THROW_EXCEPTION(tarvine::error(
-        format_string("Error reading '%s': %s", native_path_to_utf8(path), std::strerror(code))));
+[[noreturn]] void raise_read_error(const std::string& name, int code) {
+    BOOST_THROW_EXCEPTION(
+        tarvine::error(format_string("Error reading '%s': %s", name, std::strerror(code))));
 }
 
-int open_for_reading(const std::filesystem::path& path, int flags) {
+[[noreturn]] void raise_read_error(const std::filesystem::path& path, int code) {
+    raise_read_error(native_path_to_utf8(path), code);
+}
+
+int open_for_reading(const char* native_path, int flags) {
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+        fd = ::open(native_path, O_RDONLY | O_CLOEXEC | flags);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }
@@ -36,9 +41,9 @@ struct fd_closer {
 
 }  // namespace
 
-bool read_regular_file(const std::filesystem::path& path, std::string& out) {
+bool read_regular_file(const std::string& path, std::string& out) {
     // Non-blocking, so that opening a pipe does not wait for a writer; regular files ignore it.
-    const int fd = open_for_reading(path, O_NONBLOCK | O_NOCTTY);
+    const int fd = open_for_reading(path.c_str(), O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
     const fd_closer closer{fd};
@@ -47,12 +52,14 @@ bool read_regular_file(const std::filesystem::path& path, std::string& out) {
         return false;
 
     const auto size = static_cast<std::size_t>(st.st_size);
-    // One byte more than the size: a read that comes back short of it has met the end.
-    std::string contents(size + 1, '\0');
+    // One byte more than the size: a read that comes back short of it has met the end. The
+    // reads fill it, and it is cut back to what they filled, so it is not zero-filled first.
+    std::string contents;
+    resize_for_overwrite(contents, size + 1);
     std::size_t done = 0;
     for (;;) {
         if (done == contents.size())
-            contents.resize(std::max(2 * done, std::size_t(64) << 10));
+            resize_for_overwrite(contents, std::max(2 * done, std::size_t(64) << 10));
         const std::size_t wanted = contents.size() - done;
         const ssize_t got = ::read(fd, contents.data() + done, wanted);
         if (got < 0) {

@@ -45,6 +45,6 @@ private:
 // the size fstat gave, one read. False, with out unchanged, when the file cannot be opened or is
 // not a regular file (a directory, a device, a pipe: none of them is opened for more than the
 // check); raises tarvine::error on a read error.
-bool read_regular_file(const std::filesystem::path& path, std::string& out);
+bool read_regular_file(const std::string& native_path, std::string& out);
 
 }  // namespace tarvine::fs

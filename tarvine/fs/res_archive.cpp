@@ -3,12 +3,14 @@
 #include <boost/throw_exception.hpp>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <sstream>
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/error_info.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/fs/native_read_buffer.hpp"
+#include "tarvine/libs/buffer_memory.hpp"
 #include "tarvine/libs/lzma.hpp"
 #include "tarvine/libs/zstd.hpp"
 #include "tarvine/util/hash.hpp"
@@ -65,6 +67,49 @@ bool seek(std::streambuf& buffer, uint64_t pos) {
 }
 
 }  // namespace
+
+struct res_archive::read_scratch {
+    // A buffer above this is let go after its read: one large entry must not hold its size in
+    // memory for the archive's life.
+    static constexpr std::size_t kept_capacity = std::size_t(4) << 20;  // bytes
+
+    std::string stored;
+    std::unique_ptr<zstd_decoder> zstd;  // made on the first zstd entry
+};
+
+// Takes an idle scratch of the archive's, or a new one, and gives it back afterwards.
+class res_archive::scratch_lease {
+public:
+    explicit scratch_lease(res_archive& archive) : archive_(archive) {
+        {
+            std::lock_guard lock(archive_.scratch_mutex_);
+            if (!archive_.scratch_.empty()) {
+                scratch_ = std::move(archive_.scratch_.back());
+                archive_.scratch_.pop_back();
+            }
+        }
+        if (!scratch_)
+            scratch_ = std::make_unique<read_scratch>();
+    }
+    ~scratch_lease() {
+        if (scratch_->stored.capacity() > read_scratch::kept_capacity)
+            std::string().swap(scratch_->stored);
+        std::lock_guard lock(archive_.scratch_mutex_);
+        try {
+            archive_.scratch_.push_back(std::move(scratch_));
+        } catch (const std::bad_alloc&) {
+            // Not kept, then: the next read makes another.
+        }
+    }
+    scratch_lease(const scratch_lease&) = delete;
+    scratch_lease& operator=(const scratch_lease&) = delete;
+
+    read_scratch* operator->() const { return scratch_.get(); }
+
+private:
+    res_archive& archive_;
+    std::unique_ptr<read_scratch> scratch_;
+};
 
 res_archive::res_archive(const std::string& name) {
     open_file(name);
@@ -159,7 +204,7 @@ void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
 
 // Reads `n` bytes at `pos` whole; false when the stream ends first.
 bool read_exactly(std::streambuf& buffer, uint64_t pos, std::string& out, uint64_t n) {
-    out.assign(static_cast<std::size_t>(n), '\0');
+    resize_for_overwrite(out, static_cast<std::size_t>(n));
     return seek(buffer, pos) &&
            buffer.sgetn(out.data(), static_cast<std::streamsize>(n)) == std::streamsize(n);
 }
@@ -210,17 +255,9 @@ void res_archive::read_directory(std::streambuf& buffer, int32_t version) {
     }
 }
 
-void res_archive::read(const std::string& name, std::string& out) {
-    const auto found = entries_.find(name);
-    if (found == entries_.end())
-        BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
-    const entry& e = found->second;
-    if (e.size == 0) {
-        out.clear();
-        return;
-    }
-
-    std::string stored(e.stored_size, '\0');
+void res_archive::read_stored(const std::string& name, const entry& e, std::string& stored) {
+    // Filled whole by the read below, or refused: never zero-filled first.
+    resize_for_overwrite(stored, e.stored_size);
     const uint64_t pos = uint32_t(base_offset_ + e.offset);
     bool whole;
     if (native_) {
@@ -233,6 +270,7 @@ void res_archive::read(const std::string& name, std::string& out) {
         whole = seek(*stream_, pos) &&
                 stream_->sgetn(stored.data(), e.stored_size) == std::streamsize(e.stored_size);
     }
+    // A file cut short after opening: the bytes not read are no part of the entry.
     if (!whole)
         damaged(file_name_, "short read of " + name);
 
@@ -240,35 +278,34 @@ void res_archive::read(const std::string& name, std::string& out) {
         if (sha512(stored) != e.sha512)
             BOOST_THROW_EXCEPTION(tarvine::data_error("Invalid sha512 checksum on file %s", name));
     }
-
-    switch (e.method) {
-        case res_method_xz:
-            out = lzma_decompress(stored, e.size);
-            break;
-        case res_method_zstd:
-            out = decompress_zstd(stored, e.size);
-            break;
-        default:
-            out = std::move(stored);
-            break;
-    }
 }
 
-std::string res_archive::decompress_zstd(const std::string& stored, uint32_t size) {
-    std::unique_ptr<zstd_decoder> decoder;
-    {
-        std::lock_guard lock(decoders_mutex_);
-        if (!decoders_.empty()) {
-            decoder = std::move(decoders_.back());
-            decoders_.pop_back();
-        }
+void res_archive::read(const std::string& name, std::string& out) {
+    const auto found = entries_.find(name);
+    if (found == entries_.end())
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
+    const entry& e = found->second;
+    if (e.size == 0) {
+        out.clear();
+        return;
     }
-    if (!decoder)
-        decoder = std::make_unique<zstd_decoder>();
-    std::string out = decoder->decompress(stored, size);
-    std::lock_guard lock(decoders_mutex_);
-    decoders_.push_back(std::move(decoder));
-    return out;
+
+    if (e.method != res_method_xz && e.method != res_method_zstd) {
+        // Stored as is: the bytes read are the output.
+        std::string stored;
+        read_stored(name, e, stored);
+        out = std::move(stored);
+        return;
+    }
+    const scratch_lease scratch(*this);
+    read_stored(name, e, scratch->stored);
+    if (e.method == res_method_xz) {
+        out = lzma_decompress(scratch->stored, e.size);
+        return;
+    }
+    if (!scratch->zstd)
+        scratch->zstd = std::make_unique<zstd_decoder>();
+    out = scratch->zstd->decompress(scratch->stored, e.size);
 }
 
 bool res_archive::exists(const std::string& name) {

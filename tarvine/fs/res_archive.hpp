@@ -12,10 +12,6 @@
 
 #include "tarvine/fs/archive.hpp"
 
-namespace tarvine {
-class zstd_decoder;
-}
-
 namespace tarvine::fs {
 
 class native_read_buffer;
@@ -60,17 +56,22 @@ public:
     name_list list_prefix(const std::string& prefix) override;
 
 private:
+    // What reading a packed entry needs besides its output: the stored bytes and a decoder.
+    // Kept for the next read, so that neither is allocated (nor its memory faulted in) again.
+    struct read_scratch;
+    class scratch_lease;
+
     void read_directory(std::streambuf& buffer, int32_t version);
     bool has_buffer();
-    // With a decoder context of the archive's, kept for the next entry.
-    std::string decompress_zstd(const std::string& stored, uint32_t size);
+    // Replaces `stored` with the entry's stored bytes, checked against its digest.
+    void read_stored(const std::string& name, const entry& e, std::string& stored);
 
     std::map<std::string, entry> entries_;
     std::unique_ptr<std::streambuf> stream_;
     native_read_buffer* native_ = nullptr;  // the stream, when it is a native file
     std::mutex mutex_;  // guards the stream position and the presence of the stream
-    std::vector<std::unique_ptr<zstd_decoder>> decoders_;  // idle ones; as many as readers at once
-    std::mutex decoders_mutex_;
+    std::vector<std::unique_ptr<read_scratch>> scratch_;  // idle ones; as many as readers at once
+    std::mutex scratch_mutex_;
     uint32_t base_offset_ = 0;
     bool has_sha512_ = false;
     uint64_t file_length_ = 0;

@@ -1,8 +1,7 @@
 #include "tarvine/libs/decompression_limit.hpp"
 
 #include "tarvine/core/error.hpp"
-
-#include <sys/mman.h>
+#include "tarvine/libs/buffer_memory.hpp"
 
 #include <boost/throw_exception.hpp>
 
@@ -36,7 +35,6 @@ std::uint64_t decompression_limit(std::optional<std::uint64_t> expected_size) {
 namespace {
 
 constexpr std::uint64_t smallest_growth = 64 << 10;  // bytes
-constexpr std::uintptr_t huge_page = 2 << 20;        // bytes
 
 std::uint64_t past_limit(std::uint64_t limit) {
     return limit == UINT64_MAX ? limit : limit + 1;
@@ -57,22 +55,8 @@ std::uint64_t grown_output_size(std::uint64_t current, std::uint64_t limit) {
 }
 
 void resize_output(std::string& output, std::size_t size) {
-    if (size <= output.capacity()) {
-        output.resize(size);
-        return;
-    }
-    std::string grown;
-    grown.reserve(size);
-    if (size >= 4 * huge_page) {
-        const auto start = reinterpret_cast<std::uintptr_t>(grown.data());
-        const std::uintptr_t begin = (start + huge_page - 1) & ~(huge_page - 1);
-        const std::uintptr_t end = (start + size) & ~(huge_page - 1);
-        // Only advice: where it is refused, the buffer has small pages.
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-    }
-    grown.append(output);
-    grown.resize(size);
-    output.swap(grown);
+    reserve_exact(output, size);
+    resize_for_overwrite(output, size);
 }
 
 void raise_decompressed_too_large() {

@@ -32,9 +32,9 @@ std::uint64_t first_output_size(std::uint64_t claimed, std::uint64_t input_size,
 std::uint64_t grown_output_size(std::uint64_t current, std::uint64_t limit);
 
 // Makes a decoder's output `size` bytes long, keeping what it holds, with room for exactly that
-// many: the string's own growth would double its capacity, past the sizes chosen above. A large
-// buffer is backed by huge pages where the system offers them: on a virtual machine the first
-// touch of each small page can cost more than decoding into it.
+// many (reserve_exact: the string's own growth would double its capacity, past the sizes chosen
+// above). The new bytes are left for the decoder to write: the caller cuts the string back to
+// what was decoded.
 void resize_output(std::string& output, std::size_t size);
 
 // Raises tarvine::data_error "Decompressed data is larger than expected".

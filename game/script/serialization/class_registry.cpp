@@ -7,8 +7,8 @@ namespace {
 class_registration* registration_head = nullptr;
 
 template <class Value, class Field>
-std::map<std::string, Value> build_map(Field field) {
-    std::map<std::string, Value> map;
+std::map<std::string, Value, std::less<>> build_map(Field field) {
+    std::map<std::string, Value, std::less<>> map;
     // Newest first: overwriting lets the record registered first decide.
     for (const class_registration* r = registration_head; r; r = r->next)
         field(map, *r);
@@ -31,16 +31,16 @@ const char* registered_type_name(const std::type_info& type) {
     return *name == '*' ? name + 1 : name;
 }
 
-const std::map<std::string, std::string>& class_name_by_type() {
+const std::map<std::string, std::string, std::less<>>& class_name_by_type() {
     static const auto map =
-        build_map<std::string>([](std::map<std::string, std::string>& m,
+        build_map<std::string>([](std::map<std::string, std::string, std::less<>>& m,
                                   const class_registration& r) { m[r.type_name] = r.class_name; });
     return map;
 }
 
-const std::map<std::string, object_factory>& class_factory_by_name() {
+const std::map<std::string, object_factory, std::less<>>& class_factory_by_name() {
     static const auto map =
-        build_map<object_factory>([](std::map<std::string, object_factory>& m,
+        build_map<object_factory>([](std::map<std::string, object_factory, std::less<>>& m,
                                      const class_registration& r) { m[r.class_name] = r.factory; });
     return map;
 }

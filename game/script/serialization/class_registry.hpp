@@ -4,6 +4,7 @@
 // from a static initialiser in its own source file; the lookup maps are built from the records
 // on first use, after every initialiser has run, so initialisation order does not matter.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <typeinfo>
@@ -32,9 +33,9 @@ class_registration* register_serializable_class(class_registration& record, cons
 const char* registered_type_name(const std::type_info& type);
 
 // Type name to class name, and class name to factory. Where records share a key, the record
-// registered first wins.
-const std::map<std::string, std::string>& class_name_by_type();
-const std::map<std::string, object_factory>& class_factory_by_name();
+// registered first wins. Searched by string_view too, so that a lookup builds no string.
+const std::map<std::string, std::string, std::less<>>& class_name_by_type();
+const std::map<std::string, object_factory, std::less<>>& class_factory_by_name();
 
 // The factory of every stored class: run T's loading constructor on the stream. The new-expression
 // frees the memory when the constructor fails; the object's base takes it out of the stream's

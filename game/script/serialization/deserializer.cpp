@@ -1,12 +1,15 @@
 #include "game/script/serialization/deserializer.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/object_stream.hpp"
 #include "game/script/value.hpp"
 #include "tarvine/core/log.hpp"
+#include "tarvine/libs/buffer_memory.hpp"
 
 namespace tarvine::corvel {
 
@@ -123,15 +126,20 @@ deserializer& deserializer::read_int(std::uint32_t& target) {
     return *this;
 }
 
-deserializer& deserializer::read_string(std::string& target) {
+std::string_view deserializer::read_string_bytes() {
     const auto length = static_cast<std::int32_t>(read_varint());
     // Checked before the target grows: a damaged length must not allocate gigabytes, and a
     // negative one must not move the position back.
     if (length < 0)
         throw error(past_end);
     require(static_cast<std::size_t>(length));
-    target.assign(data_.data() + position_, static_cast<std::size_t>(length));
-    position_ += static_cast<std::size_t>(length);
+    const std::string_view bytes = data_.substr(position_, static_cast<std::size_t>(length));
+    position_ += bytes.size();
+    return bytes;
+}
+
+deserializer& deserializer::read_string(std::string& target) {
+    target.assign(read_string_bytes());
     return *this;
 }
 
@@ -149,6 +157,8 @@ deserializer& deserializer::read_object(object_ref& target) {
     }
     if (index != objects_.size())
         throw error(illegal_object_code);
+    if (objects_.size() == objects_.capacity())
+        grow_objects();
     objects_.emplace_back();
     try {
         target = read_new_object();
@@ -161,15 +171,32 @@ deserializer& deserializer::read_object(object_ref& target) {
     return *this;
 }
 
-object_ref deserializer::read_new_object() {
-    std::string class_name;
-    read_string(class_name);
+deserializer::object_factory_fn deserializer::factory_of(std::string_view class_name) {
+    if (last_factory_ && class_name == last_class_)
+        return last_factory_;
     const auto& factories = class_factory_by_name();
     const auto found = factories.find(class_name);
     if (found == factories.end()) {
-        log_message(4, "Invalid class id: '%s'", class_name);
+        log_message(4, "Invalid class id: '%s'", std::string(class_name));
         throw error(invalid_class_id);
     }
+    last_class_ = class_name;
+    last_factory_ = found->second;
+    return last_factory_;
+}
+
+void deserializer::grow_objects() {
+    // The vector's own growth would fault its fresh memory in a small page at a time, which
+    // for millions of objects cost more than reading them.
+    std::vector<object_ref> grown;
+    grown.reserve(std::max<std::size_t>(64, 2 * objects_.capacity()));
+    tarvine::advise_huge_pages(grown.data(), grown.capacity() * sizeof(object_ref));
+    std::move(objects_.begin(), objects_.end(), std::back_inserter(grown));
+    objects_.swap(grown);
+}
+
+object_ref deserializer::read_new_object() {
+    const object_factory_fn factory = factory_of(read_string_bytes());
     if (depth_ >= max_nesting)
         throw error(nesting_too_deep);
     struct nesting {
@@ -185,7 +212,7 @@ object_ref deserializer::read_new_object() {
         }
     } guard(*this);
     const std::size_t entry = objects_.size() - 1;
-    object_ref result = found->second(*this);
+    object_ref result = factory(*this);
     // A factory whose object never passed through the base's loading constructor still gets
     // its number, so that later codes keep their meaning.
     if (entry < objects_.size() && !objects_[entry])

@@ -20,6 +20,8 @@ namespace tarvine::corvel {
 class value;
 
 class deserializer {
+    using object_factory_fn = object_ref (*)(deserializer& in);
+
 public:
     // One fixed text and nothing else.
     class error : public std::exception {
@@ -101,8 +103,13 @@ public:
 
 private:
     std::uint32_t read_varint();
+    // The bytes of a string item, in place.
+    std::string_view read_string_bytes();
+    object_factory_fn factory_of(std::string_view class_name);
     void read_header(std::string_view expected_id);
     void require(std::size_t count) const;
+    // Doubles the room of the object table.
+    void grow_objects();
     void abandon(object* o) noexcept;
 
     std::string_view data_;
@@ -111,6 +118,10 @@ private:
     // loading constructor has not reached its base part yet.
     std::vector<object_ref> objects_;
     int depth_ = 0;
+    // The class read last and its factory: objects of one class mostly come in runs, and the
+    // registry's map compares names.
+    std::string_view last_class_;
+    object_factory_fn last_factory_ = nullptr;
 };
 
 }  // namespace tarvine::corvel

@@ -1,11 +1,13 @@
 #include "game/script/serialization/serializer.hpp"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/object_stream.hpp"
 #include "game/script/value.hpp"
 #include "tarvine/core/log.hpp"
+#include "tarvine/libs/buffer_memory.hpp"
 
 namespace tarvine::corvel {
 
@@ -30,14 +32,30 @@ serializer::serializer(std::string& output, std::string_view stream_id) : output
 
 serializer::serializer(std::string_view stream_id) : serializer(owned_, stream_id) {}
 
+serializer::~serializer() {
+    const object* const* written = numbers_.objects();
+    for (std::size_t i = 0; i < numbers_.size(); ++i)
+        intrusive_ptr_release(const_cast<object*>(written[i]));
+}
+
+void serializer::make_room(std::size_t bytes) {
+    // The string's own growth takes fresh memory a small page at a time; a saved game of
+    // millions of objects grows to hundreds of megabytes.
+    if (output_.capacity() - output_.size() < bytes)
+        reserve_exact(output_, std::max(2 * output_.capacity(), output_.size() + bytes));
+}
+
 serializer& serializer::write_byte(std::uint8_t b) {
+    make_room(1);
     output_.push_back(static_cast<char>(b));
     return *this;
 }
 
 serializer& serializer::write_bytes(const void* data, std::int32_t count) {
-    if (count > 0)
+    if (count > 0) {
+        make_room(static_cast<std::size_t>(count));
         output_.append(static_cast<const char*>(data), static_cast<std::size_t>(count));
+    }
     return *this;
 }
 
@@ -52,11 +70,13 @@ serializer& serializer::write_char(unsigned char c) {
 }
 
 serializer& serializer::put_signed(std::int64_t v) {
+    make_room(object_stream::max_varint_bytes);
     object_stream::append_signed(output_, v);
     return *this;
 }
 
 serializer& serializer::put_unsigned(std::uint64_t v) {
+    make_room(object_stream::max_varint_bytes);
     object_stream::append_unsigned(output_, v);
     return *this;
 }
@@ -82,6 +102,7 @@ serializer& serializer::write_uint64(std::uint64_t v) {
 
 serializer& serializer::write_string(std::string_view s) {
     put_unsigned(s.size());
+    make_room(s.size());
     output_.append(s);
     return *this;
 }
@@ -89,18 +110,13 @@ serializer& serializer::write_string(std::string_view s) {
 serializer& serializer::write_object(const object* o) {
     if (!o)
         return write_byte(0);
-    const auto [found, is_new] = numbers_.try_emplace(o, objects_.size() + 1);
+    const auto [number, is_new] = numbers_.number(o);
     if (!is_new)
-        return put_unsigned(found->second);
+        return put_unsigned(number);
     // Numbered before its items are written, so a reference to itself among them is a
     // back-reference. The table's count keeps the object alive until the stream is done.
-    try {
-        objects_.emplace_back(const_cast<object*>(o));
-    } catch (...) {
-        numbers_.erase(found);
-        throw;
-    }
-    put_unsigned(objects_.size());
+    intrusive_ptr_add_ref(const_cast<object*>(o));
+    put_unsigned(number);
     try {
         o->serialize(*this);
     } catch (...) {
@@ -124,13 +140,19 @@ serializer& serializer::write_value(const value& v) {
 }
 
 serializer& serializer::write_class_id(const object& o) {
-    const char* type = registered_type_name(typeid(o));
-    const auto& names = class_name_by_type();
-    const auto found = names.find(type);
-    if (found == names.end())
-        throw std::runtime_error("Attempt to serialize non-serializable object, class '" +
-                                 type_display_name(typeid(o)) + "'");
-    return write_string(found->second);
+    const std::type_info& type = typeid(o);
+    const std::string*& name = class_names_[&type];
+    if (!name) {
+        const auto& names = class_name_by_type();
+        const auto found = names.find(std::string_view(registered_type_name(type)));
+        if (found == names.end()) {
+            class_names_.erase(&type);
+            throw std::runtime_error("Attempt to serialize non-serializable object, class '" +
+                                     type_display_name(type) + "'");
+        }
+        name = &found->second;
+    }
+    return write_string(*name);
 }
 
 }  // namespace tarvine::corvel

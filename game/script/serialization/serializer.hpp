@@ -7,10 +7,11 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <unordered_map>
-#include <vector>
 
 #include "game/script/object.hpp"
+#include "game/script/serialization/object_numbers.hpp"
 
 namespace tarvine::corvel {
 
@@ -23,6 +24,8 @@ public:
     // Writes into a string of its own, for callers that hand the finished bytes on (a saved
     // game goes to the file system in one piece).
     explicit serializer(std::string_view stream_id);
+
+    ~serializer();
 
     serializer(const serializer&) = delete;
     serializer& operator=(const serializer&) = delete;
@@ -56,14 +59,17 @@ public:
 private:
     serializer& put_signed(std::int64_t v);
     serializer& put_unsigned(std::uint64_t v);
+    // Makes room for `bytes` more bytes of output.
+    void make_room(std::size_t bytes);
 
     std::string owned_;
     std::string& output_;
-    // Object k is at index k - 1; the table keeps every written object alive, so no address is
-    // reused for another object while the stream is written.
-    std::vector<object_ref> objects_;
-    // The number of every object written, by identity.
-    std::unordered_map<const object*, std::uint64_t> numbers_;
+    // The number of every object written, by identity. The table holds a count of each object,
+    // so no address is reused for another object while the stream is written.
+    object_numbers numbers_;
+    // The registered class name of each type written so far: the registry's map is keyed by
+    // type name, and searching it builds a string of the name.
+    std::unordered_map<const std::type_info*, const std::string*> class_names_;
 };
 
 }  // namespace tarvine::corvel

@@ -296,6 +296,19 @@ TEST(DirArchiveTest, ReadsWholeFilesWhateverSizeTheyReport) {
     EXPECT_GT(command_line.size(), 0u);
 }
 
+// The buffer is sized by fstat and not cleared first: a file that holds less than it reports
+// (the kernel's attribute files report a page) reads as what it holds, not as a page of it.
+TEST(DirArchiveTest, FileHoldingLessThanItsSizeReadsAsWhatItHolds) {
+    const std::string name = "/sys/devices/system/cpu/online";
+    std::error_code error;
+    if (stdfs::file_size(name, error) <= slurp(name).size())
+        GTEST_SKIP() << name << " does not report more than it holds here";
+    dir_archive root("/");
+    std::string out(10000, 'x');
+    root.read(name, out);
+    EXPECT_EQ(out, slurp(name));
+}
+
 // Each case makes one step of storing ".new" fail; the old file must survive untouched.
 struct write_fault {
     const char* label;

@@ -296,14 +296,24 @@ TEST(ResArchiveTest, DamagedDirectoryNamesTheFile) {
     }
 }
 
+// The stored bytes are read into a buffer that is not cleared first: what the file no longer
+// holds must fail the read, not pass on as zeros or as an earlier entry's bytes.
 TEST(ResArchiveTest, FileShortenedAfterOpeningGivesAShortReadError) {
-    temp_dir dir;
-    spill(dir / "data.res", pack_res_archive(sample_files(), res_method_stored));
-    res_archive archive((dir / "data.res").string());
-    ASSERT_TRUE(archive.is_open());
-    std::filesystem::resize_file(dir / "data.res", 30);
-    expect_error<tarvine::data_error>([&] { archive.read_string("dir/sub/c.txt"); },
-                                      "Damaged resource archive: short read of dir/sub/c.txt");
+    for (const uint32_t method : {res_method_stored, res_method_xz, res_method_zstd}) {
+        SCOPED_TRACE("method " + std::to_string(method));
+        temp_dir dir;
+        spill(dir / "data.res", pack_res_archive(sample_files(), method));
+        res_archive archive((dir / "data.res").string());
+        ASSERT_TRUE(archive.is_open());
+        EXPECT_EQ(archive.read_string("dir/b.bin"), sample_files().at("dir/b.bin"));
+        const uint64_t c_at = stored_position(archive, "dir/sub/c.txt", 1);
+        std::filesystem::resize_file(dir / "data.res", c_at + 10);
+        std::string out = "kept";
+        expect_error<tarvine::data_error>([&] { archive.read("dir/sub/c.txt", out); },
+                                          "Damaged resource archive: short read of dir/sub/c.txt");
+        EXPECT_EQ(out, "kept");
+        EXPECT_EQ(archive.read_string("dir/b.bin"), sample_files().at("dir/b.bin"));
+    }
 }
 
 }  // namespace

@@ -279,6 +279,41 @@ TEST(ObjectStream, SharedAndCyclicGraphsKeepTheirIdentity) {
     lb.elements.clear();
 }
 
+// Enough objects for the table of written objects to grow many times; the second list refers
+// to every one of them again, in the other order, so each is looked up after the growths.
+TEST(ObjectStream, ManyObjectsKeepTheirIdentity) {
+    constexpr std::size_t count = 40000;
+    auto* forward = new list_object;
+    auto* backward = new list_object;
+    const value vf(forward), vb(backward);
+    for (std::size_t i = 0; i < count; ++i)
+        forward->elements.emplace_back(new string_object("s" + std::to_string(i % 977)));
+    backward->elements.assign(forward->elements.rbegin(), forward->elements.rend());
+
+    serializer out("test");
+    out.write_value(vf).write_value(vb);
+    value rf, rb;
+    deserializer in(out.bytes(), "test");
+    in.read_value(rf).read_value(rb);
+    EXPECT_EQ(in.object_count(), count + 2);
+    EXPECT_EQ(in.bytes_left(), 0u);
+    const list_object& lf = as_list(rf);
+    const list_object& lb = as_list(rb);
+    ASSERT_EQ(lf.elements.size(), count);
+    ASSERT_EQ(lb.elements.size(), count);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (lb.elements[count - 1 - i].object != lf.elements[i].object ||
+            lf.elements[i].to_string() != forward->elements[i].to_string())
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
+
+    serializer again("test");
+    again.write_value(rf).write_value(rb);
+    EXPECT_EQ(again.bytes(), out.bytes());
+}
+
 TEST(ObjectStream, BackReferencesAddACountPerHolder) {
     const std::string data =
         stream(bytes({0x01}) + item("string_object") + item("x") + bytes({0x01, 0x01}));
