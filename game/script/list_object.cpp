@@ -14,6 +14,16 @@ class_registration registration;
     register_class<list_object>(registration, "list_object");
 }  // namespace
 
+const qstring& list_object::length_name() {
+    static const qstring name("length");
+    return name;
+}
+
+const qstring& list_object::append_name() {
+    static const qstring name("append");
+    return name;
+}
+
 list_object::list_object(deserializer& in) : object(in) {
     std::int32_t count = 0;
     in.read_int(count);
@@ -36,12 +46,10 @@ void list_object::serialize(serializer& out) const {
 }
 
 value list_object::call_method(const qstring& name, std::span<const value> args) {
-    static const qstring length("length");
-    static const qstring append("append");
-    if (name == length)
-        return value(static_cast<std::int32_t>(elements.size()));
-    if (name == append) {
-        elements.insert(elements.end(), args.begin(), args.end());
+    if (name == length_name())
+        return value(length());
+    if (name == append_name()) {
+        append(args);
         return value(0);
     }
     return object::call_method(name, args);

@@ -96,6 +96,15 @@ TEST(ScriptEvaluation, ScriptTable) {
         {"for x in \"ab\": note(x)", "error: ab.length: Cannot call method: length on ab", ""},
         {"l = [1, 2]\nfor x in l: l.append(x * 10)\nreturn l", "[1, 2, 10, 20]", ""},
         {"x = 9\nfor x in []: note(x)\nreturn x", "9", ""},
+        // A list's own methods, with any number of arguments; other names are the list's error.
+        {"l = []\nl.append()\nl.append(1, [2])\nreturn [l.append(3), l.length(), l]",
+         "[0, 3, [1, [2], 3]]", ""},
+        {"return note([1]).size(note(2))", "error: [1].size: Cannot call method: size on [1]",
+         "[1] 2"},
+        {"return [].length(*5)", "error: Scripting error", ""},
+        // Strings join into new strings; the operands stay as they were.
+        {"a = \"ab\"\nb = a + \"c\" + \"\"\nreturn [a, b, a + b, \"\" + \"\"]",
+         "[ab, abc, ababc, ]", ""},
         {"for x in [1, 2]: note(x)\nreturn x", "2", "1 2"},
         // Returns end the function from inside loops and branches.
         {"for x in [1, 2, 3]:\n    note(x)\n    if x == 2:\n        return x * 10\nnote(\"after\")",
