@@ -83,12 +83,18 @@ public:
 
 private:
     // The operator on the operands: on their integers when both are integers, else `slow` on
-    // their values. The right operand goes first; a right local is copied, since evaluating the
-    // left operand may assign it, while a left local is read where it stands, nothing being
-    // evaluated after it.
+    // their values. The right operand goes first; a right local is copied when the left operand
+    // is a node, whose evaluation may assign it, while a left local is read where it stands,
+    // nothing being evaluated after it.
     template <typename Result, typename Slow>
     Result apply(ExecutionContext& context, const Slow& slow) const {
-        if constexpr (Right == operand::constant) {
+        if constexpr (Left == operand::local && Right == operand::local) {
+            const value& l = context.locals[left_slot_];
+            const value& r = context.locals[right_slot_];
+            if (!l.object && !r.object) [[likely]]
+                return Op::apply(l.integer, r.integer);
+            return slow(l, value(r));
+        } else if constexpr (Right == operand::constant) {
             return with_left<Result>(context, [&](const value& l) -> Result {
                 if (!l.object) [[likely]]
                     return Op::apply(l.integer, right_constant_);
@@ -214,7 +220,39 @@ private:
     std::size_t slot_;
 };
 
+// "if name:": the local's truth is read in place.
+class if_local final : public IfStatement {
+public:
+    explicit if_local(const IfStatement& node)
+        : IfStatement(node.condition, node.then_branch, node.else_branch),
+          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*condition).slot)) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        if (static_cast<bool>(context.locals[slot_]))
+            return then_branch->evaluate(context);
+        if (else_branch)
+            return else_branch->evaluate(context);
+        return {};
+    }
+
+    void execute(ExecutionContext& context) const override {
+        if (static_cast<bool>(context.locals[slot_]))
+            then_branch->execute(context);
+        else if (else_branch)
+            else_branch->execute(context);
+    }
+
+private:
+    std::size_t slot_;
+};
+
 }  // namespace
+
+code_ptr specialise(std::shared_ptr<const IfStatement> node) {
+    if (is_local(node->condition))
+        return std::make_shared<const if_local>(*node);
+    return node;
+}
 
 code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
     switch (node->statements.size()) {

@@ -110,6 +110,8 @@ TEST(ScriptEvaluation, ScriptTable) {
         {"for x in [1, 2, 3]:\n    note(x)\n    if x == 2:\n        return x * 10\nnote(\"after\")",
          "20", "1 2"},
         {"if []: return 1\nreturn 2", "1", ""},
+        {"x = \"\"\nif x: return 1\nreturn 2", "1", ""},
+        {"x = 0\nif x: note(1)\nelif note(2): note(3)\nreturn x ? 4 : 5", "5", "2 3"},
         {"if 0: return 1\nelif note(0): return 2\nelse:\n    note(3)\n    return 3\nreturn 4", "3",
          "0 3"},
         {"for x in [[1, 2], [3, 4]]:\n    for y in x:\n        if y == 3: return [x, y]\nreturn 0",
@@ -164,6 +166,9 @@ TEST(ScriptEvaluation, StatementValues) {
         {"if 0: 5", "0"},
         {"if 0: 5\nelse: 6", "6"},
         {"if 1: 5\nelse: 6", "5"},
+        {"x = 0\nif x: 5", "0"},
+        {"x = []\nif x: 5\nelse: 6", "5"},
+        {"x = 0\nif x: 5\nelse: 6", "6"},
         {"for x in [1]: 5", "0"},
         {"1; 2", "2"},
         {"\"s\"", "\"s\""},
@@ -301,6 +306,8 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         {"x = 1\nreturn x", typeid(MultiStatement), true},
         {"x = 1; x = 2; x = 3; x = 4", typeid(MultiStatement), true},
         {"x = 1; x = 2; x = 3; x = 4; x = 5", typeid(MultiStatement), false},
+        {"if x: return 1", typeid(IfStatement), true},
+        {"if x > 0: return 1", typeid(IfStatement), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
