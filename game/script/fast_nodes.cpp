@@ -151,6 +151,60 @@ code_ptr with_operands(const BinaryExpression& node) {
     return with_right<Op, operand::node>(node);
 }
 
+// An argument as simple as `n`, `3` or `n - 1` is read where it stands instead of through a
+// call of its node; the node still answers when the local holds an object.
+class argument_reader {
+public:
+    argument_reader() = default;
+    explicit argument_reader(const Code* node) : node_(node) {
+        if (const auto* local = dynamic_cast<const LocalVariable*>(node)) {
+            kind_ = kind::local;
+            slot_ = static_cast<std::size_t>(local->slot);
+        } else if (const auto* literal = dynamic_cast<const Literal*>(node)) {
+            if (!literal->constant.is_object()) {
+                kind_ = kind::constant;
+                constant_ = literal->constant.integer;
+            }
+        } else if (const auto* binary = dynamic_cast<const BinaryExpression*>(node)) {
+            const bool sum = binary->op == op_add || binary->op == op_subtract;
+            if (sum && is_local(binary->left) && is_integer_literal(binary->right)) {
+                kind_ = kind::local_plus;
+                slot_ =
+                    static_cast<std::size_t>(static_cast<const LocalVariable&>(*binary->left).slot);
+                const std::int32_t k = static_cast<const Literal&>(*binary->right).constant.integer;
+                // Wrapping, n - k is n + (-k) for every k.
+                constant_ = binary->op == op_add ? k : integer_ops::negate(k);
+            }
+        }
+    }
+
+    value read(ExecutionContext& context) const {
+        switch (kind_) {
+            case kind::local:
+                return context.locals[slot_];
+            case kind::constant:
+                return value(constant_);
+            case kind::local_plus: {
+                const value& v = context.locals[slot_];
+                if (!v.object) [[likely]]
+                    return value(integer_ops::add(v.integer, constant_));
+                break;
+            }
+            case kind::node:
+                break;
+        }
+        return node_->evaluate(context);
+    }
+
+private:
+    enum class kind : std::uint8_t { node, local, constant, local_plus };
+
+    const Code* node_ = nullptr;  // owned by the argument list
+    kind kind_ = kind::node;
+    std::size_t slot_ = 0;
+    std::int32_t constant_ = 0;
+};
+
 // A call of a built-in with a fixed number of arguments and no rest: the values stay in place
 // and go straight to the context.
 template <std::size_t N>
@@ -159,25 +213,25 @@ public:
     explicit fast_call(const FuncCall& node)
         : FuncCall(node.function, node.arguments), index_(static_cast<std::uint32_t>(function)) {
         for (std::size_t i = 0; i < N; ++i)
-            nodes_[i] = arguments.arguments[i].get();
+            readers_[i] = argument_reader(arguments.arguments[i].get());
     }
 
     value evaluate(ExecutionContext& context) const override {
         if constexpr (N == 0) {
             return context.call_builtin(index_, {});
         } else if constexpr (N == 1) {
-            const value values[] = {nodes_[0]->evaluate(context)};
+            const value values[] = {readers_[0].read(context)};
             return context.call_builtin(index_, values);
         } else {
             static_assert(N == 2);
-            const value values[] = {nodes_[0]->evaluate(context), nodes_[1]->evaluate(context)};
+            const value values[] = {readers_[0].read(context), readers_[1].read(context)};
             return context.call_builtin(index_, values);
         }
     }
 
 private:
     std::uint32_t index_;
-    std::array<const Code*, N> nodes_{};  // owned by the argument list
+    std::array<argument_reader, N> readers_{};
 };
 
 // A block of a few statements, unrolled: each statement is called from a place of its own, which
@@ -220,6 +274,69 @@ private:
     std::size_t slot_;
 };
 
+// "if a < b:" and the other comparisons of a local with a local or an integer constant: compared
+// in place while both hold integers, else by the condition's node.
+template <typename Op, operand Right>
+class if_compare final : public IfStatement {
+public:
+    explicit if_compare(const IfStatement& node)
+        : IfStatement(node.condition, node.then_branch, node.else_branch) {
+        const auto& comparison = static_cast<const BinaryExpression&>(*condition);
+        left_slot_ =
+            static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.left).slot);
+        if constexpr (Right == operand::local)
+            right_slot_ =
+                static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.right).slot);
+        else
+            right_constant_ = static_cast<const Literal&>(*comparison.right).constant.integer;
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        if (truth(context))
+            return then_branch->evaluate(context);
+        if (else_branch)
+            return else_branch->evaluate(context);
+        return {};
+    }
+
+    void execute(ExecutionContext& context) const override {
+        if (truth(context))
+            then_branch->execute(context);
+        else if (else_branch)
+            else_branch->execute(context);
+    }
+
+private:
+    bool truth(ExecutionContext& context) const {
+        const value& l = context.locals[left_slot_];
+        if constexpr (Right == operand::local) {
+            const value& r = context.locals[right_slot_];
+            if (!l.object && !r.object) [[likely]]
+                return Op::apply(l.integer, r.integer) != 0;
+        } else {
+            if (!l.object) [[likely]]
+                return Op::apply(l.integer, right_constant_) != 0;
+        }
+        return condition->test(context);
+    }
+
+    std::size_t left_slot_ = 0;
+    std::size_t right_slot_ = 0;
+    std::int32_t right_constant_ = 0;
+};
+
+template <typename Op>
+code_ptr compared(const std::shared_ptr<const IfStatement>& node,
+                  const BinaryExpression& condition) {
+    if (!is_local(condition.left))
+        return node;
+    if (is_integer_literal(condition.right))
+        return std::make_shared<const if_compare<Op, operand::constant>>(*node);
+    if (is_local(condition.right))
+        return std::make_shared<const if_compare<Op, operand::local>>(*node);
+    return node;
+}
+
 // "if name:": the local's truth is read in place.
 class if_local final : public IfStatement {
 public:
@@ -251,6 +368,22 @@ private:
 code_ptr specialise(std::shared_ptr<const IfStatement> node) {
     if (is_local(node->condition))
         return std::make_shared<const if_local>(*node);
+    const auto* condition = dynamic_cast<const BinaryExpression*>(node->condition.get());
+    if (!condition)
+        return node;
+    const binary_operator op = condition->op;
+    if (op == op_less)
+        return compared<less_op>(node, *condition);
+    if (op == op_greater)
+        return compared<greater_op>(node, *condition);
+    if (op == op_less_equal)
+        return compared<less_equal_op>(node, *condition);
+    if (op == op_greater_equal)
+        return compared<greater_equal_op>(node, *condition);
+    if (op == op_equal)
+        return compared<equal_op>(node, *condition);
+    if (op == op_not_equal)
+        return compared<not_equal_op>(node, *condition);
     return node;
 }
 

@@ -33,11 +33,16 @@ public:
 // assignment and resizing cost more than the whole rest of a short run.
 [[gnu::always_inline]] inline void fill_empty(ExecutionContext::local_values& locals,
                                               std::span<const value> given, std::size_t count) {
-    locals.reserve(count);
+    if (count > locals.capacity())
+        locals.reserve(count);
     for (const value& v : given)
         locals.emplace_back(v);
     for (std::size_t i = given.size(); i < count; ++i)
         locals.emplace_back();
+}
+
+[[gnu::cold, gnu::noinline]] void log_argument_count() {
+    log_message(4, "Incorrect number of arguments to script.");
 }
 
 void fill(ExecutionContext::local_values& locals, std::span<const value> given, std::size_t count) {
@@ -48,8 +53,8 @@ void fill(ExecutionContext::local_values& locals, std::span<const value> given, 
 }  // namespace
 
 value script_function::run(ExecutionContext& context, std::span<const value> arguments) const {
-    if (arguments.size() != static_cast<std::size_t>(parameter_count))
-        log_message(4, "Incorrect number of arguments to script.");
+    if (arguments.size() != static_cast<std::size_t>(parameter_count)) [[unlikely]]
+        log_argument_count();
     const run_nesting nesting;
     script_budget::spend(1);
 

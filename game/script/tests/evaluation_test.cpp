@@ -240,9 +240,10 @@ TEST(ScriptEvaluation, SelfCallsGoDirectAndNoSelfActsLikeZero) {
     }
 }
 
-// The faster forms of the binary operators must agree with the generic node on every kind of
-// operand: integers at the edges, strings and lists (which take the operator functions).
-TEST(ScriptEvaluation, FasterBinaryFormsAgreeWithTheGenericOne) {
+// The faster forms of the binary operators, and of the "if" and the call that read them in
+// place, must agree with the generic nodes on every kind of operand: integers at the edges,
+// strings and lists (which take the operator functions).
+TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
     const binary_operator operators[] = {op_add,           op_subtract, op_multiply, op_divide,
                                          op_modulo,        op_less,     op_greater,  op_less_equal,
                                          op_greater_equal, op_equal,    op_not_equal};
@@ -275,6 +276,23 @@ TEST(ScriptEvaluation, FasterBinaryFormsAgreeWithTheGenericOne) {
                         EXPECT_EQ(
                             outcome_of([&] { return value(fast->test(context) ? 1 : 0); }),
                             outcome_of([&] { return value(generic->test(context) ? 1 : 0); }));
+                        const auto generic_if = std::make_shared<const IfStatement>(
+                            fast, std::make_shared<const Literal>(1),
+                            std::make_shared<const Literal>(2));
+                        EXPECT_EQ(
+                            outcome_of([&] { return specialise(generic_if)->evaluate(context); }),
+                            outcome_of([&] { return generic_if->evaluate(context); }));
+                        const auto generic_call = std::make_shared<const FuncCall>(
+                            testing::note_index, argument_list{{fast}, nullptr});
+                        notes.clear();
+                        const std::string generic_outcome =
+                            outcome_of([&] { return generic_call->evaluate(context); });
+                        const std::vector<std::string> generic_notes = notes;
+                        notes.clear();
+                        EXPECT_EQ(
+                            outcome_of([&] { return specialise(generic_call)->evaluate(context); }),
+                            generic_outcome);
+                        EXPECT_EQ(notes, generic_notes);
                     }
                 }
             }
@@ -307,7 +325,10 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         {"x = 1; x = 2; x = 3; x = 4", typeid(MultiStatement), true},
         {"x = 1; x = 2; x = 3; x = 4; x = 5", typeid(MultiStatement), false},
         {"if x: return 1", typeid(IfStatement), true},
-        {"if x > 0: return 1", typeid(IfStatement), false},
+        {"if x > 0: return 1", typeid(IfStatement), true},
+        {"if x == y: return 1", typeid(IfStatement), true},
+        {"if x > y + 1: return 1", typeid(IfStatement), false},
+        {"if x and y: return 1", typeid(IfStatement), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
