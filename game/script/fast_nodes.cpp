@@ -363,7 +363,45 @@ private:
     std::size_t slot_;
 };
 
+// `name = other` and `name = 3`: the value is copied where it stands.
+template <operand Source>
+class assign_in_place final : public LocalAssignment {
+public:
+    explicit assign_in_place(const LocalAssignment& node)
+        : LocalAssignment(node.slot, node.expression), slot_(static_cast<std::size_t>(slot)) {
+        if constexpr (Source == operand::local)
+            source_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*expression).slot);
+        else
+            constant_ = static_cast<const Literal&>(*expression).constant.integer;
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        execute(context);
+        return context.locals[slot_];
+    }
+
+    void execute(ExecutionContext& context) const override {
+        if constexpr (Source == operand::local)
+            context.locals[slot_] = context.locals[source_];
+        else
+            context.locals[slot_] = value(constant_);
+    }
+
+private:
+    std::size_t slot_;
+    std::size_t source_ = 0;
+    std::int32_t constant_ = 0;
+};
+
 }  // namespace
+
+code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
+    if (is_local(node->expression))
+        return std::make_shared<const assign_in_place<operand::local>>(*node);
+    if (is_integer_literal(node->expression))
+        return std::make_shared<const assign_in_place<operand::constant>>(*node);
+    return node;
+}
 
 code_ptr specialise(std::shared_ptr<const IfStatement> node) {
     if (is_local(node->condition))

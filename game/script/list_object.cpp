@@ -14,16 +14,6 @@ class_registration registration;
     register_class<list_object>(registration, "list_object");
 }  // namespace
 
-const qstring& list_object::length_name() {
-    static const qstring name("length");
-    return name;
-}
-
-const qstring& list_object::append_name() {
-    static const qstring name("append");
-    return name;
-}
-
 list_object::list_object(deserializer& in) : object(in) {
     std::int32_t count = 0;
     in.read_int(count);

@@ -38,8 +38,14 @@ public:
     // text is built in one pass and stays bounded.
     std::string to_string() const override;
 
-    static const qstring& length_name();
-    static const qstring& append_name();
+    static const qstring& length_name() {
+        static const qstring name("length");
+        return name;
+    }
+    static const qstring& append_name() {
+        static const qstring name("append");
+        return name;
+    }
 
     static constexpr int max_text_depth = 256;
     static constexpr std::size_t max_text_length = std::size_t{1} << 20;  // bytes

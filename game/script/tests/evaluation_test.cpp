@@ -163,6 +163,7 @@ TEST(ScriptEvaluation, StatementValues) {
     } cases[] = {
         {"x = 3", "3"},
         {"x = 3; y = [x]", "[3]"},
+        {"y = [4]\nx = y\nx = x", "[4]"},
         {"if 0: 5", "0"},
         {"if 0: 5\nelse: 6", "6"},
         {"if 1: 5\nelse: 6", "5"},
@@ -329,6 +330,10 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         {"if x == y: return 1", typeid(IfStatement), true},
         {"if x > y + 1: return 1", typeid(IfStatement), false},
         {"if x and y: return 1", typeid(IfStatement), false},
+        {"x = y", typeid(LocalAssignment), true},
+        {"x = 3", typeid(LocalAssignment), true},
+        {"x = \"s\"", typeid(LocalAssignment), false},
+        {"x = y + 1", typeid(LocalAssignment), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
