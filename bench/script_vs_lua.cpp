@@ -574,19 +574,24 @@ BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::k
     return work.lua();
 }
 
+template <typename Load>
+std::unique_ptr<load> make_load() {
+    return std::make_unique<Load>();
+}
+
 std::unique_ptr<load> load_named(const std::string& name) {
-    if (name == "fib")
-        return std::make_unique<fib_load>();
-    if (name == "loops")
-        return std::make_unique<loops_load>();
-    if (name == "calls")
-        return std::make_unique<calls_load>();
-    if (name == "strings")
-        return std::make_unique<strings_load>();
-    if (name == "appends")
-        return std::make_unique<appends_load>();
-    if (name == "start")
-        return std::make_unique<start_load>();
+    const struct {
+        const char* name;
+        std::unique_ptr<load> (*make)();
+    } loads[] = {
+        {"fib", make_load<fib_load>},         {"loops", make_load<loops_load>},
+        {"calls", make_load<calls_load>},     {"strings", make_load<strings_load>},
+        {"appends", make_load<appends_load>}, {"start", make_load<start_load>},
+    };
+    for (const auto& l : loads) {
+        if (name == l.name)
+            return l.make();
+    }
     return nullptr;
 }
 

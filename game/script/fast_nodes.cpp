@@ -16,46 +16,77 @@ enum class operand { node, local, constant };
 
 // The operators on two integers; each agrees with its operator function on integers.
 struct add_op {
+    static constexpr binary_operator function = op_add;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return integer_ops::add(a, b); }
 };
 struct subtract_op {
+    static constexpr binary_operator function = op_subtract;
     static std::int32_t apply(std::int32_t a, std::int32_t b) {
         return integer_ops::subtract(a, b);
     }
 };
 struct multiply_op {
+    static constexpr binary_operator function = op_multiply;
     static std::int32_t apply(std::int32_t a, std::int32_t b) {
         return integer_ops::multiply(a, b);
     }
 };
 struct divide_op {
+    static constexpr binary_operator function = op_divide;
     static std::int32_t apply(std::int32_t a, std::int32_t b) {
         return integer_ops::floored_divide(a, b).quotient;
     }
 };
 struct modulo_op {
+    static constexpr binary_operator function = op_modulo;
     static std::int32_t apply(std::int32_t a, std::int32_t b) {
         return integer_ops::floored_divide(a, b).remainder;
     }
 };
 struct less_op {
+    static constexpr binary_operator function = op_less;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a < b; }
 };
 struct greater_op {
+    static constexpr binary_operator function = op_greater;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a > b; }
 };
 struct less_equal_op {
+    static constexpr binary_operator function = op_less_equal;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a <= b; }
 };
 struct greater_equal_op {
+    static constexpr binary_operator function = op_greater_equal;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a >= b; }
 };
 struct equal_op {
+    static constexpr binary_operator function = op_equal;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a == b; }
 };
 struct not_equal_op {
+    static constexpr binary_operator function = op_not_equal;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a != b; }
 };
+
+// `make.template operator()<Op>()` with the integer operation of the operator function, or
+// `otherwise` for an operator without one (indexing).
+template <typename... Ops>
+struct operator_table {
+    template <typename Make>
+    static code_ptr with(binary_operator op, code_ptr otherwise, const Make& make) {
+        code_ptr made;
+        const bool found =
+            ((op == Ops::function && (made = make.template operator()<Ops>(), true)) || ...);
+        return found ? made : otherwise;
+    }
+};
+
+template <typename Make>
+code_ptr with_integer_op(binary_operator op, code_ptr otherwise, const Make& make) {
+    return operator_table<add_op, subtract_op, multiply_op, divide_op, modulo_op, less_op,
+                          greater_op, less_equal_op, greater_equal_op, equal_op,
+                          not_equal_op>::with(op, std::move(otherwise), make);
+}
 
 template <typename Op, operand Left, operand Right>
 class fast_binary final : public BinaryExpression {
@@ -274,8 +305,8 @@ private:
     std::size_t slot_;
 };
 
-// "if a < b:" and the other comparisons of a local with a local or an integer constant: compared
-// in place while both hold integers, else by the condition's node.
+// "if a < b:", "if n % 2:" and the other operators on a local and a local or an integer
+// constant: computed in place while both hold integers, else by the condition's node.
 template <typename Op, operand Right>
 class if_compare final : public IfStatement {
 public:
@@ -409,20 +440,8 @@ code_ptr specialise(std::shared_ptr<const IfStatement> node) {
     const auto* condition = dynamic_cast<const BinaryExpression*>(node->condition.get());
     if (!condition)
         return node;
-    const binary_operator op = condition->op;
-    if (op == op_less)
-        return compared<less_op>(node, *condition);
-    if (op == op_greater)
-        return compared<greater_op>(node, *condition);
-    if (op == op_less_equal)
-        return compared<less_equal_op>(node, *condition);
-    if (op == op_greater_equal)
-        return compared<greater_equal_op>(node, *condition);
-    if (op == op_equal)
-        return compared<equal_op>(node, *condition);
-    if (op == op_not_equal)
-        return compared<not_equal_op>(node, *condition);
-    return node;
+    return with_integer_op(condition->op, node,
+                           [&]<typename Op>() { return compared<Op>(node, *condition); });
 }
 
 code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
@@ -460,30 +479,7 @@ code_ptr specialise(std::shared_ptr<const FuncCall> node) {
 }
 
 code_ptr specialise(std::shared_ptr<const BinaryExpression> node) {
-    const binary_operator op = node->op;
-    if (op == op_add)
-        return with_operands<add_op>(*node);
-    if (op == op_subtract)
-        return with_operands<subtract_op>(*node);
-    if (op == op_multiply)
-        return with_operands<multiply_op>(*node);
-    if (op == op_divide)
-        return with_operands<divide_op>(*node);
-    if (op == op_modulo)
-        return with_operands<modulo_op>(*node);
-    if (op == op_less)
-        return with_operands<less_op>(*node);
-    if (op == op_greater)
-        return with_operands<greater_op>(*node);
-    if (op == op_less_equal)
-        return with_operands<less_equal_op>(*node);
-    if (op == op_greater_equal)
-        return with_operands<greater_equal_op>(*node);
-    if (op == op_equal)
-        return with_operands<equal_op>(*node);
-    if (op == op_not_equal)
-        return with_operands<not_equal_op>(*node);
-    return node;
+    return with_integer_op(node->op, node, [&]<typename Op>() { return with_operands<Op>(*node); });
 }
 
 }  // namespace tarvine::corvel

@@ -328,6 +328,7 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         {"if x: return 1", typeid(IfStatement), true},
         {"if x > 0: return 1", typeid(IfStatement), true},
         {"if x == y: return 1", typeid(IfStatement), true},
+        {"if x % 2: return 1", typeid(IfStatement), true},
         {"if x > y + 1: return 1", typeid(IfStatement), false},
         {"if x and y: return 1", typeid(IfStatement), false},
         {"x = y", typeid(LocalAssignment), true},
