@@ -184,22 +184,24 @@ code_ptr with_operands(const BinaryExpression& node) {
 
 // An argument as simple as `n`, `3` or `n - 1` is read where it stands instead of through a
 // call of its node; the node still answers when the local holds an object.
+enum class argument_kind : std::uint8_t { node, local, constant, local_plus };
+
 class argument_reader {
 public:
     argument_reader() = default;
     explicit argument_reader(const Code* node) : node_(node) {
         if (const auto* local = dynamic_cast<const LocalVariable*>(node)) {
-            kind_ = kind::local;
+            kind_ = argument_kind::local;
             slot_ = static_cast<std::size_t>(local->slot);
         } else if (const auto* literal = dynamic_cast<const Literal*>(node)) {
             if (!literal->constant.is_object()) {
-                kind_ = kind::constant;
+                kind_ = argument_kind::constant;
                 constant_ = literal->constant.integer;
             }
         } else if (const auto* binary = dynamic_cast<const BinaryExpression*>(node)) {
             const bool sum = binary->op == op_add || binary->op == op_subtract;
             if (sum && is_local(binary->left) && is_integer_literal(binary->right)) {
-                kind_ = kind::local_plus;
+                kind_ = argument_kind::local_plus;
                 slot_ =
                     static_cast<std::size_t>(static_cast<const LocalVariable&>(*binary->left).slot);
                 const std::int32_t k = static_cast<const Literal&>(*binary->right).constant.integer;
@@ -209,35 +211,65 @@ public:
         }
     }
 
+    argument_kind kind() const noexcept { return kind_; }
+
     value read(ExecutionContext& context) const {
         switch (kind_) {
-            case kind::local:
-                return context.locals[slot_];
-            case kind::constant:
-                return value(constant_);
-            case kind::local_plus: {
-                const value& v = context.locals[slot_];
-                if (!v.object) [[likely]]
-                    return value(integer_ops::add(v.integer, constant_));
-                break;
-            }
-            case kind::node:
+            case argument_kind::local:
+                return read_as<argument_kind::local>(context);
+            case argument_kind::constant:
+                return read_as<argument_kind::constant>(context);
+            case argument_kind::local_plus:
+                return read_as<argument_kind::local_plus>(context);
+            case argument_kind::node:
                 break;
         }
         return node_->evaluate(context);
     }
 
-private:
-    enum class kind : std::uint8_t { node, local, constant, local_plus };
+    // As read, for an argument known to be of the kind K.
+    template <argument_kind K>
+    value read_as(ExecutionContext& context) const {
+        if constexpr (K == argument_kind::local) {
+            return context.locals[slot_];
+        } else if constexpr (K == argument_kind::constant) {
+            return value(constant_);
+        } else if constexpr (K == argument_kind::local_plus) {
+            const value& v = context.locals[slot_];
+            if (!v.object) [[likely]]
+                return value(integer_ops::add(v.integer, constant_));
+        }
+        return node_->evaluate(context);
+    }
 
+private:
     const Code* node_ = nullptr;  // owned by the argument list
-    kind kind_ = kind::node;
+    argument_kind kind_ = argument_kind::node;
     std::size_t slot_ = 0;
     std::int32_t constant_ = 0;
 };
 
-// A call of a built-in with a fixed number of arguments and no rest: the values stay in place
-// and go straight to the context.
+// A call of a built-in with one argument of a kind known when it is compiled.
+template <argument_kind K>
+class call_with_one final : public FuncCall {
+public:
+    explicit call_with_one(const FuncCall& node, const argument_reader& reader)
+        : FuncCall(node.function, node.arguments),
+          index_(static_cast<std::uint32_t>(function)),
+          reader_(reader) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        const value values[] = {reader_.read_as<K>(context)};
+        return context.call_builtin(index_, values);
+    }
+
+private:
+    std::uint32_t index_;
+    argument_reader reader_;
+};
+
+// A call of a built-in with no or two arguments and no rest: the values stay in place and go
+// straight to the context.
 template <std::size_t N>
 class fast_call final : public FuncCall {
 public:
@@ -250,9 +282,6 @@ public:
     value evaluate(ExecutionContext& context) const override {
         if constexpr (N == 0) {
             return context.call_builtin(index_, {});
-        } else if constexpr (N == 1) {
-            const value values[] = {readers_[0].read(context)};
-            return context.call_builtin(index_, values);
         } else {
             static_assert(N == 2);
             const value values[] = {readers_[0].read(context), readers_[1].read(context)};
@@ -469,8 +498,23 @@ code_ptr specialise(std::shared_ptr<const FuncCall> node) {
     switch (node->arguments.arguments.size()) {
         case 0:
             return std::make_shared<const fast_call<0>>(*node);
-        case 1:
-            return std::make_shared<const fast_call<1>>(*node);
+        case 1: {
+            const argument_reader reader(node->arguments.arguments[0].get());
+            switch (reader.kind()) {
+                case argument_kind::local:
+                    return std::make_shared<const call_with_one<argument_kind::local>>(*node,
+                                                                                       reader);
+                case argument_kind::constant:
+                    return std::make_shared<const call_with_one<argument_kind::constant>>(*node,
+                                                                                          reader);
+                case argument_kind::local_plus:
+                    return std::make_shared<const call_with_one<argument_kind::local_plus>>(*node,
+                                                                                            reader);
+                case argument_kind::node:
+                    break;
+            }
+            return std::make_shared<const call_with_one<argument_kind::node>>(*node, reader);
+        }
         case 2:
             return std::make_shared<const fast_call<2>>(*node);
         default:
