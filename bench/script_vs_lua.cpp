@@ -1,23 +1,32 @@
-// The script interpreter against Lua 5.4 on the same three loads, side by side:
-// - fib(27), three times: a recursive function that calls itself 635621 times per run. The
+// The script interpreter against Lua 5.4 on the same loads, the two run alternately pass by pass
+// (paired.hpp: "vs_peer" is Lua's CPU time over the script's, above 1 the script is faster):
+// - fib: fib(27), three times: a recursive function that calls itself 635621 times per run. The
 //   script's fib is built-in 41 of a table of its own, whose context runs the compiled function
 //   in a new context, as the game runs a monster's "init" when a script creates a monster;
-// - 10^7 times `s = (s + i * j) % 1000003`, in two loops over lists of 10^3 and 10^4 integers
-//   made before timing (Lua walks its tables with a numeric for and indexing, its fastest way:
-//   ipairs costs a call per element);
-// - 10^6 times a method of a C++ object, a built-in and a list method: `o.bump(i)`, `abs(i)`,
-//   `l.length()` (Lua: `o:bump(i)` on a userdata, `math.abs(i)`, `l:len()`).
+// - loops: 10^7 times `s = (s + i * j) % 1000003`, in two loops over lists of 10^3 and 10^4
+//   integers made before timing (Lua walks its tables with a numeric for and indexing, its
+//   fastest way: ipairs costs a call per element);
+// - calls: 10^6 times a method of a C++ object, a built-in and a list method: `o.bump(i)`,
+//   `abs(i)`, `l.length()` (Lua: `o:bump(i)` on a userdata, `math.abs(i)`, `l:len()`);
+// - strings: 10^5 one-byte strings joined pairwise with "+" (Lua: ".."), level by level, into
+//   one string of 10^5 bytes;
+// - appends: 10^6 integers appended one by one to a new list (Lua: `l[#l + 1] = v`), then summed;
+// - start: a symbol table, an empty script compiled and run (Lua: a new state with its standard
+//   libraries and an empty chunk run).
 // Every result is checked against the same computation in C++.
 //
 //   bench_script_vs_lua                   the timings
-//   bench_script_vs_lua --count-fib22     one fib(22) each, for instruction counts:
-//     valgrind --tool=callgrind --toggle-collect='*fib22_with_*' bench_script_vs_lua --count-fib22
+//   bench_script_vs_lua --count LOAD      one pass of each side, for instruction counts:
+//     valgrind --tool=callgrind --toggle-collect='*counted_*' bench_script_vs_lua --count fib
+//   bench_script_vs_lua --count-fib22     one fib(22) each, counted the same way
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -25,9 +34,11 @@
 
 #include <lua.hpp>
 
+#include "bench/paired.hpp"
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_function.hpp"
+#include "game/script/string_object.hpp"
 #include "game/script/symbol_table.hpp"
 #include "game/script/tokenizer.hpp"
 
@@ -57,6 +68,32 @@ const char* const calls_source =
     "    t = t + abs(i)\n"
     "    n = l.length()\n"
     "return [o.bump(0), t, n]\n";
+
+// The language has no loop but "for": one pass per element of `levels`, each joining the pieces
+// two by two, an odd one out carried over as it is.
+const char* const strings_source =
+    "for k in levels:\n"
+    "    joined = []\n"
+    "    odd = 0\n"
+    "    for p in pieces:\n"
+    "        if odd:\n"
+    "            joined.append(first + p)\n"
+    "            odd = 0\n"
+    "        else:\n"
+    "            first = p\n"
+    "            odd = 1\n"
+    "    if odd: joined.append(first)\n"
+    "    pieces = joined\n"
+    "return pieces[0]\n";
+
+const char* const appends_source =
+    "l = []\n"
+    "for i in a:\n"
+    "    l.append(i)\n"
+    "s = 0\n"
+    "for x in l:\n"
+    "    s = s + x\n"
+    "return [l.length(), s]\n";
 
 script_function compiled(const char* source, const symbol_table& table,
                          const std::vector<qstring>& parameters) {
@@ -119,6 +156,19 @@ public:
     std::int32_t total = 0;
 };
 
+// The text of a result: integers in decimal separated by spaces, a string as it is.
+std::string script_result(const value& v) {
+    if (const auto* s = dynamic_cast<const string_object*>(v.object.get()))
+        return s->text();
+    if (const auto* list = dynamic_cast<const list_object*>(v.object.get())) {
+        std::string text;
+        for (const value& element : list->elements)
+            text += (text.empty() ? "" : " ") + std::to_string(element.to_int());
+        return text;
+    }
+    return std::to_string(v.to_int());
+}
+
 // --- The Lua side ------------------------------------------------------------------------------
 
 const char* const lua_source = R"(
@@ -149,6 +199,37 @@ function bench_calls(o, l)
     n = l:len()
   end
   return o:bump(0), t, n
+end
+
+function bench_strings(pieces, levels)
+  for k = 1, levels do
+    local joined, odd, first = {}, false, nil
+    for x = 1, #pieces do
+      local p = pieces[x]
+      if odd then
+        joined[#joined + 1] = first .. p
+        odd = false
+      else
+        first = p
+        odd = true
+      end
+    end
+    if odd then joined[#joined + 1] = first end
+    pieces = joined
+  end
+  return pieces[1]
+end
+
+function bench_appends(a)
+  local l = {}
+  for x = 1, #a do
+    l[#l + 1] = a[x]
+  end
+  local s = 0
+  for x = 1, #l do
+    s = s + l[x]
+  end
+  return #l, s
 end
 )";
 
@@ -202,24 +283,51 @@ public:
         lua_setglobal(L_, name);
     }
 
+    void make_string_list(const char* name, const std::vector<std::string>& values) {
+        lua_createtable(L_, static_cast<int>(values.size()), 0);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            lua_pushlstring(L_, values[i].data(), values[i].size());
+            lua_rawseti(L_, -2, static_cast<lua_Integer>(i + 1));
+        }
+        lua_setglobal(L_, name);
+    }
+
     void push_counter() {
         new (lua_newuserdatauv(L_, sizeof(lua_counter), 0)) lua_counter;
         luaL_setmetatable(L_, "counter");
     }
 
-    // Calls the global function with the arguments already pushed after it; leaves `results`.
-    void call(int arguments, int results) {
+    // Calls the global function with the globals (or integers) as arguments; the results as
+    // text, as script_result gives them.
+    std::string call(const char* function, std::initializer_list<const char*> globals,
+                     int results) {
+        lua_getglobal(L_, function);
+        for (const char* global : globals)
+            lua_getglobal(L_, global);
+        return call_pushed(static_cast<int>(globals.size()), results);
+    }
+
+    std::string call_pushed(int arguments, int results) {
         if (lua_pcall(L_, arguments, results, 0) != LUA_OK)
             throw std::runtime_error(lua_tostring(L_, -1));
+        std::string text;
+        for (int i = -results; i < 0; ++i) {
+            if (lua_type(L_, i) == LUA_TSTRING) {
+                std::size_t size = 0;
+                const char* s = lua_tolstring(L_, i, &size);
+                text.append(s, size);
+            } else {
+                text += (text.empty() ? "" : " ") + std::to_string(lua_tointeger(L_, i));
+            }
+        }
+        lua_pop(L_, results);
+        return text;
     }
 
     lua_Integer fib(lua_Integer n) {
         lua_getglobal(L_, "bench_fib");
         lua_pushinteger(L_, n);
-        call(1, 1);
-        const lua_Integer r = lua_tointeger(L_, -1);
-        lua_pop(L_, 1);
-        return r;
+        return std::stoll(call_pushed(1, 1));
     }
 
 private:
@@ -258,23 +366,16 @@ const std::vector<std::int32_t>& call_numbers() {
     return v;
 }
 
-std::int64_t loops_in_cpp() {
-    std::int64_t s = 0;
-    for (const std::int32_t i : outer_numbers())
-        for (const std::int32_t j : inner_numbers())
-            s = (s + std::int64_t{i} * j) % 1000003;
-    return s;
+const std::vector<std::string>& string_pieces() {
+    static const std::vector<std::string> v = [] {
+        std::vector<std::string> pieces;
+        for (int i = 0; i < 100000; ++i)
+            pieces.emplace_back(1, static_cast<char>('a' + i % 26));
+        return pieces;
+    }();
+    return v;
 }
-
-std::vector<std::int64_t> calls_in_cpp() {
-    std::int64_t total = 0;
-    std::int64_t t = 0;
-    for (const std::int32_t i : call_numbers()) {
-        total += i;
-        t += i < 0 ? -i : i;
-    }
-    return {total, t, static_cast<std::int64_t>(call_numbers().size())};
-}
+constexpr std::int32_t string_levels = 17;  // 2^17 > 10^5
 
 value script_list(const std::vector<std::int32_t>& numbers) {
     auto* list = new list_object;
@@ -283,116 +384,244 @@ value script_list(const std::vector<std::int32_t>& numbers) {
     return v;
 }
 
-void check(benchmark::State& state, bool equal) {
-    if (!equal)
-        state.SkipWithError("the result differs from the C++ one");
+value script_list(const std::vector<std::string>& texts) {
+    auto* list = new list_object;
+    value v(list);
+    for (const std::string& text : texts)
+        list->elements.emplace_back(text);
+    return v;
 }
 
-constexpr std::int32_t fib_n = 27;
+// One kind of work on both sides, made ready before timing.
+class load {
+public:
+    virtual ~load() = default;
+    virtual std::string script() = 0;
+    virtual std::string lua() = 0;
+    virtual std::string expected() const = 0;
+};
 
-void fib_script(benchmark::State& state) {
-    std::int32_t r = 0;
-    for (auto _ : state) {
+class fib_load final : public load {
+public:
+    std::string script() override {
+        std::int32_t r = 0;
         for (int k = 0; k < 3; ++k)
-            r = fib_with_script(fib_n);
-        benchmark::DoNotOptimize(r);
+            r = fib_with_script(n_);
+        return std::to_string(r);
     }
-    check(state, r == fib_in_cpp(fib_n));
-}
-
-void fib_lua(benchmark::State& state) {
-    lua l;
-    lua_Integer r = 0;
-    for (auto _ : state) {
+    std::string lua() override {
+        lua_Integer r = 0;
         for (int k = 0; k < 3; ++k)
-            r = l.fib(fib_n);
-        benchmark::DoNotOptimize(r);
+            r = lua_.fib(n_);
+        return std::to_string(r);
     }
-    check(state, r == fib_in_cpp(fib_n));
-}
+    std::string expected() const override { return std::to_string(fib_in_cpp(n_)); }
 
-void loops_script(benchmark::State& state) {
-    const script_function f = compiled(loops_source, bench_table(), {qstring("a"), qstring("b")});
-    const value arguments[] = {script_list(outer_numbers()), script_list(inner_numbers())};
-    value r;
-    for (auto _ : state) {
+private:
+    static constexpr std::int32_t n_ = 27;
+    class lua lua_;
+};
+
+class loops_load final : public load {
+public:
+    loops_load() {
+        lua_.make_list("outer", outer_numbers());
+        lua_.make_list("inner", inner_numbers());
+    }
+    std::string script() override {
         fib_context context;
-        r = f.run(context, arguments);
-        benchmark::DoNotOptimize(r);
+        return script_result(function_.run(context, arguments_));
     }
-    check(state, r.to_int() == loops_in_cpp());
-}
-
-void loops_lua(benchmark::State& state) {
-    lua l;
-    l.make_list("outer", outer_numbers());
-    l.make_list("inner", inner_numbers());
-    lua_Integer r = 0;
-    for (auto _ : state) {
-        lua_getglobal(l.state(), "bench_loops");
-        lua_getglobal(l.state(), "outer");
-        lua_getglobal(l.state(), "inner");
-        l.call(2, 1);
-        r = lua_tointeger(l.state(), -1);
-        lua_pop(l.state(), 1);
-        benchmark::DoNotOptimize(r);
+    std::string lua() override { return lua_.call("bench_loops", {"outer", "inner"}, 1); }
+    std::string expected() const override {
+        std::int64_t s = 0;
+        for (const std::int32_t i : outer_numbers())
+            for (const std::int32_t j : inner_numbers())
+                s = (s + std::int64_t{i} * j) % 1000003;
+        return std::to_string(s);
     }
-    check(state, r == loops_in_cpp());
-}
 
-void calls_script(benchmark::State& state) {
-    const script_function f = compiled(calls_source, bench_table(), {qstring("o"), qstring("l")});
-    const value numbers = script_list(call_numbers());
-    std::vector<std::int64_t> r;
-    for (auto _ : state) {
-        const value arguments[] = {value(new counter), numbers};
+private:
+    script_function function_ = compiled(loops_source, bench_table(), {qstring("a"), qstring("b")});
+    value arguments_[2] = {script_list(outer_numbers()), script_list(inner_numbers())};
+    class lua lua_;
+};
+
+class calls_load final : public load {
+public:
+    calls_load() { lua_.make_list("numbers", call_numbers()); }
+    std::string script() override {
+        const value arguments[] = {value(new counter), numbers_};
         fib_context context;
-        const value result = f.run(context, arguments);
-        benchmark::DoNotOptimize(result);
-        r.clear();
-        for (const value& v : static_cast<const list_object&>(*result.object).elements)
-            r.push_back(v.to_int());
+        return script_result(function_.run(context, arguments));
     }
-    check(state, r == calls_in_cpp());
+    std::string lua() override {
+        lua_getglobal(lua_.state(), "bench_calls");
+        lua_.push_counter();
+        lua_getglobal(lua_.state(), "numbers");
+        return lua_.call_pushed(2, 3);
+    }
+    std::string expected() const override {
+        std::int64_t total = 0;
+        std::int64_t t = 0;
+        for (const std::int32_t i : call_numbers()) {
+            total += i;
+            t += i < 0 ? -i : i;
+        }
+        return std::to_string(total) + " " + std::to_string(t) + " " +
+               std::to_string(call_numbers().size());
+    }
+
+private:
+    script_function function_ = compiled(calls_source, bench_table(), {qstring("o"), qstring("l")});
+    value numbers_ = script_list(call_numbers());
+    class lua lua_;
+};
+
+class strings_load final : public load {
+public:
+    strings_load() {
+        lua_.make_string_list("pieces", string_pieces());
+        lua_pushinteger(lua_.state(), string_levels);
+        lua_setglobal(lua_.state(), "levels");
+    }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_strings", {"pieces", "levels"}, 1); }
+    std::string expected() const override {
+        std::string all;
+        for (const std::string& piece : string_pieces())
+            all += piece;
+        return all;
+    }
+
+private:
+    script_function function_ =
+        compiled(strings_source, bench_table(), {qstring("pieces"), qstring("levels")});
+    value arguments_[2] = {script_list(string_pieces()),
+                           script_list(std::vector<std::int32_t>(string_levels, 0))};
+    class lua lua_;
+};
+
+class appends_load final : public load {
+public:
+    appends_load() { lua_.make_list("numbers", call_numbers()); }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, {&numbers_, 1}));
+    }
+    std::string lua() override { return lua_.call("bench_appends", {"numbers"}, 2); }
+    std::string expected() const override {
+        std::int64_t s = 0;
+        for (const std::int32_t i : call_numbers())
+            s += i;
+        return std::to_string(call_numbers().size()) + " " + std::to_string(s);
+    }
+
+private:
+    script_function function_ = compiled(appends_source, bench_table(), {qstring("a")});
+    value numbers_ = script_list(call_numbers());
+    class lua lua_;
+};
+
+class start_load final : public load {
+public:
+    std::string script() override {
+        const symbol_table table(false);
+        std::vector<token> tokens;
+        tokenize_script("", tokens, "start");
+        const script_function f = compile_function(table, tokens.data(), &tokens.back(), {});
+        GenericExecutionContext context(nullptr, {});
+        return script_result(f.run(context, {}));
+    }
+    std::string lua() override {
+        lua_State* L = luaL_newstate();
+        luaL_openlibs(L);
+        const int status = luaL_dostring(L, "");
+        lua_close(L);
+        return status == LUA_OK ? "0" : "failed";
+    }
+    std::string expected() const override { return "0"; }
+};
+
+template <typename Load>
+void paired(benchmark::State& state) {
+    Load work;
+    std::string ours;
+    std::string peer;
+    tarvine::bench::run_paired(
+        state, [&] { return tarvine::bench::thread_cpu_seconds_of([&] { ours = work.script(); }); },
+        [&] { return tarvine::bench::thread_cpu_seconds_of([&] { peer = work.lua(); }); });
+    if (ours != work.expected() || peer != work.expected())
+        state.SkipWithError("a result differs from the C++ one");
 }
 
-void calls_lua(benchmark::State& state) {
-    lua l;
-    l.make_list("numbers", call_numbers());
-    std::vector<std::int64_t> r;
-    for (auto _ : state) {
-        lua_getglobal(l.state(), "bench_calls");
-        l.push_counter();
-        lua_getglobal(l.state(), "numbers");
-        l.call(2, 3);
-        r = {lua_tointeger(l.state(), -3), lua_tointeger(l.state(), -2),
-             lua_tointeger(l.state(), -1)};
-        lua_pop(l.state(), 3);
-    }
-    check(state, r == calls_in_cpp());
+BENCHMARK(paired<fib_load>)->Name("fib")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<loops_load>)->Name("loops")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<calls_load>)->Name("calls")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<strings_load>)->Name("strings")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<appends_load>)->Name("appends")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// One pass of each side, in functions of their own that callgrind can count alone.
+[[gnu::noinline]] std::string counted_script(load& work) {
+    return work.script();
 }
 
-BENCHMARK(fib_script)->Unit(benchmark::kMillisecond);
-BENCHMARK(fib_lua)->Unit(benchmark::kMillisecond);
-BENCHMARK(loops_script)->Unit(benchmark::kMillisecond);
-BENCHMARK(loops_lua)->Unit(benchmark::kMillisecond);
-BENCHMARK(calls_script)->Unit(benchmark::kMillisecond);
-BENCHMARK(calls_lua)->Unit(benchmark::kMillisecond);
+[[gnu::noinline]] std::string counted_lua(load& work) {
+    return work.lua();
+}
 
-// One fib(22) each, in functions of their own that callgrind can count alone.
-[[gnu::noinline]] std::int32_t fib22_with_script() {
+template <typename Load>
+std::unique_ptr<load> make_load() {
+    return std::make_unique<Load>();
+}
+
+std::unique_ptr<load> load_named(const std::string& name) {
+    const struct {
+        const char* name;
+        std::unique_ptr<load> (*make)();
+    } loads[] = {
+        {"fib", make_load<fib_load>},         {"loops", make_load<loops_load>},
+        {"calls", make_load<calls_load>},     {"strings", make_load<strings_load>},
+        {"appends", make_load<appends_load>}, {"start", make_load<start_load>},
+    };
+    for (const auto& l : loads) {
+        if (name == l.name)
+            return l.make();
+    }
+    return nullptr;
+}
+
+int count(const std::string& name) {
+    const std::unique_ptr<load> work = load_named(name);
+    if (!work) {
+        std::fprintf(stderr, "no load named %s\n", name.c_str());
+        return 2;
+    }
+    const bool script_right = counted_script(*work) == work->expected();
+    const bool lua_right = counted_lua(*work) == work->expected();
+    std::printf("%s: script %s, Lua %s\n", name.c_str(), script_right ? "right" : "wrong",
+                lua_right ? "right" : "wrong");
+    return script_right && lua_right ? 0 : 1;
+}
+
+// One fib(22) each.
+[[gnu::noinline]] std::int32_t counted_fib22_with_script() {
     return fib_with_script(22);
 }
 
-[[gnu::noinline]] lua_Integer fib22_with_lua(lua& l) {
+[[gnu::noinline]] lua_Integer counted_fib22_with_lua(lua& l) {
     return l.fib(22);
 }
 
 int count_fib22() {
     script_fib();  // compiled outside the counted call
     lua l;
-    const std::int32_t s = fib22_with_script();
-    const lua_Integer r = fib22_with_lua(l);
+    const std::int32_t s = counted_fib22_with_script();
+    const lua_Integer r = counted_fib22_with_lua(l);
     std::printf("fib(22): script %d, Lua %lld\n", s, static_cast<long long>(r));
     return s == fib_in_cpp(22) && r == s ? 0 : 1;
 }
@@ -402,6 +631,8 @@ int count_fib22() {
 int main(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "--count-fib22") == 0)
         return count_fib22();
+    if (argc == 3 && std::strcmp(argv[1], "--count") == 0)
+        return count(argv[2]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

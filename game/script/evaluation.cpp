@@ -17,11 +17,6 @@ namespace tarvine::corvel {
 
 namespace {
 
-const qstring& length_symbol() {
-    static const qstring length("length");
-    return length;
-}
-
 // Lists answer "length" with their size and index their elements; for them the methods are
 // skipped. Only the list class itself: a class derived from it may answer otherwise.
 list_object* plain_list(const value& v) noexcept {
@@ -33,7 +28,7 @@ list_object* plain_list(const value& v) noexcept {
 std::int32_t length_of(const value& sequence) {
     if (const list_object* list = plain_list(sequence))
         return static_cast<std::int32_t>(list->elements.size());
-    return sequence.call_method(length_symbol(), {}).to_int();
+    return sequence.call_method(list_object::length_name(), {}).to_int();
 }
 
 value element_of(list_object& list, std::int32_t i) {
@@ -126,7 +121,7 @@ void evaluate_arguments(const argument_list& arguments, ExecutionContext& contex
 
 value apply_binary(binary_operator op, const value& left, const value& right) {
     value result = op(left, right);
-    if (op == op_add) {
+    if (op == op_add && result.object && script_budget::installed()) {
         if (const auto* s = dynamic_cast<const string_object*>(result.object.get()))
             script_budget::spend(s->text().size());
     }
@@ -167,6 +162,16 @@ value FuncCall::evaluate(ExecutionContext& context) const {
 value MethodCall::evaluate(ExecutionContext& context) const {
     const value receiver = target->evaluate(context);
     return call_with_arguments(arguments, context, [&](std::span<const value> values) {
+        // A plain list's own methods cannot fail, so nothing is lost by skipping the call's
+        // error prefix; any other name goes the general way and meets the list's error there.
+        if (list_object* list = plain_list(receiver)) {
+            if (name == list_object::length_name())
+                return value(list->length());
+            if (name == list_object::append_name()) {
+                list->append(values);
+                return value(0);
+            }
+        }
         return receiver.call_method(name, values);
     });
 }

@@ -16,46 +16,77 @@ enum class operand { node, local, constant };
 
 // The operators on two integers; each agrees with its operator function on integers.
 struct add_op {
+    static constexpr binary_operator function = op_add;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return integer_ops::add(a, b); }
 };
 struct subtract_op {
+    static constexpr binary_operator function = op_subtract;
     static std::int32_t apply(std::int32_t a, std::int32_t b) {
         return integer_ops::subtract(a, b);
     }
 };
 struct multiply_op {
+    static constexpr binary_operator function = op_multiply;
     static std::int32_t apply(std::int32_t a, std::int32_t b) {
         return integer_ops::multiply(a, b);
     }
 };
 struct divide_op {
+    static constexpr binary_operator function = op_divide;
     static std::int32_t apply(std::int32_t a, std::int32_t b) {
         return integer_ops::floored_divide(a, b).quotient;
     }
 };
 struct modulo_op {
+    static constexpr binary_operator function = op_modulo;
     static std::int32_t apply(std::int32_t a, std::int32_t b) {
         return integer_ops::floored_divide(a, b).remainder;
     }
 };
 struct less_op {
+    static constexpr binary_operator function = op_less;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a < b; }
 };
 struct greater_op {
+    static constexpr binary_operator function = op_greater;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a > b; }
 };
 struct less_equal_op {
+    static constexpr binary_operator function = op_less_equal;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a <= b; }
 };
 struct greater_equal_op {
+    static constexpr binary_operator function = op_greater_equal;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a >= b; }
 };
 struct equal_op {
+    static constexpr binary_operator function = op_equal;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a == b; }
 };
 struct not_equal_op {
+    static constexpr binary_operator function = op_not_equal;
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a != b; }
 };
+
+// `make.template operator()<Op>()` with the integer operation of the operator function, or
+// `otherwise` for an operator without one (indexing).
+template <typename... Ops>
+struct operator_table {
+    template <typename Make>
+    static code_ptr with(binary_operator op, code_ptr otherwise, const Make& make) {
+        code_ptr made;
+        const bool found =
+            ((op == Ops::function && (made = make.template operator()<Ops>(), true)) || ...);
+        return found ? made : otherwise;
+    }
+};
+
+template <typename Make>
+code_ptr with_integer_op(binary_operator op, code_ptr otherwise, const Make& make) {
+    return operator_table<add_op, subtract_op, multiply_op, divide_op, modulo_op, less_op,
+                          greater_op, less_equal_op, greater_equal_op, equal_op,
+                          not_equal_op>::with(op, std::move(otherwise), make);
+}
 
 template <typename Op, operand Left, operand Right>
 class fast_binary final : public BinaryExpression {
@@ -83,12 +114,18 @@ public:
 
 private:
     // The operator on the operands: on their integers when both are integers, else `slow` on
-    // their values. The right operand goes first; a right local is copied, since evaluating the
-    // left operand may assign it, while a left local is read where it stands, nothing being
-    // evaluated after it.
+    // their values. The right operand goes first; a right local is copied when the left operand
+    // is a node, whose evaluation may assign it, while a left local is read where it stands,
+    // nothing being evaluated after it.
     template <typename Result, typename Slow>
     Result apply(ExecutionContext& context, const Slow& slow) const {
-        if constexpr (Right == operand::constant) {
+        if constexpr (Left == operand::local && Right == operand::local) {
+            const value& l = context.locals[left_slot_];
+            const value& r = context.locals[right_slot_];
+            if (!l.object && !r.object) [[likely]]
+                return Op::apply(l.integer, r.integer);
+            return slow(l, value(r));
+        } else if constexpr (Right == operand::constant) {
             return with_left<Result>(context, [&](const value& l) -> Result {
                 if (!l.object) [[likely]]
                     return Op::apply(l.integer, right_constant_);
@@ -145,33 +182,116 @@ code_ptr with_operands(const BinaryExpression& node) {
     return with_right<Op, operand::node>(node);
 }
 
-// A call of a built-in with a fixed number of arguments and no rest: the values stay in place
-// and go straight to the context.
+// An argument as simple as `n`, `3` or `n - 1` is read where it stands instead of through a
+// call of its node; the node still answers when the local holds an object.
+enum class argument_kind : std::uint8_t { node, local, constant, local_plus };
+
+class argument_reader {
+public:
+    argument_reader() = default;
+    explicit argument_reader(const Code* node) : node_(node) {
+        if (const auto* local = dynamic_cast<const LocalVariable*>(node)) {
+            kind_ = argument_kind::local;
+            slot_ = static_cast<std::size_t>(local->slot);
+        } else if (const auto* literal = dynamic_cast<const Literal*>(node)) {
+            if (!literal->constant.is_object()) {
+                kind_ = argument_kind::constant;
+                constant_ = literal->constant.integer;
+            }
+        } else if (const auto* binary = dynamic_cast<const BinaryExpression*>(node)) {
+            const bool sum = binary->op == op_add || binary->op == op_subtract;
+            if (sum && is_local(binary->left) && is_integer_literal(binary->right)) {
+                kind_ = argument_kind::local_plus;
+                slot_ =
+                    static_cast<std::size_t>(static_cast<const LocalVariable&>(*binary->left).slot);
+                const std::int32_t k = static_cast<const Literal&>(*binary->right).constant.integer;
+                // Wrapping, n - k is n + (-k) for every k.
+                constant_ = binary->op == op_add ? k : integer_ops::negate(k);
+            }
+        }
+    }
+
+    argument_kind kind() const noexcept { return kind_; }
+
+    value read(ExecutionContext& context) const {
+        switch (kind_) {
+            case argument_kind::local:
+                return read_as<argument_kind::local>(context);
+            case argument_kind::constant:
+                return read_as<argument_kind::constant>(context);
+            case argument_kind::local_plus:
+                return read_as<argument_kind::local_plus>(context);
+            case argument_kind::node:
+                break;
+        }
+        return node_->evaluate(context);
+    }
+
+    // As read, for an argument known to be of the kind K.
+    template <argument_kind K>
+    value read_as(ExecutionContext& context) const {
+        if constexpr (K == argument_kind::local) {
+            return context.locals[slot_];
+        } else if constexpr (K == argument_kind::constant) {
+            return value(constant_);
+        } else if constexpr (K == argument_kind::local_plus) {
+            const value& v = context.locals[slot_];
+            if (!v.object) [[likely]]
+                return value(integer_ops::add(v.integer, constant_));
+        }
+        return node_->evaluate(context);
+    }
+
+private:
+    const Code* node_ = nullptr;  // owned by the argument list
+    argument_kind kind_ = argument_kind::node;
+    std::size_t slot_ = 0;
+    std::int32_t constant_ = 0;
+};
+
+// A call of a built-in with one argument of a kind known when it is compiled.
+template <argument_kind K>
+class call_with_one final : public FuncCall {
+public:
+    explicit call_with_one(const FuncCall& node, const argument_reader& reader)
+        : FuncCall(node.function, node.arguments),
+          index_(static_cast<std::uint32_t>(function)),
+          reader_(reader) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        const value values[] = {reader_.read_as<K>(context)};
+        return context.call_builtin(index_, values);
+    }
+
+private:
+    std::uint32_t index_;
+    argument_reader reader_;
+};
+
+// A call of a built-in with no or two arguments and no rest: the values stay in place and go
+// straight to the context.
 template <std::size_t N>
 class fast_call final : public FuncCall {
 public:
     explicit fast_call(const FuncCall& node)
         : FuncCall(node.function, node.arguments), index_(static_cast<std::uint32_t>(function)) {
         for (std::size_t i = 0; i < N; ++i)
-            nodes_[i] = arguments.arguments[i].get();
+            readers_[i] = argument_reader(arguments.arguments[i].get());
     }
 
     value evaluate(ExecutionContext& context) const override {
         if constexpr (N == 0) {
             return context.call_builtin(index_, {});
-        } else if constexpr (N == 1) {
-            const value values[] = {nodes_[0]->evaluate(context)};
-            return context.call_builtin(index_, values);
         } else {
             static_assert(N == 2);
-            const value values[] = {nodes_[0]->evaluate(context), nodes_[1]->evaluate(context)};
+            const value values[] = {readers_[0].read(context), readers_[1].read(context)};
             return context.call_builtin(index_, values);
         }
     }
 
 private:
     std::uint32_t index_;
-    std::array<const Code*, N> nodes_{};  // owned by the argument list
+    std::array<argument_reader, N> readers_{};
 };
 
 // A block of a few statements, unrolled: each statement is called from a place of its own, which
@@ -214,7 +334,144 @@ private:
     std::size_t slot_;
 };
 
+// "if a < b:", "if n % 2:" and the other operators on a local and a local or an integer
+// constant: computed in place while both hold integers, else by the condition's node.
+template <typename Op, operand Right>
+class if_compare final : public IfStatement {
+public:
+    explicit if_compare(const IfStatement& node)
+        : IfStatement(node.condition, node.then_branch, node.else_branch) {
+        const auto& comparison = static_cast<const BinaryExpression&>(*condition);
+        left_slot_ =
+            static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.left).slot);
+        if constexpr (Right == operand::local)
+            right_slot_ =
+                static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.right).slot);
+        else
+            right_constant_ = static_cast<const Literal&>(*comparison.right).constant.integer;
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        if (truth(context))
+            return then_branch->evaluate(context);
+        if (else_branch)
+            return else_branch->evaluate(context);
+        return {};
+    }
+
+    void execute(ExecutionContext& context) const override {
+        if (truth(context))
+            then_branch->execute(context);
+        else if (else_branch)
+            else_branch->execute(context);
+    }
+
+private:
+    bool truth(ExecutionContext& context) const {
+        const value& l = context.locals[left_slot_];
+        if constexpr (Right == operand::local) {
+            const value& r = context.locals[right_slot_];
+            if (!l.object && !r.object) [[likely]]
+                return Op::apply(l.integer, r.integer) != 0;
+        } else {
+            if (!l.object) [[likely]]
+                return Op::apply(l.integer, right_constant_) != 0;
+        }
+        return condition->test(context);
+    }
+
+    std::size_t left_slot_ = 0;
+    std::size_t right_slot_ = 0;
+    std::int32_t right_constant_ = 0;
+};
+
+template <typename Op>
+code_ptr compared(const std::shared_ptr<const IfStatement>& node,
+                  const BinaryExpression& condition) {
+    if (!is_local(condition.left))
+        return node;
+    if (is_integer_literal(condition.right))
+        return std::make_shared<const if_compare<Op, operand::constant>>(*node);
+    if (is_local(condition.right))
+        return std::make_shared<const if_compare<Op, operand::local>>(*node);
+    return node;
+}
+
+// "if name:": the local's truth is read in place.
+class if_local final : public IfStatement {
+public:
+    explicit if_local(const IfStatement& node)
+        : IfStatement(node.condition, node.then_branch, node.else_branch),
+          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*condition).slot)) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        if (static_cast<bool>(context.locals[slot_]))
+            return then_branch->evaluate(context);
+        if (else_branch)
+            return else_branch->evaluate(context);
+        return {};
+    }
+
+    void execute(ExecutionContext& context) const override {
+        if (static_cast<bool>(context.locals[slot_]))
+            then_branch->execute(context);
+        else if (else_branch)
+            else_branch->execute(context);
+    }
+
+private:
+    std::size_t slot_;
+};
+
+// `name = other` and `name = 3`: the value is copied where it stands.
+template <operand Source>
+class assign_in_place final : public LocalAssignment {
+public:
+    explicit assign_in_place(const LocalAssignment& node)
+        : LocalAssignment(node.slot, node.expression), slot_(static_cast<std::size_t>(slot)) {
+        if constexpr (Source == operand::local)
+            source_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*expression).slot);
+        else
+            constant_ = static_cast<const Literal&>(*expression).constant.integer;
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        execute(context);
+        return context.locals[slot_];
+    }
+
+    void execute(ExecutionContext& context) const override {
+        if constexpr (Source == operand::local)
+            context.locals[slot_] = context.locals[source_];
+        else
+            context.locals[slot_] = value(constant_);
+    }
+
+private:
+    std::size_t slot_;
+    std::size_t source_ = 0;
+    std::int32_t constant_ = 0;
+};
+
 }  // namespace
+
+code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
+    if (is_local(node->expression))
+        return std::make_shared<const assign_in_place<operand::local>>(*node);
+    if (is_integer_literal(node->expression))
+        return std::make_shared<const assign_in_place<operand::constant>>(*node);
+    return node;
+}
+
+code_ptr specialise(std::shared_ptr<const IfStatement> node) {
+    if (is_local(node->condition))
+        return std::make_shared<const if_local>(*node);
+    const auto* condition = dynamic_cast<const BinaryExpression*>(node->condition.get());
+    if (!condition)
+        return node;
+    return with_integer_op(condition->op, node,
+                           [&]<typename Op>() { return compared<Op>(node, *condition); });
+}
 
 code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
     switch (node->statements.size()) {
@@ -241,8 +498,23 @@ code_ptr specialise(std::shared_ptr<const FuncCall> node) {
     switch (node->arguments.arguments.size()) {
         case 0:
             return std::make_shared<const fast_call<0>>(*node);
-        case 1:
-            return std::make_shared<const fast_call<1>>(*node);
+        case 1: {
+            const argument_reader reader(node->arguments.arguments[0].get());
+            switch (reader.kind()) {
+                case argument_kind::local:
+                    return std::make_shared<const call_with_one<argument_kind::local>>(*node,
+                                                                                       reader);
+                case argument_kind::constant:
+                    return std::make_shared<const call_with_one<argument_kind::constant>>(*node,
+                                                                                          reader);
+                case argument_kind::local_plus:
+                    return std::make_shared<const call_with_one<argument_kind::local_plus>>(*node,
+                                                                                            reader);
+                case argument_kind::node:
+                    break;
+            }
+            return std::make_shared<const call_with_one<argument_kind::node>>(*node, reader);
+        }
         case 2:
             return std::make_shared<const fast_call<2>>(*node);
         default:
@@ -251,30 +523,7 @@ code_ptr specialise(std::shared_ptr<const FuncCall> node) {
 }
 
 code_ptr specialise(std::shared_ptr<const BinaryExpression> node) {
-    const binary_operator op = node->op;
-    if (op == op_add)
-        return with_operands<add_op>(*node);
-    if (op == op_subtract)
-        return with_operands<subtract_op>(*node);
-    if (op == op_multiply)
-        return with_operands<multiply_op>(*node);
-    if (op == op_divide)
-        return with_operands<divide_op>(*node);
-    if (op == op_modulo)
-        return with_operands<modulo_op>(*node);
-    if (op == op_less)
-        return with_operands<less_op>(*node);
-    if (op == op_greater)
-        return with_operands<greater_op>(*node);
-    if (op == op_less_equal)
-        return with_operands<less_equal_op>(*node);
-    if (op == op_greater_equal)
-        return with_operands<greater_equal_op>(*node);
-    if (op == op_equal)
-        return with_operands<equal_op>(*node);
-    if (op == op_not_equal)
-        return with_operands<not_equal_op>(*node);
-    return node;
+    return with_integer_op(node->op, node, [&]<typename Op>() { return with_operands<Op>(*node); });
 }
 
 }  // namespace tarvine::corvel

@@ -36,12 +36,10 @@ void list_object::serialize(serializer& out) const {
 }
 
 value list_object::call_method(const qstring& name, std::span<const value> args) {
-    static const qstring length("length");
-    static const qstring append("append");
-    if (name == length)
-        return value(static_cast<std::int32_t>(elements.size()));
-    if (name == append) {
-        elements.insert(elements.end(), args.begin(), args.end());
+    if (name == length_name())
+        return value(length());
+    if (name == append_name()) {
+        append(args);
         return value(0);
     }
     return object::call_method(name, args);

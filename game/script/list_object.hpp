@@ -3,6 +3,7 @@
 // The script's growable list of values; stored in object streams as "list_object".
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,12 +23,29 @@ public:
     void serialize(serializer& out) const override;
     // "length" and "append"; any other name is the base's error.
     value call_method(const qstring& name, std::span<const value> args) override;
+    // The two methods themselves, which the evaluator calls directly on plain lists.
+    std::int32_t length() const noexcept { return static_cast<std::int32_t>(elements.size()); }
+    void append(std::span<const value> values) {
+        if (values.size() == 1)
+            elements.push_back(values.front());
+        else
+            elements.insert(elements.end(), values.begin(), values.end());
+    }
     value get_item(const value& index) override;
     // "[1, b, []]"; a list met again inside itself, or nested deeper than max_text_depth,
     // prints as "[...]"; a text longer than max_text_length is cut there and ends with "...".
     // Lists from a saved game can nest as deep as the stream is long and share elements, so the
     // text is built in one pass and stays bounded.
     std::string to_string() const override;
+
+    static const qstring& length_name() {
+        static const qstring name("length");
+        return name;
+    }
+    static const qstring& append_name() {
+        static const qstring name("append");
+        return name;
+    }
 
     static constexpr int max_text_depth = 256;
     static constexpr std::size_t max_text_length = std::size_t{1} << 20;  // bytes

@@ -24,6 +24,9 @@ public:
             installed_->take(steps);
     }
 
+    // Whether spending costs anything: work done only to price a step can be skipped without.
+    static bool installed() noexcept { return installed_ != nullptr; }
+
     std::uint64_t left() const noexcept { return left_; }
 
 private:

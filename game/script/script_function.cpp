@@ -31,26 +31,41 @@ public:
 
 // The given values, then zeros up to the count. Element by element: the vector's general
 // assignment and resizing cost more than the whole rest of a short run.
-void fill(ExecutionContext::local_values& locals, std::span<const value> given, std::size_t count) {
-    locals.clear();
-    locals.reserve(count);
+[[gnu::always_inline]] inline void fill_empty(ExecutionContext::local_values& locals,
+                                              std::span<const value> given, std::size_t count) {
+    if (count > locals.capacity())
+        locals.reserve(count);
     for (const value& v : given)
         locals.emplace_back(v);
-    while (locals.size() < count)
+    for (std::size_t i = given.size(); i < count; ++i)
         locals.emplace_back();
+}
+
+[[gnu::cold, gnu::noinline]] void log_argument_count() {
+    log_message(4, "Incorrect number of arguments to script.");
+}
+
+void fill(ExecutionContext::local_values& locals, std::span<const value> given, std::size_t count) {
+    locals.clear();
+    fill_empty(locals, given, count);
 }
 
 }  // namespace
 
 value script_function::run(ExecutionContext& context, std::span<const value> arguments) const {
-    if (arguments.size() != static_cast<std::size_t>(parameter_count))
-        log_message(4, "Incorrect number of arguments to script.");
+    if (arguments.size() != static_cast<std::size_t>(parameter_count)) [[unlikely]]
+        log_argument_count();
     const run_nesting nesting;
     script_budget::spend(1);
 
     ExecutionContext::local_values& locals = context.locals;
     const std::span<const value> given =
         arguments.first(std::min(arguments.size(), static_cast<std::size_t>(local_count)));
+    // A fresh context, the common case: nothing to clear, and no locals the arguments can be.
+    if (context.runs_ == 0 && locals.empty()) [[likely]] {
+        fill_empty(locals, given, static_cast<std::size_t>(local_count));
+        return run_body(context);
+    }
     const std::less<const value*> before;
     const bool aliased = before(given.data(), locals.data() + locals.size()) &&
                          before(locals.data(), given.data() + given.size());

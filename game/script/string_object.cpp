@@ -1,5 +1,7 @@
 #include "game/script/string_object.hpp"
 
+#include <typeinfo>
+
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/deserializer.hpp"
@@ -23,10 +25,18 @@ void string_object::serialize(serializer& out) const {
 }
 
 value string_object::add(const value& other) {
-    const auto* rhs = dynamic_cast<const string_object*>(other.object.get());
+    const object* o = other.object.get();
+    // The exact class first: a cast through the class tree costs more than the joining.
+    const auto* rhs = o && typeid(*o) == typeid(string_object)
+                          ? static_cast<const string_object*>(o)
+                          : dynamic_cast<const string_object*>(o);
     if (!rhs)
         throw scripting_error("Addition between string and other not defined");
-    return value(text_ + rhs->text_);
+    std::string joined;
+    joined.reserve(text_.size() + rhs->text_.size());
+    joined += text_;
+    joined += rhs->text_;
+    return value(new string_object(std::move(joined)));
 }
 
 bool string_object::equals(const value& other) const {

@@ -117,6 +117,9 @@ value op_modulo(const value& a, const value& b) {
     return a % b;
 }
 value op_add(const value& a, const value& b) {
+    // As +=, without the copy of the left operand that a + b makes first.
+    if (a.object)
+        return a.object->add(b);
     return a + b;
 }
 value op_subtract(const value& a, const value& b) {

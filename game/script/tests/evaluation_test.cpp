@@ -96,11 +96,22 @@ TEST(ScriptEvaluation, ScriptTable) {
         {"for x in \"ab\": note(x)", "error: ab.length: Cannot call method: length on ab", ""},
         {"l = [1, 2]\nfor x in l: l.append(x * 10)\nreturn l", "[1, 2, 10, 20]", ""},
         {"x = 9\nfor x in []: note(x)\nreturn x", "9", ""},
+        // A list's own methods, with any number of arguments; other names are the list's error.
+        {"l = []\nl.append()\nl.append(1, [2])\nreturn [l.append(3), l.length(), l]",
+         "[0, 3, [1, [2], 3]]", ""},
+        {"return note([1]).size(note(2))", "error: [1].size: Cannot call method: size on [1]",
+         "[1] 2"},
+        {"return [].length(*5)", "error: Scripting error", ""},
+        // Strings join into new strings; the operands stay as they were.
+        {"a = \"ab\"\nb = a + \"c\" + \"\"\nreturn [a, b, a + b, \"\" + \"\"]",
+         "[ab, abc, ababc, ]", ""},
         {"for x in [1, 2]: note(x)\nreturn x", "2", "1 2"},
         // Returns end the function from inside loops and branches.
         {"for x in [1, 2, 3]:\n    note(x)\n    if x == 2:\n        return x * 10\nnote(\"after\")",
          "20", "1 2"},
         {"if []: return 1\nreturn 2", "1", ""},
+        {"x = \"\"\nif x: return 1\nreturn 2", "1", ""},
+        {"x = 0\nif x: note(1)\nelif note(2): note(3)\nreturn x ? 4 : 5", "5", "2 3"},
         {"if 0: return 1\nelif note(0): return 2\nelse:\n    note(3)\n    return 3\nreturn 4", "3",
          "0 3"},
         {"for x in [[1, 2], [3, 4]]:\n    for y in x:\n        if y == 3: return [x, y]\nreturn 0",
@@ -152,9 +163,13 @@ TEST(ScriptEvaluation, StatementValues) {
     } cases[] = {
         {"x = 3", "3"},
         {"x = 3; y = [x]", "[3]"},
+        {"y = [4]\nx = y\nx = x", "[4]"},
         {"if 0: 5", "0"},
         {"if 0: 5\nelse: 6", "6"},
         {"if 1: 5\nelse: 6", "5"},
+        {"x = 0\nif x: 5", "0"},
+        {"x = []\nif x: 5\nelse: 6", "5"},
+        {"x = 0\nif x: 5\nelse: 6", "6"},
         {"for x in [1]: 5", "0"},
         {"1; 2", "2"},
         {"\"s\"", "\"s\""},
@@ -226,9 +241,10 @@ TEST(ScriptEvaluation, SelfCallsGoDirectAndNoSelfActsLikeZero) {
     }
 }
 
-// The faster forms of the binary operators must agree with the generic node on every kind of
-// operand: integers at the edges, strings and lists (which take the operator functions).
-TEST(ScriptEvaluation, FasterBinaryFormsAgreeWithTheGenericOne) {
+// The faster forms of the binary operators, and of the "if" and the call that read them in
+// place, must agree with the generic nodes on every kind of operand: integers at the edges,
+// strings and lists (which take the operator functions).
+TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
     const binary_operator operators[] = {op_add,           op_subtract, op_multiply, op_divide,
                                          op_modulo,        op_less,     op_greater,  op_less_equal,
                                          op_greater_equal, op_equal,    op_not_equal};
@@ -261,6 +277,23 @@ TEST(ScriptEvaluation, FasterBinaryFormsAgreeWithTheGenericOne) {
                         EXPECT_EQ(
                             outcome_of([&] { return value(fast->test(context) ? 1 : 0); }),
                             outcome_of([&] { return value(generic->test(context) ? 1 : 0); }));
+                        const auto generic_if = std::make_shared<const IfStatement>(
+                            fast, std::make_shared<const Literal>(1),
+                            std::make_shared<const Literal>(2));
+                        EXPECT_EQ(
+                            outcome_of([&] { return specialise(generic_if)->evaluate(context); }),
+                            outcome_of([&] { return generic_if->evaluate(context); }));
+                        const auto generic_call = std::make_shared<const FuncCall>(
+                            testing::note_index, argument_list{{fast}, nullptr});
+                        notes.clear();
+                        const std::string generic_outcome =
+                            outcome_of([&] { return generic_call->evaluate(context); });
+                        const std::vector<std::string> generic_notes = notes;
+                        notes.clear();
+                        EXPECT_EQ(
+                            outcome_of([&] { return specialise(generic_call)->evaluate(context); }),
+                            generic_outcome);
+                        EXPECT_EQ(notes, generic_notes);
                     }
                 }
             }
@@ -292,6 +325,16 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         {"x = 1\nreturn x", typeid(MultiStatement), true},
         {"x = 1; x = 2; x = 3; x = 4", typeid(MultiStatement), true},
         {"x = 1; x = 2; x = 3; x = 4; x = 5", typeid(MultiStatement), false},
+        {"if x: return 1", typeid(IfStatement), true},
+        {"if x > 0: return 1", typeid(IfStatement), true},
+        {"if x == y: return 1", typeid(IfStatement), true},
+        {"if x % 2: return 1", typeid(IfStatement), true},
+        {"if x > y + 1: return 1", typeid(IfStatement), false},
+        {"if x and y: return 1", typeid(IfStatement), false},
+        {"x = y", typeid(LocalAssignment), true},
+        {"x = 3", typeid(LocalAssignment), true},
+        {"x = \"s\"", typeid(LocalAssignment), false},
+        {"x = y + 1", typeid(LocalAssignment), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);

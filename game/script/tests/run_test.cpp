@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/script/compile_context.hpp"
+#include "game/script/script_budget.hpp"
 #include "game/script/tests/run_support.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
@@ -118,6 +119,23 @@ TEST(ScriptRun, ReturnsAndErrorsLeaveTheContextReady) {
                     names({"x"}));
     same_context context2(g);
     EXPECT_EQ(describe(g.run(context2, std::vector<value>{2})), "[2, 20, [1, 10, [0, 0, 0]]]");
+}
+
+// A run, a loop step and each byte that "+" joins cost one; the first that cannot be paid fails.
+TEST(ScriptRun, TheBudgetPaysForRunsStepsAndJoinedBytes) {
+    const symbol_table table(false);
+    const script_function f =
+        function_of("s = \"ab\"\nfor x in [1, 2]: s = s + \"c\"\nreturn s", table);
+    std::vector<std::string> notes;
+    {
+        const script_budget budget(1 + 2 + 3 + 4);
+        test_context context(notes);
+        EXPECT_EQ(outcome_of([&] { return f.run(context, {}); }), "\"abcc\"");
+        EXPECT_EQ(budget.left(), 0u);
+    }
+    const script_budget budget(1 + 2 + 3 + 3);
+    test_context context(notes);
+    EXPECT_EQ(outcome_of([&] { return f.run(context, {}); }), "error: Script budget exceeded.");
 }
 
 const char* const countdown = "note(n)\nif n > 0: return again(n - 1) + 1\nreturn 0";
