@@ -70,6 +70,11 @@ void batcher::add(const draw_request& draw, point window_size) {
     const shading shade = shading_of(draw.state, textured);
     batch key;
     key.mode = draw.state.mode;
+    // Every shading keeps the texel's opacity times the alpha, so an opaque texture at full
+    // alpha covers the target whatever its colours.
+    key.blended =
+        !(draw.state.mode == draw_mode::over || draw.state.mode == draw_mode::light_over) ||
+        draw.state.alpha != 255 || (textured && !draw.opaque_texture);
     key.shade = shade;
     if (shade == shading::transformed)
         key.transforms[0] = draw.state.transforms[0];
@@ -77,7 +82,7 @@ void batcher::add(const draw_request& draw, point window_size) {
         key.transforms = draw.state.transforms;
     const bool extends = !batches_.empty() && [&] {
         const batch& last = batches_.back();
-        return last.mode == key.mode && last.shade == key.shade &&
+        return last.mode == key.mode && last.blended == key.blended && last.shade == key.shade &&
                last.transforms == key.transforms && last.data.get() == draw.data &&
                last.clip == draw.clip;
     }();

@@ -2,7 +2,8 @@
 
 // The pending draws of the OpenGL 3 driver: GL vertices in one array, and the runs of them that
 // one glDrawArrays each will draw. A draw extends the last run when everything that decides the
-// GL state is equal: the pixel data, the draw mode, the clip and the shading, with the colour
+// GL state is equal: the pixel data, the draw mode and whether it blends, the clip and the
+// shading, with the colour
 // transforms only where the shading sends them as uniforms. Colour and alpha that are a plain
 // multiply travel in the vertices instead, and the orientation flags are already in the
 // texture positions, so a frame of sprites from one atlas draws as one run whatever their tints
@@ -45,6 +46,8 @@ shading shading_of(const render_state& state, bool textured);
 
 struct batch {
     draw_mode mode = draw_mode::over;
+    // Off where blending would give the source itself: an opaque draw over what is there.
+    bool blended = true;
     shading shade = shading::vertex_color;
     // What the uniforms carry: transform 0 when transformed, both when lit, else identities.
     std::array<color_transform, 2> transforms{};
@@ -62,6 +65,7 @@ struct draw_request {
     const std::uint16_t* indices = nullptr;
     bitmap_data* data = nullptr;
     point texture_size;
+    bool opaque_texture = false;  // no texel lets anything through
     render_state state;
     std::optional<rect<int>> clip;
 };

@@ -68,7 +68,7 @@ opengl3_display_impl::opengl3_display_impl(const display_settings& settings,
         margins_ = settings_.margins != rect<int>{};
         glViewport(0, 0, settings_.window_size.x, settings_.window_size.y);
         glGenBuffers(GLsizei{ring_size}, buffers_.data());
-        glEnable(GL_BLEND);
+        cache_.enable_blending(true);
         log_opengl_errors_and_throw("OpenGL 3 display set-up:");
     } catch (...) {
         release_gl();
@@ -174,10 +174,14 @@ std::unique_ptr<native_bitmap> opengl3_display_impl::create_native_bitmap(const 
     made->size = b.size();
     const std::size_t width = std::size_t(std::max(made->size.x, 0));
     std::vector<std::uint32_t> pixels(width * std::size_t(std::max(made->size.y, 0)));
+    std::uint32_t transparency = 0;
     for (std::int32_t y = 0; y < made->size.y; ++y) {
         const std::uint32_t* row = b.row(y);
         std::copy(row, row + width, pixels.begin() + std::ptrdiff_t(y * width));
+        for (const std::uint32_t* p = row; p != row + width; ++p)
+            transparency |= *p;
     }
+    made->opaque = transparency >> 24 == 0;
     glPixelStorei(GL_UNPACK_ROW_LENGTH, made->size.x);
     log_opengl_errors_and_throw("glPixelStorei");
     // Read from the most significant byte down, each 0xAARRGGBB gives the channels
@@ -209,6 +213,7 @@ void opengl3_display_impl::queue(const fixed_vertex* vertices, std::size_t index
     if (auto* texture = static_cast<opengl3_bitmap*>(source)) {
         draw.data = texture->data();
         draw.texture_size = texture->size;
+        draw.opaque_texture = texture->opaque;
     }
     draw.state = state;
     draw.clip = clip;
@@ -306,8 +311,11 @@ void opengl3_display_impl::draw_batch(const batch& b) {
         bind_light_target();
     else
         bind_window_target();
-    const blend_setting blend = blend_of(b.mode);
-    cache_.blend(blend.source, blend.destination, blend.equation);
+    cache_.enable_blending(b.blended);
+    if (b.blended) {
+        const blend_setting blend = blend_of(b.mode);
+        cache_.blend(blend.source, blend.destination, blend.equation);
+    }
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first_vertex),
                  static_cast<GLsizei>(b.vertex_count));
     ++draw_calls_;

@@ -107,7 +107,8 @@ public:
     ~opengl3_bitmap() override;
 
     unsigned texture = 0;
-    point size;  // what texel positions are divided by
+    point size;           // what texel positions are divided by
+    bool opaque = false;  // every pixel's transparency 0
 
 private:
     binding_cache& cache_;

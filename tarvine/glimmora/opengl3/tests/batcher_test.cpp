@@ -67,6 +67,7 @@ TEST(Opengl3Batcher, OnlyTextureModeClipAndUniformShadingSplit) {
         {"a negative weight",
          [&](draw_request& d) { d.state.set_color_transform(with_entry({}, 10, -1)); }, 2},
         {"other data", [&](draw_request& d) { d.data = &b.data(); }, 2},
+        {"an opaque texture", [](draw_request& d) { d.opaque_texture = true; }, 2},
         {"a clip",
          [](draw_request& d) {
              d.clip = rect<int>{0, 0, 10, 10};
@@ -126,6 +127,41 @@ TEST(Opengl3Batcher, UniformShadingsMergeOnlyWithEqualTransforms) {
     fills.add(quad_of(nullptr), window);
     ASSERT_EQ(fills.batches().size(), 1u);
     EXPECT_EQ(fills.batches()[0].shade, shading::vertex_color);
+}
+
+TEST(Opengl3Batcher, OnlyOpaqueDrawsOverTheTargetSkipBlending) {
+    bitmap a(64, 32);
+    struct blending {
+        std::string what;
+        bool textured;
+        bool opaque_texture;
+        draw_mode mode;
+        std::uint8_t alpha;
+        bool blended;
+    };
+    const std::vector<blending> cases{
+        {"opaque texture over", true, true, draw_mode::over, 255, false},
+        {"opaque texture into the light plane", true, true, draw_mode::light_over, 255, false},
+        {"opaque texture faded", true, true, draw_mode::over, 254, true},
+        {"opaque texture added", true, true, draw_mode::add, 255, true},
+        {"opaque texture at the light maximum", true, true, draw_mode::light_maximum, 255, true},
+        {"texture with transparent texels", true, false, draw_mode::over, 255, true},
+        {"fill over", false, false, draw_mode::over, 255, false},
+        {"fill faded", false, false, draw_mode::over, 128, true},
+    };
+    for (const blending& c : cases) {
+        render_state s;
+        s.mode = c.mode;
+        s.alpha = c.alpha;
+        // Shading makes no difference: every shader keeps the texel's opacity.
+        s.transforms[1] = make_color_transform(0x808080, 0, 0x101010);
+        draw_request d = quad_of(c.textured ? &a.data() : nullptr, s);
+        d.opaque_texture = c.opaque_texture;
+        batcher q;
+        q.add(d, window);
+        ASSERT_EQ(q.batches().size(), 1u) << c.what;
+        EXPECT_EQ(q.batches()[0].blended, c.blended) << c.what;
+    }
 }
 
 TEST(Opengl3Batcher, VerticesCarryTheColourPremultipliedByAlpha) {

@@ -201,6 +201,7 @@ TEST_F(Opengl3Display, TheBindingCacheEqualsTheContextAfterEveryKindOfDraw) {
         EXPECT_EQ(c.destination_factor(), unsigned(gl_integer(GL_BLEND_DST_RGB))) << when;
         EXPECT_EQ(c.equation(), unsigned(gl_integer(GL_BLEND_EQUATION_RGB))) << when;
         EXPECT_EQ(c.scissor_enabled(), glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE) << when;
+        EXPECT_EQ(c.blending_enabled(), glIsEnabled(GL_BLEND) == GL_TRUE) << when;
         const int active = gl_integer(GL_ACTIVE_TEXTURE);
         for (int unit = 0; unit < binding_cache::unit_count; ++unit) {
             glActiveTexture(GL_TEXTURE0 + unit);
