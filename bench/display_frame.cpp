@@ -143,8 +143,10 @@ public:
                 continue;
             }
             SDL_Texture* t = textures_[std::size_t(d.image)];
-            SDL_SetTextureBlendMode(t,
-                                    d.mode == blend::add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+            // Opaque tiles are copied, as an SDL program would draw them.
+            SDL_SetTextureBlendMode(t, d.mode == blend::none  ? SDL_BLENDMODE_NONE
+                                       : d.mode == blend::add ? SDL_BLENDMODE_ADD
+                                                              : SDL_BLENDMODE_BLEND);
             SDL_SetTextureColorMod(t, r, g, b);
             SDL_SetTextureAlphaMod(t, d.alpha);
             const SDL_Rect source{d.source.x0, d.source.y0, d.source.x1 - d.source.x0,
