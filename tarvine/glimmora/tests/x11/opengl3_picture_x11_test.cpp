@@ -252,8 +252,9 @@ TEST_F(Opengl3Picture, TintedMirroredSpritesOfOneTextureDrawInOneCall) {
             const auto* gl = dynamic_cast<const opengl3_driver::opengl3_display_impl*>(d.driver());
             const std::uint64_t before = gl ? gl->draw_calls() : 0;
             pictures.push_back(d.read_pixels());
-            if (gl)
+            if (gl) {
                 EXPECT_EQ(gl->draw_calls() - before, c.draw_calls) << c.name;
+            }
         }
         expect_same_picture("sprites-" + c.name, pictures[0], pictures[1]);
     }
