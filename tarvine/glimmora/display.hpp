@@ -55,6 +55,8 @@ public:
     // The open driver's calibrated settings, naming the driver opened. std::logic_error when
     // closed.
     const display_settings& settings() const;
+    // The open driver, or null: for tests and benchmarks that read a driver's own counters.
+    const display_impl* driver() const { return impl_.get(); }
 
     // When open: the canvas becomes the size (the window follows).
     void resize(point canvas_size);

@@ -48,9 +48,9 @@ opengl_window init_opengl(const display_settings& settings) {
     sdl::gl_set_attribute(sdl::gl_attribute::blue_size, 8);
     sdl::gl_set_attribute(sdl::gl_attribute::alpha_size, 8);
     sdl::gl_set_attribute(sdl::gl_attribute::doublebuffer, 1);
-    // Unused; asked for because an earlier build saw Mesa's software rasteriser under X read
-    // back shifted colour channels from a visual without one.
-    sdl::gl_set_attribute(sdl::gl_attribute::depth_size, 16);
+    // Nothing tests depth, and with a depth buffer Mesa's software rasteriser leaves its fast
+    // path for unblended copies.
+    sdl::gl_set_attribute(sdl::gl_attribute::depth_size, 0);
     sdl::gl_set_attribute(sdl::gl_attribute::accelerated_visual, 1);
 
     opengl_window made;

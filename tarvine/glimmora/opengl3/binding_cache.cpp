@@ -54,6 +54,16 @@ void binding_cache::blend(unsigned source_factor, unsigned destination_factor, u
     }
 }
 
+void binding_cache::enable_blending(bool on) {
+    if (blending_on_ == on)
+        return;
+    if (on)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+    blending_on_ = on;
+}
+
 void binding_cache::scissor(const std::optional<rect<int>>& clip, int window_height) {
     if (!clip) {
         if (scissor_on_) {

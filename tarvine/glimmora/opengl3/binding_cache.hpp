@@ -1,9 +1,9 @@
 #pragma once
 
 // The GL binding state the OpenGL 3 driver touches, kept beside GL's own so that redundant calls
-// are skipped: the program, the frame buffer, the texture of each unit, the blend factors and
-// equation and the scissor. Every change of these goes through here, so the cache always equals
-// the context's state. Main thread only, with the driver's context current.
+// are skipped: the program, the frame buffer, the texture of each unit, whether blending is on,
+// the blend factors and equation and the scissor. Every change of these goes through here, so the
+// cache always equals the context's state. Main thread only, with the driver's context current.
 
 #include <array>
 #include <optional>
@@ -27,6 +27,7 @@ public:
     // True when the frame buffer was not bound and now is.
     bool bind_framebuffer(unsigned framebuffer);
     void blend(unsigned source_factor, unsigned destination_factor, unsigned equation);
+    void enable_blending(bool on);
     // The clip rectangle (window pixels, y down) becomes the scissor box of a window of that
     // height; none turns the test off. An inverted rectangle clips everything away.
     void scissor(const std::optional<rect<int>>& clip, int window_height);
@@ -35,6 +36,7 @@ public:
     unsigned framebuffer() const { return framebuffer_; }
     unsigned texture(int unit) const { return textures_[unit]; }
     bool scissor_enabled() const { return scissor_on_; }
+    bool blending_enabled() const { return blending_on_; }
     unsigned source_factor() const { return source_factor_; }
     unsigned destination_factor() const { return destination_factor_; }
     unsigned equation() const { return equation_; }
@@ -50,6 +52,7 @@ private:
     unsigned source_factor_ = 1;
     unsigned destination_factor_ = 0;
     unsigned equation_ = 0x8006;
+    bool blending_on_ = false;
     bool scissor_on_ = false;
     rect<int> scissor_box_{};  // as glScissor takes it: x, y, width, height
 };

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -20,9 +21,8 @@ namespace {
 
 constexpr std::uint16_t quad_indices[6] = {0, 1, 2, 0, 2, 3};
 
-bool is_light_mode(draw_mode mode) {
-    return mode >= draw_mode::light_add && mode <= draw_mode::light_over;
-}
+// Position, texture position and colour (gl_vertex).
+constexpr GLuint vertex_attributes = 3;
 
 struct blend_setting {
     GLenum source, destination, equation;
@@ -68,7 +68,7 @@ opengl3_display_impl::opengl3_display_impl(const display_settings& settings,
         margins_ = settings_.margins != rect<int>{};
         glViewport(0, 0, settings_.window_size.x, settings_.window_size.y);
         glGenBuffers(GLsizei{ring_size}, buffers_.data());
-        glEnable(GL_BLEND);
+        cache_.enable_blending(true);
         log_opengl_errors_and_throw("OpenGL 3 display set-up:");
     } catch (...) {
         release_gl();
@@ -104,7 +104,7 @@ void opengl3_display_impl::release_gl() {
 
 void opengl3_display_impl::build_programs(const shader_sources& sources) {
     vertex_shader_ = std::make_shared<shader>(GL_VERTEX_SHADER, sources.vertex);
-    // All four now, so that a driver that cannot build one fails to open and the display
+    // Every variant now, so that a driver that cannot build one fails to open and the display
     // falls back, instead of failing in the middle of a frame.
     for (int v = 0; v < variant_count; ++v) {
         fragment_shaders_[v] = std::make_shared<shader>(GL_FRAGMENT_SHADER, sources.fragments[v]);
@@ -164,18 +164,24 @@ std::unique_ptr<native_bitmap> opengl3_display_impl::create_native_bitmap(const 
     cache_.bind_texture(0, made->texture);
     const bool mipmap = b.mipmap() && GLEW_VERSION_3_1;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    // The picture is drawn at whole pixel scales, where nearest sampling is exact and costs the
+    // rasteriser least.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+                    mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     log_opengl_errors_and_throw("glTexParameteri");
     made->size = b.size();
     const std::size_t width = std::size_t(std::max(made->size.x, 0));
     std::vector<std::uint32_t> pixels(width * std::size_t(std::max(made->size.y, 0)));
+    std::uint32_t transparency = 0;
     for (std::int32_t y = 0; y < made->size.y; ++y) {
         const std::uint32_t* row = b.row(y);
         std::copy(row, row + width, pixels.begin() + std::ptrdiff_t(y * width));
+        for (const std::uint32_t* p = row; p != row + width; ++p)
+            transparency |= *p;
     }
+    made->opaque = transparency >> 24 == 0;
     glPixelStorei(GL_UNPACK_ROW_LENGTH, made->size.x);
     log_opengl_errors_and_throw("glPixelStorei");
     // Read from the most significant byte down, each 0xAARRGGBB gives the channels
@@ -207,6 +213,7 @@ void opengl3_display_impl::queue(const fixed_vertex* vertices, std::size_t index
     if (auto* texture = static_cast<opengl3_bitmap*>(source)) {
         draw.data = texture->data();
         draw.texture_size = texture->size;
+        draw.opaque_texture = texture->opaque;
     }
     draw.state = state;
     draw.clip = clip;
@@ -247,23 +254,26 @@ void opengl3_display_impl::flush() {
     ring_index_ = (ring_index_ + 1) % ring_size;
     try {
         glBindBuffer(GL_ARRAY_BUFFER, buffers_[slot]);
-        const std::vector<float>& floats = batcher_.vertices();
-        const auto bytes = static_cast<GLsizeiptr>(floats.size() * sizeof(float));
+        const std::vector<gl_vertex>& vertices = batcher_.vertices();
+        const auto bytes = static_cast<GLsizeiptr>(vertices.size() * sizeof(gl_vertex));
         // A buffer only grows: re-specifying it each time would cost a fresh allocation.
-        if (buffer_floats_[slot] < floats.size()) {
-            glBufferData(GL_ARRAY_BUFFER, bytes, floats.data(), GL_STREAM_DRAW);
+        if (buffer_vertices_[slot] < vertices.size()) {
+            glBufferData(GL_ARRAY_BUFFER, bytes, vertices.data(), GL_STREAM_DRAW);
             log_opengl_errors_and_throw("glBufferData (vertices):");
-            buffer_floats_[slot] = floats.size();
+            buffer_vertices_[slot] = vertices.size();
         } else {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, floats.data());
+            glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices.data());
             log_opengl_errors_and_throw("glBufferSubData (vertices):");
         }
-        constexpr GLsizei stride = floats_per_vertex * sizeof(float);
-        glEnableVertexAttribArray(0);
-        glEnableVertexAttribArray(1);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
+        constexpr GLsizei stride = sizeof(gl_vertex);
+        for (GLuint attribute = 0; attribute < vertex_attributes; ++attribute)
+            glEnableVertexAttribArray(attribute);
+        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride,
+                              reinterpret_cast<const void*>(offsetof(gl_vertex, x)));
         glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride,
-                              reinterpret_cast<const void*>(2 * sizeof(float)));
+                              reinterpret_cast<const void*>(offsetof(gl_vertex, s)));
+        glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
+                              reinterpret_cast<const void*>(offsetof(gl_vertex, color)));
         for (const batch& b : batcher_.batches()) {
             cache_.scissor(b.clip, settings_.window_size.y);
             draw_batch(b);
@@ -280,8 +290,8 @@ void opengl3_display_impl::flush() {
 void opengl3_display_impl::end_flush() {
     batcher_.clear();
     cache_.scissor(std::nullopt, 0);
-    glDisableVertexAttribArray(0);
-    glDisableVertexAttribArray(1);
+    for (GLuint attribute = 0; attribute < vertex_attributes; ++attribute)
+        glDisableVertexAttribArray(attribute);
 }
 
 void opengl3_display_impl::draw_batch(const batch& b) {
@@ -294,18 +304,18 @@ void opengl3_display_impl::draw_batch(const batch& b) {
             return;
         texture = static_cast<const opengl3_bitmap*>(native)->texture;
     }
-    const render_state& state = b.state;
-    const bool light = is_light_mode(state.mode);
-    const bool lit = !light && state.transforms[0] != state.transforms[1];
-    programs_[variant_of(texture != 0, lit)]->apply_state(
-        cache_, state, lit, texture, light_texture_, static_cast<float>(light_size_.x),
+    programs_[std::size_t(variant_of(texture != 0, b.shade))]->apply_state(
+        cache_, b.shade, b.transforms, texture, light_texture_, static_cast<float>(light_size_.x),
         static_cast<float>(light_size_.y));
-    if (light)
+    if (is_light_mode(b.mode))
         bind_light_target();
     else
         bind_window_target();
-    const blend_setting blend = blend_of(state.mode);
-    cache_.blend(blend.source, blend.destination, blend.equation);
+    cache_.enable_blending(b.blended);
+    if (b.blended) {
+        const blend_setting blend = blend_of(b.mode);
+        cache_.blend(blend.source, blend.destination, blend.equation);
+    }
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.first_vertex),
                  static_cast<GLsizei>(b.vertex_count));
     ++draw_calls_;
@@ -355,6 +365,14 @@ bitmap opengl3_display_impl::read_pixels() {
                          image.elements.begin() + std::ptrdiff_t(y + 1) * width,
                          image.elements.begin() + std::ptrdiff_t(height - 1 - y) * width);
     return bitmap(image);
+}
+
+std::uint64_t opengl3_display_impl::uniform_calls() const {
+    std::uint64_t calls = 0;
+    for (const auto& program : programs_)
+        if (program)
+            calls += program->uniform_calls();
+    return calls;
 }
 
 std::unique_ptr<display_impl> create_opengl3_display(const display_settings& settings) {

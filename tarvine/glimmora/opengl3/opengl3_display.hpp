@@ -60,9 +60,11 @@ public:
     // scissor test and the vertex attributes off and raises glimmora::exception.
     void flush();
 
-    // For tests: the queue, the glDrawArrays calls made so far and the binding cache.
+    // For tests and benchmarks: the queue, the glDrawArrays and glUniform calls made so far and
+    // the binding cache.
     const batcher& pending() const { return batcher_; }
     std::uint64_t draw_calls() const { return draw_calls_; }
+    std::uint64_t uniform_calls() const;
     const binding_cache& bindings() const { return cache_; }
 
 private:
@@ -89,7 +91,7 @@ private:
     unsigned light_framebuffer_ = 0;
     point light_size_;
     std::array<unsigned, ring_size> buffers_{};
-    std::array<std::size_t, ring_size> buffer_floats_{};  // given to each buffer's glBufferData
+    std::array<std::size_t, ring_size> buffer_vertices_{};  // given to each buffer's glBufferData
     std::size_t ring_index_ = 0;
     batcher batcher_;
     bool bad_mesh_logged_ = false;
@@ -105,7 +107,8 @@ public:
     ~opengl3_bitmap() override;
 
     unsigned texture = 0;
-    point size;  // what texel positions are divided by
+    point size;           // what texel positions are divided by
+    bool opaque = false;  // every pixel's transparency 0
 
 private:
     binding_cache& cache_;

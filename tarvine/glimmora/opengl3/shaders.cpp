@@ -9,7 +9,6 @@
 #include "tarvine/core/log.hpp"
 #include "tarvine/glimmora/exception.hpp"
 #include "tarvine/glimmora/opengl3/binding_cache.hpp"
-#include "tarvine/glimmora/render_state.hpp"
 
 namespace tarvine::glimmora::opengl3_driver {
 
@@ -20,11 +19,14 @@ constexpr GLsizei info_log_size = 1024;
 const char* const vertex_text =
     "attribute vec2 a_position;\n"
     "attribute vec2 a_tex_coords;\n"
+    "attribute vec4 a_color;\n"
     "varying vec2 v_tex_coords;\n"
+    "varying vec4 v_color;\n"
     "void main() {\n"
     // The batcher's y grows downwards like the window's rows; clip space grows upwards.
     "    gl_Position = vec4(a_position.x, -a_position.y, 0.0, 1.0);\n"
     "    v_tex_coords = a_tex_coords;\n"
+    "    v_color = a_color;\n"
     "}\n";
 
 // Whether the shader compiled or the program linked, its info log logged: at information level
@@ -43,7 +45,9 @@ bool built(GLuint name, GLenum status, PFNGLGETSHADERIVPROC get_status,
 
 }  // namespace
 
-std::string fragment_shader_text(bool textured, bool lit) {
+std::string fragment_shader_text(bool textured, shading shade) {
+    const bool lit = shade == shading::lit;
+    const bool transformed = textured && shade != shading::vertex_color;
     // No precision line: GLSL 1.20 compilers may reject it as a reserved word.
     std::string text = "#version 120\n";
     auto uniform = [&](const char* declaration) {
@@ -51,26 +55,25 @@ std::string fragment_shader_text(bool textured, bool lit) {
         text += declaration;
         text += ";\n";
     };
-    uniform("float u_alpha");
-    if (textured) {
+    if (transformed) {
         uniform("mat3 u_colors0");
         uniform("vec3 u_color0");
         if (lit) {
             uniform("mat3 u_colors1");
             uniform("vec3 u_color1");
-            uniform("sampler2D u_light_map");
-            uniform("vec2 u_inv_screen_dim");
         }
-        uniform("sampler2D u_texture");
-    } else {
+    } else if (lit) {
         uniform("vec3 u_color0");
-        if (lit) {
-            uniform("vec3 u_color1");
-            uniform("sampler2D u_light_map");
-            uniform("vec2 u_inv_screen_dim");
-        }
+        uniform("vec3 u_color1");
     }
+    if (lit) {
+        uniform("sampler2D u_light_map");
+        uniform("vec2 u_inv_screen_dim");
+    }
+    if (textured)
+        uniform("sampler2D u_texture");
     text += "varying vec2 v_tex_coords;\n";
+    text += "varying vec4 v_color;\n";
     text += "void main() {\n";
     if (lit)
         text += "    vec3 l = texture2D(u_light_map, gl_FragCoord.xy * u_inv_screen_dim).rgb;\n";
@@ -79,6 +82,8 @@ std::string fragment_shader_text(bool textured, bool lit) {
         // red, green, blue. The colours are premultiplied by opacity, and so is every offset.
         text += "    vec4 s = texture2D(u_texture, v_tex_coords).yzwx;\n";
         text += "    s.a = 1.0 - s.a;\n";
+    }
+    if (transformed) {
         // Each transformed colour stays within 0 .. opacity before the two are mixed, as the
         // software driver keeps it, so that both draw one picture.
         text += "    vec3 c = clamp(u_colors0 * s.rgb + u_color0 * s.a, 0.0, s.a);\n";
@@ -87,12 +92,15 @@ std::string fragment_shader_text(bool textured, bool lit) {
                 "    c = clamp(u_colors1 * s.rgb + u_color1 * s.a, 0.0, s.a) * l + "
                 "c * (vec3(1.0) - l);\n";
         text += "    vec4 f = vec4(c, s.a);\n";
+    } else if (textured) {
+        text += "    vec4 f = s;\n";
     } else if (lit) {
         text += "    vec4 f = vec4(u_color1 * l + u_color0 * (vec3(1.0) - l), 1.0);\n";
     } else {
-        text += "    vec4 f = vec4(u_color0, 1.0);\n";
+        text += "    vec4 f = vec4(1.0);\n";
     }
-    text += "    gl_FragColor = u_alpha * f;\n";
+    // The vertex colour holds the draw's alpha, and its plain multiply when it has no uniforms.
+    text += "    gl_FragColor = v_color * f;\n";
     text += "}\n";
     return text;
 }
@@ -101,8 +109,9 @@ const shader_sources& default_shader_sources() {
     static const shader_sources sources = [] {
         shader_sources s;
         s.vertex = vertex_text;
-        for (int v = 0; v < variant_count; ++v)
-            s.fragments[v] = fragment_shader_text((v & 1) != 0, (v & 2) != 0);
+        for (const variant_key& v : variant_keys)
+            s.fragments[std::size_t(variant_of(v.textured, v.shade))] =
+                fragment_shader_text(v.textured, v.shade);
         return s;
     }();
     return sources;
@@ -130,6 +139,7 @@ shader_program::shader_program(std::shared_ptr<shader> vertex, std::shared_ptr<s
     name_ = glCreateProgram();
     glBindAttribLocation(name_, 0, "a_position");
     glBindAttribLocation(name_, 1, "a_tex_coords");
+    glBindAttribLocation(name_, 2, "a_color");
     glAttachShader(name_, vertex_->name());
     glAttachShader(name_, fragment_->name());
     glLinkProgram(name_);
@@ -144,7 +154,6 @@ shader_program::shader_program(std::shared_ptr<shader> vertex, std::shared_ptr<s
     transforms_[1].offset_location = glGetUniformLocation(name_, "u_color1");
     texture_location_ = glGetUniformLocation(name_, "u_texture");
     light_map_location_ = glGetUniformLocation(name_, "u_light_map");
-    alpha_location_ = glGetUniformLocation(name_, "u_alpha");
     inverse_size_location_ = glGetUniformLocation(name_, "u_inv_screen_dim");
 }
 
@@ -172,6 +181,7 @@ void shader_program::send_transform(transform_slot& slot, const color_transform&
                                static_cast<GLfloat>(e[11] / 255.0)};
     glUniformMatrix3fv(slot.matrix_location, 1, GL_FALSE, m);
     glUniform3fv(slot.offset_location, 1, offset);
+    uniform_calls_ += 2;
     slot.last = t;
 }
 
@@ -183,6 +193,7 @@ void shader_program::send_color(transform_slot& slot, const color_transform& t) 
     if (slot.last_color == color)
         return;
     glUniform3fv(slot.offset_location, 1, color.data());
+    ++uniform_calls_;
     slot.last_color = color;
 }
 
@@ -190,40 +201,36 @@ void shader_program::send(int location, int& last, int value) {
     if (last == value)
         return;
     glUniform1i(location, value);
+    ++uniform_calls_;
     last = value;
 }
 
-void shader_program::send(int location, float& last, float value) {
-    if (last == value)
-        return;
-    glUniform1f(location, value);
-    last = value;
-}
-
-void shader_program::apply_state(binding_cache& cache, const render_state& state, bool lit,
-                                 unsigned texture, unsigned light_map, float light_map_width,
+void shader_program::apply_state(binding_cache& cache, shading shade,
+                                 const std::array<color_transform, 2>& transforms, unsigned texture,
+                                 unsigned light_map, float light_map_width,
                                  float light_map_height) {
     cache.use_program(name_);
-    const int transforms = lit ? 2 : 1;
+    const bool lit = shade == shading::lit;
+    const int sent = lit ? 2 : shade == shading::transformed ? 1 : 0;
     if (texture != 0) {
-        for (int i = 0; i < transforms; ++i)
-            send_transform(transforms_[i], state.transforms[i]);
+        for (int i = 0; i < sent; ++i)
+            send_transform(transforms_[i], transforms[i]);
         cache.bind_texture(0, texture);
         send(texture_location_, texture_unit_, 0);
     } else {
-        for (int i = 0; i < transforms; ++i)
-            send_color(transforms_[i], state.transforms[i]);
+        for (int i = 0; i < sent; ++i)
+            send_color(transforms_[i], transforms[i]);
     }
     if (lit) {
         const std::array<float, 2> inverse{1.0f / light_map_width, 1.0f / light_map_height};
         if (inverse_size_ != inverse) {
             glUniform2fv(inverse_size_location_, 1, inverse.data());
+            ++uniform_calls_;
             inverse_size_ = inverse;
         }
         cache.bind_texture(1, light_map);
         send(light_map_location_, light_map_unit_, 1);
     }
-    send(alpha_location_, alpha_, static_cast<float>(state.alpha / 255.0));
 }
 
 }  // namespace tarvine::glimmora::opengl3_driver

@@ -1,10 +1,13 @@
 #pragma once
 
-// The GLSL programs of the OpenGL 3 driver: one vertex shader shared by four fragment variants,
-// chosen per batch by whether the draw has a bitmap (textured) and whether it mixes its two
-// colour transforms by the light map (lit); variant = 2 * lit + textured. A program caches the
-// uniform values it sent last, so a run of batches with one state sends none. Main thread only,
-// with the driver's context current.
+// The GLSL programs of the OpenGL 3 driver: one vertex shader shared by five fragment variants,
+// chosen per batch by whether the draw has a bitmap (textured) and how it is shaded. Most draws
+// multiply the texel by the colour their vertices carry, which holds their alpha and any plain
+// multiply of their colour transform; a textured draw whose transform has offsets, cross terms
+// or weights above one sends it as uniforms (transformed), and a draw that mixes its two
+// transforms by the light map sends both (lit). A program caches the uniform values it sent
+// last, so a run of batches with one state sends none. Main thread only, with the driver's
+// context current.
 
 #include <array>
 #include <cstdint>
@@ -13,19 +16,30 @@
 
 #include "tarvine/glimmora/color_transform.hpp"
 
-namespace tarvine::glimmora {
-struct render_state;
-}
-
 namespace tarvine::glimmora::opengl3_driver {
 
 class binding_cache;
 
-constexpr int variant_count = 4;
+enum class shading : std::uint8_t { vertex_color, transformed, lit };
 
-constexpr int variant_of(bool textured, bool lit) {
-    return 2 * int{lit} + int{textured};
+constexpr int variant_count = 5;
+
+// 2 * lit + textured, then the transformed textured variant. An untextured draw is never
+// transformed: its colour is white under its transform, worked out before it is queued.
+constexpr int variant_of(bool textured, shading shade) {
+    return shade == shading::transformed ? 4 : 2 * int{shade == shading::lit} + int{textured};
 }
+
+struct variant_key {
+    bool textured;
+    shading shade;
+};
+
+constexpr std::array<variant_key, variant_count> variant_keys{{{false, shading::vertex_color},
+                                                               {true, shading::vertex_color},
+                                                               {false, shading::lit},
+                                                               {true, shading::lit},
+                                                               {true, shading::transformed}}};
 
 // The texts a driver compiles; tests replace one to see a failure handled.
 struct shader_sources {
@@ -34,9 +48,9 @@ struct shader_sources {
 };
 
 // The vertex shader (no version line: attributes and varyings in the compiler's default GLSL)
-// and the four fragment variants ("#version 120").
+// and the fragment variants ("#version 120").
 const shader_sources& default_shader_sources();
-std::string fragment_shader_text(bool textured, bool lit);
+std::string fragment_shader_text(bool textured, shading shade);
 
 // One GL shader object, deleted with it.
 class shader {
@@ -59,9 +73,9 @@ private:
 // linked program, so a first value of zero is not sent either.
 class shader_program {
 public:
-    // Binds a_position to attribute 0 and a_tex_coords to 1 and links; logs "Linked shader
-    // program: %s" at information level, or "Failed to link shader program: %s" at error level
-    // and raises glimmora::exception.
+    // Binds a_position to attribute 0, a_tex_coords to 1 and a_color to 2 and links; logs "Linked
+    // shader program: %s" at information level, or "Failed to link shader program: %s" at error
+    // level and raises glimmora::exception.
     shader_program(std::shared_ptr<shader> vertex, std::shared_ptr<shader> fragment);
     shader_program(const shader_program&) = delete;
     shader_program& operator=(const shader_program&) = delete;
@@ -69,12 +83,16 @@ public:
 
     unsigned name() const { return name_; }
 
-    // Makes the program current and sends what the state asks of it: the transforms as matrix
-    // and offset (textured) or as the colour of white under them (untextured), transform 1
-    // only when lit; the light map on unit 1 with the inverse of its size when lit; the alpha.
+    // Makes the program current and sends what the shading asks of it: transform 0 when
+    // transformed, both when lit, as matrix and offset (textured) or as the colour of white
+    // under them (untextured); the light map on unit 1 with the inverse of its size when lit.
     // A textured draw binds `texture` on unit 0.
-    void apply_state(binding_cache& cache, const render_state& state, bool lit, unsigned texture,
+    void apply_state(binding_cache& cache, shading shade,
+                     const std::array<color_transform, 2>& transforms, unsigned texture,
                      unsigned light_map, float light_map_width, float light_map_height);
+
+    // The glUniform calls made so far.
+    std::uint64_t uniform_calls() const { return uniform_calls_; }
 
 private:
     struct transform_slot {
@@ -88,7 +106,6 @@ private:
     void send_transform(transform_slot& slot, const color_transform& t);
     void send_color(transform_slot& slot, const color_transform& t);
     void send(int location, int& last, int value);
-    void send(int location, float& last, float value);
 
     unsigned name_ = 0;
     std::shared_ptr<shader> vertex_;
@@ -98,10 +115,9 @@ private:
     int texture_unit_ = 0;
     int light_map_location_ = -1;
     int light_map_unit_ = 0;
-    int alpha_location_ = -1;
-    float alpha_ = 0;
     int inverse_size_location_ = -1;
     std::array<float, 2> inverse_size_{};
+    std::uint64_t uniform_calls_ = 0;
 };
 
 }  // namespace tarvine::glimmora::opengl3_driver

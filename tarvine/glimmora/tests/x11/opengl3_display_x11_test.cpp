@@ -72,8 +72,8 @@ TEST_F(Opengl3Display, OpeningBuildsEveryShaderVariantOnce) {
     display d(settings_of(64, 48));
     EXPECT_EQ(d.settings().driver, "opengl3");
     const std::vector<std::string> texts = capture_.texts();
-    EXPECT_EQ(count_starting(texts, "Compiled shader: "), 5u);
-    EXPECT_EQ(count_starting(texts, "Linked shader program: "), 4u);
+    EXPECT_EQ(count_starting(texts, "Compiled shader: "), 1u + variant_count);
+    EXPECT_EQ(count_starting(texts, "Linked shader program: "), std::size_t{variant_count});
     capture_.clear();
     d.fill(0xff0000);
     d.present();
@@ -83,7 +83,7 @@ TEST_F(Opengl3Display, OpeningBuildsEveryShaderVariantOnce) {
 std::unique_ptr<display_impl> make_with_rejected_precision(const display_settings& s) {
     shader_sources sources = default_shader_sources();
     // What GLSL 1.20 compilers may refuse: a precision line.
-    std::string& text = sources.fragments[variant_of(true, true)];
+    std::string& text = sources.fragments[variant_of(true, shading::lit)];
     text.insert(text.find('\n') + 1, "precision mediump float;\n");
     return std::make_unique<opengl3_display_impl>(s, sources);
 }
@@ -149,9 +149,10 @@ TEST_F(Opengl3Display, EqualQuadsShareOneDrawCall) {
     d.impl.flush();
     EXPECT_EQ(d.impl.draw_calls() - start, 1u);
     d.draw(b, {0, 0, 2, 2}, {0, 0, 2, 2});
+    // The mirror is in the texture positions, not in the GL state.
     d.draw(b, {4, 0, 6, 2}, {0, 0, 2, 2}, mirrored);
     d.impl.flush();
-    EXPECT_EQ(d.impl.draw_calls() - start, 3u);
+    EXPECT_EQ(d.impl.draw_calls() - start, 2u);
     const bitmap pixels = d.impl.read_pixels();
     EXPECT_EQ(pixels.pixel({4, 0}), 0x00ff00u);
     EXPECT_EQ(pixels.pixel({5, 0}), 0xff0000u);
@@ -200,6 +201,7 @@ TEST_F(Opengl3Display, TheBindingCacheEqualsTheContextAfterEveryKindOfDraw) {
         EXPECT_EQ(c.destination_factor(), unsigned(gl_integer(GL_BLEND_DST_RGB))) << when;
         EXPECT_EQ(c.equation(), unsigned(gl_integer(GL_BLEND_EQUATION_RGB))) << when;
         EXPECT_EQ(c.scissor_enabled(), glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE) << when;
+        EXPECT_EQ(c.blending_enabled(), glIsEnabled(GL_BLEND) == GL_TRUE) << when;
         const int active = gl_integer(GL_ACTIVE_TEXTURE);
         for (int unit = 0; unit < binding_cache::unit_count; ++unit) {
             glActiveTexture(GL_TEXTURE0 + unit);
@@ -233,7 +235,7 @@ TEST_F(Opengl3Display, AFailedFlushEmptiesTheQueueAndLeavesNoStateOn) {
     EXPECT_THROW(d.impl.flush(), exception);
     EXPECT_TRUE(d.impl.pending().empty());
     EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
-    for (GLuint attribute : {0u, 1u}) {
+    for (GLuint attribute : {0u, 1u, 2u}) {
         GLint enabled = 1;
         glGetVertexAttribiv(attribute, GL_VERTEX_ATTRIB_ARRAY_ENABLED, &enabled);
         EXPECT_EQ(enabled, 0);
@@ -253,7 +255,7 @@ TEST_F(Opengl3Display, MipmapsOnlyForDataThatAsksForThem) {
         glBindTexture(GL_TEXTURE_2D, texture->texture);  // already bound on unit 0
         GLint filter = 0;
         glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
-        EXPECT_EQ(filter, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
+        EXPECT_EQ(filter, mipmap ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST);
     }
 }
 

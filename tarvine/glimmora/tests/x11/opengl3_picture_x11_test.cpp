@@ -13,6 +13,7 @@
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/bitmap_data.hpp"
 #include "tarvine/glimmora/display.hpp"
+#include "tarvine/glimmora/opengl3/opengl3_display.hpp"
 #include "tarvine/glimmora/render_context.hpp"
 #include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 #include "tarvine/glimmora/tests/display_test_support.hpp"
@@ -151,6 +152,29 @@ std::string save_pictures(const std::string& name, const bitmap& software, const
     return tarvine::testing::keep_picture(name + "-difference", difference).parent_path().string();
 }
 
+// Within rounding: at least 99.5 % of the pixels differ by at most 2 in every channel. Both
+// pictures and their difference are kept when they are not.
+void expect_same_picture(const std::string& name, const bitmap& software, const bitmap& gl) {
+    ASSERT_EQ(software.size(), gl.size()) << name;
+    const point size = gl.size();
+    std::size_t close = 0, worst = 0;
+    for (std::int32_t y = 0; y < size.y; ++y)
+        for (std::int32_t x = 0; x < size.x; ++x) {
+            const std::uint32_t a = software.pixel({x, y}), b = gl.pixel({x, y});
+            std::size_t most = 0;
+            for (int sh = 0; sh < 24; sh += 8)
+                most = std::max<std::size_t>(
+                    most, std::abs(int((a >> sh) & 0xff) - int((b >> sh) & 0xff)));
+            worst = std::max(worst, most);
+            close += most <= 2;
+        }
+    const std::size_t total = std::size_t(size.x) * std::size_t(size.y);
+    const bool same = close * 1000 >= total * 995;
+    EXPECT_TRUE(same) << name << ": " << total - close << " of " << total
+                      << " pixels differ by more than 2 (worst " << worst << "); pictures in "
+                      << (same ? "" : save_pictures(name, software, gl));
+}
+
 struct picture_case {
     std::string name;
     std::int32_t pixel_scale;
@@ -181,22 +205,58 @@ TEST_F(Opengl3Picture, BothDriversDrawTheSamePicture) {
         EXPECT_EQ(software_opened.window_size, c.window) << c.name;
         ASSERT_EQ(software.size(), c.window) << c.name;
         ASSERT_EQ(gl.size(), c.window) << c.name;
-        std::size_t close = 0, worst = 0;
-        for (std::int32_t y = 0; y < c.window.y; ++y)
-            for (std::int32_t x = 0; x < c.window.x; ++x) {
-                const std::uint32_t a = software.pixel({x, y}), b = gl.pixel({x, y});
-                std::size_t most = 0;
-                for (int sh = 0; sh < 24; sh += 8)
-                    most = std::max<std::size_t>(
-                        most, std::abs(int((a >> sh) & 0xff) - int((b >> sh) & 0xff)));
-                worst = std::max(worst, most);
-                close += most <= 2;
+        expect_same_picture(c.name, software, gl);
+    }
+}
+
+// Tints that are plain multiplies, fades and mirrors travel with the vertices, so sprites of one
+// texture draw in one call however each is tinted; a transform with offsets or cross terms
+// draws in a call of its own. Either way both drivers draw the same picture.
+TEST_F(Opengl3Picture, TintedMirroredSpritesOfOneTextureDrawInOneCall) {
+    const scene_bitmaps bitmaps;
+    render_state tinted, faded, mirrored, upside_down, offset, cross;
+    tinted.set_color_transform(make_color_transform(0xff8040, 0, 0));
+    faded.alpha = 100;
+    faded.set_color_transform(make_color_transform(0x40c0ff, 0, 0));
+    mirrored.mirror_x = true;
+    mirrored.set_color_transform(make_color_transform(0x80ff80, 0, 0));
+    upside_down.mirror_y = true;
+    upside_down.alpha = 200;
+    offset.set_color_transform(make_color_transform(0xc0c0c0, 0, 0x402000));
+    cross.set_color_transform(make_color_transform(0x808080, 0x6040ff, 0));
+    struct frame_case {
+        std::string name;
+        std::vector<render_state> states;  // taken in turn, sprite after sprite
+        std::uint64_t draw_calls;
+    };
+    const std::vector<frame_case> cases{
+        {"multiplies", {{}, tinted, faded, mirrored, upside_down}, 1},
+        // Three calls for each turn of five.
+        {"offsets", {offset, offset, cross, tinted, mirrored}, 18},
+    };
+    for (const frame_case& c : cases) {
+        std::vector<bitmap> pictures;
+        for (const std::string driver : {"software", "opengl3"}) {
+            display_settings s(320, 96);
+            s.driver = driver;
+            display d(s);
+            ASSERT_EQ(d.settings().driver, driver);
+            d.clear(clear_color);
+            // Side by side: translucent sprites over each other would add up the two drivers'
+            // roundings past the tolerance.
+            for (int i = 0; i < 30; ++i) {
+                const float x = float(i % 10 * 32), y = float(i / 10 * 32);
+                d.draw(bitmaps.sprite, rect<float>{x, y, x + 32, y + 32}, rect<float>{0, 0, 32, 32},
+                       c.states[std::size_t(i) % c.states.size()]);
             }
-        const std::size_t total = std::size_t(c.window.x) * std::size_t(c.window.y);
-        const bool same = close * 1000 >= total * 995;
-        EXPECT_TRUE(same) << c.name << ": " << total - close << " of " << total
-                          << " pixels differ by more than 2 (worst " << worst << "); pictures in "
-                          << (same ? "" : save_pictures(c.name, software, gl));
+            const auto* gl = dynamic_cast<const opengl3_driver::opengl3_display_impl*>(d.driver());
+            const std::uint64_t before = gl ? gl->draw_calls() : 0;
+            pictures.push_back(d.read_pixels());
+            if (gl) {
+                EXPECT_EQ(gl->draw_calls() - before, c.draw_calls) << c.name;
+            }
+        }
+        expect_same_picture("sprites-" + c.name, pictures[0], pictures[1]);
     }
 }
 
