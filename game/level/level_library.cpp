@@ -17,12 +17,17 @@ level_library::level_library(fs::archive& source, tile_map_loader load_map)
 std::shared_ptr<const game_area> level_library::area(const std::string& name) {
     if (const auto found = areas_.find(name); found != areas_.end())
         return found->second;
+    // Names come from saved games and scripts too: none may reach outside "areas/".
+    if (!is_resource_name(name))
+        throw std::runtime_error("Invalid area name: '" + name + "'");
     const std::string text = source_.read_text("areas/" + name + ".txt");
     loading_.insert(name);
     std::shared_ptr<const game_area> area;
     try {
         area = std::make_shared<const game_area>(
             name, text, [this](const std::string& imported, const token& at) {
+                if (!is_resource_name(imported))
+                    throw parse_error(at, "Invalid area name: '" + imported + "'");
                 if (loading_.contains(imported))
                     throw parse_error(at, "Cyclic area import: '" + imported + "'");
                 return this->area(imported);

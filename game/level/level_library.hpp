@@ -25,7 +25,8 @@ public:
 
     // "areas/NAME.txt"; the archive's file_not_found for a missing file reaches the caller, and
     // nothing is cached then. An import of an area that is still being read (a cycle) is a
-    // logged parse error of the importing line.
+    // logged parse error of the importing line. A name that is no plain file name (empty, or
+    // with "/", "\" or "..") raises std::runtime_error "Invalid area name: 'NAME'".
     std::shared_ptr<const game_area> area(const std::string& name);
 
     // Nothing, after "Level does not exist: 'NAME'" in the log, for a name without "/". Raises

@@ -304,6 +304,15 @@ TEST_F(Levels, ReportsLevelsThatCannotBePlayed) {
         EXPECT_EQ(runtime_error_of(library_, "caves/bare"), "Room has no primary layer: 'bare'");
     EXPECT_THROW(library_.level("mines/hall"), file_not_found);
     EXPECT_THROW(library_.area("mines"), file_not_found);
+    // The file lies beside "areas/", where a name with ".." would reach it.
+    spill(dir_ / "secret.txt", "room hall:\n    layer ground primary\n");
+    try {
+        library_.area("../secret");
+        ADD_FAILURE() << "read outside areas/";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Invalid area name: '../secret'");
+    }
+    EXPECT_EQ(runtime_error_of(library_, "/hall"), "Invalid area name: ''");
     EXPECT_NE(library_.level("caves/hall"), nullptr);
 }
 
