@@ -39,6 +39,7 @@ enum village_tile : std::uint16_t {
     stone,
     lamp,
     barrel,
+    cellar_back,  // the cellar's far wall, darker than the stone one walks on
 };
 
 inline canvas village_sky() {
@@ -68,9 +69,9 @@ inline canvas village_hill(bool top) {
 // Slanted streaks on clear ground, so the storm layer shows the street through the rain.
 inline canvas village_rain() {
     canvas c(cell, cell);
-    const std::uint32_t drop = with_opacity(rgb(170, 200, 255), 170);
+    const std::uint32_t drop = with_opacity(rgb(190, 215, 255), 220);
     for (const int x : {3, 13, 22, 29})
-        c.line(x, (x * 7) % 20, x - 3, (x * 7) % 20 + 10, drop);
+        c.line(x, (x * 7) % 20, x - 3, (x * 7) % 20 + 10, drop, 2);
     return c;
 }
 
@@ -122,11 +123,13 @@ inline canvas village_inside(village_tile kind) {
         c.fill_rect(0, 0, cell, cell, rgb(95, 60, 40));
         for (int x = 0; x < cell; x += 8)
             c.fill_rect(x, 0, 2, cell, rgb(75, 45, 30));
-    } else if (kind == stone) {
-        c.fill_rect(0, 0, cell, cell, rgb(80, 84, 92));
-        c.outline_rect(0, 0, 16, 16, rgb(50, 52, 60));
-        c.outline_rect(16, 0, 16, 16, rgb(50, 52, 60));
-        c.outline_rect(8, 16, 16, 16, rgb(50, 52, 60));
+    } else if (kind == stone || kind == cellar_back) {
+        const std::uint32_t percent = kind == stone ? 100 : 45;
+        c.fill_rect(0, 0, cell, cell, shade(rgb(80, 84, 92), percent));
+        const std::uint32_t joint = shade(rgb(50, 52, 60), percent);
+        c.outline_rect(0, 0, 16, 16, joint);
+        c.outline_rect(16, 0, 16, 16, joint);
+        c.outline_rect(8, 16, 16, 16, joint);
     }
     return c;
 }
@@ -166,7 +169,7 @@ inline void write_village_tileset(const fs::path& data) {
     set.add_tile(earth, village_ground(earth));
     for (const village_tile kind : {plaster, timber, window, roof})
         set.add_tile(kind, village_house(kind));
-    for (const village_tile kind : {planks, panelling, stone})
+    for (const village_tile kind : {planks, panelling, stone, cellar_back})
         set.add_tile(kind, village_inside(kind));
     for (const village_tile kind : {counter, shelf, lamp, barrel})
         set.add_tile(kind, village_thing(kind));
@@ -223,10 +226,7 @@ public:
             }
     }
     void code(int x, int y, std::uint8_t map_code) { at(x, y).map_code = map_code; }
-    void write(const fs::path& data, const std::string& name) const {
-        write_file(data / "maps" / (name + ".corvel_map"),
-                   tarvine::corvel::write_tile_map_file(map_));
-    }
+    const tile_map_file& map() const { return map_; }
 
 private:
     tile_map_file map_;
@@ -238,7 +238,7 @@ constexpr std::uint8_t rat_code = 0x20;
 constexpr std::uint8_t lamp_code = 0x21;
 
 // 40 × 15 cells, 1280 pixels wide: open sky above, so the hills behind show, two houses.
-inline void write_street(const fs::path& data) {
+inline tile_map_file street_map() {
     map_painter m(40, 15);
     m.fill(0, 13, 40, 14, cobbles, 0, true);
     m.fill(0, 14, 40, 15, earth, 0, true);
@@ -256,10 +256,10 @@ inline void write_street(const fs::path& data) {
     m.code(12, 9, lamp_code);
     for (const int x : {16, 32})
         m.code(x, 12, rat_code);
-    m.write(data, "demo_street");
+    return m.map();
 }
 
-inline void write_shop(const fs::path& data) {
+inline tile_map_file shop_map() {
     map_painter m(20, 15);
     m.fill(0, 0, 20, 13, panelling);
     m.fill(0, 13, 20, 15, planks, 0, true);
@@ -270,13 +270,13 @@ inline void write_shop(const fs::path& data) {
     for (const int x : {5, 16})
         m.fill(x, 3, x + 1, 4, lamp, 1);
     m.code(2, 11, door_code + 0);
-    m.write(data, "demo_shop");
+    return m.map();
 }
 
 // Open at its left edge, which leads back up to the street's far end.
-inline void write_cellar(const fs::path& data) {
+inline tile_map_file cellar_map() {
     map_painter m(20, 15);
-    m.fill(0, 0, 20, 15, stone);
+    m.fill(0, 0, 20, 15, cellar_back);
     m.fill(0, 0, 20, 2, stone, 0, true);
     m.fill(0, 13, 20, 15, stone, 0, true);
     m.fill(19, 0, 20, 13, stone, 0, true);
@@ -286,11 +286,11 @@ inline void write_cellar(const fs::path& data) {
     m.code(10, 11, door_code + 0);  // the portal back to the street
     m.code(1, 12, door_code + 1);   // arrival from the street's right edge
     m.code(16, 12, rat_code);
-    m.write(data, "demo_cellar");
+    return m.map();
 }
 
-// Hills for the parallax layer behind the street, and rain for its storm layer: each repeats.
-inline void write_backdrops(const fs::path& data) {
+// Hills for the parallax layer behind the street: it repeats.
+inline tile_map_file hills_map() {
     map_painter hills(20, 15);
     hills.fill(0, 0, 20, 15, sky);
     for (int x = 0; x < 20; ++x) {
@@ -298,10 +298,18 @@ inline void write_backdrops(const fs::path& data) {
         hills.fill(x, top, x + 1, top + 1, hill_top);
         hills.fill(x, top + 1, x + 1, 15, hill);
     }
-    hills.write(data, "demo_hills");
+    return hills.map();
+}
+
+// Rain for the street's storm layer.
+inline tile_map_file rain_map() {
     map_painter drops(20, 15);
     drops.fill(0, 0, 20, 15, rain);
-    drops.write(data, "demo_rain");
+    return drops.map();
+}
+
+inline void write_map(const fs::path& data, const std::string& name, const tile_map_file& map) {
+    write_file(data / "maps" / (name + ".corvel_map"), tarvine::corvel::write_tile_map_file(map));
 }
 
 inline const char* const area_text =
@@ -346,10 +354,11 @@ room cellar:
 inline void write_demo_area(const fs::path& data) {
     write_village_tileset(data);
     write_doors_tileset(data);
-    write_street(data);
-    write_shop(data);
-    write_cellar(data);
-    write_backdrops(data);
+    write_map(data, "demo_street", street_map());
+    write_map(data, "demo_shop", shop_map());
+    write_map(data, "demo_cellar", cellar_map());
+    write_map(data, "demo_hills", hills_map());
+    write_map(data, "demo_rain", rain_map());
     write_file(data / "areas" / "demo.txt", area_text);
 }
 
