@@ -24,6 +24,7 @@
 
 #include "tarvine/testing/tracker_module.hpp"
 #include "tarvine/util/riff_writer.hpp"
+#include "tools/demo_data/demo_area.hpp"
 #include "tools/demo_data/files.hpp"
 #include "tools/demo_data/glyphs.hpp"
 #include "tools/demo_data/interface_art.hpp"
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
         write_border(base);
         write_misc16x16(base);
         write_heroine(base);
+        write_demo_area(base);
         write_items(base);
         write_items_text(base);
         write_inventory_sample(base);

@@ -23,27 +23,6 @@ const symbol_table& handler_symbols() {
     return table;
 }
 
-// A block that must start on the next line. Refused without moving, so that recovery skips
-// only the line end and the line after it is read afresh: take_block would first step past the
-// line end, and would take the rest of the line as a block where the line goes on.
-token_stream take_indented_block(token_stream& stream) {
-    const token* at = stream.current();
-    if (stream.at_end() || at->kind != token_kind::newline || at + 1 == stream.end_marker() ||
-        at[1].kind != token_kind::indent)
-        raise_parse_error(stream, "block expected");
-    return stream.take_block();
-}
-
-// After a logged error: on to the next statement. An unmatched indent leaves the stream at its
-// end, which ends the reading.
-void skip_to_next_statement(token_stream& stream) {
-    try {
-        stream.skip_statement();
-    } catch (const parse_error& e) {
-        log_message(4, e.what());
-    }
-}
-
 equip_position read_equip_position(token_stream& line) {
     static constexpr std::array<std::pair<std::string_view, equip_position>, 4> keywords{{
         {"SPELL", equip_position::spell},
@@ -62,7 +41,7 @@ void read_handler(token_stream& block, item_record& item) {
     const token& event_token = block.peek();
     const std::string event = block.expect_word();
     block.expect_symbol(":");
-    const token_stream body = take_indented_block(block);
+    const token_stream body = block.take_indented_block();
     // From here on the stream stands on the next property, which the recovery after a raised
     // error would skip: errors are logged here instead. The block is compiled before the event
     // is looked at, so that a script error is the one reported.
@@ -117,7 +96,7 @@ item_data::item_data(std::string_view text) {
             if (names_.contains(item.name))
                 raise_parse_error(stream, "Duplicate item name");
             stream.expect_symbol(":");
-            token_stream block = take_indented_block(stream);
+            token_stream block = stream.take_indented_block();
             while (!block.at_end()) {
                 try {
                     read_property(block, item);

@@ -120,6 +120,13 @@ token_stream token_stream::take_block() {
     return token_stream(first, current_);
 }
 
+token_stream token_stream::take_indented_block() {
+    if (!at_kind(token_kind::newline) || current_ + 1 == last_ ||
+        current_[1].kind != token_kind::indent)
+        raise_parse_error(*this, "block expected");
+    return take_block();
+}
+
 void token_stream::skip_statement() {
     while (!at_end() && current_->kind != token_kind::newline &&
            current_->kind != token_kind::indent)
@@ -140,6 +147,14 @@ void token_stream::skip_statement() {
         raise_parse_error(*this, "indent unmatched by dedent");
     }
     current_ = dedent + 1;
+}
+
+void skip_to_next_statement(token_stream& stream) {
+    try {
+        stream.skip_statement();
+    } catch (const parse_error& e) {
+        log_message(4, e.what());
+    }
 }
 
 std::int32_t token_stream::parse_int() {

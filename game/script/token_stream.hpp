@@ -50,6 +50,11 @@ public:
     // The block that begins here: an indented block after a NEWLINE (its end marker is the
     // matching DEDENT), or else the rest of the line with its NEWLINE. This stream moves past it.
     token_stream take_block();
+    // The indented block that must start on the next line. Refused ("block expected") without
+    // moving, so that recovery skips only the line end and the line after it is read afresh:
+    // take_block would first step past the line end, and would take the rest of the line as a
+    // block where the line goes on.
+    token_stream take_indented_block();
     // Moves past the rest of the current statement and the indented block after it, for the
     // readers' recovery after a parse error.
     void skip_statement();
@@ -66,6 +71,10 @@ private:
     const token* current_;
     const token* last_;
 };
+
+// The readers' recovery after a logged parse error: on to the next statement. An unmatched
+// indent is logged at error level too and leaves the stream at its end, which ends the reading.
+void skip_to_next_statement(token_stream& stream);
 
 // Throws a parse_error naming the stream's current token (the end marker at the end).
 [[noreturn]] void raise_parse_error(const token_stream& stream, const std::string& message);

@@ -14,6 +14,7 @@
 #include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/gfx/tile_set.hpp"
+#include "game/level/level_library.hpp"
 #include "game/screens/item_table.hpp"
 #include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
@@ -106,6 +107,47 @@ void check_items(fs::archive& archive) {
     }
 }
 
+// A level's references into the rest of the data: its maps, music, door pictures and keys, and
+// the levels its exits and doors lead to.
+void check_level(fs::archive& archive, level_library& levels, tile_cache& tiles,
+                 const Level& level) {
+    for (const auto* layers : {&level.background_layers(), &level.foreground_layers()})
+        for (const level_layer& layer : *layers)
+            EXPECT_GT(layer.map->width(), 0) << layer.map->name();
+    EXPECT_GT(level.primary()->width(), 0);
+    if (!level.music().empty())
+        EXPECT_TRUE(archive.exists("music/" + level.music() + ".it")) << level.music();
+    const item_data items = load_item_data(archive);
+    for (const level_exit& exit : level.exits())
+        if (!exit.level.empty())
+            EXPECT_NE(levels.level(exit.level), nullptr) << exit.level;
+    for (const level_door& door : level.doors()) {
+        if (door.target_level.empty() && door.pic < 0)
+            continue;
+        EXPECT_GE(door.cell_x, 0) << door.target_level;
+        if (!door.target_level.empty())
+            EXPECT_NE(levels.level(door.target_level), nullptr) << door.target_level;
+        if (door.pic >= 0)
+            EXPECT_NE(tiles.tileset("doors")->find_tile(door.pic), nullptr) << door.pic;
+        if (!door.key.empty())
+            EXPECT_NO_THROW(items.index_of(door.key)) << door.key;
+    }
+}
+
+// Every room builds a level.
+void check_area(fs::archive& archive, const std::string& name) {
+    tile_cache tiles(archive);
+    level_library levels(archive, [&tiles](const std::string& map) { return tiles.tile_map(map); });
+    const auto area = levels.area(name);
+    EXPECT_FALSE(area->room_names().empty());
+    for (const std::string& room : area->room_names()) {
+        SCOPED_TRACE(room);
+        const auto level = levels.level(name + "/" + room);
+        ASSERT_NE(level, nullptr);
+        check_level(archive, levels, tiles, *level);
+    }
+}
+
 void check_entry(fs::archive& archive, const std::string& entry) {
     if (entry == "version.txt") {
         const std::string text = archive.read_text(entry);
@@ -117,6 +159,8 @@ void check_entry(fs::archive& archive, const std::string& entry) {
         check_tileset(archive, set);
     } else if (const std::string map = stem(entry, "maps/", ".corvel_map"); !map.empty()) {
         check_tile_map(archive, map);
+    } else if (const std::string area = stem(entry, "areas/", ".txt"); !area.empty()) {
+        check_area(archive, area);
     } else if (const std::string font = stem(entry, "fonts/", ".ttf"); !font.empty()) {
         check_freetype_font(font + ".ttf");
     } else if (const std::string font = stem(entry, "fonts/", ".fnt"); !font.empty()) {

@@ -1,0 +1,95 @@
+#include "game/level/game_area.hpp"
+
+#include <utility>
+
+#include "game/script/parse_error.hpp"
+#include "game/script/tokenizer.hpp"
+#include "tarvine/core/log.hpp"
+
+namespace tarvine::corvel {
+
+game_area::game_area(std::string name, std::string_view text, const area_importer& import)
+    : name_(std::move(name)) {
+    tokenize_script(text, tokens_, "areas/" + name_ + ".txt");
+    token_stream stream(tokens_);
+    while (!stream.at_end()) {
+        if (stream.peek().kind == token_kind::newline) {
+            stream.advance();
+            continue;
+        }
+        try {
+            read_command(stream, import);
+        } catch (const parse_error& e) {
+            log_message(4, e.what());
+            skip_to_next_statement(stream);
+        }
+    }
+}
+
+void game_area::read_command(token_stream& stream, const area_importer& import) {
+    const token& at = stream.peek();
+    const std::string command = stream.expect_word();
+    if (command == "room") {
+        std::string room_name = stream.expect_word();
+        stream.expect_symbol(":");
+        const token_stream block = stream.take_indented_block();
+        rooms_.insert_or_assign(std::move(room_name),
+                                token_range{block.current(), block.end_marker()});
+    } else if (command == "on") {
+        read_handler(stream);
+    } else if (command == "import") {
+        const token& name_token = stream.peek();
+        const std::string imported = stream.expect_word();
+        stream.expect_newline();
+        // Past the line end: a refused import costs only its line.
+        std::shared_ptr<const game_area> other;
+        try {
+            other = import(imported, name_token);
+        } catch (const parse_error& e) {
+            log_message(4, e.what());
+            return;
+        }
+        for (std::size_t code = 0; code < handlers_.size(); ++code)
+            if (other->handlers_[code])
+                handlers_[code] = other->handlers_[code];
+    } else if (command == "name") {
+        std::string display_name = stream.expect_string();
+        stream.expect_newline();
+        display_name_ = std::move(display_name);
+    } else {
+        throw parse_error(at, "not an area command");
+    }
+}
+
+void game_area::read_handler(token_stream& stream) {
+    stream.expect_keyword("map_code");
+    const token& code_token = stream.peek();
+    const std::int32_t code = stream.parse_int();
+    if (code < 0 || code >= static_cast<std::int32_t>(handlers_.size()))
+        throw parse_error(code_token, "Illegal map code");
+    stream.expect_symbol(":");
+    const token_stream body = stream.take_indented_block();
+    // Past the block: an error now costs only the block, not the command after it.
+    try {
+        handlers_[static_cast<std::size_t>(code)] = compile_function(
+            level_symbols(), body.current(), body.end_marker(), {"x", "y", "flag_id"});
+    } catch (const parse_error& e) {
+        log_message(4, e.what());
+    }
+}
+
+std::optional<token_stream> game_area::room(std::string_view room_name) const {
+    const auto found = rooms_.find(room_name);
+    if (found == rooms_.end())
+        return std::nullopt;
+    return token_stream(found->second.first, found->second.end);
+}
+
+std::vector<std::string> game_area::room_names() const {
+    std::vector<std::string> names;
+    for (const auto& [room_name, range] : rooms_)
+        names.push_back(room_name);
+    return names;
+}
+
+}  // namespace tarvine::corvel
