@@ -28,6 +28,8 @@
 #include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 #include "tarvine/libs/sdl/sdl_system.hpp"
 
+#include "sdl_frame_draws.hpp"
+
 namespace {
 
 using namespace tarvine::glimmora;
@@ -129,31 +131,7 @@ public:
         SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        for (const frame_draw& d : frame_.draws) {
-            const auto r = static_cast<std::uint8_t>(d.color >> 16),
-                       g = static_cast<std::uint8_t>(d.color >> 8),
-                       b = static_cast<std::uint8_t>(d.color);
-            const SDL_Rect target{d.target.x0 * scale_, d.target.y0 * scale_,
-                                  (d.target.x1 - d.target.x0) * scale_,
-                                  (d.target.y1 - d.target.y0) * scale_};
-            if (d.fill) {
-                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-                SDL_SetRenderDrawColor(renderer_, r, g, b, d.alpha);
-                SDL_RenderFillRect(renderer_, &target);
-                continue;
-            }
-            SDL_Texture* t = textures_[std::size_t(d.image)];
-            // Opaque tiles are copied, as an SDL program would draw them.
-            SDL_SetTextureBlendMode(t, d.mode == blend::none  ? SDL_BLENDMODE_NONE
-                                       : d.mode == blend::add ? SDL_BLENDMODE_ADD
-                                                              : SDL_BLENDMODE_BLEND);
-            SDL_SetTextureColorMod(t, r, g, b);
-            SDL_SetTextureAlphaMod(t, d.alpha);
-            const SDL_Rect source{d.source.x0, d.source.y0, d.source.x1 - d.source.x0,
-                                  d.source.y1 - d.source.y0};
-            SDL_RenderCopyEx(renderer_, t, &source, &target, 0, nullptr,
-                             d.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
-        }
+        draw_frame_with_sdl(renderer_, textures_, frame_, scale_);
         SDL_RenderPresent(renderer_);
         glFinish();
     }

@@ -32,6 +32,8 @@
 #include "tarvine/glimmora/software/row_kernels.hpp"
 #include "tarvine/glimmora/software/tests/typical_frame.hpp"
 
+#include "sdl_frame_draws.hpp"
+
 namespace {
 
 using namespace tarvine::glimmora;
@@ -72,28 +74,7 @@ public:
     void draw() {
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
-        for (const frame_draw& d : frame_.draws) {
-            const SDL_Rect to{d.target.x0 * scale_, d.target.y0 * scale_,
-                              (d.target.x1 - d.target.x0) * scale_,
-                              (d.target.y1 - d.target.y0) * scale_};
-            const Uint8 r = d.color >> 16 & 0xff, g = d.color >> 8 & 0xff, b = d.color & 0xff;
-            if (d.fill) {
-                SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-                SDL_SetRenderDrawColor(renderer_, r, g, b, d.alpha);
-                SDL_RenderFillRect(renderer_, &to);
-                continue;
-            }
-            SDL_Texture* t = textures_[d.image];
-            SDL_SetTextureBlendMode(t, d.mode == blend::none  ? SDL_BLENDMODE_NONE
-                                       : d.mode == blend::add ? SDL_BLENDMODE_ADD
-                                                              : SDL_BLENDMODE_BLEND);
-            SDL_SetTextureColorMod(t, r, g, b);
-            SDL_SetTextureAlphaMod(t, d.alpha);
-            const SDL_Rect from{d.source.x0, d.source.y0, d.source.x1 - d.source.x0,
-                                d.source.y1 - d.source.y0};
-            SDL_RenderCopyEx(renderer_, t, &from, &to, 0, nullptr,
-                             d.mirrored ? SDL_FLIP_HORIZONTAL : SDL_FLIP_NONE);
-        }
+        draw_frame_with_sdl(renderer_, textures_, frame_, scale_);
         SDL_RenderFlush(renderer_);
     }
 
