@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/random/mersenne_twister.hpp>
@@ -43,6 +44,16 @@ struct ear_volumes {
 };
 std::optional<ear_volumes> displaced_volumes(std::int32_t x, std::int32_t y, std::int32_t view_x,
                                              std::int32_t view_y, std::int32_t volume);
+
+// A rectangle of map cells, half-open: x0 <= x < x1, y0 <= y < y1.
+struct cell_window {
+    std::int32_t x0 = 0;
+    std::int32_t y0 = 0;
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+};
+
+using map_cell_position = std::pair<std::int32_t, std::int32_t>;  // x, then y
 
 class game {
 public:
@@ -140,6 +151,17 @@ public:
     void set_location_name(std::string name);
     const std::string& location_name() const noexcept { return location_name_; }
 
+    // Ticks the help hint is still shown.
+    std::int32_t& hint_time() noexcept { return hint_time_; }
+    // Boss health bars drawn so far in the frame being drawn.
+    std::int32_t& boss_bar_count() noexcept { return boss_bar_count_; }
+    // Cells whose spawns have run and that have not left the keep window since.
+    std::set<map_cell_position>& triggered_cells() noexcept { return triggered_cells_; }
+    // Objects whose boxes meet the keep window stay active; the spawn window is the one of the
+    // last view update.
+    cell_window& keep_window() noexcept { return keep_window_; }
+    cell_window& spawn_window() noexcept { return spawn_window_; }
+
     const std::string& game_name() const noexcept { return game_name_; }
     void set_game_name(std::string name) { game_name_ = std::move(name); }
     const std::string& state_snapshot() const noexcept { return state_snapshot_; }
@@ -180,6 +202,11 @@ private:
     std::unique_ptr<text_block> overlay_block_;
     std::int32_t overlay_time_ = 0;
     std::string location_name_;
+    std::int32_t hint_time_ = 0;
+    std::int32_t boss_bar_count_ = 0;
+    std::set<map_cell_position> triggered_cells_;
+    cell_window keep_window_;
+    cell_window spawn_window_;
     std::string game_name_;
     std::string state_snapshot_;
     bool snapshot_requested_ = false;
