@@ -16,10 +16,13 @@ namespace {
 
 constexpr std::uint32_t water_cell = 1;
 
+// The step between the two positions is taken in 64 bits: an entity placed far away within one
+// tick (a jump across a large level) would overflow 32 bits when scaled by the fraction.
 std::int32_t interpolate(std::int32_t previous, std::int32_t current, std::int32_t fraction) {
     if (previous == current)
         return ((current + 4) >> 3) << 8;
-    return 32 * previous + ((32 * (current - previous) * fraction + 128) >> 8);
+    const std::int64_t step = std::int64_t{32} * (std::int64_t{current} - previous) * fraction;
+    return static_cast<std::int32_t>(std::int64_t{32} * previous + ((step + 128) >> 8));
 }
 
 }  // namespace

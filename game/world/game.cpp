@@ -109,7 +109,11 @@ std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y
 
 std::vector<entity_ref> game::get_objects_in(std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                              std::int32_t y1) const {
-    return get_objects_in_box(x0 * 8, y0 * 8, x1 * 8, y1 * 8);
+    // Scripts pass any numbers: scaled with wrapping, as the box test compares them anyway.
+    const auto fine = [](std::int32_t v) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) * 8u);
+    };
+    return get_objects_in_box(fine(x0), fine(y0), fine(x1), fine(y1));
 }
 
 void game::set_current_level(std::shared_ptr<const Level> level) {

@@ -112,9 +112,16 @@ TEST(EntityDraw, InterpolatesOrRoundsAndAnchors) {
         std::int32_t previous, current, fraction, expected;
     };
     const draw_case cases[] = {
-        {12, 12, 0, 512},                                         // still: nearest pixel, halves up
-        {11, 11, 200, 256}, {-5, -5, 0, -256}, {0, 8, 128, 128},  // moving: exact, not rounded
-        {0, 8, 256, 256},   {16, 0, 64, 384},
+        // Still: the nearest pixel, halves up.
+        {12, 12, 0, 512},
+        {11, 11, 200, 256},
+        {-5, -5, 0, -256},
+        // Moving: exact, not rounded.
+        {0, 8, 128, 128},
+        {0, 8, 256, 256},
+        {16, 0, 64, 384},
+        // A jump of 100000 pixels within one tick, half-way, without overflowing.
+        {0, 800000, 128, 50000 * 256},
     };
     for (const draw_case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.previous << "->" << c.current << " @" << c.fraction);

@@ -62,6 +62,9 @@ TEST(GameObjects, QueriesByBox) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(g.get_objects_in(c.x0, c.y0, c.x1, c.y1).size(), c.found ? 1u : 0u);
     }
+    // Pixel numbers beyond what fine units hold wrap like the comparison does.
+    EXPECT_EQ(g.get_objects_in(0, 0, (1 << 29) + 200, 200).size(), 1u);
+    EXPECT_EQ(g.get_objects_in(-2147483647 - 1, 0, 2147483647, 200).size(), 0u);
     e->set_active(false);
     EXPECT_TRUE(g.get_objects_in(0, 0, 200, 200).empty());
 }
