@@ -5,12 +5,17 @@
 #include <set>
 #include <string>
 
+#include "game/gfx/tile_cache.hpp"
+#include "game/gfx/tile_files.hpp"
+#include "game/level/level_library.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/world/game.hpp"
 #include "game/world/tests/box_entity.hpp"
+#include "tarvine/fs/dir_archive.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -249,6 +254,52 @@ TEST(EntityWorld, TouchingObjectsAreTheOverlappingOthers) {
         the_game().add_object(e);
     EXPECT_EQ(me->touching_objects(), (std::vector<entity_ref>{overlapping}));
     the_game().end_game();
+}
+
+TEST(EntityWorld, InWaterReadsTheCellOfItsPosition) {
+    // A 3 x 2 map over a one-tile set, water in cells (0, 0) and (2, 1).
+    tarvine::testing::temp_dir dir;
+    tileset_file set;
+    set.tile_width = 1;
+    set.tile_height = 1;
+    set.pixels = {0xff000000};
+    set.tiles = {{0, {1}, 0}};
+    tile_map_file map;
+    map.tile_set = "one";
+    map.width = 3;
+    map.height = 2;
+    for (const std::uint8_t flags : {1, 0, 0, 0, 0, 1})
+        map.cells.push_back({{1, 0, 0, 0}, 0, 0, flags, 0});
+    tarvine::testing::spill(dir / "tilesets/one.corvel_tileset", write_tileset_file(set));
+    tarvine::testing::spill(dir / "maps/pool.corvel_map", write_tile_map_file(map));
+    tarvine::testing::spill(dir / "areas/t.txt", "room r:\n    layer pool primary\n");
+    fs::dir_archive archive(dir.str());
+    tile_cache tiles(archive);
+    level_library library(archive, [&](const std::string& name) { return tiles.tile_map(name); });
+    the_game().set_current_level(library.level("t/r"));
+    ASSERT_NE(the_game().primary_map(), nullptr);
+
+    struct water_case {
+        std::int32_t fine_x, fine_y;
+        bool water;
+    };
+    const water_case cases[] = {
+        {0, 0, true},
+        {-1, 8, true},  // pixel -1 is in cell 0: the division truncates
+        {8 * 40, 8 * 10, false},
+        {8 * 70, 8 * 40, true},
+        {8 * -40, 0, false},  // cell -1, outside the map
+        {8 * 200, 8 * 40, false},
+    };
+    for (const water_case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.fine_x << "," << c.fine_y);
+        const auto e = make_box(0, 0);
+        e->set_x(c.fine_x);
+        e->set_y(c.fine_y);
+        EXPECT_EQ(e->in_water(), c.water);
+    }
+    the_game().set_current_level(nullptr);
+    EXPECT_FALSE(make_box(0, 0)->in_water());
 }
 
 }  // namespace
