@@ -6,6 +6,14 @@ namespace {
 // Constant-initialised, so registrations from any translation unit find it ready.
 class_registration* registration_head = nullptr;
 
+using name_map = std::map<std::string, std::string, std::less<>>;
+using factory_map = std::map<std::string, object_factory, std::less<>>;
+// Set once a map is built: a class registered later, from the registration function the program
+// calls at start rather than from a static initialiser, is added to it. Map nodes stay where they
+// are, so names a serializer already looked up stay valid.
+name_map* built_names = nullptr;
+factory_map* built_factories = nullptr;
+
 template <class Value, class Field>
 std::map<std::string, Value, std::less<>> build_map(Field field) {
     std::map<std::string, Value, std::less<>> map;
@@ -23,6 +31,11 @@ class_registration* register_serializable_class(class_registration& record, cons
     record.factory = factory;
     record.next = registration_head;
     registration_head = &record;
+    // emplace keeps an existing entry: the record registered first still decides.
+    if (built_names)
+        built_names->emplace(type_name, class_name);
+    if (built_factories)
+        built_factories->emplace(class_name, factory);
     return record.next;
 }
 
@@ -32,16 +45,16 @@ const char* registered_type_name(const std::type_info& type) {
 }
 
 const std::map<std::string, std::string, std::less<>>& class_name_by_type() {
-    static const auto map =
-        build_map<std::string>([](std::map<std::string, std::string, std::less<>>& m,
-                                  const class_registration& r) { m[r.type_name] = r.class_name; });
+    static auto map = build_map<std::string>(
+        [](name_map& m, const class_registration& r) { m[r.type_name] = r.class_name; });
+    built_names = &map;
     return map;
 }
 
 const std::map<std::string, object_factory, std::less<>>& class_factory_by_name() {
-    static const auto map =
-        build_map<object_factory>([](std::map<std::string, object_factory, std::less<>>& m,
-                                     const class_registration& r) { m[r.class_name] = r.factory; });
+    static auto map = build_map<object_factory>(
+        [](factory_map& m, const class_registration& r) { m[r.class_name] = r.factory; });
+    built_factories = &map;
     return map;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// The names under which the game's classes are stored in object streams. Each class registers
-// from a static initialiser in its own source file; the lookup maps are built from the records
-// on first use, after every initialiser has run, so initialisation order does not matter.
+// The names under which the game's classes are stored in object streams. The script's own classes
+// register from static initialisers, the world's kinds from the registration function the program
+// calls at start. The lookup maps are built from the records on first use, after every
+// initialiser has run, so initialisation order does not matter; a class registered after that is
+// added to them.
 
 #include <functional>
 #include <map>

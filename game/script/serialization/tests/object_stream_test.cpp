@@ -411,6 +411,32 @@ TEST(ObjectStream, FirstRegistrationOfANameWins) {
     EXPECT_EQ(class_name_by_type().at(registered_type_name(typeid(list_object))), "list_object");
 }
 
+// A class registered by a call at start, after the lookup maps were built, is found by both, and
+// a later record under a taken name still loses to the first.
+struct late_object : object {
+    explicit late_object(deserializer& in) : object(in) {}
+};
+struct late_twin : object {
+    explicit late_twin(deserializer& in) : object(in) {}
+};
+
+TEST(ObjectStream, ClassRegisteredAfterTheFirstLookupIsFound) {
+    ASSERT_FALSE(class_factory_by_name().empty());
+    ASSERT_FALSE(class_name_by_type().empty());
+    static class_registration late_registration, late_twin_registration;
+    register_class<late_object>(late_registration, "late_object");
+    register_class<late_twin>(late_twin_registration, "twin");
+
+    EXPECT_EQ(class_name_by_type().at(registered_type_name(typeid(late_object))), "late_object");
+    const std::string data =
+        stream(bytes({0x01}) + item("late_object") + bytes({0x02}) + item("twin"));
+    deserializer in(data, "test");
+    object_ref late, twin;
+    in.read_object(late).read_object(twin);
+    EXPECT_NE(dynamic_cast<late_object*>(late.get()), nullptr);
+    EXPECT_NE(dynamic_cast<first_twin*>(twin.get()), nullptr);
+}
+
 TEST(ObjectStream, TypedReadsCheckTheClass) {
     const std::string data =
         stream(bytes({0x01}) + item("string_object") + item("x") + bytes({0x01, 0x00}));

@@ -1,4 +1,4 @@
-#include "game/screens/inventory.hpp"
+#include "game/items/inventory.hpp"
 
 #include <algorithm>
 

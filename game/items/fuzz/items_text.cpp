@@ -2,7 +2,7 @@
 // error must be logged and skipped, never thrown or crashed on. What reads is looked up by name
 // and index, carried, worn where no script would run, and saved and loaded again.
 //
-//   fuzz_items_text -max_total_time=60 -close_fd_mask=2 CORPUS game/screens/fuzz/seeds
+//   fuzz_items_text -max_total_time=60 -close_fd_mask=2 CORPUS game/items/fuzz/seeds
 
 #include <cstddef>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "game/screens/inventory.hpp"
-#include "game/screens/item_table.hpp"
+#include "game/items/inventory.hpp"
+#include "game/items/item_table.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 

@@ -1,4 +1,4 @@
-#include "game/screens/item_table.hpp"
+#include "game/items/item_table.hpp"
 
 #include <array>
 #include <stdexcept>

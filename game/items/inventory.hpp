@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "game/screens/item_table.hpp"
+#include "game/items/item_table.hpp"
 #include "game/script/value.hpp"
 
 namespace tarvine::corvel {

@@ -1,0 +1,34 @@
+#include "game/items/inventory.hpp"
+#include "game/world/world_services.hpp"
+
+namespace tarvine::corvel {
+
+std::int32_t world_services::item_index(const std::string& name) {
+    return game_.get_inventory().table().index_of(name);
+}
+
+std::int32_t world_services::item_count(std::int32_t item) {
+    return game_.get_inventory().count(item);
+}
+
+bool world_services::item_equipped(std::int32_t item) {
+    return game_.get_inventory().equipped(item);
+}
+
+std::int32_t world_services::add_item(std::int32_t item, std::int32_t n) {
+    return game_.get_inventory().add(item, n);
+}
+
+void world_services::equip(std::int32_t item) {
+    game_.get_inventory().equip(item);
+}
+
+void world_services::unequip(std::int32_t item) {
+    game_.get_inventory().unequip(item);
+}
+
+void world_services::auto_equip(std::int32_t item) {
+    game_.get_inventory().auto_equip(item);
+}
+
+}  // namespace tarvine::corvel

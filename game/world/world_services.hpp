@@ -1,0 +1,58 @@
+#pragma once
+
+// The running game's side of the scripts' built-ins for what the world holds: the game state,
+// the levels, the objects and the heroine's inventory, all answered from one game. Making
+// monsters, corpses and items lying in the world, the minimap's rooms and the screens belong to
+// parts above the world, which complete this class.
+
+#include "game/script/game_services.hpp"
+#include "game/world/game.hpp"
+
+namespace tarvine::corvel {
+
+class world_services : public game_services {
+public:
+    explicit world_services(game& g = the_game()) : game_(g) {}
+
+    // Game state.
+    std::int32_t& game_var(const std::string& name) override;
+    std::int32_t& hp() override;
+    std::int32_t& max_hp() override;
+    std::int32_t& mp() override;
+    std::int32_t& max_mp() override;
+    std::uint32_t random(std::uint32_t n) override;
+    std::int32_t frame() override;
+    void request_state_snapshot() override;
+    void end_game() override;
+    std::vector<object_ref> objects() override;
+    std::vector<object_ref> objects_in(std::int32_t x1, std::int32_t y1, std::int32_t x2,
+                                       std::int32_t y2) override;
+    // Raises scripting_error for an object that is no world object.
+    void add_object(const object_ref& object) override;
+    object_ref player() override;
+
+    // Levels.
+    void set_flag(std::int32_t flag, bool on) override;
+    void clear_level_flags(const std::string& level) override;
+    void enter_level(const std::string& level, std::int32_t entry) override;
+    void open_door(std::int32_t door) override;
+    bool current_level_overland() override;
+    void set_overlay_text(const std::string& text, std::int32_t ticks) override;
+
+    // The inventory.
+    std::int32_t item_index(const std::string& name) override;
+    std::int32_t item_count(std::int32_t item) override;
+    bool item_equipped(std::int32_t item) override;
+    std::int32_t add_item(std::int32_t item, std::int32_t n) override;
+    void equip(std::int32_t item) override;
+    void unequip(std::int32_t item) override;
+    void auto_equip(std::int32_t item) override;
+
+protected:
+    game& state() noexcept { return game_; }
+
+private:
+    game& game_;
+};
+
+}  // namespace tarvine::corvel
