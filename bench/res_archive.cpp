@@ -406,6 +406,16 @@ void assets_physfs_zip(benchmark::State& state) {
 void assets_dir_archive(benchmark::State& state) {
     run_passes(state, dir_archive_pass);
 }
+// The listing alone, the part of a directory archive's pass that the plain reads, with their
+// ready-made list, do not do.
+void assets_dir_archive_list(benchmark::State& state) {
+    const std::string root = (assets().dir / "files").string();
+    for (auto _ : state) {
+        fs::dir_archive archive(root);
+        benchmark::DoNotOptimize(archive.list(""));
+    }
+}
+
 void assets_plain_read(benchmark::State& state) {
     run_passes(state, plain_read_pass);
 }
@@ -431,6 +441,21 @@ void assets_stored_v0_vs_plain_read(benchmark::State& state) {
 
 void assets_dir_archive_vs_plain_read(benchmark::State& state) {
     assets_paired(state, dir_archive_pass, plain_read_pass);
+}
+
+// The same reads from the ready-made list the peer has: what is left once the listing is out.
+void assets_dir_archive_reads_vs_plain_read(benchmark::State& state) {
+    fs::name_list names;
+    for (const auto& [name, contents] : tarvine::bench::asset_files())
+        names.push_back(name);
+    const std::string root = (assets().dir / "files").string();
+    assets_paired(
+        state,
+        [&] {
+            fs::dir_archive archive(root);
+            read_listed(archive, names);
+        },
+        plain_read_pass);
 }
 
 // Against the digest alone, the bound of an archive with digests.
@@ -469,10 +494,12 @@ BENCHMARK_CAPTURE(assets_res_archive, stored_v0, fs::res_method_stored, 0)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(assets_physfs_zip)->Unit(benchmark::kMillisecond);
 BENCHMARK(assets_dir_archive)->Unit(benchmark::kMillisecond);
+BENCHMARK(assets_dir_archive_list)->Unit(benchmark::kMillisecond);
 BENCHMARK(assets_plain_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(assets_sha512)->Unit(benchmark::kMillisecond);
 BENCHMARK(assets_stored_v0_vs_plain_read)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(assets_dir_archive_vs_plain_read)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(assets_dir_archive_reads_vs_plain_read)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(assets_stored_vs_sha512)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK_CAPTURE(assets_res_archive_vs_physfs_zip, zstd, fs::res_method_zstd)
     ->Unit(benchmark::kMillisecond)
