@@ -4,20 +4,18 @@
 // bytes.
 //
 // The assets_* cases do what a game start does, on the corpus of asset_corpus.hpp: every pass
-// opens the archive, lists it and reads every file, each into a string of its own. The peer is
-// plain open/fstat/read/close of the same files in the same program; assets_sha512 is the
+// opens the archive, lists it and reads every file, each into a string of its own. The peers are
+// plain open/fstat/read/close of the same files in the same program, and PhysFS reading the same
+// files from a zip (deflated at zlib's default level, written here); assets_sha512 is the
 // digest's own speed on the same bytes, the bound of the archives that carry digests. The *_vs_*
-// cases run ours and the peer pass by pass (paired.hpp); assets_start_up opens the archive and
+// cases run ours and a peer pass by pass (paired.hpp); assets_start_up opens the archive and
 // reads 50 small files.
-//
-// The assets_* cases do what a game start does on the corpus of asset_corpus.hpp: every pass
-// opens the archive, lists it and reads every file. Their peer is plain open/fstat/read/close
-// of the same files in the same program; sha512 is the digest's own speed on the same bytes,
-// the bound of the archives that carry digests.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <physfs.h>
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <unistd.h>
 #include <cstdio>
@@ -26,6 +24,7 @@
 #include <functional>
 #include <future>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 
 #include "bench/asset_corpus.hpp"
@@ -33,6 +32,7 @@
 #include "tarvine/fs/dir_archive.hpp"
 #include "tarvine/fs/res_archive.hpp"
 #include "tarvine/fs/res_archive_writer.hpp"
+#include "tarvine/util/bin_stream.hpp"
 #include "tarvine/util/hash.hpp"
 
 namespace {
@@ -151,7 +151,89 @@ BENCHMARK_CAPTURE(BM_res_archive, stored_without_digests, "stored_v0.res")
     ->MinTime(3);
 BENCHMARK(BM_plain_directory)->Unit(benchmark::kMillisecond)->MinTime(3);
 
-// The asset corpus as loose files and as three archives of it, made on first use.
+// One zip entry: raw deflate at zlib's default level, or stored where that does not make it
+// smaller (the media files), as zip tools write them.
+struct zip_entry {
+    std::string name;
+    std::string data;
+    uint32_t crc = 0;
+    uint32_t size = 0;
+    uint16_t method = 0;
+};
+
+zip_entry make_zip_entry(const std::string& name, const std::string& contents) {
+    zip_entry entry{name, contents, 0, static_cast<uint32_t>(contents.size()), 0};
+    entry.crc = static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(contents.data()),
+                                            static_cast<uInt>(contents.size())));
+    z_stream z{};
+    if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
+        throw std::runtime_error("deflateInit2 failed");
+    std::string packed(deflateBound(&z, static_cast<uLong>(contents.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(contents.data()));
+    z.avail_in = static_cast<uInt>(contents.size());
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = static_cast<uInt>(packed.size());
+    const int status = deflate(&z, Z_FINISH);
+    packed.resize(z.total_out);
+    deflateEnd(&z);
+    if (status != Z_STREAM_END)
+        throw std::runtime_error("deflate failed on " + name);
+    if (packed.size() < contents.size()) {
+        entry.data = std::move(packed);
+        entry.method = Z_DEFLATED;
+    }
+    return entry;
+}
+
+// A zip of the entries in order: local headers with the data, then the central directory.
+std::string encode_zip(const std::vector<zip_entry>& entries) {
+    using tarvine::write_u16;
+    using tarvine::write_u32;
+    std::ostringstream out;
+    std::ostringstream central;
+    const auto header = [](std::ostream& o, const zip_entry& e) {
+        write_u16(o, 20);  // version needed to extract: 2.0, for deflate
+        write_u16(o, 0);   // flags
+        write_u16(o, e.method);
+        write_u16(o, 0);                         // time
+        write_u16(o, (46 << 9) | (1 << 5) | 1);  // date: 2026-01-01
+        write_u32(o, e.crc);
+        write_u32(o, static_cast<uint32_t>(e.data.size()));
+        write_u32(o, e.size);
+        write_u16(o, static_cast<uint16_t>(e.name.size()));
+        write_u16(o, 0);  // extra field length
+    };
+    for (const zip_entry& e : entries) {
+        const auto offset = static_cast<uint32_t>(out.tellp());
+        write_u32(out, 0x04034b50);
+        header(out, e);
+        out << e.name << e.data;
+        write_u32(central, 0x02014b50);
+        write_u16(central, 20);  // made by
+        header(central, e);
+        write_u16(central, 0);  // comment length
+        write_u16(central, 0);  // disk
+        write_u16(central, 0);  // internal attributes
+        write_u32(central, 0);  // external attributes
+        write_u32(central, offset);
+        central << e.name;
+    }
+    const auto central_offset = static_cast<uint32_t>(out.tellp());
+    const std::string directory = central.str();
+    out << directory;
+    write_u32(out, 0x06054b50);
+    write_u16(out, 0);
+    write_u16(out, 0);
+    write_u16(out, static_cast<uint16_t>(entries.size()));
+    write_u16(out, static_cast<uint16_t>(entries.size()));
+    write_u32(out, static_cast<uint32_t>(directory.size()));
+    write_u32(out, central_offset);
+    write_u16(out, 0);  // comment length
+    return out.str();
+}
+
+// The asset corpus as loose files, as archives of ours and as a zip, made on first use.
 struct asset_corpus {
     stdfs::path dir;
     std::vector<std::string> paths;  // native paths of the loose files
@@ -172,16 +254,35 @@ struct asset_corpus {
     }
     ~asset_corpus() { stdfs::remove_all(dir); }
 
+    // The files of the corpus, for filling a table of packed entries in parallel.
+    static std::vector<const std::pair<const std::string, std::string>*> file_order() {
+        std::vector<const std::pair<const std::string, std::string>*> order;
+        for (const auto& f : tarvine::bench::asset_files())
+            order.push_back(&f);
+        return order;
+    }
+
+    // The corpus as a zip, for PhysFS; returns its path.
+    std::string zip() {
+        const stdfs::path path = dir / "assets.zip";
+        if (!stdfs::exists(path)) {
+            const auto order = file_order();
+            std::vector<zip_entry> entries(order.size());
+            tarvine::bench::for_each_parallel(order.size(), [&](std::size_t i) {
+                entries[i] = make_zip_entry(order[i]->first, order[i]->second);
+            });
+            corpus::write(path, encode_zip(entries));
+        }
+        return path.string();
+    }
+
     // Packs every file by one method into an archive of the given version; returns its path.
     std::string archive(uint32_t method, int32_t version) {
         const std::string file =
             "assets_" + std::to_string(method) + "_v" + std::to_string(version) + ".res";
         const stdfs::path path = dir / file;
         if (!stdfs::exists(path)) {
-            const auto& files = tarvine::bench::asset_files();
-            std::vector<const std::pair<const std::string, std::string>*> order;
-            for (const auto& f : files)
-                order.push_back(&f);
+            const auto order = file_order();
             std::vector<fs::res_archive_record> records(order.size());
             tarvine::bench::for_each_parallel(order.size(), [&](std::size_t i) {
                 records[i] = fs::make_res_record(order[i]->first, order[i]->second, method);
@@ -216,7 +317,6 @@ std::string read_plain(const std::string& path) {
 }
 
 // Each file into a string of its own, as the plain reads do.
-// Each file into a string of its own, as the plain reads do.
 void read_listed(fs::archive& archive, const fs::name_list& names) {
     std::size_t bytes = 0;
     for (const std::string& name : names) {
@@ -238,6 +338,40 @@ void res_archive_pass(const std::string& file) {
 void dir_archive_pass() {
     fs::dir_archive archive((assets().dir / "files").string());
     read_listed(archive, archive.list(""));
+}
+
+// PhysFS keeps its state per process: set up once, never torn down while the cases run.
+void physfs_init() {
+    static const bool ready = [] {
+        if (PHYSFS_init(nullptr) == 0)
+            throw std::runtime_error(std::string("PHYSFS_init: ") +
+                                     PHYSFS_getErrorByCode(PHYSFS_getLastErrorCode()));
+        return true;
+    }();
+    (void)ready;
+}
+
+// The same game start through PhysFS: mount the zip, then open, size and read every file. The
+// names come from a ready list, as for the plain reads; ours lists the archive instead.
+void physfs_pass(const std::string& zip) {
+    if (PHYSFS_mount(zip.c_str(), "/", 1) == 0)
+        throw std::runtime_error("cannot mount " + zip);
+    std::size_t bytes = 0;
+    for (const auto& [name, contents] : tarvine::bench::asset_files()) {
+        PHYSFS_File* file = PHYSFS_openRead(name.c_str());
+        if (file == nullptr)
+            throw std::runtime_error("cannot open " + name + " in " + zip);
+        std::string data(static_cast<std::size_t>(PHYSFS_fileLength(file)), '\0');
+        const PHYSFS_sint64 got = PHYSFS_readBytes(file, data.data(), data.size());
+        PHYSFS_close(file);
+        if (got != static_cast<PHYSFS_sint64>(data.size()))
+            throw std::runtime_error("short read of " + name + " in " + zip);
+        bytes += data.size();
+        benchmark::DoNotOptimize(data.data());
+    }
+    PHYSFS_unmount(zip.c_str());
+    if (bytes != assets().bytes)
+        throw std::runtime_error("wrong number of bytes read");
 }
 
 void plain_read_pass() {
@@ -263,9 +397,25 @@ void assets_res_archive(benchmark::State& state, uint32_t method, int32_t versio
     run_passes(state, [&] { res_archive_pass(file); });
 }
 
+void assets_physfs_zip(benchmark::State& state) {
+    physfs_init();
+    const std::string zip = assets().zip();
+    run_passes(state, [&] { physfs_pass(zip); });
+}
+
 void assets_dir_archive(benchmark::State& state) {
     run_passes(state, dir_archive_pass);
 }
+// The listing alone, the part of a directory archive's pass that the plain reads, with their
+// ready-made list, do not do.
+void assets_dir_archive_list(benchmark::State& state) {
+    const std::string root = (assets().dir / "files").string();
+    for (auto _ : state) {
+        fs::dir_archive archive(root);
+        benchmark::DoNotOptimize(archive.list(""));
+    }
+}
+
 void assets_plain_read(benchmark::State& state) {
     run_passes(state, plain_read_pass);
 }
@@ -293,11 +443,35 @@ void assets_dir_archive_vs_plain_read(benchmark::State& state) {
     assets_paired(state, dir_archive_pass, plain_read_pass);
 }
 
+// The same reads from the ready-made list the peer has: what is left once the listing is out.
+void assets_dir_archive_reads_vs_plain_read(benchmark::State& state) {
+    fs::name_list names;
+    for (const auto& [name, contents] : tarvine::bench::asset_files())
+        names.push_back(name);
+    const std::string root = (assets().dir / "files").string();
+    assets_paired(
+        state,
+        [&] {
+            fs::dir_archive archive(root);
+            read_listed(archive, names);
+        },
+        plain_read_pass);
+}
+
 // Against the digest alone, the bound of an archive with digests.
 void assets_stored_vs_sha512(benchmark::State& state) {
     const std::string file = assets().archive(fs::res_method_stored, 1);
     assets_paired(
         state, [&] { res_archive_pass(file); }, sha512_pass);
+}
+
+// Against PhysFS reading the corpus from a zip.
+void assets_res_archive_vs_physfs_zip(benchmark::State& state, uint32_t method) {
+    physfs_init();
+    const std::string file = assets().archive(method, 1);
+    const std::string zip = assets().zip();
+    assets_paired(
+        state, [&] { res_archive_pass(file); }, [&] { physfs_pass(zip); });
 }
 
 // A game start that needs a handful of small files: open, then 50 reads.
@@ -318,12 +492,21 @@ BENCHMARK_CAPTURE(assets_res_archive, stored, fs::res_method_stored, 1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(assets_res_archive, stored_v0, fs::res_method_stored, 0)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(assets_physfs_zip)->Unit(benchmark::kMillisecond);
 BENCHMARK(assets_dir_archive)->Unit(benchmark::kMillisecond);
+BENCHMARK(assets_dir_archive_list)->Unit(benchmark::kMillisecond);
 BENCHMARK(assets_plain_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(assets_sha512)->Unit(benchmark::kMillisecond);
 BENCHMARK(assets_stored_v0_vs_plain_read)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(assets_dir_archive_vs_plain_read)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(assets_dir_archive_reads_vs_plain_read)->Unit(benchmark::kMillisecond)->UseManualTime();
 BENCHMARK(assets_stored_vs_sha512)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(assets_res_archive_vs_physfs_zip, zstd, fs::res_method_zstd)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+BENCHMARK_CAPTURE(assets_res_archive_vs_physfs_zip, stored, fs::res_method_stored)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 BENCHMARK_CAPTURE(assets_start_up, zstd, fs::res_method_zstd, 1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(assets_start_up, stored_v0, fs::res_method_stored, 0)
     ->Unit(benchmark::kMicrosecond);

@@ -89,11 +89,19 @@ struct dir_closer {
     ~dir_closer() { ::closedir(dir); }
 };
 
+// Raises utfcpp's exception at the first byte that is no UTF-8, as the path conversions do.
+void check_utf8(const std::string& text) {
+    for (auto it = text.begin(); it != text.end();)
+        utf8::next(it, text.end());
+}
+
 // Whether a listed entry is a directory. The listing gives the type of most entries; a link
-// counts as what it points to, and some file systems give no type at all.
-bool is_listed_directory(const std::string& path, const dirent& entry) {
+// counts as what it points to, and some file systems give no type at all. The entry's path is
+// built only then: a listing of thousands of files needs it for none of them.
+bool is_listed_directory(const std::string& parent, const std::string& name, const dirent& entry) {
     if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN)
         return entry.d_type == DT_DIR;
+    const std::string path = parent + name;
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
@@ -130,12 +138,14 @@ void walk_directory(const std::string& path, const std::string* filter, const st
                     raise_filesystem_error("directory_iterator::operator++", path, errno);
                 break;
             }
-            std::string name = native_path_to_utf8(entry->d_name);
+            // Checked as it is, not through a std::filesystem::path: names are UTF-8 here too.
+            std::string name = entry->d_name;
+            check_utf8(name);
             if (name.empty() || name[0] == '.')
                 continue;
             if (filter && name.compare(0, filter->size(), *filter) != 0)
                 continue;
-            const bool is_dir = is_listed_directory(parent + name, *entry);
+            const bool is_dir = is_listed_directory(parent, name, *entry);
             if (is_dir)
                 name += '/';
             entries.emplace_back(std::move(name), is_dir);
@@ -161,8 +171,7 @@ std::string native_name(const path_t& root, bool root_only, const std::string& n
     } else if (!is_safe_relative_name(name)) {
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
     }
-    for (auto it = name.begin(); it != name.end();)
-        utf8::next(it, name.end());
+    check_utf8(name);
     const std::string& base = root.native();
     if (root_only || base.empty())
         return name;

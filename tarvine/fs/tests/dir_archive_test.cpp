@@ -17,6 +17,8 @@
 #include <random>
 #include <thread>
 
+#include <utf8.h>
+
 #include "tarvine/core/error.hpp"
 #include "tarvine/fs/tests/dir_archive_test_support.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -180,6 +182,26 @@ TEST(DirArchiveTest, ListingsAreSortedFilesWithoutDotNames) {
 
     archive.write("sub/queued", "q");  // a listing flushes first
     EXPECT_EQ(archive.list("sub"), (name_list{"deep/y", "queued", "z"}));
+}
+
+TEST(DirArchiveTest, ListingTakesLinksForWhatTheyPointTo) {
+    temp_dir dir;
+    spill(dir / "real/a", "a");
+    stdfs::create_directory_symlink("real", dir / "link");
+    stdfs::create_symlink("nowhere", dir / "dangling");
+    stdfs::create_symlink("real/a", dir / "file_link");
+    dir_archive archive(dir.str());
+    EXPECT_EQ(archive.list(""), (name_list{"dangling", "file_link", "link/a", "real/a"}));
+    EXPECT_EQ(archive.list("link"), (name_list{"a"}));
+}
+
+TEST(DirArchiveTest, ListingRaisesOnANameThatIsNoUtf8) {
+    temp_dir dir;
+    spill(dir / "good", "g");
+    spill(dir / "sub" / "bad\xff", "b");
+    dir_archive archive(dir.str());
+    EXPECT_THROW(archive.list(""), utf8::exception);
+    EXPECT_EQ(archive.list_prefix("g"), (name_list{"good"}));
 }
 
 TEST(DirArchiveTest, RemoveAndRenameFinishQueuedWritesFirst) {
