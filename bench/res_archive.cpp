@@ -387,6 +387,8 @@ void sha512_pass() {
 }
 
 void run_passes(benchmark::State& state, const std::function<void()>& pass) {
+    // The corpus is written on first use: not inside the first timed pass.
+    assets();
     for (auto _ : state)
         pass();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * assets().bytes));
