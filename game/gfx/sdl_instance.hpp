@@ -40,4 +40,24 @@ extern sdl_instance* current_sdl_instance;
 // Adds the callback to the current instance; without one it waits for the end of the next.
 void add_shutdown_callback(shutdown_callback callback);
 
+// What a cache filled while SDL runs uses to be emptied before SDL quits: `arm` before each use
+// hands `clear` to the SDL instance unless it holds it already; `clear` calls `disarm`, so that
+// the first use after a clearing hands it over again and no cache outlives its SDL instance.
+class shutdown_clearing {
+public:
+    constexpr explicit shutdown_clearing(shutdown_callback clear) : clear_(clear) {}
+
+    void arm() {
+        if (!armed_) {
+            add_shutdown_callback(clear_);
+            armed_ = true;
+        }
+    }
+    void disarm() { armed_ = false; }
+
+private:
+    shutdown_callback clear_;
+    bool armed_ = false;
+};
+
 }  // namespace tarvine::corvel

@@ -126,15 +126,10 @@ tile_cache& game_cache() {
     return cache;
 }
 
-// Whether the filled cache has a clearing callback waiting at the SDL instance: each first load
-// after a clearing hands it over, so that a cache never outlives the SDL instance it drew with.
-bool clearing_registered = false;
+shutdown_clearing clearing(clear_tile_caches);
 
 tile_cache& loading_cache() {
-    if (!clearing_registered) {
-        add_shutdown_callback(clear_tile_caches);
-        clearing_registered = true;
-    }
+    clearing.arm();
     return game_cache();
 }
 
@@ -149,7 +144,7 @@ std::shared_ptr<const TileMap> load_tile_map(const std::string& name) {
 }
 
 void clear_tile_caches() {
-    clearing_registered = false;
+    clearing.disarm();
     game_cache().clear();
 }
 

@@ -72,18 +72,17 @@ level_library& game_library() {
     return library;
 }
 
-bool clearing_registered = false;
+void clear_game_library();
+
+shutdown_clearing clearing(clear_game_library);
 
 void clear_game_library() {
-    clearing_registered = false;
+    clearing.disarm();
     game_library().clear();
 }
 
 level_library& loading_library() {
-    if (!clearing_registered) {
-        add_shutdown_callback(clear_game_library);
-        clearing_registered = true;
-    }
+    clearing.arm();
     return game_library();
 }
 
