@@ -138,6 +138,8 @@ public:
     void close_door(std::int32_t n);
     bool door_is_open(std::int32_t n) const;
     void reset_doors();
+    // One tick off door n's timer; true when that tick shut it.
+    bool count_down_door(std::int32_t n);
     const std::array<std::int32_t, door_count>& door_timers() const noexcept {
         return door_timers_;
     }
