@@ -51,6 +51,7 @@ struct cell_window {
     std::int32_t y0 = 0;
     std::int32_t x1 = 0;
     std::int32_t y1 = 0;
+    bool operator==(const cell_window&) const = default;
 };
 
 using map_cell_position = std::pair<std::int32_t, std::int32_t>;  // x, then y
