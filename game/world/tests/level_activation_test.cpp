@@ -8,13 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "game/gfx/tile_files.hpp"
-#include "game/gfx/tile_map.hpp"
-#include "game/gfx/tile_set.hpp"
-#include "game/level/game_area.hpp"
 #include "game/level/level.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/level_fixture.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
@@ -24,32 +21,10 @@ namespace {
 using testing::box_entity;
 using testing::script_world;
 
-struct coded_cell {
-    std::int32_t x, y;
-    std::uint8_t code;
-};
-
-// A room of 100 × 4 cells of 16 × 16 pixels with the given map codes, over an area whose
-// handlers and room commands are given.
-std::shared_ptr<const Level> make_level(const std::vector<coded_cell>& codes,
+// A room of 100 × 4 cells of 16 × 16 pixels with the given map codes.
+std::shared_ptr<const Level> make_level(const std::vector<testing::coded_cell>& codes,
                                         const std::string& area_text) {
-    tileset_file set_file;
-    set_file.tile_width = 16;
-    set_file.tile_height = 16;
-    set_file.pixels.assign(16 * 16, 0xff000000);
-    set_file.tiles = {{0, {1}, 0}};
-    const auto set = std::make_shared<const TileSet>(set_file, "one");
-    tile_map_file map_file;
-    map_file.tile_set = "one";
-    map_file.width = 100;
-    map_file.height = 4;
-    map_file.cells.resize(400);
-    for (const coded_cell& c : codes)
-        map_file.cells[static_cast<std::size_t>(c.y * 100 + c.x)].map_code = c.code;
-    const auto map = std::make_shared<const TileMap>(map_file, set, "ground", "ground");
-    const game_area area("caves", area_text, nullptr);
-    return std::make_shared<const Level>(
-        area.build(*area.room("hall"), [&](const std::string&) { return map; }));
+    return testing::room_of(area_text, {{"ground", testing::plain_map(100, 4, 16, codes)}});
 }
 
 class LevelActivation : public ::testing::Test {

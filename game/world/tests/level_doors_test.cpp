@@ -9,12 +9,9 @@
 #include <vector>
 
 #include "game/gfx/appearance.hpp"
-#include "game/gfx/tile_files.hpp"
-#include "game/gfx/tile_map.hpp"
-#include "game/gfx/tile_set.hpp"
 #include "game/level/level.hpp"
-#include "game/script/tokenizer.hpp"
 #include "game/world/game.hpp"
+#include "game/world/tests/level_fixture.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
@@ -53,34 +50,18 @@ public:
     bool fail_sound = false;
 };
 
-// A 6 × 6 room of 8 × 16 tiles: door 0 at cell (3, 5) with picture 4, portal 1 at (1, 0) with
+// A 6 × 6 room of 8 × 8 tiles: door 0 at cell (3, 5) with picture 4, portal 1 at (1, 0) with
 // picture 4, door 2 at (0, 2) without a picture, and door 3 with a picture but no cell.
 std::shared_ptr<const Level> demo_room() {
-    tileset_file set_file;
-    set_file.tile_width = 8;
-    set_file.tile_height = 16;
-    set_file.pixels.assign(8 * 16, 0xff000000);
-    set_file.tiles = {{0, {1}, 0}};
-    const auto set = std::make_shared<const TileSet>(set_file, "one");
-    tile_map_file map_file;
-    map_file.tile_set = "one";
-    map_file.width = 6;
-    map_file.height = 6;
-    map_file.cells.resize(36);
-    map_file.cells[5 * 6 + 3].map_code = 16;
-    map_file.cells[0 * 6 + 1].map_code = 17;
-    map_file.cells[2 * 6 + 0].map_code = 18;
-    const auto map = std::make_shared<const TileMap>(map_file, set, "ground", "ground");
-    std::vector<token> tokens;
-    tokenize_script(R"(layer ground primary
-door 0 inn 0 pic 4
-door 1 inn 1 pic 4 no_open
-door 2 inn 2
-door 3 inn 3 pic 6
+    const auto map = testing::plain_map(6, 6, 8, {{3, 5, 16}, {1, 0, 17}, {0, 2, 18}});
+    return testing::room_of(R"(room hall:
+    layer ground primary
+    door 0 inn 0 pic 4
+    door 1 inn 1 pic 4 no_open
+    door 2 inn 2
+    door 3 inn 3 pic 6
 )",
-                    tokens, "room");
-    return std::make_shared<const Level>("", map_code_handlers{}, "Room", token_stream(tokens),
-                                         [&](const std::string&) { return map; });
+                            {{"ground", map}});
 }
 
 class LevelDoors : public ::testing::Test {
@@ -129,7 +110,7 @@ TEST_F(LevelDoors, SoundsComeFromTheCellMiddleByKindAndDoor) {
 TEST_F(LevelDoors, OpenedDoorHidesUntilItShutsWithItsSound) {
     // Door 0 at x 3 × 8, portal 1 at x 8, door 3 at x -8; door 2 has no picture.
     EXPECT_EQ(drawn_pictures_at_x(), (std::vector<std::int32_t>{24, 8, -8}));
-    EXPECT_EQ(output_.draws[0], (seen{4, 24 * 256, 80 * 256}));
+    EXPECT_EQ(output_.draws[0], (seen{4, 24 * 256, 40 * 256}));
     state_.open_door(0);
     state_.open_door(1);
     EXPECT_EQ(drawn_pictures_at_x(), (std::vector<std::int32_t>{8, -8}));
