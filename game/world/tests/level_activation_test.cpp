@@ -33,13 +33,7 @@ protected:
     void SetUp() override { testing::mount_demo_data(); }
 
     // Opening the data logs at lower levels.
-    std::vector<std::string> errors() const {
-        std::vector<std::string> result;
-        for (const auto& line : log_.lines())
-            if (line.level >= 4)
-                result.push_back(line.text);
-        return result;
-    }
+    std::vector<std::string> errors() const { return log_.texts_from(4); }
 
     // The players made, as "x,y,direction".
     std::vector<std::string> made_;
