@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "game/gfx/draw.hpp"
+#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/level/level.hpp"
+#include "game/world/game.hpp"
+#include "game/world/level_doors.hpp"
 #include "game/world/tests/level_fixture.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -88,6 +96,80 @@ TEST(LevelLayers, FarTimesStayOnTheSameTurnOfTheMap) {
     EXPECT_LT(at.x, turn);
     EXPECT_EQ((at.x + 2 * t) % turn, 0);
     EXPECT_EQ((at.y - t) % turn, 0);
+}
+
+constexpr std::uint32_t sky = 0x102030, behind = 0x405060, in_front = 0x708090,
+                        foreground = 0xa0b0c0, door = 0xd0e0f0, entity = 0x00ff00;
+
+// 32 × 32 tiles 0 to 4 of one colour each, in the order of the colours above.
+tileset_file paint_tiles() {
+    tileset_file f;
+    f.tile_width = 32;
+    f.tile_height = 32;
+    for (const std::uint32_t colour : {sky, behind, in_front, foreground, door})
+        f.pixels.insert(f.pixels.end(), 32 * 32, colour);  // transparency 0: opaque
+    for (std::uint16_t n = 0; n < 5; ++n)
+        f.tiles.push_back({n, {static_cast<std::uint16_t>(n + 1)}, 0});
+    return f;
+}
+
+// A screen of 20 × 15 cells, with the cells given as (x, layers, back layers, map code) in row 0.
+std::shared_ptr<const TileMap> painted_map(std::uint16_t fill,
+                                           const std::vector<std::array<std::int32_t, 4>>& row0) {
+    tile_map_file f;
+    f.tile_set = "paint";
+    f.width = 20;
+    f.height = 15;
+    f.cells.resize(300);
+    for (map_cell& c : f.cells)
+        c.layers[0] = fill;
+    for (const auto& [x, layers, back, code] : row0) {
+        map_cell& c = f.cells[static_cast<std::size_t>(x)];
+        c.layers = {static_cast<std::uint16_t>(layers & 0xff),
+                    static_cast<std::uint16_t>(layers >> 8), 0, 0};
+        c.back_layers = static_cast<std::uint8_t>(back);
+        c.map_code = static_cast<std::uint8_t>(code);
+    }
+    return std::make_shared<const TileMap>(
+        f, std::make_shared<const TileSet>(paint_tiles(), "paint"), "map", "map");
+}
+
+// Row 0 of the screen, cell by cell: the sky, a cell with a layer behind and one in front, a
+// cell with a layer behind, door 0, the sky again and a foreground cell; an entity's strip
+// crosses the lower half of cells 1 to 5.
+TEST(LevelDrawing, LayersDoorsAndEntitiesInTheirOrder) {
+    const tarvine::testing::temp_dir data;
+    tarvine::testing::spill(data / "tilesets/doors.corvel_tileset",
+                            write_tileset_file(paint_tiles()));
+    fs::global_compound_archive().add_dir_archive(data.str());
+    const auto level =
+        room_of(R"(room hall:
+    layer sky normal
+    layer ground primary
+    layer front normal
+    door 0 inn 0 pic 4
+)",
+                {{"sky", painted_map(1, {})},
+                 {"ground", painted_map(0, {{1, 2 | 3 << 8, 1, 0}, {2, 2, 1, 0}, {3, 0, 0, 16}})},
+                 {"front", painted_map(0, {{5, 4, 0, 0}})}});
+    tarvine::testing::canvas_target target;
+    game state;
+    level_doors doors;
+    draw_level(*level, state, doors, {},
+               [] { display::fill_rect(32, 16, 160, 16, 0xff000000 | entity); });
+    const auto at = [&](std::int32_t x, std::int32_t y) {
+        return target.bitmap().pixel({x, y}) & 0xffffff;
+    };
+    const std::uint32_t upper[] = {sky, in_front, behind, door, sky, foreground};
+    const std::uint32_t lower[] = {sky, in_front, entity, entity, entity, foreground};
+    for (std::int32_t cell = 0; cell < 6; ++cell) {
+        EXPECT_EQ(at(cell * 32 + 16, 8), upper[cell]) << cell;
+        EXPECT_EQ(at(cell * 32 + 16, 24), lower[cell]) << cell;
+    }
+    // Open, the door shows what lies behind it.
+    state.open_door(0);
+    draw_level(*level, state, doors, {}, [] {});
+    EXPECT_EQ(at(3 * 32 + 16, 8), sky);
 }
 
 }  // namespace
