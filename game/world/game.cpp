@@ -173,6 +173,15 @@ bool game::door_is_open(std::int32_t n) const {
     return n >= 0 && n < door_count && door_timers_[static_cast<std::size_t>(n)] > 0;
 }
 
+bool game::count_down_door(std::int32_t n) {
+    if (n < 0 || n >= door_count)
+        return false;
+    std::int32_t& timer = door_timers_[static_cast<std::size_t>(n)];
+    if (timer <= 0)
+        return false;
+    return --timer == 0;
+}
+
 void game::reset_doors() {
     door_timers_.fill(0);
 }

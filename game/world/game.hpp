@@ -51,6 +51,7 @@ struct cell_window {
     std::int32_t y0 = 0;
     std::int32_t x1 = 0;
     std::int32_t y1 = 0;
+    bool operator==(const cell_window&) const = default;
 };
 
 using map_cell_position = std::pair<std::int32_t, std::int32_t>;  // x, then y
@@ -138,6 +139,8 @@ public:
     void close_door(std::int32_t n);
     bool door_is_open(std::int32_t n) const;
     void reset_doors();
+    // One tick off door n's timer; true when that tick shut it.
+    bool count_down_door(std::int32_t n);
     const std::array<std::int32_t, door_count>& door_timers() const noexcept {
         return door_timers_;
     }

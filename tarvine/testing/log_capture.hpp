@@ -49,6 +49,16 @@ public:
         return result;
     }
 
+    // The texts of the lines logged at `level` or above.
+    std::vector<std::string> texts_from(int level) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        std::vector<std::string> result;
+        for (const auto& l : lines_)
+            if (l.level >= level)
+                result.push_back(l.text);
+        return result;
+    }
+
     void clear() {
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.clear();

@@ -65,13 +65,7 @@ protected:
         spill(dir_ / ("areas/" + name + ".txt"), text);
     }
     // The error-level lines; loading maps logs at lower levels.
-    std::vector<std::string> errors() const {
-        std::vector<std::string> result;
-        for (const auto& line : log_.lines())
-            if (line.level >= 4)
-                result.push_back(line.text);
-        return result;
-    }
+    std::vector<std::string> errors() const { return log_.texts_from(4); }
 
     temp_dir dir_;
     fs::dir_archive archive_{dir_.str()};
