@@ -20,6 +20,7 @@
 namespace tarvine::corvel {
 namespace {
 
+using testing::choose_after;
 using testing::press;
 using testing::release;
 using testing::step_events;
@@ -62,16 +63,6 @@ std::deque<step_events> in_menu(std::int32_t opening_key, const std::vector<step
     script.resize(42);
     script.insert(script.end(), keys.begin(), keys.end());
     return script;
-}
-
-std::vector<step_events> choose_after(int count) {
-    std::vector<step_events> keys;
-    for (int i = 0; i < count; ++i) {
-        keys.push_back(press(down_key));
-        keys.push_back(release(down_key));
-    }
-    keys.push_back(press(return_key));
-    return keys;
 }
 
 TEST(GameInteraction, PauseAndDeathMenusReachTheirEntries) {
