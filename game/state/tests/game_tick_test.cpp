@@ -60,8 +60,8 @@ protected:
                     return name == "narrow" ? make_level(15) : make_level(100);
                 },
                 [this](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
-                    if (on_player_made)
-                        on_player_made();
+                    if (on_player_made_)
+                        on_player_made_();
                     return new box_entity(x, y);
                 },
                 [this] { ++auto_saves_; },
@@ -75,7 +75,7 @@ protected:
     level_doors doors_;
     game_runner runner_{state_, hooks(), doors_};
     std::vector<std::string> looked_up_;
-    std::function<void()> on_player_made;
+    std::function<void()> on_player_made_;
     int auto_saves_ = 0;
     log_capture log_;
 };
@@ -121,7 +121,7 @@ TEST_F(GameTick, UnplayableLevelKeepsTheCurrentOne) {
 TEST_F(GameTick, LevelsSendingThePlayerBackAndForthStopWithinATick) {
     ASSERT_TRUE(runner_.change_level("street/1", 2));
     looked_up_.clear();
-    on_player_made = [this] {
+    on_player_made_ = [this] {
         state_.enter_level(state_.current_level_name() == "a/1" ? "b/1" : "a/1", 2);
     };
     state_.enter_level("a/1", 2);
