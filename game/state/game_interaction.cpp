@@ -18,6 +18,7 @@
 #include "game/ui/text_block.hpp"
 #include "game/ui/window.hpp"
 #include "game/world/level_drawing.hpp"
+#include "game/world/status_bar.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
@@ -340,7 +341,8 @@ void game_runner::draw(const draw_context& context) {
         }
         pop_global_draw_flags(held);
     }
-    // The minimap, the status bars and the equipped spell come with their own parts.
+    // The minimap and the equipped spell come with their own parts.
+    draw_points();
     for (const entity_ref& e : state_.objects())
         if (e->active())
             e->draw_overlay(context);
@@ -350,6 +352,21 @@ void game_runner::draw(const draw_context& context) {
     if (state_.hint_time() != 0) {
         static const text_block hint("Press F1 for help", 600, load_default_font(16));
         hint.draw(320 - hint.width() / 2, 456, default_text_colour);
+    }
+}
+
+void game_runner::draw_points() {
+    // On the easiest difficulty the bars show half the numbers.
+    const std::int32_t s = state_.game_var("difficulty") == 0 ? 1 : 0;
+    const player_points& p = state_.points();
+    try {
+        draw_status_bar(16, 16, status_bar_kind::hit_points, false, p.mhp >> s, p.hp >> s);
+        draw_status_bar(16, 32, status_bar_kind::magic, false, p.mmp >> s, p.mp >> s);
+    } catch (const std::exception& e) {
+        // Data without the bars' pictures still plays; one report is enough.
+        if (!bars_missing_reported_)
+            log_message(4, "Cannot draw the status bars: %s", std::string(e.what()));
+        bars_missing_reported_ = true;
     }
 }
 

@@ -61,11 +61,13 @@ private:
     void run_pause_menu();
     void run_typed_keys();
     void run_death_menu();
+    void draw_points();
 
     game& state_;
     game_hooks hooks_;
     level_doors& doors_;
     level_activation activation_;
+    bool bars_missing_reported_ = false;
 };
 
 // "Chapter %s - %s" for the game variables "chapter" and "difficulty".
