@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/level/level.hpp"
@@ -16,6 +17,7 @@
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/level_fixture.hpp"
+#include "game/world/tests/script_world.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -77,6 +79,61 @@ TEST(GameInteraction, PauseAndDeathMenusReachTheirEntries) {
         {"try again", dead, in_menu(left_key, choose_after(0)), snapshot_restored},
         {"quit when dead", dead, in_menu(left_key, choose_after(1)), 11},
         {"death menu left", dead, in_menu(left_key, {press(escape_key)}), 11},
+    });
+}
+
+// Walks right 8 pixels a tick and ends the game past the street's far end, noting where it stood
+// on the picture after each tick and how often it was drawn.
+class walker final : public testing::box_entity {
+public:
+    walker(std::int32_t x, std::int32_t y, game& state) : box_entity(x, y), state_(state) {}
+
+    void update() override {
+        set_pixel_x(fine_to_pixel(x()) + 8);
+        if (fine_to_pixel(x()) > 1200)
+            state_.end_game();
+    }
+    void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override {
+        box_entity::draw_subpixel(context, x, y);
+        if (state_.get_player())
+            seen.push_back({fine_to_pixel(this->x()) - state_.view_x(), state_.view_x()});
+    }
+
+    // Where it stood on the picture, and where the view stood.
+    std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+
+private:
+    game& state_;
+};
+
+TEST(GameInteraction, ViewFollowsAWalkerAlongTheDemoStreet) {
+    testing::mount_demo_data();
+    testing::run_with_fake_clock([](testing::fake_clock& clock) {
+        clock.advance_per_read = 3;
+        game state;
+        testing::script_world scripts(state);
+        boost::intrusive_ptr<walker> player;
+        game_hooks hooks = default_game_hooks();
+        hooks.make_player = [&](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+            player = new walker(x, y, state);
+            return player;
+        };
+        hooks.auto_save = [] {};
+        state.points().hp = 10;
+        level_doors doors;
+        game_runner(state, hooks, doors).change_level("demo/street", 0);
+        ASSERT_TRUE(player);
+        EXPECT_EQ(state.game_var("demo_street_visits"), 1);
+        run_game(state, hooks);
+        EXPECT_TRUE(state.game_ended());
+        // Drawn in every frame, and kept 240 to 400 pixels from the left edge until the view
+        // reaches the street's far end, 1280 - 640.
+        ASSERT_GT(player->seen.size(), 100u);
+        for (const auto& [x, view_x] : player->seen)
+            EXPECT_TRUE(x >= 240 && x <= 400 || x > 400 && view_x == 640) << x << " " << view_x;
+        EXPECT_EQ(state.view_x(), 640);
+        // Both rat holes came into view and spawned once each.
+        EXPECT_EQ(state.game_var("demo_rats"), 2);
     });
 }
 
