@@ -84,6 +84,12 @@ void game::clear_objects() {
     query_objects_.clear();
 }
 
+void game::erase_inactive_objects() {
+    const auto inactive = [](const entity_ref& e) { return !e->active(); };
+    std::erase_if(objects_, inactive);
+    std::erase_if(query_objects_, inactive);
+}
+
 std::vector<entity_ref> game::get_objects() const {
     std::vector<entity_ref> active;
     for (const entity_ref& e : objects_)
@@ -191,6 +197,13 @@ void game::set_overlay_text(std::string text, std::int32_t ticks) {
         std::make_unique<text_block>(text, overlay_max_width, load_default_font(overlay_font_size));
     overlay_text_ = std::move(text);
     overlay_time_ = ticks;
+}
+
+void game::count_down_overlay() {
+    if (overlay_time_ <= 0 || --overlay_time_ > 0)
+        return;
+    overlay_text_.clear();
+    overlay_block_.reset();
 }
 
 void game::set_location_name(std::string name) {

@@ -82,6 +82,8 @@ public:
     // Placed after every object of the same or lower z, so equal z keeps insertion order.
     void add_object(entity_ref object);
     void clear_objects();
+    // Releases every inactive object of both lists, keeping the others in order.
+    void erase_inactive_objects();
     const std::vector<entity_ref>& objects() const noexcept { return objects_; }
     const std::vector<entity_ref>& query_objects() const noexcept { return query_objects_; }
     // The active objects, in order.
@@ -109,6 +111,11 @@ public:
 
     // Sets the previous position too, so the next frame does not slide from the old view.
     void set_view(std::int32_t x, std::int32_t y);
+    // The next frame slides from here to wherever the view is then.
+    void keep_previous_view() noexcept {
+        previous_view_x_ = view_x_;
+        previous_view_y_ = view_y_;
+    }
     void scroll_view(std::int32_t dx, std::int32_t dy);
     std::int32_t view_x() const noexcept { return view_x_; }
     std::int32_t view_y() const noexcept { return view_y_; }
@@ -150,6 +157,8 @@ public:
     const std::string& overlay_text() const noexcept { return overlay_text_; }
     const text_block* overlay_block() const noexcept { return overlay_block_.get(); }
     std::int32_t overlay_time() const noexcept { return overlay_time_; }
+    // One tick off the overlay; the text goes when its time is up.
+    void count_down_overlay();
     // Shows a new, non-empty name for 100 ticks; stores the name whatever it is.
     void set_location_name(std::string name);
     const std::string& location_name() const noexcept { return location_name_; }

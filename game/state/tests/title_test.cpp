@@ -25,6 +25,7 @@
 namespace tarvine::corvel {
 namespace {
 
+using testing::choose_after;
 using testing::fake_clock;
 using testing::press;
 using testing::release;
@@ -58,17 +59,6 @@ std::deque<step_events> then(std::deque<step_events> keys, std::size_t idle,
                              const std::vector<step_events>& more) {
     keys.resize(keys.size() + idle);
     keys.insert(keys.end(), more.begin(), more.end());
-    return keys;
-}
-
-// Moves down `count` entries, then chooses.
-std::vector<step_events> choose_after(int count) {
-    std::vector<step_events> keys;
-    for (int i = 0; i < count; ++i) {
-        keys.push_back(press(down_key));
-        keys.push_back(release(down_key));
-    }
-    keys.push_back(press(return_key));
     return keys;
 }
 

@@ -49,6 +49,16 @@ step_events release(std::int32_t key) {
     return {key_event(key, false)};
 }
 
+std::vector<step_events> choose_after(int count) {
+    std::vector<step_events> keys;
+    for (int i = 0; i < count; ++i) {
+        keys.push_back(press(keys::down_key));
+        keys.push_back(release(keys::down_key));
+    }
+    keys.push_back(press(keys::return_key));
+    return keys;
+}
+
 void expect_scripted_runs(const std::vector<scripted_run>& rows) {
     run_with_fake_clock([&](fake_clock& clock) {
         clock.advance_per_read = 3;

@@ -67,6 +67,8 @@ sdl::event key_event(std::int32_t key, bool down);
 using step_events = std::vector<sdl::event>;
 step_events press(std::int32_t key);
 step_events release(std::int32_t key);
+// In a menu: down `count` times, then Return.
+std::vector<step_events> choose_after(int count);
 
 // A row of a table of modal runs: `run` opens a screen and turns its answer into an int, while
 // the clock hands the poll one batch of `keys` a step (each batch is read by the step after the

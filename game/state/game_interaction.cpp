@@ -1,0 +1,399 @@
+#include "game/state/game_interaction.hpp"
+
+#include <algorithm>
+#include <array>
+#include <exception>
+#include <stdexcept>
+#include <typeinfo>
+#include <vector>
+
+#include "game/gfx/tile_draw_flags.hpp"
+#include "game/gfx/tile_map.hpp"
+#include "game/input/input.hpp"
+#include "game/input/quit_exception.hpp"
+#include "game/level/level.hpp"
+#include "game/level/level_library.hpp"
+#include "game/sound/sound.hpp"
+#include "game/ui/font.hpp"
+#include "game/ui/text_block.hpp"
+#include "game/ui/window.hpp"
+#include "game/world/level_drawing.hpp"
+#include "game/world/status_bar.hpp"
+#include "tarvine/core/log.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+constexpr std::int32_t f1_key = 0x4000003A;
+constexpr std::int32_t f11_key = 0x40000044;
+constexpr std::int32_t f12_key = 0x40000045;
+constexpr std::int32_t hint_ticks = 128;
+constexpr std::uint32_t default_text_colour = 0xffffffff;
+
+// Runs one step of the tick or the frame; its failure is logged under the step's name and goes on.
+template <class Step>
+void logged_step(const char* message, Step&& step) {
+    try {
+        step();
+    } catch (...) {
+        log_message(4, message);
+        throw;
+    }
+}
+
+bool overland(const Level& level) {
+    return (level.flags() & Level::overland) != 0;
+}
+
+// The interpolated view on one axis, in 1/256 pixel; 64 bits, as a far view times a whole tick
+// leaves 32 bits.
+std::int32_t interpolate(std::int32_t previous, std::int32_t current, std::int32_t fraction) {
+    const std::int64_t p = std::int64_t{previous} * 256;
+    const std::int64_t v = std::int64_t{current} * 256;
+    return static_cast<std::int32_t>(p + (((v - p) * fraction) >> 8));
+}
+
+struct quick_use_key {
+    std::int32_t key;
+    const char* item;
+};
+constexpr std::array<quick_use_key, 6> quick_use_keys{{{'0', "HEALING_POTION"},
+                                                       {'1', "ICE_MAGIC"},
+                                                       {'2', "ELECTRICAL_MAGIC"},
+                                                       {'3', "FIRE_MAGIC"},
+                                                       {'4', "SHADOW_MAGIC"},
+                                                       {'9', "MANA_POTION"}}};
+
+}  // namespace
+
+game_hooks default_game_hooks() {
+    return {get_level,
+            [](std::int32_t, std::int32_t, std::int32_t) -> entity_ref {
+                // Until the heroine exists there is nobody to place, and a level without its
+                // player cannot be played.
+                throw std::runtime_error("The heroine cannot be made yet");
+            },
+            [] { log_message(2, "The game cannot be saved yet."); },
+            [] { log_message(2, "The last state snapshot cannot be restored yet."); },
+            game_screens()};
+}
+
+std::string pause_menu_title(std::int32_t chapter, std::int32_t difficulty) {
+    static constexpr std::array<const char*, 7> chapters{"I", "II", "III", "IV", "V", "VI", "VII"};
+    static constexpr std::array<const char*, 3> difficulties{"Easy", "Normal", "Hard"};
+    const char* c =
+        chapter >= 1 && chapter <= 7 ? chapters[static_cast<std::size_t>(chapter - 1)] : "?";
+    const char* d = difficulty >= 0 && difficulty <= 2
+                        ? difficulties[static_cast<std::size_t>(difficulty)]
+                        : "?";
+    return std::string("Chapter ") + c + " - " + d;
+}
+
+game_runner::game_runner(game& state, game_hooks hooks, level_doors& doors)
+    : state_(state),
+      hooks_(std::move(hooks)),
+      doors_(doors),
+      activation_(state, hooks_.make_player) {}
+
+void game_runner::update() {
+    state_.count_down_overlay();
+    if (state_.hint_time() > 0)
+        --state_.hint_time();
+    state_.keep_previous_view();
+    try {
+        doors_.tick(state_);
+    } catch (const std::exception&) {
+        log_message(4, "Exception while updating door states...");
+    }
+    logged_step("Exception in preupdate...", [&] {
+        for (const entity_ref& e : state_.objects())
+            if (e->active())
+                e->sync_previous_position();
+    });
+    logged_step("Exception while updating entities...", [&] { update_objects(); });
+    enter_pending_levels();
+    if (state_.game_ended())
+        return;
+    logged_step("Exception while erasing dead objects...",
+                [&] { state_.erase_inactive_objects(); });
+    state_.set_frame(state_.get_frame() + 1);
+    logged_step("Exception in fix_view...", [&] { fix_view(); });
+    logged_step("Exception in fix_music...", [&] { fix_music(); });
+    // State snapshots come with saved games.
+    if (state_.points().hp != 0)
+        run_commands();
+    run_typed_keys();
+    if (state_.points().hp == 0)
+        run_death_menu();
+}
+
+void game_runner::update_objects() {
+    if (state_.game_var("player_phase") != 0) {
+        if (const entity_ref& player = state_.get_player())
+            player->update();
+        return;
+    }
+    // Updates may add objects; those wait for the next tick.
+    const std::vector<entity_ref> objects = state_.objects();
+    for (const entity_ref& e : objects) {
+        try {
+            if (object_in_range(*e)) {
+                e->update();
+                if (object_in_range(*e))
+                    continue;
+            }
+            e->deactivate();
+        } catch (...) {
+            log_message(4, "Exception while updating entity %p of type %s...",
+                        static_cast<const void*>(e.get()), typeid(*e).name());
+            throw;
+        }
+    }
+}
+
+void game_runner::enter_pending_levels() {
+    int changes = 0;
+    while (!state_.pending_level_name().empty()) {
+        if (changes++ == max_level_changes_per_tick) {
+            log_message(4, "Too many changes of level in one tick; staying in '%s'",
+                        state_.current_level_name());
+            state_.enter_level("", 0);
+            return;
+        }
+        logged_step("Exception while auto-saving...", [&] { hooks_.auto_save(); });
+        const std::string name = state_.pending_level_name();
+        const std::int32_t entry = state_.pending_entry();
+        state_.enter_level("", 0);
+        logged_step("Exception while entering level...", [&] { change_level(name, entry); });
+    }
+}
+
+bool game_runner::object_in_range(const entity& object) const {
+    if (object.is_always_active())
+        return true;
+    const cell_window& w = state_.keep_window();
+    constexpr std::int64_t cell = 8192;
+    const auto fine = [](std::int32_t v) { return std::int64_t{v} * 32; };
+    return fine(object.left_fine()) < w.x1 * cell && w.x0 * cell < fine(object.right_fine()) &&
+           fine(object.top_fine()) < w.y1 * cell && w.y0 * cell < fine(object.bottom_fine());
+}
+
+void game_runner::fix_view() {
+    const TileMap* map = state_.primary_map();
+    if (const entity_ref& player = state_.get_player()) {
+        const std::int32_t px = fine_to_pixel(player->x());
+        const std::int32_t py = fine_to_pixel(player->y());
+        std::int32_t x = state_.view_x();
+        std::int32_t y = state_.view_y();
+        if (px - 320 - x > 80)
+            x = px - 400;
+        else if (px - 320 - x < -80)
+            x = px - 240;
+        if (py - 240 - y > 120)
+            y = py - 360;
+        else if (py - 240 - y < -120)
+            y = py - 120;
+        state_.scroll_view(x - state_.view_x(), y - state_.view_y());
+    }
+    const std::int32_t max_x = map ? std::max(map->pixel_width() - 640, 0) : 0;
+    const std::int32_t max_y = map ? std::max(map->pixel_height() - 480, 0) : 0;
+    state_.scroll_view(std::clamp(state_.view_x(), 0, max_x) - state_.view_x(),
+                       std::clamp(state_.view_y(), 0, max_y) - state_.view_y());
+    if (const auto& level = state_.get_current_level())
+        activation_.spawn_near_view(*level);
+}
+
+void game_runner::fix_music() {
+    for (const entity_ref& e : state_.objects())
+        if (e->active())
+            if (auto piece = e->music()) {
+                play_music(piece);
+                return;
+            }
+    const auto& level = state_.get_current_level();
+    if (!level || level->music().empty())
+        stop_music();
+    else
+        play_music(get_music(level->music()));
+}
+
+bool game_runner::change_level(const std::string& name, std::int32_t entry) {
+    // Fetched before anything changes: a level that cannot be played leaves the game as it was.
+    std::shared_ptr<const Level> level;
+    try {
+        level = hooks_.find_level(name);
+    } catch (const std::exception& e) {
+        log_message(4, "Cannot enter level '%s': %s", name, std::string(e.what()));
+        return false;
+    }
+    if (!level) {
+        log_message(4, "Cannot enter level '%s'", name);
+        return false;
+    }
+    std::int32_t sx = 320;
+    std::int32_t sy = 240;
+    if (const entity_ref& player = state_.get_player()) {
+        sx = fine_to_pixel(player->x()) - state_.view_x();
+        sy = fine_to_pixel(player->y()) - state_.view_y();
+    }
+    logged_step("Exception clearing level...", [&] {
+        for (const entity_ref& e : state_.objects())
+            e->deactivate();
+    });
+    state_.spawn_window() = {};
+    state_.keep_window() = {};
+    state_.triggered_cells().clear();
+    state_.set_current_level_name(name);
+    state_.set_current_level(level);
+    state_.reset_doors();
+    if (!overland(*level))
+        state_.open_door(entry);  // numbers outside 0..15 name no door and open none
+    logged_step("Exception activating level...", [&] { activation_.activate(*level, entry); });
+    if (const entity_ref& player = state_.get_player())
+        state_.set_view(fine_to_pixel(player->x()) - sx, fine_to_pixel(player->y()) - sy);
+    fix_view();
+    state_.set_view(state_.view_x(), state_.view_y());
+    return true;
+}
+
+void game_runner::run_commands() {
+    // The inventory menu comes with the heroine's inventory screen.
+    if (Input::pressed(Input::menu)) {
+        hooks_.auto_save();
+        run_pause_menu();
+    }
+}
+
+void game_runner::run_pause_menu() {
+    const std::string title =
+        pause_menu_title(state_.game_var("chapter"), state_.game_var("difficulty"));
+    switch (menu_box(title, {"Save and quit", "Settings", "Instructions"}, 0)) {
+        case 0:
+            state_.end_game();
+            break;
+        case 1:
+            hooks_.screens.settings();
+            break;
+        case 2:
+            hooks_.screens.help(0);
+            break;
+        default:
+            break;
+    }
+}
+
+void game_runner::run_typed_keys() {
+    for (int key = Input::next_key(); key != -1; key = Input::next_key()) {
+        if (key == f1_key) {
+            hooks_.screens.help(0);
+            continue;
+        }
+        // The debug menus are not there yet; these keys stay quiet as they do without up held.
+        if (key == f11_key || key == f12_key)
+            continue;
+        const auto* quick = std::find_if(quick_use_keys.begin(), quick_use_keys.end(),
+                                         [&](const quick_use_key& q) { return q.key == key; });
+        if (quick != quick_use_keys.end()) {
+            if (state_.points().hp != 0)
+                state_.use_item(quick->item);
+        } else
+            state_.hint_time() = hint_ticks;
+    }
+}
+
+void game_runner::run_death_menu() {
+    if (!Input::pressed(Input::any))
+        return;
+    if (pulldown_menu_box({"Try again", "Quit"}, 0) == 0) {
+        hooks_.restore_snapshot();
+        return;
+    }
+    hooks_.auto_save();
+    state_.end_game();
+}
+
+draw_context game_runner::make_draw_context(std::int32_t fraction) const {
+    return {interpolate(state_.previous_view_x(), state_.view_x(), fraction),
+            interpolate(state_.previous_view_y(), state_.view_y(), fraction), state_.get_frame(),
+            fraction};
+}
+
+void game_runner::draw_objects(const draw_context& context) {
+    logged_step("Exception in game::draw_objects...", [&] {
+        for (const entity_ref& e : state_.objects())
+            if (e->active())
+                e->draw(context);
+    });
+}
+
+void game_runner::draw(const draw_context& context) {
+    state_.boss_bar_count() = 0;
+    if (const auto& level = state_.get_current_level()) {
+        std::int32_t held = 0;
+        push_global_draw_flags(held, state_.game_var("player_phase") != 0 ? tile_monochrome : 0);
+        try {
+            draw_level(*level, state_, doors_, context, [&] { draw_objects(context); });
+        } catch (...) {
+            pop_global_draw_flags(held);
+            log_message(4, "Exception caught while drawing level...");
+            throw;
+        }
+        pop_global_draw_flags(held);
+    }
+    // The minimap and the equipped spell come with their own parts.
+    draw_points();
+    for (const entity_ref& e : state_.objects())
+        if (e->active())
+            e->draw_overlay(context);
+    if (state_.overlay_time() != 0)
+        if (const text_block* block = state_.overlay_block())
+            block->draw(320 - block->width() / 2, 240 - block->height() / 2, default_text_colour);
+    if (state_.hint_time() != 0) {
+        static const text_block hint("Press F1 for help", 600, load_default_font(16));
+        hint.draw(320 - hint.width() / 2, 456, default_text_colour);
+    }
+}
+
+void game_runner::draw_points() {
+    // On the easiest difficulty the bars show half the numbers.
+    const std::int32_t s = state_.game_var("difficulty") == 0 ? 1 : 0;
+    const player_points& p = state_.points();
+    try {
+        draw_status_bar(16, 16, status_bar_kind::hit_points, false, p.mhp >> s, p.hp >> s);
+        draw_status_bar(16, 32, status_bar_kind::magic, false, p.mmp >> s, p.mp >> s);
+    } catch (const std::exception& e) {
+        // Data without the bars' pictures still plays; one report is enough.
+        if (!bars_missing_reported_)
+            log_message(4, "Cannot draw the status bars: %s", std::string(e.what()));
+        bars_missing_reported_ = true;
+    }
+}
+
+GameInteraction::GameInteraction(game& state, game_hooks hooks)
+    : state_(state), runner_(state, std::move(hooks), doors_) {}
+
+void GameInteraction::draw(int interpolation) const {
+    logged_step("Exception in game::draw...",
+                [&] { runner_.draw(runner_.make_draw_context(interpolation)); });
+}
+
+int GameInteraction::update() {
+    logged_step("Exception in game::update...", [&] { runner_.update(); });
+    return !state_.get_player() || state_.game_ended() ? 1 : 0;
+}
+
+void run_game(game& state, game_hooks hooks) {
+    const std::function<void()> auto_save = hooks.auto_save;
+    try {
+        GameInteraction running(state, std::move(hooks));
+        run_interaction(running);
+    } catch (const quit_exception&) {
+        if (state.get_player() && !state.game_ended() && state.auto_save_allowed())
+            auto_save();
+        throw;
+    }
+    stop_music();
+}
+
+}  // namespace tarvine::corvel

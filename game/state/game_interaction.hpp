@@ -1,0 +1,96 @@
+#pragma once
+
+// The running game: one tick of the whole game state in its fixed order (timers, doors, the
+// world's objects, a pending change of level, the removal of the dead, the view, the music, then
+// the player's commands) and one frame of it (the level with its objects, the overlays and the
+// help hint). Main thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "game/state/title.hpp"
+#include "game/world/draw_context.hpp"
+#include "game/world/game.hpp"
+#include "game/world/level_activation.hpp"
+#include "game/world/level_doors.hpp"
+
+namespace tarvine::corvel {
+
+class Level;
+
+// What the running game reaches beyond its own state; replaceable so that tests can build levels
+// in memory and see the menus reach their screens.
+struct game_hooks {
+    std::function<std::shared_ptr<const Level>(const std::string&)> find_level;
+    player_factory make_player;
+    std::function<void()> auto_save;
+    std::function<void()> restore_snapshot;
+    title_screens screens;
+};
+
+// The game's own: the level library, the heroine and the help and settings screens.
+game_hooks default_game_hooks();
+
+class game_runner {
+public:
+    // Entry handlers that keep sending the player on are cut off after this many changes in one
+    // tick, so that two levels pointing at each other cannot hang the game.
+    static constexpr int max_level_changes_per_tick = 16;
+
+    game_runner(game& state, game_hooks hooks, level_doors& doors);
+
+    void update();
+    // False, with the current level, objects and view kept, when the level cannot be played.
+    bool change_level(const std::string& name, std::int32_t entry);
+    // Keeps the player inside the middle of the picture, clamped to the map, and spawns what
+    // came near.
+    void fix_view();
+    void fix_music();
+    bool object_in_range(const entity& object) const;
+
+    draw_context make_draw_context(std::int32_t fraction) const;
+    void draw(const draw_context& context);
+    void draw_objects(const draw_context& context);
+
+private:
+    void update_objects();
+    void enter_pending_levels();
+    void run_commands();
+    void run_pause_menu();
+    void run_typed_keys();
+    void run_death_menu();
+    void draw_points();
+
+    game& state_;
+    game_hooks hooks_;
+    level_doors& doors_;
+    level_activation activation_;
+    bool bars_missing_reported_ = false;
+};
+
+// "Chapter %s - %s" for the game variables "chapter" and "difficulty".
+std::string pause_menu_title(std::int32_t chapter, std::int32_t difficulty);
+
+class GameInteraction final : public Interaction {
+public:
+    explicit GameInteraction(game& state = the_game(), game_hooks hooks = default_game_hooks());
+
+    void draw(int interpolation) const override;
+    // 1 once no player is left, or once the game has ended.
+    int update() override;
+
+    game_runner& runner() noexcept { return runner_; }
+
+private:
+    game& state_;
+    level_doors doors_;
+    mutable game_runner runner_;
+};
+
+// Runs the game until it ends, then stops the music. A window closed on the way auto-saves a
+// game still in progress before the quit goes on.
+void run_game(game& state = the_game(), game_hooks hooks = default_game_hooks());
+
+}  // namespace tarvine::corvel

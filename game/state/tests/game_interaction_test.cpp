@@ -1,0 +1,141 @@
+// The running game on the real modal loop: SDL's dummy drivers, a clock the test drives, and key
+// events pushed into SDL's queue for the game's own input poll.
+
+#include "game/state/game_interaction.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/level/level.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/level_fixture.hpp"
+#include "game/world/tests/script_world.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using testing::choose_after;
+using testing::press;
+using testing::release;
+using testing::step_events;
+using namespace testing::keys;
+
+// What a run of the game came to: a screen the game opened, else ten times the auto-saves plus
+// 1 when the game was ended.
+constexpr int settings_reached = 21;
+constexpr int help_reached = 30;
+constexpr int snapshot_restored = 40;
+
+int play(std::int32_t hp) {
+    game state;
+    int saves = 0;
+    game_hooks hooks{[](const std::string&) {
+                         return testing::room_of(
+                             "room hall:\n    layer ground primary\n    door 2 inn 0 entry right\n",
+                             {{"ground", testing::plain_map(100, 20, 32, {{3, 10, 18}})}});
+                     },
+                     [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+                         return new testing::box_entity(x, y);
+                     },
+                     [&saves] { ++saves; },
+                     [] { throw snapshot_restored; },
+                     {[](int page) { throw help_reached + page; }, [] { throw settings_reached; }}};
+    level_doors doors;
+    game_runner(state, hooks, doors).change_level("street/1", 2);
+    state.points().hp = hp;
+    try {
+        run_game(state, hooks);
+    } catch (int reached) {
+        return reached;
+    }
+    return saves * 10 + (state.game_ended() ? 1 : 0);
+}
+
+// A key opens the menu; the menu takes keys once it has slid in.
+std::deque<step_events> in_menu(std::int32_t opening_key, const std::vector<step_events>& keys) {
+    std::deque<step_events> script{press(opening_key), release(opening_key)};
+    script.resize(42);
+    script.insert(script.end(), keys.begin(), keys.end());
+    return script;
+}
+
+TEST(GameInteraction, PauseAndDeathMenusReachTheirEntries) {
+    testing::mount_demo_data();
+    const auto alive = [] { return play(10); };
+    const auto dead = [] { return play(0); };
+    testing::expect_scripted_runs({
+        // Saved once as the menu opens; "Save and quit" ends the game and the run.
+        {"save and quit", alive, in_menu(escape_key, choose_after(0)), 11},
+        {"settings", alive, in_menu(escape_key, choose_after(1)), settings_reached},
+        {"instructions", alive, in_menu(escape_key, choose_after(2)), help_reached},
+        {"try again", dead, in_menu(left_key, choose_after(0)), snapshot_restored},
+        {"quit when dead", dead, in_menu(left_key, choose_after(1)), 11},
+        {"death menu left", dead, in_menu(left_key, {press(escape_key)}), 11},
+    });
+}
+
+// Walks right 8 pixels a tick and ends the game past the street's far end, noting where it stood
+// on the picture after each tick and how often it was drawn.
+class walker final : public testing::box_entity {
+public:
+    walker(std::int32_t x, std::int32_t y, game& state) : box_entity(x, y), state_(state) {}
+
+    void update() override {
+        set_pixel_x(fine_to_pixel(x()) + 8);
+        if (fine_to_pixel(x()) > 1200)
+            state_.end_game();
+    }
+    void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override {
+        box_entity::draw_subpixel(context, x, y);
+        if (state_.get_player())
+            seen.push_back({fine_to_pixel(this->x()) - state_.view_x(), state_.view_x()});
+    }
+
+    // Where it stood on the picture, and where the view stood.
+    std::vector<std::pair<std::int32_t, std::int32_t>> seen;
+
+private:
+    game& state_;
+};
+
+TEST(GameInteraction, ViewFollowsAWalkerAlongTheDemoStreet) {
+    testing::mount_demo_data();
+    testing::run_with_fake_clock([](testing::fake_clock& clock) {
+        clock.advance_per_read = 3;
+        game state;
+        testing::script_world scripts(state);
+        boost::intrusive_ptr<walker> player;
+        game_hooks hooks = default_game_hooks();
+        hooks.make_player = [&](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+            player = new walker(x, y, state);
+            return player;
+        };
+        hooks.auto_save = [] {};
+        state.points().hp = 10;
+        level_doors doors;
+        game_runner(state, hooks, doors).change_level("demo/street", 0);
+        ASSERT_TRUE(player);
+        EXPECT_EQ(state.game_var("demo_street_visits"), 1);
+        run_game(state, hooks);
+        EXPECT_TRUE(state.game_ended());
+        // Drawn in every frame, and kept 240 to 400 pixels from the left edge until the view
+        // reaches the street's far end, 1280 - 640.
+        ASSERT_GT(player->seen.size(), 100u);
+        for (const auto& [x, view_x] : player->seen)
+            EXPECT_TRUE(x >= 240 && x <= 400 || x > 400 && view_x == 640) << x << " " << view_x;
+        EXPECT_EQ(state.view_x(), 640);
+        // Both rat holes came into view and spawned once each.
+        EXPECT_EQ(state.game_var("demo_rats"), 2);
+    });
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
