@@ -14,6 +14,7 @@
 #include "game/state/start_options.hpp"
 #include "game/state/title.hpp"
 #include "game/ui/font.hpp"
+#include "game/world/world_kinds.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/core/command_line.hpp"
 #include "tarvine/core/error.hpp"
@@ -135,6 +136,7 @@ void run_game(const start_options& options) {
     sdl::show_cursor(false);
     sdl::set_joystick_events_enabled(true);
     mount_resource_archives();
+    register_world_kinds();
     const std::string title = std::string(app_name) + " v" + version_string();
     input_session input;
     display_session shown(title);
