@@ -12,7 +12,6 @@
 
 #include "game/gfx/display.hpp"
 #include "game/level/level.hpp"
-#include "game/script/tests/run_support.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/tests/demo_data.hpp"
@@ -23,6 +22,7 @@
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/level_fixture.hpp"
 #include "game/world/tests/script_world.hpp"
+#include "game/world/tests/self_script.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/testing/golden_picture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
@@ -36,15 +36,6 @@ using testing::press;
 using testing::release;
 using testing::step_events;
 using namespace testing::keys;
-
-// Runs the script with the entity as "self" and `arg` as "arg".
-void run_on(const object_ref& self, const std::string& source, value arg = {}) {
-    const symbol_table table = testing::test_table(true);
-    const script_function f = testing::function_of(source, table);
-    std::vector<std::string> notes;
-    testing::test_context context(notes, &f, self, std::move(arg));
-    f.run(context, {});
-}
 
 // Notes, at each of its updates, how far the game's first bubble has come, and ends the game
 // once it is told the outcome.
@@ -101,7 +92,9 @@ conversation talk(testing::fake_clock& clock, std::deque<step_events> keys) {
     state.points().hp = 10;
     const boost::intrusive_ptr<talker> speaker = new talker(200, 330, state);
     state.add_object(speaker);
-    run_on(speaker, "self.speak(\"Hello there\", 0xffff80, self, 7, \"Yes\", \"No\")");
+    EXPECT_EQ(
+        testing::run_as(speaker, "self.speak(\"Hello there\", 0xffff80, self, 7, \"Yes\", \"No\")"),
+        "0");
     run_game(state, hooks);
     seen.typed = speaker->typed;
     seen.told = speaker->told;
@@ -179,12 +172,14 @@ TEST(SpeechInTheRunningGame, BubbleGoesWithItsSpeaker) {
     const boost::intrusive_ptr<talker> ear = new talker(150, 330, state);
     state.add_object(speaker);
     state.add_object(ear);
-    run_on(speaker, "self.speak(\"Hello there\", 0xffff80, arg, 3)", value(ear.get()));
+    EXPECT_EQ(
+        testing::run_as(speaker, "self.speak(\"Hello there\", 0xffff80, arg, 3)", value(ear.get())),
+        "0");
     ASSERT_EQ(state.speech_bubbles().size(), 1u);
     runner.update();
     runner.update();
     EXPECT_EQ(state.speech_bubbles()[0]->counter(), 2);
-    run_on(speaker, "self.die()");
+    EXPECT_EQ(testing::run_as(speaker, "self.die()"), "0");
     runner.update();
     EXPECT_TRUE(state.speech_bubbles().empty());
     EXPECT_EQ(ear->told, (std::vector<std::pair<std::int32_t, std::int32_t>>{{3, -1}}));
@@ -213,12 +208,16 @@ TEST(SpeechPictures, QuestionWithItsMenuOverTheStreet) {
         const boost::intrusive_ptr<box_entity> speaker =
             new box_entity(state.view_x() + 420, state.view_y() + 300);
         state.add_object(speaker);
-        run_on(speaker,
-               "self.speak(\"Are you looking for the cellar? It is dark down there.\", "
-               "0xffe080, self, 1, \"Yes, show me the way\", \"No, thank you\")");
+        EXPECT_EQ(testing::run_as(
+                      speaker,
+                      "self.speak(\"Are you looking for the cellar? It is dark down there.\", "
+                      "0xffe080, self, 1, \"Yes, show me the way\", \"No, thank you\")"),
+                  "0");
         const speech_bubble& bubble = *state.speech_bubbles().at(0);
         while (bubble.phase() == speech_bubble::typing)
             state.update_speech_bubbles();
+        // The menu pointer's animation follows the clock: a standing one shows its first frame.
+        const testing::fake_clock clock;
         testing::canvas_target target;
         // The level alone, with the bubbles it draws last: the bars over it are not what this
         // picture is about.
