@@ -153,8 +153,9 @@ TEST(SpeechInTheRunningGame, MenuActionDismissesWithoutOpeningThePauseMenu) {
     });
 }
 
-TEST(SpeechInTheRunningGame, BubbleGoesWithItsSpeaker) {
-    testing::mount_demo_data();
+// A bubble whose speaker dies, told to a talker beside it; in a child, as it plays in the
+// program's one game.
+void speaker_dies() {
     game& state = the_game();
     testing::script_world scripts(state);
     game_hooks hooks{[](const std::string&) { return hall(); },
@@ -186,6 +187,11 @@ TEST(SpeechInTheRunningGame, BubbleGoesWithItsSpeaker) {
     state.end_game();
 }
 
+TEST(SpeechInTheRunningGame, BubbleGoesWithItsSpeaker) {
+    testing::mount_demo_data();
+    TARVINE_IN_CHILD_PROCESS(speaker_dies());
+}
+
 // The street with a bubble asking a question, its whole text shown and the menu under it; the
 // speaker stands on the right half of the picture, so the box extends to its left with the tail
 // at its right end, above it.
@@ -204,6 +210,7 @@ TEST(SpeechPictures, QuestionWithItsMenuOverTheStreet) {
         level_doors doors;
         game_runner runner(state, hooks, doors);
         runner.change_level("demo/street", 0);
+        state.set_frame(0);  // the layers that drift with time stand at their start
         state.points() = {30, 40, 10, 20};
         const boost::intrusive_ptr<box_entity> speaker =
             new box_entity(state.view_x() + 420, state.view_y() + 300);
