@@ -19,14 +19,6 @@ using testing::box_entity;
 
 const std::string box_text = "<object of class tarvine::corvel::testing::box_entity>";
 
-// Remembers what it was told.
-class listener final : public box_entity {
-public:
-    listener() : box_entity(0, 0) {}
-    void notify(std::int32_t a, std::int32_t b) override { told.push_back({a, b}); }
-    std::vector<std::pair<std::int32_t, std::int32_t>> told;
-};
-
 class EntityMembers : public ::testing::Test {
 protected:
     // A level of the test's own, so that flags set elsewhere do not show.
@@ -124,7 +116,7 @@ TEST_F(EntityMembers, DieKeepsTheLevelFlagAndDeactivateClearsIt) {
 TEST_F(EntityMembers, SpeakReplacesTheBubbles) {
     testing::mount_demo_data();
     const boost::intrusive_ptr<box_entity> speaker = new box_entity(0, 0);
-    const boost::intrusive_ptr<listener> ear = new listener;
+    const boost::intrusive_ptr<box_entity> ear = new box_entity(0, 0);
     speech_bubble_list& bubbles = the_game().speech_bubbles();
     const auto old_bubble = [&] {
         bubbles.push_back(std::make_shared<speech_bubble>(nullptr, 0, 0, "old", 0, false, nullptr,
