@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -152,19 +153,25 @@ TEST(CloudStream, ReadsBackFieldForField) {
     EXPECT_TRUE(loaded->active());
 }
 
-// A damaged saved game must not give a cloud whose box leaves the 32-bit drawing range.
-TEST(CloudStream, RefusesASizeOutOfRange) {
-    register_world_kinds();
+// A saved cloud at the origin with the age and size given, as a damaged saved game may hold them.
+std::string cloud_stream(std::int32_t age, std::int32_t size) {
     serializer out("test");
     out.write_object(boost::intrusive_ptr<cloud>(new cloud(0, 0, 1)));
     std::string bytes = out.bytes();
-    ASSERT_EQ(bytes.back(), '\x01');  // the size is the last varint
-    bytes.pop_back();
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), std::string("\x00\x01", 2));  // age 0, size 1
+    bytes.resize(bytes.size() - 2);
+    object_stream::append_signed(bytes, age);
+    object_stream::append_signed(bytes, size);
+    return bytes;
+}
+
+// Its box must stay within the 32-bit drawing range.
+TEST(CloudStream, RefusesASizeOutOfRange) {
+    register_world_kinds();
     for (const std::int32_t size : {cloud::max_size + 1, -cloud::max_size - 9}) {
         SCOPED_TRACE(size);
-        std::string damaged = bytes;
-        object_stream::append_signed(damaged, size);
-        deserializer in(damaged, "test");
+        const std::string bytes = cloud_stream(0, size);
+        deserializer in(bytes, "test");
         object_ref loaded;
         try {
             in.read_object(loaded);
@@ -173,6 +180,18 @@ TEST(CloudStream, RefusesASizeOutOfRange) {
             EXPECT_STREQ(e.what(), "cloud size out of range");
         }
     }
+}
+
+TEST(CloudStream, TheOldestCloudEndsAtItsNextTick) {
+    register_world_kinds();
+    const std::string bytes = cloud_stream(std::numeric_limits<std::int32_t>::max(), 1);
+    deserializer in(bytes, "test");
+    boost::intrusive_ptr<cloud> loaded;
+    in.read_object(loaded);
+    ASSERT_TRUE(loaded);
+    loaded->update();
+    EXPECT_FALSE(loaded->active());
+    EXPECT_EQ(loaded->age(), std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -76,6 +77,18 @@ std::uint32_t at(const glimmora::bitmap& b, std::int32_t x, std::int32_t y) {
     return b.pixel({x, y}) & 0xffffff;
 }
 
+constexpr std::uint32_t red = 0xff0000, wet_red = 0x7f4040, nothing = 0;
+
+struct expected_pixel {
+    std::int32_t x, y;
+    std::uint32_t colour;
+};
+
+void expect_pixels(const glimmora::bitmap& b, std::initializer_list<expected_pixel> pixels) {
+    for (const expected_pixel& p : pixels)
+        EXPECT_EQ(at(b, p.x, p.y), p.colour) << p.x << "," << p.y;
+}
+
 TEST(WorldDrawing, FillsAreDimmedAndBluerBelowTheWater) {
     game state;
     enter_pool(state);
@@ -84,14 +97,13 @@ TEST(WorldDrawing, FillsAreDimmedAndBluerBelowTheWater) {
     const draw_context context{0, 10 * 256, 0, 0};
     world_drawing(state).fill_rect(context, 10 * 256, (96 - 16) * 256, 20 * 256, 32 * 256,
                                    0x00ff0000);
-    const auto& b = target.bitmap();
-    EXPECT_EQ(at(b, 10, 70), 0xff0000u);
-    EXPECT_EQ(at(b, 29, 85), 0xff0000u);
-    EXPECT_EQ(at(b, 10, 86), 0x7f4040u);
-    EXPECT_EQ(at(b, 29, 101), 0x7f4040u);
-    EXPECT_EQ(at(b, 30, 80), 0u);
-    EXPECT_EQ(at(b, 10, 102), 0u);
-    EXPECT_EQ(at(b, 10, 69), 0u);
+    expect_pixels(target.bitmap(), {{10, 70, red},
+                                    {29, 85, red},
+                                    {10, 86, wet_red},
+                                    {29, 101, wet_red},
+                                    {30, 80, nothing},
+                                    {10, 102, nothing},
+                                    {10, 69, nothing}});
 }
 
 TEST(WorldDrawing, WrappingLevelsRepeatAcrossTheSeam) {
@@ -100,26 +112,23 @@ TEST(WorldDrawing, WrappingLevelsRepeatAcrossTheSeam) {
     enter_pool(state, "    wrap_h\n    wrap_v\n");
     tarvine::testing::canvas_target target;
     world_drawing(state).fill_rect({}, 130 * 256, 10 * 256, 4 * 256, 4 * 256, 0x00ff0000);
-    const auto& b = target.bitmap();
-    for (const auto& [x, y] : {std::pair{130, 10}, std::pair{2, 10}})
-        EXPECT_EQ(at(b, x, y), 0xff0000u) << x << "," << y;
+    expect_pixels(target.bitmap(), {{130, 10, red}, {2, 10, red}});
     // Near the bottom of the map the copies one map up reach into the picture's top rows.
     tarvine::testing::canvas_target tall;
     world_drawing(state).fill_rect({}, 130 * 256, 190 * 256, 4 * 256, 4 * 256, 0x00ff0000);
-    for (const auto& [x, y] :
-         {std::pair{130, 191}, std::pair{2, 191}, std::pair{130, 0}, std::pair{2, 0}})
-        EXPECT_EQ(at(tall.bitmap(), x, y), 0xff0000u) << x << "," << y;
-    EXPECT_EQ(at(tall.bitmap(), 2, 3), 0u);
+    expect_pixels(tall.bitmap(),
+                  {{130, 191, red}, {2, 191, red}, {130, 0, red}, {2, 0, red}, {2, 3, nothing}});
 }
 
 TEST(WorldDrawing, SpritesAreTintedFromTheWaterLineDown) {
     const tarvine::testing::temp_dir data;
-    tileset_file red;
-    red.tile_width = 8;
-    red.tile_height = 16;
-    red.pixels.assign(8 * 16, 0x00ff0000);
-    red.tiles = {{0, {1}, 0}};
-    tarvine::testing::spill(data / "tilesets/red_block.corvel_tileset", write_tileset_file(red));
+    tileset_file block_set;
+    block_set.tile_width = 8;
+    block_set.tile_height = 16;
+    block_set.pixels.assign(8 * 16, 0x00ff0000);
+    block_set.tiles = {{0, {1}, 0}};
+    tarvine::testing::spill(data / "tilesets/red_block.corvel_tileset",
+                            write_tileset_file(block_set));
     fs::global_compound_archive().add_dir_archive(data.str());
     game state;
     enter_pool(state);
@@ -127,18 +136,17 @@ TEST(WorldDrawing, SpritesAreTintedFromTheWaterLineDown) {
     const appearance block("red_block", 0, 0);
     // Half under the surface at 96 pixels.
     world_drawing(state).draw({}, block, 40 * 256, 88 * 256, 0, 0);
-    const auto& b = target.bitmap();
-    EXPECT_EQ(at(b, 40, 88), 0xff0000u);
-    EXPECT_EQ(at(b, 47, 95), 0xff0000u);
-    EXPECT_EQ(at(b, 40, 96), 0x7f4040u);
-    EXPECT_EQ(at(b, 47, 103), 0x7f4040u);
-    EXPECT_EQ(at(b, 40, 104), 0u);
     // Wholly in the water cell (2, 1), and wholly above the pool.
     world_drawing(state).draw({}, block, 70 * 256, 40 * 256, 0, 0);
-    EXPECT_EQ(at(b, 70, 40), 0x7f4040u);
-    EXPECT_EQ(at(b, 77, 55), 0x7f4040u);
     world_drawing(state).draw({}, block, 10 * 256, 10 * 256, 0, 0);
-    EXPECT_EQ(at(b, 17, 25), 0xff0000u);
+    expect_pixels(target.bitmap(), {{40, 88, red},
+                                    {47, 95, red},
+                                    {40, 96, wet_red},
+                                    {47, 103, wet_red},
+                                    {40, 104, nothing},
+                                    {70, 40, wet_red},
+                                    {77, 55, wet_red},
+                                    {17, 25, red}});
 }
 
 }  // namespace
