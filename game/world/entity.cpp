@@ -233,7 +233,9 @@ void read_entity_set(deserializer& in, std::set<entity_ref>& target) {
     for (std::int32_t i = 0; i < count; ++i) {
         entity_ref e;
         in.read_object(e);
-        target.insert(std::move(e));
+        // Users walk the set and call into each member: a null one would be a crash later.
+        if (e)
+            target.insert(std::move(e));
     }
 }
 

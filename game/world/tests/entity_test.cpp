@@ -233,7 +233,9 @@ TEST(EntityStream, ReferencesAndSetsAcceptOnlyEntities) {
 
     std::set<entity_ref> set{make_box(9, 9)};
     read_entity_set(in, set);
-    EXPECT_EQ(set, (std::set<entity_ref>{one, nullptr}));  // the back-reference is the same entity
+    // The back-reference is the same entity; the null reference is dropped, as every user of the
+    // set calls into its members.
+    EXPECT_EQ(set, (std::set<entity_ref>{one}));
 
     entity_ref wrong;
     try {
