@@ -3,11 +3,9 @@
 #include <limits>
 #include <stdexcept>
 
-#include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/world/game.hpp"
-#include "game/world/world_drawing.hpp"
 
 namespace tarvine::corvel {
 
@@ -40,7 +38,7 @@ void cloud::serialize(serializer& out) const {
 }
 
 void cloud::draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) {
-    in_world().fill_rect(context, x, y, 256 * width(), 256 * height_pixels, colour);
+    context.fill_rect(x, y, 256 * width(), 256 * height_pixels, colour);
 }
 
 void cloud::update() {
@@ -81,12 +79,6 @@ boost::intrusive_ptr<cloud> create_cloud(std::int32_t x, std::int32_t y, std::in
     boost::intrusive_ptr<cloud> made(new cloud(x, y, size));
     the_game().add_object(made);
     return made;
-}
-
-void register_cloud() {
-    static class_registration record;
-    static const bool registered = (register_class<cloud>(record, "cloud"), true);
-    (void)registered;
 }
 
 }  // namespace tarvine::corvel

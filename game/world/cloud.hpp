@@ -48,6 +48,4 @@ private:
 // A new cloud of the size at pixel (x, y), added to the running game.
 boost::intrusive_ptr<cloud> create_cloud(std::int32_t x, std::int32_t y, std::int32_t size);
 
-void register_cloud();
-
 }  // namespace tarvine::corvel

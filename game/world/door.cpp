@@ -2,10 +2,8 @@
 
 #include <utility>
 
-#include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
-#include "game/world/world_drawing.hpp"
 
 namespace tarvine::corvel {
 
@@ -40,7 +38,7 @@ void door::serialize(serializer& out) const {
 void door::draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) {
     // The game's frame counter drives the tile's animation, so animated doors play in step.
     if (shown())
-        in_world().draw(context, appearance_, x, y, context.frame, 0, 255);
+        context.draw(appearance_, x, y, context.frame, 0, 255);
 }
 
 void door::update() {
@@ -56,12 +54,6 @@ std::int32_t door::width() const {
 }
 std::int32_t door::height() const {
     return 64;
-}
-
-void register_door() {
-    static class_registration record;
-    static const bool registered = (register_class<door>(record, "door"), true);
-    (void)registered;
 }
 
 }  // namespace tarvine::corvel

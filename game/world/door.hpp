@@ -49,6 +49,4 @@ private:
     std::int32_t open_timer_ = 0;
 };
 
-void register_door();
-
 }  // namespace tarvine::corvel

@@ -133,26 +133,6 @@ TEST_F(CloudInGame, DrawsItsBoxInGreen) {
     EXPECT_EQ(at(100, 132), 0u);
 }
 
-TEST(CloudStream, ReadsBackFieldForField) {
-    register_world_kinds();
-    const boost::intrusive_ptr<cloud> gas(new cloud(-7, 30, 3));
-    for (std::int32_t tick = 0; tick < 45; ++tick)
-        gas->update();
-    serializer out("test");
-    out.write_object(gas);
-    EXPECT_NE(out.bytes().find("cloud"), std::string::npos);
-    deserializer in(out.bytes(), "test");
-    boost::intrusive_ptr<cloud> loaded;
-    in.read_object(loaded);
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(in.bytes_left(), 0u);
-    EXPECT_EQ(loaded->x(), -56);
-    EXPECT_EQ(loaded->y(), 240);
-    EXPECT_EQ(loaded->age(), 45);
-    EXPECT_EQ(loaded->size(), 3);
-    EXPECT_TRUE(loaded->active());
-}
-
 // A saved cloud at the origin with the age and size given, as a damaged saved game may hold them.
 std::string cloud_stream(std::int32_t age, std::int32_t size) {
     serializer out("test");

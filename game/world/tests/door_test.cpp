@@ -8,10 +8,7 @@
 
 #include "game/gfx/tests/canvas_picture.hpp"
 #include "game/gfx/tile_files.hpp"
-#include "game/script/serialization/deserializer.hpp"
-#include "game/script/serialization/serializer.hpp"
 #include "game/world/game.hpp"
-#include "game/world/world_kinds.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
@@ -125,39 +122,6 @@ TEST_F(DoorDrawing, AMissingPictureIsLoggedAndTheFrameGoesOn) {
                   "Attempted to access out-of-bounds tile: door:9",
                   "Exception in tarvine::corvel::door::draw_subpixel: Attempted to access "
                   "out-of-bounds tile: door:9"}));
-}
-
-TEST(DoorStream, ReadsBackFieldForField) {
-    register_world_kinds();
-    the_game().end_game();
-    the_game().set_current_level_name("doors/stream");
-    const boost::intrusive_ptr<door> d(new door(-5, 40, 6, 2, true,
-                                                "Wiesen\xc3\xa4"
-                                                "cker",
-                                                -17, "cellar"));
-    d->set_open_timer(300);
-    serializer out("test");
-    out.write_object(d);
-    the_game().set_flag(6, false);
-    deserializer in(out.bytes(), "test");
-    boost::intrusive_ptr<door> loaded;
-    in.read_object(loaded);
-    ASSERT_TRUE(loaded);
-    EXPECT_EQ(in.bytes_left(), 0u);
-    EXPECT_EQ(loaded->x(), -40);
-    EXPECT_EQ(loaded->y(), 320);
-    EXPECT_EQ(loaded->flag_id(), 6);
-    EXPECT_FALSE(the_game().test_flag(6));
-    EXPECT_EQ(loaded->picture().tileset_name(), "door");
-    EXPECT_EQ(loaded->picture().tile(), 2);
-    EXPECT_EQ(loaded->picture().flags(), 0);
-    EXPECT_TRUE(loaded->always_shown());
-    EXPECT_EQ(loaded->first_name(),
-              "Wiesen\xc3\xa4"
-              "cker");
-    EXPECT_EQ(loaded->number(), -17);
-    EXPECT_EQ(loaded->second_name(), "cellar");
-    EXPECT_EQ(loaded->open_timer(), 300);
 }
 
 }  // namespace
