@@ -237,6 +237,9 @@ TEST(DemoData, HoldsTheTilesTheGameDraws) {
         {"items", 1, 32, 32, 1},
         {"healingglobe", 0, 32, 32, 1},
         {"misc8x8", 0, 8, 8, 1},  // the air bubble
+        // Doors standing in the world as objects; the sealed gate's runes glow in turn.
+        {"door", 0, 32, 64, 1},
+        {"door", 1, 32, 64, 32},
     };
     fs::res_archive archive(base_archive);
     ASSERT_TRUE(archive.is_open());
