@@ -30,8 +30,10 @@
 #include "tools/demo_data/interface_art.hpp"
 #include "tools/demo_data/items.hpp"
 #include "tools/demo_data/music.hpp"
+#include "tools/demo_data/particles.hpp"
 #include "tools/demo_data/scenery.hpp"
 #include "tools/demo_data/speech.hpp"
+#include "tools/demo_data/world_objects.hpp"
 
 extern char** environ;
 
@@ -170,8 +172,10 @@ int main(int argc, char** argv) {
         write_speech(base);
         write_heroine(base);
         write_demo_area(base);
+        write_door_objects(base);
         write_items(base);
         write_items_text(base);
+        write_particles(base);
         write_inventory_sample(base);
         write_fonts(base);
         write_music(base);

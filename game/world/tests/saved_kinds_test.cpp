@@ -1,0 +1,194 @@
+// The saved forms of the world's kinds: what the game's writer writes reads back into an object
+// of the same kind with the same fields, which writes the same bytes again.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/world/bubble.hpp"
+#include "game/world/cloud.hpp"
+#include "game/world/corpse.hpp"
+#include "game/world/door.hpp"
+#include "game/world/game.hpp"
+#include "game/world/particle.hpp"
+#include "game/world/world_kinds.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+std::string saved(const entity_ref& e) {
+    serializer out("savegame");
+    out.write_object(e);
+    return out.bytes();
+}
+
+entity_ref loaded(const std::string& bytes) {
+    deserializer in(bytes, "savegame");
+    entity_ref e;
+    read_entity_reference(in, e);
+    EXPECT_EQ(in.bytes_left(), 0u);
+    return e;
+}
+
+struct saved_kind {
+    const char* class_name;
+    std::function<entity_ref()> make;
+    // The kind's own fields of the original and the loaded object agree.
+    std::function<void(const entity&, const entity&)> same_fields;
+};
+
+// One object of every kind the game registers, with fields away from their defaults. A kind
+// that registers adds its row here.
+std::vector<saved_kind> saved_kinds() {
+    return {
+        {"bubble", [] { return entity_ref(new Bubble(-12, 345)); },
+         [](const entity&, const entity&) {}},
+        {"cloud",
+         [] {
+             const boost::intrusive_ptr<cloud> c(new cloud(-300, 41, 5));
+             for (int tick = 0; tick < 70; ++tick)
+                 c->update();
+             return entity_ref(c);
+         },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const cloud&>(b);
+             EXPECT_EQ(back.age(), 70);
+             EXPECT_EQ(back.size(), 5);
+         }},
+        {"corpse",
+         [] { return entity_ref(new Corpse(40, -7, -3, 41, appearance("corpses!", 0, 0), 6)); },
+         [](const entity& a, const entity& b) {
+             const auto& original = dynamic_cast<const Corpse&>(a);
+             const auto& back = dynamic_cast<const Corpse&>(b);
+             EXPECT_EQ(back.dx(), original.dx());
+             EXPECT_EQ(back.dy(), original.dy());
+             EXPECT_EQ(back.appearance().tileset_name(), "corpses");
+             EXPECT_EQ(back.appearance().tile(), 0);
+             EXPECT_EQ(back.appearance().flags(), 0);  // the marks' flags are not saved
+         }},
+        {"particle",
+         [] {
+             const auto p = create_particle("blood", 5, 6, -70, 300, new Bubble(1, 2));
+             for (int age = 0; age < 3; ++age)
+                 p->update();
+             return entity_ref(p);
+         },
+         [](const entity& a, const entity& b) {
+             const auto& original = dynamic_cast<const particle&>(a);
+             const auto& back = dynamic_cast<const particle&>(b);
+             EXPECT_EQ(&back.type(), &original.type());
+             EXPECT_EQ(back.dx(), original.dx());
+             EXPECT_EQ(back.dy(), original.dy());
+             EXPECT_EQ(back.age(), 3);
+             ASSERT_NE(back.reference(), nullptr);
+             EXPECT_EQ(typeid(*back.reference()), typeid(Bubble));
+             EXPECT_EQ(back.reference()->x(), 8);
+         }},
+        {"door",
+         [] {
+             // The level flag is set by the making, not by the loading, which the entity's own
+             // tests show.
+             const boost::intrusive_ptr<door> d(new door(12, -9, 3, 4, true,
+                                                         "Wiesen\xc3\xa4"
+                                                         "cker",
+                                                         70000, "cellar"));
+             d->set_open_timer(300);
+             return entity_ref(d);
+         },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const door&>(b);
+             EXPECT_EQ(back.picture().tileset_name(), "door");
+             EXPECT_EQ(back.picture().tile(), 4);
+             EXPECT_EQ(back.picture().flags(), 0);
+             EXPECT_TRUE(back.always_shown());
+             EXPECT_EQ(back.first_name(),
+                       "Wiesen\xc3\xa4"
+                       "cker");
+             EXPECT_EQ(back.number(), 70000);
+             EXPECT_EQ(back.second_name(), "cellar");
+             EXPECT_EQ(back.open_timer(), 300);
+         }},
+    };
+}
+
+class SavedKinds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::mount_demo_data();
+        register_world_kinds();
+        register_world_kinds();  // a second call changes nothing
+        the_game().end_game();
+        the_game().set_current_level_name("saved/kinds");
+    }
+    void TearDown() override { the_game().end_game(); }
+};
+
+TEST_F(SavedKinds, EachReadsBackFieldForFieldAndWritesTheSameBytes) {
+    for (const saved_kind& kind : saved_kinds()) {
+        SCOPED_TRACE(kind.class_name);
+        const entity_ref original = kind.make();
+        const std::string bytes = saved(original);
+        EXPECT_NE(bytes.find(kind.class_name), std::string::npos);
+        const entity_ref back = loaded(bytes);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(typeid(*back), typeid(*original));
+        EXPECT_EQ(back->x(), original->x());
+        EXPECT_EQ(back->y(), original->y());
+        EXPECT_EQ(back->flag_id(), original->flag_id());
+        EXPECT_TRUE(back->active());
+        kind.same_fields(*original, *back);
+        EXPECT_EQ(saved(back), bytes);
+    }
+}
+
+// Every kind in one stream, each also referred to a second time, as a saved game's object list
+// and the references between objects hold them.
+TEST_F(SavedKinds, OneStreamOfEveryKindReadsBackAndWritesAgain) {
+    std::vector<entity_ref> objects;
+    for (const saved_kind& kind : saved_kinds())
+        objects.push_back(kind.make());
+    serializer first("savegame");
+    first.write_int(static_cast<std::int32_t>(objects.size()));
+    for (int pass = 0; pass < 2; ++pass)
+        for (const entity_ref& e : objects)
+            first.write_object(e);
+
+    deserializer in(first.bytes(), "savegame");
+    std::int32_t count = 0;
+    in.read_int(count);
+    ASSERT_EQ(count, static_cast<std::int32_t>(objects.size()));
+    std::vector<entity_ref> back(objects.size() * 2);
+    for (entity_ref& e : back)
+        read_entity_reference(in, e);
+    EXPECT_EQ(in.bytes_left(), 0u);
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(back[i], back[i + objects.size()]);
+
+    serializer second("savegame");
+    second.write_int(count);
+    for (const entity_ref& e : back)
+        second.write_object(e);
+    EXPECT_EQ(second.bytes(), first.bytes());
+}
+
+TEST_F(SavedKinds, AParticleOfATypeTheTableLacksIsRefused) {
+    particle_type gone;
+    gone.name = "gone";
+    gone.frames = 5;
+    try {
+        loaded(saved(new particle(gone, 0, 0, 0, 0, nullptr)));
+        FAIL() << "a type the table lacks was loaded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Illegal particle type: 'gone'");
+    }
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
