@@ -329,6 +329,9 @@ TEST(EntityMovement, WalkingFollowsSlopes) {
         {"right and up", hill, 544, 768, 2, 100, 100, 100, -68},
         // The cut edge's lower end lies on the slope's top: 256 down it, then 44 flat.
         {"right and down", dale, 704, 512, 2, 300, 300, 300, 256},
+        // However far it is asked to go, it stops at the slope's top, or at the floor's end.
+        {"a long walk up", hill, 544, 768, 2, 100000, 288, 288, -256},
+        {"a long walk down", dale, 704, 512, 2, 100000, 897, 897, 256},
         // 96 flat to the slope's foot, the rest up it.
         {"left and up", dale, 1056, 768, 6, 300, 300, -300, -204},
     };
