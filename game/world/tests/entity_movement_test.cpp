@@ -309,6 +309,22 @@ TEST(EntityMovement, WalkingStopsWhereTheGroundEnds) {
     }
 }
 
+TEST(EntityMovement, WalkingOnASolidEntityOrTheMapsBottomEdge) {
+    const current_level level(collision_level(8, 8, {}));
+    const auto platform = box_at(256, 768);  // its top face spans x 256 to 512
+    platform->solid = true;
+    the_game().add_object(platform);
+    const auto walker = box_at(200, 512);
+    the_game().add_object(walker);
+    // The strip [R - 1, R) leaves the platform once R passes 512.
+    EXPECT_EQ(walker->walk_without_falling(2, 1000), 57);
+    EXPECT_EQ(walker->right_fine(), 513);
+    const auto kept = box_at(0, 2048 - 256);
+    kept->kept_on_map = true;
+    EXPECT_EQ(kept->walk_without_falling(2, 100), 100);
+    EXPECT_EQ(kept->walk_without_falling(6, 1000), 100);  // to the map's left edge
+}
+
 TEST(EntityMovement, WalkingFollowsSlopes) {
     struct slope_case {
         const char* what;
