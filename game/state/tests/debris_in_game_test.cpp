@@ -9,6 +9,7 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/gfx/display.hpp"
@@ -62,7 +63,10 @@ protected:
     void TearDown() override { state_.clear_objects(); }
 
     game_hooks hooks() {
-        return {[](const std::string&) { return testing::cell_level(ledge_and_pool); },
+        return {[](const std::string& name) {
+                    return name == "cells/hall" ? testing::cell_level(ledge_and_pool)
+                                                : default_game_hooks().find_level(name);
+                },
                 [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
                     return new testing::box_entity(x, y);
                 },
@@ -71,45 +75,97 @@ protected:
                 {[](int) {}, [] {}}};
     }
 
+    // A corpse made by a script, found in the game's objects.
+    boost::intrusive_ptr<Corpse> corpse_from(const std::string& call) {
+        const testing::script_world world(state_);
+        const symbol_table table(false);
+        const script_function make = testing::function_of("return " + call, table);
+        std::vector<std::string> notes;
+        testing::test_context context(notes, &make);
+        testing::outcome_of([&] { return make.run(context, {}); });
+        boost::intrusive_ptr<Corpse> found;
+        for (const entity_ref& e : state_.objects())
+            if (auto* c = dynamic_cast<Corpse*>(e.get()); c && c != known_.get())
+                found = c;
+        known_ = found;
+        return found;
+    }
+
+    // What the corpses did over the game's ticks.
+    struct seen {
+        bool slid = false;  // along the ground it was made on
+        bool down_a_slope = false;
+        bool rose_in_water = false;
+    };
+    std::vector<seen> run_ticks(const std::vector<boost::intrusive_ptr<Corpse>>& corpses,
+                                int ticks) {
+        std::vector<seen> what(corpses.size());
+        std::vector<std::int32_t> ground;
+        for (const auto& c : corpses)
+            ground.push_back(c->bottom());
+        for (int tick = 0; tick < ticks; ++tick) {
+            std::vector<std::pair<std::int32_t, std::int32_t>> before;
+            std::vector<bool> wet;
+            for (const auto& c : corpses) {
+                before.emplace_back(c->x(), c->y());
+                wet.push_back(c->in_water());
+            }
+            runner_.update();
+            for (std::size_t i = 0; i < corpses.size(); ++i) {
+                const Corpse& c = *corpses[i];
+                EXPECT_TRUE(c.active()) << tick;
+                const auto [x, y] = before[i];
+                seen& w = what[i];
+                w.slid = w.slid || (c.x() > x && c.y() == y && c.bottom() == ground[i]);
+                w.down_a_slope = w.down_a_slope || (c.x() > x && c.y() > y && !wet[i]);
+                w.rose_in_water = w.rose_in_water || (wet[i] && c.y() < y);
+            }
+        }
+        return what;
+    }
+
     game& state_ = the_game();
+    boost::intrusive_ptr<Corpse> known_;
     level_doors doors_;
     game_runner runner_{state_, hooks(), doors_};
     log_capture log_;
 };
 
 TEST_F(DebrisInGame, AScriptsCorpseSlidesFallsDownTheSlopeAndFloatsUpInThePool) {
-    const testing::script_world world(state_);
-    const symbol_table table(false);
-    const script_function make =
-        testing::function_of("return create_corpse(196, 152, 7, 19, 0, \"corpses\", 0)", table);
-    std::vector<std::string> notes;
-    testing::test_context context(notes, &make);
-    testing::outcome_of([&] { return make.run(context, {}); });
-    boost::intrusive_ptr<Corpse> corpse;
-    for (const entity_ref& e : state_.objects())
-        if (auto* c = dynamic_cast<Corpse*>(e.get()))
-            corpse = c;
+    const auto corpse = corpse_from("create_corpse(196, 152, 7, 19, 0, \"corpses\", 0)");
     ASSERT_NE(corpse, nullptr);
     EXPECT_EQ(corpse->x(), 196 * 8);
     EXPECT_EQ(corpse->bottom(), 160);  // on the ledge
     EXPECT_TRUE(state_.test_flag(7));
 
-    bool slid = false, down_the_slope = false, rose_in_water = false;
-    for (int tick = 0; tick < 400; ++tick) {
-        const std::int32_t x = corpse->x(), y = corpse->y();
-        const bool was_in_water = corpse->in_water();
-        runner_.update();
-        ASSERT_TRUE(corpse->active()) << tick;
-        slid = slid || (corpse->x() > x && corpse->y() == y && corpse->bottom() == 160);
-        down_the_slope = down_the_slope || (corpse->x() > x && corpse->y() > y && !was_in_water);
-        rose_in_water = rose_in_water || (was_in_water && corpse->y() < y);
-    }
-    EXPECT_TRUE(slid);
-    EXPECT_TRUE(down_the_slope);
-    EXPECT_TRUE(rose_in_water);
+    const seen what = run_ticks({corpse}, 400).front();
+    EXPECT_TRUE(what.slid);
+    EXPECT_TRUE(what.down_a_slope);
+    EXPECT_TRUE(what.rose_in_water);
     // It ends floating at the top of the pool: its hot spot at the water's surface.
     EXPECT_GE(corpse->left(), 9 * 32);
     EXPECT_NEAR(fine_to_pixel(corpse->y()), 7 * 32, 16);
+    EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
+}
+
+// The demo yard: one corpse slides off the hilltop and down its falling slope to the ground, one
+// dropped over the pool sinks and floats up again.
+TEST_F(DebrisInGame, ScriptsCorpsesInTheDemoYard) {
+    ASSERT_TRUE(runner_.change_level("demo/yard", 1));
+    const auto on_hill = corpse_from("create_corpse(270, 312, -1, 24, 0, \"corpses\", 0)");
+    const auto over_pool = corpse_from("create_corpse(560, 290, -1, 0, 0, \"corpses\", 0)");
+    ASSERT_NE(on_hill, nullptr);
+    ASSERT_NE(over_pool, nullptr);
+    ASSERT_EQ(on_hill->bottom(), 320);  // on the hilltop
+
+    const std::vector<seen> what = run_ticks({on_hill, over_pool}, 400);
+    EXPECT_TRUE(what[0].slid);
+    EXPECT_TRUE(what[0].down_a_slope);
+    EXPECT_EQ(on_hill->bottom(), 13 * 32);  // at rest on the ground below the hill
+    EXPECT_EQ(on_hill->dx(), 0);
+    EXPECT_EQ(on_hill->dy(), 0);
+    EXPECT_TRUE(what[1].rose_in_water);
+    EXPECT_NEAR(fine_to_pixel(over_pool->y()), 10 * 32, 16);  // at the surface
     EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
 }
 
