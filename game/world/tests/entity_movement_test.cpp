@@ -54,6 +54,13 @@ struct mover_traits {
     bool ghost = false;
 };
 
+void give(box_entity& e, const mover_traits& traits) {
+    e.underwater = traits.underwater;
+    e.ceiling_crawler = traits.ceiling_crawler;
+    e.kept_on_map = traits.kept_on_map;
+    e.ghost = traits.ghost;
+}
+
 // Hand-made corners of an 8 x 8 map (2048 fine units a side); the default box is 256 square.
 using cell_list = std::vector<collision_cell>;
 const cell_list& floor_at_1024() {
@@ -133,10 +140,7 @@ TEST(EntityMovement, FreeDistanceAgainstCellsAndEdges) {
         SCOPED_TRACE(c.what);
         const current_level level(collision_level(8, 8, c.cells, c.level_lines));
         const auto e = box_at(c.l, c.t, c.shape);
-        e->underwater = c.traits.underwater;
-        e->ceiling_crawler = c.traits.ceiling_crawler;
-        e->kept_on_map = c.traits.kept_on_map;
-        e->ghost = c.traits.ghost;
+        give(*e, c.traits);
         EXPECT_EQ(e->free_distance(c.dir, c.n), c.expected);
         const std::int32_t x = e->x(), y = e->y();
         EXPECT_EQ(e->move(c.dir, c.n), c.expected < 0 ? 0 : c.expected);
@@ -227,9 +231,7 @@ TEST(EntityMovement, TouchesWhatLiesAgainstASide) {
         SCOPED_TRACE(c.what);
         const current_level level(collision_level(8, 8, c.cells));
         const auto e = box_at(c.l, c.t, c.shape);
-        e->underwater = c.traits.underwater;
-        e->ceiling_crawler = c.traits.ceiling_crawler;
-        e->kept_on_map = c.traits.kept_on_map;
+        give(*e, c.traits);
         EXPECT_EQ(e->touches(c.dir), c.expected);
     }
 }
