@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -421,6 +422,12 @@ TEST(EntityMovement, InvalidDirectionMovesNothing) {
     EXPECT_FALSE(e->touches_beyond(8, 3));
     EXPECT_EQ(e->walk_without_falling(4, 8), 0);
     EXPECT_EQ(e->walk_on_slopes(0, 8), 0);
+    // A mover passing walls is free whatever the direction, but has no step to take in this one.
+    e->ghost = true;
+    EXPECT_EQ(e->free_distance(9, 8), 8);
+    EXPECT_EQ(e->move(12, 8), 0);
+    EXPECT_EQ(e->x(), 512 + 128);
+    EXPECT_EQ(log.texts().back(), "Invalid dir: 12");
 }
 
 TEST(EntityMovement, NothingMovesWithoutALevel) {
@@ -435,6 +442,13 @@ TEST(EntityMovement, NothingMovesWithoutALevel) {
     EXPECT_FALSE(e->is_airborne(true));  // it cannot fall either
     e->ghost = true;
     EXPECT_EQ(e->move(2, 8), 8);
+    // However far a script sends it, the position stays in its range.
+    EXPECT_EQ(e->move(2, std::numeric_limits<std::int32_t>::max()),
+              std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(e->x(), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(e->move(0, std::numeric_limits<std::int32_t>::min()),
+              std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(e->y(), std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace
