@@ -16,6 +16,7 @@
 #include "game/gfx/tile_set.hpp"
 #include "game/items/item_table.hpp"
 #include "game/level/level_library.hpp"
+#include "game/state/game_script.hpp"
 #include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
 #include "tarvine/audio/loader.hpp"
@@ -149,7 +150,10 @@ void check_area(fs::archive& archive, const std::string& name) {
 }
 
 void check_entry(fs::archive& archive, const std::string& entry) {
-    if (entry == "version.txt") {
+    if (entry == "game.txt") {
+        const game_script script(archive.read_text(entry));
+        EXPECT_TRUE(script.new_game());
+    } else if (entry == "version.txt") {
         const std::string text = archive.read_text(entry);
         EXPECT_FALSE(text.empty());
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
@@ -218,6 +222,16 @@ TEST(DemoData, HoldsTheTilesTheGameDraws) {
         {"items", 0, 32, 32, 1},
         {"items", 1, 32, 32, 1},
         {"healingglobe", 0, 32, 32, 1},
+        // The frame, its right end, then the left end, filling and end piece of each bar.
+        {"status_bars", 0, 16, 16, 1},
+        {"status_bars", 1, 16, 16, 1},
+        {"status_bars", 2, 16, 16, 1},
+        {"status_bars", 3, 16, 16, 1},
+        {"status_bars", 4, 16, 16, 1},
+        {"status_bars", 5, 16, 16, 1},
+        {"status_bars", 6, 16, 16, 1},
+        {"status_bars", 7, 16, 16, 1},
+        {"status_bars", 8, 16, 16, 1},
     };
     fs::res_archive archive(base_archive);
     ASSERT_TRUE(archive.is_open());
@@ -235,13 +249,15 @@ TEST(DemoData, HoldsTheTilesTheGameDraws) {
     EXPECT_EQ(cache.tile_map("drow_cavern1")->tile_set()->tile_width(), 32);
 }
 
-// The program plays these by name; a missing one shows only when it is first played.
-TEST(DemoData, HoldsTheMusicAndFontsTheGameAsksFor) {
+// The program plays and reads these by name; a missing one shows only when it is first asked for.
+TEST(DemoData, HoldsTheFilesTheGameAsksForByName) {
     fs::res_archive archive(base_archive);
     ASSERT_TRUE(archive.is_open());
     for (const std::string name :
          {"music/main.it", "music/guild.it", "music/tunnels.it", "music/rain.it",
-          "fonts/default.fnt", "fonts/VeraSeBd.ttf", "sounds/menu.opus"})
+          "fonts/default.fnt", "fonts/VeraSeBd.ttf", "sounds/menu.opus", "sounds/open.opus",
+          "sounds/close.opus", "sounds/locked.opus", "sounds/portal_go.opus",
+          "sounds/portal_locked.opus", "game.txt"})
         EXPECT_TRUE(archive.exists(name)) << name;
 }
 
