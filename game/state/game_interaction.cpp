@@ -379,8 +379,8 @@ void game_runner::draw_points() {
     }
 }
 
-GameInteraction::GameInteraction(game& state, game_hooks hooks)
-    : state_(state), runner_(state, std::move(hooks), doors_) {}
+GameInteraction::GameInteraction(game& state, game_hooks hooks, door_output& doors)
+    : state_(state), doors_(doors), runner_(state, std::move(hooks), doors_) {}
 
 void GameInteraction::draw(int interpolation) const {
     logged_step("Exception in game::draw...",
