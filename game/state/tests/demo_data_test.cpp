@@ -213,15 +213,6 @@ TEST(DemoData, HoldsTheTilesTheGameDraws) {
         {"border", 1, 8, 8, 6},
         {"misc16x16", 1, 16, 16, 1},
         {"misc16x16", 5, 16, 16, 1},
-        {"quest_ondrel_walk", 0, 64, 64, 1},
-        {"quest_ondrel_crouch", 0, 64, 64, 1},
-        {"quest_ondrel_stand", 1, 64, 64, 1},
-        {"quest_ondrel_stand", 4, 64, 64, 1},
-        {"quest_ondrel_jump", 0, 64, 64, 1},
-        {"inventory_sample", 0, 528, 80, 1},
-        {"items", 0, 32, 32, 1},
-        {"items", 1, 32, 32, 1},
-        {"healingglobe", 0, 32, 32, 1},
         // The frame, its right end, then the left end, filling and end piece of each bar.
         {"status_bars", 0, 16, 16, 1},
         {"status_bars", 1, 16, 16, 1},
@@ -232,6 +223,15 @@ TEST(DemoData, HoldsTheTilesTheGameDraws) {
         {"status_bars", 6, 16, 16, 1},
         {"status_bars", 7, 16, 16, 1},
         {"status_bars", 8, 16, 16, 1},
+        {"quest_ondrel_walk", 0, 64, 64, 1},
+        {"quest_ondrel_crouch", 0, 64, 64, 1},
+        {"quest_ondrel_stand", 1, 64, 64, 1},
+        {"quest_ondrel_stand", 4, 64, 64, 1},
+        {"quest_ondrel_jump", 0, 64, 64, 1},
+        {"inventory_sample", 0, 528, 80, 1},
+        {"items", 0, 32, 32, 1},
+        {"items", 1, 32, 32, 1},
+        {"healingglobe", 0, 32, 32, 1},
     };
     fs::res_archive archive(base_archive);
     ASSERT_TRUE(archive.is_open());
