@@ -249,8 +249,8 @@ TEST(DemoData, HoldsTheTilesTheGameDraws) {
     EXPECT_EQ(cache.tile_map("drow_cavern1")->tile_set()->tile_width(), 32);
 }
 
-// The program plays and reads these by name; a missing one shows only when it is first asked for.
-TEST(DemoData, HoldsTheFilesTheGameAsksForByName) {
+// The program plays these by name; a missing one shows only when it is first played.
+TEST(DemoData, HoldsTheMusicAndFontsTheGameAsksFor) {
     fs::res_archive archive(base_archive);
     ASSERT_TRUE(archive.is_open());
     for (const std::string name :
