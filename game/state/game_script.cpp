@@ -4,6 +4,7 @@
 
 #include "game/level/level.hpp"
 #include "game/script/parse_error.hpp"
+#include "game/script/read_statements.hpp"
 #include "game/script/tokenizer.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/fs/compound_archive.hpp"
@@ -13,18 +14,7 @@ namespace tarvine::corvel {
 game_script::game_script(std::string_view text) {
     tokenize_script(text, tokens_, "game.txt");
     token_stream stream(tokens_);
-    while (!stream.at_end()) {
-        if (stream.peek().kind == token_kind::newline) {
-            stream.advance();
-            continue;
-        }
-        try {
-            read_entry(stream);
-        } catch (const parse_error& e) {
-            log_message(4, e.what());
-            skip_to_next_statement(stream);
-        }
-    }
+    read_statements(stream, [this](token_stream& entry) { read_entry(entry); });
 }
 
 void game_script::read_entry(token_stream& stream) {
