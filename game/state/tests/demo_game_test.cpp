@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/level_fixture.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
@@ -76,14 +78,17 @@ private:
     step on_update_;
 };
 
-// The demo game's state with the figure as its player, entered at the street's shop door, each
-// figure running `step` in every tick. The game is never saved, and the snapshot is never
-// restored.
+// The demo game's state with the figure as its player, entered at door 0 of the level (the
+// street's shop door unless another level is given), each figure running `step` in every tick. The
+// game is never saved, and the snapshot is never restored.
 class demo_game {
 public:
     using step = std::function<void(figure&, game&)>;
 
-    explicit demo_game(step each_tick = {}) : step_(std::move(each_tick)) {
+    explicit demo_game(step each_tick = {}, std::shared_ptr<const Level> level = nullptr)
+        : step_(std::move(each_tick)) {
+        if (level)
+            hooks.find_level = [level](const std::string&) { return level; };
         hooks.make_player = [this](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
             figure* made = new figure(x, y, [this](figure& f) {
                 if (step_)
@@ -99,7 +104,7 @@ public:
         state.game_var("chapter") = 2;
         state.game_var("difficulty") = 1;
         level_doors doors;
-        game_runner(state, hooks, doors).change_level("demo/street", 0);
+        game_runner(state, hooks, doors).change_level(level ? "hall" : "demo/street", 0);
     }
 
     figure& player() { return static_cast<figure&>(*state.get_player()); }
@@ -288,6 +293,33 @@ TEST(DemoGame, AnEdgeExitAndAPortalChangeTheRoom) {
         // change of room forgets the cells that spawned.
         EXPECT_EQ(demo.state.game_var("demo_rats"), 5);
         EXPECT_EQ(demo.state.game_var("demo_street_visits"), 2);
+    });
+}
+
+// A rat hole near the start of a room 200 cells wide, through the tick's view update: it spawns as
+// the figure sets out, and again when the figure comes back from the far end, beyond the keep
+// window (that it does not spawn again within the keep window, the activation's tests show).
+TEST(DemoGame, ASpawnCellFiresAgainOnlyAfterLeavingTheKeepWindow) {
+    in_demo_game([](testing::fake_clock&) {
+        const auto hall = testing::room_of(
+            "on map_code 0x20:\n    $spawns = $spawns + 1\nroom hall:\n    layer ground primary\n"
+            "    door 0 inn 0\n",
+            {{"ground", testing::plain_map(200, 15, 32, {{2, 12, 0x10}, {12, 5, 0x20}})}});
+        // The spawns counted each time the figure turns, and at the end.
+        std::vector<std::int32_t> counts;
+        demo_game demo(
+            [&counts](figure& f, game& state) {
+                const bool outward = counts.empty();
+                f.set_pixel_x(f.pixel_x() + (outward ? 32 : -32));
+                if (outward ? f.pixel_x() > 6000 : f.pixel_x() < 100) {
+                    counts.push_back(state.game_var("spawns"));
+                    if (counts.size() == 2)
+                        state.end_game();
+                }
+            },
+            hall);
+        run_game(demo.state, demo.hooks);
+        EXPECT_EQ(counts, (std::vector<std::int32_t>{1, 2}));
     });
 }
 
