@@ -31,6 +31,7 @@
 #include "tools/demo_data/items.hpp"
 #include "tools/demo_data/music.hpp"
 #include "tools/demo_data/particles.hpp"
+#include "tools/demo_data/running_game.hpp"
 #include "tools/demo_data/scenery.hpp"
 #include "tools/demo_data/slope_yard.hpp"
 #include "tools/demo_data/speech.hpp"
@@ -149,6 +150,10 @@ void write_sounds(const fs::path& data, const fs::path& work) {
     write_file(wav, wav_file(click_sound()));
     fs::create_directories(data / "sounds");
     encode_opus(wav, data / "sounds" / "menu.opus");
+    for (const auto& [name, samples] : door_sounds()) {
+        write_file(wav, wav_file(samples));
+        encode_opus(wav, data / "sounds" / (name + ".opus"));
+    }
 }
 
 }  // namespace
@@ -182,6 +187,8 @@ int main(int argc, char** argv) {
         write_fonts(base);
         write_music(base);
         write_sounds(base, root / "work");
+        write_status_bars(base);
+        write_game_script(base);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "make_demo_data: " << e.what() << '\n';

@@ -153,8 +153,11 @@ void set_config_value(config_section& section, const std::string& key, const std
 }
 
 int max_chapter() {
-    const auto chapter =
-        parse_int32(get_config_value(get_config_section("general"), "max_chapter"));
+    return max_chapter(game_config());
+}
+
+int max_chapter(config_store& store) {
+    const auto chapter = parse_int32(get_config_value(store.section("general"), "max_chapter"));
     return chapter ? std::clamp(*chapter, 0, 8) : 0;
 }
 

@@ -74,5 +74,7 @@ void set_config_value(config_section& section, const std::string& key, const std
 // The furthest chapter reached, "general"/"max_chapter" as a whole number clamped to 0..8; 0 when
 // absent or not a number.
 int max_chapter();
+// The same in another store.
+int max_chapter(config_store& store);
 
 }  // namespace tarvine::corvel

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "game/script/parse_error.hpp"
+#include "game/script/read_statements.hpp"
 #include "game/script/tokenizer.hpp"
 #include "tarvine/core/log.hpp"
 
@@ -12,18 +13,7 @@ game_area::game_area(std::string name, std::string_view text, const area_importe
     : name_(std::move(name)) {
     tokenize_script(text, tokens_, "areas/" + name_ + ".txt");
     token_stream stream(tokens_);
-    while (!stream.at_end()) {
-        if (stream.peek().kind == token_kind::newline) {
-            stream.advance();
-            continue;
-        }
-        try {
-            read_command(stream, import);
-        } catch (const parse_error& e) {
-            log_message(4, e.what());
-            skip_to_next_statement(stream);
-        }
-    }
+    read_statements(stream, [&](token_stream& command) { read_command(command, import); });
 }
 
 void game_area::read_command(token_stream& stream, const area_importer& import) {

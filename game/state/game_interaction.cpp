@@ -10,14 +10,18 @@
 #include "game/gfx/tile_draw_flags.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/input/input.hpp"
+#include "game/input/key_codes.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/level/level.hpp"
 #include "game/level/level_library.hpp"
 #include "game/sound/sound.hpp"
+#include "game/state/debug_menus.hpp"
+#include "game/state/free_item_menu.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/ui/window.hpp"
 #include "game/world/level_drawing.hpp"
+#include "game/world/spell_icon.hpp"
 #include "game/world/status_bar.hpp"
 #include "tarvine/core/log.hpp"
 
@@ -25,9 +29,6 @@ namespace tarvine::corvel {
 
 namespace {
 
-constexpr std::int32_t f1_key = 0x4000003A;
-constexpr std::int32_t f11_key = 0x40000044;
-constexpr std::int32_t f12_key = 0x40000045;
 constexpr std::int32_t hint_ticks = 128;
 constexpr std::uint32_t default_text_colour = 0xffffffff;
 
@@ -286,15 +287,22 @@ void game_runner::run_pause_menu() {
 
 void game_runner::run_typed_keys() {
     for (int key = Input::next_key(); key != -1; key = Input::next_key()) {
-        if (key == f1_key) {
+        if (key == key_code::f1) {
             hooks_.screens.help(0);
             continue;
         }
         if (!state_.speech_bubbles().empty())
             continue;
-        // The debug menus are not there yet; these keys stay quiet as they do without up held.
-        if (key == f11_key || key == f12_key)
+        // The debug menus open only with up held, so that a stray function key does nothing.
+        if (key == key_code::f11 || key == key_code::f12) {
+            if (Input::held(Input::up)) {
+                if (key == key_code::f11)
+                    show_game_variables(state_);
+                else
+                    run_free_item_cheat_menu(state_.get_inventory());
+            }
             continue;
+        }
         const auto* quick = std::find_if(quick_use_keys.begin(), quick_use_keys.end(),
                                          [&](const quick_use_key& q) { return q.key == key; });
         if (quick != quick_use_keys.end()) {
@@ -344,8 +352,9 @@ void game_runner::draw(const draw_context& context) {
         }
         pop_global_draw_flags(held);
     }
-    // The minimap and the equipped spell come with their own parts.
+    // The minimap comes with its own part.
     draw_points();
+    draw_spell_icon(state_.get_inventory(), 16, 48, state_.get_frame());
     for (const entity_ref& e : state_.objects())
         if (e->active())
             e->draw_overlay(context);
@@ -373,8 +382,8 @@ void game_runner::draw_points() {
     }
 }
 
-GameInteraction::GameInteraction(game& state, game_hooks hooks)
-    : state_(state), runner_(state, std::move(hooks), doors_) {}
+GameInteraction::GameInteraction(game& state, game_hooks hooks, door_output& doors)
+    : state_(state), doors_(doors), runner_(state, std::move(hooks), doors_) {}
 
 void GameInteraction::draw(int interpolation) const {
     logged_step("Exception in game::draw...",

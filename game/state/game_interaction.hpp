@@ -75,7 +75,9 @@ std::string pause_menu_title(std::int32_t chapter, std::int32_t difficulty);
 
 class GameInteraction final : public Interaction {
 public:
-    explicit GameInteraction(game& state = the_game(), game_hooks hooks = default_game_hooks());
+    // The doors are seen and heard through `doors`.
+    explicit GameInteraction(game& state = the_game(), game_hooks hooks = default_game_hooks(),
+                             door_output& doors = game_door_output());
 
     void draw(int interpolation) const override;
     // 1 once no player is left, or once the game has ended.

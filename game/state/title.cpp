@@ -4,6 +4,7 @@
 #include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/input/input.hpp"
+#include "game/input/key_codes.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/screens/help.hpp"
 #include "game/screens/settings_menu.hpp"
@@ -21,8 +22,6 @@
 namespace tarvine::corvel {
 
 namespace {
-
-constexpr std::int32_t f1_key = 0x4000003A;
 
 // The entries of the title menu, in order.
 enum title_entry {
@@ -88,7 +87,7 @@ void IntroInteraction::draw() const {
 int IntroInteraction::update() {
     play_music(get_music("main"));
     for (int key = Input::next_key(); key != -1; key = Input::next_key())
-        if (key == f1_key)
+        if (key == key_code::f1)
             screens_.help(0);
     if (!Input::held(Input::any))
         return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "game/gfx/tile_map.hpp"
 #include "game/gfx/tile_set.hpp"
@@ -53,8 +54,13 @@ cell_window view_cell_window(std::int32_t view_x, std::int32_t view_y, std::int3
 
 void level_activation::activate(const Level& level, std::int32_t entry) {
     state_.set_location_name(level.display_name());
-    if (level.on_entry())
+    if (level.on_entry()) {
         run_handler(*level.on_entry(), value(entry), {});
+        // The title offers every chapter up to the furthest one reached, in any game.
+        const std::int32_t chapter = state_.game_var("chapter");
+        if (chapter > max_chapter(config_))
+            config_.set_value(config_.section("general"), "max_chapter", std::to_string(chapter));
+    }
     if (overland(level) && static_cast<std::uint32_t>(entry) <= 1) {
         state_.game_var("overland_player_x");
         state_.game_var("overland_player_y");

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "game/config/config.hpp"
 #include "game/world/game.hpp"
 
 namespace tarvine::corvel {
@@ -28,14 +29,16 @@ class level_activation {
 public:
     static constexpr std::int32_t cell_pixels = 32;
 
-    level_activation(game& state, player_factory make_player)
-        : state_(state), make_player_(std::move(make_player)) {}
+    // The furthest chapter is recorded in `config`.
+    level_activation(game& state, player_factory make_player, config_store& config = game_config())
+        : state_(state), make_player_(std::move(make_player)), config_(config) {}
 
-    // For the level just made current. On an ordinary level `entry` is the door the player
-    // arrives by; on an overland level its low byte is the code of the arrival cells, and 0 and
-    // 1 look for none. A level without a cell for the entry keeps the player the game had, so
-    // an arrival never leaves the game without one; with none at all the game ends. The entry
-    // handler's errors pass to the caller.
+    // For the level just made current. A level with an entry handler records the game's
+    // "chapter" as the configuration's furthest chapter when it is beyond it. On an ordinary level
+    // `entry` is the door the player arrives by; on an overland level its low byte is the code of
+    // the arrival cells, and 0 and 1 look for none. A level without a cell for the entry keeps the
+    // player the game had, so an arrival never leaves the game without one; with none at all the
+    // game ends. The entry handler's errors pass to the caller.
     void activate(const Level& level, std::int32_t entry);
 
     // Runs the handler of the cell's map code unless the cell's flag says its object was already
@@ -54,6 +57,7 @@ private:
 
     game& state_;
     player_factory make_player_;
+    config_store& config_;
 };
 
 }  // namespace tarvine::corvel

@@ -214,6 +214,9 @@ public:
         map_.width = width;
         map_.height = height;
         map_.cells.resize(static_cast<std::size_t>(width * height));
+        // Walls and furnishings (layers 0 and 1) stand behind the doors and the entities.
+        for (map_cell& c : map_.cells)
+            c.back_layers = 2;
     }
     map_cell& at(int x, int y) { return map_.cells[static_cast<std::size_t>(y * map_.width + x)]; }
     void fill(int x0, int y0, int x1, int y1, village_tile t, int layer = 0, bool solid = false) {

@@ -16,6 +16,7 @@
 #include "game/gfx/tile_set.hpp"
 #include "game/items/item_table.hpp"
 #include "game/level/level_library.hpp"
+#include "game/state/game_script.hpp"
 #include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
 #include "game/world/game.hpp"
@@ -167,7 +168,10 @@ void check_area(fs::archive& archive, const std::string& name) {
 }
 
 void check_entry(fs::archive& archive, const std::string& entry) {
-    if (entry == "version.txt") {
+    if (entry == "game.txt") {
+        const game_script script(archive.read_text(entry));
+        EXPECT_TRUE(script.new_game());
+    } else if (entry == "version.txt") {
         const std::string text = archive.read_text(entry);
         EXPECT_FALSE(text.empty());
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
@@ -229,6 +233,16 @@ TEST(DemoData, HoldsTheTilesTheGameDraws) {
         {"border", 1, 8, 8, 6},
         {"misc16x16", 1, 16, 16, 1},
         {"misc16x16", 5, 16, 16, 1},
+        // The frame, its right end, then the left end, filling and end piece of each bar.
+        {"status_bars", 0, 16, 16, 1},
+        {"status_bars", 1, 16, 16, 1},
+        {"status_bars", 2, 16, 16, 1},
+        {"status_bars", 3, 16, 16, 1},
+        {"status_bars", 4, 16, 16, 1},
+        {"status_bars", 5, 16, 16, 1},
+        {"status_bars", 6, 16, 16, 1},
+        {"status_bars", 7, 16, 16, 1},
+        {"status_bars", 8, 16, 16, 1},
         {"quest_ondrel_walk", 0, 64, 64, 1},
         {"quest_ondrel_crouch", 0, 64, 64, 1},
         {"quest_ondrel_stand", 1, 64, 64, 1},
@@ -331,7 +345,9 @@ TEST(DemoData, HoldsTheMusicAndFontsTheGameAsksFor) {
     ASSERT_TRUE(archive.is_open());
     for (const std::string name :
          {"music/main.it", "music/guild.it", "music/tunnels.it", "music/rain.it",
-          "fonts/default.fnt", "fonts/VeraSeBd.ttf", "sounds/menu.opus"})
+          "fonts/default.fnt", "fonts/VeraSeBd.ttf", "sounds/menu.opus", "sounds/open.opus",
+          "sounds/close.opus", "sounds/locked.opus", "sounds/portal_go.opus",
+          "sounds/portal_locked.opus", "game.txt"})
         EXPECT_TRUE(archive.exists(name)) << name;
 }
 

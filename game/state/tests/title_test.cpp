@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/input/input.hpp"
+#include "game/input/key_codes.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/state/game_main.hpp"
 #include "game/ui/interaction.hpp"
@@ -31,8 +32,6 @@ using testing::press;
 using testing::release;
 using testing::step_events;
 using namespace testing::keys;
-
-constexpr std::int32_t f1_key = 0x4000003A;
 
 // Where a screen the title opened was reached, and how many screens were open then.
 struct reached {
@@ -98,7 +97,7 @@ std::string run_title(fake_clock& clock, const std::deque<step_events>& keys,
 }
 
 void release_keys() {
-    for (std::int32_t k : {left_key, up_key, down_key, return_key, escape_key, f1_key})
+    for (std::int32_t k : {left_key, up_key, down_key, return_key, escape_key, key_code::f1})
         sdl::push_event(testing::key_event(k, false));
     poll_input(nullptr, false);
     Input::clear_state();
@@ -119,12 +118,12 @@ TEST(TitleScreen, MenuEntriesReachTheirScreens) {
          in_menu({press(return_key), release(return_key), press(up_key), release(up_key),
                   press(return_key)}),
          "ended with 2"},
-        {"F1 opens the help without the menu", {press(f1_key)}, "help 0 over 1"},
+        {"F1 opens the help without the menu", {press(key_code::f1)}, "help 0 over 1"},
         {"instructions", in_menu(choose_after(4)), "help 0 over 1"},
         {"settings", in_menu(choose_after(3)), "settings over 1"},
         // F1 once the menu has slid out again.
         {"left without a choice",
-         then(in_menu({press(escape_key), release(escape_key)}), 40, {press(f1_key)}),
+         then(in_menu({press(escape_key), release(escape_key)}), 40, {press(key_code::f1)}),
          "help 0 over 1"},
         {"visit website", in_menu(choose_after(2)), "quit"},
     };
@@ -148,7 +147,7 @@ TEST(TitleScreen, MenuEntriesOpenTheGameScreens) {
     testing::mount_demo_data();
     const std::vector<step_events> leave_help{press(escape_key), release(escape_key)};
     const std::vector<title_case> cases = {
-        {"F1", then({press(f1_key), release(f1_key)}, 1, leave_help), "left help 0"},
+        {"F1", then({press(key_code::f1), release(key_code::f1)}, 1, leave_help), "left help 0"},
         // The title's menu slides out before the screen opens.
         {"instructions", then(in_menu(choose_after(4)), 40, leave_help), "left help 0"},
         // The settings menu slides in after the title's has slid out.

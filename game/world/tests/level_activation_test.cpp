@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/config/tests/scratch_config.hpp"
 #include "game/level/level.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/tests/box_entity.hpp"
@@ -39,12 +40,17 @@ protected:
     std::vector<std::string> made_;
     game state_;
     script_world world_{state_};
+    // Entry handlers record the furthest chapter in the settings.
+    tarvine::testing::scratch_config config_file_;
+    std::unique_ptr<config_store> config_ = config_file_.store();
     level_activation activation_{
-        state_, [this](std::int32_t x, std::int32_t y, std::int32_t direction) -> entity_ref {
+        state_,
+        [this](std::int32_t x, std::int32_t y, std::int32_t direction) -> entity_ref {
             made_.push_back(std::to_string(x) + "," + std::to_string(y) + "," +
                             std::to_string(direction));
             return new box_entity(x, y);
-        }};
+        },
+        *config_};
     log_capture log_;
 };
 
@@ -90,10 +96,12 @@ TEST_F(LevelActivation, WithoutAnEntryCellTheOldPlayerComesBack) {
     for (const entry_case c : {entry_case{5, true}, entry_case{16, true}, entry_case{-1, true},
                                entry_case{0x403, true}, entry_case{5, false}}) {
         game state;
-        level_activation activation(state,
-                                    [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
-                                        return new box_entity(x, y);
-                                    });
+        level_activation activation(
+            state,
+            [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+                return new box_entity(x, y);
+            },
+            *config_);
         const auto level = make_level({{4, 2, 0x13}}, hall);
         state.set_current_level(level);
         entity_ref old;
@@ -139,7 +147,7 @@ TEST_F(LevelActivation, MapCodeSpawnsByCodeDifficultyAndFlag) {
     for (const spawn_case& c : cases) {
         game state;
         script_world world(state);
-        level_activation activation(state, nullptr);
+        level_activation activation(state, nullptr, *config_);
         const auto level =
             make_level({{7, 2, c.code}}, std::string(hall) + (c.overland ? "    overland\n" : ""));
         state.set_current_level(level);
@@ -172,6 +180,61 @@ TEST_F(LevelActivation, CellSpawnsOnceUntilItLeavesTheKeepWindow) {
         activation_.spawn_near_view(*level);
         EXPECT_EQ(state_.game_var("spawns"), spawns) << view_x;
     }
+}
+
+// The configuration's furthest chapter follows the game's "chapter" on arrival in a level with an
+// entry handler, and only upwards.
+TEST_F(LevelActivation, EntryRecordsTheFurthestChapter) {
+    struct chapter_case {
+        std::int32_t chapter;
+        const char* stored;  // in the file before; null: no file
+        bool entry_handler;
+        const char* after;  // the setting afterwards; empty: none
+    };
+    const chapter_case cases[] = {
+        {3, "2", true, "3"},     {3, "2", false, "2"},   {2, "3", true, "3"},
+        {1, nullptr, true, "1"}, {0, nullptr, true, ""},
+    };
+    const std::string plain_hall = "room hall:\n    layer ground primary\n    door 3 inn 0\n";
+    for (const chapter_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.chapter) + (c.entry_handler ? " with" : " without"));
+        tarvine::testing::scratch_config file;
+        if (c.stored)
+            file.put(std::string("[general]\nmax_chapter=") + c.stored + "\n");
+        const auto store = file.store();
+        game state;
+        script_world world(state);
+        level_activation activation(
+            state,
+            [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+                return new box_entity(x, y);
+            },
+            *store);
+        const auto level = make_level({{4, 2, 0x13}}, c.entry_handler ? hall : plain_hall);
+        state.game_var("chapter") = c.chapter;
+        activation.activate(*level, 3);
+        // A level without an entry handler does not even read the settings.
+        if (!c.entry_handler) {
+            EXPECT_EQ(file.writes(), 0);
+        }
+        EXPECT_EQ(get_config_value(store->section("general"), "max_chapter"), c.after);
+    }
+}
+
+TEST_F(LevelActivation, SteppingOnACellRunsTheStepHandlerWithItsCode) {
+    const std::string stepping =
+        std::string(hall) + "    on step:\n        $stepped = arg + 1000\n";
+    const auto level = make_level({{7, 2, 0x33}}, stepping);
+    state_.set_current_level(level);
+    activation_.step_on_cell(*level, 7, 2);
+    EXPECT_EQ(state_.game_var("stepped"), 1000 + 0x33);
+    activation_.step_on_cell(*level, 8, 2);
+    EXPECT_EQ(state_.game_var("stepped"), 1000);
+    // Without a step handler a step does nothing.
+    const auto quiet = make_level({{7, 2, 0x33}}, hall);
+    state_.game_var("stepped") = 5;
+    activation_.step_on_cell(*quiet, 7, 2);
+    EXPECT_EQ(state_.game_var("stepped"), 5);
 }
 
 TEST(ViewCellWindow, FloorsAndClipsToTheMap) {

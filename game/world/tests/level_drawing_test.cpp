@@ -5,17 +5,18 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "game/gfx/appearance.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/gfx/tests/canvas_picture.hpp"
+#include "game/gfx/tile_set.hpp"
 #include "game/level/level.hpp"
 #include "game/world/game.hpp"
 #include "game/world/level_doors.hpp"
 #include "game/world/tests/level_fixture.hpp"
-#include "tarvine/fs/compound_archive.hpp"
-#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -138,10 +139,21 @@ std::shared_ptr<const TileMap> painted_map(std::uint16_t fill,
 // cell with a layer behind, door 0, the sky again and a foreground cell; an entity's strip
 // crosses the lower half of cells 1 to 5.
 TEST(LevelDrawing, LayersDoorsAndEntitiesInTheirOrder) {
-    const tarvine::testing::temp_dir data;
-    tarvine::testing::spill(data / "tilesets/doors.corvel_tileset",
-                            write_tileset_file(paint_tiles()));
-    fs::global_compound_archive().add_dir_archive(data.str());
+    // The door pictures come from the test's own tiles, not from a "doors" set that the game's
+    // cache may already hold from the data of another test.
+    class painted_doors final : public door_output {
+    public:
+        void play(const std::string&, std::int32_t, std::int32_t) override {}
+        void draw(const appearance& picture, std::int32_t x, std::int32_t y,
+                  const draw_context& context) override {
+            tiles_->get_tile(picture.tile())
+                ->draw_subpixel(x - context.view_x, y - context.view_y, context.frame, 0, 255);
+        }
+
+    private:
+        const std::shared_ptr<const TileSet> tiles_ =
+            std::make_shared<const TileSet>(paint_tiles(), "doors");
+    } painted;
     const auto level =
         room_of(R"(room hall:
     layer sky normal
@@ -154,7 +166,7 @@ TEST(LevelDrawing, LayersDoorsAndEntitiesInTheirOrder) {
                  {"front", painted_map(0, {{5, 4, 0, 0}})}});
     tarvine::testing::canvas_target target;
     game state;
-    level_doors doors;
+    level_doors doors(painted);
     draw_level(*level, state, doors, {},
                [] { display::fill_rect(32, 16, 160, 16, 0xff000000 | entity); });
     const auto at = [&](std::int32_t x, std::int32_t y) {

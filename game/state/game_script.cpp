@@ -1,0 +1,42 @@
+#include "game/state/game_script.hpp"
+
+#include <string>
+
+#include "game/level/level.hpp"
+#include "game/script/parse_error.hpp"
+#include "game/script/read_statements.hpp"
+#include "game/script/tokenizer.hpp"
+#include "tarvine/core/log.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+
+namespace tarvine::corvel {
+
+game_script::game_script(std::string_view text) {
+    tokenize_script(text, tokens_, "game.txt");
+    token_stream stream(tokens_);
+    read_statements(stream, [this](token_stream& entry) { read_entry(entry); });
+}
+
+void game_script::read_entry(token_stream& stream) {
+    stream.expect_keyword("on");
+    const token& event_token = stream.peek();
+    const std::string event = stream.expect_word();
+    if (event != "new_game")
+        throw parse_error(event_token, "Illegal event name: '" + event + "'");
+    stream.expect_symbol(":");
+    const token_stream body = stream.take_indented_block();
+    // Past the block: an error now costs only the block, not the entry after it.
+    try {
+        new_game_ = compile_function(level_symbols(), body.current(), body.end_marker(), {});
+    } catch (const parse_error& e) {
+        log_message(4, e.what());
+    }
+}
+
+const game_script& get_game_script() {
+    // A throwing initialiser leaves the static uninitialised, so the next call reads again.
+    static const game_script script(fs::global_compound_archive().read_text("game.txt"));
+    return script;
+}
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,346 @@
+// The demo game on the real modal loop: SDL's dummy drivers, the software display driver drawing
+// into a canvas, a clock the test drives and key events pushed into SDL's queue. Pictures of the
+// street with its layers, doors and bars and of the game's menus; the doors, exits and debug
+// keys that the tick handles.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/gfx/appearance.hpp"
+#include "game/gfx/display.hpp"
+#include "game/gfx/sdl_instance.hpp"
+#include "game/gfx/tests/canvas_picture.hpp"
+#include "game/input/input.hpp"
+#include "game/input/key_codes.hpp"
+#include "game/input/quit_exception.hpp"
+#include "game/items/inventory.hpp"
+#include "game/level/level.hpp"
+#include "game/sound/sound.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/ui/font.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/level_fixture.hpp"
+#include "game/world/tests/script_world.hpp"
+#include "tarvine/app/user_data.hpp"
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/glimmora/render_context.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/testing/golden_picture.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/test_support.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using testing::press;
+using testing::release;
+using testing::step_events;
+using namespace testing::keys;
+
+// Stands in for the heroine: drawn as her standing picture with its feet on the floor below its
+// cell, and running the test's step in each tick.
+class figure final : public testing::box_entity {
+public:
+    using step = std::function<void(figure&)>;
+
+    figure(std::int32_t x, std::int32_t y, step on_update)
+        : box_entity(x, y), on_update_(std::move(on_update)) {}
+
+    void update() override {
+        ++ticks;
+        if (on_update_)
+            on_update_(*this);
+    }
+    void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override {
+        static const appearance picture("quest_ondrel_stand", 1, 0);
+        picture.draw_subpixel(x - context.view_x - 32 * 256, y - context.view_y - 16 * 256,
+                              context.frame, 0);
+    }
+
+    std::int32_t pixel_x() const { return fine_to_pixel(x()); }
+
+    // Updates run so far.
+
+    int ticks = 0;
+
+private:
+    step on_update_;
+};
+
+// The demo game's state with the figure as its player, entered at door 0 of the level (the
+// street's shop door unless another level is given), each figure running `step` in every tick. The
+// game is never saved, and the snapshot is never restored.
+class demo_game {
+public:
+    using step = std::function<void(figure&, game&)>;
+
+    explicit demo_game(step each_tick = {}, std::shared_ptr<const Level> level = nullptr)
+        : step_(std::move(each_tick)) {
+        if (level)
+            hooks.find_level = [level](const std::string&) { return level; };
+        hooks.make_player = [this](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+            figure* made = new figure(x, y, [this](figure& f) {
+                if (step_)
+                    step_(f, state);
+            });
+            arrivals.push_back(state.current_level_name() + " " + std::to_string(x) + "," +
+                               std::to_string(y));
+            return made;
+        };
+        hooks.auto_save = [] {};
+        hooks.restore_snapshot = [] {};
+        state.points() = {70, 100, 25, 60};
+        state.game_var("chapter") = 2;
+        state.game_var("difficulty") = 1;
+        level_doors doors;
+        game_runner(state, hooks, doors).change_level(level ? "hall" : "demo/street", 0);
+    }
+
+    figure& player() { return static_cast<figure&>(*state.get_player()); }
+
+    game state;
+    testing::script_world scripts{state};
+    game_hooks hooks = default_game_hooks();
+    // Each player made, as "level x,y".
+    std::vector<std::string> arrivals;
+
+private:
+    step step_;
+};
+
+// The demo data, a per-user directory of its own, SDL on the dummy drivers and a clock that moves
+// 3 ms a reading, in a child process.
+void in_demo_game(const std::function<void(testing::fake_clock&)>& body) {
+    testing::mount_demo_data();
+    const tarvine::testing::temp_dir dir;
+    TARVINE_IN_CHILD_PROCESS({
+        set_user_data_dir(dir.path());
+        default_font_name = "VeraSeBd.ttf";
+        sdl_instance sdl;
+        testing::fake_clock clock;
+        clock.advance_per_read = 3;
+        body(clock);
+    });
+}
+
+sdl::event quit_event() {
+    sdl::event quit;
+    quit.type = sdl::event_type::quit;
+    return quit;
+}
+
+// Runs the game with the keys, one batch a step, then closes the window once `steps` more have
+// passed, and compares the last frame drawn with the picture of that name.
+void expect_game_picture(const std::string& name, demo_game& demo, std::vector<step_events> keys,
+                         int steps, testing::fake_clock& clock) {
+    tarvine::testing::canvas_target target;
+    // The end of each frame blanks the window, which here lies apart from the canvas, so that
+    // the canvas keeps the last frame drawn.
+    glimmora::bitmap window(640, 480);
+    display::window_context = glimmora::render_context(window);
+    clock.script.assign(keys.begin(), keys.end());
+    clock.script.resize(clock.script.size() + static_cast<std::size_t>(steps));
+    clock.script.push_back({quit_event()});
+    EXPECT_THROW(run_game(demo.state, demo.hooks), quit_exception);
+    ASSERT_EQ(target.bitmap().size(), (glimmora::point{640, 480}));
+    tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"),
+                                     target.bitmap());
+}
+
+void wear(game& state, const char* item) {
+    inventory& items = state.get_inventory();
+    const std::int32_t index = item_index(item);
+    items.add(index, 1);
+    items.equip(index);
+}
+
+TEST(GamePictures, TheStreetWithItsLayersDoorsAndBars) {
+    in_demo_game([](testing::fake_clock& clock) {
+        demo_game demo;
+        wear(demo.state, "FIRE_MAGIC");
+        // Long enough for the shop's door to shut behind the figure.
+        expect_game_picture("game_street", demo, {}, 40, clock);
+        EXPECT_FALSE(demo.state.door_is_open(0));
+    });
+}
+
+TEST(GamePictures, TheCollarMarksTheSuppressedSpell) {
+    in_demo_game([](testing::fake_clock& clock) {
+        demo_game demo;
+        wear(demo.state, "FIRE_MAGIC");
+        wear(demo.state, "COLLAR_SPELL_SUPPRESSION");
+        demo.state.game_var("difficulty") = 0;  // the bars show half the numbers
+        expect_game_picture("game_collar_easy", demo, {}, 40, clock);
+    });
+}
+
+TEST(GamePictures, ThePauseMenuNamesChapterAndDifficulty) {
+    in_demo_game([](testing::fake_clock& clock) {
+        demo_game demo;
+        expect_game_picture("game_pause_menu", demo, {press(escape_key)}, 45, clock);
+    });
+}
+
+TEST(GamePictures, TheDeathMenuOpensAtTheFirstAction) {
+    in_demo_game([](testing::fake_clock& clock) {
+        demo_game demo;
+        demo.state.points().hp = 0;
+        expect_game_picture("game_death_menu", demo, {press(left_key)}, 45, clock);
+    });
+}
+
+TEST(GamePictures, UpAndF11ListTheGameVariables) {
+    in_demo_game([](testing::fake_clock& clock) {
+        demo_game demo;
+        demo.state.game_var("player_speed") = -3;
+        expect_game_picture("game_variables", demo,
+                            {press(up_key), press(key_code::f11), release(up_key)}, 45, clock);
+    });
+}
+
+// Records the doors' sounds with the tick they were played in, and draws the doors as the game
+// does, noting the pictures drawn with the game's frame.
+class recording_doors final : public door_output {
+public:
+    explicit recording_doors(const game& state) : state_(state) {}
+
+    void play(const std::string& sound, std::int32_t x, std::int32_t y) override {
+        played.push_back(sound + " at " + std::to_string(x) + "," + std::to_string(y) +
+                         " in tick " + std::to_string(state_.get_frame() + 1));
+    }
+    void draw(const appearance& picture, std::int32_t x, std::int32_t y,
+              const draw_context& context) override {
+        drawn.emplace_back(picture.tile(), context.frame);
+        game_door_output().draw(picture, x, y, context);
+    }
+
+    std::vector<std::string> played;
+    std::vector<std::pair<std::int32_t, std::int32_t>> drawn;  // picture, frame
+
+private:
+    const game& state_;
+};
+
+TEST(DemoGame, TheDoorComeThroughShutsAfterThirtyTwoTicksWithItsSound) {
+    in_demo_game([](testing::fake_clock&) {
+        demo_game demo([](figure& f, game& state) {
+            if (f.ticks == 40)
+                state.end_game();
+        });
+        recording_doors doors(demo.state);
+        GameInteraction running(demo.state, demo.hooks, doors);
+        run_interaction(running);
+        // The shop's door in cell (8, 11); no other door was opened.
+        EXPECT_EQ(doors.played, std::vector<std::string>{"close at 272,368 in tick 32"});
+        const auto drawn = [&](std::int32_t picture, bool shut) {
+            return std::any_of(doors.drawn.begin(), doors.drawn.end(), [&](const auto& d) {
+                return d.first == picture && (d.second >= 32) == shut;
+            });
+        };
+        // Hidden while it stands open, drawn once it has shut; the cellar's door stays shut.
+        EXPECT_FALSE(drawn(0, false));
+        EXPECT_TRUE(drawn(0, true));
+        EXPECT_TRUE(drawn(1, false));
+    });
+}
+
+// The figure does what the heroine will do: it walks off the street's right edge, which leads to
+// the cellar, and steps through the cellar's portal, which leads back to the street's cellar door.
+TEST(DemoGame, AnEdgeExitAndAPortalChangeTheRoom) {
+    in_demo_game([](testing::fake_clock&) {
+        // In each room, on the figure's second tick: the room, its music, and whether the door
+        // come through stands open.
+        std::vector<std::string> seen;
+        demo_game demo([&seen](figure& f, game& state) {
+            const Level& level = *state.get_current_level();
+            const std::string& room = state.current_level_name();
+            if (f.ticks == 2) {
+                const sound_ptr music = current_music();
+                seen.push_back(room + " " + (music ? music->name() : "-") +
+                               (state.door_is_open(0) ? " 0" : "") +
+                               (state.door_is_open(1) ? " 1" : ""));
+            }
+            f.set_pixel_x(f.pixel_x() + 16);
+            if (room == "demo/street" && seen.size() == 1 && f.pixel_x() >= 1248) {
+                const level_exit& exit = level.exit(level_edge::right);
+                state.enter_level(exit.level, exit.entry);
+            } else if (room == "demo/cellar" && f.pixel_x() >= 10 * 32 + 16) {
+                const level_door& portal = level.doors()[0];
+                state.enter_level(portal.target_level, portal.target_entry);
+            } else if (seen.size() == 3) {
+                state.end_game();
+            }
+        });
+        run_game(demo.state, demo.hooks);
+        EXPECT_EQ(demo.arrivals,
+                  (std::vector<std::string>{"demo/street 272,368", "demo/cellar 48,400",
+                                            "demo/street 784,368"}));
+        // The door or entry come through stands open.
+        EXPECT_EQ(seen, (std::vector<std::string>{"demo/street rain 0", "demo/cellar tunnels 1",
+                                                  "demo/street rain 1"}));
+        // Two rat holes on the street, the one in the cellar, and the street's two again: a
+        // change of room forgets the cells that spawned.
+        EXPECT_EQ(demo.state.game_var("demo_rats"), 5);
+        EXPECT_EQ(demo.state.game_var("demo_street_visits"), 2);
+    });
+}
+
+// A rat hole near the start of a room 200 cells wide, through the tick's view update: it spawns as
+// the figure sets out, and again when the figure comes back from the far end, beyond the keep
+// window (that it does not spawn again within the keep window, the activation's tests show).
+TEST(DemoGame, ASpawnCellFiresAgainOnlyAfterLeavingTheKeepWindow) {
+    in_demo_game([](testing::fake_clock&) {
+        const auto hall = testing::room_of(
+            "on map_code 0x20:\n    $spawns = $spawns + 1\nroom hall:\n    layer ground primary\n"
+            "    door 0 inn 0\n",
+            {{"ground", testing::plain_map(200, 15, 32, {{2, 12, 0x10}, {12, 5, 0x20}})}});
+        // The spawns counted each time the figure turns, and at the end.
+        std::vector<std::int32_t> counts;
+        demo_game demo(
+            [&counts](figure& f, game& state) {
+                const bool outward = counts.empty();
+                f.set_pixel_x(f.pixel_x() + (outward ? 32 : -32));
+                if (outward ? f.pixel_x() > 6000 : f.pixel_x() < 100) {
+                    counts.push_back(state.game_var("spawns"));
+                    if (counts.size() == 2)
+                        state.end_game();
+                }
+            },
+            hall);
+        run_game(demo.state, demo.hooks);
+        EXPECT_EQ(counts, (std::vector<std::int32_t>{1, 2}));
+    });
+}
+
+TEST(DemoGame, FunctionKeysOpenTheDebugMenusOnlyWithUpHeld) {
+    in_demo_game([](testing::fake_clock& clock) {
+        demo_game demo([](figure& f, game& state) {
+            if (f.ticks == 30)
+                state.end_game();
+        });
+        log_capture log;
+        clock.script = {press(key_code::f11),   release(key_code::f11), press(key_code::f12),
+                        release(key_code::f12), press(up_key),          press(key_code::f12),
+                        release(key_code::f12), release(up_key)};
+        run_game(demo.state, demo.hooks);
+        const std::vector<std::string> texts = log.texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), "The free-item menu cannot be shown yet."),
+                  1);
+        // They are the tick's own keys: none of them asked for the help hint.
+        EXPECT_EQ(demo.state.hint_time(), 0);
+    });
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

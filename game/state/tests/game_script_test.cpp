@@ -1,0 +1,56 @@
+#include "game/state/game_script.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/script/generic_execution_context.hpp"
+#include "tarvine/testing/log_capture.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+// The new-game handler's result, or -1 without one.
+std::int32_t new_game_result(const game_script& script) {
+    if (!script.new_game())
+        return -1;
+    GenericExecutionContext context(nullptr, value(0));
+    return script.new_game()->run(context, {}).integer;
+}
+
+TEST(GameScript, ReadsTheNewGameHandlerPastBadEntries) {
+    const std::string at = " [File: 'game.txt' ";
+    struct script_case {
+        const char* text;
+        std::int32_t result;
+        std::vector<std::string> logged;
+    };
+    const script_case cases[] = {
+        {"on new_game:\n    return 7\n", 7, {}},
+        {"", -1, {}},
+        // A later entry replaces an earlier one.
+        {"on new_game:\n    return 1\non new_game:\n    return 2\n", 2, {}},
+        {"on start:\n    return 1\non new_game:\n    return 3\n",
+         3,
+         {"Parse error on WORD ('start')" + at +
+          "Line: 1 Column: 4]: Illegal event name: 'start'"}},
+        {"begin new_game:\n    return 1\non new_game:\n    return 4\n",
+         4,
+         {"Parse error on WORD ('begin')" + at + "Line: 1 Column: 1]: expected keyword 'on'"}},
+        // An entry without its ":" costs itself and its block.
+        {"on new_game\n    return 1\non new_game:\n    return 5\n",
+         5,
+         {"Parse error on NEWLINE" + at + "Line: 2 Column: 1]: expected symbol ':'"}},
+    };
+    for (const script_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        log_capture log;
+        const game_script script(c.text);
+        EXPECT_EQ(new_game_result(script), c.result);
+        EXPECT_EQ(log.texts_from(4), c.logged);
+    }
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
