@@ -89,9 +89,7 @@ TEST_F(WorldObjectPictures, DoorsAndACloudOnTheStreet) {
     expect_game_picture("street_doors_after_the_cloud", draw());
     EXPECT_EQ(oak->open_timer(), 0);
     EXPECT_EQ(always->open_timer(), 930);
-    // The demo data brings no status bars yet.
-    for (const std::string& error : log_.texts_from(4))
-        EXPECT_NE(error.find("status_bars"), std::string::npos) << error;
+    EXPECT_TRUE(log_.texts_from(4).empty());
 }
 
 }  // namespace
