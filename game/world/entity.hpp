@@ -116,6 +116,28 @@ public:
     std::int32_t top_right_diagonal() const;
     std::int32_t bottom_left_diagonal() const;
 
+    // Movement against the current level's primary map, its edges and the entities that block
+    // (entity_movement.cpp). Distances are in fine units along each axis the direction moves on;
+    // a negative distance means the opposite direction. With no primary map nothing moves.
+    //
+    // How far, up to |n|, the box can go in dir before it meets something that blocks it.
+    std::int32_t free_distance(std::int32_t dir, std::int32_t n) const;
+    // Goes that far and answers it. The previous position stays, so the move is drawn as a slide.
+    std::int32_t move(std::int32_t dir, std::int32_t n);
+    // Whether something lies exactly against side (0, 2, 4, 6) or cut edge (1, 3, 5, 7) dir.
+    bool touches(std::int32_t dir) const;
+    // The same within a strip of |n| units beyond one end of that side (the table in
+    // entity_movement.cpp); n = 0 answers true.
+    bool touches_beyond(std::int32_t dir, std::int32_t n) const;
+    // Right (2) or left (6) along the ground, down and up slopes, never past the end of the
+    // ground under the leading end of the bottom side; the distance walked.
+    std::int32_t walk_without_falling(std::int32_t dir, std::int32_t n);
+    // Right (2) or left (6): down a slope, straight on, then up a slope, as far as each goes.
+    std::int32_t walk_on_slopes(std::int32_t dir, std::int32_t n);
+    // Whether nothing is under the flat bottom side; with check_moves, only when the box can
+    // also move a unit down, down-left or down-right.
+    bool is_airborne(bool check_moves) const;
+
     // Whether the cell the entity is in holds water; cells outside the map hold none.
     bool in_water() const;
     // Whether the two boxes, octagons where corners are cut, overlap; touching is not enough.
@@ -143,7 +165,7 @@ private:
 // A saved reference to an entity: null clears the target; an object of another class is an error
 // (deserializer::error).
 void read_entity_reference(deserializer& in, entity_ref& target);
-// A count, then that many references (null ones included) inserted into the emptied set.
+// A count, then that many references inserted into the emptied set; null ones are dropped.
 void read_entity_set(deserializer& in, std::set<entity_ref>& target);
 
 }  // namespace tarvine::corvel

@@ -18,6 +18,7 @@
 #include "game/level/level_library.hpp"
 #include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
+#include "game/world/particle_table.hpp"
 #include "tarvine/audio/loader.hpp"
 #include "tarvine/audio/sample_clip.hpp"
 #include "tarvine/fs/res_archive.hpp"
@@ -107,6 +108,21 @@ void check_items(fs::archive& archive) {
     }
 }
 
+// Every particle kind the game's code creates by name is there, each a tile of its set.
+void check_particles(fs::archive& archive) {
+    particle_types types;
+    read_particle_types(archive.read_text("particles.txt"), types);
+    for (const char* name :
+         {"blood", "gib", "acid_gib", "ash", "frozen_shard", "white_gib", "black_gib", "spark"})
+        EXPECT_TRUE(types.contains(name)) << name;
+    tile_cache cache(archive);
+    for (const auto& [name, type] : types) {
+        EXPECT_GT(type.frames, 0) << name;
+        const auto set = cache.tileset(type.appearance.tileset_name());
+        EXPECT_NE(set->find_tile(type.appearance.tile()), nullptr) << name;
+    }
+}
+
 // A level's references into the rest of the data: its maps, music, door pictures and keys, and
 // the levels its exits and doors lead to.
 void check_level(fs::archive& archive, level_library& levels, tile_cache& tiles,
@@ -155,6 +171,8 @@ void check_entry(fs::archive& archive, const std::string& entry) {
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     } else if (entry == "items.txt") {
         check_items(archive);
+    } else if (entry == "particles.txt") {
+        check_particles(archive);
     } else if (const std::string set = stem(entry, "tilesets/", ".corvel_tileset"); !set.empty()) {
         check_tileset(archive, set);
     } else if (const std::string map = stem(entry, "maps/", ".corvel_map"); !map.empty()) {
@@ -218,6 +236,7 @@ TEST(DemoData, HoldsTheTilesTheGameDraws) {
         {"items", 0, 32, 32, 1},
         {"items", 1, 32, 32, 1},
         {"healingglobe", 0, 32, 32, 1},
+        {"misc8x8", 0, 8, 8, 1},  // the air bubble
     };
     fs::res_archive archive(base_archive);
     ASSERT_TRUE(archive.is_open());

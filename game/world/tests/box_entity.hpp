@@ -47,9 +47,19 @@ public:
     std::int32_t width() const override { return shape_.width; }
     std::int32_t height() const override { return shape_.height; }
     std::int32_t corner_cutoff() const override { return shape_.cutoff; }
+    bool is_solid() const override { return solid; }
+    bool is_underwater() const override { return underwater; }
+    bool is_ceiling_crawler() const override { return ceiling_crawler; }
+    bool can_leave() const override { return !kept_on_map; }
+    bool passes_walls() const override { return ghost; }
 
     std::int32_t tag = 0;
     bool fail_draw = false;
+    bool solid = false;
+    bool underwater = false;
+    bool ceiling_crawler = false;
+    bool kept_on_map = false;
+    bool ghost = false;
     std::vector<drawn_at> draws;
 
 private:
