@@ -221,6 +221,9 @@ void creature::run_death_effect() {
 }
 
 void creature::die(damage_type type) {
+    // What has left the game cannot die again: on_death runs once.
+    if (!active())
+        return;
     // An unknown type (a misspelt word reads as -1) dies the plain way.
     if (is_known(type) && dies_slowly(type)) {
         set_effect(type, death_ticks);

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,7 @@
 #include "game/world/bubble.hpp"
 #include "game/world/game.hpp"
 #include "game/world/particle.hpp"
-#include "game/world/tests/level_fixture.hpp"
+#include "game/world/tests/cell_level.hpp"
 #include "game/world/tests/test_creature.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/testing/picture.hpp"
@@ -198,6 +197,11 @@ TEST_F(CreatureWorld, OtherDeathsAreImmediate) {
         EXPECT_FALSE(c->active());
         EXPECT_EQ(c->deaths, 1);
         EXPECT_EQ(c->effect_timer(), 0);
+        // A second killing hit finds nothing left to kill.
+        c->die(type_of(type));
+        c->die(damage_type::fire);
+        EXPECT_EQ(c->deaths, 1);
+        EXPECT_EQ(c->effect_timer(), 0);
     }
 }
 
@@ -267,27 +271,8 @@ TEST_F(CreatureWorld, ScriptsReadAndSetTheRadianceNeverBelowZero) {
     EXPECT_EQ(c->radiance(), 0);
 }
 
-// 3 × 3 cells of 32 pixels; the fire is in cell (1, 1).
-std::shared_ptr<const TileMap> fire_map() {
-    tileset_file set;
-    set.tile_width = 32;
-    set.tile_height = 32;
-    set.pixels.assign(32 * 32, 0xff000000);
-    set.tiles = {{0, {1}, 0}};
-    tile_map_file map;
-    map.tile_set = "clear";
-    map.width = 3;
-    map.height = 3;
-    map.cells.resize(9);
-    map.cells[1 * 3 + 1].cell_flags = 0x10;
-    return std::make_shared<const TileMap>(map, std::make_shared<const TileSet>(set, "clear"),
-                                           "embers", "embers");
-}
-
 TEST_F(CreatureWorld, FireCellsBurnTheFeetEveryEighthFrame) {
-    the_game().set_current_level(
-        testing::room_of("room hall:\n    layer embers primary\n", {{"embers", fire_map()}}));
-    ASSERT_NE(the_game().primary_map(), nullptr);
+    testing::enter_cell_level({"...", ".*.", "..."});
     // A 32 × 32 creature: its feet are 16 pixels below the hot spot.
     struct row {
         const char* what;
