@@ -32,6 +32,7 @@
 #include "tools/demo_data/music.hpp"
 #include "tools/demo_data/particles.hpp"
 #include "tools/demo_data/scenery.hpp"
+#include "tools/demo_data/speech.hpp"
 #include "tools/demo_data/world_objects.hpp"
 
 extern char** environ;
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
         write_cavern(base);
         write_border(base);
         write_misc16x16(base);
+        write_speech(base);
         write_heroine(base);
         write_demo_area(base);
         write_door_objects(base);
