@@ -37,10 +37,14 @@ private:
     boost::intrusive_ptr<cloud> gas_;
 };
 
-// The game holds the cloud and whoever stands near it; each test starts with an empty game.
+// The game holds the cloud and whoever stands near it; each test starts with an empty game and no
+// level, whose water would tint the cloud.
 class CloudInGame : public ::testing::Test {
 protected:
-    void SetUp() override { the_game().end_game(); }
+    void SetUp() override {
+        the_game().end_game();
+        the_game().set_current_level(nullptr);
+    }
     void TearDown() override { the_game().end_game(); }
 };
 
