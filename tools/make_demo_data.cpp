@@ -31,6 +31,7 @@
 #include "tools/demo_data/items.hpp"
 #include "tools/demo_data/music.hpp"
 #include "tools/demo_data/scenery.hpp"
+#include "tools/demo_data/speech.hpp"
 
 extern char** environ;
 
@@ -166,6 +167,7 @@ int main(int argc, char** argv) {
         write_cavern(base);
         write_border(base);
         write_misc16x16(base);
+        write_speech(base);
         write_heroine(base);
         write_demo_area(base);
         write_items(base);

@@ -112,6 +112,7 @@ void game_runner::update() {
                 e->sync_previous_position();
     });
     logged_step("Exception while updating entities...", [&] { update_objects(); });
+    state_.update_speech_bubbles();
     enter_pending_levels();
     if (state_.game_ended())
         return;
@@ -120,8 +121,8 @@ void game_runner::update() {
     state_.set_frame(state_.get_frame() + 1);
     logged_step("Exception in fix_view...", [&] { fix_view(); });
     logged_step("Exception in fix_music...", [&] { fix_music(); });
-    // State snapshots come with saved games.
-    if (state_.points().hp != 0)
+    // State snapshots come with saved games. While someone speaks, the keys answer the bubble.
+    if (state_.points().hp != 0 && state_.speech_bubbles().empty())
         run_commands();
     run_typed_keys();
     if (state_.points().hp == 0)
@@ -289,6 +290,8 @@ void game_runner::run_typed_keys() {
             hooks_.screens.help(0);
             continue;
         }
+        if (!state_.speech_bubbles().empty())
+            continue;
         // The debug menus are not there yet; these keys stay quiet as they do without up held.
         if (key == f11_key || key == f12_key)
             continue;

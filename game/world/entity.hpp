@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <span>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -30,6 +31,10 @@ constexpr std::int32_t fine_to_pixel(std::int32_t v) noexcept {
     return v >> 3;
 }
 
+constexpr std::int32_t pixel_to_fine(std::int32_t p) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p) * 8u);
+}
+
 class entity : public object {
 public:
     // At pixel (x, y). An entity tied to a level flag records itself in the current level's flags.
@@ -39,6 +44,11 @@ public:
     ~entity() override = 0;
 
     void serialize(serializer& out) const override;
+    // What scripts read, set and call on every entity: the position and box in pixels, the level
+    // flag, leaving the game ("die", "deactivate") and "speak". Kinds with members of their own
+    // answer those first and pass the other names here.
+    value call_method(const qstring& name, std::span<const value> args) override;
+    void set_attribute(const qstring& name, const value& v) override;
 
     virtual void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) = 0;
     virtual void draw_overlay(const draw_context& context);
@@ -82,8 +92,9 @@ public:
     std::int32_t previous_y() const noexcept { return previous_y_; }
     void set_x(std::int32_t v) noexcept { x_ = v; }
     void set_y(std::int32_t v) noexcept { y_ = v; }
-    void set_pixel_x(std::int32_t p) noexcept { x_ = p * 8; }
-    void set_pixel_y(std::int32_t p) noexcept { y_ = p * 8; }
+    // Scripts and cutscenes give any number: scaled with wrapping, never overflowing.
+    void set_pixel_x(std::int32_t p) noexcept { x_ = pixel_to_fine(p); }
+    void set_pixel_y(std::int32_t p) noexcept { y_ = pixel_to_fine(p); }
     // The next frame shows the entity where it is, without sliding from where it was.
     void sync_previous_position() noexcept {
         previous_x_ = x_;

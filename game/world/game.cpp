@@ -8,6 +8,7 @@
 #include "game/sound/sound.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/text_block.hpp"
+#include "game/world/speech_bubble.hpp"
 
 namespace tarvine::corvel {
 
@@ -57,6 +58,7 @@ game::~game() = default;
 void game::end_game() {
     state_snapshot_.clear();
     clear_objects();
+    speech_bubbles_.clear();
     player_.reset();
     game_ended_ = true;
 }
@@ -210,6 +212,26 @@ void game::set_location_name(std::string name) {
     if (!name.empty() && name != location_name_)
         set_overlay_text(name, location_name_ticks);
     location_name_ = std::move(name);
+}
+
+void game::update_speech_bubbles() {
+    const speech_bubble_list shown = speech_bubbles_;
+    for (const std::shared_ptr<speech_bubble>& bubble : shown)
+        if (std::find(speech_bubbles_.begin(), speech_bubbles_.end(), bubble) !=
+            speech_bubbles_.end())
+            bubble->update(*this);
+}
+
+void game::draw_speech_bubbles(const draw_context& context) const {
+    for (const std::shared_ptr<speech_bubble>& bubble : speech_bubbles_)
+        bubble->draw(context);
+}
+
+void game::remove_speech_bubble(const speech_bubble* bubble) {
+    const auto at = std::find_if(speech_bubbles_.begin(), speech_bubbles_.end(),
+                                 [bubble](const auto& b) { return b.get() == bubble; });
+    if (at != speech_bubbles_.end())
+        speech_bubbles_.erase(at);
 }
 
 std::uint32_t game::random(std::int32_t n) {

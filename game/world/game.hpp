@@ -26,6 +26,7 @@ namespace tarvine::corvel {
 class Level;
 class TileMap;
 class inventory;
+class speech_bubble;
 class text_block;
 
 struct player_points {
@@ -56,6 +57,10 @@ struct cell_window {
 
 using map_cell_position = std::pair<std::int32_t, std::int32_t>;  // x, then y
 
+// Shared: a bubble's update may remove bubbles, its own included, while the game goes through a
+// copy of the list.
+using speech_bubble_list = std::vector<std::shared_ptr<speech_bubble>>;
+
 class game {
 public:
     static constexpr std::int32_t door_count = 16;
@@ -71,7 +76,8 @@ public:
     bool game_ended() const noexcept { return game_ended_; }
     const entity_ref& get_player() const noexcept { return player_; }
     void set_player(entity_ref player) { player_ = std::move(player); }
-    // Drops the objects, the player and the last snapshot; nothing else is reset.
+    // Drops the objects, the player, the speech bubbles and the last snapshot; nothing else is
+    // reset. A bubble left over would speak for a finished game and hold up the next one's input.
     void end_game();
     // Built empty on first use.
     inventory& get_inventory();
@@ -163,6 +169,16 @@ public:
     void set_location_name(std::string name);
     const std::string& location_name() const noexcept { return location_name_; }
 
+    // The bubbles shown, in creation order; while any is, the player's commands wait.
+    speech_bubble_list& speech_bubbles() noexcept { return speech_bubbles_; }
+    const speech_bubble_list& speech_bubbles() const noexcept { return speech_bubbles_; }
+    // One tick of every bubble, in order; a bubble that an earlier one's update removed (its
+    // notify target may start a new conversation) is not updated.
+    void update_speech_bubbles();
+    void draw_speech_bubbles(const draw_context& context) const;
+    // Takes the bubble out of the list, the later ones moving up; nothing when it is not there.
+    void remove_speech_bubble(const speech_bubble* bubble);
+
     // Ticks the help hint is still shown.
     std::int32_t& hint_time() noexcept { return hint_time_; }
     // Boss health bars drawn so far in the frame being drawn.
@@ -213,6 +229,7 @@ private:
     std::string overlay_text_;
     std::unique_ptr<text_block> overlay_block_;
     std::int32_t overlay_time_ = 0;
+    speech_bubble_list speech_bubbles_;
     std::string location_name_;
     std::int32_t hint_time_ = 0;
     std::int32_t boss_bar_count_ = 0;

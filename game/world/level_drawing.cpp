@@ -5,6 +5,7 @@
 
 #include "game/gfx/tile_map.hpp"
 #include "game/level/level.hpp"
+#include "game/world/game.hpp"
 #include "game/world/level_doors.hpp"
 
 namespace tarvine::corvel {
@@ -93,6 +94,7 @@ void draw_level(const Level& level, const game& state, level_doors& doors,
         primary->draw_subpixel(context.view_x, context.view_y, context.frame, mode_in_front);
     for (const level_layer& layer : level.foreground_layers())
         draw_layer(layer, level, context);
+    state.draw_speech_bubbles(context);
 }
 
 }  // namespace tarvine::corvel

@@ -2,8 +2,9 @@
 
 // A level drawn for one frame: the background layers, the primary map's layers behind the
 // entities, the shut doors, the entities, the primary map's layers in front of them and the
-// foreground layers. Layers give parallax (normal), drifting with the view (scroll), drifting
-// fixed to the screen (static_scroll) and a dimmed sky that flashes (storm). Main thread only.
+// foreground layers, and over everything the speech bubbles. Layers give parallax (normal),
+// drifting with the view (scroll), drifting fixed to the screen (static_scroll) and a dimmed sky
+// that flashes (storm). Main thread only.
 
 #include <cstdint>
 #include <functional>
