@@ -31,6 +31,7 @@
 #include "tools/demo_data/interface_art.hpp"
 #include "tools/demo_data/items.hpp"
 #include "tools/demo_data/music.hpp"
+#include "tools/demo_data/particles.hpp"
 #include "tools/demo_data/scenery.hpp"
 #include "tools/demo_data/speech.hpp"
 
@@ -178,6 +179,7 @@ int main(int argc, char** argv) {
         write_demo_area(base);
         write_items(base);
         write_items_text(base);
+        write_particles(base);
         write_inventory_sample(base);
         write_fonts(base);
         write_music(base);

@@ -212,9 +212,11 @@ std::int32_t entity::interpolated_y(const draw_context& context) const {
 }
 
 void entity::draw(const draw_context& context) {
-    const std::int32_t x = interpolated_x(context) - 256 * visual_x_offset();
-    const std::int32_t y = interpolated_y(context) - 256 * visual_y_offset();
+    // The offsets belong inside the guard: a kind measures them from its picture, and a missing
+    // picture must cost only this entity's draw, not the frame.
     try {
+        const std::int32_t x = interpolated_x(context) - 256 * visual_x_offset();
+        const std::int32_t y = interpolated_y(context) - 256 * visual_y_offset();
         draw_subpixel(context, x, y);
     } catch (const std::exception& e) {
         log_message(4, "Exception in %s::draw_subpixel: %s", type_display_name(typeid(*this)),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "game/gfx/tile_cache.hpp"
@@ -157,6 +158,24 @@ TEST(EntityDraw, AFailingDrawIsLoggedAndSwallowed) {
               std::string::npos)
         << texts[0];
     EXPECT_NE(texts[0].find("no picture"), std::string::npos);
+}
+
+// A kind that measures its draw offsets from a picture it cannot find.
+class unmeasurable final : public box_entity {
+public:
+    unmeasurable() : box_entity(0, 0) {}
+    std::int32_t visual_x_offset() const override { throw std::out_of_range("no such tile"); }
+};
+
+TEST(EntityDraw, AFailingMeasureIsLoggedAndSwallowedToo) {
+    log_capture log;
+    const boost::intrusive_ptr<unmeasurable> e = new unmeasurable;
+    EXPECT_NO_THROW(e->draw({}));
+    EXPECT_TRUE(e->draws.empty());
+    const auto texts = log.texts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_NE(texts[0].find("unmeasurable::draw_subpixel: no such tile"), std::string::npos)
+        << texts[0];
 }
 
 TEST(EntityFlag, CreatingSetsTheLevelFlagDeactivatingClearsIt) {

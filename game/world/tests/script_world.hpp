@@ -22,10 +22,6 @@ public:
                               const value&) override {
         refuse();
     }
-    object_ref create_corpse(std::int32_t, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                             const std::string&, std::int32_t) override {
-        refuse();
-    }
     object_ref create_item(std::int32_t, std::int32_t, std::int32_t, const std::string&,
                            std::int32_t, std::int32_t, std::int32_t) override {
         refuse();

@@ -1,0 +1,16 @@
+// The scripts' built-in that leaves a dead body in the world.
+
+#include "game/world/corpse.hpp"
+#include "game/world/world_services.hpp"
+
+namespace tarvine::corvel {
+
+object_ref world_services::create_corpse(std::int32_t x, std::int32_t y, std::int32_t flag_id,
+                                         std::int32_t dx, std::int32_t dy,
+                                         const std::string& tile_set, std::int32_t tile) {
+    appearance picture(tile_set, tile, 0);
+    picture.get_tile();
+    return new Corpse(x, y, dx, dy, std::move(picture), flag_id);
+}
+
+}  // namespace tarvine::corvel
