@@ -34,6 +34,7 @@
 #include "tools/demo_data/particles.hpp"
 #include "tools/demo_data/scenery.hpp"
 #include "tools/demo_data/speech.hpp"
+#include "tools/demo_data/world_objects.hpp"
 
 extern char** environ;
 
@@ -177,6 +178,7 @@ int main(int argc, char** argv) {
         write_heroine(base);
         write_young_heroine(base);
         write_demo_area(base);
+        write_door_objects(base);
         write_items(base);
         write_items_text(base);
         write_particles(base);

@@ -74,6 +74,12 @@ const Tile& appearance::get_tile() const {
     return *cached_tile_;
 }
 
+appearance appearance::with_flags(std::int32_t flags) const {
+    appearance copy = *this;
+    copy.flags_ = flags;
+    return copy;
+}
+
 void appearance::draw(std::int32_t x, std::int32_t y, std::int32_t frame, std::int32_t extra,
                       std::uint32_t opacity) const {
     get_tile().draw(x, y, frame, extra | flags_, opacity);

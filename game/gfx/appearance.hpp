@@ -36,6 +36,9 @@ public:
     // The tile, resolved through load_tileset on first use. A number the set lacks raises
     // TileSet::get_tile's std::out_of_range, now and at each later use.
     const Tile& get_tile() const;
+    // The same sprite with other flags, sharing the resolved tile: for a caller that computes
+    // the whole flag word of a draw itself, since draws OR the appearance's own flags in.
+    appearance with_flags(std::int32_t flags) const;
 
     // Draw the tile with flags `extra` OR the appearance's own; the whole-tile forms are tile
     // width × tile height.

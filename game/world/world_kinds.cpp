@@ -2,7 +2,9 @@
 
 #include "game/script/serialization/class_registry.hpp"
 #include "game/world/bubble.hpp"
+#include "game/world/cloud.hpp"
 #include "game/world/corpse.hpp"
+#include "game/world/door.hpp"
 #include "game/world/particle.hpp"
 
 namespace tarvine::corvel {
@@ -22,6 +24,8 @@ void register_world_kinds() {
     register_kind<Bubble>("bubble");
     register_kind<Corpse>("corpse");
     register_kind<particle>("particle");
+    register_cloud();
+    register_door();
 }
 
 }  // namespace tarvine::corvel

@@ -1,0 +1,98 @@
+// Doors and a gas cloud standing on the demo street, as the running game draws them after a
+// number of ticks.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "game/gfx/tests/canvas_picture.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/world/cloud.hpp"
+#include "game/world/door.hpp"
+#include "game/world/game.hpp"
+#include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/script_world.hpp"
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/testing/golden_picture.hpp"
+#include "tarvine/testing/log_capture.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+void expect_game_picture(const std::string& name, const glimmora::bitmap& drawn) {
+    ASSERT_EQ(drawn.size(), (glimmora::point{640, 480})) << name;
+    tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"),
+                                     drawn);
+}
+
+// The game's own hooks with a player that draws nothing.
+game_hooks hooks() {
+    game_hooks made = default_game_hooks();
+    made.make_player = [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+        return new testing::box_entity(x, y);
+    };
+    made.auto_save = [] {};
+    return made;
+}
+
+// The objects draw through the game of the program, so the test plays in it.
+class WorldObjectPictures : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::mount_demo_data();
+        ASSERT_TRUE(runner_.change_level("demo/street", 0));
+    }
+    void TearDown() override { state_.end_game(); }
+
+    void run(std::int32_t ticks) {
+        for (std::int32_t tick = 0; tick < ticks; ++tick)
+            runner_.update();
+    }
+
+    const glimmora::bitmap& draw() {
+        target_.use(640, 480);
+        runner_.draw(runner_.make_draw_context(256));
+        return target_.bitmap();
+    }
+
+    game& state_ = the_game();
+    testing::script_world scripts_{state_};
+    level_doors doors_;
+    game_runner runner_{state_, hooks(), doors_};
+    tarvine::testing::canvas_target target_;
+    log_capture log_;
+};
+
+// The street's cobbles start at 416 pixels: the doors stand on them, 64 pixels tall, in the open
+// left of the first house (0 to 128) and right of it (448 to 640), where no layer of the street
+// is drawn in front of them.
+TEST_F(WorldObjectPictures, DoorsAndACloudOnTheStreet) {
+    // The oak door on the left was opened 40 ticks before it shows again; the one on the right
+    // is always shown although its timer runs. The sealed gate's runes glow in turn, eight
+    // frames each, with the game's frame. The cloud of size 0 lives 64 ticks.
+    const boost::intrusive_ptr<door> oak(new door(48, 384, -1, 0, false, "", 0, ""));
+    oak->set_open_timer(40);
+    const boost::intrusive_ptr<door> always(new door(616, 384, -1, 0, true, "", 0, ""));
+    always->set_open_timer(1000);
+    state_.add_object(oak);
+    state_.add_object(new door(480, 384, -1, 1, false, "", 0, ""));
+    state_.add_object(always);
+    create_cloud(560, 400, 0);
+    run(20);
+    // Frame 20: the third rune; the oak door hidden for 20 more ticks.
+    expect_game_picture("street_doors_and_cloud", draw());
+    run(50);
+    // Frame 70: the first rune; the oak door back, the cloud gone.
+    expect_game_picture("street_doors_after_the_cloud", draw());
+    EXPECT_EQ(oak->open_timer(), 0);
+    EXPECT_EQ(always->open_timer(), 930);
+    // The demo data brings no status bars yet.
+    for (const std::string& error : log_.texts_from(4))
+        EXPECT_NE(error.find("status_bars"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
