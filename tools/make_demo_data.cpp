@@ -33,6 +33,7 @@
 #include "tools/demo_data/music.hpp"
 #include "tools/demo_data/particles.hpp"
 #include "tools/demo_data/scenery.hpp"
+#include "tools/demo_data/slope_yard.hpp"
 #include "tools/demo_data/speech.hpp"
 #include "tools/demo_data/world_objects.hpp"
 
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
         write_young_heroine(base);
         write_demo_area(base);
         write_door_objects(base);
+        write_slope_yard(base);
         write_items(base);
         write_items_text(base);
         write_particles(base);

@@ -231,6 +231,52 @@ bool touches_in(const entity& e, std::int32_t dir, const fine_rect& probe) {
     return found;
 }
 
+// Steps one unit at a time in `step` while something lies against `side` within the probe made of
+// the box, up to `wanted`; the distance walked. A single move of the whole rest would carry the
+// box past the end of its ground: off a ledge, or on up past a slope's top into the air.
+template <typename Probe>
+std::int32_t walk_while_touching(entity& e, std::int32_t side, std::int32_t step,
+                                 std::int32_t wanted, Probe probe) {
+    std::int32_t walked = 0;
+    while (walked < wanted && touches_in(e, side, probe(fine_box(e))) && e.move(step, 1) == 1)
+        ++walked;
+    return walked;
+}
+
+// Along flat ground while the ground goes on under the leading strip of the bottom side (just
+// inside its right end walking right, just outside its left end walking left), up to `wanted`;
+// the distance walked. Each stride goes as far as the ground found under the strip reaches, so
+// a long flat walk takes a few moves, not one per unit.
+std::int32_t walk_on_flat_ground(entity& e, bool right, std::int32_t wanted) {
+    std::int32_t walked = 0;
+    while (walked < wanted) {
+        const fine_box box(e);
+        const fine_rect strip = right
+                                    ? fine_rect{box.r - box.c - 1, box.b, box.r - box.c, box.b + 1}
+                                    : fine_rect{box.l + box.c - 1, box.b, box.l + box.c, box.b + 1};
+        // How many unit steps the strip can take and still lie over a face it lies over now.
+        std::int64_t reach = 0;
+        const auto measure = [&](const collision_segment& s) {
+            if (!lies_against(box, 4, s))
+                return;
+            reach = std::max(reach, right ? std::max(s.x, s.end_x()) - strip.x0
+                                          : strip.x0 + 1 - std::min(s.x, s.end_x()));
+        };
+        const collision_scan scan(e, 4);
+        scan.cells(strip, touched_bits[4], measure);
+        scan.edges_and_entities(strip, measure);
+        if (reach <= 0)
+            break;
+        const std::int32_t stride =
+            static_cast<std::int32_t>(std::min<std::int64_t>(reach, wanted - walked));
+        const std::int32_t moved = e.move(right ? 2 : 6, stride);
+        walked += moved;
+        if (moved < stride)
+            break;
+    }
+    return walked;
+}
+
 std::int32_t wanted_distance(std::int32_t& dir, std::int32_t n) {
     if (n >= 0)
         return n;
@@ -393,35 +439,19 @@ std::int32_t entity::walk_without_falling(std::int32_t dir, std::int32_t n) {
         return 0;
     const bool right = dir == 2;
     std::int32_t left = m;
-    // Down a slope first.
-    {
-        const fine_box k(*this);
-        const fine_rect corner = right ? fine_rect{k.l + k.c, k.b, k.l + k.c + 1, k.b + 1}
-                                       : fine_rect{k.r - k.c - 1, k.b, k.r - k.c, k.b + 1};
-        if (touches_in(*this, right ? 5 : 3, corner)) {
-            left -= move(right ? 3 : 5, left);
-            if (left == 0)
-                return m;
-        }
-    }
-    // Then along flat ground, one unit at a time while the ground goes on under the leading
-    // strip: a single move of the whole rest would carry the box off a ledge.
-    while (left > 0) {
-        const fine_box k(*this);
-        const fine_rect strip = right ? fine_rect{k.r - k.c - 1, k.b, k.r - k.c, k.b + 1}
-                                      : fine_rect{k.l + k.c - 1, k.b, k.l + k.c, k.b + 1};
-        if (!touches_in(*this, 4, strip) || move(dir, 1) == 0)
-            break;
-        --left;
-    }
-    if (left == 0)
-        return m;
-    // Then up a slope.
-    const fine_box k(*this);
-    const fine_rect corner = right ? fine_rect{k.r - k.c, k.b - k.c, k.r, k.b}
-                                   : fine_rect{k.l, k.b - k.c, k.l + k.c, k.b};
-    if (touches_in(*this, right ? 3 : 5, corner))
-        return m - left + move(right ? 1 : 7, left);
+    // Down a slope under the trailing cut edge, along flat ground, then up a slope under the
+    // leading cut edge.
+    left -=
+        walk_while_touching(*this, right ? 5 : 3, right ? 3 : 5, left, [right](const fine_box& k) {
+            return right ? fine_rect{k.l + k.c, k.b, k.l + k.c + 1, k.b + 1}
+                         : fine_rect{k.r - k.c - 1, k.b, k.r - k.c, k.b + 1};
+        });
+    left -= walk_on_flat_ground(*this, right, left);
+    left -=
+        walk_while_touching(*this, right ? 3 : 5, right ? 1 : 7, left, [right](const fine_box& k) {
+            return right ? fine_rect{k.r - k.c, k.b - k.c, k.r, k.b}
+                         : fine_rect{k.l, k.b - k.c, k.l + k.c, k.b};
+        });
     return m - left;
 }
 

@@ -15,9 +15,9 @@ namespace {
 constexpr std::int32_t go_right = 2;
 constexpr std::int32_t go_down = 4;
 
-// A type with strong gravity and a long life would push the speeds past 32 bits. They stop at
-// 2^24 fine units a tick, farther than any level reaches, so that a move from anywhere inside
-// one cannot carry a position past 32 bits either.
+// A type with strong gravity and a long life would push the speeds past 32 bits, and a script
+// may ask for any speed. They stop at 2^24 fine units a tick, farther than any level reaches, so
+// that a move from anywhere inside one cannot carry a position past 32 bits either.
 constexpr std::int64_t max_speed = std::int64_t{1} << 24;
 
 std::int32_t speed(std::int64_t v) {
@@ -38,10 +38,16 @@ bool has_picture(const appearance& picture) {
 
 particle::particle(const particle_type& type, std::int32_t x, std::int32_t y, std::int32_t dx,
                    std::int32_t dy, entity_ref reference)
-    : entity(x, y, -1), type_(&type), dx_(dx), dy_(dy), reference_(std::move(reference)) {}
+    : entity(x, y, -1),
+      type_(&type),
+      dx_(speed(dx)),
+      dy_(speed(dy)),
+      reference_(std::move(reference)) {}
 
 particle::particle(deserializer& in) : entity(in), type_(&read_type(in)) {
     in.read_int(dx_).read_int(dy_).read_int(age_);
+    dx_ = speed(dx_);
+    dy_ = speed(dy_);
     read_entity_reference(in, reference_);
 }
 

@@ -15,7 +15,8 @@ namespace tarvine::corvel {
 
 class particle : public entity {
 public:
-    // At pixel (x, y), with speeds in 1/8 pixel per tick; `reference` is kept, not used.
+    // At pixel (x, y), with speeds in 1/8 pixel per tick, at most 2^24 either way; `reference` is
+    // kept, not used.
     particle(const particle_type& type, std::int32_t x, std::int32_t y, std::int32_t dx,
              std::int32_t dy, entity_ref reference);
     // Raises std::runtime_error "Illegal particle type: 'NAME'" for a type the table lacks.

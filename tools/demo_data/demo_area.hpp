@@ -332,6 +332,7 @@ room street:
     layer demo_rain storm 3 -12
     music rain
     exit right cellar 1
+    exit left yard 1
     door 0 shop 0 pic 0
     door 1 cellar 0 key OLD_KEY pic 1
     entry 2 left

@@ -18,6 +18,9 @@
 #include "game/level/level_library.hpp"
 #include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
+#include "game/world/game.hpp"
+#include "game/world/particle_table.hpp"
+#include "game/world/tests/box_entity.hpp"
 #include "tarvine/audio/loader.hpp"
 #include "tarvine/audio/sample_clip.hpp"
 #include "tarvine/fs/res_archive.hpp"
@@ -107,6 +110,21 @@ void check_items(fs::archive& archive) {
     }
 }
 
+// Every particle kind the game's code creates by name is there, each a tile of its set.
+void check_particles(fs::archive& archive) {
+    particle_types types;
+    read_particle_types(archive.read_text("particles.txt"), types);
+    for (const char* name :
+         {"blood", "gib", "acid_gib", "ash", "frozen_shard", "white_gib", "black_gib", "spark"})
+        EXPECT_TRUE(types.contains(name)) << name;
+    tile_cache cache(archive);
+    for (const auto& [name, type] : types) {
+        EXPECT_GT(type.frames, 0) << name;
+        const auto set = cache.tileset(type.appearance.tileset_name());
+        EXPECT_NE(set->find_tile(type.appearance.tile()), nullptr) << name;
+    }
+}
+
 // A level's references into the rest of the data: its maps, music, door pictures and keys, and
 // the levels its exits and doors lead to.
 void check_level(fs::archive& archive, level_library& levels, tile_cache& tiles,
@@ -155,6 +173,8 @@ void check_entry(fs::archive& archive, const std::string& entry) {
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     } else if (entry == "items.txt") {
         check_items(archive);
+    } else if (entry == "particles.txt") {
+        check_particles(archive);
     } else if (const std::string set = stem(entry, "tilesets/", ".corvel_tileset"); !set.empty()) {
         check_tileset(archive, set);
     } else if (const std::string map = stem(entry, "maps/", ".corvel_map"); !map.empty()) {
@@ -218,6 +238,7 @@ TEST(DemoData, HoldsTheTilesTheGameDraws) {
         {"items", 0, 32, 32, 1},
         {"items", 1, 32, 32, 1},
         {"healingglobe", 0, 32, 32, 1},
+        {"misc8x8", 0, 8, 8, 1},  // the air bubble
     };
     fs::res_archive archive(base_archive);
     ASSERT_TRUE(archive.is_open());
@@ -233,6 +254,72 @@ TEST(DemoData, HoldsTheTilesTheGameDraws) {
         EXPECT_NE(tile->frame_word(0), 0);
     }
     EXPECT_EQ(cache.tile_map("drow_cavern1")->tile_set()->tile_width(), 32);
+}
+
+// The levels of the packed demo data, as the game builds them.
+struct demo_levels {
+    fs::res_archive archive{base_archive};
+    tile_cache tiles{archive};
+    level_library levels{archive, [this](const std::string& map) { return tiles.tile_map(map); }};
+};
+
+// The yard off the street's left edge, where moving can be tried: a hill with a slope each way,
+// a pool three cells deep between walls, and stone blocks.
+TEST(DemoData, TheYardIsReachedFromTheStreetAndHoldsSlopesAPoolAndBlocks) {
+    demo_levels data;
+    const auto street = data.levels.level("demo/street");
+    const auto yard = data.levels.level("demo/yard");
+    ASSERT_NE(street, nullptr);
+    ASSERT_NE(yard, nullptr);
+    EXPECT_EQ(street->exit(level_edge::left).level, "demo/yard");
+    EXPECT_EQ(street->exit(level_edge::left).entry, 1);
+    EXPECT_EQ(yard->exit(level_edge::right).level, "demo/street");
+    const TileMap& map = *yard->primary();
+    int rising = 0, falling = 0, blocks = 0, deepest_water = 0;
+    for (std::int32_t x = 0; x < map.width(); ++x) {
+        int depth = 0;
+        for (std::int32_t y = 0; y < map.height(); ++y) {
+            const std::uint32_t collision = map.get_collision(x, y);
+            rising += (collision & 0x10) != 0;
+            falling += (collision & 0x20) != 0;
+            blocks += collision == 0x0F;
+            depth = (map.get_cell_flags(x, y) & 1) ? depth + 1 : 0;
+            deepest_water = std::max(deepest_water, depth);
+        }
+    }
+    EXPECT_GE(rising, 3);
+    EXPECT_GE(falling, 3);
+    EXPECT_GE(blocks, 4);
+    EXPECT_GE(deepest_water, 3);
+}
+
+TEST(DemoData, MovesPlayOutOnTheYardsCells) {
+    demo_levels data;
+    const auto yard = data.levels.level("demo/yard");
+    ASSERT_NE(yard, nullptr);
+    the_game().end_game();
+    the_game().set_current_level(yard);
+    using corvel::testing::box_shape;
+    using corvel::testing::make_box;
+    // A 32-pixel box with cut corners, standing on the ground left of the hill, walks up the
+    // slope and stops at the hilltop's edge.
+    const auto walker = make_box(80, 13 * 32 - 16, box_shape{32, 32, 8, 16});
+    EXPECT_FALSE(walker->is_airborne(true));
+    EXPECT_GT(walker->walk_without_falling(2, 100000), 0);
+    EXPECT_EQ(walker->bottom_fine(), 10 * 256);
+    EXPECT_EQ(walker->right_fine() - 64, 7 * 256);
+    EXPECT_FALSE(walker->is_airborne(true));
+    // A swimmer keeps to the pool: its wall on the right, its surface above.
+    const auto swimmer = make_box(16 * 32 + 16, 11 * 32 + 16);
+    swimmer->underwater = true;
+    EXPECT_EQ(swimmer->move(2, 100000), (21 - 17) * 256);
+    EXPECT_EQ(swimmer->move(0, 100000), 256);
+    // A box on the ground runs into the first block.
+    const auto runner = make_box(18 * 32 + 16, 12 * 32 + 16);
+    EXPECT_EQ(runner->move(2, 100000), (21 - 19) * 256);
+    runner->set_x((22 * 32 + 16) * 8);
+    EXPECT_EQ(runner->move(2, 100000), (24 - 23) * 256);
+    the_game().set_current_level(nullptr);
 }
 
 // The program plays these by name; a missing one shows only when it is first played.

@@ -3,7 +3,8 @@
 // A level drawn as text, one character per 32-pixel cell, made the game's current level:
 //   '.' open air, '#' solid on all four sides, '~' water, '=' solid under water,
 //   '/' a slope rising to the right (its lower-right half solid),
-//   '\' a slope falling to the right (its lower-left half solid).
+//   '\' a slope falling to the right (its lower-left half solid),
+//   'E' open air where the heroine enters through door 2 (its map code).
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,9 @@ inline map_cell cell_of(char c) {
     cell.back_layers = 4;  // drawn behind the entities
     switch (c) {
         case '.':
+            break;
+        case 'E':
+            cell.map_code = 16 + 2;
             break;
         case '#':
             cell.collision = 0x0F;
@@ -78,7 +82,9 @@ inline tileset_file cell_tiles() {
     return set;
 }
 
-inline std::shared_ptr<const Level> cell_level(const std::vector<std::string>& rows) {
+// `level_lines` are more level commands, such as "    wrap_h\n".
+inline std::shared_ptr<const Level> cell_level(const std::vector<std::string>& rows,
+                                               const std::string& level_lines = "") {
     tile_map_file map_file;
     map_file.tile_set = "cells";
     map_file.width = static_cast<std::int32_t>(rows.front().size());
@@ -88,14 +94,16 @@ inline std::shared_ptr<const Level> cell_level(const std::vector<std::string>& r
             map_file.cells.push_back(cell_of(c));
     const auto map = std::make_shared<const TileMap>(
         map_file, std::make_shared<const TileSet>(cell_tiles(), "cells"), "cells", "cells");
-    return room_of("room hall:\n    layer cells primary\n", {{"cells", map}});
+    return room_of("room hall:\n    layer cells primary\n    door 2 hall 0\n" + level_lines,
+                   {{"cells", map}});
 }
 
 // Empties the game and makes the drawn level current.
-inline void enter_cell_level(const std::vector<std::string>& rows) {
+inline void enter_cell_level(const std::vector<std::string>& rows,
+                             const std::string& level_lines = "") {
     game& state = the_game();
     state.end_game();
-    state.set_current_level(cell_level(rows));
+    state.set_current_level(cell_level(rows, level_lines));
     state.set_current_level_name("cells/hall");
 }
 

@@ -167,13 +167,19 @@ TEST(ParticleUpdate, FadesAtItsThresholdsAndEndsWithItsLife) {
     }
 }
 
+// Strong gravity over a long life, or a creator's wild speed, would otherwise carry a move's
+// position past 32 bits.
 TEST(ParticleUpdate, SpeedsStopFarBeyondAnyLevel) {
     testing::enter_cell_level({"...", "...", "..."});
-    particle_type heavy = kind(100, INT_MAX, 0, 0);
-    particle p(heavy, 40, 40, 0, INT_MAX - 1, nullptr);
+    const particle_type heavy = kind(100, INT_MAX, 0, 0);
+    particle p(heavy, 40, 40, INT_MIN, INT_MAX - 1, nullptr);
+    EXPECT_EQ(p.dx(), -(1 << 24));
+    EXPECT_EQ(p.dy(), 1 << 24);
     for (int i = 0; i < 3; ++i)
         p.update();
-    EXPECT_EQ(p.dy(), 1 << 24);  // farther than any level reaches
+    EXPECT_EQ(p.dx(), -(1 << 24));
+    EXPECT_EQ(p.dy(), 1 << 24);
+    EXPECT_EQ(p.x(), 40 * 8 - 3 * (1 << 24));
 }
 
 TEST(ParticleKind, MeasuresItsPictureAndOneCollisionPixel) {
