@@ -1,5 +1,6 @@
 #include "game/world/collision_scan.hpp"
 
+#include <algorithm>
 #include <limits>
 
 namespace tarvine::corvel {

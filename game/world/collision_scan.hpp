@@ -5,6 +5,7 @@
 // set's image size), the map's edges for a mover that may not leave it, and the faces of the
 // entities that block it. Nothing is stored: movement asks this many times per tick.
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 

@@ -277,6 +277,14 @@ std::int32_t walk_on_flat_ground(entity& e, bool right, std::int32_t wanted) {
     return walked;
 }
 
+// A scripted move of any size, of a mover nothing stops, ends at the edge of the position's
+// range instead of overflowing it.
+std::int32_t step_position(std::int32_t v, std::int32_t d, std::int32_t unit) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+        std::int64_t{v} + std::int64_t{d} * unit, std::numeric_limits<std::int32_t>::min(),
+        std::numeric_limits<std::int32_t>::max()));
+}
+
 std::int32_t wanted_distance(std::int32_t& dir, std::int32_t n) {
     if (n >= 0)
         return n;
@@ -324,12 +332,14 @@ std::int32_t entity::move(std::int32_t dir, std::int32_t n) {
     n = wanted_distance(dir, n);
     if (n == 0)
         return 0;
-    const std::int32_t d = free_distance(dir, n);
-    // An invalid direction moves nothing and must not index the step tables.
-    if (d == 0)
+    // A wall-passing mover is free in any direction, even one that has no step to take.
+    if (!is_direction(dir)) {
+        log_message(4, "Invalid dir: %s", dir);
         return 0;
-    x_ += d * direction_dx[dir];
-    y_ += d * direction_dy[dir];
+    }
+    const std::int32_t d = free_distance(dir, n);
+    x_ = step_position(x_, d, direction_dx[dir]);
+    y_ = step_position(y_, d, direction_dy[dir]);
     return d;
 }
 

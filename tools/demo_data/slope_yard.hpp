@@ -11,6 +11,7 @@
 
 #include "game/gfx/tile_files.hpp"
 #include "tools/demo_data/canvas.hpp"
+#include "tools/demo_data/demo_area.hpp"
 #include "tools/demo_data/files.hpp"
 
 namespace tarvine::corvel::demo_data {
@@ -187,8 +188,7 @@ room yard:
 // The area file is written first; the yard's room is added to its end.
 inline void write_slope_yard(const fs::path& data) {
     write_yard_tileset(data);
-    write_file(data / "maps" / "demo_yard.corvel_map",
-               tarvine::corvel::write_tile_map_file(yard_map()));
+    demo_area_detail::write_map(data, "demo_yard", yard_map());
     const fs::path area = data / "areas" / "demo.txt";
     write_file(area, read_file(area) + yard_room_text);
 }

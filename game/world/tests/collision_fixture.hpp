@@ -10,7 +10,6 @@
 
 #include "game/gfx/tile_files.hpp"
 #include "game/gfx/tile_map.hpp"
-#include "game/gfx/tile_set.hpp"
 #include "game/world/tests/level_fixture.hpp"
 
 namespace tarvine::corvel::testing {
@@ -23,11 +22,6 @@ struct collision_cell {
 
 inline std::shared_ptr<const TileMap> collision_map(std::int32_t width, std::int32_t height,
                                                     const std::vector<collision_cell>& cells) {
-    tileset_file set_file;
-    set_file.tile_width = 32;
-    set_file.tile_height = 32;
-    set_file.pixels.assign(32 * 32, 0xff000000);
-    set_file.tiles = {{0, {1}, 0}};
     tile_map_file map_file;
     map_file.tile_set = "plain";
     map_file.width = width;
@@ -38,8 +32,7 @@ inline std::shared_ptr<const TileMap> collision_map(std::int32_t width, std::int
         cell.collision = c.collision;
         cell.cell_flags = c.flags;
     }
-    return std::make_shared<const TileMap>(
-        map_file, std::make_shared<const TileSet>(set_file, "plain"), "map", "map");
+    return std::make_shared<const TileMap>(map_file, plain_tile_set(32), "map", "map");
 }
 
 // `level_lines` are more level commands, such as "    wrap_h\n".

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,13 @@ struct mover_traits {
     bool kept_on_map = false;
     bool ghost = false;
 };
+
+void give(box_entity& e, const mover_traits& traits) {
+    e.underwater = traits.underwater;
+    e.ceiling_crawler = traits.ceiling_crawler;
+    e.kept_on_map = traits.kept_on_map;
+    e.ghost = traits.ghost;
+}
 
 // Hand-made corners of an 8 x 8 map (2048 fine units a side); the default box is 256 square.
 using cell_list = std::vector<collision_cell>;
@@ -133,10 +141,7 @@ TEST(EntityMovement, FreeDistanceAgainstCellsAndEdges) {
         SCOPED_TRACE(c.what);
         const current_level level(collision_level(8, 8, c.cells, c.level_lines));
         const auto e = box_at(c.l, c.t, c.shape);
-        e->underwater = c.traits.underwater;
-        e->ceiling_crawler = c.traits.ceiling_crawler;
-        e->kept_on_map = c.traits.kept_on_map;
-        e->ghost = c.traits.ghost;
+        give(*e, c.traits);
         EXPECT_EQ(e->free_distance(c.dir, c.n), c.expected);
         const std::int32_t x = e->x(), y = e->y();
         EXPECT_EQ(e->move(c.dir, c.n), c.expected < 0 ? 0 : c.expected);
@@ -227,9 +232,7 @@ TEST(EntityMovement, TouchesWhatLiesAgainstASide) {
         SCOPED_TRACE(c.what);
         const current_level level(collision_level(8, 8, c.cells));
         const auto e = box_at(c.l, c.t, c.shape);
-        e->underwater = c.traits.underwater;
-        e->ceiling_crawler = c.traits.ceiling_crawler;
-        e->kept_on_map = c.traits.kept_on_map;
+        give(*e, c.traits);
         EXPECT_EQ(e->touches(c.dir), c.expected);
     }
 }
@@ -419,6 +422,12 @@ TEST(EntityMovement, InvalidDirectionMovesNothing) {
     EXPECT_FALSE(e->touches_beyond(8, 3));
     EXPECT_EQ(e->walk_without_falling(4, 8), 0);
     EXPECT_EQ(e->walk_on_slopes(0, 8), 0);
+    // A mover passing walls is free whatever the direction, but has no step to take in this one.
+    e->ghost = true;
+    EXPECT_EQ(e->free_distance(9, 8), 8);
+    EXPECT_EQ(e->move(12, 8), 0);
+    EXPECT_EQ(e->x(), 512 + 128);
+    EXPECT_EQ(log.texts().back(), "Invalid dir: 12");
 }
 
 TEST(EntityMovement, NothingMovesWithoutALevel) {
@@ -433,6 +442,13 @@ TEST(EntityMovement, NothingMovesWithoutALevel) {
     EXPECT_FALSE(e->is_airborne(true));  // it cannot fall either
     e->ghost = true;
     EXPECT_EQ(e->move(2, 8), 8);
+    // However far a script sends it, the position stays in its range.
+    EXPECT_EQ(e->move(2, std::numeric_limits<std::int32_t>::max()),
+              std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(e->x(), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(e->move(0, std::numeric_limits<std::int32_t>::min()),
+              std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(e->y(), std::numeric_limits<std::int32_t>::max());
 }
 
 }  // namespace

@@ -21,16 +21,21 @@ struct coded_cell {
     std::uint8_t code;
 };
 
-// `width` × `height` cells of tile × tile pixels, all of one opaque tile, with the map codes
-// given.
-inline std::shared_ptr<const TileMap> plain_map(std::int32_t width, std::int32_t height,
-                                                std::int32_t tile,
-                                                const std::vector<coded_cell>& codes = {}) {
+// A set "plain" of one tile × tile image, tile 0.
+inline std::shared_ptr<const TileSet> plain_tile_set(std::int32_t tile) {
     tileset_file set_file;
     set_file.tile_width = tile;
     set_file.tile_height = tile;
     set_file.pixels.assign(static_cast<std::size_t>(tile * tile), 0xff000000);
     set_file.tiles = {{0, {1}, 0}};
+    return std::make_shared<const TileSet>(set_file, "plain");
+}
+
+// `width` × `height` cells of tile × tile pixels, all of one opaque tile, with the map codes
+// given.
+inline std::shared_ptr<const TileMap> plain_map(std::int32_t width, std::int32_t height,
+                                                std::int32_t tile,
+                                                const std::vector<coded_cell>& codes = {}) {
     tile_map_file map_file;
     map_file.tile_set = "plain";
     map_file.width = width;
@@ -38,8 +43,7 @@ inline std::shared_ptr<const TileMap> plain_map(std::int32_t width, std::int32_t
     map_file.cells.resize(static_cast<std::size_t>(width * height));
     for (const coded_cell& c : codes)
         map_file.cells[static_cast<std::size_t>(c.y * width + c.x)].map_code = c.code;
-    return std::make_shared<const TileMap>(
-        map_file, std::make_shared<const TileSet>(set_file, "plain"), "map", "map");
+    return std::make_shared<const TileMap>(map_file, plain_tile_set(tile), "map", "map");
 }
 
 // The room "hall" of an area file's text, over the maps of the names its layers give.
