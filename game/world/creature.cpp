@@ -10,8 +10,9 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/value.hpp"
 #include "game/sound/sound.hpp"
+#include "game/world/bubble.hpp"
 #include "game/world/game.hpp"
-#include "game/world/world_drawing.hpp"
+#include "game/world/particle.hpp"
 
 namespace tarvine::corvel {
 
@@ -143,7 +144,6 @@ void creature::set_effect_timer(std::int32_t ticks) noexcept {
 }
 
 void creature::draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) {
-    const world_drawing drawing = in_world();
     const bool right = faces_right();
     for (const appearance_layer& layer : appearance_layers()) {
         // The layer's own flags are folded in here and the appearance drawn without them, so
@@ -160,11 +160,11 @@ void creature::draw_subpixel(const draw_context& context, std::int32_t x, std::i
         }
         const std::int32_t py = y + 256 * layer.offset_y;
         const appearance bare = layer.picture.with_flags(0);
-        drawing.draw(context, bare, px, py, layer.frame, flags);
+        context.draw(bare, px, py, layer.frame, flags, 255);
         if (radiance_ > 0 && layer.takes_effects) {
             const auto opacity = static_cast<std::uint32_t>(
                 std::min<std::int64_t>(2 * std::int64_t{radiance_}, 255));
-            drawing.draw(context, bare, px - 16 * 256, py - 16 * 256, layer.frame,
+            context.draw(bare, px - 16 * 256, py - 16 * 256, layer.frame,
                          with_colour_mode(flags, glow_mode), opacity);
         }
     }
@@ -221,6 +221,9 @@ void creature::run_death_effect() {
 }
 
 void creature::die(damage_type type) {
+    // What has left the game cannot die again: on_death runs once.
+    if (!active())
+        return;
     // An unknown type (a misspelt word reads as -1) dies the plain way.
     if (is_known(type) && dies_slowly(type)) {
         set_effect(type, death_ticks);
@@ -284,14 +287,24 @@ void creature::spawn_gib(std::int32_t x, std::int32_t y, const std::string& part
     const auto ry = static_cast<std::int32_t>(the_game().random(32));
     const std::int32_t dx = rx + scale * (x - fine_to_pixel(this->x())) - 16;
     const std::int32_t dy = ry + scale * (y - fine_to_pixel(this->y())) - 16;
-    (void)dx;
-    (void)dy;
-    (void)particle_type;
+    the_game().add_object(create_particle(particle_type, x, y, dx, dy, this));
 }
 
-void creature::spray_blood() {}
+void creature::spray_blood() {
+    struct speed {
+        std::int32_t dx, dy;
+    };
+    static constexpr speed drops[] = {{-32, 0},   {32, 0},   {0, 32},   {0, -32},
+                                      {-24, -24}, {24, -24}, {-24, 24}, {24, 24}};
+    const std::int32_t px = fine_to_pixel(x());
+    const std::int32_t py = fine_to_pixel(y());
+    for (const speed& drop : drops)
+        the_game().add_object(create_particle("blood", px, py, drop.dx, drop.dy, nullptr));
+}
 
-void creature::release_bubble() {}
+void creature::release_bubble() {
+    the_game().add_object(new Bubble(fine_to_pixel(x()), fine_to_pixel(y())));
+}
 
 bool creature::covers_point(std::int32_t x, std::int32_t y) const {
     const bool right = faces_right();

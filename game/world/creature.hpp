@@ -60,7 +60,8 @@ public:
     // is no hit at all.
     void bleed(damage_type type, std::int32_t amount);
     // The standard death: cold, light, acid, fire, dark and gas show their colour for
-    // death_ticks before the death effect; the other types burst into gibs at once.
+    // death_ticks before the death effect; the other types burst into gibs at once. A creature
+    // that has left the game dies no more.
     void die(damage_type type);
     // Breaks the visible picture into particles of the named type, flying outward from the hot
     // spot faster the larger the scale (0: in random directions).

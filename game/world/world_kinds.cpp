@@ -21,11 +21,11 @@ void register_kind(const char* class_name) {
 
 void register_world_kinds() {
     // One line per kind, each with its own function-local record, so a second call is harmless.
+    register_cloud();
+    register_door();
     register_kind<Bubble>("bubble");
     register_kind<Corpse>("corpse");
     register_kind<particle>("particle");
-    register_cloud();
-    register_door();
 }
 
 }  // namespace tarvine::corvel

@@ -4,7 +4,8 @@
 //   '.' open air, '#' solid on all four sides, '~' water, '=' solid under water,
 //   '/' a slope rising to the right (its lower-right half solid),
 //   '\' a slope falling to the right (its lower-left half solid),
-//   'E' open air where the heroine enters through door 2 (its map code).
+//   'E' open air where the heroine enters through door 2 (its map code),
+//   '*' open air that burns (the fire cell flag).
 
 #include <cstdint>
 #include <memory>
@@ -34,6 +35,9 @@ inline map_cell cell_of(char c) {
             break;
         case 'E':
             cell.map_code = 16 + 2;
+            break;
+        case '*':
+            cell.cell_flags = 0x10;
             break;
         case '#':
             cell.collision = 0x0F;

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <limits>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,10 +14,12 @@
 #include "game/script/serialization/object_stream.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/value.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/world/bubble.hpp"
 #include "game/world/game.hpp"
-#include "game/world/tests/level_fixture.hpp"
+#include "game/world/particle.hpp"
+#include "game/world/tests/cell_level.hpp"
 #include "game/world/tests/test_creature.hpp"
-#include "game/world/world_drawing.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/testing/picture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
@@ -37,6 +38,22 @@ damage_type type_of(std::int32_t n) {
     return static_cast<damage_type>(n);
 }
 
+struct made_particle {
+    std::string type;
+    std::int32_t x, y, dx, dy;
+    const entity* reference;
+};
+
+// The particles added to the game, in order.
+std::vector<made_particle> particles_made() {
+    std::vector<made_particle> made;
+    for (const entity_ref& e : the_game().objects())
+        if (const auto* p = dynamic_cast<const particle*>(e.get()))
+            made.push_back({p->type().name, fine_to_pixel(p->x()), fine_to_pixel(p->y()), p->dx(),
+                            p->dy(), p->reference().get()});
+    return made;
+}
+
 // The creatures of a test live in the program's game, which every test leaves empty and without
 // a level.
 class CreatureWorld : public ::testing::Test {
@@ -50,9 +67,9 @@ protected:
     }
 };
 
-// A tile set of the test's own in the program's archive: "quadrant", one 16 × 16 tile whose
-// top-left 8 × 8 pixels are opaque, with pixel (15, 15) just opaque enough (opacity 128) and
-// (14, 15) just not (127).
+// A tile set of the test's own in the program's archive, "quadrant", of 16 × 16 tiles: tile 0
+// has its top-left 8 × 8 pixels opaque, with pixel (15, 15) just opaque enough (opacity 128)
+// and (14, 15) just not (127); tile 1 is opaque all over. The particles come from the demo data.
 class CreatureSprites : public CreatureWorld {
 protected:
     static void SetUpTestSuite() {
@@ -66,10 +83,12 @@ protected:
                 set.pixels[static_cast<std::size_t>(y * 16 + x)] = 0x0040c080;
         set.pixels[15 * 16 + 15] = 0x7f2060ff;
         set.pixels[15 * 16 + 14] = 0x802060ff;
-        set.tiles = {{0, {1}, 0}};
+        set.pixels.insert(set.pixels.end(), 16 * 16, 0x00c0c0c0);
+        set.tiles = {{0, {1}, 0}, {1, {2}, 0}};
         tarvine::testing::spill(*data_ / "tilesets/quadrant.corvel_tileset",
                                 write_tileset_file(set));
         fs::global_compound_archive().add_dir_archive(data_->str());
+        testing::mount_demo_data();
     }
     static void TearDownTestSuite() {
         delete data_;
@@ -79,6 +98,9 @@ protected:
     static appearance_layer layer(std::int32_t offset_x = 0, std::int32_t offset_y = 0,
                                   std::int32_t flags = 0, bool takes_effects = true) {
         return {appearance("quadrant", 0, flags), offset_x, offset_y, 0, takes_effects};
+    }
+    static appearance_layer solid(std::int32_t offset_x = 0, std::int32_t offset_y = 0) {
+        return {appearance("quadrant", 1, 0), offset_x, offset_y, 0, true};
     }
 
 private:
@@ -175,6 +197,11 @@ TEST_F(CreatureWorld, OtherDeathsAreImmediate) {
         EXPECT_FALSE(c->active());
         EXPECT_EQ(c->deaths, 1);
         EXPECT_EQ(c->effect_timer(), 0);
+        // A second killing hit finds nothing left to kill.
+        c->die(type_of(type));
+        c->die(damage_type::fire);
+        EXPECT_EQ(c->deaths, 1);
+        EXPECT_EQ(c->effect_timer(), 0);
     }
 }
 
@@ -244,27 +271,8 @@ TEST_F(CreatureWorld, ScriptsReadAndSetTheRadianceNeverBelowZero) {
     EXPECT_EQ(c->radiance(), 0);
 }
 
-// 3 × 3 cells of 32 pixels; the fire is in cell (1, 1).
-std::shared_ptr<const TileMap> fire_map() {
-    tileset_file set;
-    set.tile_width = 32;
-    set.tile_height = 32;
-    set.pixels.assign(32 * 32, 0xff000000);
-    set.tiles = {{0, {1}, 0}};
-    tile_map_file map;
-    map.tile_set = "clear";
-    map.width = 3;
-    map.height = 3;
-    map.cells.resize(9);
-    map.cells[1 * 3 + 1].cell_flags = 0x10;
-    return std::make_shared<const TileMap>(map, std::make_shared<const TileSet>(set, "clear"),
-                                           "embers", "embers");
-}
-
 TEST_F(CreatureWorld, FireCellsBurnTheFeetEveryEighthFrame) {
-    the_game().set_current_level(
-        testing::room_of("room hall:\n    layer embers primary\n", {{"embers", fire_map()}}));
-    ASSERT_NE(the_game().primary_map(), nullptr);
+    testing::enter_cell_level({"...", ".*.", "..."});
     // A 32 × 32 creature: its feet are 16 pixels below the hot spot.
     struct row {
         const char* what;
@@ -452,9 +460,8 @@ TEST_F(CreatureSprites, LayersShowTheDamageColourAndTheGlow) {
         c.draw_subpixel(context, 30 * 256, 40 * 256);
         tarvine::testing::canvas_target expected;
         for (const expected_draw& d : r.draws)
-            world_drawing(the_game())
-                .draw(context, sprite.with_flags(0), (34 + d.dx) * 256, (42 + d.dy) * 256, 0,
-                      d.flags, d.opacity);
+            context.draw(sprite.with_flags(0), (34 + d.dx) * 256, (42 + d.dy) * 256, 0, d.flags,
+                         d.opacity);
         EXPECT_EQ(tarvine::testing::first_difference(drawn.bitmap(), expected.bitmap()), "");
     }
 }
@@ -471,6 +478,160 @@ TEST_F(CreatureSprites, AMirroredLayerTurnsWithTheCreature) {
     mirrored.draw_subpixel(context, 20 * 256, 20 * 256);
     EXPECT_EQ(tarvine::testing::first_difference(second.bitmap(), first.bitmap()), "");
     EXPECT_NE(first.bitmap().pixel({20, 20}) & 0xffffff, 0u);
+}
+
+TEST_F(CreatureSprites, APhysicalHitThrowsBloodAndDrowningABubble) {
+    const creature_ref c = new test_creature(100, 60, 16, 16, {solid()});
+    c->set_x(c->x() + 5);  // within pixel 100
+    c->bleed(damage_type::physical, 3);
+    struct drop {
+        std::int32_t dx, dy;
+    };
+    const drop drops[] = {{-32, 0},   {32, 0},   {0, 32},   {0, -32},
+                          {-24, -24}, {24, -24}, {-24, 24}, {24, 24}};
+    const auto blood = particles_made();
+    ASSERT_EQ(blood.size(), std::size(drops));
+    for (std::size_t i = 0; i < blood.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(blood[i].type, "blood");
+        EXPECT_EQ(blood[i].x, 100);
+        EXPECT_EQ(blood[i].y, 60);
+        EXPECT_EQ(blood[i].dx, drops[i].dx);
+        EXPECT_EQ(blood[i].dy, drops[i].dy);
+        EXPECT_EQ(blood[i].reference, nullptr);
+    }
+    EXPECT_EQ(c->effect_timer(), 0);
+
+    CreatureWorld::reset();
+    c->bleed(damage_type::drowning, 1);
+    ASSERT_EQ(the_game().objects().size(), 1u);
+    const auto* bubble = dynamic_cast<const Bubble*>(the_game().objects().front().get());
+    ASSERT_NE(bubble, nullptr);
+    EXPECT_EQ(fine_to_pixel(bubble->x()), 100);
+    EXPECT_EQ(fine_to_pixel(bubble->y()), 60);
+    EXPECT_EQ(bubble->flag_id(), -1);
+    EXPECT_EQ(c->effect_timer(), 0);
+}
+
+TEST_F(CreatureSprites, EachDeathLeavesItsGibs) {
+    struct row {
+        std::int32_t type;
+        bool green;
+        const char* gib;
+        std::int32_t scale;
+        bool timed;
+    };
+    const row rows[] = {
+        {0, false, "frozen_shard", 0, true}, {1, false, "gib", 2, false},
+        {1, true, "acid_gib", 2, false},     {2, false, "white_gib", 1, true},
+        {3, false, "gib", 2, false},         {3, true, "acid_gib", 2, false},
+        {4, false, "gib", 2, false},         {5, false, "acid_gib", 1, true},
+        {6, false, "ash", 0, true},          {7, false, "black_gib", 1, true},
+        {8, true, "acid_gib", 1, true},      {-1, false, "gib", 2, false},
+        {12, true, "acid_gib", 2, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(::testing::Message() << r.type << (r.green ? " green" : ""));
+        CreatureWorld::reset();
+        // One 16 × 16 block of picture at the top-left of a 32 × 32 box from (84, 84).
+        const creature_ref c = new test_creature(100, 100, 32, 32, {solid()});
+        c->dead = true;
+        c->green = r.green;
+        c->die(type_of(r.type));
+        for (std::int32_t tick = 0; r.timed && tick < creature::death_ticks; ++tick) {
+            EXPECT_TRUE(particles_made().empty());
+            c->update();
+        }
+        EXPECT_FALSE(c->active());
+        EXPECT_EQ(c->deaths, 1);
+        const auto gibs = particles_made();
+        ASSERT_EQ(gibs.size(), 1u);
+        const made_particle& gib = gibs.front();
+        EXPECT_EQ(gib.type, r.gib);
+        EXPECT_EQ(gib.reference, c.get());
+        EXPECT_GE(gib.x, 84);
+        EXPECT_LT(gib.x, 100);
+        EXPECT_GE(gib.y, 84);
+        EXPECT_LT(gib.y, 100);
+        // A random part of -16 to 15, and the scaled way out from the hot spot.
+        const std::int32_t random_dx = gib.dx - r.scale * (gib.x - 100);
+        const std::int32_t random_dy = gib.dy - r.scale * (gib.y - 100);
+        EXPECT_GE(random_dx, -16);
+        EXPECT_LT(random_dx, 16);
+        EXPECT_GE(random_dy, -16);
+        EXPECT_LT(random_dy, 16);
+    }
+}
+
+TEST_F(CreatureSprites, AFrozenCreatureShattersWhateverItsSize) {
+    // The large one also plays its sound, which the closed device keeps silent here.
+    for (const std::int32_t size : {16, 64}) {
+        SCOPED_TRACE(size);
+        CreatureWorld::reset();
+        const creature_ref c = new test_creature(100, 100, size, size, {solid()});
+        c->dead = true;
+        c->die(damage_type::cold);
+        for (std::int32_t tick = 0; tick < creature::death_ticks; ++tick)
+            c->update();
+        const auto shards = particles_made();
+        ASSERT_EQ(shards.size(), 1u);
+        EXPECT_EQ(shards.front().type, "frozen_shard");
+    }
+}
+
+TEST_F(CreatureSprites, GibsComeFromTheCoveredBlocks) {
+    // A 32 × 32 box from (84, 84), in blocks of 16, then 8, then 4 pixels.
+    struct area {
+        std::int32_t x0, y0, x1, y1;
+    };
+    struct row {
+        const char* what;
+        std::vector<appearance_layer> layers;
+        bool right;
+        std::vector<area> gibs;  // where each gib lies, in order
+    };
+    const row rows[] = {
+        {"covered all over",
+         {solid(), solid(16, 0), solid(0, 16), solid(16, 16)},
+         true,
+         {{84, 84, 100, 100}, {100, 84, 116, 100}, {84, 100, 100, 116}, {100, 100, 116, 116}}},
+        {"one block", {solid(16, 16)}, true, {{100, 100, 116, 116}}},
+        {"one block facing left", {solid(16, 16)}, false, {{84, 100, 100, 116}}},
+        // Half a block down: the two 16-blocks it straddles are split into two 8-blocks each.
+        {"straddling two rows",
+         {solid(0, 8)},
+         true,
+         {{84, 92, 92, 100}, {92, 92, 100, 100}, {84, 100, 92, 108}, {92, 100, 100, 108}}},
+        // Only the top-left 8 × 8 of the sprite: one 8-block; a lone pixel makes no 4-block.
+        {"a quarter", {layer()}, true, {{84, 84, 92, 92}}},
+        {"nothing drawn", {}, true, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        CreatureWorld::reset();
+        const creature_ref c = new test_creature(100, 100, 32, 32, r.layers);
+        c->right = r.right;
+        c->burst_into_gibs("gib", 1);
+        const auto gibs = particles_made();
+        ASSERT_EQ(gibs.size(), r.gibs.size());
+        for (std::size_t i = 0; i < gibs.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_GE(gibs[i].x, r.gibs[i].x0);
+            EXPECT_LT(gibs[i].x, r.gibs[i].x1);
+            EXPECT_GE(gibs[i].y, r.gibs[i].y0);
+            EXPECT_LT(gibs[i].y, r.gibs[i].y1);
+        }
+    }
+}
+
+TEST_F(CreatureSprites, AnUnknownGibIsTheTablesError) {
+    const creature_ref c = new test_creature(100, 100, 16, 16, {solid()});
+    try {
+        c->burst_into_gibs("confetti", 0);
+        FAIL() << "no error";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "Illegal particle type: 'confetti'");
+    }
 }
 
 }  // namespace
