@@ -1,0 +1,651 @@
+// The heroine in the running game: a yard built in memory, the game's tick, and key events
+// pushed into SDL's queue for the game's own input poll, one poll a tick.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/gfx/tile_files.hpp"
+#include "game/gfx/tile_map.hpp"
+#include "game/gfx/tile_set.hpp"
+#include "game/input/input.hpp"
+#include "game/items/inventory.hpp"
+#include "game/items/item_table.hpp"
+#include "game/level/level.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/bubble.hpp"
+#include "game/world/collision_scan.hpp"
+#include "game/world/particle.hpp"
+#include "game/world/player.hpp"
+#include "game/world/tests/level_fixture.hpp"
+#include "game/world/tests/script_world.hpp"
+#include "game/world/world_kinds.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+namespace bit = collision_bit;
+using testing::press;
+using testing::release;
+using testing::step_events;
+
+constexpr std::int32_t right_key = 0x4000004F;
+constexpr std::int32_t left_key = testing::keys::left_key;
+constexpr std::int32_t up_key = testing::keys::up_key;
+constexpr std::int32_t down_key = testing::keys::down_key;
+constexpr std::int32_t jump_key = 'z';
+
+struct yard_cell {
+    std::int32_t x, y;
+    std::uint8_t collision = 0;
+    std::uint8_t flags = 0;
+    std::uint8_t code = 0;
+};
+
+constexpr std::int32_t yard_width = 60;
+constexpr std::int32_t yard_height = 16;
+constexpr std::int32_t floor_row = 12;
+constexpr std::uint8_t water = 0x01;
+constexpr std::uint8_t fire = 0x10;
+
+// Entries: each puts her where one thing of the yard is tried.
+enum entry : std::int32_t {
+    flat = 0,     // open ground on both sides
+    slope = 1,    // a rising slope ahead, a plateau and a falling slope after it
+    pool = 2,     // above a pool two cells deep
+    burning = 3,  // on a burning cell
+    door = 4,     // in a doorway to the cellar
+    locked = 5,   // in a locked doorway
+    edge = 6,     // near the right edge, which leads east
+};
+
+// The yard, 60 × 16 cells of 32 pixels with its floor at the top of row 12; each entry's cell
+// stands two rows above the floor, so that she arrives standing on it.
+std::shared_ptr<const TileMap> yard_map() {
+    std::vector<yard_cell> cells;
+    for (std::int32_t x = 0; x < yard_width; ++x) {
+        const bool in_pool = x >= 26 && x <= 29;
+        cells.push_back({x, floor_row, in_pool ? std::uint8_t{0} : std::uint8_t{bit::sides}});
+    }
+    // The slope: up one cell at column 16, flat to 19, down at 20.
+    cells.push_back({16, 11, bit::rising_upper});
+    for (std::int32_t x = 17; x <= 19; ++x)
+        cells.push_back({x, 11, bit::sides});
+    cells.push_back({20, 11, bit::falling_upper});
+    // The pool: water from row 10 down to its floor at row 14.
+    for (std::int32_t x = 26; x <= 29; ++x) {
+        for (std::int32_t y = 10; y <= 13; ++y)
+            cells.push_back({x, y, 0, water});
+        cells.push_back({x, 14, bit::sides});
+    }
+    cells.push_back({25, 13, bit::sides});
+    cells.push_back({30, 13, bit::sides});
+    cells.push_back({34, 11, 0, fire});
+    const std::int32_t entry_columns[] = {3, 13, 27, 34, 40, 44, 57};
+    for (std::int32_t e = 0; e < 7; ++e)
+        cells.push_back({entry_columns[e], 10, 0, 0, static_cast<std::uint8_t>(16 + e)});
+
+    tileset_file set_file;
+    set_file.tile_width = 32;
+    set_file.tile_height = 32;
+    set_file.pixels.assign(32 * 32, 0xff000000);
+    set_file.tiles = {{0, {1}, 0}};
+    tile_map_file map_file;
+    map_file.tile_set = "plain";
+    map_file.width = yard_width;
+    map_file.height = yard_height;
+    map_file.cells.resize(static_cast<std::size_t>(yard_width * yard_height));
+    for (const yard_cell& c : cells) {
+        map_cell& cell = map_file.cells[static_cast<std::size_t>(c.y * yard_width + c.x)];
+        cell.collision |= c.collision;
+        cell.cell_flags |= c.flags;
+        if (c.code != 0)
+            cell.map_code = c.code;
+    }
+    return std::make_shared<const TileMap>(
+        map_file, std::make_shared<const TileSet>(set_file, "plain"), "map", "map");
+}
+
+std::shared_ptr<const Level> yard() {
+    return testing::room_of(
+        "room hall:\n    layer ground primary\n"
+        "    door 4 cellar 0\n"
+        "    door 5 cellar 0 key OLD_KEY\n"
+        "    exit right east 0\n",
+        {{"ground", yard_map()}});
+}
+
+// What she did in one tick.
+struct tick_record {
+    player_pose pose;
+    std::int32_t x, y;  // fine units
+    std::int32_t vx, vy;
+    std::int32_t hp;
+};
+
+// The game's own state, runner and hooks, with the player maker the game uses; every level
+// is the yard, and the names asked for are kept.
+class yard_run {
+public:
+    explicit yard_run(std::int32_t entry, std::int32_t hp = 20) : scripts_(state_) {
+        leave();
+        for (const char* v : {"chapter", "player_speed", "player_morph", "player_resistance"})
+            state_.game_var(v) = 0;
+        state_.get_inventory() = inventory();
+        state_.points() = {hp, hp, 10, 10};
+        Input::clear_state();
+        EXPECT_TRUE(runner_.change_level("yard", entry));
+        levels.clear();
+    }
+    ~yard_run() {
+        for (std::int32_t k : {right_key, left_key, up_key, down_key, jump_key})
+            sdl::push_event(testing::key_event(k, false));
+        poll_input(nullptr, false);
+        leave();
+    }
+
+    Player& her() { return dynamic_cast<Player&>(*state_.get_player()); }
+    game& state() { return state_; }
+
+    void hold(std::int32_t key) { sdl::push_event(testing::key_event(key, true)); }
+    void let_go(std::int32_t key) { sdl::push_event(testing::key_event(key, false)); }
+
+    // One tick with the keys pushed since the last.
+    tick_record tick() {
+        poll_input(nullptr, false);
+        runner_.update();
+        const Player& p = her();
+        return {p.pose(), p.x(), p.y(), p.vx(), p.vy(), state_.points().hp};
+    }
+    std::vector<tick_record> ticks(int n) {
+        std::vector<tick_record> records;
+        for (int i = 0; i < n; ++i)
+            records.push_back(tick());
+        return records;
+    }
+    // Ticks until the condition holds, at most `limit`; the ticks taken.
+    int tick_until(const std::function<bool()>& done, int limit = 400) {
+        for (int i = 1; i <= limit; ++i) {
+            tick();
+            if (done())
+                return i;
+        }
+        ADD_FAILURE() << "not within " << limit << " ticks";
+        return limit;
+    }
+
+    void wear(const char* item) {
+        const std::int32_t index = item_index(item);
+        state_.get_inventory().add(index, 1);
+        state_.get_inventory().equip(index);
+    }
+
+    std::vector<std::string> levels;
+    int restores = 0;
+
+private:
+    // Ending the game would end the tick early; the next run only needs the world emptied.
+    void leave() {
+        state_.clear_objects();
+        state_.set_player(nullptr);
+        state_.speech_bubbles().clear();
+    }
+
+    game_hooks hooks() {
+        game_hooks h = default_game_hooks();
+        h.find_level = [this](const std::string& name) {
+            levels.push_back(name);
+            return yard();
+        };
+        h.auto_save = [] {};
+        h.restore_snapshot = [this] { ++restores; };
+        return h;
+    }
+
+    game& state_ = the_game();
+    testing::script_world scripts_;
+    level_doors doors_;
+    game_runner runner_{state_, hooks(), doors_};
+};
+
+std::vector<player_pose> poses_of(const std::vector<tick_record>& records) {
+    std::vector<player_pose> poses;
+    for (const tick_record& r : records)
+        poses.push_back(r.pose);
+    return poses;
+}
+
+void in_game(const std::function<void(testing::fake_clock&)>& body) {
+    testing::mount_demo_data();
+    testing::run_with_fake_clock([&](testing::fake_clock& clock) {
+        clock.advance_per_read = 3;
+        register_world_kinds();
+        body(clock);
+    });
+}
+
+void in_game(const std::function<void()>& body) {
+    in_game([&](testing::fake_clock&) { body(); });
+}
+
+std::size_t count_bubbles(const game& state) {
+    return static_cast<std::size_t>(
+        std::count_if(state.objects().begin(), state.objects().end(),
+                      [](const entity_ref& e) { return dynamic_cast<Bubble*>(e.get()); }));
+}
+
+TEST(Heroine, WalksToHerTopSpeedAndStops) {
+    struct row {
+        const char* what;
+        const char* ring;
+        std::int32_t speed_ticks;
+        std::vector<std::int32_t> speeds;
+    };
+    const row rows[] = {
+        {"plain", nullptr, 0, {8, 16, 24, 32, 32}},
+        {"ring of speed", "RING_SPEED", 0, {8, 16, 24, 32, 40, 40}},
+        {"speed boost", nullptr, 100, {8, 16, 24, 32, 40, 48, 48}},
+        {"both", "RING_SPEED", 100, {8, 16, 24, 32, 40, 48, 56, 56}},
+    };
+    in_game([&] {
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.what);
+            yard_run run(flat);
+            if (r.ring)
+                run.wear(r.ring);
+            run.state().game_var("player_speed") = r.speed_ticks;
+            run.hold(right_key);
+            std::vector<std::int32_t> speeds;
+            std::int32_t x = run.her().x();
+            for (const tick_record& t : run.ticks(static_cast<int>(r.speeds.size()))) {
+                EXPECT_EQ(t.pose, player_pose::walk);
+                EXPECT_EQ(t.x - x, t.vx);  // a unit a step on level ground
+                x = t.x;
+                speeds.push_back(t.vx);
+            }
+            EXPECT_EQ(speeds, r.speeds);
+            EXPECT_EQ(run.her().facing(), 2);
+            run.let_go(right_key);
+            run.tick_until([&] { return run.her().vx() == 0; });
+            EXPECT_EQ(run.her().pose(), player_pose::stand);
+            // Turning round faces her left at once.
+            run.hold(left_key);
+            EXPECT_EQ(run.tick().vx, -8);
+            EXPECT_EQ(run.her().facing(), 6);
+            run.let_go(left_key);
+        }
+    });
+}
+
+TEST(Heroine, FollowsSlopesUpAndDown) {
+    in_game([] {
+        yard_run run(slope);
+        const std::int32_t ground_y = run.her().y();
+        run.hold(right_key);
+        const std::vector<tick_record> walk = run.ticks(80);
+        std::vector<player_pose> seen;
+        std::int32_t x = walk.front().x - walk.front().vx;
+        std::int32_t y = ground_y;
+        std::int32_t top = ground_y;
+        int diagonal_up = 0, diagonal_down = 0;
+        for (const tick_record& t : walk) {
+            // Whole ticks on a slope go a unit up or down for each unit right; the ticks that
+            // reach or leave one are partly straight.
+            if (t.pose == player_pose::walk_up && t.y - y == -(t.x - x))
+                ++diagonal_up;
+            if (t.pose == player_pose::walk_down && t.y - y == t.x - x)
+                ++diagonal_down;
+            if (seen.empty() || seen.back() != t.pose)
+                seen.push_back(t.pose);
+            x = t.x;
+            y = t.y;
+            top = std::min(top, t.y);
+        }
+        EXPECT_EQ(diagonal_up, 7);
+        EXPECT_EQ(diagonal_down, 7);
+        EXPECT_EQ(seen, (std::vector<player_pose>{player_pose::walk, player_pose::walk_up,
+                                                  player_pose::walk, player_pose::walk_down,
+                                                  player_pose::walk}));
+        EXPECT_EQ(ground_y - top, 256);  // the plateau, a cell high
+        EXPECT_EQ(run.her().y(), ground_y);
+    });
+}
+
+TEST(Heroine, JumpsAsHighAsTheInputAllows) {
+    struct row {
+        const char* what;
+        bool keep_holding;
+        std::int32_t morph;
+        std::int32_t rise;  // fine units
+        int rising_ticks;
+    };
+    const row rows[] = {
+        {"jump held", true, 0, 870, 29},
+        {"jump let go", false, 0, 420, 14},
+        {"morphed, jump held", true, 500, 1190, 34},
+    };
+    in_game([&] {
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.what);
+            yard_run run(flat);
+            run.state().game_var("player_morph") = r.morph;
+            const std::int32_t ground_y = run.her().y();
+            run.hold(jump_key);
+            const tick_record start = run.tick();
+            EXPECT_EQ(start.pose, player_pose::jump);
+            EXPECT_EQ(start.vy, r.morph != 0 ? -70 : -60);
+            EXPECT_EQ(start.y, ground_y);
+            if (!r.keep_holding)
+                run.let_go(jump_key);
+            std::int32_t top = ground_y;
+            int rising = 0;
+            for (const tick_record& t : run.ticks(r.rising_ticks + 1)) {
+                if (t.y < top) {
+                    top = t.y;
+                    ++rising;
+                }
+            }
+            EXPECT_EQ(ground_y - top, r.rise);
+            EXPECT_EQ(rising, r.rising_ticks);
+            EXPECT_EQ(run.her().pose(), player_pose::fall);
+            run.let_go(jump_key);
+            run.tick_until([&] { return run.her().pose() != player_pose::fall; });
+            EXPECT_EQ(run.her().y(), ground_y);
+            EXPECT_EQ(run.her().pose(), player_pose::stand);
+        }
+    });
+}
+
+TEST(Heroine, FallsAtMostSixteenPixelsATickAndLandsHard) {
+    in_game([] {
+        yard_run run(flat);
+        const std::int32_t ground_y = run.her().y();
+        run.her().set_pixel_y(fine_to_pixel(ground_y) - 900);  // high above the yard
+        run.her().sync_previous_position();
+        std::vector<std::int32_t> speeds;
+        tick_record t = run.tick();  // finds no ground under her
+        EXPECT_EQ(t.pose, player_pose::fall);
+        while ((t = run.tick()).pose == player_pose::fall)
+            speeds.push_back(t.vy);
+        const std::vector<std::int32_t> first{4, 8, 12, 16, 20, 24, 28, 32, 35, 38};
+        ASSERT_GT(speeds.size(), first.size());
+        EXPECT_TRUE(std::equal(first.begin(), first.end(), speeds.begin()));
+        EXPECT_EQ(*std::max_element(speeds.begin(), speeds.end()), 128);
+        EXPECT_EQ(speeds.back(), 128);
+        // A landing above 95 locks her in the landing pose for 12 ticks.
+        EXPECT_EQ(t.pose, player_pose::land);
+        EXPECT_EQ(t.y, ground_y);
+        run.hold(right_key);
+        const std::vector<tick_record> after = run.ticks(Player::land_ticks);
+        for (std::size_t i = 0; i + 1 < after.size(); ++i) {
+            EXPECT_EQ(after[i].pose, player_pose::land) << i;
+            EXPECT_EQ(after[i].x, t.x);
+        }
+        EXPECT_EQ(after.back().pose, player_pose::stand);
+        run.let_go(right_key);
+    });
+}
+
+TEST(Heroine, CrouchesAndStandsUp) {
+    in_game([] {
+        yard_run run(flat);
+        const std::int32_t bottom = run.her().bottom();
+        run.hold(down_key);
+        std::vector<player_pose> down = poses_of(run.ticks(Player::crouch_ticks + 1));
+        // The first tick goes into the pose, and the eighth ends it.
+        std::vector<player_pose> want(Player::crouch_ticks, player_pose::crouch_down);
+        want.push_back(player_pose::crouch);
+        EXPECT_EQ(down, want);
+        EXPECT_EQ(run.her().height(), 32);
+        EXPECT_EQ(run.her().bottom(), bottom);
+        run.let_go(down_key);
+        run.hold(up_key);
+        std::vector<player_pose> up = poses_of(run.ticks(Player::crouch_ticks + 1));
+        std::vector<player_pose> rise(Player::crouch_ticks, player_pose::stand_up);
+        rise.push_back(player_pose::stand);
+        EXPECT_EQ(up, rise);
+        EXPECT_EQ(run.her().height(), 48);
+        run.let_go(up_key);
+    });
+}
+
+TEST(Heroine, DrownsAfterThirtyTwoTicksUnderWater) {
+    struct row {
+        const char* what;
+        const char* item;
+        std::int32_t resistance;
+        std::int32_t loss;  // every eighth frame
+    };
+    const row rows[] = {
+        {"plain", nullptr, 0, 2},
+        {"resisting", nullptr, 1000, 1},
+        {"with the medallion", "MEDALLION_WATER_BREATHING", 0, 0},
+    };
+    in_game([&] {
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.what);
+            yard_run run(pool);
+            if (r.item)
+                run.wear(r.item);
+            run.state().game_var("player_resistance") = r.resistance;
+            for (std::int32_t t = 1; t <= 32; ++t) {
+                const tick_record record = run.tick();
+                EXPECT_EQ(run.her().water_ticks(), t);
+                EXPECT_EQ(record.hp, 20);
+            }
+            EXPECT_EQ(run.her().pose(), player_pose::stand);  // on the pool's floor
+            std::vector<std::int32_t> losses;
+            std::int32_t hp = 20;
+            std::size_t bubbles = count_bubbles(run.state());
+            for (int t = 0; t < 24; ++t) {
+                const std::int32_t frame = run.state().get_frame();
+                const tick_record record = run.tick();
+                EXPECT_EQ(hp - record.hp, frame % 8 == 0 ? r.loss : 0) << frame;
+                if (frame % 8 == 0 && r.loss != 0) {
+                    EXPECT_GT(count_bubbles(run.state()), bubbles);
+                }
+                bubbles = count_bubbles(run.state());
+                hp = record.hp;
+            }
+            EXPECT_EQ(hp, 20 - 3 * r.loss);
+            // Out of the water she breathes again.
+            run.her().set_pixel_y(fine_to_pixel(run.her().y()) - 200);
+            run.tick();
+            EXPECT_EQ(run.her().water_ticks(), 0);
+        }
+    });
+}
+
+TEST(Heroine, BurnsOnAFireCell) {
+    struct row {
+        const char* ring;
+        std::int32_t loss;
+    };
+    const row rows[] = {{nullptr, 4}, {"RING_FIRE", 2}, {"RING_ICE", 4}};
+    in_game([&] {
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.ring ? r.ring : "no ring");
+            yard_run run(burning);
+            if (r.ring)
+                run.wear(r.ring);
+            std::int32_t hp = 20;
+            for (int t = 0; t < 16; ++t) {
+                const std::int32_t frame = run.state().get_frame();
+                const tick_record record = run.tick();
+                EXPECT_EQ(hp - record.hp, frame % 8 == 0 ? r.loss : 0) << frame;
+                hp = record.hp;
+            }
+        }
+    });
+}
+
+TEST(Heroine, GoesThroughADoorIntoItsLevel) {
+    in_game([] {
+        yard_run run(door);
+        run.ticks(40);  // the door she came by shuts
+        ASSERT_FALSE(run.state().door_is_open(4));
+        const Player* before = &run.her();
+        run.hold(up_key);
+        std::vector<player_pose> poses = poses_of(run.ticks(Player::door_ticks));
+        EXPECT_EQ(poses, std::vector<player_pose>(Player::door_ticks, player_pose::door));
+        EXPECT_TRUE(run.state().door_is_open(4));
+        EXPECT_EQ(run.her().aim(), 3);
+        EXPECT_EQ(run.state().current_level_name(), "yard");
+        EXPECT_TRUE(run.levels.empty());
+        run.tick();
+        EXPECT_EQ(run.levels, std::vector<std::string>{"caves/cellar"});
+        EXPECT_EQ(run.state().current_level_name(), "caves/cellar");
+        // A new heroine arrives by the cellar's entry 0.
+        EXPECT_NE(&run.her(), before);
+        EXPECT_EQ(fine_to_pixel(run.her().x()), 3 * 32 + 16);
+        run.let_go(up_key);
+    });
+}
+
+TEST(Heroine, LockedDoorNeedsItsKey) {
+    in_game([] {
+        yard_run run(locked);
+        run.ticks(40);
+        run.hold(up_key);
+        run.ticks(3);
+        EXPECT_EQ(run.her().pose(), player_pose::stand);
+        EXPECT_EQ(run.her().aim(), 3);  // turned towards the door
+        EXPECT_FALSE(run.state().door_is_open(5));
+        run.let_go(up_key);
+        run.ticks(2);
+        EXPECT_EQ(run.her().aim(), 0);
+        run.state().get_inventory().add(item_index("OLD_KEY"), 1);
+        run.hold(up_key);
+        EXPECT_EQ(run.tick().pose, player_pose::door);
+        EXPECT_TRUE(run.state().door_is_open(5));
+        run.tick_until([&] { return !run.levels.empty(); });
+        EXPECT_EQ(run.levels, std::vector<std::string>{"caves/cellar"});
+        run.let_go(up_key);
+    });
+}
+
+TEST(Heroine, LeavesByTheExitOfTheEdgeSheCrosses) {
+    in_game([] {
+        yard_run run(edge);
+        run.state().game_var("player_phase") = 50;
+        run.hold(right_key);
+        std::int32_t last_x = 0;
+        run.tick_until([&] {
+            if (run.levels.empty())
+                last_x = fine_to_pixel(run.her().x());
+            return !run.levels.empty();
+        });
+        EXPECT_EQ(run.levels, std::vector<std::string>{"caves/east"});
+        EXPECT_EQ(run.state().current_level_name(), "caves/east");
+        EXPECT_LE(last_x, yard_width * 32);
+        // Leaving ends a phase.
+        EXPECT_EQ(run.state().game_var("player_phase"), 0);
+        run.let_go(right_key);
+    });
+}
+
+TEST(Heroine, DiesInGibsAndTheDeathMenuShows) {
+    in_game([](testing::fake_clock& clock) {
+        yard_run run(pool, 2);
+        const boost::intrusive_ptr<Player> her(&run.her());
+        run.tick_until([&] { return run.state().points().hp == 0; }, 100);
+        EXPECT_TRUE(her->is_dead());
+        EXPECT_FALSE(her->active());
+        const auto& objects = run.state().objects();
+        // Drowning bursts her into gibs at once, and the game lets her go.
+        EXPECT_EQ(std::count(objects.begin(), objects.end(), entity_ref(her)), 0);
+        EXPECT_GT(std::count_if(objects.begin(), objects.end(),
+                                [](const entity_ref& e) {
+                                    return dynamic_cast<particle*>(e.get()) != nullptr;
+                                }),
+                  5);
+        // Dead, she takes no more damage.
+        EXPECT_FALSE(her->can_be_damaged(damage_type::physical));
+        her->damage(5, damage_type::physical);
+        EXPECT_EQ(run.state().points().hp, 0);
+        // A key opens the death menu; its first entry tries again.
+        clock.script = {release(up_key)};
+        clock.script.resize(42);
+        clock.script.push_back(press(testing::keys::return_key));
+        clock.script.push_back(release(testing::keys::return_key));
+        run.hold(up_key);
+        run.tick();
+        EXPECT_EQ(run.restores, 1);
+    });
+}
+
+TEST(Heroine, DamageTable) {
+    struct row {
+        const char* what;
+        damage_type type;
+        std::int32_t amount;
+        std::int32_t radiance;
+        const char* ring;
+        bool resisting;
+        std::int32_t loss;
+        std::int32_t radiance_after;
+    };
+    using enum damage_type;
+    const row rows[] = {
+        {"radiance absorbs cold", cold, 5, 100, nullptr, false, 0, 20},
+        {"radiance softens cold", cold, 10, 100, nullptr, false, 3, 100},
+        {"a little radiance absorbs a point", cold, 1, 5, nullptr, false, 0, 5},
+        {"ring of ice", cold, 10, 0, "RING_ICE", false, 5, 0},
+        {"ring of fire, rounding up", fire, 9, 0, "RING_FIRE", false, 5, 0},
+        {"ring and resistance", fire, 9, 0, "RING_FIRE", true, 3, 0},
+        {"a point stays a point", fire, 1, 0, "RING_FIRE", true, 1, 0},
+        {"ring of lightning", electrical, 7, 0, "RING_LIGHTNING", false, 4, 0},
+        {"ring of light", light, 6, 0, "RING_LIGHT", false, 3, 0},
+        {"the ring of another type", physical, 6, 0, "RING_LIGHT", false, 6, 0},
+        {"radiance does not absorb fire", fire, 3, 100, nullptr, false, 3, 100},
+        {"no damage", physical, 0, 0, nullptr, false, 0, 0},
+        {"no healing either", physical, -5, 0, nullptr, false, 0, 0},
+    };
+    in_game([&] {
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.what);
+            yard_run run(flat);
+            if (r.ring)
+                run.wear(r.ring);
+            run.state().game_var("player_resistance") = r.resisting ? 100 : 0;
+            run.her().set_radiance(r.radiance);
+            EXPECT_TRUE(run.her().can_be_damaged(r.type));
+            run.her().damage(r.amount, r.type);
+            EXPECT_EQ(20 - run.state().points().hp, r.loss);
+            EXPECT_EQ(run.her().radiance(), r.radiance_after);
+        }
+    });
+}
+
+TEST(Heroine, ScriptsReadAndSetTheGamesPoints) {
+    in_game([] {
+        yard_run run(flat);
+        Player& her = run.her();
+        EXPECT_EQ(her.call_method("hp", {}).to_int(), 20);
+        EXPECT_EQ(her.call_method("mp", {}).to_int(), 10);
+        struct row {
+            const char* name;
+            std::int32_t set;
+            std::int32_t hp, mp;
+        };
+        const row rows[] = {{"hp", 7, 7, 10}, {"mp", 3, 7, 3}, {"hp", -5, 0, 3}, {"mp", -1, 0, 0}};
+        for (const row& r : rows) {
+            her.set_attribute(r.name, value(r.set));
+            EXPECT_EQ(run.state().points().hp, r.hp);
+            EXPECT_EQ(run.state().points().mp, r.mp);
+        }
+        // Other names are the creature's.
+        her.set_attribute("radiance", value(9));
+        EXPECT_EQ(her.call_method("radiance", {}).to_int(), 9);
+    });
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
