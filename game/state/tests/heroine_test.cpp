@@ -5,11 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "game/gfx/draw.hpp"
+#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/gfx/tile_files.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/gfx/tile_set.hpp"
@@ -27,6 +30,8 @@
 #include "game/world/tests/level_fixture.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/world_kinds.hpp"
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/testing/golden_picture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -233,6 +238,12 @@ void in_game(const std::function<void(testing::fake_clock&)>& body) {
 
 void in_game(const std::function<void()>& body) {
     in_game([&](testing::fake_clock&) { body(); });
+}
+
+void expect_game_picture(const std::string& name, const glimmora::bitmap& drawn) {
+    ASSERT_EQ(drawn.size(), (glimmora::point{640, 480})) << name;
+    tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"),
+                                     drawn);
 }
 
 std::size_t count_bubbles(const game& state) {
@@ -644,6 +655,67 @@ TEST(Heroine, ScriptsReadAndSetTheGamesPoints) {
         // Other names are the creature's.
         her.set_attribute("radiance", value(9));
         EXPECT_EQ(her.call_method("radiance", {}).to_int(), 9);
+    });
+}
+
+// Draws her as the game would with the view placed so that her sprite's top-left lands at slot
+// `slot` of two rows of four, with her collision box outlined in red beneath.
+void draw_in_slot(const Player& her, int slot) {
+    const std::int32_t sx = 48 + 160 * (slot % 4);
+    const std::int32_t sy = 88 + 240 * (slot / 4);
+    const std::int32_t view_x = fine_to_pixel(her.x()) - 32 - sx;
+    const std::int32_t view_y = fine_to_pixel(her.y()) - 16 - sy;
+    display::draw_rect(her.left() - view_x, her.top() - view_y, her.width(), her.height(),
+                       0x00e04040);
+    const_cast<Player&>(her).draw({view_x * 256, view_y * 256, the_game().get_frame(), 256});
+}
+
+TEST(HeroinePictures, YoungHeroinesPoses) {
+    in_game([] {
+        yard_run run(flat);
+        tarvine::testing::canvas_target target;
+        display::fill_rect(0, 0, 640, 480, 0x00707880);
+        run.ticks(2);
+        draw_in_slot(run.her(), 0);  // standing: "S8"
+        run.hold(up_key);
+        run.tick();
+        EXPECT_EQ(run.her().aim(), 1);
+        draw_in_slot(run.her(), 1);  // aiming up: "S4"
+        run.let_go(up_key);
+        run.hold(right_key);
+        run.ticks(3);
+        EXPECT_EQ(run.her().pose(), player_pose::walk);
+        draw_in_slot(run.her(), 2);  // walking, the third tick's step: "W0"
+        run.let_go(right_key);
+        run.tick_until([&] { return run.her().pose() == player_pose::stand; });
+        run.hold(down_key);
+        run.ticks(Player::crouch_ticks + 1);
+        EXPECT_EQ(run.her().pose(), player_pose::crouch);
+        draw_in_slot(run.her(), 3);  // crouching: "C0", her box 32 pixels tall
+        run.let_go(down_key);
+        run.ticks(3);
+        EXPECT_EQ(run.her().pose(), player_pose::crouch);  // she stays down until she rises
+        run.hold(jump_key);
+        run.tick_until([&] { return run.her().pose() == player_pose::stand; });
+        run.let_go(jump_key);
+        run.tick();
+        run.hold(jump_key);
+        run.ticks(5);
+        EXPECT_EQ(run.her().pose(), player_pose::jump);
+        draw_in_slot(run.her(), 4);  // rising: "J0"
+        run.let_go(jump_key);
+        run.tick_until([&] { return run.her().pose() == player_pose::fall; });
+        draw_in_slot(run.her(), 5);  // falling: "F0"
+        run.hold(down_key);
+        run.tick();
+        EXPECT_EQ(run.her().aim(), 2);
+        draw_in_slot(run.her(), 6);  // falling, aiming down: "F8"
+        run.let_go(down_key);
+        run.tick_until([&] { return run.her().pose() != player_pose::fall; });
+        run.her().set_pixel_y(fine_to_pixel(run.her().y()) - 900);
+        run.tick_until([&] { return run.her().pose() == player_pose::land; });
+        draw_in_slot(run.her(), 7);  // after a hard landing: "L0"
+        expect_game_picture("heroine_young_poses", target.bitmap());
     });
 }
 
