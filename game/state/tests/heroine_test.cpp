@@ -20,6 +20,8 @@
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
 #include "game/level/level.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
@@ -655,6 +657,43 @@ TEST(Heroine, ScriptsReadAndSetTheGamesPoints) {
         // Other names are the creature's.
         her.set_attribute("radiance", value(9));
         EXPECT_EQ(her.call_method("radiance", {}).to_int(), 9);
+    });
+}
+
+TEST(Heroine, SavedMidJumpSheReadsBackAndWritesTheSameBytes) {
+    in_game([] {
+        yard_run run(pool);
+        run.tick_until([&] { return run.her().pose() == player_pose::stand; });
+        run.hold(left_key);
+        run.hold(jump_key);
+        run.tick();
+        run.let_go(jump_key);
+        run.tick_until([&] { return run.her().pose() == player_pose::fall; });
+        run.hold(down_key);
+        run.ticks(2);
+        const Player& her = run.her();
+        ASSERT_EQ(her.pose(), player_pose::fall);
+        serializer out("savegame");
+        out.write_object(run.state().get_player());
+        deserializer in(out.bytes(), "savegame");
+        entity_ref read;
+        read_entity_reference(in, read);
+        EXPECT_EQ(in.bytes_left(), 0u);
+        const auto* back = dynamic_cast<const Player*>(read.get());
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->pose(), her.pose());
+        EXPECT_EQ(back->aim(), 2);
+        EXPECT_EQ(back->facing(), 6);
+        EXPECT_EQ(back->vx(), her.vx());
+        EXPECT_EQ(back->vy(), her.vy());
+        EXPECT_EQ(back->pose_timer(), her.pose_timer());
+        EXPECT_EQ(back->water_ticks(), her.water_ticks());
+        EXPECT_EQ(back->x(), her.x());
+        serializer again("savegame");
+        again.write_object(read);
+        EXPECT_EQ(again.bytes(), out.bytes());
+        run.let_go(left_key);
+        run.let_go(down_key);
     });
 }
 
