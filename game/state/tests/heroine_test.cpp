@@ -48,6 +48,7 @@ constexpr std::int32_t left_key = testing::keys::left_key;
 constexpr std::int32_t up_key = testing::keys::up_key;
 constexpr std::int32_t down_key = testing::keys::down_key;
 constexpr std::int32_t jump_key = 'z';
+constexpr std::int32_t select_key = 'c';
 
 struct yard_cell {
     std::int32_t x, y;
@@ -152,7 +153,7 @@ public:
         levels.clear();
     }
     ~yard_run() {
-        for (std::int32_t k : {right_key, left_key, up_key, down_key, jump_key})
+        for (std::int32_t k : {right_key, left_key, up_key, down_key, jump_key, select_key})
             sdl::push_event(testing::key_event(k, false));
         poll_input(nullptr, false);
         leave();
@@ -657,6 +658,72 @@ TEST(Heroine, ScriptsReadAndSetTheGamesPoints) {
         // Other names are the creature's.
         her.set_attribute("radiance", value(9));
         EXPECT_EQ(her.call_method("radiance", {}).to_int(), 9);
+    });
+}
+
+TEST(Heroine, SelectingASpellHoldsHerStill) {
+    in_game([] {
+        yard_run run(flat);
+        inventory& items = run.state().get_inventory();
+        items.add(item_index("FIRE_MAGIC"), 1);
+        const std::int32_t x = run.her().x();
+        run.hold(select_key);
+        run.hold(left_key);
+        run.hold(jump_key);
+        for (const tick_record& t : run.ticks(5)) {
+            EXPECT_EQ(t.x, x);
+            EXPECT_EQ(t.pose, player_pose::stand);
+        }
+        EXPECT_EQ(run.her().facing(), 2);
+        EXPECT_EQ(run.her().aim(), 0);
+        // Left names the ice spell, which she does not hold: nothing is worn.
+        EXPECT_EQ(items.equipped_at(equip_position::spell), "");
+        run.let_go(left_key);
+        run.hold(right_key);
+        run.tick();
+        EXPECT_EQ(items.equipped_at(equip_position::spell), "FIRE_MAGIC");
+        // Still worn the next tick: using a worn spell leaves it on.
+        run.tick();
+        EXPECT_EQ(items.equipped_at(equip_position::spell), "FIRE_MAGIC");
+        EXPECT_EQ(run.her().x(), x);
+        run.let_go(select_key);
+        run.let_go(jump_key);
+        run.tick();
+        EXPECT_EQ(run.her().vx(), 8);
+        run.let_go(right_key);
+    });
+}
+
+TEST(Heroine, TimedEffectsChangeHowHerBodyIsDrawn) {
+    struct row {
+        const char* variable;
+        std::int32_t flags;
+    };
+    const row rows[] = {{"chapter", 0}, {"player_stealth", 0x400}, {"player_power", 7}};
+    in_game([&] {
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.variable);
+            yard_run run(flat);
+            run.state().game_var(r.variable) = 1;
+            const std::vector<appearance_layer> layers = run.her().appearance_layers();
+            ASSERT_EQ(layers.size(), 1u);
+            EXPECT_EQ(layers[0].picture.flags(), r.flags);
+            EXPECT_TRUE(layers[0].takes_effects);
+            EXPECT_EQ(layers[0].picture.tileset_name(), "young_ondrel_stand");
+            EXPECT_EQ(layers[0].picture.tile(), 8);
+            // Each effect lasts a tick per unit.
+            run.tick();
+            if (r.variable != std::string("chapter")) {
+                EXPECT_EQ(run.state().game_var(r.variable), 0);
+            }
+        }
+        // From the second chapter on she is drawn, and sized, from the quest family.
+        yard_run run(flat);
+        run.state().game_var("chapter") = 2;
+        EXPECT_EQ(run.her().appearance_layers()[0].picture.tileset_name(), "quest_ondrel_stand");
+        EXPECT_EQ(run.her().height(), 56);
+        EXPECT_EQ(run.her().y_offset(), 8);
+        run.state().game_var("chapter") = 0;
     });
 }
 
