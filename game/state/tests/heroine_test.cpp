@@ -13,9 +13,6 @@
 
 #include "game/gfx/draw.hpp"
 #include "game/gfx/tests/canvas_picture.hpp"
-#include "game/gfx/tile_files.hpp"
-#include "game/gfx/tile_map.hpp"
-#include "game/gfx/tile_set.hpp"
 #include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
@@ -26,10 +23,9 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/bubble.hpp"
-#include "game/world/collision_scan.hpp"
 #include "game/world/particle.hpp"
 #include "game/world/player.hpp"
-#include "game/world/tests/level_fixture.hpp"
+#include "game/world/tests/cell_level.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/world_kinds.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
@@ -38,7 +34,6 @@
 namespace tarvine::corvel {
 namespace {
 
-namespace bit = collision_bit;
 using testing::press;
 using testing::release;
 using testing::step_events;
@@ -49,19 +44,6 @@ constexpr std::int32_t up_key = testing::keys::up_key;
 constexpr std::int32_t down_key = testing::keys::down_key;
 constexpr std::int32_t jump_key = 'z';
 constexpr std::int32_t select_key = 'c';
-
-struct yard_cell {
-    std::int32_t x, y;
-    std::uint8_t collision = 0;
-    std::uint8_t flags = 0;
-    std::uint8_t code = 0;
-};
-
-constexpr std::int32_t yard_width = 60;
-constexpr std::int32_t yard_height = 16;
-constexpr std::int32_t floor_row = 12;
-constexpr std::uint8_t water = 0x01;
-constexpr std::uint8_t fire = 0x10;
 
 // Entries: each puts her where one thing of the yard is tried.
 enum entry : std::int32_t {
@@ -74,60 +56,25 @@ enum entry : std::int32_t {
     edge = 6,     // near the right edge, which leads east
 };
 
-// The yard, 60 × 16 cells of 32 pixels with its floor at the top of row 12; each entry's cell
-// stands two rows above the floor, so that she arrives standing on it.
-std::shared_ptr<const TileMap> yard_map() {
-    std::vector<yard_cell> cells;
-    for (std::int32_t x = 0; x < yard_width; ++x) {
-        const bool in_pool = x >= 26 && x <= 29;
-        cells.push_back({x, floor_row, in_pool ? std::uint8_t{0} : std::uint8_t{bit::sides}});
-    }
-    // The slope: up one cell at column 16, flat to 19, down at 20.
-    cells.push_back({16, 11, bit::rising_upper});
-    for (std::int32_t x = 17; x <= 19; ++x)
-        cells.push_back({x, 11, bit::sides});
-    cells.push_back({20, 11, bit::falling_upper});
-    // The pool: water from row 10 down to its floor at row 14.
-    for (std::int32_t x = 26; x <= 29; ++x) {
-        for (std::int32_t y = 10; y <= 13; ++y)
-            cells.push_back({x, y, 0, water});
-        cells.push_back({x, 14, bit::sides});
-    }
-    cells.push_back({25, 13, bit::sides});
-    cells.push_back({30, 13, bit::sides});
-    cells.push_back({34, 11, 0, fire});
-    const std::int32_t entry_columns[] = {3, 13, 27, 34, 40, 44, 57};
-    for (std::int32_t e = 0; e < 7; ++e)
-        cells.push_back({entry_columns[e], 10, 0, 0, static_cast<std::uint8_t>(16 + e)});
+constexpr std::int32_t yard_width = 60;
 
-    tileset_file set_file;
-    set_file.tile_width = 32;
-    set_file.tile_height = 32;
-    set_file.pixels.assign(32 * 32, 0xff000000);
-    set_file.tiles = {{0, {1}, 0}};
-    tile_map_file map_file;
-    map_file.tile_set = "plain";
-    map_file.width = yard_width;
-    map_file.height = yard_height;
-    map_file.cells.resize(static_cast<std::size_t>(yard_width * yard_height));
-    for (const yard_cell& c : cells) {
-        map_cell& cell = map_file.cells[static_cast<std::size_t>(c.y * yard_width + c.x)];
-        cell.collision |= c.collision;
-        cell.cell_flags |= c.flags;
-        if (c.code != 0)
-            cell.map_code = c.code;
-    }
-    return std::make_shared<const TileMap>(
-        map_file, std::make_shared<const TileSet>(set_file, "plain"), "map", "map");
-}
-
+// The yard: its floor at the top of row 12, each entry two rows above it (the pool's one above
+// its water), so that she arrives standing, or falls into the pool.
 std::shared_ptr<const Level> yard() {
-    return testing::room_of(
-        "room hall:\n    layer ground primary\n"
-        "    door 4 cellar 0\n"
-        "    door 5 cellar 0 key OLD_KEY\n"
-        "    exit right east 0\n",
-        {{"ground", yard_map()}});
+    std::vector<std::string> rows(9, std::string(yard_width, '.'));
+    rows.insert(rows.end(), {
+                                "...........................2................................",
+                                "...0.........1............~~~~....3.....4...5............6..",
+                                "................/###\\.....~~~~....*.........................",
+                                "##########################~~~~##############################",
+                                "##########################~~~~##############################",
+                                "############################################################",
+                                "############################################################",
+                            });
+    return testing::cell_level(rows,
+                               "    door 4 cellar 0\n"
+                               "    door 5 cellar 0 key OLD_KEY\n"
+                               "    exit right east 0\n");
 }
 
 // What she did in one tick.
@@ -449,7 +396,8 @@ TEST(Heroine, DrownsAfterThirtyTwoTicksUnderWater) {
             if (r.item)
                 run.wear(r.item);
             run.state().game_var("player_resistance") = r.resistance;
-            for (std::int32_t t = 1; t <= 32; ++t) {
+            run.tick_until([&] { return run.her().water_ticks() == 1; });
+            for (std::int32_t t = 2; t <= 32; ++t) {
                 const tick_record record = run.tick();
                 EXPECT_EQ(run.her().water_ticks(), t);
                 EXPECT_EQ(record.hp, 20);
