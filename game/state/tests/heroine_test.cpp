@@ -609,6 +609,48 @@ TEST(Heroine, ScriptsReadAndSetTheGamesPoints) {
     });
 }
 
+// The demo data's forge, through the game's own level library: she walks over its burning pit
+// and leaves by its door for the yard. Over the pit the game's picture is taken.
+TEST(Heroine, BurnsInTheForgeAndLeavesByItsDoor) {
+    in_game([] {
+        game& state = the_game();
+        state.clear_objects();
+        state.points() = {20, 20, 10, 10};
+        level_doors doors;
+        game_hooks hooks = default_game_hooks();
+        hooks.auto_save = [] {};
+        game_runner runner(state, hooks, doors);
+        ASSERT_TRUE(runner.change_level("demo/ember", 1));
+        const auto tick = [&] {
+            poll_input(nullptr, false);
+            runner.update();
+        };
+        const auto walk_until = [&](std::int32_t px) {
+            for (int t = 0; t < 200 && fine_to_pixel(state.get_player()->x()) < px; ++t)
+                tick();
+        };
+        sdl::push_event(testing::key_event(right_key, true));
+        walk_until(9 * 32 + 16);
+        tarvine::testing::canvas_target target;
+        runner.draw(runner.make_draw_context(256));
+        // Her walking tile in front of the forge's wall, the flames in front of her feet.
+        expect_game_picture("heroine_in_the_forge", target.bitmap());
+        walk_until(15 * 32 + 8);
+        sdl::push_event(testing::key_event(right_key, false));
+        EXPECT_LT(state.points().hp, 20);  // the pit burnt her on the way
+        for (int t = 0; t < 20; ++t)
+            tick();
+        sdl::push_event(testing::key_event(up_key, true));
+        for (int t = 0; t <= Player::door_ticks; ++t)
+            tick();
+        sdl::push_event(testing::key_event(up_key, false));
+        tick();
+        EXPECT_EQ(state.current_level_name(), "demo/yard");
+        state.clear_objects();
+        state.set_player(nullptr);
+    });
+}
+
 TEST(Heroine, SelectingASpellHoldsHerStill) {
     in_game([] {
         yard_run run(flat);
