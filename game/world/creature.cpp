@@ -27,12 +27,8 @@ constexpr std::int32_t fire_cell_burn = 4;
 // A frozen creature at least this large (in square pixels) shatters audibly.
 constexpr std::int64_t loud_shatter_area = 4096;
 
-bool is_known(damage_type type) {
-    const auto n = static_cast<std::int32_t>(type);
-    return n >= 0 && n <= static_cast<std::int32_t>(damage_type::gas);
-}
-
-// Types whose death shows their colour for a while before the death effect.
+// Types whose death shows their colour for a while before the death effect. Any other number,
+// an unknown word's -1 among them, dies at once.
 bool dies_slowly(damage_type type) {
     switch (type) {
         case damage_type::cold:
@@ -224,8 +220,7 @@ void creature::die(damage_type type) {
     // What has left the game cannot die again: on_death runs once.
     if (!active())
         return;
-    // An unknown type (a misspelt word reads as -1) dies the plain way.
-    if (is_known(type) && dies_slowly(type)) {
+    if (dies_slowly(type)) {
         set_effect(type, death_ticks);
         return;
     }

@@ -122,23 +122,17 @@ value entity::call_method(const qstring& name, std::span<const value> args) {
 }
 
 void entity::set_attribute(const qstring& name, const value& v) {
-    switch (member_named(name).value_or(member::class_name)) {
-        case member::x:
-            // The previous position stays: the next frame slides to the new place.
-            set_pixel_x(v.to_int());
-            return;
-        case member::y:
-            set_pixel_y(v.to_int());
-            return;
-        case member::flag_id:
-            set_flag_id(v.to_int());
-            return;
-        case member::flag:
-            set_level_flag(static_cast<bool>(v));
-            return;
-        default:
-            object::set_attribute(name, v);
-    }
+    const std::optional<member> m = member_named(name);
+    if (m == member::x)
+        set_pixel_x(v.to_int());  // the previous position stays: the next frame slides there
+    else if (m == member::y)
+        set_pixel_y(v.to_int());
+    else if (m == member::flag_id)
+        set_flag_id(v.to_int());
+    else if (m == member::flag)
+        set_level_flag(static_cast<bool>(v));
+    else
+        object::set_attribute(name, v);
 }
 
 }  // namespace tarvine::corvel

@@ -2,9 +2,9 @@
 
 // The one state of the running game: the world's objects in draw order, the current level and
 // its flags, the view, the heroine's points, the game variables that scripts share, the door
-// timers, the text shown over the game and the switches that steer saving. A game fills it when
-// it starts or loads and end_game empties it; variables, flags, overlay and door timers outlive
-// a game until the next one overwrites them.
+// timers, the text and the speech bubbles shown over the game and the switches that steer
+// saving. A game fills it when it starts or loads and end_game empties it; variables, flags,
+// overlay and door timers outlive a game until the next one overwrites them.
 
 #include <array>
 #include <cstdint>

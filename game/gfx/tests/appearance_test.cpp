@@ -177,6 +177,24 @@ TEST_F(Appearance, EveryDrawFormTakesTheFrameModuloAndBothFlagWords) {
     EXPECT_EQ(first_difference(target.bitmap(), expected), "");
 }
 
+TEST_F(Appearance, WithOtherFlagsKeepsTheSpriteAndItsResolvedTile) {
+    const appearance mirrored("appearance_a-", 0, 0x20);
+    const Tile* tile = &mirrored.get_tile();
+    const appearance bare = mirrored.with_flags(0);
+    EXPECT_EQ(bare.tileset_name(), "appearance_a");
+    EXPECT_EQ(bare.tile(), 0);
+    EXPECT_EQ(bare.flags(), 0);
+    EXPECT_EQ(&bare.get_tile(), tile);
+    EXPECT_EQ(mirrored.flags(), 0x60);
+    // Only the caller's flags count: not mirrored, at full brightness.
+    canvas_target target;
+    bare.draw(10, 20, 1, 0);
+    picture expected(640, 480);
+    expected.set(10, 20, left_pixel);
+    expected.set(11, 20, right_pixel);
+    EXPECT_EQ(first_difference(target.bitmap(), expected), "");
+}
+
 TEST_F(Appearance, MissingTilesRaiseAtEachDrawAndLogOnce) {
     log_capture log;
     const appearance past("appearance_a", 2, 0);

@@ -269,6 +269,10 @@ TEST_F(CreatureWorld, ScriptsReadAndSetTheRadianceNeverBelowZero) {
     EXPECT_EQ(c->radiance(), 0);
     c->update();
     EXPECT_EQ(c->radiance(), 0);
+    // Every other name is the entity's.
+    c->set_attribute(qstring("x"), value(40));
+    EXPECT_EQ(c->call_method(qstring("x"), {}).to_int(), 40);
+    EXPECT_EQ(c->x(), 320);
 }
 
 TEST_F(CreatureWorld, FireCellsBurnTheFeetEveryEighthFrame) {

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "game/script/tests/run_support.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/entity.hpp"
 #include "game/world/game.hpp"
 #include "game/world/speech_bubble.hpp"
 #include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/self_script.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -18,23 +18,6 @@ namespace {
 using testing::box_entity;
 
 const std::string box_text = "<object of class tarvine::corvel::testing::box_entity>";
-
-// What the script gave with the entity as "self", as the script tests describe it.
-std::string run_on(const object_ref& self, const std::string& source) {
-    const symbol_table table = testing::test_table(true);
-    const script_function f = testing::function_of(source, table);
-    std::vector<std::string> notes;
-    testing::test_context context(notes, &f, self);
-    return testing::outcome_of([&] { return f.run(context, {}); });
-}
-
-// Remembers what it was told.
-class listener final : public box_entity {
-public:
-    listener() : box_entity(0, 0) {}
-    void notify(std::int32_t a, std::int32_t b) override { told.push_back({a, b}); }
-    std::vector<std::pair<std::int32_t, std::int32_t>> told;
-};
 
 class EntityMembers : public ::testing::Test {
 protected:
@@ -73,35 +56,35 @@ TEST_F(EntityMembers, ReadThroughAScript) {
         {"return self.hp", "error: Cannot call method: hp on " + box_text},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(run_on(e, row.source), row.result) << row.source;
+        EXPECT_EQ(testing::run_as(e, row.source), row.result) << row.source;
 }
 
 TEST_F(EntityMembers, FlagReadsZeroWithoutAFlagNumber) {
     the_game().set_flag(0, true);
-    EXPECT_EQ(run_on(new box_entity(0, 0), "return self.flag"), "0");
+    EXPECT_EQ(testing::run_as(new box_entity(0, 0), "return self.flag"), "0");
     const boost::intrusive_ptr<box_entity> e = new box_entity(0, 0, 7);
     the_game().set_flag(7, false);
-    EXPECT_EQ(run_on(e, "return self.flag"), "0");
+    EXPECT_EQ(testing::run_as(e, "return self.flag"), "0");
 }
 
 TEST_F(EntityMembers, SetThroughAScript) {
     const boost::intrusive_ptr<box_entity> e = new box_entity(5, 6, 7);
-    EXPECT_EQ(run_on(e, "self.x = 10\nself.y = -3\nreturn [self.x, self.y]"), "[10, -3]");
+    EXPECT_EQ(testing::run_as(e, "self.x = 10\nself.y = -3\nreturn [self.x, self.y]"), "[10, -3]");
     // Drawn sliding from where the tick began.
     EXPECT_EQ(e->previous_x(), 40);
     EXPECT_EQ(e->previous_y(), 48);
     // Any number wraps instead of overflowing.
-    EXPECT_EQ(run_on(e, "self.x = 0x7fffffff\nreturn self.x"), "-1");
+    EXPECT_EQ(testing::run_as(e, "self.x = 0x7fffffff\nreturn self.x"), "-1");
 
-    EXPECT_EQ(run_on(e, "self.flag = 0"), "0");
+    EXPECT_EQ(testing::run_as(e, "self.flag = 0"), "0");
     EXPECT_FALSE(the_game().test_flag(7));
-    EXPECT_EQ(run_on(e, "self.flag = [1]"), "0");
+    EXPECT_EQ(testing::run_as(e, "self.flag = [1]"), "0");
     EXPECT_TRUE(the_game().test_flag(7));
 
-    EXPECT_EQ(run_on(e, "self.flag_id = 9\nreturn self.flag_id"), "9");
+    EXPECT_EQ(testing::run_as(e, "self.flag_id = 9\nreturn self.flag_id"), "9");
     EXPECT_TRUE(the_game().test_flag(9));
     // A negative number unties the entity and touches no flag; "flag" then does nothing.
-    EXPECT_EQ(run_on(e, "self.flag_id = -1\nself.flag = 0\nreturn self.flag"), "0");
+    EXPECT_EQ(testing::run_as(e, "self.flag_id = -1\nself.flag = 0\nreturn self.flag"), "0");
     EXPECT_TRUE(the_game().test_flag(9));
 
     const struct {
@@ -114,18 +97,18 @@ TEST_F(EntityMembers, SetThroughAScript) {
         {"self.x = [1]", "error: object not convertible to int"},
     };
     for (const auto& row : refused)
-        EXPECT_EQ(run_on(e, row.source), row.result) << row.source;
+        EXPECT_EQ(testing::run_as(e, row.source), row.result) << row.source;
     EXPECT_EQ(e->x(), -8);
 }
 
 TEST_F(EntityMembers, DieKeepsTheLevelFlagAndDeactivateClearsIt) {
     const boost::intrusive_ptr<box_entity> dying = new box_entity(0, 0, 3);
-    EXPECT_EQ(run_on(dying, "return self.die()"), "0");
+    EXPECT_EQ(testing::run_as(dying, "return self.die()"), "0");
     EXPECT_FALSE(dying->active());
     EXPECT_TRUE(the_game().test_flag(3));
 
     const boost::intrusive_ptr<box_entity> leaving = new box_entity(0, 0, 4);
-    EXPECT_EQ(run_on(leaving, "return self.deactivate()"), "0");
+    EXPECT_EQ(testing::run_as(leaving, "return self.deactivate()"), "0");
     EXPECT_FALSE(leaving->active());
     EXPECT_FALSE(the_game().test_flag(4));
 }
@@ -133,7 +116,7 @@ TEST_F(EntityMembers, DieKeepsTheLevelFlagAndDeactivateClearsIt) {
 TEST_F(EntityMembers, SpeakReplacesTheBubbles) {
     testing::mount_demo_data();
     const boost::intrusive_ptr<box_entity> speaker = new box_entity(0, 0);
-    const boost::intrusive_ptr<listener> ear = new listener;
+    const boost::intrusive_ptr<box_entity> ear = new box_entity(0, 0);
     speech_bubble_list& bubbles = the_game().speech_bubbles();
     const auto old_bubble = [&] {
         bubbles.push_back(std::make_shared<speech_bubble>(nullptr, 0, 0, "old", 0, false, nullptr,
@@ -170,11 +153,7 @@ TEST_F(EntityMembers, SpeakReplacesTheBubbles) {
         SCOPED_TRACE(row.source);
         old_bubble();
         old_bubble();
-        const symbol_table table = testing::test_table(true);
-        const script_function f = testing::function_of(row.source, table);
-        std::vector<std::string> notes;
-        testing::test_context context(notes, &f, speaker, value(ear.get()));
-        EXPECT_EQ(testing::outcome_of([&] { return f.run(context, {}); }), row.result);
+        EXPECT_EQ(testing::run_as(speaker, row.source, value(ear.get())), row.result);
         ASSERT_EQ(bubbles.size(), row.bubbles.size());
         for (std::size_t i = 0; i < bubbles.size(); ++i) {
             const speech_bubble& b = *bubbles[i];

@@ -1,0 +1,240 @@
+// Speech bubbles in the running game: started by a script, typed out tick by tick on the real
+// modal loop, answered with keys pushed into SDL's queue, and drawn over the demo street.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/gfx/display.hpp"
+#include "game/level/level.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/ui/font.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/font_fixtures.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/level_drawing.hpp"
+#include "game/world/speech_bubble.hpp"
+#include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/level_fixture.hpp"
+#include "game/world/tests/script_world.hpp"
+#include "game/world/tests/self_script.hpp"
+#include "tarvine/app/user_data.hpp"
+#include "tarvine/testing/golden_picture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/test_support.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using testing::box_entity;
+using testing::press;
+using testing::release;
+using testing::step_events;
+using namespace testing::keys;
+
+// Notes, at each of its updates, how far the game's first bubble has come, and ends the game
+// once it is told the outcome.
+class talker final : public box_entity {
+public:
+    talker(std::int32_t x, std::int32_t y, game& state) : box_entity(x, y), state_(state) {}
+
+    void update() override {
+        const speech_bubble_list& bubbles = state_.speech_bubbles();
+        if (!bubbles.empty() && bubbles[0]->phase() == speech_bubble::typing)
+            typed.push_back(bubbles[0]->counter());
+    }
+    void notify(std::int32_t a, std::int32_t b) override {
+        told.push_back({a, b});
+        state_.end_game();
+    }
+
+    std::vector<std::int32_t> typed;
+    std::vector<std::pair<std::int32_t, std::int32_t>> told;
+
+private:
+    game& state_;
+};
+
+std::shared_ptr<const Level> hall() {
+    return testing::room_of("room hall:\n    layer ground primary\n    door 2 inn 0 entry right\n",
+                            {{"ground", testing::plain_map(100, 20, 32, {{3, 10, 18}})}});
+}
+
+struct conversation {
+    std::vector<std::int32_t> typed;
+    std::vector<std::pair<std::int32_t, std::int32_t>> told;
+    int auto_saves = 0;
+    std::int32_t hint_time = 0;
+};
+
+// A talker beside the heroine asks a question with two answers while `keys` are pressed, one
+// batch a step.
+conversation talk(testing::fake_clock& clock, std::deque<step_events> keys) {
+    clock.advance_per_read = 3;
+    clock.script = std::move(keys);
+    game& state = the_game();
+    testing::script_world scripts(state);
+    conversation seen;
+    game_hooks hooks{[](const std::string&) { return hall(); },
+                     [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+                         return new box_entity(x, y);
+                     },
+                     [&seen] { ++seen.auto_saves; },
+                     [] {},
+                     {[](int) {}, [] {}}};
+    level_doors doors;
+    game_runner(state, hooks, doors).change_level("caves/hall", 2);
+    state.points().hp = 10;
+    const boost::intrusive_ptr<talker> speaker = new talker(200, 330, state);
+    state.add_object(speaker);
+    EXPECT_EQ(
+        testing::run_as(speaker, "self.speak(\"Hello there\", 0xffff80, self, 7, \"Yes\", \"No\")"),
+        "0");
+    run_game(state, hooks);
+    seen.typed = speaker->typed;
+    seen.told = speaker->told;
+    seen.hint_time = state.hint_time();
+    state.end_game();
+    return seen;
+}
+
+// The keys of `steps` after `idle` steps without any.
+std::deque<step_events> after(int idle, const std::vector<step_events>& steps) {
+    std::deque<step_events> all(static_cast<std::size_t>(idle));
+    all.insert(all.end(), steps.begin(), steps.end());
+    return all;
+}
+
+TEST(SpeechInTheRunningGame, TypedOneCharacterATickThenAnswered) {
+    testing::mount_demo_data();
+    testing::run_with_fake_clock([](testing::fake_clock& clock) {
+        // "5" would show the help hint, but while someone speaks the keys are the bubble's.
+        const conversation seen = talk(clock, after(2, {press('5'),
+                                                        release('5'),
+                                                        {},
+                                                        {},
+                                                        {},
+                                                        {},
+                                                        {},
+                                                        {},
+                                                        {},
+                                                        {},
+                                                        {},
+                                                        {},
+                                                        {},
+                                                        {},
+                                                        press(down_key),
+                                                        release(down_key),
+                                                        press(return_key),
+                                                        release(return_key)}));
+        ASSERT_FALSE(seen.typed.empty());
+        for (std::size_t i = 1; i < seen.typed.size(); ++i)
+            EXPECT_EQ(seen.typed[i], seen.typed[i - 1] + 1) << i;
+        EXPECT_EQ(seen.typed.back(), 10);  // the 11th character ends the typing
+        EXPECT_EQ(seen.told, (std::vector<std::pair<std::int32_t, std::int32_t>>{{7, 1}}));
+        EXPECT_EQ(seen.hint_time, 0);
+        EXPECT_EQ(seen.auto_saves, 0);
+    });
+}
+
+TEST(SpeechInTheRunningGame, MenuActionDismissesWithoutOpeningThePauseMenu) {
+    testing::mount_demo_data();
+    testing::run_with_fake_clock([](testing::fake_clock& clock) {
+        const conversation seen =
+            talk(clock, after(3, {press(escape_key), {}, {}, {}, release(escape_key)}));
+        EXPECT_EQ(seen.told, (std::vector<std::pair<std::int32_t, std::int32_t>>{{7, -1}}));
+        // The pause menu saves before it opens.
+        EXPECT_EQ(seen.auto_saves, 0);
+    });
+}
+
+// A bubble whose speaker dies, told to a talker beside it; in a child, as it plays in the
+// program's one game.
+void speaker_dies() {
+    game& state = the_game();
+    testing::script_world scripts(state);
+    game_hooks hooks{[](const std::string&) { return hall(); },
+                     [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+                         return new box_entity(x, y);
+                     },
+                     [] {},
+                     [] {},
+                     {[](int) {}, [] {}}};
+    level_doors doors;
+    game_runner runner(state, hooks, doors);
+    runner.change_level("caves/hall", 2);
+    state.points().hp = 10;
+    const boost::intrusive_ptr<box_entity> speaker = new box_entity(200, 330);
+    const boost::intrusive_ptr<talker> ear = new talker(150, 330, state);
+    state.add_object(speaker);
+    state.add_object(ear);
+    EXPECT_EQ(
+        testing::run_as(speaker, "self.speak(\"Hello there\", 0xffff80, arg, 3)", value(ear.get())),
+        "0");
+    ASSERT_EQ(state.speech_bubbles().size(), 1u);
+    runner.update();
+    runner.update();
+    EXPECT_EQ(state.speech_bubbles()[0]->counter(), 2);
+    EXPECT_EQ(testing::run_as(speaker, "self.die()"), "0");
+    runner.update();
+    EXPECT_TRUE(state.speech_bubbles().empty());
+    EXPECT_EQ(ear->told, (std::vector<std::pair<std::int32_t, std::int32_t>>{{3, -1}}));
+    state.end_game();
+}
+
+TEST(SpeechInTheRunningGame, BubbleGoesWithItsSpeaker) {
+    testing::mount_demo_data();
+    TARVINE_IN_CHILD_PROCESS(speaker_dies());
+}
+
+// The street with a bubble asking a question, its whole text shown and the menu under it; the
+// speaker stands on the right half of the picture, so the box extends to its left with the tail
+// at its right end, above it.
+TEST(SpeechPictures, QuestionWithItsMenuOverTheStreet) {
+    testing::mount_demo_data();
+    const tarvine::testing::temp_dir dir;
+    TARVINE_IN_CHILD_PROCESS({
+        set_user_data_dir(dir.path());
+        default_font_name = "VeraSeBd.ttf";
+        game& state = the_game();
+        testing::script_world scripts(state);
+        game_hooks hooks = default_game_hooks();
+        hooks.make_player = [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+            return new box_entity(x, y);
+        };
+        level_doors doors;
+        game_runner runner(state, hooks, doors);
+        runner.change_level("demo/street", 0);
+        state.set_frame(0);  // the layers that drift with time stand at their start
+        state.points() = {30, 40, 10, 20};
+        const boost::intrusive_ptr<box_entity> speaker =
+            new box_entity(state.view_x() + 420, state.view_y() + 300);
+        state.add_object(speaker);
+        EXPECT_EQ(testing::run_as(
+                      speaker,
+                      "self.speak(\"Are you looking for the cellar? It is dark down there.\", "
+                      "0xffe080, self, 1, \"Yes, show me the way\", \"No, thank you\")"),
+                  "0");
+        const speech_bubble& bubble = *state.speech_bubbles().at(0);
+        while (bubble.phase() == speech_bubble::typing)
+            state.update_speech_bubbles();
+        // The menu pointer's animation follows the clock: a standing one shows its first frame.
+        const testing::fake_clock clock;
+        testing::canvas_target target;
+        // The level alone, with the bubbles it draws last: the bars over it are not what this
+        // picture is about.
+        draw_level(*state.get_current_level(), state, doors, runner.make_draw_context(256), [] {});
+        tarvine::testing::expect_picture(
+            std::filesystem::path(TARVINE_TEST_DATA_DIR) / "speech_bubble_menu.png",
+            target.bitmap());
+        state.end_game();
+    });
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
