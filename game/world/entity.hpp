@@ -160,8 +160,8 @@ public:
     // else the exact point between the previous and the current position.
     std::int32_t interpolated_x(const draw_context& context) const;
     std::int32_t interpolated_y(const draw_context& context) const;
-    // Draws at the interpolated position less the visual offsets. A kind that fails to draw is
-    // logged and skipped, so one broken entity does not end the frame.
+    // Draws at the interpolated position less the visual offsets. A kind that fails to measure
+    // or draw itself is logged and skipped, so one broken entity does not end the frame.
     void draw(const draw_context& context);
 
 private:
