@@ -9,6 +9,7 @@
 #include "game/world/fire_attack.hpp"
 #include "game/world/frost_particle.hpp"
 #include "game/world/lightning.hpp"
+#include "game/world/missile.hpp"
 #include "game/world/particle.hpp"
 
 namespace tarvine::corvel {
@@ -33,6 +34,7 @@ void register_world_kinds() {
     register_kind<FireAttack>("fire_attack");
     register_kind<frost_particle>("frost_particle");
     register_kind<lightning>("lightning");
+    register_kind<Missile>("missile");
     register_kind<particle>("particle");
 }
 
