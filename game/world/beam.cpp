@@ -7,6 +7,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/world/game.hpp"
+#include "game/world/missile.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -18,6 +19,7 @@ constexpr std::int32_t thickness = 16;
 constexpr std::int32_t piece = 16;
 // How far the far end may reach out in one tick, in 1/8 pixel.
 constexpr std::int32_t reach_per_tick = 256;
+constexpr const char* spark_missile = "LIGHT_SPARK";
 
 struct beam_kind {
     std::int32_t lifetime;  // ticks
@@ -116,8 +118,17 @@ void Beam::update() {
     length_ += reach / 8;
     if (the_game().get_frame() % 8 != 0 || age_ <= k.harmless)
         return;
+    // A light beam resting on the floor throws a spark from where it meets it.
+    if (kind_ == light && direction_ == go_down && reach == 0)
+        throw_spark();
     for (const entity_ref& e : touching_objects())
         e->damage(k.damage, k.type);
+}
+
+void Beam::throw_spark() const {
+    const auto sideways = static_cast<std::int32_t>(the_game().random(13)) - 6;
+    the_game().add_object(new Missile(spark_missile, fine_to_pixel(x()),
+                                      fine_to_pixel(y()) + length_, sideways, -6, 0));
 }
 
 std::int32_t Beam::z() const {

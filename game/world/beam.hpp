@@ -55,6 +55,9 @@ public:
     bool vertical() const noexcept { return vertical_; }
 
 private:
+    // Raises the missile table's std::runtime_error when it has no "LIGHT_SPARK".
+    void throw_spark() const;
+
     std::int32_t kind_ = light;
     std::int32_t direction_ = 0;
     std::int32_t age_ = 0;

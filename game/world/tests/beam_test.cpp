@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "game/ui/tests/demo_data.hpp"
 #include "game/world/game.hpp"
+#include "game/world/missile.hpp"
 #include "game/world/tests/attack_target.hpp"
 #include "game/world/tests/cell_level.hpp"
 
@@ -110,6 +112,52 @@ TEST_F(BeamInRoom, BurnsEveryEighthFrameAfterItsDelayUntilItRunsOut) {
         EXPECT_EQ(burnt_at, r.burnt_at);
         for (const testing::hit& h : victim->hits)
             EXPECT_EQ(h, r.each);
+    }
+}
+
+// The sparks come from the demo data's missile table.
+TEST_F(BeamInRoom, ALightBeamRestingOnTheFloorThrowsSparksFromIt) {
+    testing::mount_demo_data();
+    struct row {
+        const char* what;
+        std::int32_t kind, direction;
+        std::vector<std::int32_t> sparks_at;  // ages, the frame being the age
+    };
+    const row rows[] = {
+        {"light, down", Beam::light, 4, {24, 32, 40, 48, 56}},
+        {"light, across", Beam::light, 2, {}},
+        {"fire, down", Beam::fire, 4, {}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.what);
+        the_game().clear_objects();
+        const auto beam = Beam::spawn(100, 100, r.kind, r.direction);
+        std::vector<std::int32_t> sparks_at;
+        std::size_t count = 1;
+        std::int32_t age = 0;
+        while (beam->active()) {
+            ++age;
+            the_game().set_frame(age);
+            beam->update();
+            if (the_game().objects().size() != count) {
+                sparks_at.push_back(age);
+                count = the_game().objects().size();
+            }
+        }
+        EXPECT_EQ(sparks_at, r.sparks_at);
+        for (const entity_ref& e : the_game().objects()) {
+            const auto* spark = dynamic_cast<const Missile*>(e.get());
+            if (!spark)
+                continue;
+            EXPECT_EQ(spark->type().name, "LIGHT_SPARK");
+            // From the floor under the beam, up and to either side.
+            EXPECT_EQ(spark->x(), 8 * 100);
+            EXPECT_EQ(spark->y(), 8 * 192);
+            EXPECT_EQ(spark->dy(), -24);
+            EXPECT_GE(spark->dx(), -24);
+            EXPECT_LE(spark->dx(), 24);
+            EXPECT_EQ(spark->alignment(), 0);
+        }
     }
 }
 
