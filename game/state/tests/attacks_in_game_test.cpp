@@ -129,5 +129,28 @@ TEST_F(AttacksInGame, FireWallBeamsAndLightningPicture) {
     EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
 }
 
+// Bolts flying right, left, down and up, drawn along and across the axes, each with its head in
+// front; and one stopped by the right wall, a point weaker.
+TEST_F(AttacksInGame, LightningInEachDirectionPicture) {
+    spawn_lightning(60, 80, 2, 6, 0);
+    spawn_lightning(580, 140, 6, 6, 0);
+    spawn_lightning(450, 40, 4, 4, 0);
+    spawn_lightning(300, 270, 0, 4, 0);
+    const auto stopped = spawn_lightning(540, 230, 2, 6, 0);
+    for (int tick = 0; tick < 6; ++tick)
+        runner_.update();
+    EXPECT_TRUE(stopped->blocked());
+    EXPECT_EQ(stopped->strength(), 5);
+
+    tarvine::testing::canvas_target target;
+    display::fill_rect(0, 0, 640, 480, 0xff283848);
+    const draw_context context = runner_.make_draw_context(256);
+    draw_level(*state_.get_current_level(), state_, doors_, context,
+               [&] { runner_.draw_objects(context); });
+    tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / "lightning.png",
+                                     target.bitmap());
+    EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
+}
+
 }  // namespace
 }  // namespace tarvine::corvel
