@@ -4,23 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "game/gfx/display.hpp"
-#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/state/game_interaction.hpp"
+#include "game/state/tests/cell_level_game.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/beam.hpp"
 #include "game/world/fire_attack.hpp"
-#include "game/world/level_drawing.hpp"
 #include "game/world/lightning.hpp"
 #include "game/world/tests/attack_target.hpp"
-#include "game/world/tests/cell_level.hpp"
 #include "game/world/world_kinds.hpp"
-#include "tarvine/testing/golden_picture.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
@@ -54,19 +49,6 @@ protected:
     }
     void TearDown() override { state_.clear_objects(); }
 
-    game_hooks hooks() {
-        return {[](const std::string& name) {
-                    return name == "cells/hall" ? testing::cell_level(hall)
-                                                : default_game_hooks().find_level(name);
-                },
-                [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
-                    return new testing::box_entity(x, y);
-                },
-                [] {},
-                [] {},
-                {[](int) {}, [] {}}};
-    }
-
     std::vector<const FireAttack*> fires() const {
         std::vector<const FireAttack*> found;
         for (const entity_ref& e : state_.objects())
@@ -77,7 +59,7 @@ protected:
 
     game& state_ = the_game();
     level_doors doors_;
-    game_runner runner_{state_, hooks(), doors_};
+    game_runner runner_{state_, testing::cell_level_hooks(hall), doors_};
     log_capture log_;
 };
 
@@ -119,13 +101,7 @@ TEST_F(AttacksInGame, FireWallBeamsAndLightningPicture) {
     for (int tick = 0; tick < 12; ++tick)
         runner_.update();
 
-    tarvine::testing::canvas_target target;
-    display::fill_rect(0, 0, 640, 480, 0xff283848);  // the sky that layers would show
-    const draw_context context = runner_.make_draw_context(128);
-    draw_level(*state_.get_current_level(), state_, doors_, context,
-               [&] { runner_.draw_objects(context); });
-    tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / "attacks.png",
-                                     target.bitmap());
+    testing::expect_game_picture(runner_, state_, doors_, "attacks", 128);
     EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
 }
 
@@ -142,13 +118,7 @@ TEST_F(AttacksInGame, LightningInEachDirectionPicture) {
     EXPECT_TRUE(stopped->blocked());
     EXPECT_EQ(stopped->strength(), 5);
 
-    tarvine::testing::canvas_target target;
-    display::fill_rect(0, 0, 640, 480, 0xff283848);
-    const draw_context context = runner_.make_draw_context(256);
-    draw_level(*state_.get_current_level(), state_, doors_, context,
-               [&] { runner_.draw_objects(context); });
-    tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / "lightning.png",
-                                     target.bitmap());
+    testing::expect_game_picture(runner_, state_, doors_, "lightning", 256);
     EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
 }
 
