@@ -178,12 +178,13 @@ TEST_F(MissileWorld, MirroringAndTurningChooseTheDrawFlagsAndTheBox) {
         {"TURNING", 2, 0, 0, 8, 4, 4, 2},
         {"TURNING", 2, -2, 0, 8, 4, 4, 2},  // as much up as across still counts as across
         {"TURNING", -2, 0, 0xC0, 8, 4, 4, 2},
-        {"TURNING", 0, -2, 0x100, 4, 8, 2, 4},
-        {"TURNING", 1, 2, 0x1C0, 4, 8, 2, 4},
+        // Turned a quarter clockwise from pointing right: down; three quarters: up.
+        {"TURNING", 0, -2, 0x1C0, 4, 8, 2, 4},
+        {"TURNING", 1, 2, 0x100, 4, 8, 2, 4},
         {"TURNING_MIRRORED", -2, 0, 0x80, 8, 4, 4, 2},
-        {"TURNING_MIRRORED", 0, -2, 0x100, 4, 8, 2, 4},
-        {"TURNING_MIRRORED", -1, -2, 0x140, 4, 8, 2, 4},
-        {"TURNING_MIRRORED", -1, 2, 0x180, 4, 8, 2, 4},
+        {"TURNING_MIRRORED", 0, -2, 0x1C0, 4, 8, 2, 4},
+        {"TURNING_MIRRORED", -1, -2, 0x180, 4, 8, 2, 4},
+        {"TURNING_MIRRORED", -1, 2, 0x140, 4, 8, 2, 4},
     };
     for (const way& w : ways) {
         SCOPED_TRACE(std::string(w.kind) + " " + std::to_string(w.dx) + "," + std::to_string(w.dy));
