@@ -5,21 +5,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "game/gfx/display.hpp"
-#include "game/gfx/tests/canvas_picture.hpp"
-#include "game/state/game_interaction.hpp"
-#include "game/ui/tests/demo_data.hpp"
-#include "game/world/level_drawing.hpp"
+#include "game/state/tests/cell_hall_game.hpp"
 #include "game/world/missile.hpp"
-#include "game/world/tests/box_entity.hpp"
-#include "game/world/tests/cell_level.hpp"
-#include "game/world/world_kinds.hpp"
-#include "tarvine/testing/golden_picture.hpp"
-#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -43,30 +33,9 @@ const std::vector<std::string> hall = {
     "####################",  //
 };
 
-class MissilesInGame : public ::testing::Test {
+class MissilesInGame : public testing::cell_hall_game {
 protected:
-    void SetUp() override {
-        testing::mount_demo_data();
-        // Entities reach the program's game, whose ticks stop for good once a game has ended.
-        ASSERT_FALSE(state_.game_ended());
-        state_.clear_objects();
-        register_world_kinds();
-        ASSERT_TRUE(runner_.change_level("cells/hall", 2));
-    }
-    void TearDown() override { state_.clear_objects(); }
-
-    game_hooks hooks() {
-        return {[](const std::string& name) {
-                    return name == "cells/hall" ? testing::cell_level(hall)
-                                                : default_game_hooks().find_level(name);
-                },
-                [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
-                    return new testing::box_entity(x, y);
-                },
-                [] {},
-                [] {},
-                {[](int) {}, [] {}}};
-    }
+    MissilesInGame() : cell_hall_game(hall) {}
 
     std::vector<const Missile*> missiles() const {
         std::vector<const Missile*> found;
@@ -82,11 +51,6 @@ protected:
                 return m;
         return nullptr;
     }
-
-    game& state_ = the_game();
-    level_doors doors_;
-    game_runner runner_{state_, hooks(), doors_};
-    log_capture log_;
 };
 
 TEST_F(MissilesInGame, FlyUntilAWallStopsThemAndAreErased) {
@@ -149,13 +113,7 @@ TEST_F(MissilesInGame, MissilesInFlightPicture) {
         runner_.update();
     EXPECT_EQ(missiles().size(), std::size(shots));
 
-    tarvine::testing::canvas_target target;
-    display::fill_rect(0, 0, 640, 480, 0xff283848);  // the sky that layers would show
-    const draw_context context = runner_.make_draw_context(128);
-    draw_level(*state_.get_current_level(), state_, doors_, context,
-               [&] { runner_.draw_objects(context); });
-    tarvine::testing::expect_picture(
-        std::filesystem::path(TARVINE_TEST_DATA_DIR) / "missiles_in_flight.png", target.bitmap());
+    expect_picture("missiles_in_flight");
     EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
 }
 
