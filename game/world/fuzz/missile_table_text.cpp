@@ -1,8 +1,8 @@
 // Feeds arbitrary text to the reader of "missiles.txt", as a damaged data archive would: every
 // error must be logged and skipped, never thrown or crashed on. What reads must have a sprite
-// and a box with its hot spot in the middle, and its missiles fly from any speed without
-// overflowing, drawn with mirror and axis bits only. The demo data's missile sprites, copied
-// beside the harness, are mounted; a block naming another set is dropped.
+// and a box of at most 65536 pixels with its hot spot in the middle, and its missiles fly from any
+// speed without overflowing, drawn with mirror and axis bits only. The demo data's missile sprites,
+// copied beside the harness, are mounted; a block naming another set is dropped.
 //
 //   fuzz_missile_table_text -max_total_time=60 -close_fd_mask=2 CORPUS game/world/fuzz/seeds
 
@@ -31,8 +31,8 @@ void exercise(const missile_data& table, std::int32_t index) {
     const missile_type& type = table.at(index);
     if (table.index_of(type.name) != index || type.appearance.tileset_name().empty())
         std::abort();
-    if (type.width <= 0 || type.height <= 0 || type.x_offset != type.width / 2 ||
-        type.y_offset != type.height / 2)
+    if (type.width <= 0 || type.height <= 0 || type.width > 65536 || type.height > 65536 ||
+        type.x_offset != type.width / 2 || type.y_offset != type.height / 2)
         std::abort();
     const std::int32_t speeds[] = {0, 1, -1, 3, -7, INT32_MAX, INT32_MIN};
     for (const std::int32_t dx : speeds) {

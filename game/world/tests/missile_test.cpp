@@ -318,6 +318,24 @@ TEST_F(MissileWorld, MoveFullyMovesAnyEntityAcrossThenDown) {
     EXPECT_EQ(m->y(), 130 * 8);
 }
 
+// A box from the file larger than any level is cut to 65536 pixels, whose fine units the
+// movement's sums still hold.
+TEST_F(MissileWorld, AHugeBoxFliesWithoutOverflowing) {
+    missile_data huge;
+    read_missile_types(
+        "missile HUGE:\n    appearance missile8x8 0\n    width 0x7fffffff\n"
+        "    height 2147483647\n    rotate\n",
+        huge);
+    ASSERT_EQ(huge.size(), 1);
+    EXPECT_EQ(huge.at(0).width, 65536);
+    EXPECT_EQ(huge.at(0).x_offset, 32768);
+    const boost::intrusive_ptr<Missile> m(new Missile(huge, 0, 100, 100, 0, -3, 0));
+    for (int tick = 0; tick < 3; ++tick)
+        m->update();
+    EXPECT_EQ(m->height(), 65536);
+    EXPECT_EQ(m->top(), fine_to_pixel(m->y()) - 32768);
+}
+
 TEST_F(MissileWorld, ScriptSpeedsStopShortOfOverflowing) {
     const auto m = make("PLAIN", 100, 100, INT32_MAX, INT32_MIN);
     EXPECT_EQ(m->dx(), 1 << 24);
