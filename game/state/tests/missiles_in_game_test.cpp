@@ -8,8 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "game/state/tests/cell_hall_game.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/state/tests/cell_level_game.hpp"
+#include "game/ui/tests/demo_data.hpp"
 #include "game/world/missile.hpp"
+#include "game/world/world_kinds.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -33,9 +37,17 @@ const std::vector<std::string> hall = {
     "####################",  //
 };
 
-class MissilesInGame : public testing::cell_hall_game {
+class MissilesInGame : public ::testing::Test {
 protected:
-    MissilesInGame() : cell_hall_game(hall) {}
+    void SetUp() override {
+        testing::mount_demo_data();
+        // Entities reach the program's game, whose ticks stop for good once a game has ended.
+        ASSERT_FALSE(state_.game_ended());
+        state_.clear_objects();
+        register_world_kinds();
+        ASSERT_TRUE(runner_.change_level("cells/hall", 2));
+    }
+    void TearDown() override { state_.clear_objects(); }
 
     std::vector<const Missile*> missiles() const {
         std::vector<const Missile*> found;
@@ -51,6 +63,11 @@ protected:
                 return m;
         return nullptr;
     }
+
+    game& state_ = the_game();
+    level_doors doors_;
+    game_runner runner_{state_, testing::cell_level_hooks(hall), doors_};
+    log_capture log_;
 };
 
 TEST_F(MissilesInGame, FlyUntilAWallStopsThemAndAreErased) {
@@ -113,7 +130,7 @@ TEST_F(MissilesInGame, MissilesInFlightPicture) {
         runner_.update();
     EXPECT_EQ(missiles().size(), std::size(shots));
 
-    expect_picture("missiles_in_flight");
+    testing::expect_game_picture(runner_, state_, doors_, "missiles_in_flight", 128);
     EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
 }
 
