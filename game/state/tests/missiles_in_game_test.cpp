@@ -3,17 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "game/state/game_interaction.hpp"
 #include "game/state/tests/cell_level_game.hpp"
-#include "game/ui/tests/demo_data.hpp"
 #include "game/world/missile.hpp"
-#include "game/world/world_kinds.hpp"
-#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -37,25 +33,11 @@ const std::vector<std::string> hall = {
     "####################",  //
 };
 
-class MissilesInGame : public ::testing::Test {
+class MissilesInGame : public testing::cell_level_game_test {
 protected:
-    void SetUp() override {
-        testing::mount_demo_data();
-        // Entities reach the program's game, whose ticks stop for good once a game has ended.
-        ASSERT_FALSE(state_.game_ended());
-        state_.clear_objects();
-        register_world_kinds();
-        ASSERT_TRUE(runner_.change_level("cells/hall", 2));
-    }
-    void TearDown() override { state_.clear_objects(); }
+    MissilesInGame() : cell_level_game_test(hall) {}
 
-    std::vector<const Missile*> missiles() const {
-        std::vector<const Missile*> found;
-        for (const entity_ref& e : state_.objects())
-            if (const auto* m = dynamic_cast<const Missile*>(e.get()))
-                found.push_back(m);
-        return found;
-    }
+    std::vector<const Missile*> missiles() const { return testing::objects_of<Missile>(state_); }
 
     const Missile* named(const std::string& name) const {
         for (const Missile* m : missiles())
@@ -63,11 +45,6 @@ protected:
                 return m;
         return nullptr;
     }
-
-    game& state_ = the_game();
-    level_doors doors_;
-    game_runner runner_{state_, testing::cell_level_hooks(hall), doors_};
-    log_capture log_;
 };
 
 TEST_F(MissilesInGame, FlyUntilAWallStopsThemAndAreErased) {
