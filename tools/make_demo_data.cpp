@@ -24,6 +24,7 @@
 
 #include "tarvine/testing/tracker_module.hpp"
 #include "tarvine/util/riff_writer.hpp"
+#include "tools/demo_data/attacks.hpp"
 #include "tools/demo_data/demo_area.hpp"
 #include "tools/demo_data/ember_room.hpp"
 #include "tools/demo_data/files.hpp"
@@ -31,6 +32,7 @@
 #include "tools/demo_data/heroine_sprites.hpp"
 #include "tools/demo_data/interface_art.hpp"
 #include "tools/demo_data/items.hpp"
+#include "tools/demo_data/missiles.hpp"
 #include "tools/demo_data/music.hpp"
 #include "tools/demo_data/particles.hpp"
 #include "tools/demo_data/running_game.hpp"
@@ -149,17 +151,15 @@ void encode_opus(const fs::path& wav, const fs::path& opus) {
 
 void write_sounds(const fs::path& data, const fs::path& work) {
     const fs::path wav = work / "menu.wav";
-    write_file(wav, wav_file(click_sound()));
     fs::create_directories(data / "sounds");
-    encode_opus(wav, data / "sounds" / "menu.opus");
-    for (const auto& [name, samples] : door_sounds()) {
+    const auto encode = [&](const std::string& name, const auto& samples) {
         write_file(wav, wav_file(samples));
         encode_opus(wav, data / "sounds" / (name + ".opus"));
-    }
-    for (const auto& [name, samples] : heroine_sounds()) {
-        write_file(work / (name + ".wav"), wav_file(samples));
-        encode_opus(work / (name + ".wav"), data / "sounds" / (name + ".opus"));
-    }
+    };
+    encode("menu", click_sound());
+    for (const auto& sounds : {door_sounds(), heroine_sounds(), attack_sounds()})
+        for (const auto& [name, samples] : sounds)
+            encode(name, samples);
 }
 
 }  // namespace
@@ -191,6 +191,8 @@ int main(int argc, char** argv) {
         write_items(base);
         write_items_text(base);
         write_particles(base);
+        write_attack_art(base);
+        write_missiles(base);
         write_inventory_sample(base);
         write_fonts(base);
         write_music(base);
