@@ -27,6 +27,7 @@
 #include "tools/demo_data/demo_area.hpp"
 #include "tools/demo_data/files.hpp"
 #include "tools/demo_data/glyphs.hpp"
+#include "tools/demo_data/heroine_sprites.hpp"
 #include "tools/demo_data/interface_art.hpp"
 #include "tools/demo_data/items.hpp"
 #include "tools/demo_data/music.hpp"
@@ -154,6 +155,10 @@ void write_sounds(const fs::path& data, const fs::path& work) {
         write_file(wav, wav_file(samples));
         encode_opus(wav, data / "sounds" / (name + ".opus"));
     }
+    for (const auto& [name, samples] : heroine_sounds()) {
+        write_file(work / (name + ".wav"), wav_file(samples));
+        encode_opus(work / (name + ".wav"), data / "sounds" / (name + ".opus"));
+    }
 }
 
 }  // namespace
@@ -177,6 +182,7 @@ int main(int argc, char** argv) {
         write_misc16x16(base);
         write_speech(base);
         write_heroine(base);
+        write_young_heroine(base);
         write_demo_area(base);
         write_door_objects(base);
         write_slope_yard(base);
