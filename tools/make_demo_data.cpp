@@ -36,6 +36,7 @@
 #include "tools/demo_data/scenery.hpp"
 #include "tools/demo_data/slope_yard.hpp"
 #include "tools/demo_data/speech.hpp"
+#include "tools/demo_data/spells.hpp"
 #include "tools/demo_data/world_objects.hpp"
 
 extern char** environ;
@@ -159,6 +160,10 @@ void write_sounds(const fs::path& data, const fs::path& work) {
         write_file(work / (name + ".wav"), wav_file(samples));
         encode_opus(work / (name + ".wav"), data / "sounds" / (name + ".opus"));
     }
+    for (const auto& [name, samples] : spell_sounds()) {
+        write_file(work / (name + ".wav"), wav_file(samples));
+        encode_opus(work / (name + ".wav"), data / "sounds" / (name + ".opus"));
+    }
 }
 
 }  // namespace
@@ -183,6 +188,7 @@ int main(int argc, char** argv) {
         write_speech(base);
         write_heroine(base);
         write_young_heroine(base);
+        write_spell_art(base);
         write_demo_area(base);
         write_door_objects(base);
         write_slope_yard(base);
