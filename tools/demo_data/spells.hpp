@@ -32,8 +32,12 @@ inline void write_glow_set(const fs::path& data, const std::string& name, glow_c
     orb.fill_ellipse(12, 12, 8, 8, c.core);
     set.add_tile(0, orb);
     canvas ring(32, 32);
-    ring.fill_ellipse(3, 3, 26, 26, c.rim);
-    ring.fill_ellipse(7, 7, 18, 18, clear);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int d2 = (2 * x - 31) * (2 * x - 31) + (2 * y - 31) * (2 * y - 31);
+            if (d2 >= 18 * 18 && d2 <= 26 * 26)
+                ring.plot(x, y, c.rim);
+        }
     ring.fill_ellipse(12, 12, 8, 8, c.core);
     set.add_tile(1, ring);
     canvas burst(32, 32);
