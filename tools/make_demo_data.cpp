@@ -30,6 +30,7 @@
 #include "tools/demo_data/heroine_sprites.hpp"
 #include "tools/demo_data/interface_art.hpp"
 #include "tools/demo_data/items.hpp"
+#include "tools/demo_data/missiles.hpp"
 #include "tools/demo_data/music.hpp"
 #include "tools/demo_data/particles.hpp"
 #include "tools/demo_data/running_game.hpp"
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
         write_items(base);
         write_items_text(base);
         write_particles(base);
+        write_missiles(base);
         write_inventory_sample(base);
         write_fonts(base);
         write_music(base);

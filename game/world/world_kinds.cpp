@@ -5,6 +5,7 @@
 #include "game/world/cloud.hpp"
 #include "game/world/corpse.hpp"
 #include "game/world/door.hpp"
+#include "game/world/missile.hpp"
 #include "game/world/particle.hpp"
 #include "game/world/player.hpp"
 
@@ -26,6 +27,7 @@ void register_world_kinds() {
     register_kind<cloud>("cloud");
     register_kind<Corpse>("corpse");
     register_kind<door>("door");
+    register_kind<Missile>("missile");
     register_kind<particle>("particle");
     register_kind<Player>("player");
 }

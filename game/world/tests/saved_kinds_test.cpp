@@ -17,6 +17,7 @@
 #include "game/world/corpse.hpp"
 #include "game/world/door.hpp"
 #include "game/world/game.hpp"
+#include "game/world/missile.hpp"
 #include "game/world/particle.hpp"
 #include "game/world/world_kinds.hpp"
 
@@ -72,6 +73,15 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.appearance().tileset_name(), "corpses");
              EXPECT_EQ(back.appearance().tile(), 0);
              EXPECT_EQ(back.appearance().flags(), 0);  // the marks' flags are not saved
+         }},
+        {"missile", [] { return entity_ref(new Missile("DARK_BOLT", 31, -8, -6, 2, 3)); },
+         [](const entity& a, const entity& b) {
+             const auto& original = dynamic_cast<const Missile&>(a);
+             const auto& back = dynamic_cast<const Missile&>(b);
+             EXPECT_EQ(back.type().name, "DARK_BOLT");
+             EXPECT_EQ(back.dx(), original.dx());
+             EXPECT_EQ(back.dy(), original.dy());
+             EXPECT_EQ(back.alignment(), 3);
          }},
         {"particle",
          [] {
