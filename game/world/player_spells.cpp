@@ -11,10 +11,10 @@
 #include "game/sound/sound.hpp"
 #include "game/world/directions.hpp"
 #include "game/world/game.hpp"
+#include "game/world/missile.hpp"
 #include "game/world/placeholder.hpp"
 #include "game/world/player.hpp"
 #include "game/world/spell_rules.hpp"
-#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -36,14 +36,6 @@ std::int32_t owned(const char* item) {
 
 std::int32_t& magic() {
     return the_game().points().mp;
-}
-
-bool launch_missile(const char* name, std::int32_t x, std::int32_t y, std::int32_t dx,
-                    std::int32_t dy, std::int32_t ox, std::int32_t oy, std::int32_t alignment) {
-    // The missile table is not part of the world yet: the spell fizzles.
-    log_message(2, "No missile '%s' can fly yet (%d, %d, %d, %d, %d, %d, %d).", name, x, y, dx, dy,
-                ox, oy, alignment);
-    return false;
 }
 
 }  // namespace
@@ -245,7 +237,10 @@ bool Player::launch_from_hand(const char* missile, std::int32_t speed) {
         dy = speed;
     else
         dx = faces_right() ? speed : -speed;
-    return launch_missile(missile, from.x, from.y, dx, dy, 0, 0, alignment());
+    // Built at her middle at the hand's height and carried out to the hand, so that a hand
+    // reaching into a wall fizzles instead of starting a missile inside it.
+    const std::int32_t px = fine_to_pixel(x());
+    return Missile::launch(missile, px, from.y, dx, dy, from.x - px, 0, alignment());
 }
 
 bool Player::launch_minor_spark(std::int32_t direction) {
@@ -253,8 +248,8 @@ bool Player::launch_minor_spark(std::int32_t direction) {
     const std::int32_t ux = direction_dx[static_cast<std::size_t>(direction)];
     const std::int32_t uy = direction_dy[static_cast<std::size_t>(direction)];
     const std::int32_t speed = ux != 0 && uy != 0 ? 6 : 8;
-    return launch_missile(minor_spark(direction), fine_to_pixel(x()), fine_to_pixel(y()) + 16,
-                          ux * speed, uy * speed, 20 * ux, 38 * uy, alignment());
+    return Missile::launch(minor_spark(direction), fine_to_pixel(x()), fine_to_pixel(y()) + 16,
+                           ux * speed, uy * speed, 20 * ux, 38 * uy, alignment());
 }
 
 void Player::update_fire_beam() {

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "game/gfx/draw.hpp"
@@ -20,6 +23,7 @@
 #include "game/state/game_interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/missile.hpp"
 #include "game/world/player.hpp"
 #include "game/world/spell_icon.hpp"
 #include "game/world/spell_rules.hpp"
@@ -43,13 +47,13 @@ constexpr std::int32_t select_key = 'c';
 enum entry : std::int32_t {
     open_ground = 0,  // nothing in front of her for many cells
     by_the_wall = 1,  // the wall two cells to her right
-    in_the_pool = 2,  // above a pool two cells deep; she sinks to its bottom
+    in_the_pool = 2,  // above a pool three cells deep; she sinks to its bottom
 };
 
 // Column of the wall right of entry 1.
 constexpr std::int32_t wall_column = 33;
 
-// Each entry two rows above the floor (the pool's above its water).
+// Each entry two rows above the floor (the pool's just above its water).
 std::shared_ptr<const Level> spell_yard() {
     std::vector<std::string> rows(14, std::string(48, '.'));
     rows[10][3] = '0';
@@ -58,9 +62,9 @@ std::shared_ptr<const Level> spell_yard() {
     for (int row = 9; row < 12; ++row)
         rows[static_cast<std::size_t>(row)][wall_column] = '#';
     rows[12] = rows[13] = std::string(48, '#');
-    for (int column = 39; column < 43; ++column)
-        rows[11][static_cast<std::size_t>(column)] = rows[12][static_cast<std::size_t>(column)] =
-            '~';
+    for (std::size_t row = 10; row < 13; ++row)
+        for (std::size_t column = 39; column < 43; ++column)
+            rows[row][column] = '~';
     return testing::cell_level(rows);
 }
 
@@ -140,6 +144,24 @@ public:
     void wear(const char* item, std::int32_t count = 1) {
         give(item, count);
         state_.get_inventory().equip(item_index(item));
+    }
+    // The missiles in flight, in draw order.
+    std::vector<const Missile*> missiles() {
+        std::vector<const Missile*> found;
+        for (const entity_ref& e : state_.objects())
+            if (const auto* m = dynamic_cast<const Missile*>(e.get()); m && m->active())
+                found.push_back(m);
+        return found;
+    }
+    // Takes the missiles in flight out of the game at the end of the next tick.
+    void end_missiles() {
+        for (const entity_ref& e : state_.objects())
+            if (dynamic_cast<const Missile*>(e.get()))
+                e->set_active(false);
+    }
+    // Her hand once a cast has left it, standing and facing right: where missiles start.
+    std::pair<std::int32_t, std::int32_t> casting_hand() {
+        return {fine_to_pixel(her().x()) + 49 - 32, fine_to_pixel(her().y()) + 38 - 16};
     }
     const std::string& equipped_spell() {
         return state_.get_inventory().equipped_at(equip_position::spell);
@@ -221,12 +243,14 @@ TEST(HeroineSpells, EachSpellCastsWithItsSoundAndCost) {
         std::int32_t kind;
         const char* sound;
         std::int32_t cost;
+        const char* missile;
+        std::int32_t speed;  // pixels a tick
     };
     const row rows[] = {
-        {"ICE_MAGIC", 0, "spell0", 1},
-        {"ELECTRICAL_MAGIC", 1, "zappp", 1},
-        {"FIRE_MAGIC", 2, "bangsht", 1},
-        {"SHADOW_MAGIC", 6, "low_twang", 4},
+        {"ICE_MAGIC", 0, "spell0", 1, "SNOWBALL", 10},
+        {"ELECTRICAL_MAGIC", 1, "zappp", 1, "SPARK", 10},
+        {"FIRE_MAGIC", 2, "bangsht", 1, "FLAME_DART", 8},
+        {"SHADOW_MAGIC", 6, "low_twang", 4, "DARK_BOLT", 10},
     };
     in_game([&] {
         for (const row& r : rows) {
@@ -245,9 +269,19 @@ TEST(HeroineSpells, EachSpellCastsWithItsSoundAndCost) {
             // The effect comes at the eighth casting tick, and recovery follows at once.
             run.ticks(spell_effect_tick - 1);
             EXPECT_EQ(run.sounds, std::vector<std::string>{});
+            EXPECT_TRUE(run.missiles().empty());
             run.tick();
             EXPECT_EQ(run.sounds, std::vector<std::string>{r.sound});
             EXPECT_EQ(run.her().spell_state(), static_cast<std::int32_t>(spell_phase::recovery));
+            // From her hand, flying the way she faces, on her side.
+            const auto flying = run.missiles();
+            ASSERT_EQ(flying.size(), 1u);
+            const Missile& m = *flying.front();
+            EXPECT_EQ(m.type().name, r.missile);
+            EXPECT_EQ(std::make_pair(m.dx(), m.dy()), std::make_pair(4 * r.speed, 0));
+            EXPECT_EQ(std::make_pair(fine_to_pixel(m.x()), fine_to_pixel(m.y())),
+                      run.casting_hand());
+            EXPECT_EQ(m.alignment(), 1);
             // Idle again after 32 ticks of recovery.
             EXPECT_EQ(run.tick_until_phase(spell_phase::idle), 32);
         }
@@ -278,11 +312,14 @@ TEST(HeroineSpells, ASpellOwnedTwiceChargesOnIntoItsStrongerForm) {
         std::int32_t kind_cast;
         const char* sound;
         std::int32_t mp_after;
+        const char* missile;
+        std::int32_t dx;  // quarter pixels a tick
     };
     const row rows[] = {
-        {"let go between the charges: the plain spell", 10, 40, 0, "spell0", 9},
-        {"held to the full charge: the charged spell", 10, 64, 3, "spell1", 6},
-        {"too few points to grow: the plain spell at 16", 3, 16, 0, "spell0", 2},
+        {"let go between the charges: the plain spell", 10, 40, 0, "spell0", 9, "SNOWBALL", 40},
+        {"held to the full charge: the charged spell", 10, 64, 3, "spell1", 6, "HORIZ_COLD_BLAST",
+         20},
+        {"too few points to grow: the plain spell at 16", 3, 16, 0, "spell0", 2, "SNOWBALL", 40},
     };
     in_game([&] {
         for (const row& r : rows) {
@@ -298,6 +335,11 @@ TEST(HeroineSpells, ASpellOwnedTwiceChargesOnIntoItsStrongerForm) {
             run.tick_until_phase(spell_phase::recovery);
             EXPECT_EQ(run.sounds, std::vector<std::string>{r.sound});
             EXPECT_EQ(run.mp(), r.mp_after);
+            run.tick();
+            const auto flying = run.missiles();
+            ASSERT_EQ(flying.size(), 1u);
+            EXPECT_EQ(flying.front()->type().name, r.missile);
+            EXPECT_EQ(flying.front()->dx(), r.dx);
         }
     });
 }
@@ -323,6 +365,9 @@ TEST(HeroineSpells, MagicPointsNeverGoBelowZero) {
             run.cast(spell_charge_ticks);
             EXPECT_EQ(run.mp(), 0);
             EXPECT_EQ(run.sounds, std::vector<std::string>{"lightning"});
+            run.tick();
+            ASSERT_EQ(run.missiles().size(), 1u);
+            EXPECT_EQ(run.missiles().front()->type().name, "LIGHTNING_BALL");
         }
         // Points taken away while a charged spell waits: the cast takes what is left.
         spell_run run(open_ground, 10);
@@ -410,14 +455,60 @@ TEST(HeroineSpells, TheFireBeamReachesTheFirstWallAndBurnsAlongIt) {
     });
 }
 
-TEST(HeroineSpells, UnderWaterFireFizzlesAndTheBeamNeitherShowsNorBurns) {
+TEST(HeroineSpells, ACastAgainstAWallLaunchesNothing) {
+    struct row {
+        std::int32_t hand_to_wall;  // pixels; below 0 the hand is in the wall
+        std::size_t launched;
+    };
+    // The snowball's box is 10 pixels wide, centred on her hand.
+    const row rows[] = {{-1, 0}, {4, 0}, {5, 1}};
+    in_game([&] {
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.hand_to_wall);
+            spell_run run(by_the_wall);
+            run.wear("ICE_MAGIC");
+            run.her().set_pixel_x(wall_column * 32 - r.hand_to_wall - 17);
+            run.hold(fire_key);
+            run.ticks(1 + spell_charge_ticks);
+            run.let_go(fire_key);
+            run.ticks(1 + spell_effect_tick);
+            // The spell is spent and heard all the same.
+            EXPECT_EQ(run.sounds, std::vector<std::string>{"spell0"});
+            EXPECT_EQ(run.mp(), 9);
+            EXPECT_EQ(run.missiles().size(), r.launched);
+        }
+    });
+}
+
+// What a missile is and how it flies, for comparing sets of them.
+using flight = std::tuple<std::string, std::int32_t, std::int32_t>;
+
+std::vector<flight> flights(const std::vector<const Missile*>& missiles) {
+    std::vector<flight> seen;
+    for (const Missile* m : missiles)
+        seen.emplace_back(m->type().name, m->dx(), m->dy());
+    std::sort(seen.begin(), seen.end());
+    return seen;
+}
+
+TEST(HeroineSpells, UnderWaterIceIsSlowerAndFireFizzles) {
     in_game([] {
         spell_run run(in_the_pool);
         run.wear("MEDALLION_WATER_BREATHING");
         ASSERT_TRUE(run.her().in_water());
+        run.wear("ICE_MAGIC");
+        run.cast(spell_charge_ticks);
+        run.tick();
+        EXPECT_EQ(flights(run.missiles()), (std::vector<flight>{{"SNOWBALL", 20, 0}}));
+        run.end_missiles();
+        run.tick_until_phase(spell_phase::idle);
         run.wear("FIRE_MAGIC");
         run.cast(spell_charge_ticks);
-        EXPECT_EQ(run.mp(), 9);  // the points are spent all the same
+        run.tick();
+        EXPECT_EQ(run.mp(), 8);  // the points are spent all the same
+        EXPECT_TRUE(run.missiles().empty());
+        EXPECT_EQ(run.sounds, std::vector<std::string>{"spell0"});
+        // The beam neither lights nor burns.
         run.tick_until_phase(spell_phase::idle);
         run.give("FIRE_MAGIC");
         const std::int32_t px = fine_to_pixel(run.her().x());
@@ -425,14 +516,45 @@ TEST(HeroineSpells, UnderWaterFireFizzlesAndTheBeamNeitherShowsNorBurns) {
         boost::intrusive_ptr<target> beside(new target(px + 40, py + 22));
         run.state().add_object(beside);
         run.cast(64);
-        EXPECT_EQ(run.mp(), 5);
+        EXPECT_EQ(run.her().spell_kind(), static_cast<std::int32_t>(spell::fire_beam));
+        EXPECT_EQ(run.mp(), 4);
         EXPECT_EQ(run.her().beam_length(), 0);
         EXPECT_TRUE(beside->hits.empty());
-        // Electricity still crackles under water.
-        run.wear("ELECTRICAL_MAGIC");
+        EXPECT_EQ(run.sounds, std::vector<std::string>{"spell0"});
+    });
+}
+
+// Standing on the pool's floor: the sparks that would start in the floor are not launched.
+TEST(HeroineSpells, UnderWaterElectricityScattersSparks) {
+    in_game([] {
+        spell_run run(in_the_pool);
+        run.wear("MEDALLION_WATER_BREATHING");
+        run.wear("ELECTRICAL_MAGIC", 2);
+        run.cast(64);
+        run.tick();
+        EXPECT_EQ(run.sounds, std::vector<std::string>{"lightning"});
+        // Up, up-right, right, left and up-left; the three downward ones meet the floor.
+        EXPECT_EQ(flights(run.missiles()), (std::vector<flight>{{"MINOR_SPARK_0", -32, 0},
+                                                                {"MINOR_SPARK_0", 32, 0},
+                                                                {"MINOR_SPARK_1", -24, -24},
+                                                                {"MINOR_SPARK_1", 24, -24},
+                                                                {"MINOR_SPARK_2", 0, -32}}));
+        // The plain spell, let go before the charged one is ready: a spark each way along one
+        // line chosen at random, unless that way starts in the floor.
+        run.end_missiles();
         run.tick_until_phase(spell_phase::idle);
-        run.cast(spell_charge_ticks);
+        run.sounds.clear();
+        run.cast(spell_charge_ticks + 8);
+        run.tick();
         EXPECT_EQ(run.sounds, std::vector<std::string>{"zappp"});
+        const std::vector<flight> plain = flights(run.missiles());
+        ASSERT_FALSE(plain.empty());
+        ASSERT_LE(plain.size(), 2u);
+        for (const auto& [name, dx, dy] : plain)
+            EXPECT_EQ(name.rfind("MINOR_SPARK_", 0), 0u) << name;
+        if (plain.size() == 2)
+            EXPECT_EQ(std::make_pair(std::get<1>(plain[0]), std::get<2>(plain[0])),
+                      std::make_pair(-std::get<1>(plain[1]), -std::get<2>(plain[1])));
     });
 }
 
