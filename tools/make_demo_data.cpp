@@ -25,6 +25,7 @@
 #include "tarvine/testing/tracker_module.hpp"
 #include "tarvine/util/riff_writer.hpp"
 #include "tools/demo_data/demo_area.hpp"
+#include "tools/demo_data/ember_room.hpp"
 #include "tools/demo_data/files.hpp"
 #include "tools/demo_data/glyphs.hpp"
 #include "tools/demo_data/heroine_sprites.hpp"
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
         write_demo_area(base);
         write_door_objects(base);
         write_slope_yard(base);
+        write_ember_room(base);
         write_items(base);
         write_items_text(base);
         write_particles(base);

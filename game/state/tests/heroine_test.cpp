@@ -25,6 +25,7 @@
 #include "game/world/bubble.hpp"
 #include "game/world/particle.hpp"
 #include "game/world/player.hpp"
+#include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/cell_level.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/world_kinds.hpp"
@@ -606,6 +607,101 @@ TEST(Heroine, ScriptsReadAndSetTheGamesPoints) {
         // Other names are the creature's.
         her.set_attribute("radiance", value(9));
         EXPECT_EQ(her.call_method("radiance", {}).to_int(), 9);
+    });
+}
+
+// The demo data's forge, through the game's own level library: she walks over its burning pit
+// and leaves by its door for the yard. Over the pit the game's picture is taken.
+TEST(Heroine, BurnsInTheForgeAndLeavesByItsDoor) {
+    in_game([] {
+        game& state = the_game();
+        state.clear_objects();
+        state.points() = {20, 20, 10, 10};
+        level_doors doors;
+        game_hooks hooks = default_game_hooks();
+        hooks.auto_save = [] {};
+        game_runner runner(state, hooks, doors);
+        ASSERT_TRUE(runner.change_level("demo/ember", 1));
+        const auto tick = [&] {
+            poll_input(nullptr, false);
+            runner.update();
+        };
+        const auto walk_until = [&](std::int32_t px) {
+            for (int t = 0; t < 200 && fine_to_pixel(state.get_player()->x()) < px; ++t)
+                tick();
+        };
+        sdl::push_event(testing::key_event(right_key, true));
+        walk_until(9 * 32 + 16);
+        tarvine::testing::canvas_target target;
+        runner.draw(runner.make_draw_context(256));
+        // Her walking tile in front of the forge's wall, the flames in front of her feet.
+        expect_game_picture("heroine_in_the_forge", target.bitmap());
+        walk_until(15 * 32 + 8);
+        sdl::push_event(testing::key_event(right_key, false));
+        EXPECT_LT(state.points().hp, 20);  // the pit burnt her on the way
+        for (int t = 0; t < 20; ++t)
+            tick();
+        sdl::push_event(testing::key_event(up_key, true));
+        for (int t = 0; t <= Player::door_ticks; ++t)
+            tick();
+        sdl::push_event(testing::key_event(up_key, false));
+        tick();
+        EXPECT_EQ(state.current_level_name(), "demo/yard");
+        state.clear_objects();
+        state.set_player(nullptr);
+    });
+}
+
+// Answers the heroine's up key, counting how often.
+class talker final : public testing::box_entity {
+public:
+    using box_entity::box_entity;
+    bool interact() override {
+        ++talks;
+        return true;
+    }
+    int talks = 0;
+};
+
+TEST(Heroine, TalksToWhatSheTouchesUnlessAPhaseRuns) {
+    in_game([] {
+        for (const std::int32_t phase : {0, 100}) {
+            SCOPED_TRACE(phase);
+            yard_run run(flat);
+            run.state().game_var("player_phase") = phase;
+            const boost::intrusive_ptr<talker> other(
+                new talker(fine_to_pixel(run.her().x()) + 20, fine_to_pixel(run.her().y()) + 24));
+            run.state().add_object(other);
+            run.tick();
+            run.hold(up_key);
+            run.tick();
+            EXPECT_EQ(other->talks, phase == 0 ? 1 : 0);
+            EXPECT_EQ(run.her().aim(), phase == 0 ? 3 : 1);
+            run.tick();  // up held, not pressed again
+            EXPECT_EQ(other->talks, phase == 0 ? 1 : 0);
+            run.let_go(up_key);
+        }
+    });
+}
+
+TEST(Heroine, LooksUpStandingAndDownCrouching) {
+    in_game([] {
+        yard_run run(flat);
+        run.ticks(40);  // the view settles
+        const std::int32_t view_y = run.state().view_y();
+        run.hold(up_key);
+        // She looks up from the tick after the one that turned her eyes up.
+        run.ticks(3);
+        EXPECT_EQ(run.her().aim(), 1);
+        EXPECT_EQ(run.state().view_y(), view_y - 4);
+        run.let_go(up_key);
+        run.hold(down_key);
+        run.ticks(Player::crouch_ticks + 1);
+        EXPECT_EQ(run.her().pose(), player_pose::crouch);
+        const std::int32_t crouched = run.state().view_y();
+        run.ticks(2);
+        EXPECT_EQ(run.state().view_y(), crouched + 4);
+        run.let_go(down_key);
     });
 }
 
