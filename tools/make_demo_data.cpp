@@ -24,6 +24,7 @@
 
 #include "tarvine/testing/tracker_module.hpp"
 #include "tarvine/util/riff_writer.hpp"
+#include "tools/demo_data/attacks.hpp"
 #include "tools/demo_data/demo_area.hpp"
 #include "tools/demo_data/ember_room.hpp"
 #include "tools/demo_data/files.hpp"
@@ -166,6 +167,10 @@ void write_sounds(const fs::path& data, const fs::path& work) {
         write_file(work / (name + ".wav"), wav_file(samples));
         encode_opus(work / (name + ".wav"), data / "sounds" / (name + ".opus"));
     }
+    for (const auto& [name, samples] : attack_sounds()) {
+        write_file(wav, wav_file(samples));
+        encode_opus(wav, data / "sounds" / (name + ".opus"));
+    }
 }
 
 }  // namespace
@@ -198,6 +203,7 @@ int main(int argc, char** argv) {
         write_items(base);
         write_items_text(base);
         write_particles(base);
+        write_attack_art(base);
         write_missiles(base);
         write_inventory_sample(base);
         write_fonts(base);
