@@ -344,21 +344,56 @@ TEST(HeroineSpells, ASpellOwnedTwiceChargesOnIntoItsStrongerForm) {
     });
 }
 
-TEST(HeroineSpells, MagicPointsNeverGoBelowZero) {
-    in_game([] {
-        // The power effect turns every cast into the charged lightning, which costs 4.
-        for (const std::int32_t mp : {1, 3}) {
-            spell_run run(open_ground, mp);
-            run.wear("ICE_MAGIC");
-            run.state().game_var("player_power") = 500;
+TEST(HeroineSpells, ACastStartsOnlyWithThePointsForItAndNoCollar) {
+    struct row {
+        const char* what;
+        const char* spell;
+        std::int32_t mp;
+        bool power;
+        bool collar;
+        bool starts;
+        std::int32_t cost;
+        std::int32_t phase_after;  // a cast attempt ends the phase effect
+    };
+    const row rows[] = {
+        {"ice with a point", "ICE_MAGIC", 1, false, false, true, 1, 0},
+        {"ice with none", "ICE_MAGIC", 0, false, false, false, 0, 0},
+        {"shadow with 3", "SHADOW_MAGIC", 3, false, false, false, 0, 0},
+        {"shadow with 4", "SHADOW_MAGIC", 4, false, false, true, 4, 0},
+        {"no spell worn: shadow", nullptr, 3, false, false, false, 0, 0},
+        // The power effect's cast costs 4 however few points are left.
+        {"power with 1", "ICE_MAGIC", 1, true, false, false, 0, 0},
+        {"power with 3", "ICE_MAGIC", 3, true, false, false, 0, 0},
+        {"power with 4", "ICE_MAGIC", 4, true, false, true, 4, 0},
+        {"the collar", "ICE_MAGIC", 10, false, true, false, 0, 50},
+    };
+    in_game([&] {
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.what);
+            spell_run run(open_ground, r.mp);
+            if (r.spell)
+                run.wear(r.spell);
+            if (r.collar)
+                run.wear("COLLAR_SPELL_SUPPRESSION");
+            run.state().game_var("player_power") = r.power ? 500 : 0;
+            run.state().game_var("player_phase") = 51;
             run.hold(fire_key);
-            run.ticks(1 + spell_charge_ticks);
-            EXPECT_EQ(run.her().spell_state(), static_cast<std::int32_t>(spell_phase::idle)) << mp;
+            run.tick();
+            EXPECT_EQ(run.her().spell_state(), r.starts ? 1 : 0);
+            EXPECT_EQ(run.state().game_var("player_phase"), r.phase_after);
+            if (r.power && r.starts)
+                EXPECT_EQ(run.her().spell_kind(),
+                          static_cast<std::int32_t>(spell::charged_electrical));
+            run.ticks(spell_charge_ticks);
             run.let_go(fire_key);
             run.ticks(spell_effect_tick + 1);
-            EXPECT_EQ(run.mp(), mp);
-            EXPECT_EQ(run.sounds, std::vector<std::string>{});
+            EXPECT_EQ(run.mp(), r.mp - r.cost);
         }
+    });
+}
+
+TEST(HeroineSpells, MagicPointsNeverGoBelowZero) {
+    in_game([] {
         {
             spell_run run(open_ground, 4);
             run.state().game_var("player_power") = 500;
@@ -416,42 +451,54 @@ TEST(HeroineSpells, TheCrossChoosesAmongTheSpellsSheHolds) {
 
 TEST(HeroineSpells, TheFireBeamReachesTheFirstWallAndBurnsAlongIt) {
     in_game([] {
-        spell_run run(by_the_wall);
-        run.wear("FIRE_MAGIC", 2);
-        // Her hand, once the beam is cast, 17 pixels in front of her and 22 below her position:
-        // put it 100 pixels from the wall.
-        run.her().set_pixel_x(wall_column * 32 - 100 - 17);
-        const std::int32_t hand_y = fine_to_pixel(run.her().y()) + 38 - 16;
-        boost::intrusive_ptr<target> in_beam(new target(wall_column * 32 - 40, hand_y));
-        boost::intrusive_ptr<target> behind(new target(wall_column * 32 - 160, hand_y));
-        boost::intrusive_ptr<target> above(new target(wall_column * 32 - 40, hand_y - 40));
-        for (const auto& t : {in_beam, behind, above})
-            run.state().add_object(t);
-        // A tick runs on the frame before its increase: the 1 + 64 + 1 ticks to the cast run on
-        // frames 2 to 67, so the fifth casting tick (too early to burn) runs on frame 72.
-        run.state().set_frame(2);
-        run.hold(fire_key);
-        run.ticks(1 + 64);
-        run.let_go(fire_key);
-        run.tick();
-        ASSERT_EQ(run.her().spell_kind(), static_cast<std::int32_t>(spell::fire_beam));
-        EXPECT_EQ(run.mp(), 6);
-        std::vector<std::int32_t> burning_ticks;
-        for (std::int32_t t = 1; run.her().spell_state() == 3; ++t) {
-            const std::size_t before = in_beam->hits.size();
+        // Facing the wall from its left side, and from its right side.
+        for (const std::int32_t way : {1, -1}) {
+            SCOPED_TRACE(way);
+            spell_run run(by_the_wall);
+            run.wear("FIRE_MAGIC", 2);
+            if (way < 0) {
+                run.hold(left_key);
+                run.tick();
+                run.let_go(left_key);
+                run.tick_until([&] { return run.her().vx() == 0; });
+            }
+            // The face of the wall she looks at; her hand, once the beam is cast, 17 pixels in
+            // front of her and 22 below her position, 100 pixels from it.
+            const std::int32_t face = (wall_column + (way < 0 ? 1 : 0)) * 32;
+            run.her().set_pixel_x(face - way * (100 + 17));
+            const std::int32_t hand_y = fine_to_pixel(run.her().y()) + 38 - 16;
+            boost::intrusive_ptr<target> in_beam(new target(face - way * 40, hand_y));
+            boost::intrusive_ptr<target> behind(new target(face - way * 160, hand_y));
+            boost::intrusive_ptr<target> above(new target(face - way * 40, hand_y - 40));
+            for (const auto& t : {in_beam, behind, above})
+                run.state().add_object(t);
+            // A tick runs on the frame before its increase: the 1 + 64 + 1 ticks to the cast run
+            // on frames 2 to 67, so the fifth casting tick (too early to burn) runs on frame 72.
+            run.state().set_frame(2);
+            run.hold(fire_key);
+            run.ticks(1 + 64);
+            run.let_go(fire_key);
             run.tick();
-            if (in_beam->hits.size() > before)
-                burning_ticks.push_back(t);
+            ASSERT_EQ(run.her().spell_kind(), static_cast<std::int32_t>(spell::fire_beam));
+            EXPECT_EQ(run.mp(), 6);
+            std::vector<std::int32_t> burning_ticks;
+            for (std::int32_t t = 1; run.her().spell_state() == 3; ++t) {
+                const std::size_t before = in_beam->hits.size();
+                run.tick();
+                if (in_beam->hits.size() > before)
+                    burning_ticks.push_back(t);
+            }
+            // The probe's box is 32 pixels wide: it steps 32, 32 and 20 pixels to the wall.
+            EXPECT_EQ(run.her().beam_length(), 84);
+            EXPECT_EQ(run.sounds, std::vector<std::string>{"fire00"});
+            // Burning from the tenth casting tick on, on frames that are multiples of 8.
+            EXPECT_EQ(burning_ticks, (std::vector<std::int32_t>{13, 21, 29}));
+            EXPECT_EQ(in_beam->hits.front(), (target::hit{8, damage_type::fire}));
+            EXPECT_TRUE(behind->hits.empty());
+            EXPECT_TRUE(above->hits.empty());
+            EXPECT_TRUE(run.missiles().empty());
+            EXPECT_EQ(run.her().spell_state(), static_cast<std::int32_t>(spell_phase::recovery));
         }
-        // The probe's box is 32 pixels wide: it steps 32, 32 and 20 pixels to the wall.
-        EXPECT_EQ(run.her().beam_length(), 84);
-        EXPECT_EQ(run.sounds, std::vector<std::string>{"fire00"});
-        // Burning from the tenth casting tick on, on frames that are multiples of 8.
-        EXPECT_EQ(burning_ticks, (std::vector<std::int32_t>{13, 21, 29}));
-        EXPECT_EQ(in_beam->hits.front(), (target::hit{8, damage_type::fire}));
-        EXPECT_TRUE(behind->hits.empty());
-        EXPECT_TRUE(above->hits.empty());
-        EXPECT_EQ(run.her().spell_state(), static_cast<std::int32_t>(spell_phase::recovery));
     });
 }
 
