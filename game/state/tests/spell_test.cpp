@@ -27,6 +27,7 @@
 #include "game/world/player.hpp"
 #include "game/world/spell_icon.hpp"
 #include "game/world/spell_rules.hpp"
+#include "game/world/tests/attack_target.hpp"
 #include "game/world/tests/cell_level.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/world_kinds.hpp"
@@ -67,20 +68,6 @@ std::shared_ptr<const Level> spell_yard() {
             rows[row][column] = '~';
     return testing::cell_level(rows);
 }
-
-// Something in the way of her spells that counts the damage it takes.
-class target : public entity {
-public:
-    target(std::int32_t x, std::int32_t y) : entity(x, y, -1) {}
-    void draw_subpixel(const draw_context&, std::int32_t, std::int32_t) override {}
-    void damage(std::int32_t amount, damage_type type) override { hits.push_back({amount, type}); }
-    struct hit {
-        std::int32_t amount;
-        damage_type type;
-        bool operator==(const hit&) const = default;
-    };
-    std::vector<hit> hits;
-};
 
 // The game's own state and runner with the yard as every level; the positional sounds of the
 // world are recorded by name.
@@ -467,9 +454,12 @@ TEST(HeroineSpells, TheFireBeamReachesTheFirstWallAndBurnsAlongIt) {
             const std::int32_t face = (wall_column + (way < 0 ? 1 : 0)) * 32;
             run.her().set_pixel_x(face - way * (100 + 17));
             const std::int32_t hand_y = fine_to_pixel(run.her().y()) + 38 - 16;
-            boost::intrusive_ptr<target> in_beam(new target(face - way * 40, hand_y));
-            boost::intrusive_ptr<target> behind(new target(face - way * 160, hand_y));
-            boost::intrusive_ptr<target> above(new target(face - way * 40, hand_y - 40));
+            boost::intrusive_ptr<testing::attack_target> in_beam(
+                new testing::attack_target(face - way * 40, hand_y));
+            boost::intrusive_ptr<testing::attack_target> behind(
+                new testing::attack_target(face - way * 160, hand_y));
+            boost::intrusive_ptr<testing::attack_target> above(
+                new testing::attack_target(face - way * 40, hand_y - 40));
             for (const auto& t : {in_beam, behind, above})
                 run.state().add_object(t);
             // A tick runs on the frame before its increase: the 1 + 64 + 1 ticks to the cast run
@@ -493,7 +483,7 @@ TEST(HeroineSpells, TheFireBeamReachesTheFirstWallAndBurnsAlongIt) {
             EXPECT_EQ(run.sounds, std::vector<std::string>{"fire00"});
             // Burning from the tenth casting tick on, on frames that are multiples of 8.
             EXPECT_EQ(burning_ticks, (std::vector<std::int32_t>{13, 21, 29}));
-            EXPECT_EQ(in_beam->hits.front(), (target::hit{8, damage_type::fire}));
+            EXPECT_EQ(in_beam->hits.front(), (testing::hit{8, damage_type::fire}));
             EXPECT_TRUE(behind->hits.empty());
             EXPECT_TRUE(above->hits.empty());
             EXPECT_TRUE(run.missiles().empty());
@@ -560,7 +550,8 @@ TEST(HeroineSpells, UnderWaterIceIsSlowerAndFireFizzles) {
         run.give("FIRE_MAGIC");
         const std::int32_t px = fine_to_pixel(run.her().x());
         const std::int32_t py = fine_to_pixel(run.her().y());
-        boost::intrusive_ptr<target> beside(new target(px + 40, py + 22));
+        boost::intrusive_ptr<testing::attack_target> beside(
+            new testing::attack_target(px + 40, py + 22));
         run.state().add_object(beside);
         run.cast(64);
         EXPECT_EQ(run.her().spell_kind(), static_cast<std::int32_t>(spell::fire_beam));
