@@ -2,6 +2,7 @@
 // spell at her hand and the fire beam, in her own colours even while the level around her is
 // drawn monochrome; above her head the spells she can choose while select is held.
 
+#include <algorithm>
 #include <array>
 
 #include "game/gfx/tile_draw_flags.hpp"
@@ -74,6 +75,9 @@ void Player::add_spell_glow_layer(std::vector<appearance_layer>& layers, sprite_
     const bool early_cast = state == spell_phase::casting && spell_timer_ <= 4;
     if (state != spell_phase::charging && state != spell_phase::charged && !early_cast)
         return;
+    // A saved game may hold any number here.
+    if (spell_kind_ < 0 || spell_kind_ > static_cast<std::int32_t>(spell::shadow))
+        return;
     appearance_layer glow;
     glow.picture = glow_of(spell_state_, spell_kind_);
     glow.offset_x = hand.x - 16;
@@ -99,7 +103,8 @@ void Player::add_fire_beam_layers(std::vector<appearance_layer>& layers, sprite_
         l.frame = spell_timer_;
         return l;
     };
-    const std::int32_t length = beam_length_;
+    // A saved game may hold any length.
+    const std::int32_t length = std::clamp(beam_length_, 0, spell_beam_longest);
     if (aim_ == 1) {
         layers.push_back(layer(up_head, hand.x - 16, hand.y));
         for (const std::int32_t off : beam_segments(length))

@@ -22,7 +22,6 @@ namespace {
 
 constexpr std::int32_t full_volume = 255;
 constexpr std::int32_t beam_probe_step = 256;
-constexpr std::int32_t beam_max_length = 5119;
 constexpr std::int32_t beam_damage = 8;
 constexpr std::int32_t beam_burn_period = 8;
 
@@ -69,6 +68,11 @@ void Player::update_spell() {
             // Holding fire through the recovery charges again at once.
             if (fire && !select)
                 start_attempt();
+            break;
+        default:
+            // A state no saved game should hold: the machine starts over.
+            spell_state_ = static_cast<std::int32_t>(spell_phase::idle);
+            spell_timer_ = 0;
             break;
     }
 }
@@ -266,7 +270,7 @@ void Player::update_fire_beam() {
         const std::int32_t d = probe->free_distance(direction, beam_probe_step);
         probe->move(direction, d);
         beam_length_ += d / 8;
-        if (d / 8 == 0 || beam_length_ > beam_max_length)
+        if (d / 8 == 0 || beam_length_ > spell_beam_reach)
             break;
     }
     if (the_game().get_frame() % beam_burn_period != 0 || spell_timer_ <= spell_effect_tick)

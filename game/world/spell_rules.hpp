@@ -35,6 +35,9 @@ inline constexpr std::int32_t spell_effect_tick = 8;
 inline constexpr std::int32_t spell_last_cast_tick = 31;
 inline constexpr std::int32_t spell_last_recovery_tick = 31;
 inline constexpr std::int32_t spell_upgrade_cost = 4;
+// The fire beam is measured in steps of at most 32 pixels until it is longer than this.
+inline constexpr std::int32_t spell_beam_reach = 5119;
+inline constexpr std::int32_t spell_beam_longest = spell_beam_reach + 32;
 
 // Magic points a cast of the kind takes, and so needs.
 constexpr std::int32_t spell_cost(std::int32_t kind) noexcept {

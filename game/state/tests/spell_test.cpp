@@ -368,9 +368,10 @@ TEST(HeroineSpells, ACastStartsOnlyWithThePointsForItAndNoCollar) {
             run.tick();
             EXPECT_EQ(run.her().spell_state(), r.starts ? 1 : 0);
             EXPECT_EQ(run.state().game_var("player_phase"), r.phase_after);
-            if (r.power && r.starts)
+            if (r.power && r.starts) {
                 EXPECT_EQ(run.her().spell_kind(),
                           static_cast<std::int32_t>(spell::charged_electrical));
+            }
             run.ticks(spell_charge_ticks);
             run.let_go(fire_key);
             run.ticks(spell_effect_tick + 1);
@@ -590,9 +591,10 @@ TEST(HeroineSpells, UnderWaterElectricityScattersSparks) {
         ASSERT_LE(plain.size(), 2u);
         for (const auto& [name, dx, dy] : plain)
             EXPECT_EQ(name.rfind("MINOR_SPARK_", 0), 0u) << name;
-        if (plain.size() == 2)
+        if (plain.size() == 2) {
             EXPECT_EQ(std::make_pair(std::get<1>(plain[0]), std::get<2>(plain[0])),
                       std::make_pair(-std::get<1>(plain[1]), -std::get<2>(plain[1])));
+        }
     });
 }
 

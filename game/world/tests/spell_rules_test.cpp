@@ -64,8 +64,9 @@ TEST(SpellRules, KindsCostAndAreChosenByTheirItems) {
                         {"RING_ICE", 6, false}};
     for (const row& r : rows) {
         EXPECT_EQ(spell_kind_of_item(r.item), r.kind) << (r.item ? r.item : "null");
-        if (r.is_the_kinds_item)
+        if (r.is_the_kinds_item) {
             EXPECT_STREQ(spell_item(r.kind), r.item);
+        }
     }
     // The charged kinds count their plain spell as theirs.
     EXPECT_STREQ(spell_item(5), "FIRE_MAGIC");
