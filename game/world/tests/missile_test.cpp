@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/object_stream.hpp"
 #include "game/script/serialization/serializer.hpp"
@@ -195,6 +199,52 @@ TEST_F(MissileWorld, MirroringAndTurningChooseTheDrawFlagsAndTheBox) {
         EXPECT_EQ(m->x_offset(), w.x_offset);
         EXPECT_EQ(m->y_offset(), w.y_offset);
         EXPECT_EQ(m->left(), 100 - w.x_offset);
+    }
+}
+
+// The demo data's dart (missile16x16 tile 2) points right: a yellow head, an orange tail. Drawn
+// flying each way, its head must lead.
+TEST_F(MissileWorld, ATurningSpriteIsDrawnNoseFirst) {
+    missile_data darts;
+    read_missile_types("missile DART:\n    appearance missile16x16 2\n    rotate\n", darts);
+    ASSERT_EQ(darts.size(), 1);
+    struct way {
+        std::int32_t dx, dy;
+    };
+    const way ways[] = {{3, 0}, {-3, 0}, {0, -3}, {0, 3}, {-1, -3}, {1, 3}};
+    tarvine::testing::canvas_target target;
+    const draw_context context{};
+    for (std::size_t i = 0; i < std::size(ways); ++i) {
+        Missile m(darts, 0, 0, 0, ways[i].dx, ways[i].dy, 0);
+        m.draw_subpixel(context, static_cast<std::int32_t>(32 * i) * 256, 0);
+    }
+    // The centre of each colour's pixels in one drawn sprite.
+    const auto centre = [&](std::size_t i, std::uint32_t colour) {
+        std::int32_t sx = 0, sy = 0, n = 0;
+        for (std::int32_t y = 0; y < 16; ++y)
+            for (std::int32_t x = 0; x < 16; ++x) {
+                const auto at = glimmora::point{static_cast<std::int32_t>(32 * i) + x, y};
+                if ((target.bitmap().pixel(at) & 0xFFFFFF) == colour) {
+                    sx += x;
+                    sy += y;
+                    ++n;
+                }
+            }
+        EXPECT_GT(n, 0);
+        return std::pair{n ? sx / n : 0, n ? sy / n : 0};
+    };
+    for (std::size_t i = 0; i < std::size(ways); ++i) {
+        SCOPED_TRACE(std::to_string(ways[i].dx) + "," + std::to_string(ways[i].dy));
+        const auto [hx, hy] = centre(i, 0xFFDC50);
+        const auto [tx, ty] = centre(i, 0xE65A14);
+        const bool across = std::abs(ways[i].dy) <= std::abs(ways[i].dx);
+        if (across) {
+            EXPECT_EQ(hx > tx, ways[i].dx > 0);
+            EXPECT_LE(std::abs(hy - ty), 1);  // in line, give or take the odd pixel
+        } else {
+            EXPECT_EQ(hy > ty, ways[i].dy > 0);
+            EXPECT_LE(std::abs(hx - tx), 1);
+        }
     }
 }
 
