@@ -21,6 +21,7 @@
 #include "game/level/level.hpp"
 #include "game/sound/sound.hpp"
 #include "game/state/game_interaction.hpp"
+#include "game/state/tests/cell_level_game.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/missile.hpp"
@@ -133,13 +134,7 @@ public:
         state_.get_inventory().equip(item_index(item));
     }
     // The missiles in flight, in draw order.
-    std::vector<const Missile*> missiles() {
-        std::vector<const Missile*> found;
-        for (const entity_ref& e : state_.objects())
-            if (const auto* m = dynamic_cast<const Missile*>(e.get()); m && m->active())
-                found.push_back(m);
-        return found;
-    }
+    std::vector<const Missile*> missiles() { return testing::objects_of<Missile>(state_); }
     // Takes the missiles in flight out of the game at the end of the next tick.
     void end_missiles() {
         for (const entity_ref& e : state_.objects())
