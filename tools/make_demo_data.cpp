@@ -39,6 +39,7 @@
 #include "tools/demo_data/scenery.hpp"
 #include "tools/demo_data/slope_yard.hpp"
 #include "tools/demo_data/speech.hpp"
+#include "tools/demo_data/spells.hpp"
 #include "tools/demo_data/world_objects.hpp"
 
 extern char** environ;
@@ -157,7 +158,7 @@ void write_sounds(const fs::path& data, const fs::path& work) {
         encode_opus(wav, data / "sounds" / (name + ".opus"));
     };
     encode("menu", click_sound());
-    for (const auto& sounds : {door_sounds(), heroine_sounds(), attack_sounds()})
+    for (const auto& sounds : {door_sounds(), heroine_sounds(), spell_sounds(), attack_sounds()})
         for (const auto& [name, samples] : sounds)
             encode(name, samples);
 }
@@ -184,6 +185,7 @@ int main(int argc, char** argv) {
         write_speech(base);
         write_heroine(base);
         write_young_heroine(base);
+        write_spell_art(base);
         write_demo_area(base);
         write_door_objects(base);
         write_slope_yard(base);

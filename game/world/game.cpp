@@ -241,6 +241,8 @@ std::uint32_t game::random(std::int32_t n) {
 
 void game::play_displaced_sound(const boost::shared_ptr<Sound>& sound, std::int32_t x,
                                 std::int32_t y, std::int32_t volume) const {
+    if (sound_listener_ && sound)
+        sound_listener_(*sound, x, y);
     if (const auto ears = displaced_volumes(x, y, view_x_, view_y_, volume))
         sound->play(ears->left, ears->right);
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -204,6 +205,10 @@ public:
     // Plays the sound as heard from world pixel (x, y) from the current view.
     void play_displaced_sound(const boost::shared_ptr<Sound>& sound, std::int32_t x, std::int32_t y,
                               std::int32_t volume) const;
+    // Told of every positional sound before it plays, heard or not: for recording what the world
+    // sounded like. An empty function tells nobody.
+    using sound_listener = std::function<void(const Sound& sound, std::int32_t x, std::int32_t y)>;
+    void set_sound_listener(sound_listener listener) { sound_listener_ = std::move(listener); }
 
 private:
     std::set<std::int32_t>& current_flags();
@@ -243,6 +248,7 @@ private:
     bool auto_save_allowed_ = true;
     // Seeded once with its default seed, never reseeded nor saved.
     boost::random::mt11213b random_engine_;
+    sound_listener sound_listener_;
 };
 
 // The game of the program; entities reach it for their level flags, the map and sounds.

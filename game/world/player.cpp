@@ -17,6 +17,7 @@
 #include "game/world/collision_scan.hpp"
 #include "game/world/game.hpp"
 #include "game/world/level_doors.hpp"
+#include "game/world/spell_rules.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
@@ -72,16 +73,6 @@ const level_door* door_of_code(std::uint32_t code, std::int32_t& number) {
 void play_door_sound(std::int32_t number, door_sound kind) {
     if (const auto& level = the_game().get_current_level())
         level_doors().play_sound(*level, number, kind);
-}
-
-// The spell-selection cross by (vertical + 1, horizontal + 1).
-const char* selection_cross(std::int32_t v, std::int32_t h) {
-    static constexpr std::array<std::array<const char*, 3>, 3> cross{{
-        {nullptr, "ELECTRICAL_MAGIC", nullptr},
-        {"ICE_MAGIC", nullptr, "FIRE_MAGIC"},
-        {nullptr, "SHADOW_MAGIC", nullptr},
-    }};
-    return cross[static_cast<std::size_t>(v + 1)][static_cast<std::size_t>(h + 1)];
 }
 
 bool speech_shown() {
@@ -272,7 +263,7 @@ Player::tick_input Player::read_input() {
         in.jump = Input::held(input::jump);
     }
     if (Input::held(input::select) && !speech_shown() && (spell_state_ == 0 || spell_state_ == 4)) {
-        if (const char* spell = selection_cross(in.v, in.h); spell && held_item(spell))
+        if (const char* spell = selection_cross(in.v + 1, in.h + 1); spell && held_item(spell))
             the_game().use_item(spell);
         return {};
     }
@@ -305,6 +296,7 @@ void Player::update() {
     const bool speed_boost = count_down_effects();
     creature::update();
     the_game().game_var("player_radiance") = radiance();
+    update_spell();
     const tick_input in = read_input();
     const std::int32_t top_speed = (worn("RING_SPEED") ? 40 : 32) + (speed_boost ? 16 : 0);
     breathe();

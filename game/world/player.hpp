@@ -83,6 +83,24 @@ public:
     std::int32_t pose_timer() const noexcept { return pose_timer_; }
     std::int32_t water_ticks() const noexcept { return water_ticks_; }
     std::int32_t spell_state() const noexcept { return spell_state_; }
+    std::int32_t spell_kind() const noexcept { return spell_kind_; }
+    std::int32_t spell_timer() const noexcept { return spell_timer_; }
+    // Pixels from her hand to the first wall while the fire beam burns.
+    std::int32_t beam_length() const noexcept { return beam_length_; }
+
+    // One tick of her spells: fire held charges, letting go casts (see spell_rules.hpp).
+    void update_spell();
+    // Nothing while the collar of spell suppression is worn.
+    void try_begin_cast();
+    // Starts charging the equipped spell when she has the points for it.
+    void begin_cast();
+    // A missile from her hand in the direction she aims, `speed` pixels a tick; false when it
+    // could not start.
+    bool launch_from_hand(const char* missile, std::int32_t speed);
+    // A short spark from her middle in direction 0 to 7.
+    bool launch_minor_spark(std::int32_t direction);
+    // Measures the fire beam to the first wall and burns what stands along it.
+    void update_fire_beam();
 
 private:
     struct tick_input;
@@ -107,6 +125,24 @@ private:
     // False when the update ends here.
     bool finish_transition();
     void leave_at_edge();
+
+    // The spell machine's steps.
+    void start_attempt();
+    void charge_step(bool fire);
+    void complete_charge(bool fire);
+    void release_charge();
+    void cancel_charge();
+    void start_cast();
+    void cast_step();
+    void cast_effect();
+    // Takes the points of a cast, never below 0.
+    static void spend_magic(std::int32_t cost);
+    // Her hand in world pixels.
+    sprite_point hand_point() const;
+
+    void add_spell_glow_layer(std::vector<appearance_layer>& layers, sprite_point hand) const;
+    void add_fire_beam_layers(std::vector<appearance_layer>& layers, sprite_point hand) const;
+    void draw_selection_cross(const draw_context& context, std::int32_t x, std::int32_t y) const;
 
     std::int32_t pose_ = 0;
     std::int32_t aim_ = 0;

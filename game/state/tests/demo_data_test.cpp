@@ -359,11 +359,16 @@ TEST(DemoData, MovesPlayOutOnTheYardsCells) {
 TEST(DemoData, HoldsTheMusicAndFontsTheGameAsksFor) {
     fs::res_archive archive(base_archive);
     ASSERT_TRUE(archive.is_open());
-    for (const std::string name :
-         {"music/main.it", "music/guild.it", "music/tunnels.it", "music/rain.it",
-          "fonts/default.fnt", "fonts/VeraSeBd.ttf", "sounds/menu.opus", "sounds/open.opus",
-          "sounds/close.opus", "sounds/locked.opus", "sounds/portal_go.opus",
-          "sounds/portal_locked.opus", "game.txt"})
+    for (const std::string name : {"music/main.it",         "music/guild.it",
+                                   "music/tunnels.it",      "music/rain.it",
+                                   "fonts/default.fnt",     "fonts/VeraSeBd.ttf",
+                                   "sounds/menu.opus",      "sounds/open.opus",
+                                   "sounds/close.opus",     "sounds/locked.opus",
+                                   "sounds/portal_go.opus", "sounds/portal_locked.opus",
+                                   "sounds/spell0.opus",    "sounds/zappp.opus",
+                                   "sounds/bangsht.opus",   "sounds/spell1.opus",
+                                   "sounds/lightning.opus", "sounds/fire00.opus",
+                                   "sounds/low_twang.opus", "game.txt"})
         EXPECT_TRUE(archive.exists(name)) << name;
 }
 
