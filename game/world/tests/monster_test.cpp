@@ -117,11 +117,11 @@ TEST_F(MonsterWorld, DamageMasksRadianceAndNothingForAHitOfNothing) {
         {damage_type::physical, 1, 0, 19, 0},
         {damage_type::acid, 3, 0, 17, 0},
         {damage_type::drowning, 9, 0, 20, 0},
-        {damage_type::cold, 3, 100, 20, 52},   // absorbed by the glow
-        {damage_type::cold, 10, 100, 17, 100}, // 10 - 7
-        {damage_type::cold, 1, 10, 20, 10},    // 1 - 1: nothing is left
+        {damage_type::cold, 3, 100, 20, 52},    // absorbed by the glow
+        {damage_type::cold, 10, 100, 17, 100},  // 10 - 7
+        {damage_type::cold, 1, 10, 20, 10},     // 1 - 1: nothing is left
         {damage_type::acid, 0, 0, 20, 0},
-        {damage_type::acid, -5, 0, 20, 0},     // would heal
+        {damage_type::acid, -5, 0, 20, 0},  // would heal
         {damage_type::fire, -5, 0, 20, 0},
     };
     for (const row& r : rows) {
@@ -238,9 +238,9 @@ TEST_F(MonsterWorld, TouchDamageStrikesEveryEighthTick) {
     };
     const std::vector<hit> burn{{3, damage_type::fire}};
     const row rows[] = {
-        {0, 1, burn, {}},    // only the heroine
-        {1, 1, {}, burn},    // every other side touching: the heroine is no entity it touches
-        {1, 2, {}, {}},      // its own side
+        {0, 1, burn, {}},  // only the heroine
+        {1, 1, {}, burn},  // every other side touching: the heroine is no entity it touches
+        {1, 2, {}, {}},    // its own side
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.state);
@@ -268,7 +268,7 @@ TEST_F(MonsterWorld, TouchDamageStrikesEveryEighthTick) {
 
 TEST_F(MonsterWorld, InWaterTheBreathLastsThirtyTwoTicksThenEveryEighthDrowns) {
     testing::enter_cell_level({"~~~~~~", "~~~~~~", "~~~~~~", "~~~~~~", "######"});
-    const monster_ref weak = make("recorder");   // 5 hit points
+    const monster_ref weak = make("recorder");    // 5 hit points
     const monster_ref immune = make("armoured");  // 20, immune to drowning
     for (std::int32_t frame = 1; frame <= 48; ++frame) {
         the_game().set_frame(frame);
