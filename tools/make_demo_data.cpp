@@ -29,6 +29,7 @@
 #include "tools/demo_data/glyphs.hpp"
 #include "tools/demo_data/interface_art.hpp"
 #include "tools/demo_data/items.hpp"
+#include "tools/demo_data/monsters.hpp"
 #include "tools/demo_data/music.hpp"
 #include "tools/demo_data/particles.hpp"
 #include "tools/demo_data/running_game.hpp"
@@ -150,10 +151,11 @@ void write_sounds(const fs::path& data, const fs::path& work) {
     write_file(wav, wav_file(click_sound()));
     fs::create_directories(data / "sounds");
     encode_opus(wav, data / "sounds" / "menu.opus");
-    for (const auto& [name, samples] : door_sounds()) {
-        write_file(wav, wav_file(samples));
-        encode_opus(wav, data / "sounds" / (name + ".opus"));
-    }
+    for (const auto& sounds : {door_sounds(), monster_sounds()})
+        for (const auto& [name, samples] : sounds) {
+            write_file(wav, wav_file(samples));
+            encode_opus(wav, data / "sounds" / (name + ".opus"));
+        }
 }
 
 }  // namespace
@@ -180,6 +182,7 @@ int main(int argc, char** argv) {
         write_demo_area(base);
         write_door_objects(base);
         write_slope_yard(base);
+        write_monsters(base);
         write_items(base);
         write_items_text(base);
         write_particles(base);
