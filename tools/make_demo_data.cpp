@@ -24,11 +24,13 @@
 
 #include "tarvine/testing/tracker_module.hpp"
 #include "tarvine/util/riff_writer.hpp"
+#include "tools/demo_data/attacks.hpp"
 #include "tools/demo_data/demo_area.hpp"
 #include "tools/demo_data/files.hpp"
 #include "tools/demo_data/glyphs.hpp"
 #include "tools/demo_data/interface_art.hpp"
 #include "tools/demo_data/items.hpp"
+#include "tools/demo_data/missiles.hpp"
 #include "tools/demo_data/monsters.hpp"
 #include "tools/demo_data/music.hpp"
 #include "tools/demo_data/particles.hpp"
@@ -151,7 +153,7 @@ void write_sounds(const fs::path& data, const fs::path& work) {
     write_file(wav, wav_file(click_sound()));
     fs::create_directories(data / "sounds");
     encode_opus(wav, data / "sounds" / "menu.opus");
-    for (const auto& sounds : {door_sounds(), monster_sounds()})
+    for (const auto& sounds : {door_sounds(), attack_sounds(), monster_sounds()})
         for (const auto& [name, samples] : sounds) {
             write_file(wav, wav_file(samples));
             encode_opus(wav, data / "sounds" / (name + ".opus"));
@@ -186,6 +188,8 @@ int main(int argc, char** argv) {
         write_items(base);
         write_items_text(base);
         write_particles(base);
+        write_attack_art(base);
+        write_missiles(base);
         write_inventory_sample(base);
         write_fonts(base);
         write_music(base);

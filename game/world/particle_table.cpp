@@ -5,12 +5,10 @@
 #include <memory>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 #include "game/script/parse_error.hpp"
 #include "game/script/token_stream.hpp"
-#include "game/script/tokenizer.hpp"
-#include "tarvine/core/log.hpp"
+#include "game/world/named_blocks.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
@@ -64,34 +62,21 @@ void read_property(token_stream& block, particle_type& type) {
 }  // namespace
 
 void read_particle_types(std::string_view text, particle_types& table) {
-    std::vector<token> tokens;
-    tokenize_script(text, tokens, file_name);
-    token_stream stream(tokens);
-    while (!stream.at_end()) {
-        try {
-            stream.expect_keyword("particle");
-            particle_type type;
-            type.name = stream.expect_word();
-            if (table.contains(type.name))
-                raise_parse_error(stream, "Duplicate particle name");
-            stream.expect_symbol(":");
-            token_stream block = stream.take_indented_block();
-            while (!block.at_end()) {
-                try {
-                    read_property(block, type);
-                } catch (const parse_error& e) {
-                    log_message(4, e.what());
-                    skip_to_next_statement(block);
-                }
-            }
-            finish(type);
-            std::string name = type.name;
-            table.emplace(std::move(name), std::move(type));
-        } catch (const parse_error& e) {
-            log_message(4, e.what());
-            skip_to_next_statement(stream);
-        }
-    }
+    particle_type type;
+    read_named_blocks(text, file_name, "particle", "Duplicate particle name",
+                      {.known = [&](const std::string& name) { return table.contains(name); },
+                       .begin =
+                           [&](const std::string& name) {
+                               type = particle_type{};
+                               type.name = name;
+                           },
+                       .read_line = [&](token_stream& line) { read_property(line, type); },
+                       .end =
+                           [&] {
+                               finish(type);
+                               std::string name = type.name;
+                               table.emplace(std::move(name), std::move(type));
+                           }});
 }
 
 void load_particle_types(particle_types& table) {

@@ -1,10 +1,15 @@
 #include "game/world/world_kinds.hpp"
 
 #include "game/script/serialization/class_registry.hpp"
+#include "game/world/beam.hpp"
 #include "game/world/bubble.hpp"
 #include "game/world/cloud.hpp"
 #include "game/world/corpse.hpp"
 #include "game/world/door.hpp"
+#include "game/world/fire_attack.hpp"
+#include "game/world/frost_particle.hpp"
+#include "game/world/lightning.hpp"
+#include "game/world/missile.hpp"
 #include "game/world/monster.hpp"
 #include "game/world/particle.hpp"
 
@@ -22,10 +27,15 @@ void register_kind(const char* class_name) {
 
 void register_world_kinds() {
     // One line per kind, each with its own function-local record, so a second call is harmless.
+    register_kind<Beam>("beam");
     register_kind<Bubble>("bubble");
     register_kind<cloud>("cloud");
     register_kind<Corpse>("corpse");
     register_kind<door>("door");
+    register_kind<FireAttack>("fire_attack");
+    register_kind<frost_particle>("frost_particle");
+    register_kind<lightning>("lightning");
+    register_kind<Missile>("missile");
     register_kind<Monster>("monster");
     register_kind<particle>("particle");
 }

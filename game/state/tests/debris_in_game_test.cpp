@@ -5,27 +5,21 @@
 
 #include <cmath>
 #include <cstdint>
-#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "game/gfx/display.hpp"
-#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/script/tests/run_support.hpp"
 #include "game/state/game_interaction.hpp"
+#include "game/state/tests/cell_level_game.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/bubble.hpp"
 #include "game/world/corpse.hpp"
-#include "game/world/level_drawing.hpp"
 #include "game/world/particle.hpp"
-#include "game/world/tests/box_entity.hpp"
-#include "game/world/tests/cell_level.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/world_kinds.hpp"
-#include "tarvine/testing/golden_picture.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
@@ -61,19 +55,6 @@ protected:
         ASSERT_TRUE(runner_.change_level("cells/hall", 2));
     }
     void TearDown() override { state_.clear_objects(); }
-
-    game_hooks hooks() {
-        return {[](const std::string& name) {
-                    return name == "cells/hall" ? testing::cell_level(ledge_and_pool)
-                                                : default_game_hooks().find_level(name);
-                },
-                [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
-                    return new testing::box_entity(x, y);
-                },
-                [] {},
-                [] {},
-                {[](int) {}, [] {}}};
-    }
 
     // A corpse made by a script, found in the game's objects.
     boost::intrusive_ptr<Corpse> corpse_from(const std::string& call) {
@@ -127,7 +108,7 @@ protected:
     game& state_ = the_game();
     boost::intrusive_ptr<Corpse> known_;
     level_doors doors_;
-    game_runner runner_{state_, hooks(), doors_};
+    game_runner runner_{state_, testing::cell_level_hooks(ledge_and_pool), doors_};
     log_capture log_;
 };
 
@@ -202,13 +183,7 @@ TEST_F(DebrisInGame, ABurstOfParticlesPicture) {
     for (int tick = 0; tick < 12; ++tick)
         runner_.update();
 
-    tarvine::testing::canvas_target target;
-    display::fill_rect(0, 0, 640, 480, 0xff283848);  // the sky that layers would show
-    const draw_context context = runner_.make_draw_context(128);
-    draw_level(*state_.get_current_level(), state_, doors_, context,
-               [&] { runner_.draw_objects(context); });
-    tarvine::testing::expect_picture(
-        std::filesystem::path(TARVINE_TEST_DATA_DIR) / "particle_burst.png", target.bitmap());
+    testing::expect_game_picture(runner_, state_, doors_, "particle_burst", 128);
     EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
 }
 

@@ -20,6 +20,7 @@
 #include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
 #include "game/world/game.hpp"
+#include "game/world/missile_table.hpp"
 #include "game/world/monster_description.hpp"
 #include "game/world/particle_table.hpp"
 #include "game/world/tests/box_entity.hpp"
@@ -127,6 +128,19 @@ void check_particles(fs::archive& archive) {
     }
 }
 
+// Every missile kind the game's code launches by name is there; the reader drops a kind whose
+// sprite it cannot find, with an error line.
+void check_missiles(fs::archive& archive) {
+    missile_data table;
+    read_missile_types(archive.read_text("missiles.txt"), table);
+    for (const char* name : {"SNOWBALL", "SPARK", "FLAME_DART", "VERT_COLD_BLAST",
+                             "HORIZ_COLD_BLAST", "LIGHTNING_BALL", "DARK_BOLT", "MINOR_SPARK_0",
+                             "MINOR_SPARK_1", "MINOR_SPARK_2", "MINOR_SPARK_3", "LIGHT_SPARK"})
+        EXPECT_TRUE(table.contains(name)) << name;
+    for (const missile_type& type : table.types())
+        EXPECT_GT(type.damage, 0) << type.name;
+}
+
 // A level's references into the rest of the data: its maps, music, door pictures and keys, and
 // the levels its exits and doors lead to.
 void check_level(fs::archive& archive, level_library& levels, tile_cache& tiles,
@@ -195,6 +209,8 @@ void check_entry(fs::archive& archive, const std::string& entry) {
         check_items(archive);
     } else if (entry == "particles.txt") {
         check_particles(archive);
+    } else if (entry == "missiles.txt") {
+        check_missiles(archive);
     } else if (const std::string set = stem(entry, "tilesets/", ".corvel_tileset"); !set.empty()) {
         check_tileset(archive, set);
     } else if (const std::string map = stem(entry, "maps/", ".corvel_map"); !map.empty()) {

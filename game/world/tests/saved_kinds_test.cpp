@@ -12,12 +12,18 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/world/beam.hpp"
 #include "game/world/bubble.hpp"
 #include "game/world/cloud.hpp"
 #include "game/world/corpse.hpp"
 #include "game/world/door.hpp"
+#include "game/world/fire_attack.hpp"
+#include "game/world/frost_particle.hpp"
 #include "game/world/game.hpp"
+#include "game/world/lightning.hpp"
+#include "game/world/missile.hpp"
 #include "game/world/particle.hpp"
+#include "game/world/tests/attack_target.hpp"
 #include "game/world/world_kinds.hpp"
 
 namespace tarvine::corvel {
@@ -73,6 +79,15 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.appearance().tile(), 0);
              EXPECT_EQ(back.appearance().flags(), 0);  // the marks' flags are not saved
          }},
+        {"missile", [] { return entity_ref(new Missile("DARK_BOLT", 31, -8, -6, 2, 3)); },
+         [](const entity& a, const entity& b) {
+             const auto& original = dynamic_cast<const Missile&>(a);
+             const auto& back = dynamic_cast<const Missile&>(b);
+             EXPECT_EQ(back.type().name, "DARK_BOLT");
+             EXPECT_EQ(back.dx(), original.dx());
+             EXPECT_EQ(back.dy(), original.dy());
+             EXPECT_EQ(back.alignment(), 3);
+         }},
         {"particle",
          [] {
              const auto p = create_particle("blood", 5, 6, -70, 300, new Bubble(1, 2));
@@ -115,6 +130,68 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.second_name(), "cellar");
              EXPECT_EQ(back.open_timer(), 300);
          }},
+        {"fire_attack",
+         [] {
+             // With no level over it, its flames find no room: the growth turns to 0 at age 2.
+             const boost::intrusive_ptr<FireAttack> f(new FireAttack(64, -80, 6));
+             for (int tick = 0; tick < 3; ++tick)
+                 f->update();
+             return entity_ref(f);
+         },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const FireAttack&>(b);
+             EXPECT_EQ(back.direction(), 6);
+             EXPECT_EQ(back.flame_height(), 1);
+             EXPECT_EQ(back.growth(), 0);
+             EXPECT_EQ(back.age(), 3);
+         }},
+        {"frost_particle",
+         [] { return entity_ref(new frost_particle(9, -3, -700, 4000, 21, true, 2)); },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const frost_particle&>(b);
+             EXPECT_EQ(back.dx(), -700);
+             EXPECT_EQ(back.dy(), 4000);
+             EXPECT_EQ(back.life(), 21);
+             EXPECT_TRUE(back.damaging());
+             EXPECT_EQ(back.alignment(), 2);
+         }},
+        {"beam",
+         [] {
+             const boost::intrusive_ptr<Beam> beam(new Beam(100, 60, Beam::fire, 4));
+             beam->update();
+             return entity_ref(beam);
+         },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const Beam&>(b);
+             EXPECT_EQ(back.kind(), Beam::fire);
+             EXPECT_EQ(back.direction(), 4);
+             EXPECT_TRUE(back.vertical());
+             EXPECT_EQ(back.age(), 1);
+             EXPECT_EQ(back.length(), 16);
+         }},
+        {"lightning",
+         [] {
+             // With no level the bolt cannot move: it loses a point and shocks what it touches.
+             const boost::intrusive_ptr<lightning> bolt(new lightning(300, 70, 2, 5, 1));
+             bolt->set_pixel_x(340);
+             testing::register_attack_target();
+             the_game().add_object(new testing::attack_target(320, 70));
+             bolt->update();
+             return entity_ref(bolt);
+         },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const lightning&>(b);
+             EXPECT_EQ(back.direction(), 2);
+             EXPECT_EQ(back.strength(), 4);
+             EXPECT_TRUE(back.blocked());
+             EXPECT_EQ(back.age(), 1);
+             EXPECT_EQ(back.alignment(), 1);
+             EXPECT_EQ(back.origin(), 300);
+             EXPECT_EQ(back.length(), 40);
+             // One only: the set's order follows addresses, which differ once loaded.
+             ASSERT_EQ(back.hit().size(), 1u);
+             EXPECT_EQ(typeid(**back.hit().begin()), typeid(testing::attack_target));
+         }},
     };
 }
 
@@ -125,6 +202,8 @@ protected:
         register_world_kinds();
         register_world_kinds();  // a second call changes nothing
         the_game().end_game();
+        // Some kinds move while they are made: with no level, nothing moves them.
+        the_game().set_current_level(nullptr);
         the_game().set_current_level_name("saved/kinds");
     }
     void TearDown() override { the_game().end_game(); }

@@ -1,0 +1,126 @@
+// Fire walls, beams and lightning in the running game: made over a level built in memory, moved
+// by the game's ticks, and drawn with the demo data's pictures.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "game/state/game_interaction.hpp"
+#include "game/state/tests/cell_level_game.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/world/beam.hpp"
+#include "game/world/fire_attack.hpp"
+#include "game/world/lightning.hpp"
+#include "game/world/tests/attack_target.hpp"
+#include "game/world/world_kinds.hpp"
+#include "tarvine/testing/log_capture.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+// A hall with its floor at pixel 288 and a block on it in column 11 (pixels 352 to 384).
+const std::vector<std::string> hall = {
+    "####################",  //
+    "#..................#",  //
+    "#.................E#",  //
+    "#..................#",  //
+    "#..................#",  //
+    "#..................#",  //
+    "#..................#",  //
+    "#..................#",  //
+    "#..........#.......#",  //
+    "####################",  //
+};
+
+constexpr std::int32_t floor_y = 287;  // the bottom row of air
+
+class AttacksInGame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::mount_demo_data();
+        // Entities reach the program's game, whose ticks stop for good once a game has ended.
+        ASSERT_FALSE(state_.game_ended());
+        state_.clear_objects();
+        register_world_kinds();
+        ASSERT_TRUE(runner_.change_level("cells/hall", 2));
+    }
+    void TearDown() override { state_.clear_objects(); }
+
+    std::vector<const FireAttack*> fires() const {
+        std::vector<const FireAttack*> found;
+        for (const entity_ref& e : state_.objects())
+            if (const auto* f = dynamic_cast<const FireAttack*>(e.get()))
+                found.push_back(f);
+        return found;
+    }
+
+    game& state_ = the_game();
+    level_doors doors_;
+    game_runner runner_{state_, testing::cell_level_hooks(hall), doors_};
+    log_capture log_;
+};
+
+// The wall creeps along the floor a cell at a time up to the block, burning what stands in its
+// way, and goes out behind itself.
+TEST_F(AttacksInGame, AFireWallSpreadsAlongTheFloorAndBurnsWhatItMeets) {
+    ASSERT_TRUE(FireAttack::spawn(48, floor_y, 2));
+    auto* target = new testing::attack_target(240, 272, 2);
+    state_.add_object(target);
+    std::set<std::int32_t> burnt_at;  // pixel columns of the fires seen
+    int ticks = 0;
+    while (!fires().empty() && ticks < 400) {
+        runner_.update();
+        ++ticks;
+        for (const FireAttack* f : fires()) {
+            burnt_at.insert(fine_to_pixel(f->x()));
+            EXPECT_EQ(f->bottom(), floor_y + 1);
+        }
+    }
+    EXPECT_LT(ticks, 400);
+    // One fire a cell from 80 on, the last stopped by the block.
+    EXPECT_EQ(burnt_at, (std::set<std::int32_t>{80, 112, 144, 176, 208, 240, 272, 304, 336}));
+    EXPECT_GE(target->hits.size(), 10u);
+    for (const testing::hit& h : target->hits)
+        EXPECT_EQ(h, (testing::hit{10, damage_type::fire}));
+    EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
+}
+
+// A fire wall spreading right from the block, its first flames at their tallest; a light beam from
+// the ceiling down to the floor and one along the floor from the left wall to the block; and a
+// bolt of lightning flying right.
+TEST_F(AttacksInGame, FireWallBeamsAndLightningPicture) {
+    ASSERT_TRUE(FireAttack::spawn(384, floor_y, 2));
+    for (int tick = 0; tick < 26; ++tick)
+        runner_.update();
+    spawn_light_beam(160, 32, 4);
+    spawn_light_beam(32, 272, 2);
+    spawn_lightning(60, 120, 2, 6, 0);
+    for (int tick = 0; tick < 12; ++tick)
+        runner_.update();
+
+    testing::expect_game_picture(runner_, state_, doors_, "attacks", 128);
+    EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
+}
+
+// Bolts flying right, left, down and up, drawn along and across the axes, each with its head in
+// front; and one stopped by the right wall, a point weaker.
+TEST_F(AttacksInGame, LightningInEachDirectionPicture) {
+    spawn_lightning(60, 80, 2, 6, 0);
+    spawn_lightning(580, 140, 6, 6, 0);
+    spawn_lightning(450, 40, 4, 4, 0);
+    spawn_lightning(300, 270, 0, 4, 0);
+    const auto stopped = spawn_lightning(540, 230, 2, 6, 0);
+    for (int tick = 0; tick < 6; ++tick)
+        runner_.update();
+    EXPECT_TRUE(stopped->blocked());
+    EXPECT_EQ(stopped->strength(), 5);
+
+    testing::expect_game_picture(runner_, state_, doors_, "lightning", 256);
+    EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

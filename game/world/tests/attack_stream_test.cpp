@@ -1,0 +1,111 @@
+// What the attacks' loading makes of saved forms that other stream versions or damaged data
+// give; the round trip of each is among the saved kinds.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/object_stream.hpp"
+#include "game/script/serialization/serializer.hpp"
+#include "game/world/beam.hpp"
+#include "game/world/fire_attack.hpp"
+#include "game/world/frost_particle.hpp"
+#include "game/world/lightning.hpp"
+#include "game/world/world_kinds.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+std::string varints(std::initializer_list<std::int32_t> values) {
+    std::string out;
+    for (const std::int32_t v : values)
+        object_stream::append_signed(out, v);
+    return out;
+}
+
+// The saved object with its own fields, which close the stream, replaced.
+std::string with_fields(const entity_ref& e, const std::string& own, const std::string& others) {
+    serializer out("savegame");
+    out.write_object(e);
+    const std::string& bytes = out.bytes();
+    EXPECT_TRUE(bytes.ends_with(own));
+    return bytes.substr(0, bytes.size() - own.size()) + others;
+}
+
+entity_ref load(const std::string& bytes, std::int32_t version) {
+    deserializer in(bytes, "savegame");
+    in.version = version;
+    entity_ref e;
+    read_entity_reference(in, e);
+    EXPECT_EQ(in.bytes_left(), 0u);
+    return e;
+}
+
+// Streams up to version 10 hold no alignment: such a shard hurts every side.
+TEST(AttackStream, OldFrostParticlesHaveNoSide) {
+    register_world_kinds();
+    const entity_ref shard(new frost_particle(5, 6, 300, -200, 12, true, 2));
+    const std::string own = varints({300, -200, 12}) + '\x01' + varints({2});
+    struct row {
+        std::int32_t version;
+        std::string bytes;
+        std::int32_t alignment;
+    };
+    const row rows[] = {
+        {20, with_fields(shard, own, own), 2},
+        {11, with_fields(shard, own, own), 2},
+        {10, with_fields(shard, own, varints({300, -200, 12}) + '\x01'), 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.version);
+        const auto back = boost::dynamic_pointer_cast<frost_particle>(load(r.bytes, r.version));
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->dx(), 300);
+        EXPECT_EQ(back->dy(), -200);
+        EXPECT_EQ(back->life(), 12);
+        EXPECT_TRUE(back->damaging());
+        EXPECT_EQ(back->alignment(), r.alignment);
+    }
+}
+
+// Fields that would overflow the attacks' arithmetic, draw far too much or name no picture.
+TEST(AttackStream, DamagedFieldsAreRefused) {
+    register_world_kinds();
+    const entity_ref fire(new FireAttack(1, 2, 2));
+    const std::string fire_own = varints({1, 1, 2, 0});
+    const entity_ref beam(new Beam(1, 2, Beam::light, 4));
+    const std::string beam_own = varints({0, 4, 0, 16});
+    const entity_ref bolt(new lightning(1, 2, 2, 3, 0));
+    const std::string bolt_own = varints({2, 3, 0, 1, 0, 0}) + '\x00';
+    constexpr std::int32_t huge = 1 << 21;
+    struct row {
+        std::string bytes;
+        const char* error;
+    };
+    const row rows[] = {
+        {with_fields(fire, fire_own, varints({huge, 1, 2, 0})), "fire height out of range"},
+        {with_fields(fire, fire_own, varints({1, -huge, 2, 0})), "fire height out of range"},
+        {with_fields(beam, beam_own, varints({2, 4, 0, 16})), "no such beam kind"},
+        {with_fields(beam, beam_own, varints({1, 4, 0, -1})), "beam length out of range"},
+        {with_fields(beam, beam_own, varints({0, 4, 0, huge})), "beam length out of range"},
+        {with_fields(bolt, bolt_own, varints({2, -1, 0, 1, 0, 0}) + '\x00'),
+         "lightning strength out of range"},
+        {with_fields(bolt, bolt_own, varints({2, 5000, 0, 1, 0, 0}) + '\x00'),
+         "lightning strength out of range"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.error);
+        try {
+            load(r.bytes, object_stream::version);
+            FAIL() << "loaded";
+        } catch (const deserializer::error& e) {
+            EXPECT_STREQ(e.what(), r.error);
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
