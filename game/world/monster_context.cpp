@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "game/world/fire_attack.hpp"
 #include "game/world/game.hpp"
 #include "game/world/monster.hpp"
 #include "game/world/monster_symbols.hpp"
@@ -13,8 +14,11 @@ bool is(std::uint32_t index, monster_builtin b) {
     return index == static_cast<std::uint32_t>(b);
 }
 
-// Whether no fire wall burns in the game. The world has no fire walls yet, so none ever does.
+// Whether no fire wall burns in the game, so a boss may start another.
 bool there_is_no_inferno() {
+    for (const entity_ref& e : the_game().objects())
+        if (e->active() && dynamic_cast<const FireAttack*>(e.get()))
+            return false;
     return true;
 }
 

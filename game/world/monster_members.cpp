@@ -10,7 +10,10 @@
 #include "game/script/game_services.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/sound/sound.hpp"
+#include "game/world/beam.hpp"
+#include "game/world/fire_attack.hpp"
 #include "game/world/game.hpp"
+#include "game/world/missile.hpp"
 #include "game/world/monster.hpp"
 #include "game/world/particle.hpp"
 
@@ -35,8 +38,13 @@ enum class member {
     ceiling_walk_without_falling,
     at_ledge,
     reverse_direction,
+    launch_missile,
     melee_strike,
     drop_item,
+    launch_fire_attack,
+    launch_light_beam,
+    launch_downward_light_beam,
+    launch_upward_light_beam,
     play_sound,
     play_displaced_sound,
     face,
@@ -45,7 +53,7 @@ enum class member {
 
 // Interned once: a name is matched by its symbol, a pointer comparison.
 std::optional<member> member_named(const qstring& name) {
-    static const std::array<std::pair<qstring, member>, 23> members{{
+    static const std::array<std::pair<qstring, member>, 28> members{{
         {"state", member::state},
         {"class_name", member::class_name},
         {"dx", member::dx},
@@ -63,8 +71,13 @@ std::optional<member> member_named(const qstring& name) {
         {"ceiling_walk_without_falling", member::ceiling_walk_without_falling},
         {"at_ledge", member::at_ledge},
         {"reverse_direction", member::reverse_direction},
+        {"launch_missile", member::launch_missile},
         {"melee_strike", member::melee_strike},
         {"drop_item", member::drop_item},
+        {"launch_fire_attack", member::launch_fire_attack},
+        {"launch_light_beam", member::launch_light_beam},
+        {"launch_downward_light_beam", member::launch_downward_light_beam},
+        {"launch_upward_light_beam", member::launch_upward_light_beam},
         {"play_sound", member::play_sound},
         {"play_displaced_sound", member::play_displaced_sound},
         {"face", member::face},
@@ -81,6 +94,7 @@ constexpr std::int32_t go_right = 2;
 constexpr std::int32_t go_down = 4;
 constexpr std::int32_t go_down_right = 3;
 constexpr std::int32_t go_down_left = 5;
+constexpr std::int32_t go_left = 6;
 constexpr std::int32_t full_volume = 255;
 // Beyond this the monster falls no faster.
 constexpr std::int32_t terminal_dy = 63;
@@ -173,8 +187,38 @@ std::optional<value> Monster::own_method(const qstring& name, std::span<const va
         case member::reverse_direction:
             facing_ = facing_ == 0 ? 1 : 0;
             return facing_;
+        case member::launch_missile: {
+            const std::string missile = arg(args, 0).to_string();
+            const std::int32_t dx = int_arg(args, 1);
+            const std::int32_t dy = int_arg(args, 2);
+            const std::int32_t vx = int_arg(args, 3);
+            const std::int32_t vy = int_arg(args, 4);
+            the_game().add_object(new Missile(
+                missile, saturate(px + std::int64_t{d} * dx), saturate(std::int64_t{py} + dy),
+                saturate(std::int64_t{d} * vx), vy, current_state().alignment));
+            return 0;
+        }
         case member::melee_strike:
             return melee_strike(args) ? 1 : 0;
+        case member::launch_fire_attack:
+            // Along the bottom pixel row of the box.
+            return FireAttack::spawn(px, saturate(std::int64_t{py} - y_offset() + height() - 1),
+                                     d > 0 ? go_right : go_left)
+                       ? 1
+                       : 0;
+        case member::launch_light_beam:
+        case member::launch_downward_light_beam:
+        case member::launch_upward_light_beam: {
+            const std::int32_t dx = int_arg(args, 0);
+            const std::int32_t dy = int_arg(args, 1);
+            const std::int32_t way =
+                *m == member::launch_light_beam
+                    ? (d > 0 ? go_right : go_left)
+                    : (*m == member::launch_downward_light_beam ? go_down : go_up);
+            spawn_light_beam(saturate(px + std::int64_t{d} * dx), saturate(std::int64_t{py} + dy),
+                             way);
+            return 0;
+        }
         case member::drop_item: {
             const std::string item = arg(args, 0).to_string();
             const std::int32_t flag = args.size() > 1 ? args[1].to_int() : -1;

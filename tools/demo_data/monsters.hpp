@@ -96,7 +96,7 @@ on death:
     play_sound("warden_growl")
     create_corpse(x, y, -1, dx, -4, "corpses", 0)
 
-# Awake: facing the heroine, walking at her, burning on touch.
+# Awake: facing the heroine, walking at her, burning on touch and throwing flaming darts.
 state:
     touch_damage 3 fire
     on draw:
@@ -105,10 +105,13 @@ state:
         apply_gravity()
         face_player()
         walk_without_falling()
+        if frame % 64 == 0:
+            launch_missile("FLAME_DART", 12, -6, 6, 0)
     state 2:
         appearance warden 1 -4 0
         on enter_state:
             play_sound("warden_growl")
+    # Badly hurt: a boss, raising walls of fire while none burns.
     state 3:
         boss
         appearance warden 2 -4 0
@@ -118,8 +121,10 @@ state:
         on update:
             apply_gravity()
             face_player()
-            if frame % 48 == 0:
-                launch_missile("dart", 12, -6, 24, 0)
+            if frame % 32 == 0:
+                launch_missile("FLAME_DART", 12, -6, 8, 0)
+            if frame % 96 == 0 and there_is_no_inferno():
+                launch_fire_attack()
 )";
 
 // 20 × 15 cells: ground at row 13 between walls; the heroine comes in on the left (entry 1,

@@ -10,7 +10,10 @@
 #include "game/gfx/tests/canvas_picture.hpp"
 #include "game/script/tests/run_support.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/world/beam.hpp"
+#include "game/world/fire_attack.hpp"
 #include "game/world/game.hpp"
+#include "game/world/missile.hpp"
 #include "game/world/monster.hpp"
 #include "game/world/monster_context.hpp"
 #include "game/world/monster_symbols.hpp"
@@ -229,6 +232,66 @@ TEST_F(MonsterMembers, StrikesDropsAndParticles) {
                   "return [play_sound(\"door_open\"), play_sound(\"door_open\", 9), "
                   "play_displaced_sound(\"door_open\", 1, 2)]"),
               "[0, 0, 0]");
+}
+
+// Missiles, fire walls and beams start at the monster, mirrored when it faces left.
+TEST_F(MonsterMembers, LaunchesStartAtTheMonsterTurnedItsWay) {
+    testing::enter_cell_level({"......", "......", "......", "......", "######"});
+    const monster_ref m = blank();  // at (80, 112), its box's bottom row 127
+    const auto last = [] { return the_game().objects().back(); };
+
+    EXPECT_EQ(run(*m, "return there_is_no_inferno()"), "1");
+    EXPECT_EQ(run(*m, "return launch_missile(\"SPARK\", 10, -4, 3, 1)"), "0");
+    const auto* right = dynamic_cast<const Missile*>(last().get());
+    ASSERT_NE(right, nullptr);
+    EXPECT_EQ(right->type().name, "SPARK");
+    EXPECT_EQ(fine_to_pixel(right->x()), 90);
+    EXPECT_EQ(fine_to_pixel(right->y()), 108);
+    EXPECT_EQ(right->dx(), 12);  // quarter pixels
+    EXPECT_EQ(right->dy(), 4);
+    EXPECT_EQ(right->alignment(), 2);
+    m->set_facing(0);
+    EXPECT_EQ(run(*m, "return launch_missile(\"SPARK\", 10, -4, 3, 1)"), "0");
+    const auto* left = dynamic_cast<const Missile*>(last().get());
+    ASSERT_NE(left, nullptr);
+    EXPECT_EQ(fine_to_pixel(left->x()), 70);
+    EXPECT_EQ(left->dx(), -12);
+    EXPECT_EQ(run(*m, "return launch_missile(\"NO_SUCH\", 0, 0, 0, 0)"),
+              "error: Illegal missile name: 'NO_SUCH'");
+
+    EXPECT_EQ(run(*m, "return launch_fire_attack()"), "1");
+    const FireAttack* fire = nullptr;
+    for (const entity_ref& e : the_game().objects())
+        if (const auto* f = dynamic_cast<const FireAttack*>(e.get()))
+            fire = f;
+    ASSERT_NE(fire, nullptr);
+    EXPECT_EQ(fire->direction(), 6);
+    EXPECT_EQ(fine_to_pixel(fire->x()), 48);  // moved 32 pixels its way
+    EXPECT_EQ(fine_to_pixel(fire->y()), 127);
+    EXPECT_EQ(run(*m, "return there_is_no_inferno()"), "0");
+
+    struct beam_case {
+        const char* source;
+        std::int32_t direction, x, y;
+    };
+    const beam_case beams[] = {
+        {"launch_light_beam(5, -8)", 6, 75, 104},
+        {"launch_downward_light_beam(5, -8)", 4, 75, 104},
+        {"launch_upward_light_beam(5, -8)", 0, 75, 104},
+        {"dir = 1\nlaunch_light_beam(5, -8)", 2, 85, 104},
+    };
+    for (const beam_case& c : beams) {
+        SCOPED_TRACE(c.source);
+        m->set_facing(0);
+        EXPECT_EQ(run(*m, std::string(c.source) + "\nreturn 0"), "0");
+        const auto* beam = dynamic_cast<const Beam*>(last().get());
+        ASSERT_NE(beam, nullptr);
+        EXPECT_EQ(beam->kind(), Beam::light);
+        EXPECT_EQ(beam->direction(), c.direction);
+        EXPECT_EQ(fine_to_pixel(beam->x()), c.x);
+        EXPECT_EQ(fine_to_pixel(beam->y()), c.y);
+    }
+    EXPECT_EQ(run(*m, "return launch_light_beam(5)"), "error: vector::at out of range");
 }
 
 TEST_F(MonsterMembers, DrawingOnlyInTheDrawEvent) {
