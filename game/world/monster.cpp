@@ -27,11 +27,6 @@ constexpr std::int64_t radiance_per_cold = 16;
 constexpr std::int32_t boss_bar_right = 624;
 constexpr std::int32_t boss_bar_spacing = 16;
 
-std::int32_t saturate(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-        v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-}
-
 std::int32_t run_state_event(const MonsterStateDesc& desc, Monster& monster, monster_event e,
                              const value& arg, std::int32_t x, std::int32_t y,
                              const draw_context* target) {
@@ -290,7 +285,11 @@ std::int32_t Monster::y_offset() const {
 }
 std::int32_t Monster::speech_x_offset() const {
     const std::int32_t x = current_state().speech_x;
-    return facing_ != 0 ? x : saturate(-std::int64_t{x});
+    if (facing_ != 0)
+        return x;
+    // The lowest offset has no negation in 32 bits.
+    return x == std::numeric_limits<std::int32_t>::min() ? std::numeric_limits<std::int32_t>::max()
+                                                         : -x;
 }
 std::int32_t Monster::speech_y_offset() const {
     return current_state().speech_y;

@@ -19,6 +19,7 @@
 #include "game/world/monster_symbols.hpp"
 #include "game/world/particle.hpp"
 #include "game/world/tests/cell_level.hpp"
+#include "game/world/tests/monster_fixture.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/tests/test_creature.hpp"
 #include "tarvine/fs/compound_archive.hpp"
@@ -49,22 +50,8 @@ struct script_case {
     const char* outcome;
 };
 
-class MonsterMembers : public ::testing::Test {
+class MonsterMembers : public testing::monster_fixture {
 protected:
-    static void SetUpTestSuite() {
-        testing::mount_demo_data();
-        fs::global_compound_archive().add_dir_archive(TARVINE_TEST_DATA_DIR);
-    }
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        game& g = the_game();
-        g.end_game();
-        g.set_current_level(nullptr);
-        g.set_player(nullptr);
-        g.set_frame(0);
-    }
-
     // A "blank" monster at pixel (80, 112), its box from (64, 96) to (96, 128), in the game.
     static monster_ref blank() {
         monster_ref m = create_monster(80, 112, "blank", 0);

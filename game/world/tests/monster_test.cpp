@@ -14,6 +14,7 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/game.hpp"
 #include "game/world/tests/cell_level.hpp"
+#include "game/world/tests/monster_fixture.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/tests/test_creature.hpp"
 #include "game/world/world_kinds.hpp"
@@ -28,23 +29,8 @@ using testing::test_creature;
 
 // The monsters of game/world/tests/data/monsters, in the program's game, which every test leaves
 // empty and without a level; the scripts run on the world's services.
-class MonsterWorld : public ::testing::Test {
+class MonsterWorld : public testing::monster_fixture {
 protected:
-    static void SetUpTestSuite() {
-        testing::mount_demo_data();
-        fs::global_compound_archive().add_dir_archive(TARVINE_TEST_DATA_DIR);
-    }
-    void SetUp() override { reset(); }
-    void TearDown() override { reset(); }
-    static void reset() {
-        game& g = the_game();
-        g.end_game();
-        g.set_current_level(nullptr);
-        g.set_player(nullptr);
-        g.set_frame(0);
-        g.points() = {};
-    }
-
     // At pixel (100, 100), in the game.
     static monster_ref make(const std::string& name, value init = 0) {
         monster_ref m = create_monster(100, 100, name, init);
