@@ -1,5 +1,6 @@
 #include "game/world/fire_attack.hpp"
 
+#include <algorithm>
 #include <limits>
 
 #include "game/gfx/appearance.hpp"
@@ -66,14 +67,18 @@ bool FireAttack::grow() {
     std::int32_t g = growth_;
     if (g > 0 && free_distance(go_up, 8 * g) < 8 * g)
         g = -g;
+    // Loaded flames may start anywhere in range; they stay there, however long they burn.
+    const auto bounded = [](std::int64_t v) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, -max_height, max_height));
+    };
     if (height_ > tall) {
         growth_ = g - 1;
-        height_ += g - 1;
+        height_ = bounded(std::int64_t{height_} + g - 1);
     } else {
         growth_ = g + 1;
         if (growth_ == 0)
             return false;
-        height_ += g + 1;
+        height_ = bounded(std::int64_t{height_} + g + 1);
     }
     return height_ > 0;
 }

@@ -97,15 +97,18 @@ void Missile::serialize(serializer& out) const {
 
 std::int32_t Missile::draw_flags() const {
     // The flags with no mirroring asked for, then with the horizontal, the vertical and both
-    // mirrorings, for each way a turning sprite can point.
+    // mirrorings, for each way a turning sprite can point. A turning sprite is drawn pointing
+    // right and only ever turned, never mirrored, to the way it flies: both mirrors are a half
+    // turn, and the axis bit turns the mirrored picture a quarter turn clockwise, so down is
+    // the axis bit alone and up the axis bit with both mirrors.
     struct candidates {
         std::int32_t plain, x, y, xy;
     };
     constexpr std::int32_t mx = tile_mirror_x, my = tile_mirror_y, turn = tile_exchange_axes;
     constexpr candidates upright{0, mx, my, mx | my};
     constexpr candidates leftward{mx | my, my, mx, 0};
-    constexpr candidates downward{turn | mx | my, turn | my, turn | mx, turn};
-    constexpr candidates upward{turn, turn | mx, turn | my, turn | mx | my};
+    constexpr candidates downward{turn, turn | mx, turn | my, turn | mx | my};
+    constexpr candidates upward{turn | mx | my, turn | my, turn | mx, turn};
     candidates c = upright;
     if (turned())
         c = dy_ > 0 ? downward : upward;

@@ -1,5 +1,6 @@
 #include "game/world/missile_table.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -18,6 +19,10 @@ namespace tarvine::corvel {
 namespace {
 
 const char* const file_name = "missiles.txt";
+
+// Boxes stop at 65536 pixels, larger than any level: the movement works in 1/8 pixel, and eight
+// times a larger box overflows its 32-bit sums.
+constexpr std::int32_t max_box = 1 << 16;
 
 bool at_word(const token_stream& line) {
     return !line.at_end() && line.peek().kind == token_kind::word;
@@ -83,6 +88,8 @@ bool finish(missile_type& type) {
         log_message(4, "Missile '%s' dropped: %s", type.name, e.what());
         return false;
     }
+    type.width = std::min(type.width, max_box);
+    type.height = std::min(type.height, max_box);
     type.x_offset = type.width / 2;
     type.y_offset = type.height / 2;
     return true;

@@ -26,7 +26,8 @@ struct missile_type {
     bool mirror_horizontal = false;
     bool mirror_vertical = false;
     bool rotate = false;  // turns its sprite and box to the way it flies
-    // The collision box and its hot spot in pixels; a box the file leaves out is the sprite's.
+    // The collision box and its hot spot in pixels; a box the file leaves out is the sprite's,
+    // and none is larger than 65536.
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::int32_t x_offset = 0;

@@ -38,7 +38,6 @@ missile FLAME_DART:
     appearance missile16x16 2
     damage 6 fire
     height 8
-    mirror
     rotate
 
 missile HORIZ_COLD_BLAST:
@@ -59,7 +58,6 @@ missile DARK_BOLT:
     appearance missile16x16 4
     damage 8 dark
     height 8
-    mirror
     rotate
 
 missile MINOR_SPARK_0:
@@ -132,7 +130,8 @@ inline canvas dart(std::uint32_t head, std::uint32_t tail) {
     return c;
 }
 
-// A wedge of frost pointing right (or up when tall) that fills the tile.
+// A wedge of frost pointing right (or down when tall) that fills the tile: the sprites mirror
+// when the blast flies left or up.
 inline canvas blast(int width, int height) {
     canvas c(width, height);
     const std::uint32_t ice = rgb(170, 220, 255), rim = rgb(70, 140, 220);
@@ -140,7 +139,7 @@ inline canvas blast(int width, int height) {
     const int length = tall ? height : width, across = tall ? width : height;
     for (int i = 0; i < length; ++i) {
         const int half = 1 + (across / 2 - 1) * (length - 1 - i) / (length - 1);
-        const int along = tall ? length - 1 - i : i;
+        const int along = i;
         for (int j = across / 2 - half; j < across / 2 + half; ++j) {
             const bool edge = j == across / 2 - half || j == across / 2 + half - 1;
             if (tall)
@@ -159,11 +158,14 @@ inline canvas source(int width, int height, int across) {
     return c;
 }
 
-// A short line through the centre of an 8 × 8 tile in direction dx, dy.
+// A short line across an 8 × 8 tile in direction dx, dy (each -1, 0 or 1).
 inline canvas streak(int dx, int dy) {
     canvas c(8, 8);
-    c.line(4 - 3 * dx, 4 - 3 * dy, 3 + 3 * dx, 3 + 3 * dy, rgb(120, 200, 255), 2);
-    c.plot(4, 4, rgb(255, 255, 255));
+    // A thickness of 2 covers the pixel before the point too, so the middle is 4.
+    const auto from = [](int d) { return d > 0 ? 0 : d < 0 ? 7 : 4; };
+    const auto to = [](int d) { return d > 0 ? 7 : d < 0 ? 0 : 4; };
+    c.line(from(dx), from(dy), to(dx), to(dy), rgb(120, 200, 255), 2);
+    c.fill_rect(3, 3, 2, 2, rgb(255, 255, 255));
     return c;
 }
 

@@ -8,15 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "game/state/game_interaction.hpp"
 #include "game/state/tests/cell_level_game.hpp"
-#include "game/ui/tests/demo_data.hpp"
 #include "game/world/beam.hpp"
 #include "game/world/fire_attack.hpp"
 #include "game/world/lightning.hpp"
 #include "game/world/tests/attack_target.hpp"
-#include "game/world/world_kinds.hpp"
-#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -37,30 +33,11 @@ const std::vector<std::string> hall = {
 
 constexpr std::int32_t floor_y = 287;  // the bottom row of air
 
-class AttacksInGame : public ::testing::Test {
+class AttacksInGame : public testing::cell_level_game_test {
 protected:
-    void SetUp() override {
-        testing::mount_demo_data();
-        // Entities reach the program's game, whose ticks stop for good once a game has ended.
-        ASSERT_FALSE(state_.game_ended());
-        state_.clear_objects();
-        register_world_kinds();
-        ASSERT_TRUE(runner_.change_level("cells/hall", 2));
-    }
-    void TearDown() override { state_.clear_objects(); }
+    AttacksInGame() : cell_level_game_test(hall) {}
 
-    std::vector<const FireAttack*> fires() const {
-        std::vector<const FireAttack*> found;
-        for (const entity_ref& e : state_.objects())
-            if (const auto* f = dynamic_cast<const FireAttack*>(e.get()))
-                found.push_back(f);
-        return found;
-    }
-
-    game& state_ = the_game();
-    level_doors doors_;
-    game_runner runner_{state_, testing::cell_level_hooks(hall), doors_};
-    log_capture log_;
+    std::vector<const FireAttack*> fires() const { return testing::objects_of<FireAttack>(state_); }
 };
 
 // The wall creeps along the floor a cell at a time up to the block, burning what stands in its

@@ -3,6 +3,8 @@
 // The running game over a level drawn as text ("cells/hall", see cell_level.hpp), whose player is
 // a plain box entering through door 2, and the picture of a frame of it.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -11,10 +13,13 @@
 #include "game/gfx/display.hpp"
 #include "game/gfx/tests/canvas_picture.hpp"
 #include "game/state/game_interaction.hpp"
+#include "game/ui/tests/demo_data.hpp"
 #include "game/world/level_drawing.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/cell_level.hpp"
+#include "game/world/world_kinds.hpp"
 #include "tarvine/testing/golden_picture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel::testing {
 
@@ -44,5 +49,38 @@ inline void expect_game_picture(game_runner& runner, const game& state, level_do
     tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"),
                                      target.bitmap());
 }
+
+// The game's objects of one kind, in draw order.
+template <typename Kind>
+std::vector<const Kind*> objects_of(const game& state) {
+    std::vector<const Kind*> found;
+    for (const entity_ref& e : state.objects())
+        if (const auto* k = dynamic_cast<const Kind*>(e.get()))
+            found.push_back(k);
+    return found;
+}
+
+// A test in the program's game over the rows' level, entered through door 2 with the demo data
+// mounted and every world kind registered; the game's objects are cleared before and after.
+class cell_level_game_test : public ::testing::Test {
+protected:
+    explicit cell_level_game_test(const std::vector<std::string>& rows)
+        : runner_{state_, cell_level_hooks(rows), doors_} {}
+
+    void SetUp() override {
+        mount_demo_data();
+        // Entities reach the program's game, whose ticks stop for good once a game has ended.
+        ASSERT_FALSE(state_.game_ended());
+        state_.clear_objects();
+        register_world_kinds();
+        ASSERT_TRUE(runner_.change_level("cells/hall", 2));
+    }
+    void TearDown() override { state_.clear_objects(); }
+
+    game& state_ = the_game();
+    level_doors doors_;
+    game_runner runner_;
+    log_capture log_;
+};
 
 }  // namespace tarvine::corvel::testing

@@ -13,7 +13,9 @@
 #include "game/world/beam.hpp"
 #include "game/world/fire_attack.hpp"
 #include "game/world/frost_particle.hpp"
+#include "game/world/game.hpp"
 #include "game/world/lightning.hpp"
+#include "game/world/tests/cell_level.hpp"
 #include "game/world/world_kinds.hpp"
 
 namespace tarvine::corvel {
@@ -105,6 +107,24 @@ TEST(AttackStream, DamagedFieldsAreRefused) {
             EXPECT_STREQ(e.what(), r.error);
         }
     }
+}
+
+// Far above the map nothing stops the flames: loaded at the tallest, they grow no taller.
+TEST(AttackStream, LoadedFlamesStayInRange) {
+    register_world_kinds();
+    testing::enter_cell_level({"...", "###"});
+    const entity_ref fire(new FireAttack(40, -1'000'000, 2));
+    const std::int32_t most = FireAttack::max_height;
+    const auto back = boost::dynamic_pointer_cast<FireAttack>(
+        load(with_fields(fire, varints({1, 1, 2, 0}), varints({most, most, 2, 0})),
+             object_stream::version));
+    ASSERT_NE(back, nullptr);
+    for (int tick = 0; tick < 8; ++tick) {
+        back->update();
+        EXPECT_EQ(back->flame_height(), most) << tick;
+    }
+    the_game().end_game();
+    the_game().set_current_level(nullptr);
 }
 
 }  // namespace

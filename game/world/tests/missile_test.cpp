@@ -178,12 +178,13 @@ TEST_F(MissileWorld, MirroringAndTurningChooseTheDrawFlagsAndTheBox) {
         {"TURNING", 2, 0, 0, 8, 4, 4, 2},
         {"TURNING", 2, -2, 0, 8, 4, 4, 2},  // as much up as across still counts as across
         {"TURNING", -2, 0, 0xC0, 8, 4, 4, 2},
-        {"TURNING", 0, -2, 0x100, 4, 8, 2, 4},
-        {"TURNING", 1, 2, 0x1C0, 4, 8, 2, 4},
+        // Turned a quarter clockwise from pointing right: down; three quarters: up.
+        {"TURNING", 0, -2, 0x1C0, 4, 8, 2, 4},
+        {"TURNING", 1, 2, 0x100, 4, 8, 2, 4},
         {"TURNING_MIRRORED", -2, 0, 0x80, 8, 4, 4, 2},
-        {"TURNING_MIRRORED", 0, -2, 0x100, 4, 8, 2, 4},
-        {"TURNING_MIRRORED", -1, -2, 0x140, 4, 8, 2, 4},
-        {"TURNING_MIRRORED", -1, 2, 0x180, 4, 8, 2, 4},
+        {"TURNING_MIRRORED", 0, -2, 0x1C0, 4, 8, 2, 4},
+        {"TURNING_MIRRORED", -1, -2, 0x180, 4, 8, 2, 4},
+        {"TURNING_MIRRORED", -1, 2, 0x140, 4, 8, 2, 4},
     };
     for (const way& w : ways) {
         SCOPED_TRACE(std::string(w.kind) + " " + std::to_string(w.dx) + "," + std::to_string(w.dy));
@@ -315,6 +316,24 @@ TEST_F(MissileWorld, MoveFullyMovesAnyEntityAcrossThenDown) {
     EXPECT_FALSE(move_fully(*m, 100, 10));
     EXPECT_EQ(m->x(), 318 * 8);
     EXPECT_EQ(m->y(), 130 * 8);
+}
+
+// A box from the file larger than any level is cut to 65536 pixels, whose fine units the
+// movement's sums still hold.
+TEST_F(MissileWorld, AHugeBoxFliesWithoutOverflowing) {
+    missile_data huge;
+    read_missile_types(
+        "missile HUGE:\n    appearance missile8x8 0\n    width 0x7fffffff\n"
+        "    height 2147483647\n    rotate\n",
+        huge);
+    ASSERT_EQ(huge.size(), 1);
+    EXPECT_EQ(huge.at(0).width, 65536);
+    EXPECT_EQ(huge.at(0).x_offset, 32768);
+    const boost::intrusive_ptr<Missile> m(new Missile(huge, 0, 100, 100, 0, -3, 0));
+    for (int tick = 0; tick < 3; ++tick)
+        m->update();
+    EXPECT_EQ(m->height(), 65536);
+    EXPECT_EQ(m->top(), fine_to_pixel(m->y()) - 32768);
 }
 
 TEST_F(MissileWorld, ScriptSpeedsStopShortOfOverflowing) {
