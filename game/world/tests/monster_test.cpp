@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "game/gfx/tests/canvas_picture.hpp"
+#include "game/items/inventory.hpp"
+#include "game/items/item_table.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/ui/tests/demo_data.hpp"
@@ -168,6 +170,11 @@ private:
 };
 
 TEST_F(MonsterWorld, AHitWhileTheKillingOneIsCarriedOutDoesNotKillAgain) {
+    // The reaper's ring gives a point of health and magic for each kill: one here.
+    inventory& items = the_game().get_inventory();
+    const std::int32_t ring = items.table().index_of("RING_REAPER");
+    items.add(ring, 1);
+    items.equip(ring);
     the_game().points() = {10, 20, 10, 20};
     const monster_ref m = make("hit_back");
     const boost::intrusive_ptr<striker> s(new striker(*m));
@@ -177,7 +184,14 @@ TEST_F(MonsterWorld, AHitWhileTheKillingOneIsCarriedOutDoesNotKillAgain) {
     EXPECT_EQ(logged(), std::vector<std::string>{"death"});
     EXPECT_EQ(m->hp(), 0);
     EXPECT_FALSE(m->active());
+    EXPECT_EQ(the_game().points().hp, 11);
+    EXPECT_EQ(the_game().points().mp, 11);
     m->set_attribute("aux0", 0);  // no cycle left behind
+    // A dead heroine gains nothing.
+    the_game().points() = {0, 20, 10, 20};
+    make("custom_death")->damage(1, damage_type::acid);
+    EXPECT_EQ(the_game().points().mp, 10);
+    items.unequip(ring);
 }
 
 TEST_F(MonsterWorld, AMonsterKilledWhileInactiveOnlyHearsItsDamageEvent) {
@@ -202,6 +216,17 @@ TEST_F(MonsterWorld, EventsCarryTheirArgumentsAndAFaultyHandlerIsLogged) {
     EXPECT_EQ(logged(), std::vector<std::string>{"Exception in monster 'faulty' event '1': "
                                                  "object not convertible to int"});
     EXPECT_EQ(faulty->hp(), 2);
+}
+
+TEST_F(MonsterWorld, TheDrawEventDrawsAtTheDrawPosition) {
+    tarvine::testing::canvas_target target;
+    const std::uint32_t blank = target.bitmap().pixel({0, 0});
+    const monster_ref m = make("painter");
+    m->draw_subpixel(draw_context{}, 10 * 256, 20 * 256);
+    EXPECT_EQ(target.bitmap().pixel({11, 22}) & 0xffffff, 0x00ff00u);
+    EXPECT_EQ(target.bitmap().pixel({14, 24}) & 0xffffff, 0x00ff00u);
+    EXPECT_EQ(target.bitmap().pixel({15, 24}), blank);
+    EXPECT_EQ(target.bitmap().pixel({11, 21}), blank);
 }
 
 TEST_F(MonsterWorld, AFrozenMonsterNeitherCountsFramesNorRunsItsUpdate) {
