@@ -33,6 +33,7 @@
 #include "tools/demo_data/interface_art.hpp"
 #include "tools/demo_data/items.hpp"
 #include "tools/demo_data/missiles.hpp"
+#include "tools/demo_data/monsters.hpp"
 #include "tools/demo_data/music.hpp"
 #include "tools/demo_data/particles.hpp"
 #include "tools/demo_data/running_game.hpp"
@@ -158,7 +159,8 @@ void write_sounds(const fs::path& data, const fs::path& work) {
         encode_opus(wav, data / "sounds" / (name + ".opus"));
     };
     encode("menu", click_sound());
-    for (const auto& sounds : {door_sounds(), heroine_sounds(), spell_sounds(), attack_sounds()})
+    for (const auto& sounds :
+         {door_sounds(), heroine_sounds(), spell_sounds(), attack_sounds(), monster_sounds()})
         for (const auto& [name, samples] : sounds)
             encode(name, samples);
 }
@@ -190,6 +192,7 @@ int main(int argc, char** argv) {
         write_door_objects(base);
         write_slope_yard(base);
         write_ember_room(base);
+        write_monsters(base);
         write_items(base);
         write_items_text(base);
         write_particles(base);

@@ -9,7 +9,7 @@
 
 namespace tarvine::corvel {
 
-enum class status_bar_kind : std::int32_t { hit_points = 0, magic = 1 };
+enum class status_bar_kind : std::int32_t { hit_points = 0, magic = 1, boss = 2 };
 
 // One tile of a bar at screen x: the left `width` pixels of it, or all of it for a width of -1.
 struct status_bar_piece {

@@ -10,6 +10,7 @@
 #include "game/world/frost_particle.hpp"
 #include "game/world/lightning.hpp"
 #include "game/world/missile.hpp"
+#include "game/world/monster.hpp"
 #include "game/world/particle.hpp"
 #include "game/world/player.hpp"
 
@@ -36,6 +37,7 @@ void register_world_kinds() {
     register_kind<frost_particle>("frost_particle");
     register_kind<lightning>("lightning");
     register_kind<Missile>("missile");
+    register_kind<Monster>("monster");
     register_kind<particle>("particle");
     register_kind<Player>("player");
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The running game's side of the scripts' built-ins for what the world holds: the game state,
-// the levels, the objects and the heroine's inventory, all answered from one game. Making
-// monsters and items lying in the world, the minimap's rooms and the screens belong to
-// parts above the world, which complete this class.
+// the levels, the objects, the monsters and the heroine's inventory, all answered from one game.
+// Making items lying in the world, the minimap's rooms and the screens belong to parts above the
+// world, which complete this class.
 
 #include "game/script/game_services.hpp"
 #include "game/world/game.hpp"
@@ -30,6 +30,9 @@ public:
     // Raises scripting_error for an object that is no world object.
     void add_object(const object_ref& object) override;
     object_ref player() override;
+    // Raises the archive's error when the monster's file cannot be read.
+    object_ref create_monster(std::int32_t x, std::int32_t y, std::int32_t flag_id,
+                              const std::string& name, const value& init) override;
     // Raises the tile set's error when the picture names no tile, so that the script that asked
     // for the corpse hears of it rather than every frame's draw.
     object_ref create_corpse(std::int32_t x, std::int32_t y, std::int32_t flag_id, std::int32_t dx,

@@ -83,15 +83,15 @@ inline canvas filling(std::uint32_t colour, bool end) {
     return c;
 }
 
-// Tiles 0 and 1 the frame, 2 the right end, then per bar (hit points, magic) the left end, the
-// filling and the end piece.
+// Tiles 0 and 1 the frame, 2 the right end, then per bar (hit points, magic, a boss's health)
+// the left end, the filling and the end piece.
 inline void write_status_bars(const fs::path& data) {
     tileset_builder set(bar, bar);
     set.add_tile(0, frame_segment(true));
     set.add_tile(1, frame_segment(false));
     set.add_tile(2, right_end());
-    const std::uint32_t colours[] = {rgb(200, 30, 40), rgb(40, 80, 220)};
-    for (std::uint16_t kind = 0; kind < 2; ++kind) {
+    const std::uint32_t colours[] = {rgb(200, 30, 40), rgb(40, 80, 220), rgb(230, 140, 20)};
+    for (std::uint16_t kind = 0; kind < 3; ++kind) {
         const auto first = static_cast<std::uint16_t>(3 * kind + 3);
         set.add_tile(first, left_end(colours[kind], kind == 0));
         set.add_tile(static_cast<std::uint16_t>(first + 1), filling(colours[kind], false));

@@ -21,6 +21,7 @@
 #include "game/ui/freetype_font.hpp"
 #include "game/world/game.hpp"
 #include "game/world/missile_table.hpp"
+#include "game/world/monster_description.hpp"
 #include "game/world/particle_table.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "tarvine/audio/loader.hpp"
@@ -167,6 +168,21 @@ void check_level(fs::archive& archive, level_library& levels, tile_cache& tiles,
     }
 }
 
+// Every state's layers name tiles that exist; the corpse's too.
+void check_monster(fs::archive& archive, const std::string& name) {
+    const MonsterDescription d =
+        read_monster_description(name, archive.read_text("monsters/" + name + ".txt"));
+    tile_cache cache(archive);
+    const auto exists = [&](const appearance& picture) {
+        EXPECT_NE(cache.tileset(picture.tileset_name())->find_tile(picture.tile()), nullptr)
+            << picture.tileset_name() << " " << picture.tile();
+    };
+    for (const monster_state_ptr& state : d.states)
+        for (const monster_layer& layer : state->layers)
+            exists(layer.picture);
+    exists(d.corpse_left);
+}
+
 // Every room builds a level.
 void check_area(fs::archive& archive, const std::string& name) {
     tile_cache tiles(archive);
@@ -201,6 +217,8 @@ void check_entry(fs::archive& archive, const std::string& entry) {
         check_tile_map(archive, map);
     } else if (const std::string area = stem(entry, "areas/", ".txt"); !area.empty()) {
         check_area(archive, area);
+    } else if (const std::string monster = stem(entry, "monsters/", ".txt"); !monster.empty()) {
+        check_monster(archive, monster);
     } else if (const std::string font = stem(entry, "fonts/", ".ttf"); !font.empty()) {
         check_freetype_font(font + ".ttf");
     } else if (const std::string font = stem(entry, "fonts/", ".fnt"); !font.empty()) {

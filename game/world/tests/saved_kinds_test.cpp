@@ -22,6 +22,7 @@
 #include "game/world/game.hpp"
 #include "game/world/lightning.hpp"
 #include "game/world/missile.hpp"
+#include "game/world/monster.hpp"
 #include "game/world/particle.hpp"
 #include "game/world/tests/attack_target.hpp"
 #include "game/world/world_kinds.hpp"
@@ -191,6 +192,30 @@ std::vector<saved_kind> saved_kinds() {
              // One only: the set's order follows addresses, which differ once loaded.
              ASSERT_EQ(back.hit().size(), 1u);
              EXPECT_EQ(typeid(**back.hit().begin()), typeid(testing::attack_target));
+         }},
+        {"monster",
+         [] {
+             // The demo's warden, struck into its hostile state, with a list in a free slot.
+             const monster_ref m = create_monster(40, -7, "warden", 0);
+             m->damage(6, damage_type::acid);
+             m->set_attribute("speed", 3);
+             m->set_attribute("aux1", value(std::string_view("kept")));
+             m->update();
+             return entity_ref(m);
+         },
+         [](const entity& a, const entity& b) {
+             const auto& original = dynamic_cast<const Monster&>(a);
+             const auto& back = dynamic_cast<const Monster&>(b);
+             EXPECT_EQ(&back.description(), &original.description());
+             EXPECT_EQ(back.hp(), 24);
+             EXPECT_EQ(back.max_hp(), 30);
+             EXPECT_EQ(back.state(), 2);
+             EXPECT_EQ(back.frame(), original.frame());
+             EXPECT_EQ(back.speed(), 3);
+             EXPECT_EQ(back.facing(), original.facing());
+             EXPECT_EQ(back.dy(), original.dy());
+             EXPECT_EQ(back.aux1().to_string(), "kept");
+             EXPECT_EQ(back.effect_timer(), original.effect_timer());
          }},
     };
 }

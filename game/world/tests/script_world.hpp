@@ -18,10 +18,6 @@ public:
     ~script_world() override { install_game_services(previous_); }
 
     void set_room(const std::string&, std::int32_t) override { refuse(); }
-    object_ref create_monster(std::int32_t, std::int32_t, std::int32_t, const std::string&,
-                              const value&) override {
-        refuse();
-    }
     object_ref create_item(std::int32_t, std::int32_t, std::int32_t, const std::string&,
                            std::int32_t, std::int32_t, std::int32_t) override {
         refuse();
