@@ -5,6 +5,7 @@
 #include "game/world/cloud.hpp"
 #include "game/world/corpse.hpp"
 #include "game/world/door.hpp"
+#include "game/world/inventory_object.hpp"
 #include "game/world/particle.hpp"
 
 namespace tarvine::corvel {
@@ -25,6 +26,7 @@ void register_world_kinds() {
     register_kind<cloud>("cloud");
     register_kind<Corpse>("corpse");
     register_kind<door>("door");
+    register_kind<InventoryObject>("inventory_object");
     register_kind<particle>("particle");
 }
 

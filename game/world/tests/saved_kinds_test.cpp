@@ -9,6 +9,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "game/items/item_table.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/ui/tests/demo_data.hpp"
@@ -17,6 +18,7 @@
 #include "game/world/corpse.hpp"
 #include "game/world/door.hpp"
 #include "game/world/game.hpp"
+#include "game/world/inventory_object.hpp"
 #include "game/world/particle.hpp"
 #include "game/world/world_kinds.hpp"
 
@@ -114,6 +116,15 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.number(), 70000);
              EXPECT_EQ(back.second_name(), "cellar");
              EXPECT_EQ(back.open_timer(), 300);
+         }},
+        {"inventory_object",
+         [] { return entity_ref(new InventoryObject(30, -4, 9, "RING_ICE", 12, -3, 40)); },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const InventoryObject&>(b);
+             EXPECT_EQ(back.item(), item_index("RING_ICE"));
+             EXPECT_EQ(back.count(), 12);
+             EXPECT_EQ(back.dx(), -3);
+             EXPECT_EQ(back.dy(), 40);
          }},
     };
 }

@@ -22,10 +22,6 @@ public:
                               const value&) override {
         refuse();
     }
-    object_ref create_item(std::int32_t, std::int32_t, std::int32_t, const std::string&,
-                           std::int32_t, std::int32_t, std::int32_t) override {
-        refuse();
-    }
     void run_buy_menu(const std::vector<std::string>&) override { refuse(); }
     bool run_sell_menu() override { refuse(); }
     void play_cutscene(const std::string&, std::int32_t) override { refuse(); }
