@@ -33,6 +33,7 @@
 #include "tools/demo_data/particles.hpp"
 #include "tools/demo_data/running_game.hpp"
 #include "tools/demo_data/scenery.hpp"
+#include "tools/demo_data/shop.hpp"
 #include "tools/demo_data/slope_yard.hpp"
 #include "tools/demo_data/speech.hpp"
 #include "tools/demo_data/world_objects.hpp"
@@ -150,10 +151,11 @@ void write_sounds(const fs::path& data, const fs::path& work) {
     write_file(wav, wav_file(click_sound()));
     fs::create_directories(data / "sounds");
     encode_opus(wav, data / "sounds" / "menu.opus");
-    for (const auto& [name, samples] : door_sounds()) {
-        write_file(wav, wav_file(samples));
-        encode_opus(wav, data / "sounds" / (name + ".opus"));
-    }
+    for (const auto& sounds : {door_sounds(), shop_sounds()})
+        for (const auto& [name, samples] : sounds) {
+            write_file(wav, wav_file(samples));
+            encode_opus(wav, data / "sounds" / (name + ".opus"));
+        }
 }
 
 }  // namespace
@@ -178,6 +180,7 @@ int main(int argc, char** argv) {
         write_speech(base);
         write_heroine(base);
         write_demo_area(base);
+        write_storeroom(base);
         write_door_objects(base);
         write_slope_yard(base);
         write_items(base);

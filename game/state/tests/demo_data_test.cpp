@@ -347,7 +347,7 @@ TEST(DemoData, HoldsTheMusicAndFontsTheGameAsksFor) {
          {"music/main.it", "music/guild.it", "music/tunnels.it", "music/rain.it",
           "fonts/default.fnt", "fonts/VeraSeBd.ttf", "sounds/menu.opus", "sounds/open.opus",
           "sounds/close.opus", "sounds/locked.opus", "sounds/portal_go.opus",
-          "sounds/portal_locked.opus", "game.txt"})
+          "sounds/portal_locked.opus", "sounds/chimehi.opus", "game.txt"})
         EXPECT_TRUE(archive.exists(name)) << name;
 }
 
