@@ -7,6 +7,7 @@
 #include "game/world/door.hpp"
 #include "game/world/inventory_object.hpp"
 #include "game/world/particle.hpp"
+#include "game/world/player.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -28,6 +29,7 @@ void register_world_kinds() {
     register_kind<door>("door");
     register_kind<InventoryObject>("inventory_object");
     register_kind<particle>("particle");
+    register_kind<Player>("player");
 }
 
 }  // namespace tarvine::corvel
