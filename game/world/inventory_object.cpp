@@ -1,7 +1,5 @@
 #include "game/world/inventory_object.hpp"
 
-#include <algorithm>
-
 #include "game/gfx/tile_set.hpp"
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
@@ -9,6 +7,7 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/sound/sound.hpp"
 #include "game/world/game.hpp"
+#include "game/world/speed_step.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -17,13 +16,6 @@ constexpr std::int32_t go_right = 2;
 constexpr std::int32_t go_down = 4;
 // Gravity stops adding speed here.
 constexpr std::int32_t fastest_fall = 64;
-
-// The item moves twice its speed; a script may give a speed near the 32-bit limit, and no level
-// is anywhere near 2^24 fine units across.
-std::int32_t step(std::int32_t speed) {
-    constexpr std::int64_t longest = std::int64_t{1} << 24;
-    return static_cast<std::int32_t>(std::clamp(2 * std::int64_t{speed}, -longest, longest));
-}
 
 const TileSet& tile_set_of(std::int32_t item) {
     return get_item_data()[item].appearance.get_tile().tile_set();
@@ -61,11 +53,11 @@ void InventoryObject::update() {
 }
 
 void InventoryObject::fall() {
-    if (move(go_right, step(dx_)) == 0)
+    if (move(go_right, doubled_step(dx_)) == 0)
         dx_ = 0;
     if (dy_ < fastest_fall)
         ++dy_;
-    if (dy_ == 0 || move(go_down, step(dy_)) != 0)
+    if (dy_ == 0 || move(go_down, doubled_step(dy_)) != 0)
         return;
     if (dy_ > 0) {
         // Landed: it bounces back up at half the speed, and a low bounce ends the slide.

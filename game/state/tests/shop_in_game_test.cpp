@@ -196,15 +196,18 @@ TEST(ItemsInTheRunningGame, TheShopSellsTheKeyThatOpensTheCellar) {
                            " coins, " + std::to_string(carried.count(key)) + " keys");
         };
         screen_script script;
-        // At the cellar door without the key.
-        ticks_later(script, state, 5, [&] {
-            place_at_column(state, 24);
-            sdl::push_event(testing::key_event(up_key, true));
-        });
-        ticks_later(script, state, 3, [&] {
-            door_try("without the key");
-            sdl::push_event(testing::key_event(up_key, false));
-        });
+        // Up at the cellar door, in cell column 24, noting what came of it.
+        const auto try_cellar_door = [&](const char* what) {
+            ticks_later(script, state, 5, [&] {
+                place_at_column(state, 24);
+                sdl::push_event(testing::key_event(up_key, true));
+            });
+            ticks_later(script, state, 3, [&, what] {
+                door_try(what);
+                sdl::push_event(testing::key_event(up_key, false));
+            });
+        };
+        try_cellar_door("without the key");
         // Through the shop's door; entering the shop opens the sell menu.
         ticks_later(script, state, 3, [&] {
             place_at_column(state, 8);
@@ -229,15 +232,8 @@ TEST(ItemsInTheRunningGame, TheShopSellsTheKeyThatOpensTheCellar) {
                     [] { sdl::push_event(testing::key_event(up_key, true)); });
         script.then([&] { return state.current_level_name() == "demo/street"; },
                     [] { sdl::push_event(testing::key_event(up_key, false)); });
-        ticks_later(script, state, 3, [&] {
-            place_at_column(state, 24);
-            sdl::push_event(testing::key_event(up_key, true));
-        });
-        ticks_later(script, state, 3, [&] {
-            door_try("with the key");
-            sdl::push_event(testing::key_event(up_key, false));
-            state.end_game();
-        });
+        try_cellar_door("with the key");
+        script.then([] { return true; }, [&] { state.end_game(); });
         run_game(state, hooks);
         EXPECT_TRUE(script.done());
         const int stand = static_cast<int>(player_pose::stand);
