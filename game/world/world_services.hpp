@@ -1,8 +1,8 @@
 #pragma once
 
 // The running game's side of the scripts' built-ins for what the world holds: the game state,
-// the levels, the objects and the heroine's inventory, all answered from one game. Making
-// monsters, the minimap's rooms and the screens belong to
+// the levels, the objects (items lying in the world among them) and the heroine's inventory,
+// all answered from one game. Making monsters, the minimap's rooms and the screens belong to
 // parts above the world, which complete this class.
 
 #include "game/script/game_services.hpp"
