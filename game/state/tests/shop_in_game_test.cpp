@@ -16,6 +16,7 @@
 #include "game/items/item_table.hpp"
 #include "game/screens/shop_menus.hpp"
 #include "game/screens/tests/screen_script.hpp"
+#include "game/sound/sound.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/interaction.hpp"
@@ -27,6 +28,7 @@
 #include "game/world/tests/script_world.hpp"
 #include "game/world/world_kinds.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -104,9 +106,13 @@ void ticks_later(screen_script& script, game& state, std::int32_t ticks,
 }
 
 // The storeroom's pile falls from its shelf and bounces; walking into it gives its 25 coins.
-// Its cell's flag stays set, so coming back finds no pile.
+// Its cell's flag stays set, so coming back finds no pile. The sound device is open, so the
+// chime is read and decoded from the game's data as she picks the coins up.
 TEST(ItemsInTheRunningGame, TheStoreroomsGoldFallsBouncesAndIsPickedUpOnce) {
     in_demo_room("storeroom", 0, [](game& state, game_hooks& hooks) {
+        init_sound();
+        ASSERT_TRUE(sound_device_open());
+        const log_capture log;
         const std::int32_t gold = item_index("GOLD_COIN");
         const std::int32_t cell_flag = (10 + 4096 * 6) * 8;
         // The pile's speed as each step found it, and where its bottom came to rest.
@@ -146,6 +152,9 @@ TEST(ItemsInTheRunningGame, TheStoreroomsGoldFallsBouncesAndIsPickedUpOnce) {
         EXPECT_EQ(state.current_level_name(), "demo/storeroom");
         EXPECT_TRUE(state.test_flag(cell_flag));
         EXPECT_TRUE(items_lying(state).empty());
+        for (const auto& line : log.lines())
+            EXPECT_LT(line.level, 4) << line.text;
+        close_sound_device();
     });
 }
 
