@@ -38,6 +38,7 @@
 #include "tools/demo_data/particles.hpp"
 #include "tools/demo_data/running_game.hpp"
 #include "tools/demo_data/scenery.hpp"
+#include "tools/demo_data/shop.hpp"
 #include "tools/demo_data/slope_yard.hpp"
 #include "tools/demo_data/speech.hpp"
 #include "tools/demo_data/spells.hpp"
@@ -159,8 +160,8 @@ void write_sounds(const fs::path& data, const fs::path& work) {
         encode_opus(wav, data / "sounds" / (name + ".opus"));
     };
     encode("menu", click_sound());
-    for (const auto& sounds :
-         {door_sounds(), heroine_sounds(), spell_sounds(), attack_sounds(), monster_sounds()})
+    for (const auto& sounds : {door_sounds(), heroine_sounds(), spell_sounds(), attack_sounds(),
+                               monster_sounds(), shop_sounds()})
         for (const auto& [name, samples] : sounds)
             encode(name, samples);
 }
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
         write_young_heroine(base);
         write_spell_art(base);
         write_demo_area(base);
+        write_storeroom(base);
         write_door_objects(base);
         write_slope_yard(base);
         write_ember_room(base);

@@ -14,9 +14,9 @@
 #include "game/input/quit_exception.hpp"
 #include "game/level/level.hpp"
 #include "game/level/level_library.hpp"
+#include "game/screens/inventory_menus.hpp"
 #include "game/sound/sound.hpp"
 #include "game/state/debug_menus.hpp"
-#include "game/state/free_item_menu.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/ui/window.hpp"
@@ -255,7 +255,8 @@ bool game_runner::change_level(const std::string& name, std::int32_t entry) {
 }
 
 void game_runner::run_commands() {
-    // The inventory menu comes with the heroine's inventory screen.
+    if (Input::pressed(Input::inventory))
+        run_inventory_menu(state_.get_inventory());
     if (Input::pressed(Input::menu)) {
         hooks_.auto_save();
         run_pause_menu();

@@ -1,12 +1,12 @@
 #include "game/world/corpse.hpp"
 
-#include <algorithm>
 #include <exception>
 
 #include "game/gfx/tile_set.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/world/game.hpp"
+#include "game/world/speed_step.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -15,14 +15,6 @@ constexpr std::int32_t go_right = 2;
 constexpr std::int32_t go_down_right = 3;
 constexpr std::int32_t go_down = 4;
 constexpr std::int32_t go_down_left = 5;
-
-// The corpse moves twice its speed; a speed a script set near the 32-bit limit would overflow,
-// and a move longer than any level could carry its position past 32 bits. 2^24 fine units a
-// tick is already far beyond any level.
-std::int32_t step(std::int32_t speed) {
-    constexpr std::int64_t longest = std::int64_t{1} << 24;
-    return static_cast<std::int32_t>(std::clamp(2 * std::int64_t{speed}, -longest, longest));
-}
 
 }  // namespace
 
@@ -46,7 +38,7 @@ void Corpse::draw_subpixel(const draw_context& context, std::int32_t x, std::int
 }
 
 void Corpse::update() {
-    if (move(go_right, step(dx_)) == 0)
+    if (move(go_right, doubled_step(dx_)) == 0)
         dx_ = 0;
     else if (dx_ != 0 && touches(go_down))
         dx_ += dx_ > 0 ? -1 : 1;  // friction on the ground
@@ -59,12 +51,12 @@ void Corpse::update() {
         dy_ += 4;
     }
 
-    if (dy_ == 0 || move(go_down, step(dy_)) != 0)
+    if (dy_ == 0 || move(go_down, doubled_step(dy_)) != 0)
         return;
     // Blocked: a falling or floating body slips off a slope, down-left first (up-right first
     // when it rises, the negative amount turning the directions round).
     if ((dy_ > 0 || in_water()) &&
-        (move(go_down_left, step(dy_)) != 0 || move(go_down_right, step(dy_)) != 0))
+        (move(go_down_left, doubled_step(dy_)) != 0 || move(go_down_right, doubled_step(dy_)) != 0))
         return;
     dy_ = 0;
 }

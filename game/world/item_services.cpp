@@ -1,4 +1,5 @@
 #include "game/items/inventory.hpp"
+#include "game/world/inventory_object.hpp"
 #include "game/world/world_services.hpp"
 
 namespace tarvine::corvel {
@@ -29,6 +30,12 @@ void world_services::unequip(std::int32_t item) {
 
 void world_services::auto_equip(std::int32_t item) {
     game_.get_inventory().auto_equip(item);
+}
+
+object_ref world_services::create_item(std::int32_t x, std::int32_t y, std::int32_t flag_id,
+                                       const std::string& item, std::int32_t count, std::int32_t dx,
+                                       std::int32_t dy) {
+    return new InventoryObject(x, y, flag_id, item, count, dx, dy);
 }
 
 }  // namespace tarvine::corvel

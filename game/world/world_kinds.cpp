@@ -8,6 +8,7 @@
 #include "game/world/door.hpp"
 #include "game/world/fire_attack.hpp"
 #include "game/world/frost_particle.hpp"
+#include "game/world/inventory_object.hpp"
 #include "game/world/lightning.hpp"
 #include "game/world/missile.hpp"
 #include "game/world/monster.hpp"
@@ -34,10 +35,11 @@ void register_world_kinds() {
     register_kind<Corpse>("corpse");
     register_kind<door>("door");
     register_kind<FireAttack>("fire_attack");
-    register_kind<frost_particle>("frost_particle");
-    register_kind<lightning>("lightning");
+    register_kind<InventoryObject>("inventory_object");
     register_kind<Missile>("missile");
     register_kind<Monster>("monster");
+    register_kind<frost_particle>("frost_particle");
+    register_kind<lightning>("lightning");
     register_kind<particle>("particle");
     register_kind<Player>("player");
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 // The running game's side of the scripts' built-ins for what the world holds: the game state,
-// the levels, the objects, the monsters and the heroine's inventory, all answered from one game.
-// Making items lying in the world, the minimap's rooms and the screens belong to parts above the
-// world, which complete this class.
+// the levels, the objects (items lying in the world among them), the monsters and the heroine's
+// inventory, all answered from one game. The minimap's rooms and the screens belong to parts above
+// the world, which complete this class.
 
 #include "game/script/game_services.hpp"
 #include "game/world/game.hpp"
@@ -38,6 +38,10 @@ public:
     object_ref create_corpse(std::int32_t x, std::int32_t y, std::int32_t flag_id, std::int32_t dx,
                              std::int32_t dy, const std::string& tile_set,
                              std::int32_t tile) override;
+    // Raises "Illegal item name" for a name the item table does not know.
+    object_ref create_item(std::int32_t x, std::int32_t y, std::int32_t flag_id,
+                           const std::string& item, std::int32_t count, std::int32_t dx,
+                           std::int32_t dy) override;
 
     // Levels.
     void set_flag(std::int32_t flag, bool on) override;

@@ -316,7 +316,7 @@ inline void write_map(const fs::path& data, const std::string& name, const tile_
 }
 
 inline const char* const area_text =
-    R"(# The demo area: a rainy street, the shop off it and the cellar below it.
+    R"(# The demo area: a rainy street, the shop off it with its storeroom, and the cellar below it.
 name "Harrow Street"
 
 # Where rats come out of their holes.
@@ -327,6 +327,11 @@ on map_code 0x20:
 # Street lamps, lit as they come into view.
 on map_code 0x21:
     $demo_lamps_lit = $demo_lamps_lit + 1 + flag_id
+    return 0
+
+# A pile of gold coins, dropped from where the cell is.
+on map_code 0x30:
+    create_item(x, y, flag_id, "GOLD_COIN", 25)
     return 0
 
 room street:
@@ -346,6 +351,10 @@ room shop:
     layer demo_shop primary
     music guild
     door 0 street 0 pic 0
+    # The shopkeeper first buys what the heroine would sell, then shows the shelves.
+    on entry:
+        sell_menu()
+        buy_menu("HEALING_POTION", "MANA_POTION", "RING_LIGHT", "RING_SPEED", "OLD_KEY")
 
 room cellar:
     layer demo_cellar primary
@@ -353,6 +362,11 @@ room cellar:
     exit left street 2
     door 0 street 1 pic 2 no_open
     entry 1 right
+
+room storeroom:
+    layer demo_storeroom primary
+    music guild
+    door 0 shop 0 pic 0
 )";
 
 inline void write_demo_area(const fs::path& data) {

@@ -118,6 +118,7 @@ item SHADOW_MAGIC:
 item OLD_KEY:
     appearance items 15
     text "Old key\nIt must open a door somewhere."
+    value 40
 )";
 
 inline void write_items_text(const std::filesystem::path& data) {

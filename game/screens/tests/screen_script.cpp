@@ -67,10 +67,11 @@ void screen_script::tap(std::int32_t key, std::uint16_t mod) {
     tap([] { return true; }, key, mod);
 }
 
-void screen_script::picture(std::function<bool()> ready, const std::string& name) {
-    then(std::move(ready), [this, name] {
+void screen_script::picture(std::function<bool()> ready, const std::string& name,
+                            const std::filesystem::path& data_dir) {
+    then(std::move(ready), [this, name, data_dir] {
         frozen_ = true;
-        expect_screen_picture(name);
+        expect_screen_picture(name, data_dir);
         frozen_ = false;
     });
 }
@@ -94,22 +95,23 @@ std::string config_file_text() {
     return std::filesystem::exists(file) ? tarvine::testing::slurp(file) : std::string();
 }
 
-void expect_drawn_picture(const std::string& name, const std::function<void()>& drawing) {
+void expect_drawn_picture(const std::string& name, const std::function<void()>& drawing,
+                          const std::filesystem::path& data_dir) {
     // The canvas target takes the drawing contexts over; the display gets its own back.
     const glimmora::render_context window = display::window_context;
     const glimmora::render_context canvas = display::canvas;
     {
         const canvas_target target(0);
         drawing();
-        tarvine::testing::expect_picture(
-            std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"), target.bitmap());
+        tarvine::testing::expect_picture(data_dir / (name + ".png"), target.bitmap());
     }
     display::window_context = window;
     display::canvas = canvas;
 }
 
-void expect_screen_picture(const std::string& name) {
-    expect_drawn_picture(name, [] { interaction_stack().back()->draw(); });
+void expect_screen_picture(const std::string& name, const std::filesystem::path& data_dir) {
+    expect_drawn_picture(
+        name, [] { interaction_stack().back()->draw(); }, data_dir);
 }
 
 }  // namespace tarvine::corvel::testing

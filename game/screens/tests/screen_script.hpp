@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -39,8 +40,10 @@ public:
     void tap(std::function<bool()> ready, std::int32_t key, std::uint16_t mod = 0);
     // The same in the next step.
     void tap(std::int32_t key, std::uint16_t mod = 0);
-    // Compares the whole canvas, as the top screen draws it, with the golden picture `name`.
-    void picture(std::function<bool()> ready, const std::string& name);
+    // Compares the whole canvas, as the top screen draws it, with the golden picture `name`
+    // in `data_dir`, by default the calling test's own.
+    void picture(std::function<bool()> ready, const std::string& name,
+                 const std::filesystem::path& data_dir = TARVINE_TEST_DATA_DIR);
 
     bool done() const { return steps_.empty(); }
     // Called at every step before the script's action, to watch what is shown.
@@ -75,8 +78,10 @@ std::string config_file_text();
 
 // What `drawing` draws on a black canvas compared with the golden picture `name` of this
 // module's tests; the drawing contexts are given back afterwards.
-void expect_drawn_picture(const std::string& name, const std::function<void()>& drawing);
+void expect_drawn_picture(const std::string& name, const std::function<void()>& drawing,
+                          const std::filesystem::path& data_dir = TARVINE_TEST_DATA_DIR);
 // The same for the top screen as the loop draws it.
-void expect_screen_picture(const std::string& name);
+void expect_screen_picture(const std::string& name,
+                           const std::filesystem::path& data_dir = TARVINE_TEST_DATA_DIR);
 
 }  // namespace tarvine::corvel::testing

@@ -386,7 +386,8 @@ TEST(DemoData, HoldsTheMusicAndFontsTheGameAsksFor) {
                                    "sounds/spell0.opus",    "sounds/zappp.opus",
                                    "sounds/bangsht.opus",   "sounds/spell1.opus",
                                    "sounds/lightning.opus", "sounds/fire00.opus",
-                                   "sounds/low_twang.opus", "game.txt"})
+                                   "sounds/low_twang.opus", "game.txt",
+                                   "sounds/chimehi.opus"})
         EXPECT_TRUE(archive.exists(name)) << name;
 }
 

@@ -36,7 +36,6 @@
 #include "tarvine/glimmora/render_context.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/testing/golden_picture.hpp"
-#include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 #include "tarvine/testing/test_support.hpp"
 
@@ -329,14 +328,17 @@ TEST(DemoGame, FunctionKeysOpenTheDebugMenusOnlyWithUpHeld) {
             if (f.ticks == 30)
                 state.end_game();
         });
-        log_capture log;
         clock.script = {press(key_code::f11),   release(key_code::f11), press(key_code::f12),
                         release(key_code::f12), press(up_key),          press(key_code::f12),
                         release(key_code::f12), release(up_key)};
+        // The free-item menu slides in; Z gives one of the first item, Escape closes the menu.
+        clock.script.resize(clock.script.size() + 60);
+        for (const std::int32_t key : {0x7A, static_cast<int>(escape_key)}) {
+            clock.script.push_back(press(key));
+            clock.script.push_back(release(key));
+        }
         run_game(demo.state, demo.hooks);
-        const std::vector<std::string> texts = log.texts();
-        EXPECT_EQ(std::count(texts.begin(), texts.end(), "The free-item menu cannot be shown yet."),
-                  1);
+        EXPECT_EQ(demo.state.get_inventory().count(0), 1);
         // They are the tick's own keys: none of them asked for the help hint.
         EXPECT_EQ(demo.state.hint_time(), 0);
     });

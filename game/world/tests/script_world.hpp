@@ -18,10 +18,6 @@ public:
     ~script_world() override { install_game_services(previous_); }
 
     void set_room(const std::string&, std::int32_t) override { refuse(); }
-    object_ref create_item(std::int32_t, std::int32_t, std::int32_t, const std::string&,
-                           std::int32_t, std::int32_t, std::int32_t) override {
-        refuse();
-    }
     void run_buy_menu(const std::vector<std::string>&) override { refuse(); }
     bool run_sell_menu() override { refuse(); }
     void play_cutscene(const std::string&, std::int32_t) override { refuse(); }

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "game/items/inventory.hpp"
+#include "game/items/item_table.hpp"
+#include "game/screens/inventory_menus.hpp"
+#include "game/screens/shop_menus.hpp"
+#include "game/screens/tests/screen_script.hpp"
+#include "game/ui/interaction.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/game.hpp"
+#include "game/world/tests/script_world.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using namespace testing::keys;
+using testing::at_rest;
+using testing::fake_clock;
+using testing::run_on_demo_data;
+using testing::screen_script;
+
+constexpr std::int32_t right_key = 0x4000004F;
+// Return is the inventory action as well as confirm, and closes the item menus; Z only confirms.
+constexpr std::int32_t confirm_key = 0x7A;
+constexpr std::int32_t tab_key = 0x09;
+
+// Handlers reach the heroine's inventory through the game, so the tests make this table the
+// game's.
+const char* const menu_items = R"(item GOLD_COIN:
+    appearance items 2
+item SCROLL:
+    appearance items 0
+    text "A scroll that crumbles once read"
+    on use:
+        player_receive("SCROLL", -1)
+        return 0
+item HERB:
+    appearance items 1
+    on use:
+        return 0
+item AMULET:
+    appearance items 9
+    value 40
+    equip_pos MEDALLION
+item RING_A:
+    appearance items 3
+    value 10
+    equip_pos RING
+item ELIXIR:
+    appearance items 0
+    on use:
+        return 1
+)";
+
+const item_data& menu_table() {
+    static const item_data table(menu_items);
+    return table;
+}
+
+std::int32_t id(const char* name) {
+    return menu_table().index_of(name);
+}
+
+// The game's inventory over the test table, holding `counts` of the named items.
+inventory& holding(std::initializer_list<std::pair<const char*, std::int32_t>> counts) {
+    inventory& carried = the_game().get_inventory();
+    carried = inventory(menu_table());
+    for (const auto& [name, n] : counts)
+        carried.add(id(name), n);
+    return carried;
+}
+
+void press_together(const std::vector<std::int32_t>& keys, bool down) {
+    for (const std::int32_t key : keys)
+        sdl::push_event(testing::key_event(key, down));
+}
+
+// Moves in a grid of three rows (a buy list of 40 cells, longer than the item table), each
+// batch of keys pressed together in one step.
+TEST(ItemMenu, TheSelectionWrapsRoundTheGrid) {
+    struct move_case {
+        int from;
+        std::vector<std::vector<std::int32_t>> keys;
+        int to;
+    };
+    const move_case cases[] = {
+        {0, {{left_key}}, 47},
+        {47, {{right_key}}, 0},
+        {5, {{up_key}}, 32},  // the first cell of the last row, not the same column
+        {37, {{down_key}}, 5},
+        {20, {{left_key, up_key}}, 3},  // both moves in one tick
+        {16, {{down_key}, {down_key}}, 0},
+    };
+    run_on_demo_data([&](fake_clock&) {
+        testing::script_world scripts(the_game());
+        inventory& carried = holding({});
+        for (const move_case& c : cases) {
+            SCOPED_TRACE(c.from);
+            BuyMenu menu(carried, std::vector<std::string>(40, "HERB"));
+            ASSERT_EQ(menu.rows(), 3);
+            ASSERT_EQ(menu.window_height(), 136);
+            menu.select(c.from);
+            screen_script script;
+            for (const auto& keys : c.keys) {
+                script.then([] { return at_rest(1); }, [keys] { press_together(keys, true); });
+                script.then([] { return true; }, [keys] { press_together(keys, false); });
+            }
+            script.tap([] { return at_rest(1); }, escape_key);
+            run_item_menu(menu);
+            EXPECT_EQ(menu.selection(), c.to);
+            EXPECT_TRUE(script.done());
+        }
+    });
+}
+
+TEST(ItemMenu, AnEmptyInventoryShowsOneRowAndTheInventoryActionClosesIt) {
+    run_on_demo_data([](fake_clock&) {
+        inventory& carried = holding({});
+        InventoryMenu menu(carried);
+        EXPECT_EQ(menu.rows(), 1);
+        EXPECT_EQ(menu.window_height(), 72);
+        screen_script script;
+        script.tap([] { return at_rest(1); }, confirm_key);  // nothing listed: nothing happens
+        script.tap([] { return at_rest(1); }, tab_key);
+        run_item_menu(menu);
+        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(interaction_stack().empty());
+    });
+}
+
+// A used-up item leaves the grid and the selection moves on to the next; an item put on stays,
+// worn; a use that answers true closes the menu.
+TEST(ItemMenu, ConfirmUsesPutsOnAndClosesOnlyWhenTheUseSaysSo) {
+    run_on_demo_data([](fake_clock&) {
+        testing::script_world scripts(the_game());
+        inventory& carried = holding({{"SCROLL", 1}, {"HERB", 2}, {"AMULET", 1}, {"ELIXIR", 1}});
+        InventoryMenu menu(carried);
+        std::vector<std::vector<std::int32_t>> seen;  // the cells after each confirm
+        const auto note = [&] { seen.push_back(menu.cells()); };
+        screen_script script;
+        script.tap([] { return at_rest(1); }, confirm_key);  // the scroll, used up
+        script.then([] { return true; }, note);
+        script.tap([] { return at_rest(1); }, confirm_key);  // the herb, kept
+        script.then([] { return true; }, note);
+        script.tap([] { return at_rest(1); }, right_key);
+        script.tap([] { return at_rest(1); }, confirm_key);  // the amulet, put on
+        script.then([] { return true; }, note);
+        script.tap([] { return at_rest(1); }, right_key);
+        script.tap([] { return at_rest(1); }, confirm_key);  // the elixir closes the menu
+        run_item_menu(menu);
+        EXPECT_TRUE(script.done());
+        const std::vector<std::int32_t> left = {id("HERB"), id("AMULET"), id("ELIXIR")};
+        EXPECT_EQ(seen, (std::vector<std::vector<std::int32_t>>{left, left, left}));
+        EXPECT_EQ(carried.count(id("SCROLL")), 0);
+        EXPECT_EQ(carried.count(id("HERB")), 2);
+        EXPECT_TRUE(carried.equipped(id("AMULET")));
+        EXPECT_EQ(menu.selection(), 2);
+    });
+}
+
+TEST(ItemMenu, TheFreeItemMenuGivesOneMoreAndPutsOnWhatFits) {
+    run_on_demo_data([](fake_clock&) {
+        testing::script_world scripts(the_game());
+        inventory& carried = holding({{"GOLD_COIN", 998}});
+        FreeItemCheatMenu menu(carried);
+        EXPECT_EQ(menu.cells().size(), static_cast<std::size_t>(menu_table().size()));
+        screen_script script;
+        for (int i = 0; i < 2; ++i)
+            script.tap([] { return at_rest(1); }, confirm_key);
+        for (int i = 0; i < 3; ++i)
+            script.tap([] { return at_rest(1); }, right_key);
+        script.tap([] { return at_rest(1); }, confirm_key);
+        script.tap([] { return at_rest(1); }, escape_key);
+        run_free_item_cheat_menu(carried);
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(carried.count(id("GOLD_COIN")), 999);
+        EXPECT_EQ(carried.count(id("AMULET")), 1);
+        EXPECT_TRUE(carried.equipped(id("AMULET")));
+    });
+}
+
+// The purchase of a second ring of a kind is refused with a word why; the first is bought.
+TEST(ShopMenus, ASecondRingIsExplainedNotSold) {
+    run_on_demo_data([](fake_clock&) {
+        testing::script_world scripts(the_game());
+        inventory& carried = holding({{"GOLD_COIN", 50}});
+        screen_script script;
+        script.tap([] { return at_rest(1); }, confirm_key);
+        script.tap([] { return at_rest(1); }, confirm_key);
+        script.tap([] { return at_rest(2); }, escape_key);
+        script.tap([] { return at_rest(1); }, escape_key);
+        run_buy_menu(carried, {"RING_A"});
+        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(script.saw_fixed_window());
+        EXPECT_EQ(carried.count(id("RING_A")), 1);
+        EXPECT_EQ(carried.count(id("GOLD_COIN")), 40);
+    });
+}
+
+TEST(ShopMenus, AnUnknownNameOpensNoBuyMenu) {
+    run_on_demo_data([](fake_clock&) {
+        inventory& carried = holding({{"GOLD_COIN", 50}});
+        EXPECT_THROW(run_buy_menu(carried, {"HERB", "NOTHING"}), std::runtime_error);
+        EXPECT_TRUE(interaction_stack().empty());
+    });
+}
+
+// Only what has a price is offered; a sold-out cell stays in place, empty, and the selection
+// stays on it.
+TEST(ShopMenus, TheSellMenuKeepsASoldOutCell) {
+    run_on_demo_data([](fake_clock&) {
+        testing::script_world scripts(the_game());
+        EXPECT_FALSE(run_sell_menu(holding({{"HERB", 3}})));
+        EXPECT_TRUE(interaction_stack().empty());
+
+        inventory& carried = holding({{"HERB", 3}, {"AMULET", 1}, {"RING_A", 2}});
+        SellMenu menu(carried);
+        EXPECT_EQ(menu.cells(), (std::vector<std::int32_t>{id("AMULET"), id("RING_A")}));
+        screen_script script;
+        for (int i = 0; i < 3; ++i)
+            script.tap([] { return at_rest(1); }, confirm_key);
+        script.tap([] { return at_rest(1); }, escape_key);
+        run_item_menu(menu);
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(menu.cells(), (std::vector<std::int32_t>{id("AMULET"), id("RING_A")}));
+        EXPECT_EQ(menu.selection(), 0);
+        EXPECT_EQ(carried.count(id("AMULET")), 0);
+        EXPECT_EQ(carried.count(id("GOLD_COIN")), 20);
+    });
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

@@ -1,0 +1,260 @@
+// Items in the running game: the demo area with the heroine, the game's tick on the real modal
+// loop, and key events pushed into SDL's queue for the game's own input poll, as soon as what is
+// on screen calls for them. The storeroom's gold, the inventory and the shop.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "game/input/input.hpp"
+#include "game/items/inventory.hpp"
+#include "game/items/item_table.hpp"
+#include "game/screens/shop_menus.hpp"
+#include "game/screens/tests/screen_script.hpp"
+#include "game/sound/sound.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/ui/font.hpp"
+#include "game/ui/interaction.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/inventory_object.hpp"
+#include "game/world/level_doors.hpp"
+#include "game/world/player.hpp"
+#include "game/world/tests/script_world.hpp"
+#include "game/world/world_kinds.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/testing/log_capture.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using namespace testing::keys;
+using testing::at_rest;
+using testing::screen_script;
+
+constexpr std::int32_t right_key = 0x4000004F;
+// Z confirms in the item menus (Return would close them: it is the inventory action too).
+constexpr std::int32_t confirm_key = 'z';
+constexpr std::int32_t tab_key = 0x09;  // the inventory action
+
+// The scripts' shops open the item menus over the game's inventory.
+class shop_world final : public testing::script_world {
+public:
+    using script_world::script_world;
+    void run_buy_menu(const std::vector<std::string>& items) override {
+        corvel::run_buy_menu(state().get_inventory(), items);
+    }
+    bool run_sell_menu() override { return corvel::run_sell_menu(state().get_inventory()); }
+};
+
+// The game's own state, entered at `entry` of the demo room with the heroine, in a child with
+// SDL on the dummy drivers; the body sets up its screen script and runs the game.
+void in_demo_room(const std::string& room, std::int32_t entry,
+                  const std::function<void(game&, game_hooks&)>& body) {
+    testing::mount_demo_data();
+    testing::run_with_fake_clock([&](testing::fake_clock&) {
+        default_font_name = "VeraSeBd.ttf";
+        register_world_kinds();
+        game& state = the_game();
+        shop_world scripts(state);
+        game_hooks hooks = default_game_hooks();
+        hooks.auto_save = [] {};
+        hooks.restore_snapshot = [] {};
+        state.get_inventory() = inventory();
+        state.points() = {70, 100, 25, 60};
+        state.game_var("chapter") = 0;  // the young heroine, whose sprites the demo data has
+        state.game_var("difficulty") = 1;
+        Input::clear_state();
+        level_doors doors;
+        ASSERT_TRUE(game_runner(state, hooks, doors).change_level("demo/" + room, entry));
+        body(state, hooks);
+        state.end_game();
+    });
+}
+
+Player& heroine(game& state) {
+    return dynamic_cast<Player&>(*state.get_player());
+}
+
+// Puts her on cell column `column` of the row she stands on, as if she had walked there.
+void place_at_column(game& state, std::int32_t column) {
+    Player& her = heroine(state);
+    her.set_pixel_x(32 * column + 16);
+    her.sync_previous_position();
+}
+
+std::vector<const InventoryObject*> items_lying(const game& state) {
+    std::vector<const InventoryObject*> found;
+    for (const entity_ref& e : state.objects())
+        if (const auto* item = dynamic_cast<const InventoryObject*>(e.get()); item && e->active())
+            found.push_back(item);
+    return found;
+}
+
+// Does `act` once the game has run `ticks` more ticks after the script's previous action.
+void ticks_later(screen_script& script, game& state, std::int32_t ticks,
+                 std::function<void()> act) {
+    const auto since = std::make_shared<std::int32_t>(0);
+    script.then([] { return true; }, [&state, since] { *since = state.get_frame(); });
+    script.then([&state, since, ticks] { return state.get_frame() >= *since + ticks; },
+                std::move(act));
+}
+
+// The storeroom's pile falls from its shelf and bounces; walking into it gives its 25 coins.
+// Its cell's flag stays set, so coming back finds no pile. The sound device is open, so the
+// chime is read and decoded from the game's data as she picks the coins up.
+TEST(ItemsInTheRunningGame, TheStoreroomsGoldFallsBouncesAndIsPickedUpOnce) {
+    in_demo_room("storeroom", 0, [](game& state, game_hooks& hooks) {
+        init_sound();
+        ASSERT_TRUE(sound_device_open());
+        const log_capture log;
+        const std::int32_t gold = item_index("GOLD_COIN");
+        const std::int32_t cell_flag = (10 + 4096 * 6) * 8;
+        // The pile's speed as each step found it, and where its bottom came to rest.
+        std::vector<std::int32_t> speeds;
+        std::int32_t bottom = 0;
+        screen_script script;
+        script.each_step = [&] {
+            for (const InventoryObject* item : items_lying(state)) {
+                speeds.push_back(item->dy());
+                bottom = item->bottom();
+            }
+        };
+        // She waits for the pile to settle, then walks into it.
+        ticks_later(script, state, 90,
+                    [] { sdl::push_event(testing::key_event(right_key, true)); });
+        std::int32_t picked_in_frame = -1;
+        script.then([&] { return state.get_inventory().count(gold) != 0; },
+                    [&] {
+                        picked_in_frame = state.get_frame();
+                        sdl::push_event(testing::key_event(right_key, false));
+                        state.enter_level("demo/storeroom", 0);
+                    });
+        ticks_later(script, state, 30, [&] { state.end_game(); });
+        run_game(state, hooks);
+        EXPECT_TRUE(script.done());
+        ASSERT_FALSE(speeds.empty());
+        // It fell faster and faster, turned upwards on the floor, and lay still on it.
+        EXPECT_LE(speeds.front(), 1);
+        const auto bounce =
+            std::find_if(speeds.begin(), speeds.end(), [](std::int32_t dy) { return dy < 0; });
+        ASSERT_NE(bounce, speeds.end());
+        EXPECT_GT(*std::max_element(speeds.begin(), bounce), 30);
+        EXPECT_EQ(speeds.back(), 0);
+        EXPECT_EQ(bottom, 13 * 32);
+        EXPECT_GE(picked_in_frame, 90);
+        EXPECT_EQ(state.get_inventory().count(gold), 25);
+        EXPECT_EQ(state.current_level_name(), "demo/storeroom");
+        EXPECT_TRUE(state.test_flag(cell_flag));
+        EXPECT_TRUE(items_lying(state).empty());
+        for (const auto& line : log.lines())
+            EXPECT_LT(line.level, 4) << line.text;
+        close_sound_device();
+    });
+}
+
+// The grid shows the worn marks, the counts and the selected potion's description; confirming
+// the potion drinks it, which closes the menu and shows its words over the game.
+TEST(ItemsInTheRunningGame, TheInventoryShowsMarksCountsAndDrinksAPotion) {
+    in_demo_room("street", 0, [](game& state, game_hooks& hooks) {
+        inventory& carried = state.get_inventory();
+        for (const auto& [name, n] : {std::pair{"HEALING_POTION", 3},
+                                      {"MANA_POTION", 12},
+                                      {"RING_ICE", 1},
+                                      {"RING_FIRE", 1},
+                                      {"MEDALLION_WATER_BREATHING", 1},
+                                      {"OLD_KEY", 1}})
+            carried.add(item_index(name), n);
+        for (const char* worn : {"RING_ICE", "RING_FIRE", "MEDALLION_WATER_BREATHING"})
+            carried.equip(item_index(worn));
+        screen_script script;
+        ticks_later(script, state, 40, [] {});  // the door she came by has shut
+        script.tap([] { return at_rest(1); }, tab_key);
+        script.picture([] { return at_rest(2); }, "inventory_grid");
+        script.tap([] { return at_rest(2); }, confirm_key);
+        script.then([] { return at_rest(1); }, [&] { state.end_game(); });
+        run_game(state, hooks);
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(carried.count(item_index("HEALING_POTION")), 2);
+        EXPECT_EQ(state.overlay_text(), "You feel better.");
+        EXPECT_EQ(state.game_var("potions_drunk"), 1);
+    });
+}
+
+// The locked cellar door turns her away; in the shop she sells a potion for half its price and
+// buys the key with the money, and the door then opens.
+TEST(ItemsInTheRunningGame, TheShopSellsTheKeyThatOpensTheCellar) {
+    in_demo_room("street", 0, [](game& state, game_hooks& hooks) {
+        inventory& carried = state.get_inventory();
+        const std::int32_t gold = item_index("GOLD_COIN");
+        const std::int32_t key = item_index("OLD_KEY");
+        carried.add(gold, 30);
+        carried.add(item_index("HEALING_POTION"), 3);
+        std::vector<std::string> seen;
+        const auto door_try = [&](const char* what) {
+            seen.push_back(std::string(what) + ": open " + std::to_string(state.door_is_open(1)) +
+                           ", pose " + std::to_string(static_cast<int>(heroine(state).pose())));
+        };
+        const auto funds = [&](const char* what) {
+            seen.push_back(std::string(what) + ": " + std::to_string(carried.count(gold)) +
+                           " coins, " + std::to_string(carried.count(key)) + " keys");
+        };
+        screen_script script;
+        // Up at the cellar door, in cell column 24, noting what came of it.
+        const auto try_cellar_door = [&](const char* what) {
+            ticks_later(script, state, 5, [&] {
+                place_at_column(state, 24);
+                sdl::push_event(testing::key_event(up_key, true));
+            });
+            ticks_later(script, state, 3, [&, what] {
+                door_try(what);
+                sdl::push_event(testing::key_event(up_key, false));
+            });
+        };
+        try_cellar_door("without the key");
+        // Through the shop's door; entering the shop opens the sell menu.
+        ticks_later(script, state, 3, [&] {
+            place_at_column(state, 8);
+            sdl::push_event(testing::key_event(up_key, true));
+        });
+        script.then([&] { return heroine(state).pose() == player_pose::door; },
+                    [] { sdl::push_event(testing::key_event(up_key, false)); });
+        script.tap([] { return at_rest(2); }, confirm_key);
+        script.picture([] { return at_rest(2); }, "shop_sell_menu");
+        script.then([] { return true; }, [&] { funds("sold"); });
+        script.tap([] { return at_rest(2); }, escape_key);
+        // Then the buy menu: the key is the fifth item.
+        for (int i = 0; i < 4; ++i)
+            script.tap([] { return at_rest(2); }, right_key);
+        script.tap([] { return at_rest(2); }, confirm_key);
+        script.tap([] { return at_rest(2); }, confirm_key);  // no money left: nothing happens
+        script.picture([] { return at_rest(2); }, "shop_buy_menu");
+        script.then([] { return true; }, [&] { funds("bought"); });
+        script.tap([] { return at_rest(2); }, escape_key);
+        // Back out to the street, and to the cellar door.
+        script.then([&] { return at_rest(1) && state.current_level_name() == "demo/shop"; },
+                    [] { sdl::push_event(testing::key_event(up_key, true)); });
+        script.then([&] { return state.current_level_name() == "demo/street"; },
+                    [] { sdl::push_event(testing::key_event(up_key, false)); });
+        try_cellar_door("with the key");
+        script.then([] { return true; }, [&] { state.end_game(); });
+        run_game(state, hooks);
+        EXPECT_TRUE(script.done());
+        const int stand = static_cast<int>(player_pose::stand);
+        const int through = static_cast<int>(player_pose::door);
+        EXPECT_EQ(seen, (std::vector<std::string>{
+                            "without the key: open 0, pose " + std::to_string(stand),
+                            "sold: 40 coins, 0 keys",
+                            "bought: 0 coins, 1 keys",
+                            "with the key: open 1, pose " + std::to_string(through),
+                        }));
+    });
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
