@@ -128,8 +128,8 @@ state:
 )";
 
 // 20 × 15 cells: ground at row 13 between walls; the heroine comes in on the left (entry 1,
-// map code 0x11) and the warden stands in the middle (map code 0x30).
-constexpr std::uint8_t warden_code = 0x30;
+// map code 0x11) and the warden stands in the middle (map code 0x31).
+constexpr std::uint8_t warden_code = 0x31;
 
 inline tile_map_file lair_map() {
     using namespace slope_yard_detail;
@@ -150,7 +150,7 @@ room lair:
     entry 1 right
 
 # The lair's warden.
-on map_code 0x30:
+on map_code 0x31:
     create_monster_with_id(x, y, flag_id, "warden", 0)
     return 0
 )";

@@ -130,7 +130,7 @@ TEST(MonsterInTheRunningGame, TheWardenAsksTurnsHostileAndDiesLeavingItsBody) {
              {press(down_key), release(down_key), press(return_key), release(return_key)})
             keys.push_back(step);
         const encounter seen = meet_the_warden(clock, std::move(keys));
-        // Spawned by map code 0x30 at cell (10, 12): its flag is the cell's.
+        // Spawned by map code 0x31 at cell (10, 12): its flag is the cell's.
         EXPECT_EQ(seen.flag_id, (10 + 4096 * 12) * 8);
         EXPECT_EQ(seen.choices, (std::vector<std::string>{"I go", "Make me"}));
         EXPECT_TRUE(seen.asked_by_the_warden);
