@@ -25,8 +25,10 @@
 #include "tarvine/testing/tracker_module.hpp"
 #include "tarvine/util/riff_writer.hpp"
 #include "tools/demo_data/demo_area.hpp"
+#include "tools/demo_data/ember_room.hpp"
 #include "tools/demo_data/files.hpp"
 #include "tools/demo_data/glyphs.hpp"
+#include "tools/demo_data/heroine_sprites.hpp"
 #include "tools/demo_data/interface_art.hpp"
 #include "tools/demo_data/items.hpp"
 #include "tools/demo_data/music.hpp"
@@ -154,6 +156,10 @@ void write_sounds(const fs::path& data, const fs::path& work) {
         write_file(wav, wav_file(samples));
         encode_opus(wav, data / "sounds" / (name + ".opus"));
     }
+    for (const auto& [name, samples] : heroine_sounds()) {
+        write_file(work / (name + ".wav"), wav_file(samples));
+        encode_opus(work / (name + ".wav"), data / "sounds" / (name + ".opus"));
+    }
 }
 
 }  // namespace
@@ -177,9 +183,11 @@ int main(int argc, char** argv) {
         write_misc16x16(base);
         write_speech(base);
         write_heroine(base);
+        write_young_heroine(base);
         write_demo_area(base);
         write_door_objects(base);
         write_slope_yard(base);
+        write_ember_room(base);
         write_items(base);
         write_items_text(base);
         write_particles(base);

@@ -21,6 +21,7 @@
 #include "game/ui/text_block.hpp"
 #include "game/ui/window.hpp"
 #include "game/world/level_drawing.hpp"
+#include "game/world/player.hpp"
 #include "game/world/spell_icon.hpp"
 #include "game/world/status_bar.hpp"
 #include "tarvine/core/log.hpp"
@@ -69,13 +70,7 @@ constexpr std::array<quick_use_key, 6> quick_use_keys{{{'0', "HEALING_POTION"},
 }  // namespace
 
 game_hooks default_game_hooks() {
-    return {get_level,
-            [](std::int32_t, std::int32_t, std::int32_t) -> entity_ref {
-                // Until the heroine exists there is nobody to place, and a level without its
-                // player cannot be played.
-                throw std::runtime_error("The heroine cannot be made yet");
-            },
-            [] { log_message(2, "The game cannot be saved yet."); },
+    return {get_level, create_player, [] { log_message(2, "The game cannot be saved yet."); },
             [] { log_message(2, "The last state snapshot cannot be restored yet."); },
             game_screens()};
 }

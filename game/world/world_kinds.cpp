@@ -6,6 +6,7 @@
 #include "game/world/corpse.hpp"
 #include "game/world/door.hpp"
 #include "game/world/particle.hpp"
+#include "game/world/player.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -26,6 +27,7 @@ void register_world_kinds() {
     register_kind<Corpse>("corpse");
     register_kind<door>("door");
     register_kind<particle>("particle");
+    register_kind<Player>("player");
 }
 
 }  // namespace tarvine::corvel

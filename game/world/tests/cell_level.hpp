@@ -5,7 +5,8 @@
 //   '/' a slope rising to the right (its lower-right half solid),
 //   '\' a slope falling to the right (its lower-left half solid),
 //   'E' open air where the heroine enters through door 2 (its map code),
-//   '*' open air that burns (the fire cell flag).
+//   '*' open air that burns (the fire cell flag),
+//   '0' to '9' open air carrying the map code of that door, where the heroine enters by it.
 
 #include <cstdint>
 #include <memory>
@@ -30,6 +31,10 @@ enum cell_tile : std::uint16_t {
 inline map_cell cell_of(char c) {
     map_cell cell;
     cell.back_layers = 4;  // drawn behind the entities
+    if (c >= '0' && c <= '9') {
+        cell.map_code = static_cast<std::uint8_t>(16 + (c - '0'));
+        return cell;
+    }
     switch (c) {
         case '.':
             break;
