@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "game/gfx/sdl_instance.hpp"
 #include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/state/game_interaction.hpp"
+#include "game/state/game_main.hpp"
 #include "game/state/new_game.hpp"
 #include "game/state/program_services.hpp"
 #include "game/state/saved_game_dialogs.hpp"
@@ -26,9 +28,11 @@
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/game.hpp"
 #include "game/world/world_kinds.hpp"
+#include "tarvine/app/run_main.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/fs/node.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 #include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
@@ -316,6 +320,54 @@ TEST(SavedGames, ImportAndDeletion) {
         ask_delete_saved_game();
         EXPECT_EQ(list_saved_games(), std::vector<std::string>{"saved game 1"});
     });
+}
+
+// A saved game's file on the command line is played, "Save and quit" leaves it for the title, and
+// the title's "Quit" ends the program normally.
+TEST(SavedGames, AFileOnTheCommandLineIsPlayedThenTheTitleFollows) {
+    testing::mount_demo_data();
+    const tarvine::testing::temp_dir dir;
+    const auto data = dir.path() / "harrowmere";
+    std::filesystem::create_directories(data);
+    TARVINE_IN_CHILD_PROCESS({
+        set_user_data_dir(data);
+        sdl_instance sdl;
+        register_world_kinds();
+        const program_services scripts;
+        default_font_name = "VeraSeBd.ttf";
+        fake_clock clock;
+        clock.advance_per_read = 3;
+        clock.script = new_game_keys();
+        play_game();
+        EXPECT_TRUE(the_game().in_progress());
+        fs::flush_all();
+    });
+    const auto file = data / "saved_game_1.harrowmere_savegame";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    TARVINE_IN_CHILD_PROCESS({
+        fake_clock clock;
+        clock.advance_per_read = 3;
+        clock.deadline = clock.now + 600'000;
+        clock.script = {press(escape_key), release(escape_key)};
+        // The pause menu's first entry, "Save and quit", then the title's menu and its "Quit".
+        then_return(clock.script, 100);
+        clock.script.resize(clock.script.size() + 100);
+        clock.script.push_back(press(return_key));
+        clock.script.resize(clock.script.size() + 40);
+        clock.script.push_back(release(return_key));
+        clock.script.push_back(press(up_key));
+        clock.script.push_back(release(up_key));
+        then_return(clock.script, 0);
+        // The log files go to the configuration directory, the settings and saves to the file's.
+        tarvine::testing::argv_array arguments(
+            {"harrowmere", "--config-dir=" + dir.str(), file.string()});
+        EXPECT_EQ(run_main(arguments.argc(), arguments.argv(), game_main), 0);
+        EXPECT_EQ(the_game().game_name(), "saved game 1");
+        EXPECT_FALSE(the_game().in_progress());
+    });
+    const std::string log = tarvine::testing::slurp(data / "log.txt");
+    EXPECT_EQ(log.find("Cannot load"), std::string::npos) << log;
+    EXPECT_NE(log.find("Returning from main..."), std::string::npos) << log;
 }
 
 }  // namespace
