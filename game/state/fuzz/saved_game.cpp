@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/gfx/sdl_instance.hpp"
 #include "game/level/level_library.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
@@ -30,7 +29,6 @@ using namespace tarvine::corvel;
 
 void set_up_once() {
     static const bool done = [] {
-        static sdl_instance sdl;
         static program_services scripts;
         const std::string base = tarvine::sdl::get_base_path();
         for (const char* archive : {"res/res00p", "res/res00"})
