@@ -27,6 +27,7 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/game.hpp"
+#include "game/world/speech_bubble.hpp"
 #include "game/world/world_kinds.hpp"
 #include "tarvine/app/run_main.hpp"
 #include "tarvine/app/user_data.hpp"
@@ -159,7 +160,9 @@ TEST(SavedGames, LoadingRestoresTheSavedState) {
         state.game_var("quest") = 7;
         state.set_flag(3, true);
         state.get_inventory().add(item_index("HEALING_POTION"), 2);
-        state.speech_bubbles().clear();
+        state.speech_bubbles() = {
+            std::make_shared<speech_bubble>(state.get_player(), 0, -40, "Hello there", 0xffffff,
+                                            false, nullptr, 0, std::vector<std::string>{})};
         state.open_door(5);
         state.points().hp = 42;
         state.set_overlay_text("Hello", 50);
@@ -189,6 +192,7 @@ TEST(SavedGames, LoadingRestoresTheSavedState) {
         EXPECT_EQ(state.overlay_text(), "Hello");
         EXPECT_EQ(state.overlay_time(), 50);
         EXPECT_EQ(state.location_name(), "Market");
+        ASSERT_EQ(state.speech_bubbles().size(), 1u);
         EXPECT_EQ(state.get_frame(), frame);
         EXPECT_NE(std::find(state.objects().begin(), state.objects().end(), state.get_player()),
                   state.objects().end());
