@@ -160,8 +160,7 @@ void write_sounds(const fs::path& data, const fs::path& work) {
         encode_opus(wav, data / "sounds" / (name + ".opus"));
     };
     encode("menu", click_sound());
-    for (const auto& sounds : {door_sounds(), heroine_sounds(), spell_sounds(), attack_sounds(),
-                               monster_sounds(), shop_sounds()})
+    for (const auto& sounds : {door_sounds(), heroine_sounds(), spell_sounds(), attack_sounds(), monster_sounds(), shop_sounds()})
         for (const auto& [name, samples] : sounds)
             encode(name, samples);
 }

@@ -27,9 +27,11 @@ menu game_variables_menu(game& state) {
     // Room for a value that grows by a few digits while the menu is open.
     const int width_units = widest / 16 + 2;
     menu items;
-    for (const auto& [name, value] : state.game_vars())
+    // The name is copied by an init-capture: clang before 16 cannot capture a structured binding.
+    for (const auto& entry : state.game_vars())
         items.add_item(std::make_shared<dynamic_text_menu_item>(
-            [&state, name] { return variable_line(state, name); }, always_enabled, width_units));
+            [&state, name = entry.first] { return variable_line(state, name); }, always_enabled,
+            width_units));
     return items;
 }
 

@@ -17,6 +17,7 @@
 #include "game/screens/inventory_menus.hpp"
 #include "game/sound/sound.hpp"
 #include "game/state/debug_menus.hpp"
+#include "game/state/saved_game.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/ui/window.hpp"
@@ -70,9 +71,12 @@ constexpr std::array<quick_use_key, 6> quick_use_keys{{{'0', "HEALING_POTION"},
 }  // namespace
 
 game_hooks default_game_hooks() {
-    return {get_level, create_player, [] { log_message(2, "The game cannot be saved yet."); },
-            [] { log_message(2, "The last state snapshot cannot be restored yet."); },
-            game_screens()};
+    return {get_level,
+            create_player,
+            [] { game_saves().auto_save(); },
+            [] { game_saves().restore_state_snapshot(); },
+            game_screens(),
+            [] { game_saves().take_state_snapshot(); }};
 }
 
 std::string pause_menu_title(std::int32_t chapter, std::int32_t difficulty) {
@@ -117,7 +121,13 @@ void game_runner::update() {
     state_.set_frame(state_.get_frame() + 1);
     logged_step("Exception in fix_view...", [&] { fix_view(); });
     logged_step("Exception in fix_music...", [&] { fix_music(); });
-    // State snapshots come with saved games. While someone speaks, the keys answer the bubble.
+    // A snapshot asked for while the heroine is dead waits for "Try again" to bring her back.
+    if (state_.points().hp != 0 && state_.snapshot_requested()) {
+        if (hooks_.take_snapshot)
+            logged_step("Exception saving game snapshot...", [&] { hooks_.take_snapshot(); });
+        state_.clear_snapshot_request();
+    }
+    // While someone speaks, the keys answer the bubble.
     if (state_.points().hp != 0 && state_.speech_bubbles().empty())
         run_commands();
     run_typed_keys();
@@ -158,10 +168,14 @@ void game_runner::enter_pending_levels() {
             state_.enter_level("", 0);
             return;
         }
-        logged_step("Exception while auto-saving...", [&] { hooks_.auto_save(); });
+        // Taken out before the save: saving a dead heroine's game goes back to the snapshot,
+        // which has no level pending.
         const std::string name = state_.pending_level_name();
         const std::int32_t entry = state_.pending_entry();
         state_.enter_level("", 0);
+        logged_step("Exception while auto-saving...", [&] { hooks_.auto_save(); });
+        if (state_.game_ended())
+            return;
         logged_step("Exception while entering level...", [&] { change_level(name, entry); });
     }
 }

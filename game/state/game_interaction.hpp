@@ -28,6 +28,8 @@ struct game_hooks {
     std::function<void()> auto_save;
     std::function<void()> restore_snapshot;
     title_screens screens;
+    // Empty: requested snapshots are dropped.
+    std::function<void()> take_snapshot;
 };
 
 // The game's own: the level library, the heroine and the help and settings screens.

@@ -10,6 +10,8 @@
 #include "game/input/quit_exception.hpp"
 #include "game/screens/display_config.hpp"
 #include "game/sound/sound.hpp"
+#include "game/state/program_services.hpp"
+#include "game/state/saved_game_dialogs.hpp"
 #include "game/state/stand_ins.hpp"
 #include "game/state/start_options.hpp"
 #include "game/state/title.hpp"
@@ -82,8 +84,12 @@ public:
         display::apply_settings(settings);
         display_.set_title(title);
         set_full_screen_toggle(toggle_full_screen);
+        set_saved_game_import(import_saved_game);
     }
-    ~display_session() { set_full_screen_toggle({}); }
+    ~display_session() {
+        set_saved_game_import({});
+        set_full_screen_toggle({});
+    }
     display_session(const display_session&) = delete;
     display_session& operator=(const display_session&) = delete;
 
@@ -137,6 +143,7 @@ void run_game(const start_options& options) {
     sdl::set_joystick_events_enabled(true);
     mount_resource_archives();
     register_world_kinds();
+    const program_services scripts_reach_the_game;
     const std::string title = std::string(app_name) + " v" + version_string();
     input_session input;
     display_session shown(title);

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
+#include "game/state/saved_game_names.hpp"
 #include "tarvine/util/unicode.hpp"
 
 namespace tarvine::corvel {
 
-const char* const saved_game_extension = ".harrowmere_savegame";
+const char* const saved_game_extension = savegame_extension.data();
 
 namespace {
 

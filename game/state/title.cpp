@@ -9,8 +9,11 @@
 #include "game/screens/help.hpp"
 #include "game/screens/settings_menu.hpp"
 #include "game/sound/sound.hpp"
+#include "game/state/game_interaction.hpp"
 #include "game/state/game_main.hpp"
-#include "game/state/stand_ins.hpp"
+#include "game/state/new_game.hpp"
+#include "game/state/saved_game.hpp"
+#include "game/state/saved_game_dialogs.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/loop_clock.hpp"
 #include "game/ui/menu.hpp"
@@ -25,27 +28,36 @@ namespace {
 
 // The entries of the title menu, in order.
 enum title_entry {
-    play_game,
-    delete_saved_game,
-    visit_website,
-    settings,
-    instructions,
-    view,
-    quit
+    play_game_entry,
+    delete_saved_game_entry,
+    visit_website_entry,
+    settings_entry,
+    instructions_entry,
+    view_entry,
+    quit_entry
 };
 
-// Playing, deleting saved games and viewing the cutscenes come with the running game; until
-// then they are shown and cannot be chosen.
+// Viewing the cutscenes comes with the cutscene player; until then it is shown and cannot be
+// chosen.
 menu title_menu() {
     menu items;
-    items.add_text_item("Play game", false);
-    items.add_text_item("Delete saved game", false);
+    items.add_text_item("Play game");
+    items.add_text_item("Delete saved game");
     items.add_text_item("Visit Website");
     items.add_text_item("Settings");
     items.add_text_item("Instructions");
     items.add_text_item("View", false);
     items.add_text_item("Quit");
     return items;
+}
+
+// A game started or loaded from the title runs inside it, and the title comes back after.
+void run_game_in_progress() {
+    game& state = the_game();
+    if (!state.in_progress())
+        return;
+    run_game(state);
+    state.end_game();
 }
 
 void run_title_screen() {
@@ -93,20 +105,27 @@ int IntroInteraction::update() {
         return 0;
     const int chosen = pulldown_menu_box(title_menu());
     switch (chosen) {
-        case visit_website:
+        case play_game_entry:
+            play_game();
+            break;
+        case delete_saved_game_entry:
+            ask_delete_saved_game();
+            break;
+        case visit_website_entry:
             open_url(app_url);
             throw quit_exception();
-        case settings:
+        case settings_entry:
             screens_.settings();
             break;
-        case instructions:
+        case instructions_entry:
             screens_.help(0);
             break;
-        case quit:
+        case quit_entry:
             return 2;
         default:
             break;
     }
+    run_game_in_progress();
     return 0;
 }
 
@@ -116,8 +135,8 @@ void play_intro() {
 }
 
 void play_saved_game_file(const std::string& file_name) {
-    // Once games can be loaded, the loaded game runs here and the title screen follows it.
-    game::load_saved_game_file(file_name);
+    game_saves().load_saved_game_file(file_name);
+    run_game_in_progress();
     run_title_screen();
 }
 

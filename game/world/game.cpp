@@ -69,6 +69,10 @@ inventory& game::get_inventory() {
     return *inventory_;
 }
 
+void game::replace_inventory() {
+    inventory_ = std::make_unique<inventory>();
+}
+
 void game::use_item(const std::string& name) {
     inventory& items = get_inventory();
     const std::int32_t item = items.table().index_of(name);
@@ -84,6 +88,14 @@ void game::add_object(entity_ref object) {
 void game::clear_objects() {
     objects_.clear();
     query_objects_.clear();
+}
+
+void game::restore_objects(std::vector<entity_ref> objects) {
+    objects_ = std::move(objects);
+    query_objects_.clear();
+    for (const entity_ref& e : objects_)
+        if (e->is_persistent())
+            query_objects_.push_back(e);
 }
 
 void game::erase_inactive_objects() {
@@ -199,6 +211,16 @@ void game::set_overlay_text(std::string text, std::int32_t ticks) {
         std::make_unique<text_block>(text, overlay_max_width, load_default_font(overlay_font_size));
     overlay_text_ = std::move(text);
     overlay_time_ = ticks;
+}
+
+void game::restore_overlay(std::string text, std::int32_t ticks) {
+    if (ticks != 0) {
+        set_overlay_text(std::move(text), ticks);
+        return;
+    }
+    overlay_block_.reset();
+    overlay_text_ = std::move(text);
+    overlay_time_ = 0;
 }
 
 void game::count_down_overlay() {

@@ -75,6 +75,8 @@ public:
 
     bool in_progress() const noexcept { return player_ && !game_ended_; }
     bool game_ended() const noexcept { return game_ended_; }
+    // A new or loaded game runs from here until end_game.
+    void begin_game() noexcept { game_ended_ = false; }
     const entity_ref& get_player() const noexcept { return player_; }
     void set_player(entity_ref player) { player_ = std::move(player); }
     // Drops the objects, the player, the speech bubbles and the last snapshot; nothing else is
@@ -82,6 +84,8 @@ public:
     void end_game();
     // Built empty on first use.
     inventory& get_inventory();
+    // A new game's: empty.
+    void replace_inventory();
     // Uses one item of the name when the inventory holds any; raises std::runtime_error for a
     // name the item table does not know.
     void use_item(const std::string& name);
@@ -89,6 +93,9 @@ public:
     // Placed after every object of the same or lower z, so equal z keeps insertion order.
     void add_object(entity_ref object);
     void clear_objects();
+    // The object list of a loaded game, kept in its saved order; the query list takes the
+    // persistent ones among them.
+    void restore_objects(std::vector<entity_ref> objects);
     // Releases every inactive object of both lists, keeping the others in order.
     void erase_inactive_objects();
     const std::vector<entity_ref>& objects() const noexcept { return objects_; }
@@ -139,12 +146,16 @@ public:
     const std::map<std::string, std::int32_t, std::less<>>& game_vars() const noexcept {
         return game_vars_;
     }
+    std::map<std::string, std::int32_t, std::less<>>& game_vars() noexcept { return game_vars_; }
     // The current level's flags; asking creates an empty set for the level.
     bool test_flag(std::int32_t n);
     void set_flag(std::int32_t n, bool on);
     // The named level's flags, or the current level's for an empty name.
     void clear_level_flags(const std::string& name);
     const std::map<std::string, std::set<std::int32_t>, std::less<>>& level_flags() const noexcept {
+        return level_flags_;
+    }
+    std::map<std::string, std::set<std::int32_t>, std::less<>>& level_flags() noexcept {
         return level_flags_;
     }
 
@@ -158,17 +169,22 @@ public:
     const std::array<std::int32_t, door_count>& door_timers() const noexcept {
         return door_timers_;
     }
+    std::array<std::int32_t, door_count>& door_timers() noexcept { return door_timers_; }
 
     // Lays the text out in the default font at size 16, at most 600 pixels wide.
     void set_overlay_text(std::string text, std::int32_t ticks);
     const std::string& overlay_text() const noexcept { return overlay_text_; }
     const text_block* overlay_block() const noexcept { return overlay_block_.get(); }
     std::int32_t overlay_time() const noexcept { return overlay_time_; }
+    // A saved overlay: laid out again while it still shows, without a block once its time is up.
+    void restore_overlay(std::string text, std::int32_t ticks);
     // One tick off the overlay; the text goes when its time is up.
     void count_down_overlay();
     // Shows a new, non-empty name for 100 ticks; stores the name whatever it is.
     void set_location_name(std::string name);
     const std::string& location_name() const noexcept { return location_name_; }
+    // A loaded game's place, shown no more than it was when the game was saved.
+    void restore_location_name(std::string name) { location_name_ = std::move(name); }
 
     // The bubbles shown, in creation order; while any is, the player's commands wait.
     speech_bubble_list& speech_bubbles() noexcept { return speech_bubbles_; }
@@ -194,7 +210,9 @@ public:
     const std::string& game_name() const noexcept { return game_name_; }
     void set_game_name(std::string name) { game_name_ = std::move(name); }
     const std::string& state_snapshot() const noexcept { return state_snapshot_; }
+    void set_state_snapshot(std::string snapshot) { state_snapshot_ = std::move(snapshot); }
     void request_state_snapshot() noexcept { snapshot_requested_ = true; }
+    void clear_snapshot_request() noexcept { snapshot_requested_ = false; }
     bool snapshot_requested() const noexcept { return snapshot_requested_; }
     void disable_auto_save() noexcept { auto_save_allowed_ = false; }
     void enable_auto_save() noexcept { auto_save_allowed_ = true; }

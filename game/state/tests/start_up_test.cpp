@@ -365,6 +365,9 @@ void PrintTo(const command_case& c, std::ostream* out) {
 
 class CommandLineTest : public ::testing::TestWithParam<command_case> {};
 
+// A saved game that cannot be loaded is reported as an error and the title follows.
+const std::string saved_game_line = "Cannot load saved game 'first': file not found";
+
 TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
     const command_case& c = GetParam();
     scratch where;
@@ -385,7 +388,10 @@ TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
     for (const std::string& line : c.absent)
         EXPECT_FALSE(contains(log, line)) << line;
     EXPECT_EQ(std::count(log.begin(), log.end(), "Shutting down..."), 1);
-    EXPECT_EQ(log_texts(where.user_dir() / "error_log.txt"), opengl_refused);
+    names errors = opengl_refused;
+    if (c.settings_of_saves)
+        errors.push_back(saved_game_line);
+    EXPECT_EQ(log_texts(where.user_dir() / "error_log.txt"), errors);
     const auto calibrating = std::find_if(log.begin(), log.end(), [](const std::string& line) {
         return line.starts_with("Calibrating display settings ");
     });
@@ -403,8 +409,6 @@ TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
     std::sort(created.begin(), created.end());
     EXPECT_EQ(where.created(), created);
 }
-
-const std::string saved_game_line = "Saved game 'first.harrowmere_savegame' cannot be opened yet.";
 
 INSTANTIATE_TEST_SUITE_P(
     Arguments, CommandLineTest,
@@ -435,7 +439,7 @@ INSTANTIATE_TEST_SUITE_P(
                       command_case{"extension_alone_is_no_saved_game",
                                    {".harrowmere_savegame"},
                                    {"In main"},
-                                   {"Saved game '.harrowmere_savegame' cannot be opened yet."}},
+                                   {"std::exception: Illegal savegame file name"}},
                       // Switches between the four pieces of music, the last fifteen a second apart.
                       command_case{"stress_test",
                                    {"--stress-test"},

@@ -113,11 +113,13 @@ TEST(TitleScreen, MenuEntriesReachTheirScreens) {
     testing::mount_demo_data();
     const std::vector<title_case> cases = {
         {"quit", in_menu({press(up_key), release(up_key), press(return_key)}), "ended with 2"},
-        // "Play game" is selected first and cannot be chosen yet: the menu stays.
+        // "View" cannot be chosen yet: the menu stays, and up then reaches "Instructions".
         {"disabled entry",
-         in_menu({press(return_key), release(return_key), press(up_key), release(up_key),
-                  press(return_key)}),
-         "ended with 2"},
+         in_menu({press(down_key), release(down_key), press(down_key), release(down_key),
+                  press(down_key), release(down_key), press(down_key), release(down_key),
+                  press(down_key), release(down_key), press(return_key), release(return_key),
+                  press(up_key), release(up_key), press(return_key)}),
+         "help 0 over 1"},
         {"F1 opens the help without the menu", {press(key_code::f1)}, "help 0 over 1"},
         {"instructions", in_menu(choose_after(4)), "help 0 over 1"},
         {"settings", in_menu(choose_after(3)), "settings over 1"},

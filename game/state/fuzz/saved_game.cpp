@@ -1,0 +1,82 @@
+// Feeds arbitrary bytes to the loading of a saved game, as a file a player opens or drops on the
+// window would be: the length prefix, the stream's header, the game state with its objects of
+// every registered kind, the snapshot. Every failure must be a logged refusal that ends the
+// game; whatever loads is saved again, loaded again and saved again, and the two saves must be
+// identical. The demo data is read from "res/" beside the program, as the game reads its data.
+//
+// Counted references never free cycles, so leak checks are off:
+//   ASAN_OPTIONS=detect_leaks=0 fuzz_saved_game -max_total_time=60 -close_fd_mask=2 CORPUS
+//   game/state/fuzz/seeds
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "game/level/level_library.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
+#include "game/state/program_services.hpp"
+#include "game/state/saved_game.hpp"
+#include "game/world/game.hpp"
+#include "game/world/world_kinds.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/libs/sdl/sdl_platform.hpp"
+
+namespace {
+
+using namespace tarvine::corvel;
+
+void set_up_once() {
+    static const bool done = [] {
+        static program_services scripts;
+        const std::string base = tarvine::sdl::get_base_path();
+        for (const char* archive : {"res/res00p", "res/res00"})
+            tarvine::fs::global_compound_archive().add_res_archive(base + archive);
+        register_world_kinds();
+        return true;
+    }();
+    (void)done;
+}
+
+// The whole saved form of the game: its state, then its snapshot.
+std::string saved_form(const game& state) {
+    serializer out("savegame");
+    serialize_state(state, out);
+    out.write_string(state.state_snapshot());
+    return out.bytes();
+}
+
+bool load(game& state, const std::string& body) {
+    try {
+        deserializer in(body, "savegame");
+        deserialize_state(state, in, get_level);
+        std::string snapshot;
+        in.read_string(snapshot);
+        state.set_state_snapshot(std::move(snapshot));
+    } catch (const std::exception&) {
+        state.end_game();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    set_up_once();
+    game& state = the_game();
+    const std::string file(reinterpret_cast<const char*>(data), size);
+    std::string body;
+    if (!unwrap_saved_game(file, body) || !load(state, body))
+        return 0;
+    const std::string first = saved_form(state);
+    if (!load(state, first))
+        std::abort();
+    if (saved_form(state) != first)
+        std::abort();
+    // A snapshot that loads goes back as "Try again" takes it.
+    saved_games(state, get_level).restore_state_snapshot();
+    state.end_game();
+    return 0;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+// "Play game" on the title: a new game (its name, difficulty and chapter, then "game.txt"'s
+// "new_game" handler, which sets the heroine's strength and asks for the first level) or one of
+// the saved games. Afterwards a game is in progress when one was started or loaded.
+
+#include <cstdint>
+
+#include "game/state/game_interaction.hpp"
+
+namespace tarvine::corvel {
+
+class saved_games;
+
+// The new game's state from a chosen difficulty (0 Easy to 2 Hard) and chapter (0 for
+// Chapter I): no level pending, no variables or flags, an empty inventory, frame 0.
+void reset_for_new_game(game& state, std::int32_t difficulty, std::int32_t chapter);
+
+// After the handler: the heroine at full strength in the level it asked for, the first snapshot
+// taken and saved. Without a level asked for no game starts.
+void start_new_game(game& state, saved_games& saves, const game_hooks& hooks);
+
+void play_game(game& state, saved_games& saves, const game_hooks& hooks);
+void play_game();
+
+}  // namespace tarvine::corvel

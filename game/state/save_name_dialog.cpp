@@ -1,0 +1,69 @@
+#include "game/state/save_name_dialog.hpp"
+
+#include "game/state/saved_game_names.hpp"
+#include "game/world/game.hpp"
+#include "tarvine/fs/path.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+constexpr int max_name_length = 32;
+constexpr int dialog_width = 528;
+constexpr int dialog_height = 36;
+constexpr int max_default_names = 999;
+
+}  // namespace
+
+GetSaveNameInteraction::GetSaveNameInteraction(std::string& name)
+    : field_(max_name_length, name, is_game_name_char,
+             [](const std::string& text) { return text.empty() || is_valid_game_name(text); }),
+      name_(name),
+      font_(load_default_font(16)) {}
+
+void GetSaveNameInteraction::draw(int x, int y) const {
+    font_->draw_text(x, y, "Please name your game:", 0xffffffff);
+    field_.draw(x, y + 18);
+}
+
+int GetSaveNameInteraction::update() {
+    if (result_ == 0)
+        result_ = field_.update();
+    name_ = field_.text();
+    // The running game's file is written at its next save: it cannot be given away.
+    const game& running = the_game();
+    if (result_ > 0 && running.in_progress() && name_ == running.game_name()) {
+        result_ = 0;
+        return 0;
+    }
+    if (result_ > 0 && !name_.empty() && saved_game_path(name_).exists() &&
+        pulldown_menu_box({"Replace old game", "Cancel"}, 0) != 0)
+        result_ = 0;
+    return result_;
+}
+
+void GetSaveNameInteraction::on_key(int character, int key_code) {
+    if (result_ == 0)
+        result_ = field_.key_pressed(character, key_code);
+}
+
+std::string free_default_game_name() {
+    for (int n = 1; n <= max_default_names; ++n) {
+        std::string name = "saved game " + std::to_string(n);
+        if (!saved_game_path(name).exists())
+            return name;
+    }
+    return {};
+}
+
+bool ask_save_name(std::string& name) {
+    GetSaveNameInteraction dialog(name);
+    if (run_window(dialog, dialog_width, dialog_height) < 0)
+        return false;
+    if (!name.empty())
+        return true;
+    name = free_default_game_name();
+    return !name.empty();
+}
+
+}  // namespace tarvine::corvel

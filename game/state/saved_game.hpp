@@ -1,0 +1,72 @@
+#pragma once
+
+// The saved form of the running game and the moments it is written and read. A saved game's file
+// holds a 32-bit little-endian length, then that many bytes of one object stream "savegame": the
+// game state, then the last state snapshot (itself a whole object stream "state_snapshot" of the
+// game state alone), which "Try again" after a death returns to. Saved files are outside input:
+// every failure to read one is logged, ends the game and leaves the file as it was. Main thread
+// only; the file writes go to the per-user directory's writer thread.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+namespace tarvine::corvel {
+
+class Level;
+class deserializer;
+class game;
+class serializer;
+
+using level_finder = std::function<std::shared_ptr<const Level>(const std::string&)>;
+
+// The game state in stream order; the reader takes older stream versions too.
+void serialize_state(const game& state, serializer& out);
+// Objects are read one by one; a null or non-entity object, or a player that is not the
+// heroine, is a stream error. The level named is fetched and made current without being
+// activated again.
+void deserialize_state(game& state, deserializer& in, const level_finder& find_level);
+
+// Both empty the map first; of two entries with one key the first wins.
+void read_level_flag_sets(deserializer& in,
+                          std::map<std::string, std::set<std::int32_t>, std::less<>>& target);
+void read_string_map(deserializer& in, std::map<std::string, std::int32_t, std::less<>>& target);
+
+// The length-prefixed file content around a stream, and back; the body is empty when the
+// prefix promises more than the data holds.
+std::string wrap_saved_game(const std::string& stream);
+bool unwrap_saved_game(const std::string& file, std::string& stream);
+
+class saved_games {
+public:
+    explicit saved_games(game& state, level_finder find_level);
+
+    // Writes the game to the file of its name. Refused (logged) while saving is off, without a
+    // heroine or after the game ended; a dead heroine's game is first put back to its snapshot.
+    void auto_save();
+    // The state becomes the new snapshot, then the game is saved.
+    void take_state_snapshot();
+    // False, with the game ended and nothing written, when there is no snapshot or it cannot
+    // be read.
+    bool restore_state_snapshot();
+    // Whether a game is in progress afterwards; a file that cannot be read is logged, the game
+    // ended and the file left alone.
+    bool load_saved_game(const std::string& name);
+    // The same for a saved game's file name; a name that is not one raises
+    // "Illegal savegame file name".
+    bool load_saved_game_file(const std::string& file_name);
+
+private:
+    std::string state_stream(const char* id) const;
+
+    game& state_;
+    level_finder find_level_;
+};
+
+// The program's game with the level library.
+saved_games& game_saves();
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,100 @@
+#include "game/state/saved_game_dialogs.hpp"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "game/script/serialization/deserializer.hpp"
+#include "game/state/save_name_dialog.hpp"
+#include "game/state/saved_game.hpp"
+#include "game/state/saved_game_names.hpp"
+#include "game/ui/window.hpp"
+#include "game/world/game.hpp"
+#include "tarvine/fs/path.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+bool import_running = false;
+
+class import_guard {
+public:
+    import_guard() { import_running = true; }
+    ~import_guard() { import_running = false; }
+    import_guard(const import_guard&) = delete;
+    import_guard& operator=(const import_guard&) = delete;
+};
+
+std::string read_native_file(const std::string& native_path) {
+    std::ifstream in(native_path, std::ios::binary);
+    if (!in)
+        throw std::runtime_error("cannot open " + native_path);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        throw std::runtime_error("cannot read " + native_path);
+    return bytes;
+}
+
+// Only a file this build can load is worth a place among the saved games.
+bool is_readable_saved_game(const std::string& file) {
+    std::string body;
+    if (!unwrap_saved_game(file, body))
+        return false;
+    try {
+        deserializer header(body, "savegame");
+    } catch (const deserializer::error&) {
+        return false;
+    }
+    return true;
+}
+
+void import_file(const std::string& native_path) {
+    std::string name =
+        game_name_from_file_name(std::filesystem::path(native_path).filename().string());
+    const game& running = the_game();
+    if (running.in_progress() && running.game_name() == name)
+        return;
+    const std::string bytes = read_native_file(native_path);
+    if (!is_readable_saved_game(bytes))
+        return;
+    if (saved_game_path(name).exists()) {
+        const int choice =
+            pulldown_menu_box({"Replace old game", "Rename imported game", "Cancel"}, 0);
+        if (choice == 1) {
+            if (!ask_save_name(name))
+                return;
+        } else if (choice != 0) {
+            return;
+        }
+    }
+    saved_game_path(name).write(bytes);
+    text_box("Imported saved game: " + name);
+}
+
+}  // namespace
+
+void import_saved_game(const std::string& native_path) {
+    if (import_running)
+        return;
+    const import_guard guard;
+    try {
+        import_file(native_path);
+    } catch (const std::exception&) {
+        // A file that is no saved game was dropped: nothing to import.
+    }
+}
+
+void ask_delete_saved_game() {
+    const std::vector<std::string> names = list_saved_games();
+    if (names.empty())
+        return;
+    const int chosen = pulldown_menu_box(names, 0);
+    if (chosen < 0 || static_cast<std::size_t>(chosen) >= names.size())
+        return;
+    const std::string& name = names[static_cast<std::size_t>(chosen)];
+    if (pulldown_menu_box({"Delete '" + name + "'", "Cancel"}, 0) == 0)
+        delete_saved_game(name);
+}
+
+}  // namespace tarvine::corvel
