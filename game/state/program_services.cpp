@@ -1,5 +1,6 @@
 #include "game/state/program_services.hpp"
 
+#include "game/screens/shop_menus.hpp"
 #include "game/state/stand_ins.hpp"
 #include "tarvine/core/log.hpp"
 
@@ -23,26 +24,12 @@ void program_services::set_room(const std::string&, std::int32_t) {
     not_yet("set_room");
 }
 
-object_ref program_services::create_monster(std::int32_t, std::int32_t, std::int32_t,
-                                            const std::string&, const value&) {
-    not_yet("create_monster");
-    return nullptr;
-}
-
-object_ref program_services::create_item(std::int32_t, std::int32_t, std::int32_t,
-                                         const std::string&, std::int32_t, std::int32_t,
-                                         std::int32_t) {
-    not_yet("create_item");
-    return nullptr;
-}
-
-void program_services::run_buy_menu(const std::vector<std::string>&) {
-    not_yet("The buy menu");
+void program_services::run_buy_menu(const std::vector<std::string>& items) {
+    corvel::run_buy_menu(state().get_inventory(), items);
 }
 
 bool program_services::run_sell_menu() {
-    not_yet("The sell menu");
-    return false;
+    return corvel::run_sell_menu(state().get_inventory());
 }
 
 void program_services::play_cutscene(const std::string& name, std::int32_t) {

@@ -1,9 +1,9 @@
 #pragma once
 
-// The scripts' built-ins as the program answers them: the world's own over the one game, and
-// for what is not built yet (monsters and items made by scripts, the minimap's rooms, the shop's
-// menus, cutscenes and story boxes) a logged refusal that leaves the game running. Installed for
-// the program's life by the game's main function.
+// The scripts' built-ins as the program answers them: the world's own over the one game, the
+// shop's menus over the heroine's inventory, and for what is not built yet (the minimap's rooms,
+// cutscenes and story boxes) a logged refusal that leaves the game running. Installed for the
+// program's life by the game's main function.
 
 #include "game/world/world_services.hpp"
 
@@ -17,11 +17,6 @@ public:
     program_services& operator=(const program_services&) = delete;
 
     void set_room(const std::string& name, std::int32_t room) override;
-    object_ref create_monster(std::int32_t x, std::int32_t y, std::int32_t flag_id,
-                              const std::string& name, const value& arg) override;
-    object_ref create_item(std::int32_t x, std::int32_t y, std::int32_t flag_id,
-                           const std::string& name, std::int32_t count, std::int32_t dx,
-                           std::int32_t dy) override;
     void run_buy_menu(const std::vector<std::string>& items) override;
     bool run_sell_menu() override;
     void play_cutscene(const std::string& name, std::int32_t flag) override;
