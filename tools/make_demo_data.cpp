@@ -24,6 +24,7 @@
 
 #include "tarvine/testing/tracker_module.hpp"
 #include "tarvine/util/riff_writer.hpp"
+#include "tools/demo_data/cutscenes.hpp"
 #include "tools/demo_data/demo_area.hpp"
 #include "tools/demo_data/files.hpp"
 #include "tools/demo_data/glyphs.hpp"
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
         write_sounds(base, root / "work");
         write_status_bars(base);
         write_game_script(base);
+        write_cutscenes(base);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "make_demo_data: " << e.what() << '\n';

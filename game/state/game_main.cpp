@@ -10,10 +10,10 @@
 #include "game/input/quit_exception.hpp"
 #include "game/screens/display_config.hpp"
 #include "game/sound/sound.hpp"
-#include "game/state/stand_ins.hpp"
 #include "game/state/start_options.hpp"
 #include "game/state/title.hpp"
 #include "game/ui/font.hpp"
+#include "game/world/play_cutscene.hpp"
 #include "game/world/world_kinds.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/core/command_line.hpp"
@@ -121,8 +121,7 @@ void start_screen(const start_options& options) {
             play_saved_game_file(options.name);
             break;
         case start_options::mode::cutscene:
-            if (!play_cutscene(options.name, true))
-                play_intro();
+            play_cutscene(options.name, true);
             break;
         case start_options::mode::title:
             play_intro();

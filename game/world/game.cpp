@@ -1,6 +1,7 @@
 #include "game/world/game.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "game/gfx/tile_map.hpp"
 #include "game/items/inventory.hpp"
@@ -84,6 +85,15 @@ void game::add_object(entity_ref object) {
 void game::clear_objects() {
     objects_.clear();
     query_objects_.clear();
+}
+
+game::object_lists game::take_objects() {
+    return {std::exchange(objects_, {}), std::exchange(query_objects_, {})};
+}
+
+void game::put_back_objects(object_lists lists) {
+    objects_ = std::move(lists.drawn);
+    query_objects_ = std::move(lists.queried);
 }
 
 void game::erase_inactive_objects() {

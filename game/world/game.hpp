@@ -88,6 +88,15 @@ public:
     // Placed after every object of the same or lower z, so equal z keeps insertion order.
     void add_object(entity_ref object);
     void clear_objects();
+    // Both object lists, for a scene that plays over an empty game and then puts them back.
+    struct object_lists {
+        std::vector<entity_ref> drawn;
+        std::vector<entity_ref> queried;
+    };
+    // Leaves the game without objects.
+    object_lists take_objects();
+    // Replaces whatever objects the game holds.
+    void put_back_objects(object_lists lists);
     // Releases every inactive object of both lists, keeping the others in order.
     void erase_inactive_objects();
     const std::vector<entity_ref>& objects() const noexcept { return objects_; }
