@@ -411,6 +411,7 @@ void play_cutscene(const std::string& name, bool preview) {
     game& state = the_game();
     // Read first, so that a missing file leaves the game as it was.
     std::string text = fs::global_compound_archive().read_text("cutscenes/" + name + ".txt");
+    log_message(2, "Playing cutscene '%s'...", name);
     const bool could_save = state.auto_save_allowed();
     state.disable_auto_save();
     state.speech_bubbles().clear();

@@ -104,8 +104,9 @@ TEST_F(CutsceneStep, TextsAreSplitAndReplaced) {
         "advance\nclear_text [ignored\nadvance\n",
         false, the_game());
     cutscene.step();
-    EXPECT_EQ(cutscene.text_lines(),
-              (std::vector<std::string>{"The lamps of the street have gone out", "one by one tonight"}));
+    EXPECT_EQ(
+        cutscene.text_lines(),
+        (std::vector<std::string>{"The lamps of the street have gone out", "one by one tonight"}));
     cutscene.step();
     EXPECT_TRUE(cutscene.text_lines().empty());
 }
