@@ -25,6 +25,7 @@
 #include "tarvine/testing/tracker_module.hpp"
 #include "tarvine/util/riff_writer.hpp"
 #include "tools/demo_data/attacks.hpp"
+#include "tools/demo_data/cutscenes.hpp"
 #include "tools/demo_data/demo_area.hpp"
 #include "tools/demo_data/ember_room.hpp"
 #include "tools/demo_data/files.hpp"
@@ -160,7 +161,8 @@ void write_sounds(const fs::path& data, const fs::path& work) {
         encode_opus(wav, data / "sounds" / (name + ".opus"));
     };
     encode("menu", click_sound());
-    for (const auto& sounds : {door_sounds(), heroine_sounds(), spell_sounds(), attack_sounds(), monster_sounds(), shop_sounds()})
+    for (const auto& sounds : {door_sounds(), heroine_sounds(), spell_sounds(), attack_sounds(),
+                               monster_sounds(), shop_sounds()})
         for (const auto& [name, samples] : sounds)
             encode(name, samples);
 }
@@ -205,6 +207,7 @@ int main(int argc, char** argv) {
         write_sounds(base, root / "work");
         write_status_bars(base);
         write_game_script(base);
+        write_cutscenes(base);
         return 0;
     } catch (const std::exception& e) {
         std::cerr << "make_demo_data: " << e.what() << '\n';

@@ -12,10 +12,10 @@
 #include "game/sound/sound.hpp"
 #include "game/state/program_services.hpp"
 #include "game/state/saved_game_dialogs.hpp"
-#include "game/state/stand_ins.hpp"
 #include "game/state/start_options.hpp"
 #include "game/state/title.hpp"
 #include "game/ui/font.hpp"
+#include "game/world/play_cutscene.hpp"
 #include "game/world/world_kinds.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/core/command_line.hpp"
@@ -127,8 +127,7 @@ void start_screen(const start_options& options) {
             play_saved_game_file(options.name);
             break;
         case start_options::mode::cutscene:
-            if (!play_cutscene(options.name, true))
-                play_intro();
+            play_cutscene(options.name, true);
             break;
         case start_options::mode::title:
             play_intro();

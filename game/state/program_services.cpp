@@ -1,7 +1,6 @@
 #include "game/state/program_services.hpp"
 
 #include "game/screens/shop_menus.hpp"
-#include "game/state/stand_ins.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
@@ -30,10 +29,6 @@ void program_services::run_buy_menu(const std::vector<std::string>& items) {
 
 bool program_services::run_sell_menu() {
     return corvel::run_sell_menu(state().get_inventory());
-}
-
-void program_services::play_cutscene(const std::string& name, std::int32_t) {
-    corvel::play_cutscene(name, false);
 }
 
 bool program_services::story_box(const std::string&, std::int32_t, std::int32_t,

@@ -2,7 +2,7 @@
 
 // The scripts' built-ins as the program answers them: the world's own over the one game, the
 // shop's menus over the heroine's inventory, and for what is not built yet (the minimap's rooms,
-// cutscenes and story boxes) a logged refusal that leaves the game running. Installed for the
+// and story boxes) a logged refusal that leaves the game running. Installed for the
 // program's life by the game's main function.
 
 #include "game/world/world_services.hpp"
@@ -19,7 +19,6 @@ public:
     void set_room(const std::string& name, std::int32_t room) override;
     void run_buy_menu(const std::vector<std::string>& items) override;
     bool run_sell_menu() override;
-    void play_cutscene(const std::string& name, std::int32_t flag) override;
     bool story_box(const std::string& text, std::int32_t speech_colour, std::int32_t frame_style,
                    const std::optional<portrait>& portrait) override;
     std::int32_t story_box_menu(const std::string& text, const std::vector<std::string>& choices,

@@ -1,5 +1,6 @@
 #include "game/state/title.hpp"
 
+#include "game/config/config.hpp"
 #include "game/gfx/appearance.hpp"
 #include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_map.hpp"
@@ -18,6 +19,7 @@
 #include "game/ui/loop_clock.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/window.hpp"
+#include "game/world/play_cutscene.hpp"
 #include "tarvine/app/platform.hpp"
 #include "tarvine/core/product.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
@@ -37,8 +39,6 @@ enum title_entry {
     quit_entry
 };
 
-// Viewing the cutscenes comes with the cutscene player; until then it is shown and cannot be
-// chosen.
 menu title_menu() {
     menu items;
     items.add_text_item("Play game");
@@ -46,7 +46,7 @@ menu title_menu() {
     items.add_text_item("Visit Website");
     items.add_text_item("Settings");
     items.add_text_item("Instructions");
-    items.add_text_item("View", false);
+    items.add_text_item("View");
     items.add_text_item("Quit");
     return items;
 }
@@ -60,6 +60,20 @@ void run_game_in_progress() {
     state.end_game();
 }
 
+// Only the chapters the player has reached can be viewed again.
+void view_cutscenes(const title_screens& screens) {
+    const auto& chapters = viewable_chapters();
+    const int reached = max_chapter();
+    menu items;
+    for (std::size_t i = 0; i < chapters.size(); ++i)
+        items.add_text_item(chapters[i].entry, static_cast<int>(i) <= reached);
+    const int chosen = pulldown_menu_box(items);
+    if (chosen >= 0 && static_cast<std::size_t>(chosen) < chapters.size())
+        for (const char* name : chapters[static_cast<std::size_t>(chosen)].cutscenes)
+            screens.cutscene(name);
+    play_music(get_music("main"));
+}
+
 void run_title_screen() {
     IntroInteraction title;
     run_interaction(title);
@@ -71,7 +85,19 @@ void run_title_screen() {
 }  // namespace
 
 title_screens game_screens() {
-    return {show_help, run_settings_menu};
+    return {show_help, run_settings_menu,
+            [](const std::string& name) { play_cutscene(name, false); }};
+}
+
+const std::vector<viewable_chapter>& viewable_chapters() {
+    static const std::vector<viewable_chapter> chapters{
+        {"Intro", {"intro"}},           {"Chapter I", {"chapter1a", "chapter1b"}},
+        {"Chapter II", {"chapter2"}},   {"Chapter III", {"chapter3"}},
+        {"Chapter IV", {"chapter4"}},   {"Chapter V", {"chapter5"}},
+        {"Chapter VI", {"chapter6"}},   {"Chapter VII", {"chapter7"}},
+        {"Conclusion", {"conclusion"}},
+    };
+    return chapters;
 }
 
 IntroInteraction::IntroInteraction(title_screens screens) : screens_(std::move(screens)) {}
@@ -120,6 +146,9 @@ int IntroInteraction::update() {
         case instructions_entry:
             screens_.help(0);
             break;
+        case view_entry:
+            view_cutscenes(screens_);
+            break;
         case quit_entry:
             return 2;
         default:
@@ -130,7 +159,7 @@ int IntroInteraction::update() {
 }
 
 void play_intro() {
-    // The intro cutscene comes with the cutscene player; until then the title follows at once.
+    play_cutscene("intro", false);
     run_title_screen();
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "game/ui/interaction.hpp"
 
@@ -15,6 +16,8 @@ namespace tarvine::corvel {
 struct title_screens {
     std::function<void(int)> help;
     std::function<void()> settings;
+    // Plays one cutscene of the "View" menu.
+    std::function<void(const std::string&)> cutscene;
 };
 
 // The game's own help and settings screens.
@@ -37,7 +40,14 @@ private:
 // 1/256 pixel, wrapped to the map's width (in pixels; 0 gives 0).
 std::int32_t title_scroll_offset(std::uint64_t now_ms, std::int32_t map_pixel_width);
 
-// The title screen until it is left, then the music stops.
+// The entries of the title's "View" menu and the cutscenes each plays, in order.
+struct viewable_chapter {
+    const char* entry;
+    std::vector<const char*> cutscenes;
+};
+const std::vector<viewable_chapter>& viewable_chapters();
+
+// The intro cutscene, then the title screen until it is left, then the music stops.
 void play_intro();
 
 // Opens the saved game and plays it; when no game is then in progress, the title screen as

@@ -1,6 +1,7 @@
 #include "game/world/game.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "game/gfx/tile_map.hpp"
 #include "game/items/inventory.hpp"
@@ -96,6 +97,15 @@ void game::restore_objects(std::vector<entity_ref> objects) {
     for (const entity_ref& e : objects_)
         if (e->is_persistent())
             query_objects_.push_back(e);
+}
+
+game::object_lists game::take_objects() {
+    return {std::exchange(objects_, {}), std::exchange(query_objects_, {})};
+}
+
+void game::put_back_objects(object_lists lists) {
+    objects_ = std::move(lists.drawn);
+    query_objects_ = std::move(lists.queried);
 }
 
 void game::erase_inactive_objects() {

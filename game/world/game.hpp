@@ -96,6 +96,15 @@ public:
     // The object list of a loaded game, kept in its saved order; the query list takes the
     // persistent ones among them.
     void restore_objects(std::vector<entity_ref> objects);
+    // Both object lists, for a scene that plays over an empty game and then puts them back.
+    struct object_lists {
+        std::vector<entity_ref> drawn;
+        std::vector<entity_ref> queried;
+    };
+    // Leaves the game without objects.
+    object_lists take_objects();
+    // Replaces whatever objects the game holds.
+    void put_back_objects(object_lists lists);
     // Releases every inactive object of both lists, keeping the others in order.
     void erase_inactive_objects();
     const std::vector<entity_ref>& objects() const noexcept { return objects_; }

@@ -50,6 +50,8 @@ public:
     void open_door(std::int32_t door) override;
     bool current_level_overland() override;
     void set_overlay_text(const std::string& text, std::int32_t ticks) override;
+    // Plays it over the game, which is back as it was afterwards.
+    void play_cutscene(const std::string& name, std::int32_t flag) override;
 
     // The inventory.
     std::int32_t item_index(const std::string& name) override;

@@ -227,6 +227,9 @@ void check_entry(fs::archive& archive, const std::string& entry) {
         check_music(archive, entry);
     } else if (!stem(entry, "sounds/", ".opus").empty()) {
         check_sound(archive, entry);
+    } else if (!stem(entry, "cutscenes/", ".txt").empty()) {
+        // Played through to their ends by the cutscene tests.
+        EXPECT_FALSE(archive.read_text(entry).empty());
     } else {
         ADD_FAILURE() << "a file of no kind the game reads";
     }

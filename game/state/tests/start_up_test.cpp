@@ -163,8 +163,10 @@ std::ptrdiff_t position(const std::vector<std::string>& texts, const std::string
 // and the display goes on with the software driver.
 const std::vector<std::string> opengl_refused{"Failed to open window."};
 
-// Logged when the title screen draws its first frame.
+// Logged when the title screen draws its first frame, and when the intro, which comes before
+// it, starts.
 const std::string title_shown = "Loading tileset title...";
+const std::string intro_shown = "Playing cutscene 'intro'...";
 
 // Runs the program until its log holds `line` or it ends by itself, then closes its window.
 run_result run_until_logged(const scratch& where, const std::vector<std::string>& arguments,
@@ -210,7 +212,7 @@ TEST_P(VersionOptionTest, PrintsTheVersionOnlyForAWholeVersionArgument) {
     scratch where;
     std::vector<std::string> arguments = c.arguments;
     arguments.insert(arguments.begin(), where.config_option());
-    const run_result result = run_until_logged(where, arguments, title_shown, where.work());
+    const run_result result = run_until_logged(where, arguments, intro_shown, where.work());
     if (c.answers_version) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, version_answer);
@@ -245,7 +247,7 @@ TEST(StartUpTest, VersionWithoutAConfigDirCreatesNothingInTheHome) {
 TEST(StartUpTest, GameRunsInsideTheFrameAndLogsToTheUserDir) {
     scratch where;
     const run_result result =
-        run_until_logged(where, {where.config_option()}, title_shown, where.work());
+        run_until_logged(where, {where.config_option()}, intro_shown, where.work());
     EXPECT_EQ(result.status, 0);
     const auto log = log_texts(where.user_dir() / "log.txt");
     ASSERT_TRUE(contains(log, "In main"));
@@ -357,6 +359,8 @@ struct command_case {
     // Whether the settings came from the working directory, which ask for a window where the
     // game's own directory has none and so opens full screen.
     bool settings_of_saves = false;
+    // Logged when the first screen shows.
+    std::string shown = intro_shown;
 };
 
 void PrintTo(const command_case& c, std::ostream* out) {
@@ -378,11 +382,11 @@ TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
             argument.replace(at, 6, where.root().string());
         arguments.push_back(argument);
     }
-    const run_result result = run_until_logged(where, arguments, title_shown, where.work());
+    const run_result result = run_until_logged(where, arguments, c.shown, where.work());
     EXPECT_EQ(result.status, 0) << result.err;
     const auto log = log_texts(where.user_dir() / "log.txt");
     names lines = c.lines;
-    lines.push_back(title_shown);
+    lines.push_back(c.shown);
     lines.insert(lines.end(), closed_window_ending.begin(), closed_window_ending.end());
     expect_in_order(log, lines);
     for (const std::string& line : c.absent)
@@ -418,24 +422,28 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"Stress testing music..."}},
                       command_case{"cutscene",
                                    {"--stress", "play", "chapter1a"},
-                                   {"In main", "Cutscene 'chapter1a' cannot be played yet."},
-                                   {"Stress testing music..."}},
+                                   {"In main"},
+                                   {"Stress testing music...", intro_shown},
+                                   false,
+                                   "Playing cutscene 'chapter1a'..."},
                       command_case{"play_alone_is_an_option",
                                    {"play"},
                                    {"In main"},
-                                   {"Cutscene 'play' cannot be played yet."}},
+                                   {"Playing cutscene 'play'..."}},
                       command_case{"saved_game",
                                    {"{root}/work/first.harrowmere_savegame"},
                                    {"In main", saved_game_line},
                                    {},
-                                   true},
+                                   true,
+                                   title_shown},
                       // A bare file name has no parent of its own: its directory is the
                       // working directory.
                       command_case{"relative_saved_game",
                                    {"--stress", "first.harrowmere_savegame"},
                                    {"In main", saved_game_line},
                                    {"Stress testing music..."},
-                                   true},
+                                   true,
+                                   title_shown},
                       command_case{"extension_alone_is_no_saved_game",
                                    {".harrowmere_savegame"},
                                    {"In main"},

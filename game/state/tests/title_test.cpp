@@ -193,6 +193,9 @@ TEST(TitleScreen, QuitInTheMenuEndsTheGameNormally) {
         clock.advance_per_read = 3;
         clock.script = in_menu({press(up_key), release(up_key), press(return_key)});
         clock.script.front().front().mod = sdl::keymod_alt;
+        // Escape skips the intro first.
+        clock.script.push_front(release(escape_key));
+        clock.script.push_front(press(escape_key));
         tarvine::testing::argv_array arguments({"harrowmere", "--config-dir=" + dir.str()});
         EXPECT_EQ(run_main(arguments.argc(), arguments.argv(), game_main), 0);
     });

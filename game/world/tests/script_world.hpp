@@ -20,7 +20,6 @@ public:
     void set_room(const std::string&, std::int32_t) override { refuse(); }
     void run_buy_menu(const std::vector<std::string>&) override { refuse(); }
     bool run_sell_menu() override { refuse(); }
-    void play_cutscene(const std::string&, std::int32_t) override { refuse(); }
     bool story_box(const std::string&, std::int32_t, std::int32_t,
                    const std::optional<portrait>&) override {
         refuse();

@@ -1,0 +1,188 @@
+// Cutscenes on the real modal loop with the demo data, a clock the test drives and keys pushed
+// into SDL's queue: the intro and its skipping, a cutscene a level script plays in the middle of
+// a game, and a picture of the intro's story box.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "game/gfx/display.hpp"
+#include "game/gfx/sdl_instance.hpp"
+#include "game/input/quit_exception.hpp"
+#include "game/level/level.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/state/title.hpp"
+#include "game/ui/font.hpp"
+#include "game/ui/interaction.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/font_fixtures.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/play_cutscene.hpp"
+#include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/script_world.hpp"
+#include "game/world/tests/self_script.hpp"
+#include "tarvine/app/user_data.hpp"
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/glimmora/render_context.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/testing/golden_picture.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/test_support.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using testing::fake_clock;
+using testing::press;
+using testing::release;
+using testing::step_events;
+using namespace testing::keys;
+
+// `idle` steps without keys, then the keys.
+std::deque<step_events> after(std::size_t idle, const std::vector<step_events>& keys) {
+    std::deque<step_events> all(idle);
+    all.insert(all.end(), keys.begin(), keys.end());
+    return all;
+}
+
+bool logged(const log_capture& log, const std::string& text) {
+    for (const auto& line : log.lines())
+        if (line.text == text)
+            return true;
+    return false;
+}
+
+// Escape pressed and released a few times, far enough apart that one press comes after a box
+// has slid away.
+std::vector<step_events> escapes() {
+    std::vector<step_events> keys;
+    for (int i = 0; i < 4; ++i) {
+        keys.push_back(press(escape_key));
+        keys.push_back(release(escape_key));
+        keys.resize(keys.size() + 60);
+    }
+    return keys;
+}
+
+// Return closes the story box; Escape follows once the street shows.
+std::vector<step_events> street_then_escapes() {
+    std::vector<step_events> keys{press(return_key), release(return_key)};
+    keys.resize(60);
+    const auto more = escapes();
+    keys.insert(keys.end(), more.begin(), more.end());
+    return keys;
+}
+
+struct intro_case {
+    const char* name;
+    std::deque<step_events> keys;
+    bool reached_street;
+};
+
+// ESC ends the intro wherever it is; Return only closes its story box, after which the heroine
+// walks into the street.
+TEST(IntroCutscene, PlaysUntilEscapeSkipsIt) {
+    testing::mount_demo_data();
+    const std::vector<intro_case> cases = {
+        {"during the opening text", after(5, escapes()), false},
+        {"in the story box", after(150, escapes()), false},
+        {"in the street", after(150, street_then_escapes()), true},
+    };
+    for (const intro_case& c : cases)
+        testing::run_with_fake_clock([&](fake_clock& clock) {
+            // A step of the loop at least a tick long, so that no press falls between ticks.
+            clock.advance_per_read = 20;
+            clock.script = c.keys;
+            // An intro that never ends fails here, ten minutes of the clock on.
+            clock.deadline = clock.now + 600'000;
+            log_capture log;
+            game& state = the_game();
+            play_cutscene("intro", false);
+            EXPECT_TRUE(interaction_stack().empty()) << c.name;
+            EXPECT_EQ(logged(log, "Loading tile map demo_street..."), c.reached_street) << c.name;
+            EXPECT_TRUE(state.objects().empty()) << c.name;
+            EXPECT_EQ(state.get_current_level(), nullptr) << c.name;
+            EXPECT_TRUE(state.auto_save_allowed()) << c.name;
+        });
+}
+
+// A level script plays a cutscene in the middle of a game: the heroine, the other objects, the
+// level and the view are back afterwards, and saving is allowed again, also after a cutscene
+// whose file is missing.
+TEST(CutsceneInTheGame, LevelScriptReturnsToAnIntactGame) {
+    testing::mount_demo_data();
+    testing::run_with_fake_clock([](fake_clock& clock) {
+        clock.advance_per_read = 3;
+        game& state = the_game();
+        testing::script_world scripts(state);
+        game_hooks hooks = default_game_hooks();
+        hooks.make_player = [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+            return new testing::box_entity(x, y);
+        };
+        level_doors doors;
+        game_runner runner(state, hooks, doors);
+        runner.change_level("demo/street", 0);
+        const boost::intrusive_ptr<testing::box_entity> bystander =
+            new testing::box_entity(300, 300);
+        state.add_object(bystander);
+        const std::vector<entity_ref> objects = state.objects();
+        const auto level = state.get_current_level();
+        const std::int32_t view_x = state.view_x();
+        const std::int32_t view_y = state.view_y();
+        ASSERT_GE(objects.size(), 2u);
+
+        // The rain cutscene runs by itself for two seconds.
+        EXPECT_EQ(testing::run_as(bystander, "play_cutscene(\"chapter1b\")"), "0");
+        EXPECT_EQ(state.objects(), objects);
+        EXPECT_EQ(state.get_objects().size(), objects.size());
+        EXPECT_EQ(state.get_current_level(), level);
+        EXPECT_EQ(state.view_x(), view_x);
+        EXPECT_EQ(state.view_y(), view_y);
+        EXPECT_TRUE(state.auto_save_allowed());
+        EXPECT_TRUE(bystander->active());
+
+        EXPECT_THROW(play_cutscene("no_such_scene", false), std::exception);
+        EXPECT_EQ(state.objects(), objects);
+        EXPECT_TRUE(state.auto_save_allowed());
+
+        // A game that was not allowed to save stays so.
+        state.disable_auto_save();
+        EXPECT_EQ(testing::run_as(bystander, "play_cutscene(\"chapter1b\")"), "0");
+        EXPECT_FALSE(state.auto_save_allowed());
+        state.enable_auto_save();
+        state.end_game();
+    });
+}
+
+// The intro's story box, with the heroine's portrait, over the black screen before the street.
+TEST(CutscenePictures, IntroStoryBox) {
+    testing::mount_demo_data();
+    const tarvine::testing::temp_dir dir;
+    TARVINE_IN_CHILD_PROCESS({
+        set_user_data_dir(dir.path());
+        default_font_name = "VeraSeBd.ttf";
+        sdl_instance sdl;
+        fake_clock clock;
+        clock.advance_per_read = 3;
+        testing::canvas_target target;
+        // The end of each frame blanks the window, which here lies apart from the canvas, so
+        // that the canvas keeps the last frame drawn.
+        glimmora::bitmap window(640, 480);
+        display::window_context = glimmora::render_context(window);
+        clock.script.resize(200);
+        sdl::event quit;
+        quit.type = sdl::event_type::quit;
+        clock.script.push_back({quit});
+        EXPECT_THROW(play_cutscene("intro", false), quit_exception);
+        tarvine::testing::expect_picture(
+            std::filesystem::path(TARVINE_TEST_DATA_DIR) / "cutscene_intro_story_box.png",
+            target.bitmap());
+    });
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
