@@ -61,7 +61,7 @@ TEST(TitlePictures, TheCaveScrollsWithTheClock) {
 
 // The menu at its resting place over the title, as the loop draws it: the entries that cannot
 // be chosen yet are greyed.
-TEST(TitlePictures, TheMenuShowsTheEntriesThatCannotBeChosen) {
+TEST(TitlePictures, TheMenuSlidesInWithEveryEntry) {
     with_title_data([] {
         sdl_instance sdl;
         fake_clock clock;

@@ -41,7 +41,8 @@ struct reached {
 title_screens recording_screens() {
     const auto depth = [] { return " over " + std::to_string(interaction_stack().size()); };
     return {[depth](int page) { throw reached{"help " + std::to_string(page) + depth()}; },
-            [depth] { throw reached{"settings" + depth()}; }};
+            [depth] { throw reached{"settings" + depth()}; },
+            [depth](const std::string& name) { throw reached{"cutscene " + name + depth()}; }};
 }
 
 // Return opens the menu; the menu takes keys once it has slid in.
@@ -113,13 +114,14 @@ TEST(TitleScreen, MenuEntriesReachTheirScreens) {
     testing::mount_demo_data();
     const std::vector<title_case> cases = {
         {"quit", in_menu({press(up_key), release(up_key), press(return_key)}), "ended with 2"},
-        // "View" cannot be chosen yet: the menu stays, and up then reaches "Instructions".
-        {"disabled entry",
-         in_menu({press(down_key), release(down_key), press(down_key), release(down_key),
-                  press(down_key), release(down_key), press(down_key), release(down_key),
-                  press(down_key), release(down_key), press(return_key), release(return_key),
-                  press(up_key), release(up_key), press(return_key)}),
-         "help 0 over 1"},
+        // "View" offers the chapters reached, once the title's menu has slid out and its own
+        // has slid in: with none reached yet, the intro is the one to choose.
+        {"view",
+         then(in_menu({press(down_key), release(down_key), press(down_key), release(down_key),
+                       press(down_key), release(down_key), press(down_key), release(down_key),
+                       press(down_key), release(down_key), press(return_key), release(return_key)}),
+              100, {press(return_key)}),
+         "cutscene intro over 1"},
         {"F1 opens the help without the menu", {press(key_code::f1)}, "help 0 over 1"},
         {"instructions", in_menu(choose_after(4)), "help 0 over 1"},
         {"settings", in_menu(choose_after(3)), "settings over 1"},
