@@ -1,6 +1,11 @@
 #include "game/state/program_services.hpp"
 
+#include <memory>
+
+#include "game/gfx/tile_cache.hpp"
+#include "game/gfx/tile_set.hpp"
 #include "game/screens/shop_menus.hpp"
+#include "game/ui/story_box.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
@@ -31,16 +36,21 @@ bool program_services::run_sell_menu() {
     return corvel::run_sell_menu(state().get_inventory());
 }
 
-bool program_services::story_box(const std::string&, std::int32_t, std::int32_t,
-                                 const std::optional<portrait>&) {
-    not_yet("story_box");
-    return false;
+bool program_services::story_box(const std::string& text, std::int32_t speech_colour,
+                                 std::int32_t frame_style,
+                                 const std::optional<portrait>& portrait) {
+    // The tile must outlive the box, so it is held here while the box runs.
+    std::shared_ptr<const Tile> picture;
+    if (portrait)
+        picture = load_tileset(portrait->tile_set)->get_tile(portrait->tile);
+    return corvel::story_box(text, speech_colour, static_cast<std::uint8_t>(frame_style),
+                             picture.get());
 }
 
-std::int32_t program_services::story_box_menu(const std::string&, const std::vector<std::string>&,
-                                              std::int32_t) {
-    not_yet("story_box_menu");
-    return -1;
+std::int32_t program_services::story_box_menu(const std::string& text,
+                                              const std::vector<std::string>& choices,
+                                              std::int32_t speech_colour) {
+    return corvel::story_box_menu(text, choices, speech_colour, nullptr);
 }
 
 }  // namespace tarvine::corvel

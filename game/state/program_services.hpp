@@ -1,8 +1,8 @@
 #pragma once
 
 // The scripts' built-ins as the program answers them: the world's own over the one game, the
-// shop's menus over the heroine's inventory, and for what is not built yet (the minimap's rooms,
-// and story boxes) a logged refusal that leaves the game running. Installed for the
+// shop's menus over the heroine's inventory, the story boxes, and for what is not built yet (the
+// minimap's rooms) a logged refusal that leaves the game running. Installed for the
 // program's life by the game's main function.
 
 #include "game/world/world_services.hpp"
