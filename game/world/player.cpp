@@ -17,6 +17,7 @@
 #include "game/world/collision_scan.hpp"
 #include "game/world/game.hpp"
 #include "game/world/level_doors.hpp"
+#include "game/world/monster.hpp"
 #include "game/world/spell_rules.hpp"
 #include "tarvine/core/log.hpp"
 
@@ -241,9 +242,11 @@ bool Player::head_in_water() const {
 }
 
 void Player::spawn_shadow() {
-    // The companion is a monster, and monsters come later: she goes alone until then.
-    if (the_game().game_var("player_shadow") != 0)
-        log_message(2, "The shadow companion cannot be made yet.");
+    const std::int32_t shadow = the_game().game_var("player_shadow");
+    if (shadow == 0)
+        return;
+    the_game().add_object(
+        create_monster(fine_to_pixel(x()), fine_to_pixel(y()), "cre0704b", value(shadow)));
 }
 
 bool Player::count_down_effects() {

@@ -15,6 +15,7 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/game.hpp"
+#include "game/world/player.hpp"
 #include "game/world/tests/cell_level.hpp"
 #include "game/world/tests/monster_fixture.hpp"
 #include "game/world/tests/script_world.hpp"
@@ -378,6 +379,29 @@ TEST_F(MonsterWorld, TheSavedFormReadsBackAndAStateOutsideTheTableIsAnError) {
         entity_ref e;
         EXPECT_THROW(read_entity_reference(in, e), deserializer::error);
     }
+}
+
+// With "player_shadow" set the heroine comes with her shadow companion, made with that value.
+TEST_F(MonsterWorld, TheHeroinesShadowComesWithHer) {
+    for (const std::int32_t shadow : {0, 9}) {
+        SCOPED_TRACE(shadow);
+        reset();
+        the_game().game_var("player_shadow") = shadow;
+        const entity_ref heroine = create_player(100, 200, 1);
+        std::vector<const Monster*> shadows;
+        for (const entity_ref& e : the_game().objects())
+            if (const auto* m = dynamic_cast<const Monster*>(e.get()))
+                shadows.push_back(m);
+        if (shadow == 0) {
+            EXPECT_TRUE(shadows.empty());
+            continue;
+        }
+        ASSERT_EQ(shadows.size(), 1u);
+        EXPECT_EQ(shadows[0]->hp(), 9);
+        EXPECT_EQ(shadows[0]->x(), heroine->x());
+        EXPECT_EQ(shadows[0]->y(), heroine->y());
+    }
+    the_game().game_var("player_shadow") = 0;
 }
 
 }  // namespace
