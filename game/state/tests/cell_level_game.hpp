@@ -34,7 +34,8 @@ inline game_hooks cell_level_hooks(const std::vector<std::string>& rows) {
             },
             [] {},
             [] {},
-            {[](int) {}, [] {}}};
+            {[](int) {}, [] {}, {}},
+            {}};
 }
 
 // The frame at `fraction` of the way to the next tick, over a sky where the level shows none,

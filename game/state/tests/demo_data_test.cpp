@@ -149,22 +149,27 @@ void check_level(fs::archive& archive, level_library& levels, tile_cache& tiles,
         for (const level_layer& layer : *layers)
             EXPECT_GT(layer.map->width(), 0) << layer.map->name();
     EXPECT_GT(level.primary()->width(), 0);
-    if (!level.music().empty())
+    if (!level.music().empty()) {
         EXPECT_TRUE(archive.exists("music/" + level.music() + ".it")) << level.music();
+    }
     const item_data items = load_item_data(archive);
     for (const level_exit& exit : level.exits())
-        if (!exit.level.empty())
+        if (!exit.level.empty()) {
             EXPECT_NE(levels.level(exit.level), nullptr) << exit.level;
+        }
     for (const level_door& door : level.doors()) {
         if (door.target_level.empty() && door.pic < 0)
             continue;
         EXPECT_GE(door.cell_x, 0) << door.target_level;
-        if (!door.target_level.empty())
+        if (!door.target_level.empty()) {
             EXPECT_NE(levels.level(door.target_level), nullptr) << door.target_level;
-        if (door.pic >= 0)
+        }
+        if (door.pic >= 0) {
             EXPECT_NE(tiles.tileset("doors")->find_tile(door.pic), nullptr) << door.pic;
-        if (!door.key.empty())
+        }
+        if (!door.key.empty()) {
             EXPECT_NO_THROW(items.index_of(door.key)) << door.key;
+        }
     }
 }
 

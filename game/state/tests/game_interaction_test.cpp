@@ -37,17 +37,19 @@ constexpr int snapshot_restored = 40;
 int play(std::int32_t hp) {
     game state;
     int saves = 0;
-    game_hooks hooks{[](const std::string&) {
-                         return testing::room_of(
-                             "room hall:\n    layer ground primary\n    door 2 inn 0 entry right\n",
-                             {{"ground", testing::plain_map(100, 20, 32, {{3, 10, 18}})}});
-                     },
-                     [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
-                         return new testing::box_entity(x, y);
-                     },
-                     [&saves] { ++saves; },
-                     [] { throw snapshot_restored; },
-                     {[](int page) { throw help_reached + page; }, [] { throw settings_reached; }}};
+    game_hooks hooks{
+        [](const std::string&) {
+            return testing::room_of(
+                "room hall:\n    layer ground primary\n    door 2 inn 0 entry right\n",
+                {{"ground", testing::plain_map(100, 20, 32, {{3, 10, 18}})}});
+        },
+        [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+            return new testing::box_entity(x, y);
+        },
+        [&saves] { ++saves; },
+        [] { throw snapshot_restored; },
+        {[](int page) { throw help_reached + page; }, [] { throw settings_reached; }, {}},
+        {}};
     level_doors doors;
     game_runner(state, hooks, doors).change_level("street/1", 2);
     state.points().hp = hp;
@@ -130,7 +132,7 @@ TEST(GameInteraction, ViewFollowsAWalkerAlongTheDemoStreet) {
         // reaches the street's far end, 1280 - 640.
         ASSERT_GT(player->seen.size(), 100u);
         for (const auto& [x, view_x] : player->seen)
-            EXPECT_TRUE(x >= 240 && x <= 400 || x > 400 && view_x == 640) << x << " " << view_x;
+            EXPECT_TRUE((x >= 240 && x <= 400) || (x > 400 && view_x == 640)) << x << " " << view_x;
         EXPECT_EQ(state.view_x(), 640);
         // Both rat holes came into view and spawned once each.
         EXPECT_EQ(state.game_var("demo_rats"), 2);

@@ -66,7 +66,8 @@ protected:
                 },
                 [this] { ++auto_saves_; },
                 [] {},
-                {[](int) {}, [] {}}};
+                {[](int) {}, [] {}, {}},
+                {}};
     }
 
     std::vector<std::string> errors() const { return log_.texts_from(4); }

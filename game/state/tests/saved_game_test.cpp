@@ -59,9 +59,9 @@ TEST(SavedGameNames, EncodeDecodeAndValidity) {
     // Decoding only: "-x" stays, a final "-" stays.
     EXPECT_EQ(game_name_from_file_name("a-x.harrowmere_savegame"), "a-x");
     EXPECT_EQ(game_name_from_file_name("a-.harrowmere_savegame"), "a-");
-    for (const std::string bad : {std::string(33, 'a'), std::string(" a"), std::string("-a"),
-                                  std::string("'a"), std::string(".a"), std::string("a\xc3\xa9"),
-                                  std::string("a/b"), std::string("a_b"), std::string()})
+    for (const std::string& bad : {std::string(33, 'a'), std::string(" a"), std::string("-a"),
+                                   std::string("'a"), std::string(".a"), std::string("a\xc3\xa9"),
+                                   std::string("a/b"), std::string("a_b"), std::string()})
         EXPECT_FALSE(is_valid_game_name(bad)) << bad;
     EXPECT_TRUE(is_valid_game_name(std::string(32, 'a')));
     for (const char* bad_file : {".harrowmere_savegame", "a.txt", "_a.harrowmere_savegame",

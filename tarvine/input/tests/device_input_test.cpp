@@ -261,9 +261,10 @@ TEST_F(DeviceInput, JoystickValuesOfBothRecords) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.c.value(), c.value) << ::testing::PrintToString(c.c);
-        if (!std::isnan(c.fraction))
+        if (!std::isnan(c.fraction)) {
             EXPECT_EQ(sdl_button(c.c.type, c.c.device, c.c.code, c.c.extra).value(), c.fraction)
                 << ::testing::PrintToString(c.c);
+        }
     }
 }
 
