@@ -15,6 +15,7 @@
 #include "game/ui/loop_clock.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/game.hpp"
+#include "game/world/missile.hpp"
 #include "game/world/monster.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/world_kinds.hpp"
@@ -68,6 +69,13 @@ protected:
         return nullptr;
     }
 
+    std::size_t missiles() const {
+        std::size_t n = 0;
+        for (const entity_ref& e : state_.objects())
+            n += dynamic_cast<const Missile*>(e.get()) != nullptr;
+        return n;
+    }
+
     void run(std::int32_t ticks) {
         for (std::int32_t tick = 0; tick < ticks; ++tick)
             runner_.update();
@@ -107,6 +115,41 @@ TEST_F(WardenInTheLair, TalkingHostileAndBossPictures) {
     expect_picture("warden_boss");
     EXPECT_TRUE(log_.texts_from(4).empty());
 }
+
+// The hostile warden hurts the heroine from afar by its flaming darts and up close by its
+// burning touch: the first blow she takes, and whether the warden was touching her then.
+class WardenHurtsTheHeroine : public WardenInTheLair, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WardenHurtsTheHeroine, FromAfarByItsDartsAndUpCloseByTouch) {
+    const entity_ref heroine = state_.get_player();
+    ASSERT_TRUE(heroine);
+    // Her box ends 48 pixels below her position: on the floor, whose top is at 416.
+    heroine->set_pixel_y(368);
+    warden_->set_state(2);
+    const bool up_close = GetParam();
+    if (up_close)
+        warden_->set_x(heroine->x());
+    std::int32_t loss = 0;
+    bool touching = false;
+    bool darts_flying = false;
+    for (std::int32_t tick = 0; tick < 200 && loss == 0; ++tick) {
+        const std::int32_t hp = state_.points().hp;
+        darts_flying = missiles() != 0;
+        run(1);
+        loss = hp - state_.points().hp;
+        touching = warden_->intersects(*heroine);
+    }
+    EXPECT_EQ(touching, up_close);
+    // A dart burns for 6; the touch for 3, every eighth tick.
+    EXPECT_EQ(loss, up_close ? 3 : 6);
+    EXPECT_EQ(darts_flying, !up_close);
+    EXPECT_TRUE(log_.texts_from(4).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, WardenHurtsTheHeroine, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UpClose" : "FromAfar";
+                         });
 
 // A monster whose update raises on every tick is logged each time and the game ticks on: the
 // warden still turns to its question.
