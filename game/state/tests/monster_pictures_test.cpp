@@ -123,8 +123,6 @@ class WardenHurtsTheHeroine : public WardenInTheLair, public ::testing::WithPara
 TEST_P(WardenHurtsTheHeroine, FromAfarByItsDartsAndUpCloseByTouch) {
     const entity_ref heroine = state_.get_player();
     ASSERT_TRUE(heroine);
-    // Her box ends 48 pixels below her position: on the floor, whose top is at 416.
-    heroine->set_pixel_y(368);
     warden_->set_state(2);
     const bool up_close = GetParam();
     if (up_close)
@@ -139,6 +137,8 @@ TEST_P(WardenHurtsTheHeroine, FromAfarByItsDartsAndUpCloseByTouch) {
         loss = hp - state_.points().hp;
         touching = warden_->intersects(*heroine);
     }
+    // She stands on the ground, whose top is at 416: her box ends 48 pixels below her.
+    EXPECT_EQ(fine_to_pixel(heroine->y()), 368);
     EXPECT_EQ(touching, up_close);
     // A dart burns for 6; the touch for 3, every eighth tick.
     EXPECT_EQ(loss, up_close ? 3 : 6);
