@@ -138,7 +138,8 @@ inline tile_map_file lair_map() {
     m.fill(0, 14, 20, 15, earth, 0);
     m.fill(0, 0, 1, 13, block, all_sides);
     m.fill(19, 0, 20, 13, block, all_sides);
-    m.at(2, 12).map_code = entry_code;
+    // Two rows above the ground, where the heroine's feet land on it.
+    m.at(2, 11).map_code = entry_code;
     m.at(10, 12).map_code = warden_code;
     return m.map();
 }

@@ -1,0 +1,174 @@
+// The demo lair's warden with the heroine, as the running game draws and ticks them: talking,
+// hostile, and as a boss with its bar and its wall of fire; and a monster whose handler raises
+// logged while the game ticks on.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "game/gfx/tests/canvas_picture.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/ui/loop_clock.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/world/game.hpp"
+#include "game/world/missile.hpp"
+#include "game/world/monster.hpp"
+#include "game/world/tests/script_world.hpp"
+#include "game/world/world_kinds.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/testing/golden_picture.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+game_hooks hooks() {
+    game_hooks made = default_game_hooks();
+    made.auto_save = [] {};
+    return made;
+}
+
+// A clock standing still, so that the menu pointer of the warden's question keeps its frame.
+class still_clock final : public loop_clock {
+public:
+    std::uint64_t now_ms() override { return 0; }
+    bool window_active() override { return true; }
+    void pause_audio() override {}
+    void resume_audio() override {}
+};
+
+// The lair entered by its door 1 with the game's own heroine; the warden stands at its middle.
+class WardenInTheLair : public ::testing::Test {
+protected:
+    void SetUp() override {
+        previous_clock_ = set_loop_clock(&clock_);
+        testing::mount_demo_data();
+        ASSERT_FALSE(state_.game_ended());
+        state_.clear_objects();
+        register_world_kinds();
+        state_.points() = {40, 40, 10, 10};
+        ASSERT_TRUE(runner_.change_level("demo/lair", 1));
+        warden_ = find_warden();
+        ASSERT_TRUE(warden_);
+    }
+    void TearDown() override {
+        state_.clear_objects();
+        set_loop_clock(previous_clock_);
+    }
+
+    Monster* find_warden() const {
+        for (const entity_ref& e : state_.objects())
+            if (auto* m = dynamic_cast<Monster*>(e.get()))
+                return m;
+        return nullptr;
+    }
+
+    std::size_t missiles() const {
+        std::size_t n = 0;
+        for (const entity_ref& e : state_.objects())
+            n += dynamic_cast<const Missile*>(e.get()) != nullptr;
+        return n;
+    }
+
+    void run(std::int32_t ticks) {
+        for (std::int32_t tick = 0; tick < ticks; ++tick)
+            runner_.update();
+    }
+
+    void expect_picture(const std::string& name) {
+        target_.use(640, 480);
+        runner_.draw(runner_.make_draw_context(256));
+        ASSERT_EQ(target_.bitmap().size(), (glimmora::point{640, 480})) << name;
+        tarvine::testing::expect_picture(
+            std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"), target_.bitmap());
+    }
+
+    still_clock clock_;
+    loop_clock* previous_clock_ = nullptr;
+    game& state_ = the_game();
+    testing::script_world scripts_{state_};
+    level_doors doors_;
+    game_runner runner_{state_, hooks(), doors_};
+    tarvine::testing::canvas_target target_;
+    log_capture log_;
+    boost::intrusive_ptr<Monster> warden_;
+};
+
+TEST_F(WardenInTheLair, TalkingHostileAndBossPictures) {
+    // Its question is typed out by tick 50.
+    run(50);
+    EXPECT_EQ(warden_->state(), 0);
+    expect_picture("warden_talking");
+    state_.speech_bubbles().clear();
+    warden_->set_state(2);
+    run(20);
+    expect_picture("warden_hostile");
+    warden_->set_state(3);
+    run(20);
+    EXPECT_EQ(warden_->state(), 3);
+    expect_picture("warden_boss");
+    EXPECT_TRUE(log_.texts_from(4).empty());
+}
+
+// The hostile warden hurts the heroine from afar by its flaming darts and up close by its
+// burning touch: the first blow she takes, and whether the warden was touching her then.
+class WardenHurtsTheHeroine : public WardenInTheLair, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(WardenHurtsTheHeroine, FromAfarByItsDartsAndUpCloseByTouch) {
+    const entity_ref heroine = state_.get_player();
+    ASSERT_TRUE(heroine);
+    warden_->set_state(2);
+    const bool up_close = GetParam();
+    if (up_close)
+        warden_->set_x(heroine->x());
+    std::int32_t loss = 0;
+    bool touching = false;
+    bool darts_flying = false;
+    for (std::int32_t tick = 0; tick < 200 && loss == 0; ++tick) {
+        const std::int32_t hp = state_.points().hp;
+        darts_flying = missiles() != 0;
+        run(1);
+        loss = hp - state_.points().hp;
+        touching = warden_->intersects(*heroine);
+    }
+    // She stands on the ground, whose top is at 416: her box ends 48 pixels below her.
+    EXPECT_EQ(fine_to_pixel(heroine->y()), 368);
+    EXPECT_EQ(touching, up_close);
+    // A dart burns for 6; the touch for 3, every eighth tick.
+    EXPECT_EQ(loss, up_close ? 3 : 6);
+    EXPECT_EQ(darts_flying, !up_close);
+    EXPECT_TRUE(log_.texts_from(4).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, WardenHurtsTheHeroine, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "UpClose" : "FromAfar";
+                         });
+
+// A monster whose update raises on every tick is logged each time and the game ticks on: the
+// warden still turns to its question.
+TEST_F(WardenInTheLair, AMonsterWhoseHandlerRaisesIsLoggedAndTheGameGoesOn) {
+    const tarvine::testing::temp_dir scratch;
+    std::filesystem::create_directories(scratch / "monsters");
+    std::ofstream(scratch / "monsters" / "raising.txt") << "on update:\n    hp = [1]\n";
+    fs::global_compound_archive().add_dir_archive(scratch.str());
+    state_.add_object(create_monster(400, 300, "raising", 0));
+    const std::int32_t frame = state_.get_frame();
+    run(50);
+    EXPECT_EQ(state_.get_frame(), frame + 50);
+    const std::vector<std::string> errors = log_.texts_from(4);
+    ASSERT_FALSE(errors.empty());
+    EXPECT_EQ(errors.front(),
+              "Exception in monster 'raising' event '0': object not convertible to int");
+    EXPECT_EQ(errors.size(), 50u);
+    EXPECT_EQ(state_.speech_bubbles().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
