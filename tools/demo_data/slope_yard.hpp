@@ -142,7 +142,8 @@ private:
     tile_map_file map_;
 };
 
-// The room's entry 1, where one arrives from the street, carries map code 0x11.
+// The room's entry 1, where one arrives from the street, carries map code 0x11: two rows above
+// the ground, so that the heroine, 48 pixels tall, arrives standing on it.
 constexpr std::uint8_t entry_code = 0x11;
 
 // 30 × 15 cells. Ground at row 13; the hill climbs from column 4 to a top at row 10 over
@@ -173,7 +174,7 @@ inline tile_map_file yard_map() {
     // Blocks to bump into and stand on.
     for (const auto& [x, y] : {std::pair{24, 12}, {25, 12}, {25, 11}, {27, 9}})
         m.put(x, y, block, all_sides);
-    m.at(28, 12).map_code = entry_code;
+    m.at(28, 11).map_code = entry_code;
     return m.map();
 }
 
