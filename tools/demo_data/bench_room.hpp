@@ -46,6 +46,7 @@ inline const char* const crawler_text = R"(# A pacing monster for crowded rooms.
 z 18
 width 24
 x_offset 12
+corpse corpses 0
 appearance warden 0 -4 0
 
 on init:
