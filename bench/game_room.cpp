@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <memory>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "game/gfx/display.hpp"
@@ -178,7 +179,9 @@ public:
 private:
     static std::filesystem::path make_scratch() {
         std::string pattern = (std::filesystem::temp_directory_path() / "bench_game_room.XXXXXX");
-        return ::mkdtemp(pattern.data());
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a scratch directory in " + pattern);
+        return pattern;
     }
 
     const std::filesystem::path scratch_ = make_scratch();
