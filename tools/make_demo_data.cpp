@@ -25,6 +25,7 @@
 #include "tarvine/testing/tracker_module.hpp"
 #include "tarvine/util/riff_writer.hpp"
 #include "tools/demo_data/attacks.hpp"
+#include "tools/demo_data/bench_room.hpp"
 #include "tools/demo_data/cutscenes.hpp"
 #include "tools/demo_data/demo_area.hpp"
 #include "tools/demo_data/ember_room.hpp"
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
         write_slope_yard(base);
         write_ember_room(base);
         write_monsters(base);
+        write_bench_room(base);
         write_items(base);
         write_items_text(base);
         write_particles(base);

@@ -1,12 +1,14 @@
 #include "game/gfx/display.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "game/config/config.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/number_text.hpp"
+#include "tarvine/core/process_clock.hpp"
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/glimmora/render_context.hpp"
@@ -27,6 +29,14 @@ std::int64_t half_rounded_down(std::int64_t v) {
     return v >= 0 ? v / 2 : -((1 - v) / 2);
 }
 
+// How long the start took as a player sees it; the monotonic reading lets a script that started
+// the program measure it to the millisecond (the process age counts whole clock ticks).
+void log_first_frame() {
+    const std::optional<std::int64_t> age = process_age_ms();
+    log_message(2, "First frame presented %s ms after the process started (monotonic clock %s ms)",
+                age ? std::to_string(*age) : std::string("?"), std::to_string(monotonic_ms()));
+}
+
 }  // namespace
 
 glimmora::display* get() {
@@ -39,8 +49,11 @@ SDL_Window* sdl_window() {
 }
 
 void present() {
-    if (glimmora::display* d = get())
+    if (glimmora::display* d = get()) {
         d->present();
+        if (d->frames_presented() == 1)
+            log_first_frame();
+    }
     window_context.fill(0, glimmora::draw_mode::over);
 }
 

@@ -288,8 +288,10 @@ void display::draw_mesh(std::size_t vertex_count, const fixed_vertex* vertices,
 }
 
 void display::present() {
-    if (impl_)
+    if (impl_) {
         impl_->present();
+        ++frames_presented_;
+    }
 }
 
 point display::size() const {

@@ -100,6 +100,8 @@ public:
                    const std::uint16_t* indices, const bitmap* source, const render_state& state,
                    const rect<int>& clip) override;
     void present() override;
+    // Frames presented while open, over every open and close of this display.
+    std::uint64_t frames_presented() const { return frames_presented_; }
     // The canvas size.
     point size() const override;
 
@@ -110,6 +112,7 @@ private:
 
     std::unique_ptr<display_impl> impl_;
     std::string title_;
+    std::uint64_t frames_presented_ = 0;
 };
 
 // The primary display's desktop size, asked once per run; (640, 480) when SDL cannot tell,

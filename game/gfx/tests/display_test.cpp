@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "game/gfx/display.hpp"
 #include "game/gfx/draw.hpp"
@@ -69,6 +71,27 @@ TEST_F(GameDisplay, WindowedAtScale2) {
     EXPECT_EQ(frame.pixel({1, 1}) & 0xffffff, 0xff8040u);
     present();
     EXPECT_EQ(lit_area(d.read_pixels()), (glimmora::rect<int>{1280, 960, 0, 0}));  // all black
+}
+
+TEST_F(GameDisplay, TheFirstFrameIsLoggedWithTheTimeSinceTheStart) {
+    glimmora::display d;
+    apply_settings(software(false, 1));
+    const auto first_frame_lines = [&] {
+        std::vector<std::string> found;
+        for (const auto& line : capture_.lines())
+            if (line.text.rfind("First frame presented ", 0) == 0)
+                found.push_back(line.text);
+        return found;
+    };
+    EXPECT_TRUE(first_frame_lines().empty());
+    present();
+    present();
+    const std::vector<std::string> lines = first_frame_lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(" ms after the process started (monotonic clock "), std::string::npos)
+        << lines[0];
+    EXPECT_EQ(lines[0].find('?'), std::string::npos) << lines[0];
+    EXPECT_EQ(d.frames_presented(), 2u);
 }
 
 TEST_F(GameDisplay, FullScreenCentresTheCanvasOnTheDesktop) {

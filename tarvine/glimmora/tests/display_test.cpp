@@ -311,6 +311,7 @@ TEST_F(Display, AClosedDisplayDoesNothing) {
     d.draw_quad(fixed_quad{}, &b, render_state());
     d.render_reflection({0, 0, 1, 1}, 0);
     d.present();
+    EXPECT_EQ(d.frames_presented(), 0u);
     d.resize({10, 10});
     d.set_title("closed");
     d.set_icon(b);

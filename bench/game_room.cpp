@@ -1,0 +1,287 @@
+// The running game in a crowded room, and its saved game. The demo area's "bench_hall" (one
+// screen) holds 200 active objects besides the heroine: 100 crawling monsters, 50 missiles and 50
+// particles, topped up between passes as missiles hit the walls and particles fade. Measured:
+// one tick plus one frame (the goal is 2 ms together), each alone, and writing (until the file
+// is on disk) and loading that game's saved game (20 ms each).
+//
+// Set up as the game sets itself up: SDL with its dummy video and audio drivers (unless the
+// environment names others), the demo data from "res/" beside the program, the world's kinds,
+// the scripts' services, input, the sound system, and the "software" display driver drawing the
+// 640 x 480 canvas at twice its size in a window. The per-user directory is a fresh scratch one.
+// The engine's log goes to standard error. The machine is shared: pin it to one core and take
+// medians of repetitions, e.g.
+//
+//   taskset -c 3 build-release/bench_game_room --benchmark_repetitions=10
+//       --benchmark_report_aggregates_only=true   (one command line)
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+#include "game/gfx/display.hpp"
+#include "game/gfx/sdl_instance.hpp"
+#include "game/input/input.hpp"
+#include "game/sound/sound.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/state/new_game.hpp"
+#include "game/state/program_services.hpp"
+#include "game/state/saved_game.hpp"
+#include "game/state/saved_game_names.hpp"
+#include "game/ui/font.hpp"
+#include "game/world/game.hpp"
+#include "game/world/missile.hpp"
+#include "game/world/monster.hpp"
+#include "game/world/particle.hpp"
+#include "game/world/world_kinds.hpp"
+#include "tarvine/app/user_data.hpp"
+#include "tarvine/core/auto_init.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/fs/node.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/glimmora/display.hpp"
+#include "tarvine/glimmora/display_settings.hpp"
+#include "tarvine/libs/sdl/sdl_mouse.hpp"
+#include "tarvine/libs/sdl/sdl_platform.hpp"
+
+namespace {
+
+using namespace tarvine;
+using namespace tarvine::corvel;
+
+constexpr int crawlers = 100;
+constexpr int missiles = 50;
+constexpr int particles = 50;
+const char* const game_name = "bench";
+
+struct crowd {
+    int monsters = 0;
+    int missiles = 0;
+    int particles = 0;
+};
+
+crowd count_crowd(const game& state) {
+    crowd c;
+    for (const entity_ref& e : state.objects()) {
+        if (dynamic_cast<const Monster*>(e.get()))
+            ++c.monsters;
+        else if (dynamic_cast<const Missile*>(e.get()))
+            ++c.missiles;
+        else if (dynamic_cast<const particle*>(e.get()))
+            ++c.particles;
+    }
+    return c;
+}
+
+// A missile that hits a wall scatters particles, which would swell the crowd: missiles about to
+// reach a wall are taken out first.
+void recycle_missiles_near_walls(game& state) {
+    bool recycled = false;
+    for (const entity_ref& e : state.objects())
+        if (const auto* m = dynamic_cast<const Missile*>(e.get())) {
+            const std::int32_t x = fine_to_pixel(m->x());
+            if ((x < 80 && m->dx() < 0) || (x > 560 && m->dx() > 0)) {
+                e->deactivate();
+                recycled = true;
+            }
+        }
+    if (recycled)
+        state.erase_inactive_objects();
+}
+
+// Crawlers on the floor and on both ledges; missiles across the air above them, where nothing
+// stands in their way but the walls; particles anywhere, to fall and bounce.
+void top_up_crowd(game& state, std::mt19937& random) {
+    const auto between = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    recycle_missiles_near_walls(state);
+    crowd c = count_crowd(state);
+    for (; c.monsters < crawlers; ++c.monsters) {
+        const int place = c.monsters % 4;
+        const int x = place == 0   ? between(112, 224)
+                      : place == 1 ? between(400, 512)
+                                   : between(48, 592);
+        const int y = place < 2 ? 9 * 32 - 40 : 13 * 32 - 40;
+        state.add_object(create_monster(x, y, "crawler", value(0)).get());
+    }
+    static const char* const missile_kinds[] = {"SPARK", "FLAME_DART", "DARK_BOLT",
+                                                "HORIZ_COLD_BLAST"};
+    for (int tries = 0; c.missiles < missiles && tries < 4 * missiles; ++tries) {
+        const int speed = between(2, 4) * (between(0, 1) ? 1 : -1);
+        if (Missile::launch(missile_kinds[between(0, 3)], between(96, 544), between(48, 200), speed,
+                            0, 0, 0, 0))
+            ++c.missiles;
+    }
+    static const char* const particle_kinds[] = {"spark", "blood", "ash", "gib"};
+    for (; c.particles < particles; ++c.particles)
+        state.add_object(create_particle(particle_kinds[between(0, 3)], between(48, 592),
+                                         between(48, 380), between(-24, 24), between(-40, 0),
+                                         nullptr)
+                             .get());
+}
+
+// The game started in the room, as a new game would start it, with everything it runs on.
+class room_session {
+public:
+    room_session() {
+        set_user_data_dir(scratch_);
+        sdl::show_cursor(false);
+        const std::string base = sdl::get_base_path();
+        fs::global_compound_archive().add_res_archive(base + "/res/res00p");
+        fs::global_compound_archive().add_res_archive(base + "/res/res00");
+        register_world_kinds();
+        Input::open_controller();
+        glimmora::display_settings settings(640 * 2, 480 * 2);
+        settings.driver = "software";
+        settings.fullscreen = false;
+        default_font_name = "VeraSeBd.ttf";
+        display::apply_settings(settings);
+        init_sound();
+
+        game& state = the_game();
+        state.enable_auto_save();
+        state.set_game_name(game_name);
+        reset_for_new_game(state, 1, 1);
+        state.points() = {100, 100, 100, 100};
+        state.enter_level("demo/bench_hall", 1);
+        start_new_game(state, game_saves(), default_game_hooks());
+        interaction_ = std::make_unique<GameInteraction>(state);
+        top_up_crowd(state, random_);
+    }
+    ~room_session() {
+        interaction_.reset();
+        the_game().end_game();
+        shutdown_sound();
+        Input::close_controller();
+        fs::flush_all();
+        std::filesystem::remove_all(scratch_);
+    }
+    room_session(const room_session&) = delete;
+    room_session& operator=(const room_session&) = delete;
+
+    // False once the game has ended, which a benchmark must not go on with.
+    bool tick() {
+        poll_input(interaction_.get(), false);
+        return interaction_->update() == 0;
+    }
+    void frame() {
+        interaction_->draw(128);
+        display::present();
+    }
+    void top_up() { top_up_crowd(the_game(), random_); }
+
+private:
+    static std::filesystem::path make_scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench_game_room.XXXXXX");
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a scratch directory in " + pattern);
+        return pattern;
+    }
+
+    const std::filesystem::path scratch_ = make_scratch();
+    sdl_instance sdl_;
+    const program_services services_;
+    glimmora::display display_;
+    std::mt19937 random_{2024};
+    std::unique_ptr<GameInteraction> interaction_;
+};
+
+room_session* session = nullptr;
+
+void counters(benchmark::State& state) {
+    const crowd c = count_crowd(the_game());
+    state.counters["monsters"] = c.monsters;
+    state.counters["missiles"] = c.missiles;
+    state.counters["particles"] = c.particles;
+}
+
+template <typename Pass>
+void crowded_passes(benchmark::State& state, Pass pass) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        session->top_up();
+        state.ResumeTiming();
+        if (!pass()) {
+            state.SkipWithError("the game ended");
+            break;
+        }
+    }
+    counters(state);
+}
+
+void tick_and_frame(benchmark::State& state) {
+    crowded_passes(state, [] {
+        const bool going = session->tick();
+        session->frame();
+        return going;
+    });
+}
+BENCHMARK(tick_and_frame)->Unit(benchmark::kMillisecond);
+
+void tick_only(benchmark::State& state) {
+    crowded_passes(state, [] { return session->tick(); });
+}
+BENCHMARK(tick_only)->Unit(benchmark::kMillisecond);
+
+void frame_only(benchmark::State& state) {
+    crowded_passes(state, [] {
+        session->frame();
+        return true;
+    });
+}
+BENCHMARK(frame_only)->Unit(benchmark::kMillisecond);
+
+// The whole save: the state and its snapshot streamed, wrapped and written by the per-user
+// directory's writer thread, waited for until the file is on disk. Missiles and particles are
+// not kept in saved games; the crawlers and the heroine are.
+void save_game(benchmark::State& state) {
+    session->top_up();
+    for (auto _ : state) {
+        game_saves().auto_save();
+        fs::flush_all();
+    }
+    state.counters["bytes"] = static_cast<double>(saved_game_path(game_name).read().size());
+    counters(state);
+}
+BENCHMARK(save_game)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Read from the file into the running game's state, which the saved objects replace.
+void load_game(benchmark::State& state) {
+    session->top_up();
+    game_saves().auto_save();
+    fs::flush_all();
+    for (auto _ : state) {
+        if (!game_saves().load_saved_game(game_name)) {
+            state.SkipWithError("the saved game did not load");
+            break;
+        }
+    }
+    counters(state);
+}
+BENCHMARK(load_game)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    auto_init::init_all();
+    {
+        room_session room;
+        session = &room;
+        benchmark::RunSpecifiedBenchmarks();
+        session = nullptr;
+    }
+    benchmark::Shutdown();
+    auto_init::shutdown_all();
+    return 0;
+}
