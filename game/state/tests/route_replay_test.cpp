@@ -227,7 +227,8 @@ public:
     // After the run: every step reached its end, and no frame is missing. When a frame
     // differed, the frames' lines of this run are kept beside the pictures.
     void finish() {
-        EXPECT_EQ(step_, steps_.size()) << "the run ended in step " << step_;
+        if (step_ < steps_.size())
+            ADD_FAILURE() << "the run ended in step \"" << steps_[step_].name << "\"";
         if (!first_difference_ && lines_.size() != expected_.size()) {
             ADD_FAILURE() << "the route showed " << lines_.size() << " frames, " << expected_.size()
                           << " expected";
