@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -148,19 +147,26 @@ glimmora::bitmap route_window_frame() {
     return glimmora::display::get_current()->read_pixels();
 }
 
-// FNV-1a over the pixels as they are shown (opaque), two at a time, row after row.
+// FNV-1a over the pixels as they are shown (opaque), two at a time, in four interleaved lanes
+// that the processor can run side by side, then over the lanes.
 std::uint64_t route_frame_hash(const glimmora::bitmap& frame) {
-    std::uint64_t h = 14695981039346656037ull;
-    const std::int32_t pairs = frame.size().x / 2;
+    constexpr std::uint64_t basis = 14695981039346656037ull;
+    constexpr std::uint64_t prime = 1099511628211ull;
+    constexpr std::uint64_t opaque = 0x00ffffff00ffffffull;
+    std::uint64_t a = basis, b = basis, c = basis, d = basis;
+    const std::int32_t quads = frame.size().x / 8;
     for (std::int32_t y = 0; y < frame.size().y; ++y) {
         const std::uint32_t* row = frame.row(y);
-        for (std::int32_t i = 0; i < pairs; ++i) {
-            std::uint64_t two = 0;
-            std::memcpy(&two, row + 2 * i, sizeof two);
-            h ^= two & 0x00ffffff00ffffffull;
-            h *= 1099511628211ull;
+        for (std::int32_t i = 0; i < quads; ++i, row += 8) {
+            a = (a ^ ((row[0] | std::uint64_t{row[1]} << 32) & opaque)) * prime;
+            b = (b ^ ((row[2] | std::uint64_t{row[3]} << 32) & opaque)) * prime;
+            c = (c ^ ((row[4] | std::uint64_t{row[5]} << 32) & opaque)) * prime;
+            d = (d ^ ((row[6] | std::uint64_t{row[7]} << 32) & opaque)) * prime;
         }
     }
+    std::uint64_t h = basis;
+    for (const std::uint64_t lane : {a, b, c, d})
+        h = (h ^ lane) * prime;
     return h;
 }
 
