@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "game/config/config.hpp"
 #include "tarvine/core/log.hpp"
@@ -24,6 +25,11 @@ namespace {
 
 constexpr std::int32_t canvas_width = 640;
 constexpr std::int32_t canvas_height = 480;
+
+std::function<void()>& frame_observer_slot() {
+    static std::function<void()> observer;
+    return observer;
+}
 
 std::int64_t half_rounded_down(std::int64_t v) {
     return v >= 0 ? v / 2 : -((1 - v) / 2);
@@ -49,12 +55,18 @@ SDL_Window* sdl_window() {
 }
 
 void present() {
+    if (frame_observer_slot())
+        frame_observer_slot()();
     if (glimmora::display* d = get()) {
         d->present();
         if (d->frames_presented() == 1)
             log_first_frame();
     }
     window_context.fill(0, glimmora::draw_mode::over);
+}
+
+void set_frame_observer(std::function<void()> observer) {
+    frame_observer_slot() = std::move(observer);
 }
 
 void load_settings(glimmora::display_settings& settings) {
