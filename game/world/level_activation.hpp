@@ -16,6 +16,10 @@ namespace tarvine::corvel {
 
 class Level;
 
+// The level's step event for cell (x, y) of its primary map: its "step" handler, when it has one,
+// runs with the cell's map code as "arg".
+void run_step_event(const Level& level, std::int32_t x, std::int32_t y);
+
 // Makes the player standing at pixel (x, y), facing `direction` (2 right, 6 left).
 using player_factory =
     std::function<entity_ref(std::int32_t x, std::int32_t y, std::int32_t direction)>;
@@ -54,6 +58,8 @@ public:
 
 private:
     void place_player(const Level& level, std::int32_t entry);
+    // The overland figure at the centre of cell (column, row), the game's player from now on.
+    void place_overland_player(std::int32_t column, std::int32_t row, std::int32_t direction);
 
     game& state_;
     player_factory make_player_;
