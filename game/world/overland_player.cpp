@@ -12,6 +12,7 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/value.hpp"
 #include "game/world/game.hpp"
+#include "game/world/heroine_points.hpp"
 #include "game/world/level_activation.hpp"
 #include "game/world/overland_vehicles.hpp"
 #include "game/world/transfer_point.hpp"
@@ -116,23 +117,13 @@ void overland_player::serialize(serializer& out) const {
 }
 
 value overland_player::call_method(const qstring& name, std::span<const value> args) {
-    static const qstring hp("hp");
-    static const qstring mp("mp");
-    if (name == hp)
-        return the_game().points().hp;
-    if (name == mp)
-        return the_game().points().mp;
+    if (auto points = heroine_points_member(name))
+        return *points;
     return entity::call_method(name, args);
 }
 
 void overland_player::set_attribute(const qstring& name, const value& v) {
-    static const qstring hp("hp");
-    static const qstring mp("mp");
-    if (name == hp)
-        the_game().points().hp = std::max(v.to_int(), 0);
-    else if (name == mp)
-        the_game().points().mp = std::max(v.to_int(), 0);
-    else
+    if (!set_heroine_points_member(name, v))
         entity::set_attribute(name, v);
 }
 

@@ -18,6 +18,7 @@
 #include "game/world/game.hpp"
 #include "game/world/overland_vehicles.hpp"
 #include "game/world/tests/overland_map.hpp"
+#include "game/world/tests/saved_fields.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/transfer_point.hpp"
 #include "game/world/world_kinds.hpp"
@@ -27,6 +28,9 @@ namespace {
 
 using testing::cell_centre;
 using testing::enter_overland_level;
+using testing::load_as_version;
+using testing::varints;
+using testing::with_fields;
 
 // Holds exactly these actions, as their bound keys would, for the next ticks.
 void hold_only(std::initializer_list<int> actions) {
@@ -383,49 +387,22 @@ TEST_F(OverlandPlayer, CreatingTheFigureEndsTheHeroinesEffects) {
     EXPECT_EQ(overland_player(48, 80, 3, false).direction(), 4);
 }
 
-std::string overland_varints(std::initializer_list<std::int32_t> values) {
-    std::string out;
-    for (const std::int32_t v : values)
-        object_stream::append_signed(out, v);
-    return out;
-}
-
-// The saved object with its own fields, which close the stream, replaced.
-std::string overland_with_fields(const entity_ref& e, const std::string& own,
-                                 const std::string& others) {
-    serializer out("savegame");
-    out.write_object(e);
-    const std::string& bytes = out.bytes();
-    EXPECT_TRUE(bytes.ends_with(own));
-    return bytes.substr(0, bytes.size() - own.size()) + others;
-}
-
-entity_ref overland_load(const std::string& bytes, std::int32_t version) {
-    deserializer in(bytes, "savegame");
-    in.version = version;
-    entity_ref e;
-    read_entity_reference(in, e);
-    EXPECT_EQ(in.bytes_left(), 0u);
-    return e;
-}
-
 TEST(OverlandStream, OldStreamsLackTheLaterFields) {
     register_world_kinds();
     const entity_ref figure(new overland_player(48, 80, 6, false));
-    const std::string own = overland_varints({6, 0, 0});
+    const std::string own = varints({6, 0, 0});
     struct row {
         std::int32_t version;
         std::string fields;
     };
     const row rows[] = {
-        {20, overland_varints({6, 2, 17})}, {15, overland_varints({6, 2, 17})},
-        {14, overland_varints({6, 2})},     {9, overland_varints({6, 2})},
-        {8, overland_varints({6})},
+        {20, varints({6, 2, 17})}, {15, varints({6, 2, 17})}, {14, varints({6, 2})},
+        {9, varints({6, 2})},      {8, varints({6})},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.version);
         const auto back = boost::dynamic_pointer_cast<overland_player>(
-            overland_load(overland_with_fields(figure, own, r.fields), r.version));
+            load_as_version(with_fields(figure, own, r.fields), r.version));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->direction(), 6);
         EXPECT_EQ(back->mode(), r.version > 8 ? 2 : 0);
@@ -440,7 +417,7 @@ TEST(OverlandStream, OldStreamsLackTheLaterFields) {
         const std::string bytes =
             version > 15 ? out.bytes() : out.bytes().substr(0, out.bytes().size() - 1);
         const auto back =
-            boost::dynamic_pointer_cast<transfer_point>(overland_load(bytes, version));
+            boost::dynamic_pointer_cast<transfer_point>(load_as_version(bytes, version));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->flying(), version > 15);
         EXPECT_EQ(back->destination(0), (level_entry{"a", 1}));
@@ -452,23 +429,23 @@ TEST(OverlandStream, OldStreamsLackTheLaterFields) {
 TEST(OverlandStream, DamagedFieldsAreRefused) {
     register_world_kinds();
     const entity_ref figure(new overland_player(48, 80, 6, false));
-    const std::string own = overland_varints({6, 0, 0});
+    const std::string own = varints({6, 0, 0});
     struct row {
         std::string fields;
         const char* error;
     };
     const row rows[] = {
-        {overland_varints({3, 0, 0}), "overland direction out of range"},
-        {overland_varints({8, 0, 0}), "overland direction out of range"},
-        {overland_varints({-2, 0, 0}), "overland direction out of range"},
-        {overland_varints({6, 5, 0}), "overland mode out of range"},
-        {overland_varints({6, -1, 0}), "overland mode out of range"},
-        {overland_varints({6, 3, 33}), "overland counter out of range"},
+        {varints({3, 0, 0}), "overland direction out of range"},
+        {varints({8, 0, 0}), "overland direction out of range"},
+        {varints({-2, 0, 0}), "overland direction out of range"},
+        {varints({6, 5, 0}), "overland mode out of range"},
+        {varints({6, -1, 0}), "overland mode out of range"},
+        {varints({6, 3, 33}), "overland counter out of range"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.error);
         try {
-            overland_load(overland_with_fields(figure, own, r.fields), object_stream::version);
+            load_as_version(with_fields(figure, own, r.fields), object_stream::version);
             FAIL() << "loaded";
         } catch (const deserializer::error& e) {
             EXPECT_STREQ(e.what(), r.error);
