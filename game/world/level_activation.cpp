@@ -123,8 +123,14 @@ void level_activation::place_player(const Level& level, std::int32_t entry) {
     if (matches > 0)
         return;
     log_message(4, "Level activation error: no player spawn");
-    if (overland(level))
+    if (overland(level)) {
+        // The heroine of the level left behind cannot walk an overland map: the figure comes
+        // back where it last stood.
+        place_overland_player(state_.game_var("overland_player_x"),
+                              state_.game_var("overland_player_y"),
+                              state_.game_var("overland_player_dir"));
         return;
+    }
     // The change of level let the old player go, expecting a new one here; bring it back.
     const entity_ref& player = state_.get_player();
     if (!player) {

@@ -9,7 +9,10 @@
 // room, added to "areas/demo.txt" after the area's other rooms. The yard's door 2, by its far
 // wall, leads here.
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <stdexcept>
 #include <string>
 
 #include "game/gfx/tile_files.hpp"
@@ -203,6 +206,23 @@ inline void write_dragon_tileset(const fs::path& data) {
     set.write(data, "overland_dragon");
 }
 
+// What each mark of the rows below stands for: its tile and its map code.
+struct overland_mark {
+    char mark;
+    overland_tile tile;
+    std::uint8_t code;
+};
+inline constexpr overland_mark overland_marks[] = {
+    {'.', meadow, 0},
+    {'#', cliff, cliff_code},
+    {'~', lake, lake_code},
+    {'^', mountain, mountain_code},
+    {'S', town, street_way_code},
+    {'T', tower, tower_way_code},
+    {'Y', gate, yard_way_code},
+    {'A', meadow, arrival_code},
+};
+
 // 20 × 15 cells, one screen:
 //   '#' cliff, '.' meadow, '~' lake, '^' mountain, 'Y' the way to the yard, 'S' the town of
 //   the street, 'T' the tower (a flying transfer point to the forge), 'A' the arrival cell.
@@ -222,40 +242,14 @@ inline tile_map_file overland_map() {
     for (int y = 0; y < m.height; ++y)
         for (int x = 0; x < m.width; ++x) {
             map_cell& c = m.cells[static_cast<std::size_t>(y * m.width + x)];
+            const auto* kind =
+                std::find_if(std::begin(overland_marks), std::end(overland_marks),
+                             [&](const overland_mark& k) { return k.mark == overland_rows[y][x]; });
+            if (kind == std::end(overland_marks))
+                throw std::logic_error("no such overland mark");
             c.back_layers = 1;
-            overland_tile tile = meadow;
-            switch (overland_rows[y][x]) {
-                case '#':
-                    tile = cliff;
-                    c.map_code = cliff_code;
-                    break;
-                case '~':
-                    tile = lake;
-                    c.map_code = lake_code;
-                    break;
-                case '^':
-                    tile = mountain;
-                    c.map_code = mountain_code;
-                    break;
-                case 'S':
-                    tile = town;
-                    c.map_code = street_way_code;
-                    break;
-                case 'T':
-                    tile = tower;
-                    c.map_code = tower_way_code;
-                    break;
-                case 'Y':
-                    tile = gate;
-                    c.map_code = yard_way_code;
-                    break;
-                case 'A':
-                    c.map_code = arrival_code;
-                    break;
-                default:
-                    break;
-            }
-            c.layers[0] = static_cast<std::uint16_t>(tile + 1);
+            c.layers[0] = static_cast<std::uint16_t>(kind->tile + 1);
+            c.map_code = kind->code;
         }
     return m;
 }

@@ -135,12 +135,22 @@ TEST_F(LevelActivation, AnOverlandLevelMakesItsFigure) {
         std::int32_t entry;
         std::int32_t column, row, direction;  // the game variables before
         std::int32_t at_column, at_row, facing;
+        std::vector<std::string> logged;
     };
     const overland_case cases[] = {
-        {"at the arrival cell, facing as it went", 0x12, 1, 2, 6, 3, 1, 6},
-        {"entry 0 where it was", 0, 2, 2, 2, 2, 2, 2},
-        {"entry 1 where it was", 1, 4, 0, 0, 4, 0, 0},
-        {"a stored way it cannot face turns it down", 0x112, 0, 0, 5, 3, 1, 4},
+        {"at the arrival cell, facing as it went", 0x12, 1, 2, 6, 3, 1, 6, {}},
+        {"entry 0 where it was", 0, 2, 2, 2, 2, 2, 2, {}},
+        {"entry 1 where it was", 1, 4, 0, 0, 4, 0, 0, {}},
+        {"a stored way it cannot face turns it down", 0x112, 0, 0, 5, 3, 1, 4, {}},
+        {"without an arrival cell where it was",
+         0x13,
+         1,
+         2,
+         6,
+         1,
+         2,
+         6,
+         {"Level activation error: no player spawn"}},
     };
     for (const overland_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -153,7 +163,12 @@ TEST_F(LevelActivation, AnOverlandLevelMakesItsFigure) {
         state.game_var("overland_player_dir") = c.direction;
         const entity_ref heroine(new box_entity(5, 5));
         state.set_player(heroine);
+        const std::size_t logged = errors().size();
         activation.activate(*level, c.entry);
+        const std::vector<std::string> all = errors();
+        EXPECT_EQ(
+            std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(logged), all.end()),
+            c.logged);
         const auto* figure = dynamic_cast<const overland_player*>(state.get_player().get());
         ASSERT_NE(figure, nullptr);
         EXPECT_EQ(figure->x(), pixel_to_fine(testing::cell_centre(c.at_column)));
@@ -163,7 +178,6 @@ TEST_F(LevelActivation, AnOverlandLevelMakesItsFigure) {
         EXPECT_FALSE(heroine->active());
         EXPECT_EQ(state.objects(), std::vector<entity_ref>{state.get_player()});
     }
-    EXPECT_EQ(errors(), std::vector<std::string>{});
 }
 
 TEST_F(LevelActivation, MapCodeSpawnsByCodeDifficultyAndFlag) {
