@@ -6,8 +6,8 @@
 // sets "overland_ondrel" (tiles 0-5: right, down and up, each standing and stepping),
 // "overland_boat" (tile 4 the empty boat, 0-5 otherwise the figure sailing right, down and up)
 // and "overland_dragon" (tile 0 the figure on the dragon), the tile map "demo_overland" and its
-// room, added to "areas/demo.txt" after the area's other rooms. The yard's door 2, by its far
-// wall, leads here.
+// room, added to "areas/demo.txt" after the area's other rooms. The yard's door 2, between its
+// entry and its stone blocks, leads here.
 
 #include <algorithm>
 #include <cstdint>

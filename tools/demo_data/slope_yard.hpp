@@ -175,8 +175,9 @@ inline tile_map_file yard_map() {
     for (const auto& [x, y] : {std::pair{24, 12}, {25, 12}, {25, 11}, {27, 9}})
         m.put(x, y, block, all_sides);
     m.at(28, 11).map_code = entry_code;
-    // Door 2, by the far wall, leads out to the overland; it shows no door of its own.
-    m.at(2, 11).map_code = 0x12;
+    // Door 2, on the way in, between the entry and the blocks, leads out to the overland; it shows
+    // no door of its own.
+    m.at(26, 11).map_code = 0x12;
     return m.map();
 }
 

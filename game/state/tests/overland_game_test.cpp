@@ -1,4 +1,4 @@
-// The demo data's overland map in the running game: the heroine leaves the yard by its far door,
+// The demo data's overland map in the running game: the heroine leaves the yard by its door 2,
 // walks the overland figure to the boat, sails the lake, leaves the boat on the far shore and
 // walks into the town that leads back to the street; and the dragon over its mountains. Keys are
 // pushed into SDL's queue and read by the game's own input poll.
@@ -110,12 +110,14 @@ TEST(OverlandGame, FromTheYardOverTheLakeIntoTheStreet) {
     in_overland_game([](overland_run& run) {
         game& state = run.state();
         ASSERT_TRUE(run.runner().change_level("demo/yard", 1));
-        // She stands by the yard's far wall, at its door to the overland.
-        for (int t = 0; t < 30; ++t)
+        // From the entry she walks left against the stone blocks, onto the door to the overland.
+        sdl::push_event(testing::key_event(testing::keys::left_key, true));
+        for (int t = 0; t < 40; ++t)
             run.tick();
-        state.get_player()->set_x(pixel_to_fine(2 * 32 + 16));
-        state.get_player()->sync_previous_position();
-        run.tick();
+        sdl::push_event(testing::key_event(testing::keys::left_key, false));
+        ASSERT_TRUE(run.tick_until(
+            [&] { return dynamic_cast<const Player&>(*state.get_player()).vx() == 0; }, 40));
+        EXPECT_EQ(state.get_player()->cell_column(), 26);
         sdl::push_event(testing::key_event(testing::keys::up_key, true));
         ASSERT_TRUE(run.tick_until([&] { return state.current_level_name() == "demo/overland"; }));
         sdl::push_event(testing::key_event(testing::keys::up_key, false));
