@@ -37,6 +37,7 @@
 #include "tools/demo_data/missiles.hpp"
 #include "tools/demo_data/monsters.hpp"
 #include "tools/demo_data/music.hpp"
+#include "tools/demo_data/overland.hpp"
 #include "tools/demo_data/particles.hpp"
 #include "tools/demo_data/route.hpp"
 #include "tools/demo_data/running_game.hpp"
@@ -197,6 +198,7 @@ int main(int argc, char** argv) {
         write_door_objects(base);
         write_slope_yard(base);
         write_ember_room(base);
+        write_overland(base);
         write_monsters(base);
         write_bench_room(base);
         write_den(base);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/script/level_entry.hpp"
 #include "game/script/object.hpp"
 #include "game/script/value.hpp"
 
@@ -69,6 +70,15 @@ public:
     virtual object_ref create_item(std::int32_t x, std::int32_t y, std::int32_t flag_id,
                                    const std::string& item, std::int32_t count, std::int32_t dx,
                                    std::int32_t dy) = 0;
+
+    // An overland map's objects, not yet in the game. A transfer point sends the figure to
+    // `destinations`, one for each side of its cell it may come from (top, right, bottom, left),
+    // the figure on foot, or, when `flying`, the figure on the dragon.
+    virtual object_ref create_transfer_point(std::int32_t x, std::int32_t y, std::int32_t flag_id,
+                                             const std::vector<level_entry>& destinations,
+                                             bool flying) = 0;
+    virtual object_ref create_boat(std::int32_t x, std::int32_t y) = 0;
+    virtual object_ref create_dragon(std::int32_t x, std::int32_t y) = 0;
 
     // The player's inventory, by index in the item table.
     // Raises std::runtime_error "Illegal item name: 'NAME'" for a name not in the table.

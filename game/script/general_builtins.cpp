@@ -50,6 +50,18 @@ value list_of(const std::vector<object_ref>& objects) {
     return result;
 }
 
+// Pairs of a level name and an entry, one for each side of a transfer point's cell: top, right,
+// bottom, left. A pair missing its entry enters by 0. A single pair serves every side, so that a
+// map's handler needs to name a place only once.
+std::vector<level_entry> transfer_destinations(arguments pairs) {
+    std::vector<level_entry> destinations;
+    for (std::size_t i = 0; i < pairs.size(); i += 2)
+        destinations.push_back({text_arg(pairs, i), int_arg(pairs, i + 1, 0)});
+    if (destinations.size() == 1)
+        destinations.resize(4, destinations.front());
+    return destinations;
+}
+
 // Puts a new world object into the game and gives it to the script.
 value added(game_services& game, object_ref made) {
     game.add_object(made);
@@ -300,11 +312,27 @@ value GenericExecutionContext::call_builtin(std::uint32_t index, std::span<const
             return {};
         }
         case builtin_id::create_transfer_point:
-        case builtin_id::create_boat:
-        case builtin_id::create_dragon:
-        case builtin_id::create_flying_transfer_point:
-            // Accepted and ignored: the game has no such objects.
+        case builtin_id::create_flying_transfer_point: {
+            const std::int32_t x = int_arg(args, 0);
+            const std::int32_t y = int_arg(args, 1);
+            const std::int32_t flag_id = int_arg(args, 2);
+            const std::vector<level_entry> destinations = transfer_destinations(args.subspan(3));
+            game_services& game = running_game();
+            added(game, game.create_transfer_point(
+                            x, y, flag_id, destinations,
+                            builtin.id == builtin_id::create_flying_transfer_point));
+            // The scripts were written for a game that answered 0 here.
             return {};
+        }
+        case builtin_id::create_boat:
+        case builtin_id::create_dragon: {
+            const std::int32_t x = int_arg(args, 0);
+            const std::int32_t y = int_arg(args, 1);
+            game_services& game = running_game();
+            added(game, builtin.id == builtin_id::create_boat ? game.create_boat(x, y)
+                                                              : game.create_dragon(x, y));
+            return {};
+        }
         case builtin_id::pow:
             return power(int_arg(args, 0), int_arg(args, 1));
         case builtin_id::game_frame:

@@ -11,6 +11,7 @@
 #include "game/state/saved_game_names.hpp"
 #include "game/world/game.hpp"
 #include "game/world/level_activation.hpp"
+#include "game/world/overland_player.hpp"
 #include "game/world/player.hpp"
 #include "game/world/speech_bubble.hpp"
 #include "tarvine/core/log.hpp"
@@ -63,9 +64,14 @@ std::vector<entity_ref> read_objects(deserializer& in) {
     return objects;
 }
 
+// The heroine, or her figure on an overland map.
+bool plays_the_heroine(const entity* e) {
+    return dynamic_cast<const Player*>(e) || dynamic_cast<const overland_player*>(e);
+}
+
 entity_ref last_player_of(const std::vector<entity_ref>& objects) {
     for (auto it = objects.rbegin(); it != objects.rend(); ++it)
-        if (dynamic_cast<const Player*>(it->get()))
+        if (plays_the_heroine(it->get()))
             return *it;
     return {};
 }
@@ -147,7 +153,7 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
     else
         player = last_player_of(objects);
     // The heroine's own operations are called on the player wherever the game reaches her.
-    if (player && !dynamic_cast<const Player*>(player.get()))
+    if (player && !plays_the_heroine(player.get()))
         throw deserializer::error(deserializer::incorrect_type);
     state.restore_objects(std::move(objects));
     state.set_player(std::move(player));

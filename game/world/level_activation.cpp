@@ -9,6 +9,7 @@
 #include "game/gfx/tile_set.hpp"
 #include "game/level/level.hpp"
 #include "game/script/generic_execution_context.hpp"
+#include "game/world/overland_player.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
@@ -62,12 +63,27 @@ void level_activation::activate(const Level& level, std::int32_t entry) {
             config_.set_value(config_.section("general"), "max_chapter", std::to_string(chapter));
     }
     if (overland(level) && static_cast<std::uint32_t>(entry) <= 1) {
-        state_.game_var("overland_player_x");
-        state_.game_var("overland_player_y");
-        state_.game_var("overland_player_dir");
+        const std::int32_t x = state_.game_var("overland_player_x");
+        const std::int32_t y = state_.game_var("overland_player_y");
+        const std::int32_t direction = state_.game_var("overland_player_dir");
+        place_overland_player(x, y, direction);
         return;
     }
     place_player(level, entry);
+}
+
+void level_activation::place_overland_player(std::int32_t column, std::int32_t row,
+                                             std::int32_t direction) {
+    // Nothing else places the figure, so the level makes it, walking: a dragon it flew stays
+    // where the level's own scripts put it back.
+    const std::int64_t x = std::int64_t{column} * cell_pixels + cell_pixels / 2;
+    const std::int64_t y = std::int64_t{row} * cell_pixels + cell_pixels / 2;
+    entity_ref figure = create_overland_player(static_cast<std::int32_t>(x),
+                                               static_cast<std::int32_t>(y), direction, false);
+    if (const entity_ref& previous = state_.get_player(); previous && previous != figure)
+        previous->set_active(false);
+    state_.set_player(figure);
+    state_.add_object(std::move(figure));
 }
 
 void level_activation::place_player(const Level& level, std::int32_t entry) {
@@ -76,6 +92,7 @@ void level_activation::place_player(const Level& level, std::int32_t entry) {
     // Only doors 0-15 lead in; any other entry finds no cell and no door record.
     const bool door = entry >= 0 && entry < Level::door_count;
     std::int32_t matches = 0;
+    std::optional<map_cell_position> arrival;  // the last overland cell found
     for (std::int32_t y = 0; map && y < map->height(); ++y)
         for (std::int32_t x = 0; x < map->width(); ++x) {
             const std::uint32_t code = map->get_map_code(x, y);
@@ -85,8 +102,10 @@ void level_activation::place_player(const Level& level, std::int32_t entry) {
                 continue;
             if (++matches > 1)
                 log_message(4, "During level activation: multiple player spawns");
-            if (overland(level))
+            if (overland(level)) {
+                arrival = {x, y};
                 continue;
+            }
             entity_ref previous = state_.get_player();
             entity_ref player =
                 make_player_(x * tile_width(*map) + 16, y * tile_height(*map) + 16,
@@ -96,11 +115,22 @@ void level_activation::place_player(const Level& level, std::int32_t entry) {
             state_.set_player(player);
             state_.add_object(std::move(player));
         }
+    if (arrival) {
+        // The way the figure went on before it came here, when that is a way it can face.
+        const std::int32_t facing = state_.game_var("overland_player_dir");
+        place_overland_player(arrival->first, arrival->second, facing);
+    }
     if (matches > 0)
         return;
     log_message(4, "Level activation error: no player spawn");
-    if (overland(level))
+    if (overland(level)) {
+        // The heroine of the level left behind cannot walk an overland map: the figure comes
+        // back where it last stood.
+        place_overland_player(state_.game_var("overland_player_x"),
+                              state_.game_var("overland_player_y"),
+                              state_.game_var("overland_player_dir"));
         return;
+    }
     // The change of level let the old player go, expecting a new one here; bring it back.
     const entity_ref& player = state_.get_player();
     if (!player) {
@@ -140,6 +170,10 @@ void level_activation::spawn_at_cell(const Level& level, std::int32_t x, std::in
 }
 
 void level_activation::step_on_cell(const Level& level, std::int32_t x, std::int32_t y) {
+    run_step_event(level, x, y);
+}
+
+void run_step_event(const Level& level, std::int32_t x, std::int32_t y) {
     if (level.on_step() && level.primary())
         run_handler(*level.on_step(),
                     value(static_cast<std::int32_t>(level.primary()->get_map_code(x, y))), {});

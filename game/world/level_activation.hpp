@@ -16,6 +16,10 @@ namespace tarvine::corvel {
 
 class Level;
 
+// The level's step event for cell (x, y) of its primary map: its "step" handler, when it has one,
+// runs with the cell's map code as "arg".
+void run_step_event(const Level& level, std::int32_t x, std::int32_t y);
+
 // Makes the player standing at pixel (x, y), facing `direction` (2 right, 6 left).
 using player_factory =
     std::function<entity_ref(std::int32_t x, std::int32_t y, std::int32_t direction)>;
@@ -36,9 +40,12 @@ public:
     // For the level just made current. A level with an entry handler records the game's
     // "chapter" as the configuration's furthest chapter when it is beyond it. On an ordinary level
     // `entry` is the door the player arrives by; on an overland level its low byte is the code of
-    // the arrival cells, and 0 and 1 look for none. A level without a cell for the entry keeps the
-    // player the game had, so an arrival never leaves the game without one; with none at all the
-    // game ends. The entry handler's errors pass to the caller.
+    // the arrival cells, and 0 and 1 look for none. An ordinary level without a cell for the
+    // entry keeps the player the game had, so an arrival never leaves the game without one; with
+    // none at all the game ends. On an overland level the overland figure becomes the player: at
+    // the last arrival cell, or, for entries 0 and 1 and an entry without a cell, at the cell and
+    // direction kept in the game variables "overland_player_x", "overland_player_y" and
+    // "overland_player_dir". The entry handler's errors pass to the caller.
     void activate(const Level& level, std::int32_t entry);
 
     // Runs the handler of the cell's map code unless the cell's flag says its object was already
@@ -54,6 +61,8 @@ public:
 
 private:
     void place_player(const Level& level, std::int32_t entry);
+    // The overland figure at the centre of cell (column, row), the game's player from now on.
+    void place_overland_player(std::int32_t column, std::int32_t row, std::int32_t direction);
 
     game& state_;
     player_factory make_player_;

@@ -16,6 +16,7 @@
 #include "game/world/bubble.hpp"
 #include "game/world/collision_scan.hpp"
 #include "game/world/game.hpp"
+#include "game/world/heroine_points.hpp"
 #include "game/world/level_doors.hpp"
 #include "game/world/monster.hpp"
 #include "game/world/spell_rules.hpp"
@@ -118,23 +119,13 @@ void Player::serialize(serializer& out) const {
 }
 
 value Player::call_method(const qstring& name, std::span<const value> args) {
-    static const qstring hp("hp");
-    static const qstring mp("mp");
-    if (name == hp)
-        return the_game().points().hp;
-    if (name == mp)
-        return the_game().points().mp;
+    if (auto points = heroine_points_member(name))
+        return *points;
     return creature::call_method(name, args);
 }
 
 void Player::set_attribute(const qstring& name, const value& v) {
-    static const qstring hp("hp");
-    static const qstring mp("mp");
-    if (name == hp)
-        the_game().points().hp = std::max(v.to_int(), 0);
-    else if (name == mp)
-        the_game().points().mp = std::max(v.to_int(), 0);
-    else
+    if (!set_heroine_points_member(name, v))
         creature::set_attribute(name, v);
 }
 

@@ -12,8 +12,11 @@
 #include "game/world/lightning.hpp"
 #include "game/world/missile.hpp"
 #include "game/world/monster.hpp"
+#include "game/world/overland_player.hpp"
+#include "game/world/overland_vehicles.hpp"
 #include "game/world/particle.hpp"
 #include "game/world/player.hpp"
+#include "game/world/transfer_point.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -42,6 +45,10 @@ void register_world_kinds() {
     register_kind<lightning>("lightning");
     register_kind<particle>("particle");
     register_kind<Player>("player");
+    register_kind<overland_player>("overland_player");
+    register_kind<boat>("boat");
+    register_kind<dragon>("dragon");
+    register_kind<transfer_point>("transfer_point");
 }
 
 }  // namespace tarvine::corvel

@@ -42,6 +42,11 @@ public:
     object_ref create_item(std::int32_t x, std::int32_t y, std::int32_t flag_id,
                            const std::string& item, std::int32_t count, std::int32_t dx,
                            std::int32_t dy) override;
+    object_ref create_transfer_point(std::int32_t x, std::int32_t y, std::int32_t flag_id,
+                                     const std::vector<level_entry>& destinations,
+                                     bool flying) override;
+    object_ref create_boat(std::int32_t x, std::int32_t y) override;
+    object_ref create_dragon(std::int32_t x, std::int32_t y) override;
 
     // Levels.
     void set_flag(std::int32_t flag, bool on) override;

@@ -175,6 +175,9 @@ inline tile_map_file yard_map() {
     for (const auto& [x, y] : {std::pair{24, 12}, {25, 12}, {25, 11}, {27, 9}})
         m.put(x, y, block, all_sides);
     m.at(28, 11).map_code = entry_code;
+    // Door 2, on the way in, between the entry and the blocks, leads out to the overland; it shows
+    // no door of its own.
+    m.at(26, 11).map_code = 0x12;
     return m.map();
 }
 
@@ -184,6 +187,7 @@ room yard:
     music rain
     exit right street 2
     entry 1 left
+    door 2 overland 18
 )";
 
 // The area file is written first; the yard's room is added to its end.

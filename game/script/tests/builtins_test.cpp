@@ -71,10 +71,6 @@ TEST(GeneralBuiltins, ArithmeticNeedsNoGame) {
         // By squaring: a huge exponent takes a few dozen steps, wrapping like every product.
         {"return pow(3, 2147483647)", "-1431655765", {}},
         {"return pow(-1, 2147483647)", "-1", {}},
-        {"return create_boat(1, 2)", "0", {}},
-        {"return create_dragon([], \"x\")", "0", {}},
-        {"return create_transfer_point(1, 2, 3, 4, 5)", "0", {}},
-        {"return create_flying_transfer_point(1, 2, 3, 4, 5, 6)", "0", {}},
         {"return arg", "0", {}},
         {"return abs([])", "error: object not convertible to int", {}},
     };
@@ -92,6 +88,20 @@ TEST(GeneralBuiltins, ArithmeticNeedsNoGame) {
 
 TEST(GeneralBuiltins, GameOperations) {
     run_table({
+        // The overland's objects go into the game, and the scripts still get 0.
+        {"return create_boat(1, 2)", "0", {"create_boat(1, 2)", "add_object(boat)"}},
+        {"return create_dragon(3, 4)", "0", {"create_dragon(3, 4)", "add_object(dragon)"}},
+        {"return create_dragon([], \"x\")", "error: object not convertible to int", {}},
+        // One destination serves every side; more go top, right, bottom, left.
+        {"return create_transfer_point(1, 2, 3, \"a\", 5)",
+         "0",
+         {"create_transfer_point(1, 2, 3, a 5, a 5, a 5, a 5)", "add_object(transfer point)"}},
+        {"return create_flying_transfer_point(1, 2, 3, \"a\", 5, \"b\")",
+         "0",
+         {"create_flying_transfer_point(1, 2, 3, a 5, b 0)", "add_object(transfer point)"}},
+        {"return create_transfer_point(1, 2, 3, \"a\", 5, \"b\", 6, \"c\", 7, \"d\", 8)",
+         "0",
+         {"create_transfer_point(1, 2, 3, a 5, b 6, c 7, d 8)", "add_object(transfer point)"}},
         // The limit goes unsigned, the number comes back signed.
         {"return rand(6)", "4", {"random(6)"}},
         {"return rand(-1)", "4", {"random(4294967295)"}},

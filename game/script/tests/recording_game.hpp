@@ -72,6 +72,25 @@ public:
     }
     void add_object(const object_ref& o) override { record("add_object(" + o->to_string() + ")"); }
     object_ref player() override { return the_player; }
+    object_ref create_transfer_point(std::int32_t x, std::int32_t y, std::int32_t flag_id,
+                                     const std::vector<level_entry>& destinations,
+                                     bool flying) override {
+        std::string line =
+            std::string(flying ? "create_flying_transfer_point(" : "create_transfer_point(") +
+            numbers({x, y, flag_id});
+        for (const level_entry& to : destinations)
+            line += ", " + to.level + " " + std::to_string(to.entry);
+        record(line + ")");
+        return new named_object("transfer point");
+    }
+    object_ref create_boat(std::int32_t x, std::int32_t y) override {
+        record("create_boat(" + numbers({x, y}) + ")");
+        return new named_object("boat");
+    }
+    object_ref create_dragon(std::int32_t x, std::int32_t y) override {
+        record("create_dragon(" + numbers({x, y}) + ")");
+        return new named_object("dragon");
+    }
     object_ref create_monster(std::int32_t x, std::int32_t y, std::int32_t flag_id,
                               const std::string& name, const value& init) override {
         record("create_monster(" + numbers({x, y, flag_id}) + ", " + name + ", " +

@@ -27,6 +27,8 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/game.hpp"
+#include "game/world/overland_player.hpp"
+#include "game/world/overland_vehicles.hpp"
 #include "game/world/speech_bubble.hpp"
 #include "game/world/world_kinds.hpp"
 #include "tarvine/app/run_main.hpp"
@@ -202,6 +204,43 @@ TEST(SavedGames, LoadingRestoresTheSavedState) {
         EXPECT_EQ(state.points().hp, 100);
         EXPECT_EQ(state.game_var("quest"), 0);
         EXPECT_TRUE(state.in_progress());
+    });
+}
+
+// On the overland the figure plays the heroine: a game saved there comes back with the figure
+// as its player, and its boat and dragon.
+TEST(SavedGames, OnTheOverlandTheFigureComesBackWithItsVehicles) {
+    in_new_game([](game& state, fake_clock&) {
+        level_doors doors;
+        game_hooks hooks = default_game_hooks();
+        hooks.auto_save = [] {};
+        game_runner runner(state, hooks, doors);
+        state.game_var("overland_player_x") = 5;
+        state.game_var("overland_player_y") = 6;
+        state.game_var("overland_player_dir") = 6;
+        ASSERT_TRUE(runner.change_level("demo/overland", 0));
+        game_saves().take_state_snapshot();
+        const auto expect_overland = [&] {
+            const auto* figure = dynamic_cast<const overland_player*>(state.get_player().get());
+            ASSERT_NE(figure, nullptr);
+            EXPECT_EQ(figure->cell_column(), 5);
+            EXPECT_EQ(figure->cell_row(), 6);
+            EXPECT_EQ(figure->direction(), 6);
+            EXPECT_EQ(state.current_level_name(), "demo/overland");
+            std::size_t boats = 0, dragons = 0;
+            for (const entity_ref& e : state.objects()) {
+                boats += e->active() && dynamic_cast<const boat*>(e.get());
+                dragons += e->active() && dynamic_cast<const dragon*>(e.get());
+            }
+            EXPECT_EQ(boats, 1u);
+            EXPECT_EQ(dragons, 1u);
+        };
+        state.get_player()->set_x(0);
+        EXPECT_TRUE(game_saves().restore_state_snapshot());
+        expect_overland();
+        state.end_game();
+        ASSERT_TRUE(game_saves().load_saved_game("saved game 1"));
+        expect_overland();
     });
 }
 

@@ -16,35 +16,15 @@
 #include "game/world/game.hpp"
 #include "game/world/lightning.hpp"
 #include "game/world/tests/cell_level.hpp"
+#include "game/world/tests/saved_fields.hpp"
 #include "game/world/world_kinds.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-std::string varints(std::initializer_list<std::int32_t> values) {
-    std::string out;
-    for (const std::int32_t v : values)
-        object_stream::append_signed(out, v);
-    return out;
-}
-
-// The saved object with its own fields, which close the stream, replaced.
-std::string with_fields(const entity_ref& e, const std::string& own, const std::string& others) {
-    serializer out("savegame");
-    out.write_object(e);
-    const std::string& bytes = out.bytes();
-    EXPECT_TRUE(bytes.ends_with(own));
-    return bytes.substr(0, bytes.size() - own.size()) + others;
-}
-
-entity_ref load(const std::string& bytes, std::int32_t version) {
-    deserializer in(bytes, "savegame");
-    in.version = version;
-    entity_ref e;
-    read_entity_reference(in, e);
-    EXPECT_EQ(in.bytes_left(), 0u);
-    return e;
-}
+using testing::load_as_version;
+using testing::varints;
+using testing::with_fields;
 
 // Streams up to version 10 hold no alignment: such a shard hurts every side.
 TEST(AttackStream, OldFrostParticlesHaveNoSide) {
@@ -63,7 +43,8 @@ TEST(AttackStream, OldFrostParticlesHaveNoSide) {
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.version);
-        const auto back = boost::dynamic_pointer_cast<frost_particle>(load(r.bytes, r.version));
+        const auto back =
+            boost::dynamic_pointer_cast<frost_particle>(load_as_version(r.bytes, r.version));
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->dx(), 300);
         EXPECT_EQ(back->dy(), -200);
@@ -101,7 +82,7 @@ TEST(AttackStream, DamagedFieldsAreRefused) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.error);
         try {
-            load(r.bytes, object_stream::version);
+            load_as_version(r.bytes, object_stream::version);
             FAIL() << "loaded";
         } catch (const deserializer::error& e) {
             EXPECT_STREQ(e.what(), r.error);
@@ -116,8 +97,8 @@ TEST(AttackStream, LoadedFlamesStayInRange) {
     const entity_ref fire(new FireAttack(40, -1'000'000, 2));
     const std::int32_t most = FireAttack::max_height;
     const auto back = boost::dynamic_pointer_cast<FireAttack>(
-        load(with_fields(fire, varints({1, 1, 2, 0}), varints({most, most, 2, 0})),
-             object_stream::version));
+        load_as_version(with_fields(fire, varints({1, 1, 2, 0}), varints({most, most, 2, 0})),
+                        object_stream::version));
     ASSERT_NE(back, nullptr);
     for (int tick = 0; tick < 8; ++tick) {
         back->update();

@@ -11,8 +11,10 @@
 #include "game/config/tests/scratch_config.hpp"
 #include "game/level/level.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/world/overland_player.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/level_fixture.hpp"
+#include "game/world/tests/overland_map.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
@@ -123,6 +125,58 @@ TEST_F(LevelActivation, WithoutAnEntryCellTheOldPlayerComesBack) {
             EXPECT_FALSE(state.in_progress());
             EXPECT_TRUE(state.game_ended());
         }
+    }
+}
+
+// Nothing else places the figure of an overland level: its arrival does.
+TEST_F(LevelActivation, AnOverlandLevelMakesItsFigure) {
+    struct overland_case {
+        const char* name;
+        std::int32_t entry;
+        std::int32_t column, row, direction;  // the game variables before
+        std::int32_t at_column, at_row, facing;
+        std::vector<std::string> logged;
+    };
+    const overland_case cases[] = {
+        {"at the arrival cell, facing as it went", 0x12, 1, 2, 6, 3, 1, 6, {}},
+        {"entry 0 where it was", 0, 2, 2, 2, 2, 2, 2, {}},
+        {"entry 1 where it was", 1, 4, 0, 0, 4, 0, 0, {}},
+        {"a stored way it cannot face turns it down", 0x112, 0, 0, 5, 3, 1, 4, {}},
+        {"without an arrival cell where it was",
+         0x13,
+         1,
+         2,
+         6,
+         1,
+         2,
+         6,
+         {"Level activation error: no player spawn"}},
+    };
+    for (const overland_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        game state;
+        level_activation activation(state, nullptr, *config_);
+        const auto level = testing::overland_level({".....", "...A.", "....."});
+        state.set_current_level(level);
+        state.game_var("overland_player_x") = c.column;
+        state.game_var("overland_player_y") = c.row;
+        state.game_var("overland_player_dir") = c.direction;
+        const entity_ref heroine(new box_entity(5, 5));
+        state.set_player(heroine);
+        const std::size_t logged = errors().size();
+        activation.activate(*level, c.entry);
+        const std::vector<std::string> all = errors();
+        EXPECT_EQ(
+            std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(logged), all.end()),
+            c.logged);
+        const auto* figure = dynamic_cast<const overland_player*>(state.get_player().get());
+        ASSERT_NE(figure, nullptr);
+        EXPECT_EQ(figure->x(), pixel_to_fine(testing::cell_centre(c.at_column)));
+        EXPECT_EQ(figure->y(), pixel_to_fine(testing::cell_centre(c.at_row)));
+        EXPECT_EQ(figure->direction(), c.facing);
+        EXPECT_EQ(figure->mode(), overland_player::walking);
+        EXPECT_FALSE(heroine->active());
+        EXPECT_EQ(state.objects(), std::vector<entity_ref>{state.get_player()});
     }
 }
 

@@ -25,8 +25,11 @@
 #include "game/world/lightning.hpp"
 #include "game/world/missile.hpp"
 #include "game/world/monster.hpp"
+#include "game/world/overland_player.hpp"
+#include "game/world/overland_vehicles.hpp"
 #include "game/world/particle.hpp"
 #include "game/world/tests/attack_target.hpp"
+#include "game/world/transfer_point.hpp"
 #include "game/world/world_kinds.hpp"
 
 namespace tarvine::corvel {
@@ -218,6 +221,43 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.dy(), original.dy());
              EXPECT_EQ(back.aux1().to_string(), "kept");
              EXPECT_EQ(back.effect_timer(), original.effect_timer());
+         }},
+        {"overland_player",
+         [] {
+             // On the dragon, a step past a cell centre.
+             const boost::intrusive_ptr<overland_player> figure(
+                 new overland_player(48, -80, 6, true));
+             figure->set_x(figure->x() + 64);
+             return entity_ref(figure);
+         },
+         [](const entity& a, const entity& b) {
+             const auto& original = dynamic_cast<const overland_player&>(a);
+             const auto& back = dynamic_cast<const overland_player&>(b);
+             EXPECT_EQ(back.direction(), 6);
+             EXPECT_EQ(back.mode(), overland_player::on_dragon);
+             EXPECT_EQ(back.counter(), original.counter());
+         }},
+        {"boat", [] { return entity_ref(new boat(-40, 75)); }, [](const entity&, const entity&) {}},
+        {"dragon", [] { return entity_ref(new dragon(300, 12)); },
+         [](const entity&, const entity&) {}},
+        {"transfer_point",
+         [] {
+             const level_entry to[] = {{"demo/street", 2},
+                                       {},
+                                       {"Stra\xc3\x9f"
+                                        "e",
+                                        -7}};
+             return entity_ref(new transfer_point(16, 48, 9000, to, true));
+         },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const transfer_point&>(b);
+             EXPECT_EQ(back.destination(0), (level_entry{"demo/street", 2}));
+             EXPECT_EQ(back.destination(1), level_entry{});
+             EXPECT_EQ(back.destination(2), (level_entry{"Stra\xc3\x9f"
+                                                         "e",
+                                                         -7}));
+             EXPECT_EQ(back.destination(3), level_entry{});
+             EXPECT_TRUE(back.flying());
          }},
         {"inventory_object",
          [] { return entity_ref(new InventoryObject(30, -4, 9, "RING_ICE", 12, -3, 40)); },
