@@ -273,5 +273,23 @@ TEST(MinimapState, SavedFormRoundTripsAndReplacesTheWholeState) {
     EXPECT_EQ(loaded, minimap_state());
 }
 
+TEST(MinimapState, TheFirstOfATwiceSavedNameCountsAndACutStreamChangesNothing) {
+    serializer out("minimap");
+    out.write_uint(2).write_string("south").write_uint(1).write_string("south").write_uint(2);
+    out.write_string("south").write_int(4);
+    minimap_state loaded;
+    deserializer in(out.bytes(), "minimap");
+    loaded.deserialize(in);
+    EXPECT_EQ(loaded.explored(), (minimap_state::explored_map{{"south", 1u}}));
+    EXPECT_EQ(loaded.current_room(), 4);
+
+    const std::string cut = out.bytes().substr(0, out.bytes().size() - 2);
+    deserializer short_in(cut, "minimap");
+    EXPECT_ANY_THROW(loaded.deserialize(short_in));
+    EXPECT_EQ(loaded.explored(), (minimap_state::explored_map{{"south", 1u}}));
+    EXPECT_EQ(loaded.current_name(), "south");
+    EXPECT_EQ(loaded.current_room(), 4);
+}
+
 }  // namespace
 }  // namespace tarvine::corvel
