@@ -14,7 +14,7 @@ constexpr std::int32_t minimap_right = 624;
 constexpr std::int32_t minimap_top = 16;
 constexpr std::uint32_t minimap_opacity = 128;
 
-std::uint32_t room_bit(std::size_t room) {
+std::uint32_t minimap_room_bit(std::size_t room) {
     return 1u << (room % 32);
 }
 
@@ -24,7 +24,7 @@ void minimap_state::set_room(const std::string& name, std::int32_t room) {
     current_name_ = name;
     current_room_ = room;
     if (room >= 0 && !name.empty())
-        explored_[name] |= room_bit(static_cast<std::size_t>(room));
+        explored_[name] |= minimap_room_bit(static_cast<std::size_t>(room));
 }
 
 void minimap_state::draw(minimap_cache& cache) const {
@@ -34,7 +34,7 @@ void minimap_state::draw(minimap_cache& cache) const {
     const std::uint32_t mask = found == explored_.end() ? 0 : found->second;
     const auto data = cache.get(current_name_);
     for (std::size_t r = 0; r < data->rooms.size(); ++r) {
-        if ((mask & room_bit(r)) == 0)
+        if ((mask & minimap_room_bit(r)) == 0)
             continue;
         const minimap_room& room = data->rooms[r];
         const bool current = current_room_ >= 0 && r == static_cast<std::size_t>(current_room_);

@@ -37,13 +37,13 @@ std::vector<log_capture::captured_line> minimap_log(const log_capture& log) {
     return lines;
 }
 
-constexpr std::int32_t picture_width = 48;
-constexpr std::int32_t picture_height = 30;
-constexpr std::uint32_t grey = 0x00808080;
+constexpr std::int32_t minimap_picture_width = 48;
+constexpr std::int32_t minimap_picture_height = 30;
+constexpr std::uint32_t minimap_grey = 0x00808080;
 
 // Every kind of pixel the picture may hold, by position: transparent black, magenta and dark
 // blue (dark in a visited room), and a colour that tells the position.
-std::uint32_t picture_pixel(std::int32_t x, std::int32_t y) {
+std::uint32_t minimap_picture_pixel(std::int32_t x, std::int32_t y) {
     switch ((x + y) % 4) {
         case 0:
             return 0x000000;
@@ -56,29 +56,29 @@ std::uint32_t picture_pixel(std::int32_t x, std::int32_t y) {
     }
 }
 
-std::string test_picture() {
+std::string minimap_test_picture() {
     std::vector<std::uint32_t> pixels;
-    for (std::int32_t y = 0; y < picture_height; ++y)
-        for (std::int32_t x = 0; x < picture_width; ++x)
-            pixels.push_back(picture_pixel(x, y));
-    return testing::bmp_file(picture_width, picture_height, pixels);
+    for (std::int32_t y = 0; y < minimap_picture_height; ++y)
+        for (std::int32_t x = 0; x < minimap_picture_width; ++x)
+            pixels.push_back(minimap_picture_pixel(x, y));
+    return testing::bmp_file(minimap_picture_width, minimap_picture_height, pixels);
 }
 
 // "grid": rooms 0 to 35 in 6-pixel squares, eight to a row; rooms 32 to 35 share the bits of
 // rooms 0 to 3. "edge": one pixel at (10, 20), then
 // rooms reaching past the picture's top-left and bottom-right, one wholly outside and one
 // turned inside out.
-std::vector<room_corners> grid_rooms() {
+std::vector<room_corners> minimap_grid_rooms() {
     std::vector<room_corners> rooms;
     for (std::int32_t r = 0; r < 36; ++r)
         rooms.push_back({r % 8 * 6, r / 8 * 6, r % 8 * 6 + 5, r / 8 * 6 + 5});
     return rooms;
 }
 
-const std::vector<room_corners> edge_rooms{
+const std::vector<room_corners> minimap_edge_rooms{
     {10, 20, 10, 20}, {-3, -3, 2, 2}, {45, 27, 60, 40}, {100, 100, 120, 120}, {5, 5, 4, 4}};
 
-std::string room_list(const std::vector<room_corners>& rooms) {
+std::string minimap_room_list_text(const std::vector<room_corners>& rooms) {
     std::string text;
     for (const room_corners& r : rooms)
         text += std::to_string(r.x0) + " " + std::to_string(r.y0) + " " + std::to_string(r.x1) +
@@ -86,15 +86,15 @@ std::string room_list(const std::vector<room_corners>& rooms) {
     return text;
 }
 
-// What one pixel of the picture shows over the grey canvas, measured by drawing it there as the
-// minimap draws; 0xff000000 for a pixel that shows nothing.
+// What one pixel of the picture shows over the minimap_grey canvas, measured by drawing it there as
+// the minimap draws; 0xff000000 for a pixel that shows nothing.
 class minimap_blends {
 public:
     std::uint32_t over_grey(std::uint32_t c) {
         if (const auto found = blends_.find(c); found != blends_.end())
             return found->second;
         canvas_target target;
-        display::fill_rect(0, 0, 1, 1, grey);
+        display::fill_rect(0, 0, 1, 1, minimap_grey);
         glimmora::bitmap dot(1, 1);
         *dot.pixel({0, 0}) = c;
         display::draw_bitmap(dot, 0, 0, 0, 128);
@@ -105,7 +105,7 @@ private:
     std::map<std::uint32_t, std::uint32_t> blends_;
 };
 
-struct drawn_room {
+struct minimap_drawn_room {
     std::int32_t room;
     bool highlighted;
 };
@@ -114,26 +114,28 @@ class Minimap : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* name : {"grid", "edge"})
-            put(std::string("minimaps/") + name + ".bmp", test_picture());
-        put("minimaps/grid.txt", room_list(grid_rooms()));
-        put("minimaps/edge.txt", room_list(edge_rooms));
+            put(std::string("minimaps/") + name + ".bmp", minimap_test_picture());
+        put("minimaps/grid.txt", minimap_room_list_text(minimap_grid_rooms()));
+        put("minimaps/edge.txt", minimap_room_list_text(minimap_edge_rooms));
     }
     void put(const std::string& name, const std::string& bytes) { spill(dir_ / name, bytes); }
 
-    // The grey canvas with the rooms of the minimap drawn where the minimap puts them.
-    picture expected(const std::vector<room_corners>& rooms, const std::vector<drawn_room>& drawn) {
-        picture p(640, 480, grey);
-        for (const drawn_room& d : drawn) {
+    // The minimap_grey canvas with the rooms of the minimap drawn where the minimap puts them.
+    picture expected(const std::vector<room_corners>& rooms,
+                     const std::vector<minimap_drawn_room>& drawn) {
+        picture p(640, 480, minimap_grey);
+        for (const minimap_drawn_room& d : drawn) {
             const room_corners& r = rooms[d.room];
-            for (std::int32_t y = std::max(r.y0, 0); y <= std::min(r.y1, picture_height - 1); ++y)
-                for (std::int32_t x = std::max(r.x0, 0); x <= std::min(r.x1, picture_width - 1);
-                     ++x) {
-                    std::uint32_t c = picture_pixel(x, y);
+            for (std::int32_t y = std::max(r.y0, 0);
+                 y <= std::min(r.y1, minimap_picture_height - 1); ++y)
+                for (std::int32_t x = std::max(r.x0, 0);
+                     x <= std::min(r.x1, minimap_picture_width - 1); ++x) {
+                    std::uint32_t c = minimap_picture_pixel(x, y);
                     if (c == 0)
                         continue;
                     if (c == 0xff00ff || c == 0x000080)
                         c = d.highlighted ? 0x000080 : 0;
-                    p.set(624 - picture_width + x, 16 + y, blends_.over_grey(c));
+                    p.set(624 - minimap_picture_width + x, 16 + y, blends_.over_grey(c));
                 }
         }
         return p;
@@ -141,7 +143,7 @@ protected:
 
     picture drawn(const minimap_state& state) {
         canvas_target target;
-        display::fill_rect(0, 0, 640, 480, grey);
+        display::fill_rect(0, 0, 640, 480, minimap_grey);
         state.draw(cache_);
         return testing::picture_of(target.bitmap());
     }
@@ -157,9 +159,9 @@ TEST_F(Minimap, DrawsTheVisitedRoomsAndHighlightsTheCurrentOne) {
         const char* what;
         std::vector<std::pair<std::string, std::int32_t>> visits;
         const std::vector<room_corners>& rooms;
-        std::vector<drawn_room> drawn;
+        std::vector<minimap_drawn_room> drawn;
     };
-    const std::vector<room_corners> grid = grid_rooms();
+    const std::vector<room_corners> grid = minimap_grid_rooms();
     const std::vector<minimap_case> cases{
         {"room 2, then room 5",
          {{"grid", 2}, {"grid", 5}},
@@ -172,12 +174,15 @@ TEST_F(Minimap, DrawsTheVisitedRoomsAndHighlightsTheCurrentOne) {
         {"only room -1", {{"grid", -1}}, grid, {}},
         {"rooms 35 and 3 share a bit", {{"grid", 35}}, grid, {{3, false}, {35, true}}},
         {"the other way round", {{"grid", 3}}, grid, {{3, true}, {35, false}}},
-        {"a room of one pixel", {{"edge", 0}}, edge_rooms, {{0, true}}},
+        {"a room of one pixel", {{"edge", 0}}, minimap_edge_rooms, {{0, true}}},
         {"rooms cut to the picture; rooms outside it show nothing",
          {{"edge", 1}, {"edge", 2}, {"edge", 3}, {"edge", 4}},
-         edge_rooms,
+         minimap_edge_rooms,
          {{1, false}, {2, false}}},
-        {"only the current minimap shows", {{"grid", 6}, {"edge", 0}}, edge_rooms, {{0, true}}},
+        {"only the current minimap shows",
+         {{"grid", 6}, {"edge", 0}},
+         minimap_edge_rooms,
+         {{0, true}}},
     };
     for (const minimap_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,13 +202,13 @@ TEST_F(Minimap, EmptyNameDrawsNothingAndReadsNoFile) {
     EXPECT_EQ(state.current_name(), "");
     EXPECT_EQ(state.current_room(), 5);
     EXPECT_EQ(state.explored(), (minimap_state::explored_map{{"grid", 1u << 2}}));
-    EXPECT_EQ(first_difference(drawn(state), picture(640, 480, grey)), "");
+    EXPECT_EQ(first_difference(drawn(state), picture(640, 480, minimap_grey)), "");
     EXPECT_EQ(cache_.size(), 0u);
     EXPECT_TRUE(minimap_log(log).empty());
 }
 
 TEST_F(Minimap, AMinimapThatCannotBeHadIsEmptyAndLoggedOnce) {
-    put("minimaps/nolist.bmp", test_picture());
+    put("minimaps/nolist.bmp", minimap_test_picture());
     put("minimaps/garbled.bmp", "BM and then nothing a picture needs");
     put("minimaps/garbled.txt", "0 0 5 5");
     put("minimaps/nopicture.txt", "0 0 5 5");
@@ -220,7 +225,7 @@ TEST_F(Minimap, AMinimapThatCannotBeHadIsEmptyAndLoggedOnce) {
         minimap_state state;
         state.set_room(name, 0);
         for (int frame = 0; frame < 3; ++frame)
-            EXPECT_EQ(first_difference(drawn(state), picture(640, 480, grey)), "");
+            EXPECT_EQ(first_difference(drawn(state), picture(640, 480, minimap_grey)), "");
         const auto lines = minimap_log(log);
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].text, "Loading minimap " + name + "...");
@@ -232,7 +237,7 @@ TEST_F(Minimap, AMinimapThatCannotBeHadIsEmptyAndLoggedOnce) {
     minimap_state state;
     state.set_room("../grid", 0);
     for (int frame = 0; frame < 2; ++frame)
-        EXPECT_EQ(first_difference(drawn(state), picture(640, 480, grey)), "");
+        EXPECT_EQ(first_difference(drawn(state), picture(640, 480, minimap_grey)), "");
     const auto lines = minimap_log(log);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "Invalid minimap name '../grid'");

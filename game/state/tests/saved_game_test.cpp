@@ -115,8 +115,8 @@ void write_native(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 // The demo data, the world's kinds and the loop's clock handing out the keys.
-void with_demo_game(std::deque<step_events> keys,
-                    const std::function<void(game&, fake_clock&)>& body) {
+void saved_game_with_demo(std::deque<step_events> keys,
+                          const std::function<void(game&, fake_clock&)>& body) {
     testing::mount_demo_data();
     testing::run_with_fake_clock([&](fake_clock& clock) {
         register_world_kinds();
@@ -132,7 +132,7 @@ void with_demo_game(std::deque<step_events> keys,
 
 // The same, the body starting a new game first.
 void in_new_game(const std::function<void(game&, fake_clock&)>& body) {
-    with_demo_game(new_game_keys(), [&](game& state, fake_clock& clock) {
+    saved_game_with_demo(new_game_keys(), [&](game& state, fake_clock& clock) {
         play_game();
         ASSERT_TRUE(state.in_progress());
         EXPECT_TRUE(interaction_stack().empty());
@@ -142,7 +142,7 @@ void in_new_game(const std::function<void(game&, fake_clock&)>& body) {
 }
 
 // "Play game" lists the saved games after "New Game": the first of them is played.
-void play_first_saved_game(fake_clock& clock) {
+void saved_game_play_first(fake_clock& clock) {
     clock.script.clear();
     clock.script.resize(100);
     clock.script.push_back(press(down_key));
@@ -193,7 +193,7 @@ TEST(SavedGames, LoadingRestoresTheSavedState) {
         state.end_game();
         state.game_var("quest") = 0;
         state.set_flag(3, false);
-        play_first_saved_game(clock);
+        saved_game_play_first(clock);
         ASSERT_TRUE(state.in_progress());
         EXPECT_EQ(state.game_name(), "saved game 1");
         EXPECT_EQ(state.current_level_name(), "demo/street");
@@ -343,7 +343,7 @@ TEST(SavedGames, ImportAndDeletion) {
 
 // A saved game's file on the command line is played, "Save and quit" leaves it for the title, and
 // the title's "Quit" ends the program normally.
-minimap_state minimap_after(const std::vector<std::int32_t>& rooms) {
+minimap_state saved_game_minimap_after(const std::vector<std::int32_t>& rooms) {
     minimap_state m;
     for (const std::int32_t room : rooms)
         m.set_room("demo", room);
@@ -353,7 +353,7 @@ minimap_state minimap_after(const std::vector<std::int32_t>& rooms) {
 // The street is room 0 of the demo's minimap and the yard, off its west end, room 4.
 TEST(SavedGames, WalkingIntoAnotherRoomRevealsItOnTheMinimapAndLoadingRestoresIt) {
     in_new_game([](game& state, fake_clock& clock) {
-        EXPECT_EQ(state.minimap(), minimap_after({0}));
+        EXPECT_EQ(state.minimap(), saved_game_minimap_after({0}));
         clock.script.clear();
         clock.script.push_back(press(left_key));
         clock.script.resize(400);
@@ -364,13 +364,13 @@ TEST(SavedGames, WalkingIntoAnotherRoomRevealsItOnTheMinimapAndLoadingRestoresIt
         then_return(clock.script, 100);
         run_game();
         EXPECT_EQ(state.current_level_name(), "demo/yard");
-        EXPECT_EQ(state.minimap(), minimap_after({0, 4}));
+        EXPECT_EQ(state.minimap(), saved_game_minimap_after({0, 4}));
 
         state.minimap().set_room("elsewhere", 2);
-        play_first_saved_game(clock);
+        saved_game_play_first(clock);
         ASSERT_TRUE(state.in_progress());
         EXPECT_EQ(state.current_level_name(), "demo/yard");
-        EXPECT_EQ(state.minimap(), minimap_after({0, 4}));
+        EXPECT_EQ(state.minimap(), saved_game_minimap_after({0, 4}));
     });
 }
 
@@ -381,8 +381,8 @@ TEST(SavedGames, NewGameEmptiesTheMinimapBeforeAskingForItsName) {
     keys.resize(keys.size() + 100);
     keys.push_back(press(escape_key));
     keys.push_back(release(escape_key));
-    with_demo_game(std::move(keys), [](game& state, fake_clock&) {
-        state.minimap() = minimap_after({3});
+    saved_game_with_demo(std::move(keys), [](game& state, fake_clock&) {
+        state.minimap() = saved_game_minimap_after({3});
         state.set_game_name("earlier");
         play_game();
         EXPECT_FALSE(state.in_progress());
@@ -397,7 +397,7 @@ TEST(SavedGames, TheMinimapIsReadFromStreamsThatCarryIt) {
     testing::mount_demo_data();
     game saved;
     saved.set_current_level_name("demo/street");
-    saved.minimap() = minimap_after({4, 0});
+    saved.minimap() = saved_game_minimap_after({4, 0});
     serializer out("savegame");
     serialize_state(saved, out);
     for (const std::int32_t version : {20, 19, 18, 12}) {
