@@ -34,6 +34,7 @@
 #include "tools/demo_data/heroine_sprites.hpp"
 #include "tools/demo_data/interface_art.hpp"
 #include "tools/demo_data/items.hpp"
+#include "tools/demo_data/minimap.hpp"
 #include "tools/demo_data/missiles.hpp"
 #include "tools/demo_data/monsters.hpp"
 #include "tools/demo_data/music.hpp"
@@ -202,6 +203,7 @@ int main(int argc, char** argv) {
         write_monsters(base);
         write_bench_room(base);
         write_den(base);
+        write_minimap(base);
         write_items(base);
         write_items_text(base);
         write_particles(base);

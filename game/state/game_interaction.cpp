@@ -14,6 +14,7 @@
 #include "game/input/quit_exception.hpp"
 #include "game/level/level.hpp"
 #include "game/level/level_library.hpp"
+#include "game/minimap/minimap_cache.hpp"
 #include "game/screens/inventory_menus.hpp"
 #include "game/sound/sound.hpp"
 #include "game/state/debug_menus.hpp"
@@ -362,7 +363,7 @@ void game_runner::draw(const draw_context& context) {
         }
         pop_global_draw_flags(held);
     }
-    // The minimap comes with its own part.
+    state_.minimap().draw(game_minimap_cache());
     draw_points();
     draw_spell_icon(state_.get_inventory(), 16, 48, state_.get_frame());
     for (const entity_ref& e : state_.objects())

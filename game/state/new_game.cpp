@@ -39,7 +39,7 @@ void run_new_game_handler() {
 }
 
 void new_game(game& state, saved_games& saves, const game_hooks& hooks) {
-    // The minimap's revealed rooms are reset here once the minimap keeps its state in the game.
+    state.minimap().reset();
     std::string name;
     state.set_game_name(name);
     if (!ask_save_name(name))

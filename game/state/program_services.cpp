@@ -6,26 +6,13 @@
 #include "game/gfx/tile_set.hpp"
 #include "game/screens/shop_menus.hpp"
 #include "game/ui/story_box.hpp"
-#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
-
-namespace {
-
-void not_yet(const char* what) {
-    log_message(4, "%s cannot be done yet", std::string(what));
-}
-
-}  // namespace
 
 program_services::program_services() : previous_(install_game_services(this)) {}
 
 program_services::~program_services() {
     install_game_services(previous_);
-}
-
-void program_services::set_room(const std::string&, std::int32_t) {
-    not_yet("set_room");
 }
 
 void program_services::run_buy_menu(const std::vector<std::string>& items) {

@@ -1,9 +1,8 @@
 #pragma once
 
 // The scripts' built-ins as the program answers them: the world's own over the one game, the
-// shop's menus over the heroine's inventory, the story boxes, and for what is not built yet (the
-// minimap's rooms) a logged refusal that leaves the game running. Installed for the
-// program's life by the game's main function.
+// shop's menus over the heroine's inventory and the story boxes. Installed for the program's
+// life by the game's main function.
 
 #include "game/world/world_services.hpp"
 
@@ -16,7 +15,6 @@ public:
     program_services(const program_services&) = delete;
     program_services& operator=(const program_services&) = delete;
 
-    void set_room(const std::string& name, std::int32_t room) override;
     void run_buy_menu(const std::vector<std::string>& items) override;
     bool run_sell_menu() override;
     bool story_box(const std::string& text, std::int32_t speech_colour, std::int32_t frame_style,

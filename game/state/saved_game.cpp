@@ -76,19 +76,6 @@ entity_ref last_player_of(const std::vector<entity_ref>& objects) {
     return {};
 }
 
-// The minimap's own saved form takes this place once the minimap keeps its state in the game;
-// until then a game carries an empty one and a loaded one is passed over.
-void write_minimap_state(serializer& out) {
-    out.write_uint(0).write_string("").write_int(0);
-}
-
-void skip_minimap_state(deserializer& in) {
-    std::map<std::string, std::int32_t, std::less<>> explored;
-    read_string_map(in, explored);
-    read_text(in);
-    read_int(in);
-}
-
 }  // namespace
 
 void serialize_state(const game& state, serializer& out) {
@@ -118,7 +105,7 @@ void serialize_state(const game& state, serializer& out) {
         out.write_int(x).write_int(y);
     out.write_string(state.overlay_text()).write_int(state.overlay_time());
     out.write_string(state.location_name());
-    write_minimap_state(out);
+    state.minimap().serialize(out);
     out.write_uint(static_cast<std::uint32_t>(state.speech_bubbles().size()));
     for (const auto& bubble : state.speech_bubbles())
         bubble->serialize(out);
@@ -172,7 +159,9 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
     }
     state.restore_location_name(v >= location_version ? read_text(in) : std::string());
     if (v >= minimap_version)
-        skip_minimap_state(in);
+        state.minimap().deserialize(in);
+    else
+        state.minimap().reset();
     auto& bubbles = state.speech_bubbles();
     bubbles.clear();
     if (v >= bubbles_version)

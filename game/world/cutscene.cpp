@@ -1,6 +1,7 @@
 #include "game/world/cutscene.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <utility>
 
@@ -424,6 +425,8 @@ void play_cutscene(const std::string& name, bool preview) {
         std::shared_ptr<const Level> level = state.get_current_level();
         std::int32_t view_x = state.view_x();
         std::int32_t view_y = state.view_y();
+        // A scene's "level" command shuts every door of the level it shows.
+        std::array<std::int32_t, game::door_count> door_timers = state.door_timers();
         game::object_lists objects = state.take_objects();
 
         ~put_aside() {
@@ -431,6 +434,7 @@ void play_cutscene(const std::string& name, bool preview) {
             state.put_back_objects(std::move(objects));
             state.set_current_level(std::move(level));
             state.set_view(view_x, view_y);
+            state.door_timers() = door_timers;
             if (could_save)
                 state.enable_auto_save();
         }

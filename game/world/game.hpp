@@ -2,9 +2,10 @@
 
 // The one state of the running game: the world's objects in draw order, the current level and
 // its flags, the view, the heroine's points, the game variables that scripts share, the door
-// timers, the text and the speech bubbles shown over the game and the switches that steer
-// saving. A game fills it when it starts or loads and end_game empties it; variables, flags,
-// overlay and door timers outlive a game until the next one overwrites them.
+// timers, the text and the speech bubbles shown over the game, the minimap's revealed rooms and
+// the switches that steer saving. A game fills it when it starts or loads and end_game empties
+// it; variables, flags, overlay, minimap and door timers outlive a game until the next one
+// overwrites them.
 
 #include <array>
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include <boost/random/mersenne_twister.hpp>
 #include <boost/shared_ptr.hpp>
 
+#include "game/minimap/minimap_state.hpp"
 #include "game/world/entity.hpp"
 
 namespace tarvine::corvel {
@@ -205,6 +207,9 @@ public:
     // Takes the bubble out of the list, the later ones moving up; nothing when it is not there.
     void remove_speech_bubble(const speech_bubble* bubble);
 
+    minimap_state& minimap() noexcept { return minimap_; }
+    const minimap_state& minimap() const noexcept { return minimap_; }
+
     // Ticks the help hint is still shown.
     std::int32_t& hint_time() noexcept { return hint_time_; }
     // Boss health bars drawn so far in the frame being drawn.
@@ -263,6 +268,7 @@ private:
     std::int32_t overlay_time_ = 0;
     speech_bubble_list speech_bubbles_;
     std::string location_name_;
+    minimap_state minimap_;
     std::int32_t hint_time_ = 0;
     std::int32_t boss_bar_count_ = 0;
     std::set<map_cell_position> triggered_cells_;

@@ -28,4 +28,8 @@ void world_services::set_overlay_text(const std::string& text, std::int32_t tick
     game_.set_overlay_text(text, ticks);
 }
 
+void world_services::set_room(const std::string& name, std::int32_t room) {
+    game_.minimap().set_room(name, room);
+}
+
 }  // namespace tarvine::corvel

@@ -2,8 +2,8 @@
 
 // The running game's side of the scripts' built-ins for what the world holds: the game state,
 // the levels, the objects (items lying in the world among them), the monsters and the heroine's
-// inventory, all answered from one game. The minimap's rooms and the screens belong to parts above
-// the world, which complete this class.
+// inventory and the minimap's rooms, all answered from one game. The screens belong to parts
+// above the world, which complete this class.
 
 #include "game/script/game_services.hpp"
 #include "game/world/game.hpp"
@@ -55,6 +55,7 @@ public:
     void open_door(std::int32_t door) override;
     bool current_level_overland() override;
     void set_overlay_text(const std::string& text, std::int32_t ticks) override;
+    void set_room(const std::string& name, std::int32_t room) override;
     // Plays it over the game, which is back as it was afterwards.
     void play_cutscene(const std::string& name, std::int32_t flag) override;
 

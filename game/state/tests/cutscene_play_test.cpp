@@ -149,6 +149,16 @@ TEST(CutsceneInTheGame, LevelScriptReturnsToAnIntactGame) {
         EXPECT_EQ(state.objects(), objects);
         EXPECT_TRUE(state.auto_save_allowed());
 
+        // A scene that shows a level of its own shuts that level's doors; the game's doors stand
+        // as they did. Escape skips the scene once its level is up.
+        state.open_door(3);
+        state.door_timers()[7] = 5;
+        const auto timers = state.door_timers();
+        clock.script = {{}, {}, {}, press(escape_key), release(escape_key)};
+        EXPECT_EQ(testing::run_as(bystander, "play_cutscene(\"chapter1a\")"), "0");
+        EXPECT_EQ(state.door_timers(), timers);
+        EXPECT_EQ(state.get_current_level(), level);
+
         // A game that was not allowed to save stays so.
         state.disable_auto_save();
         EXPECT_EQ(testing::run_as(bystander, "play_cutscene(\"chapter1b\")"), "0");

@@ -132,7 +132,11 @@ TEST_F(DebrisInGame, AScriptsCorpseSlidesFallsDownTheSlopeAndFloatsUpInThePool) 
 // The demo yard: one corpse slides off the hilltop and down its falling slope to the ground, one
 // dropped over the pool sinks and floats up again.
 TEST_F(DebrisInGame, ScriptsCorpsesInTheDemoYard) {
-    ASSERT_TRUE(runner_.change_level("demo/yard", 1));
+    {
+        // The yard's entry handler names it on the minimap.
+        const testing::script_world world(state_);
+        ASSERT_TRUE(runner_.change_level("demo/yard", 1));
+    }
     const auto on_hill = corpse_from("create_corpse(270, 312, -1, 24, 0, \"corpses\", 0)");
     const auto over_pool = corpse_from("create_corpse(560, 290, -1, 0, 0, \"corpses\", 0)");
     ASSERT_NE(on_hill, nullptr);

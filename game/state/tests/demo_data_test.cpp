@@ -16,6 +16,7 @@
 #include "game/gfx/tile_set.hpp"
 #include "game/items/item_table.hpp"
 #include "game/level/level_library.hpp"
+#include "game/minimap/minimap_cache.hpp"
 #include "game/state/game_script.hpp"
 #include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
@@ -202,6 +203,19 @@ void check_area(fs::archive& archive, const std::string& name) {
     }
 }
 
+// The picture decodes, and every room of the list lies whole on it.
+void check_minimap(fs::archive& archive, const std::string& name) {
+    const minimap_data data = load_minimap(archive, name);
+    const std::vector<room_corners> rooms =
+        read_room_list(archive.read_text("minimaps/" + name + ".txt"));
+    EXPECT_FALSE(rooms.empty());
+    for (const room_corners& r : rooms) {
+        EXPECT_TRUE(r.x0 >= 0 && r.y0 >= 0 && r.x0 <= r.x1 && r.y0 <= r.y1 && r.x1 < data.width &&
+                    r.y1 < data.height)
+            << r.x0 << " " << r.y0 << " " << r.x1 << " " << r.y1;
+    }
+}
+
 void check_entry(fs::archive& archive, const std::string& entry) {
     if (entry == "game.txt") {
         const game_script script(archive.read_text(entry));
@@ -232,6 +246,11 @@ void check_entry(fs::archive& archive, const std::string& entry) {
         check_music(archive, entry);
     } else if (!stem(entry, "sounds/", ".opus").empty()) {
         check_sound(archive, entry);
+    } else if (const std::string minimap = stem(entry, "minimaps/", ".bmp"); !minimap.empty()) {
+        check_minimap(archive, minimap);
+    } else if (!stem(entry, "minimaps/", ".txt").empty()) {
+        // Read with its picture.
+        EXPECT_TRUE(archive.exists(entry.substr(0, entry.size() - 4) + ".bmp"));
     } else if (!stem(entry, "cutscenes/", ".txt").empty()) {
         // Played through to their ends by the cutscene tests.
         EXPECT_FALSE(archive.read_text(entry).empty());

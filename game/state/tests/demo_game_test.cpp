@@ -174,6 +174,17 @@ TEST(GamePictures, TheStreetWithItsLayersDoorsAndBars) {
     });
 }
 
+// Back in the street after the forge, the yard, the shop and its storeroom: those drawn dark,
+// the street in dark blue, the cellar and the lair not at all.
+TEST(GamePictures, TheMinimapShowsTheVisitedRoomsAndTheCurrentOne) {
+    in_demo_game([](testing::fake_clock& clock) {
+        demo_game demo;
+        for (const std::int32_t room : {5, 4, 1, 3, 0})
+            demo.state.minimap().set_room("demo", room);
+        expect_game_picture("game_minimap", demo, {}, 40, clock);
+    });
+}
+
 TEST(GamePictures, TheCollarMarksTheSuppressedSpell) {
     in_demo_game([](testing::fake_clock& clock) {
         demo_game demo;

@@ -615,6 +615,8 @@ TEST(Heroine, ScriptsReadAndSetTheGamesPoints) {
 TEST(Heroine, BurnsInTheForgeAndLeavesByItsDoor) {
     in_game([] {
         game& state = the_game();
+        // The rooms' entry handlers name them on the minimap.
+        const testing::script_world scripts(state);
         state.clear_objects();
         state.points() = {20, 20, 10, 10};
         level_doors doors;

@@ -8,13 +8,17 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/gfx/sdl_instance.hpp"
 #include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
+#include "game/minimap/minimap_state.hpp"
+#include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/game_main.hpp"
@@ -112,24 +116,41 @@ void write_native(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// The demo data, the world's kinds and the loop's clock; the body starts a new game first.
-void in_new_game(const std::function<void(game&, fake_clock&)>& body) {
+// The demo data, the world's kinds and the loop's clock handing out the keys.
+void saved_game_with_demo(std::deque<step_events> keys,
+                          const std::function<void(game&, fake_clock&)>& body) {
     testing::mount_demo_data();
     testing::run_with_fake_clock([&](fake_clock& clock) {
         register_world_kinds();
         const program_services scripts;
         default_font_name = "VeraSeBd.ttf";
         clock.advance_per_read = 3;
-        clock.script = new_game_keys();
+        clock.script = std::move(keys);
         // A menu that never closes fails here, ten minutes of the clock on.
         clock.deadline = clock.now + 600'000;
-        game& state = the_game();
+        body(the_game(), clock);
+    });
+}
+
+// The same, the body starting a new game first.
+void in_new_game(const std::function<void(game&, fake_clock&)>& body) {
+    saved_game_with_demo(new_game_keys(), [&](game& state, fake_clock& clock) {
         play_game();
         ASSERT_TRUE(state.in_progress());
         EXPECT_TRUE(interaction_stack().empty());
         Input::clear_state();
         body(state, clock);
     });
+}
+
+// "Play game" lists the saved games after "New Game": the first of them is played.
+void saved_game_play_first(fake_clock& clock) {
+    clock.script.clear();
+    clock.script.resize(100);
+    clock.script.push_back(press(down_key));
+    clock.script.push_back(release(down_key));
+    then_return(clock.script, 0);
+    play_game();
 }
 
 TEST(SavedGames, NewGameStartsInTheFirstRoomAndSavesIt) {
@@ -174,13 +195,7 @@ TEST(SavedGames, LoadingRestoresTheSavedState) {
         state.end_game();
         state.game_var("quest") = 0;
         state.set_flag(3, false);
-        // "Play game" lists it after "New Game".
-        clock.script.clear();
-        clock.script.resize(100);
-        clock.script.push_back(press(down_key));
-        clock.script.push_back(release(down_key));
-        then_return(clock.script, 0);
-        play_game();
+        saved_game_play_first(clock);
         ASSERT_TRUE(state.in_progress());
         EXPECT_EQ(state.game_name(), "saved game 1");
         EXPECT_EQ(state.current_level_name(), "demo/street");
@@ -367,6 +382,74 @@ TEST(SavedGames, ImportAndDeletion) {
 
 // A saved game's file on the command line is played, "Save and quit" leaves it for the title, and
 // the title's "Quit" ends the program normally.
+minimap_state saved_game_minimap_after(const std::vector<std::int32_t>& rooms) {
+    minimap_state m;
+    for (const std::int32_t room : rooms)
+        m.set_room("demo", room);
+    return m;
+}
+
+// The street is room 0 of the demo's minimap and the yard, off its west end, room 4.
+TEST(SavedGames, WalkingIntoAnotherRoomRevealsItOnTheMinimapAndLoadingRestoresIt) {
+    in_new_game([](game& state, fake_clock& clock) {
+        EXPECT_EQ(state.minimap(), saved_game_minimap_after({0}));
+        clock.script.clear();
+        clock.script.push_back(press(left_key));
+        clock.script.resize(400);
+        clock.script.push_back(release(left_key));
+        // The pause menu's "Save and quit".
+        clock.script.push_back(press(escape_key));
+        clock.script.push_back(release(escape_key));
+        then_return(clock.script, 100);
+        run_game();
+        EXPECT_EQ(state.current_level_name(), "demo/yard");
+        EXPECT_EQ(state.minimap(), saved_game_minimap_after({0, 4}));
+
+        state.minimap().set_room("elsewhere", 2);
+        saved_game_play_first(clock);
+        ASSERT_TRUE(state.in_progress());
+        EXPECT_EQ(state.current_level_name(), "demo/yard");
+        EXPECT_EQ(state.minimap(), saved_game_minimap_after({0, 4}));
+    });
+}
+
+// A new game forgets the minimap of the game before it as soon as it is chosen.
+TEST(SavedGames, NewGameEmptiesTheMinimapBeforeAskingForItsName) {
+    std::deque<step_events> keys;
+    then_return(keys, 100);  // "New Game"
+    keys.resize(keys.size() + 100);
+    keys.push_back(press(escape_key));
+    keys.push_back(release(escape_key));
+    saved_game_with_demo(std::move(keys), [](game& state, fake_clock&) {
+        state.minimap() = saved_game_minimap_after({3});
+        state.set_game_name("earlier");
+        play_game();
+        EXPECT_FALSE(state.in_progress());
+        EXPECT_TRUE(interaction_stack().empty());
+        EXPECT_EQ(state.game_name(), "");
+        EXPECT_EQ(state.minimap(), minimap_state());
+    });
+}
+
+// Streams of version 19 on carry the minimap; older ones leave it empty.
+TEST(SavedGames, TheMinimapIsReadFromStreamsThatCarryIt) {
+    testing::mount_demo_data();
+    game saved;
+    saved.set_current_level_name("demo/street");
+    saved.minimap() = saved_game_minimap_after({4, 0});
+    serializer out("savegame");
+    serialize_state(saved, out);
+    for (const std::int32_t version : {20, 19, 18, 12}) {
+        SCOPED_TRACE(version);
+        game loaded;
+        loaded.minimap().set_room("elsewhere", 3);
+        deserializer in(out.bytes(), "savegame");
+        in.version = version;
+        deserialize_state(loaded, in, default_game_hooks().find_level);
+        EXPECT_EQ(loaded.minimap(), version >= 19 ? saved.minimap() : minimap_state());
+    }
+}
+
 TEST(SavedGames, AFileOnTheCommandLineIsPlayedThenTheTitleFollows) {
     testing::mount_demo_data();
     const tarvine::testing::temp_dir dir;

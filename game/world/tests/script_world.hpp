@@ -17,7 +17,6 @@ public:
     explicit script_world(game& g) : world_services(g), previous_(install_game_services(this)) {}
     ~script_world() override { install_game_services(previous_); }
 
-    void set_room(const std::string&, std::int32_t) override { refuse(); }
     void run_buy_menu(const std::vector<std::string>&) override { refuse(); }
     bool run_sell_menu() override { refuse(); }
     bool story_box(const std::string&, std::int32_t, std::int32_t,

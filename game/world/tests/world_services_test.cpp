@@ -42,6 +42,7 @@ TEST(WorldServices, StateAndLevelThroughAScript) {
                          "enter_level(\"cellar/1\", 2)\n"
                          "save_game_state()\n"
                          "set_overlay_text(\"Hello\", 7)\n"
+                         "set_room(\"south\", 33)\n"
                          "return game_frame() + mhp() + mmp() + $never_set\n"),
               "110");
     EXPECT_EQ(g.game_var("chapter"), 3);
@@ -56,6 +57,9 @@ TEST(WorldServices, StateAndLevelThroughAScript) {
     EXPECT_TRUE(g.snapshot_requested());
     EXPECT_EQ(g.overlay_text(), "Hello");
     EXPECT_EQ(g.overlay_time(), 7);
+    EXPECT_EQ(g.minimap().current_name(), "south");
+    EXPECT_EQ(g.minimap().current_room(), 33);
+    EXPECT_EQ(g.minimap().explored(), (minimap_state::explored_map{{"south", 2u}}));
     EXPECT_EQ(run_script("return is_current_level_overland()"), "0");
 
     // The script's random numbers are the game's one sequence.

@@ -65,4 +65,11 @@ void free_surface(SDL_Surface* surface) {
     SDL_FreeSurface(surface);
 }
 
+SDL_Surface* load_bmp(std::string_view bytes) {
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (source == nullptr)
+        return nullptr;
+    return SDL_LoadBMP_RW(source, 1);
+}
+
 }  // namespace tarvine::sdl

@@ -4,6 +4,7 @@
 // engine's images take them in and turn the alpha into their own transparency.
 
 #include <cstdint>
+#include <string_view>
 
 struct SDL_Surface;
 
@@ -35,5 +36,9 @@ private:
 SDL_Surface* create_argb_surface(int width, int height, const std::uint32_t* pixels);
 
 void free_surface(SDL_Surface* surface);
+
+// The surface SDL's BMP reader makes of the file's bytes (the caller owns it, as above), or null
+// when SDL cannot read them; SDL keeps the reason for sdl::get_error.
+SDL_Surface* load_bmp(std::string_view bytes);
 
 }  // namespace tarvine::sdl

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvine/testing/bmp_file.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::sdl {
@@ -87,6 +88,20 @@ TEST(ArgbSurface, MadeFromWords) {
     const argb_surface s(create_argb_surface(3, 2, words.data()));
     EXPECT_EQ(s.width(), 3);
     EXPECT_EQ(words_of(s), words);
+}
+
+TEST(LoadBmp, ReadsAFileFromMemoryAndRefusesOtherBytes) {
+    // Three pixels wide, so that every row carries padding.
+    const std::string file =
+        testing::bmp_file(3, 2, {0x112233, 0x445566, 0x778899, 0xaabbcc, 0xff00ff, 0x000080});
+    const argb_surface s(load_bmp(file));
+    EXPECT_EQ(words_of(s), (std::vector<std::uint32_t>{0xff112233, 0xff445566, 0xff778899,
+                                                       0xffaabbcc, 0xffff00ff, 0xff000080}));
+    for (const std::string& bad : {std::string(), std::string("BM"), file.substr(0, 40),
+                                   std::string("not a picture at all, just some text")}) {
+        SCOPED_TRACE(bad.size());
+        EXPECT_EQ(load_bmp(bad), nullptr);
+    }
 }
 
 }  // namespace

@@ -1,0 +1,79 @@
+#include "game/minimap/minimap_state.hpp"
+
+#include "game/gfx/draw.hpp"
+#include "game/minimap/minimap_cache.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+// The picture's top-right corner on the 640-pixel canvas.
+constexpr std::int32_t minimap_right = 624;
+constexpr std::int32_t minimap_top = 16;
+constexpr std::uint32_t minimap_opacity = 128;
+
+std::uint32_t minimap_room_bit(std::size_t room) {
+    return 1u << (room % 32);
+}
+
+}  // namespace
+
+void minimap_state::set_room(const std::string& name, std::int32_t room) {
+    current_name_ = name;
+    current_room_ = room;
+    if (room >= 0 && !name.empty())
+        explored_[name] |= minimap_room_bit(static_cast<std::size_t>(room));
+}
+
+void minimap_state::draw(minimap_cache& cache) const {
+    if (current_name_.empty())
+        return;
+    const auto found = explored_.find(current_name_);
+    const std::uint32_t mask = found == explored_.end() ? 0 : found->second;
+    const auto data = cache.get(current_name_);
+    for (std::size_t r = 0; r < data->rooms.size(); ++r) {
+        if ((mask & minimap_room_bit(r)) == 0)
+            continue;
+        const minimap_room& room = data->rooms[r];
+        const bool current = current_room_ >= 0 && r == static_cast<std::size_t>(current_room_);
+        const glimmora::bitmap& b = current ? room.highlight : room.normal;
+        if (!b.empty())
+            display::draw_bitmap(b, minimap_right - data->width + room.x0, minimap_top + room.y0, 0,
+                                 minimap_opacity);
+    }
+}
+
+void minimap_state::reset() {
+    explored_.clear();
+    current_name_.clear();
+    current_room_ = 0;
+}
+
+void minimap_state::serialize(serializer& out) const {
+    out.write_uint(static_cast<std::uint32_t>(explored_.size()));
+    for (const auto& [name, mask] : explored_)
+        out.write_string(name).write_uint(mask);
+    out.write_string(current_name_).write_int(current_room_);
+}
+
+void minimap_state::deserialize(deserializer& in) {
+    explored_map explored;
+    std::uint32_t count = 0;
+    in.read_int(count);
+    for (; count > 0; --count) {
+        std::string name;
+        std::uint32_t mask = 0;
+        in.read_string(name).read_int(mask);
+        explored.emplace(std::move(name), mask);
+    }
+    std::string name;
+    std::int32_t room = 0;
+    in.read_string(name).read_int(room);
+    explored_ = std::move(explored);
+    current_name_ = std::move(name);
+    current_room_ = room;
+}
+
+}  // namespace tarvine::corvel
