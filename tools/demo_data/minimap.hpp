@@ -4,7 +4,8 @@
 // pale outline around a magenta floor, which the game shows dark, or dark blue for the room the
 // heroine is in), its room list "minimaps/demo.txt", and a call of set_room("demo", N) at the
 // start of every room's entry handler in "areas/demo.txt" (a handler is added where a room has
-// none). Run after every room of the area has been written.
+// none; the overland's handler hides the minimap). Run after every room of the area has been
+// written.
 
 #include <algorithm>
 #include <cstdint>
@@ -26,11 +27,11 @@ struct minimap_room {
 
 // In the order of the room list: the room numbers the entry handlers name. The street runs
 // across the middle with the yard and the forge to its west, the shop and its storeroom above
-// it, the cellar below its east end and the lair below the yard.
+// it, the cellar below its east end with the den beside it, and the lair below the yard.
 inline const std::vector<minimap_room> demo_rooms{
     {"street", 34, 20, 73, 31},   {"shop", 40, 8, 53, 19},  {"cellar", 60, 32, 73, 43},
     {"storeroom", 54, 8, 63, 19}, {"yard", 14, 20, 33, 31}, {"ember", 0, 20, 13, 31},
-    {"lair", 14, 32, 27, 43},
+    {"lair", 14, 32, 27, 43},     {"den", 74, 32, 79, 43},
 };
 
 constexpr std::int32_t minimap_width = 80;
@@ -60,7 +61,8 @@ inline std::string minimap_room_list() {
 
 // The area text with the room's entry handler starting with the call. The room's block is its
 // indented lines (blank ones between them included); a new handler goes after its last one.
-inline std::string with_set_room(std::string area, const std::string& room, std::size_t number) {
+inline std::string with_set_room(std::string area, const std::string& room,
+                                 const std::string& minimap, std::int32_t number) {
     const std::string header = "\nroom " + room + ":\n";
     const std::size_t start = area.find(header);
     if (start == std::string::npos)
@@ -73,7 +75,8 @@ inline std::string with_set_room(std::string area, const std::string& room, std:
             block_end = next;
         line = next;
     }
-    const std::string call = "        set_room(\"demo\", " + std::to_string(number) + ")\n";
+    const std::string call =
+        "        set_room(\"" + minimap + "\", " + std::to_string(number) + ")\n";
     const std::string handler = "    on entry:\n";
     const std::size_t found = area.find(handler, start);
     if (found != std::string::npos && found < block_end)
@@ -94,7 +97,10 @@ inline void write_minimap(const fs::path& data) {
     const fs::path area = data / "areas" / "demo.txt";
     std::string text = read_file(area);
     for (std::size_t n = 0; n < demo_rooms.size(); ++n)
-        text = with_set_room(std::move(text), demo_rooms[n].name, n);
+        text = with_set_room(std::move(text), demo_rooms[n].name, "demo",
+                             static_cast<std::int32_t>(n));
+    // The overland is a region of its own, with no plan of rooms: no minimap shows there.
+    text = with_set_room(std::move(text), "overland", "", -1);
     write_file(area, text);
 }
 
