@@ -206,6 +206,9 @@ inline void write_doors_tileset(const fs::path& data) {
     set.write(data, "doors");
 }
 
+// A solid cell's collision byte: every face, so that walls stop the heroine as floors hold her.
+constexpr std::uint8_t solid_faces = 0x0F;
+
 // A map over the village set, and ways to fill its cells.
 class map_painter {
 public:
@@ -225,7 +228,7 @@ public:
                 at(x, y).layers[static_cast<std::size_t>(layer)] =
                     static_cast<std::uint16_t>(t + 1);
                 if (solid)
-                    at(x, y).collision = 1;
+                    at(x, y).collision = solid_faces;
             }
     }
     void code(int x, int y, std::uint8_t map_code) { at(x, y).map_code = map_code; }

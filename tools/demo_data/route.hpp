@@ -77,7 +77,9 @@ inline tile_map_file den_map() {
         for (int y = 0; y < 13; ++y)
             m.at(x, y).collision = all_sides;
     }
-    m.fill(8, 11, 12, 12, stone, 0, true);
+    m.fill(8, 11, 12, 12, stone);
+    for (int x = 8; x < 12; ++x)
+        m.at(x, 11).collision = 0x01;  // the top face only: she walks under it
     m.fill(13, 12, 14, 13, barrel, 1);
     m.code(2, 11, door_code + 0);
     m.code(5, 12, fire_magic_code);
