@@ -128,10 +128,14 @@ std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y
     for (const entity_ref& e : query_objects_) {
         if (!e->active())
             continue;
+        // Most objects lie beside the box: the sides are worked out one at a time, each once,
+        // and the first one outside ends the test (right_fine() and bottom_fine() would work
+        // out the left and top sides again).
         const std::int32_t left = e->left_fine();
+        if (!(wrapped(left) < wrapped(x1)) || !(wrapped(x0) < wrapped(left + 8 * e->width())))
+            continue;
         const std::int32_t top = e->top_fine();
-        if (wrapped(left) < wrapped(x1) && wrapped(x0) < wrapped(e->right_fine()) &&
-            wrapped(top) < wrapped(y1) && wrapped(y0) < wrapped(e->bottom_fine()))
+        if (wrapped(top) < wrapped(y1) && wrapped(y0) < wrapped(top + 8 * e->height()))
             found.push_back(e);
     }
     return found;

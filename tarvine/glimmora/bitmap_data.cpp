@@ -108,6 +108,12 @@ bool bitmap_data::has_translucent_pixels() const {
     return has_translucent_;
 }
 
+software_driver::region_pixels bitmap_data::pixels_in(const rect<std::int32_t>& r) const {
+    if (pixels_.elements.empty())
+        return software_driver::region_pixels::opaque_or_invisible;
+    return regions_.of(pixels_.elements.data(), width_, r);
+}
+
 void bitmap_data::ensure_pixels() {
     if (pixels_.elements.empty() && width_ != 0 && height_ != 0) {
         plane p(width_, height_);
@@ -138,6 +144,7 @@ std::array<const bitmap_data::plane*, 2> bitmap_data::transformed_pixels(const c
 
 void bitmap_data::invalidate() {
     scanned_ = false;
+    regions_.clear();
     release_native();
 }
 

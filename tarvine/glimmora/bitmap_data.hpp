@@ -18,6 +18,7 @@
 #include <boost/smart_ptr/intrusive_ref_counter.hpp>
 
 #include "tarvine/glimmora/primitives.hpp"
+#include "tarvine/glimmora/region_opacity.hpp"
 #include "tarvine/glimmora/software/pixel_source.hpp"
 #include "tarvine/glimmora/software/sw_draw.hpp"
 #include "tarvine/glimmora/transformed_copies.hpp"
@@ -77,6 +78,7 @@ public:
     // data with pixels reads as fully transparent, so it counts as keyed: not opaque.
     bool is_opaque() const override;
     bool has_translucent_pixels() const override;
+    software_driver::region_pixels pixels_in(const rect<std::int32_t>& r) const override;
 
     // Tells the OpenGL driver to build mipmaps for the data's texture.
     bool mipmap() const { return mipmap_; }
@@ -142,6 +144,7 @@ private:
     transformed_copies transformed_;
     plane light_pixels_;
     std::unique_ptr<native_bitmap> native_;
+    mutable region_opacity regions_;
     mutable bool scanned_ = false;
     mutable bool has_transparent_ = false;
     mutable bool has_translucent_ = false;

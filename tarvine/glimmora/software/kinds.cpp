@@ -4,10 +4,23 @@
 
 namespace tarvine::glimmora::software_driver {
 
-pixel_class classify(std::uint8_t alpha, const pixel_source& source) {
-    if (alpha != 255 || source.has_translucent_pixels())
+pixel_class classify(std::uint8_t alpha, const pixel_source& source,
+                     const rect<std::int32_t>* read) {
+    if (alpha != 255)
         return pixel_class::translucent;
-    return source.is_opaque() ? pixel_class::opaque : pixel_class::keyed;
+    const pixel_class whole = source.has_translucent_pixels() ? pixel_class::translucent
+                              : source.is_opaque()            ? pixel_class::opaque
+                                                              : pixel_class::keyed;
+    if (whole == pixel_class::opaque || read == nullptr)
+        return whole;
+    switch (source.pixels_in(*read)) {
+        case region_pixels::opaque:
+            return pixel_class::opaque;
+        case region_pixels::opaque_or_invisible:
+            return pixel_class::keyed;
+        default:
+            return whole;
+    }
 }
 
 namespace {
@@ -26,12 +39,13 @@ kind by_class(pixel_class c, kind opaque, kind keyed, kind translucent) {
 }  // namespace
 
 std::optional<kind> select_bitmap_kind(std::int32_t mode, std::uint8_t alpha,
-                                       const pixel_source& source, source_relation relation) {
+                                       const pixel_source& source, source_relation relation,
+                                       const rect<std::int32_t>* read) {
     const bool absent = relation == source_relation::unlit_absent;
     const bool same = relation == source_relation::same;
     switch (mode) {
         case 0: {
-            const pixel_class c = classify(alpha, source);
+            const pixel_class c = classify(alpha, source, read);
             if (absent)
                 return by_class(c, kind::lit_copy, kind::lit_copy_keyed, kind::lit_over);
             if (same)
@@ -51,8 +65,8 @@ std::optional<kind> select_bitmap_kind(std::int32_t mode, std::uint8_t alpha,
         case 6:
             if (absent)
                 return std::nullopt;
-            return by_class(classify(alpha, source), kind::light_store, kind::light_store_keyed,
-                            kind::light_over);
+            return by_class(classify(alpha, source, read), kind::light_store,
+                            kind::light_store_keyed, kind::light_over);
         default:
             return std::nullopt;
     }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "tarvine/glimmora/primitives.hpp"
 #include "tarvine/glimmora/software/pixel_rules.hpp"
 
 namespace tarvine::glimmora::software_driver {
@@ -55,12 +56,18 @@ constexpr source_relation relation_of(const std::uint32_t* unlit, const std::uin
 
 enum class pixel_class { opaque, keyed, translucent };
 
-// An alpha below 255 makes every draw translucent without asking the source.
-pixel_class classify(std::uint8_t alpha, const pixel_source& source);
+// An alpha below 255 makes every draw translucent without asking the source. Given the part
+// of the source a draw reads, a part that holds only opaque pixels (or only opaque and exactly
+// invisible ones) of a source that holds others draws as an opaque (keyed) source: the kinds
+// give the same pixels there, and copying is faster than blending.
+pixel_class classify(std::uint8_t alpha, const pixel_source& source,
+                     const rect<std::int32_t>* read = nullptr);
 
 // Nothing for a mode outside 0 to 6, or for a light mode (3 to 6) without an unlit source.
+// `read`, when given, is the part of the source the draw reads (classify).
 std::optional<kind> select_bitmap_kind(std::int32_t mode, std::uint8_t alpha,
-                                       const pixel_source& source, source_relation relation);
+                                       const pixel_source& source, source_relation relation,
+                                       const rect<std::int32_t>* read = nullptr);
 
 // Colours are equal when all 32 bits agree; only colour0 decides opacity.
 std::optional<kind> select_color_kind(std::int32_t mode, std::uint32_t color0,

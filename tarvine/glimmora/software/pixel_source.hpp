@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 
+#include "tarvine/glimmora/primitives.hpp"
 #include "tarvine/util/multi_array.hpp"
 
 namespace tarvine::glimmora {
@@ -13,6 +14,10 @@ namespace tarvine::glimmora {
 struct color_key;
 
 namespace software_driver {
+
+// What the pixels of a part of a colour plane hold: every one opaque (top byte 0); every one
+// opaque or exactly the invisible pixel 0xff000000; or anything else.
+enum class region_pixels : std::uint8_t { opaque, opaque_or_invisible, mixed };
 
 class pixel_source {
 public:
@@ -26,6 +31,10 @@ public:
     virtual bool is_opaque() const = 0;
     // Some colour pixel with a top byte from 1 to 254.
     virtual bool has_translucent_pixels() const = 0;
+    // Of the colour plane's rectangle [x0, x1) x [y0, y1), which lies inside the bounds. A
+    // source may answer `mixed` without looking; one that looks remembers the answer until its
+    // pixels change, as draws ask about the same parts frame after frame.
+    virtual region_pixels pixels_in(const rect<std::int32_t>& r) const = 0;
     // The colour plane under the key: the own plane for the default key, else a copy made on
     // the first request and kept, so that equal keys give the same plane. Bounds (0, 0, width,
     // height); the first pixel is elements.data() + offset, rows follow at the width. A plane

@@ -345,6 +345,10 @@ void sample_row_fast(std::uint32_t* dst, const std::uint32_t* light, const std::
                     reads_lit<R> ? s + column : nullptr, count);
         return;
     }
+    if constexpr (std::is_same_v<R, rules::copy>) {
+        gather(dst, u, x, step.x, count);
+        return;
+    }
     std::uint32_t u_buffer[gather_chunk];
     std::uint32_t s_buffer[gather_chunk];
     while (count > 0) {

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "tarvine/glimmora/primitives.hpp"
 #include "tarvine/glimmora/software/draw_sources.hpp"
@@ -270,8 +272,19 @@ void bitmap_band(const span_target& t, const span_source& s, std::int32_t row, s
         count == 1 && pieces[0].step == 0x10000 && s.order == ordering::free && !Tinted;
     const std::int32_t column =
         consecutive ? column_of(static_cast<std::uint32_t>(pieces[0].start) + 0x8000) : 0;
+    // A copy of the source row the row above copied repeats that row: a bitmap enlarged to a
+    // whole multiple repeats each source row that many times.
+    constexpr bool repeats = std::is_same_v<R, rules::copy> && !Tinted;
+    const bool may_repeat = repeats && s.order == ordering::free;
+    std::int32_t above = -1;
     for (std::int64_t v = start.y; row < row_end; ++row, v += row_step.y, dst += t.pitch) {
         const auto held = static_cast<std::int32_t>(std::clamp(v, s.bounds.v_lo, s.bounds.v_hi));
+        if (may_repeat && (held >> 16) == above) {
+            std::memcpy(dst, dst - t.pitch, static_cast<std::size_t>(n) * sizeof(std::uint32_t));
+            continue;
+        }
+        if constexpr (repeats)
+            above = held >> 16;
         if (consecutive) {
             const std::ptrdiff_t from = std::ptrdiff_t{s.pitch} * (held >> 16) + column;
             run_fast<R>(dst, light, reads_unlit<R> ? s.unlit + from : nullptr,
@@ -338,12 +351,16 @@ void with_bitmap_drawer(std::uint32_t* color, std::uint32_t* light, std::int32_t
     if (count <= 0 || clip.x0 >= clip.x1 || clip.y0 >= clip.y1 || source.width() <= 0 ||
         source.height() <= 0)
         return;
-    const std::optional<kind> k = select_bitmap_kind(mode, alpha, source, sources.relation);
+    const sample_bounds bounds = bounds_of(corners, count, source.width(), source.height());
+    const rect<std::int32_t> read{static_cast<std::int32_t>(bounds.u_lo >> 16),
+                                  static_cast<std::int32_t>(bounds.v_lo >> 16),
+                                  static_cast<std::int32_t>((bounds.u_hi >> 16) + 1),
+                                  static_cast<std::int32_t>((bounds.v_hi >> 16) + 1)};
+    const std::optional<kind> k = select_bitmap_kind(mode, alpha, source, sources.relation, &read);
     if (!k)
         return;
     const span_target target{writes_light(*k) ? light : color, light, pitch, clip.x0, clip.x1};
-    span_source from{sources.unlit, sources.lit, sources.pitch,
-                     bounds_of(corners, count, source.width(), source.height())};
+    span_source from{sources.unlit, sources.lit, sources.pitch, bounds};
     if (sources.unlit_tint)
         from.unlit_tint = &*sources.unlit_tint;
     if (sources.lit_tint)

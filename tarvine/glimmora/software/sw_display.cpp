@@ -112,7 +112,13 @@ void sw_display_impl::present() {
         if (!sdl::update_texture(texture_.get(), &whole, frame_.data(), width_ * 4))
             log_message(4, "Error updating texture: %s", sdl::get_error());
     }
-    if (!sdl::render_clear(renderer))
+    // The texture replaces every pixel of an output of its size, so clearing first only costs a
+    // fill of the whole window; an output that has changed size since shows black around it.
+    int output_width = 0, output_height = 0;
+    const bool covered =
+        texture_ && sdl::get_current_render_output_size(renderer, &output_width, &output_height) &&
+        output_width == width_ && output_height == height_;
+    if (!covered && !sdl::render_clear(renderer))
         log_message(4, "Error clearing screen: %s", sdl::get_error());
     if (texture_) {
         const sdl::frect whole{0, 0, static_cast<float>(width_), static_cast<float>(height_)};

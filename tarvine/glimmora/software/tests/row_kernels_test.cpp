@@ -256,6 +256,52 @@ TEST(KindSelection, Tables) {
             << "mode " << c.mode << ", colours " << std::hex << c.color0 << " " << c.color1;
 }
 
+// An atlas with translucent pixels in one column: the parts a draw reads that hold none draw as
+// an opaque or keyed source would. A pixel with the top byte 255 and some colour is not the
+// invisible pixel, so a part holding one keeps the kind of the whole.
+TEST(KindSelection, ByThePartOfTheSourceRead) {
+    constexpr u32 o = 0x00102030, i = 0xff000000, t = 0x80102030, odd = 0xff102030;
+    bitmap atlas = glimmora::testing::bitmap_of(5, 2,
+                                                {o, o, i, t, odd,  //
+                                                 o, o, o, t, o});
+    const bitmap keyed_bitmap = glimmora::testing::bitmap_of(2, 1, {i, o});
+    const pixel_source &translucent = atlas.data(), &keyed = keyed_bitmap.data();
+    constexpr auto same = source_relation::same, differ = source_relation::differ,
+                   absent = source_relation::unlit_absent;
+    const struct {
+        std::int32_t mode;
+        std::uint8_t alpha;
+        const pixel_source& source;
+        source_relation relation;
+        rect<std::int32_t> read;
+        kind expected;
+    } cases[] = {
+        {0, 255, translucent, same, {0, 0, 2, 2}, kind::copy},
+        {0, 255, translucent, same, {0, 0, 3, 2}, kind::copy_keyed},
+        {0, 255, translucent, same, {2, 0, 4, 1}, kind::over},
+        {0, 255, translucent, same, {4, 0, 5, 2}, kind::over},
+        {0, 255, translucent, same, {4, 1, 5, 2}, kind::copy},
+        {0, 254, translucent, same, {0, 0, 2, 2}, kind::over},
+        {0, 255, translucent, differ, {0, 0, 2, 2}, kind::mix_copy},
+        {0, 255, translucent, differ, {1, 0, 3, 2}, kind::mix_copy_keyed},
+        {0, 255, translucent, absent, {0, 1, 3, 2}, kind::lit_copy},
+        {6, 255, translucent, same, {0, 0, 2, 2}, kind::light_store},
+        {6, 255, translucent, same, {3, 0, 4, 2}, kind::light_over},
+        {1, 255, translucent, same, {0, 0, 2, 2}, kind::add},
+        {0, 255, keyed, same, {1, 0, 2, 1}, kind::copy},
+        {0, 255, keyed, same, {0, 0, 2, 1}, kind::copy_keyed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(select_bitmap_kind(c.mode, c.alpha, c.source, c.relation, &c.read), c.expected)
+            << "mode " << c.mode << ", alpha " << int(c.alpha) << ", read " << c.read;
+
+    // A part asked about before is scanned again once the pixels change.
+    const rect<std::int32_t> left{0, 0, 2, 2};
+    ASSERT_EQ(select_bitmap_kind(0, 255, atlas.data(), same, &left), kind::copy);
+    atlas.row(1)[1] = t;
+    EXPECT_EQ(select_bitmap_kind(0, 255, atlas.data(), same, &left), kind::over);
+}
+
 TEST(KindSelection, RowsDrawnByTheChosenKind) {
     std::vector<u32> row(4, 0x00123456), light(4, 0);
     draw_color_row(row.data(), light.data(), 0, 0x00abcdef, 0x00abcdef, 4);
