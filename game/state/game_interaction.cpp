@@ -265,6 +265,9 @@ bool game_runner::change_level(const std::string& name, std::int32_t entry) {
         state_.set_view(fine_to_pixel(player->x()) - sx, fine_to_pixel(player->y()) - sy);
     fix_view();
     state_.set_view(state_.view_x(), state_.view_y());
+    if (const entity_ref& player = state_.get_player())
+        log_message(1, "Entered level '%s' by entry %s; the heroine at (%s, %s)", name, entry,
+                    fine_to_pixel(player->x()), fine_to_pixel(player->y()));
     return true;
 }
 

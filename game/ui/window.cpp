@@ -9,6 +9,7 @@
 #include "game/gfx/tile_set.hpp"
 #include "game/input/input.hpp"
 #include "game/ui/font.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -45,7 +46,15 @@ void WindowInteractionImpl::draw() const {
 }
 
 int WindowInteractionImpl::update() {
+    announce_shown();
     return content_.update();
+}
+
+void WindowInteractionImpl::announce_shown() {
+    if (announced_)
+        return;
+    announced_ = true;
+    log_message(1, "Window shown");
 }
 
 PulldownInteractionImpl::PulldownInteractionImpl(WindowInteraction& content, int width, int height,
@@ -63,6 +72,7 @@ int PulldownInteractionImpl::update() {
                 phase_ = phase::shown;
             return 0;
         case phase::shown:
+            announce_shown();
             result_ = content_.update();
             if (result_ != 0)
                 phase_ = phase::sliding_out;

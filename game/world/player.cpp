@@ -464,9 +464,11 @@ void Player::use_door_or_talk(const tick_input& in) {
                 door_of_code(map_code_at(fine_to_pixel(x()), fine_to_pixel(y())), number)) {
             aim_ = 3;
             if (!door->key.empty() && !held_item(door->key)) {
+                log_message(1, "Door %s is locked", number);
                 play_door_sound(number, door_sound::locked);
                 return;
             }
+            log_message(1, "Door %s opened", number);
             the_game().game_var("player_phase") = 0;
             the_game().open_door(number);
             play_door_sound(number, door_sound::open);
