@@ -37,6 +37,7 @@
 #include "tools/demo_data/monsters.hpp"
 #include "tools/demo_data/music.hpp"
 #include "tools/demo_data/particles.hpp"
+#include "tools/demo_data/route.hpp"
 #include "tools/demo_data/running_game.hpp"
 #include "tools/demo_data/scenery.hpp"
 #include "tools/demo_data/shop.hpp"
@@ -196,6 +197,7 @@ int main(int argc, char** argv) {
         write_slope_yard(base);
         write_ember_room(base);
         write_monsters(base);
+        write_den(base);
         write_items(base);
         write_items_text(base);
         write_particles(base);

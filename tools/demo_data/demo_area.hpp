@@ -276,7 +276,8 @@ inline tile_map_file shop_map() {
     return m.map();
 }
 
-// Open at its left edge, which leads back up to the street's far end.
+// Open at its left edge, which leads back up to the street's far end; a door at its right
+// leads to the den (route.hpp).
 inline tile_map_file cellar_map() {
     map_painter m(20, 15);
     m.fill(0, 0, 20, 15, cellar_back);
@@ -288,6 +289,7 @@ inline tile_map_file cellar_map() {
         m.fill(x, 12, x + 1, 13, barrel, 1);
     m.code(10, 11, door_code + 0);  // the portal back to the street
     m.code(1, 12, door_code + 1);   // arrival from the street's right edge
+    m.code(17, 11, door_code + 2);  // the door to the den
     m.code(16, 12, rat_code);
     return m.map();
 }
@@ -362,6 +364,7 @@ room cellar:
     exit left street 2
     door 0 street 1 pic 2 no_open
     entry 1 right
+    door 2 den 0 pic 0
 
 room storeroom:
     layer demo_storeroom primary
