@@ -337,8 +337,20 @@ void Player::update() {
             pose_ = 0;
             break;
     }
+    note_door_underfoot();
     leave_at_edge();
     update_aim();
+}
+
+void Player::note_door_underfoot() {
+    std::int32_t number = -1;
+    if (!door_of_code(map_code_at(fine_to_pixel(x()), fine_to_pixel(y())), number))
+        number = -1;
+    if (number == door_underfoot_)
+        return;
+    door_underfoot_ = number;
+    if (number >= 0)
+        log_message(1, "The heroine at door %s", number);
 }
 
 void Player::walk(const tick_input& in, std::int32_t top_speed) {
