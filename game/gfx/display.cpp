@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "game/config/config.hpp"
 #include "tarvine/core/log.hpp"
@@ -23,6 +24,11 @@ namespace {
 constexpr std::int32_t canvas_width = 640;
 constexpr std::int32_t canvas_height = 480;
 
+std::function<void()>& frame_observer_slot() {
+    static std::function<void()> observer;
+    return observer;
+}
+
 std::int64_t half_rounded_down(std::int64_t v) {
     return v >= 0 ? v / 2 : -((1 - v) / 2);
 }
@@ -39,9 +45,15 @@ SDL_Window* sdl_window() {
 }
 
 void present() {
+    if (frame_observer_slot())
+        frame_observer_slot()();
     if (glimmora::display* d = get())
         d->present();
     window_context.fill(0, glimmora::draw_mode::over);
+}
+
+void set_frame_observer(std::function<void()> observer) {
+    frame_observer_slot() = std::move(observer);
 }
 
 void load_settings(glimmora::display_settings& settings) {

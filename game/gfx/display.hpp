@@ -7,6 +7,7 @@
 // factor that fits the display (at least 1) and centred, with black margins. Main thread only.
 
 #include <cstdint>
+#include <functional>
 
 #include "tarvine/glimmora/primitives.hpp"
 
@@ -34,6 +35,9 @@ glimmora::display* get();
 SDL_Window* sdl_window();
 // Shows the finished frame, then fills the whole window with opaque black for the next.
 void present();
+// Called in each present with the finished frame still in the window, before it is shown: for
+// a test that follows a whole run frame by frame. An empty function (the default) calls nothing.
+void set_frame_observer(std::function<void()> observer);
 
 // Reads the "display" section: "driver" (or, when that is empty, "open_gl": "on" gives
 // "opengl3", any other non-empty value "sdl"), "scale" (a whole number clamped to 1..4: the

@@ -254,7 +254,7 @@ inline tile_map_file street_map() {
     }
     m.code(8, 11, door_code + 0);   // the shop's door
     m.code(24, 11, door_code + 1);  // the cellar's, locked
-    m.code(38, 12, door_code + 2);  // where the cellar's left edge comes out
+    m.code(38, 11, door_code + 2);  // where the cellar's left edge comes out
     m.fill(12, 9, 13, 10, lamp, 1);
     m.code(12, 9, lamp_code);
     for (const int x : {16, 32})
@@ -288,7 +288,7 @@ inline tile_map_file cellar_map() {
     for (const int x : {5, 6, 14})
         m.fill(x, 12, x + 1, 13, barrel, 1);
     m.code(10, 11, door_code + 0);  // the portal back to the street
-    m.code(1, 12, door_code + 1);   // arrival from the street's right edge
+    m.code(1, 11, door_code + 1);   // arrival from the street's right edge
     m.code(17, 11, door_code + 2);  // the door to the den
     m.code(16, 12, rat_code);
     return m.map();

@@ -56,6 +56,8 @@ on death:
     create_corpse(x, y, -1, dx, -4, "corpses", 0)
 )";
 
+constexpr std::uint8_t all_sides = 0x0F;
+
 // Map codes of the den's things, unique in the area.
 constexpr std::uint8_t purse_code = 0x50;
 constexpr std::uint8_t fire_magic_code = 0x51;
@@ -69,8 +71,12 @@ inline tile_map_file den_map() {
     m.fill(0, 0, 20, 13, cellar_back);
     m.fill(0, 0, 20, 2, stone, 0, true);
     m.fill(0, 13, 20, 15, stone, 0, true);
-    m.fill(0, 0, 1, 13, stone, 0, true);
-    m.fill(19, 0, 20, 13, stone, 0, true);
+    // Walls that stop her on every side, and a ledge she can jump onto from below.
+    for (const int x : {0, 19}) {
+        m.fill(x, 0, x + 1, 13, stone);
+        for (int y = 0; y < 13; ++y)
+            m.at(x, y).collision = all_sides;
+    }
     m.fill(8, 11, 12, 12, stone, 0, true);
     m.fill(13, 12, 14, 13, barrel, 1);
     m.code(2, 11, door_code + 0);
