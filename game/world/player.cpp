@@ -351,6 +351,8 @@ void Player::note_door_underfoot() {
     door_underfoot_ = number;
     if (number >= 0)
         log_message(1, "The heroine at door %s", number);
+    else
+        log_message(1, "The heroine at no door");
 }
 
 void Player::walk(const tick_input& in, std::int32_t top_speed) {
