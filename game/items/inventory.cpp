@@ -5,6 +5,7 @@
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -34,7 +35,21 @@ std::int32_t inventory::add(std::int32_t item, std::int32_t n) {
     if (std::int64_t{slot.count} + n <= 0 && slot.equipped)
         unequip(item);  // its handler may change the count, which is read after it
     slot.count = bounded_count(std::int64_t{slot.count} + n);
+    log_message(1, "Carrying %s %s", (*table_)[item].name, slot.count);
     return slot.count;
+}
+
+std::string inventory::summary() const {
+    std::string text;
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i].count == 0)
+            continue;
+        if (!text.empty())
+            text += ", ";
+        text +=
+            (*table_)[static_cast<std::int32_t>(i)].name + ' ' + std::to_string(slots_[i].count);
+    }
+    return text.empty() ? "nothing" : text;
 }
 
 void inventory::unequip(std::int32_t item) {

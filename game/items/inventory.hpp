@@ -58,6 +58,9 @@ public:
     const std::string& equipped_at(equip_position position) const;
     std::int32_t equipped_index(equip_position position) const;
 
+    // What is carried, for the log: "NAME COUNT" in table order joined by ", ", or "nothing".
+    std::string summary() const;
+
     // The saved form, in the game's object stream: the items carried with their counts and
     // flags, by name, then the second ring's name. An item worn but not carried is not kept.
     serializer& serialize(serializer& out) const;

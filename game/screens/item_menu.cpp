@@ -10,6 +10,7 @@
 #include "game/items/item_table.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/text_utils.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -70,6 +71,7 @@ int BaseInventoryMenu::update() {
 void BaseInventoryMenu::move_selection() {
     // The four moves are tested one after another, so a diagonal moves twice in one tick.
     const int cells = columns * rows_;
+    const int before = selection_;
     if (Input::horizontal() < 0 && Input::pressed_or_repeated(Input::left, false))
         selection_ = (selection_ > 0 ? selection_ : cells) - 1;
     if (Input::horizontal() > 0 && Input::pressed_or_repeated(Input::right, false))
@@ -79,6 +81,8 @@ void BaseInventoryMenu::move_selection() {
         selection_ = selection_ < columns ? columns * (rows_ - 1) : selection_ - columns;
     if (Input::vertical() > 0 && Input::pressed_or_repeated(Input::down, false))
         selection_ = (selection_ + columns) % cells;
+    if (selection_ != before)
+        log_message(1, "Item cell %s selected", selection_);
 }
 
 void BaseInventoryMenu::draw_picture(int x, int y, std::int32_t item) const {

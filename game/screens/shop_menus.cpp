@@ -2,6 +2,7 @@
 
 #include "game/items/inventory.hpp"
 #include "game/items/trade.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -75,6 +76,7 @@ std::int32_t SellMenu::funds() const {
 
 void run_buy_menu(inventory& carried, const std::vector<std::string>& offered) {
     BuyMenu menu(carried, offered);
+    log_message(1, "Opening the buy menu");
     run_item_menu(menu);
 }
 
@@ -82,6 +84,7 @@ bool run_sell_menu(inventory& carried) {
     SellMenu menu(carried);
     if (!menu.has_goods())
         return false;
+    log_message(1, "Opening the sell menu");
     run_item_menu(menu);
     return true;
 }

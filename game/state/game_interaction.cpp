@@ -261,11 +261,16 @@ bool game_runner::change_level(const std::string& name, std::int32_t entry) {
     state_.reset_doors();
     if (!overland(*level))
         state_.open_door(entry);  // numbers outside 0..15 name no door and open none
+    // Before the level's entry script, which may hold the game in a menu.
+    log_message(1, "Entering level '%s' by entry %s", name, entry);
     logged_step("Exception activating level...", [&] { activation_.activate(*level, entry); });
     if (const entity_ref& player = state_.get_player())
         state_.set_view(fine_to_pixel(player->x()) - sx, fine_to_pixel(player->y()) - sy);
     fix_view();
     state_.set_view(state_.view_x(), state_.view_y());
+    if (const entity_ref& player = state_.get_player())
+        log_message(1, "The heroine arrived at (%s, %s)", fine_to_pixel(player->x()),
+                    fine_to_pixel(player->y()));
     return true;
 }
 

@@ -76,6 +76,17 @@ entity_ref last_player_of(const std::vector<entity_ref>& objects) {
     return {};
 }
 
+// Where the heroine is and what she carries, so that whoever reads the log can tell a game
+// that comes back as it was saved from one that does not.
+void log_game_state(const char* event, game& state) {
+    const entity_ref& player = state.get_player();
+    if (!player)
+        return;
+    log_message(1, "%s game '%s' in level '%s'; the heroine at (%s, %s) carrying %s", event,
+                state.game_name(), state.current_level_name(), fine_to_pixel(player->x()),
+                fine_to_pixel(player->y()), state.get_inventory().summary());
+}
+
 }  // namespace
 
 void serialize_state(const game& state, serializer& out) {
@@ -242,6 +253,7 @@ void saved_games::auto_save() {
     serialize_state(state_, out);
     out.write_string(state_.state_snapshot());
     saved_game_path(state_.game_name()).write(wrap_saved_game(out.bytes()));
+    log_game_state("Saved", state_);
 }
 
 void saved_games::take_state_snapshot() {
@@ -281,6 +293,7 @@ bool saved_games::load_saved_game(const std::string& name) {
         std::string snapshot;
         in.read_string(snapshot);
         state_.set_state_snapshot(std::move(snapshot));
+        log_game_state("Loaded", state_);
     } catch (const std::exception& e) {
         log_message(4, "Cannot load saved game '%s': %s", name, std::string(e.what()));
         state_.end_game();

@@ -21,6 +21,7 @@
 #include "game/ui/window.hpp"
 #include "game/world/play_cutscene.hpp"
 #include "tarvine/app/platform.hpp"
+#include "tarvine/core/log.hpp"
 #include "tarvine/core/product.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
 
@@ -58,6 +59,7 @@ void run_game_in_progress() {
         return;
     run_game(state);
     state.end_game();
+    log_message(1, "The game ended; back at the title");
 }
 
 // Only the chapters the player has reached can be viewed again.
@@ -76,6 +78,7 @@ void view_cutscenes(const title_screens& screens) {
 
 void run_title_screen() {
     IntroInteraction title;
+    log_message(1, "The title screen");
     run_interaction(title);
     stop_music();
     // A moment for the audio thread to let the stopped piece go before anything else starts.

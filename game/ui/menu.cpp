@@ -7,6 +7,7 @@
 #include "game/input/input.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/loop_clock.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -131,10 +132,13 @@ int menu::update() {
     if (Input::pressed(Input::cancel))
         return -1;
     const int count = static_cast<int>(items_.size());
+    const int before = selected_;
     if (Input::vertical() == -1 && Input::pressed_or_repeated(Input::up, false))
         selected_ = (selected_ + count - 1) % count;
     if (Input::vertical() == 1 && Input::pressed_or_repeated(Input::down, false))
         selected_ = (selected_ + 1) % count;
+    if (selected_ != before)
+        log_message(1, "Menu item %s selected", selected_);
     return 0;
 }
 

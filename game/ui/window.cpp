@@ -9,6 +9,7 @@
 #include "game/gfx/tile_set.hpp"
 #include "game/input/input.hpp"
 #include "game/ui/font.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -21,6 +22,14 @@ constexpr int font_size = 16;
 constexpr std::uint32_t title_color = 0xffc000ff;
 constexpr int slide_step = 8;
 constexpr int edge = 8;
+
+// Runs the window until it gives its result, and logs that it is gone (after a pull-down's
+// slide out), so that a driver outside the game knows when keys reach the screen below again.
+int logged_run(Interaction& window) {
+    const int result = run_interaction(window);
+    log_message(1, "Window closed");
+    return result;
+}
 
 int from_run(int result) {
     return result > 0 ? result - 1 : result;
@@ -45,7 +54,15 @@ void WindowInteractionImpl::draw() const {
 }
 
 int WindowInteractionImpl::update() {
+    announce_shown();
     return content_.update();
+}
+
+void WindowInteractionImpl::announce_shown() {
+    if (announced_)
+        return;
+    announced_ = true;
+    log_message(1, "Window shown");
 }
 
 PulldownInteractionImpl::PulldownInteractionImpl(WindowInteraction& content, int width, int height,
@@ -63,6 +80,7 @@ int PulldownInteractionImpl::update() {
                 phase_ = phase::shown;
             return 0;
         case phase::shown:
+            announce_shown();
             result_ = content_.update();
             if (result_ != 0)
                 phase_ = phase::sliding_out;
@@ -110,13 +128,13 @@ int MenuInteraction::update() {
 int run_window(WindowInteraction& content, int width, int height) {
     WindowInteractionImpl window(content, width, height, (canvas_width - width) / 2,
                                  (canvas_height - height) / 2);
-    return run_interaction(window);
+    return logged_run(window);
 }
 
 int run_pulldown(WindowInteraction& content, int width, int height) {
     PulldownInteractionImpl window(content, width, height, (canvas_width - width) / 2,
                                    (canvas_height - height) / 2);
-    return run_interaction(window);
+    return logged_run(window);
 }
 
 void text_box(const std::string& text) {

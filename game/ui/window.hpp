@@ -47,11 +47,18 @@ public:
     int y() const { return y_; }
 
 protected:
+    // Logs, once, that the window takes input: what a driver outside the process waits for
+    // before it types.
+    void announce_shown();
+
     WindowInteraction& content_;
     int width_;
     int height_;
     int x_;
     int y_;
+
+private:
+    bool announced_ = false;
 };
 
 // Slides down from just above the canvas by 8 pixels a step to the target y (stopping at the

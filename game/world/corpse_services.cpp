@@ -2,6 +2,7 @@
 
 #include "game/world/corpse.hpp"
 #include "game/world/world_services.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -10,6 +11,7 @@ object_ref world_services::create_corpse(std::int32_t x, std::int32_t y, std::in
                                          const std::string& tile_set, std::int32_t tile) {
     appearance picture(tile_set, tile, 0);
     picture.get_tile();
+    log_message(1, "Corpse left at (%s, %s)", x, y);
     return new Corpse(x, y, dx, dy, std::move(picture), flag_id);
 }
 

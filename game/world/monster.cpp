@@ -224,6 +224,7 @@ void Monster::damage(std::int32_t amount, damage_type type) {
         run_event(monster_event::damage, 0);
         return;
     }
+    log_message(1, "Monster '%s' killed", description_->name);
     const monster_ref keep(this);
     dying_ = true;
     run_event(monster_event::damage, 1);

@@ -328,8 +328,22 @@ void Player::update() {
             pose_ = 0;
             break;
     }
+    note_door_underfoot();
     leave_at_edge();
     update_aim();
+}
+
+void Player::note_door_underfoot() {
+    std::int32_t number = -1;
+    if (!door_of_code(map_code_at(fine_to_pixel(x()), fine_to_pixel(y())), number))
+        number = -1;
+    if (number == door_underfoot_)
+        return;
+    door_underfoot_ = number;
+    if (number >= 0)
+        log_message(1, "The heroine at door %s", number);
+    else
+        log_message(1, "The heroine at no door");
 }
 
 void Player::walk(const tick_input& in, std::int32_t top_speed) {
@@ -455,9 +469,11 @@ void Player::use_door_or_talk(const tick_input& in) {
                 door_of_code(map_code_at(fine_to_pixel(x()), fine_to_pixel(y())), number)) {
             aim_ = 3;
             if (!door->key.empty() && !held_item(door->key)) {
+                log_message(1, "Door %s is locked", number);
                 play_door_sound(number, door_sound::locked);
                 return;
             }
+            log_message(1, "Door %s opened", number);
             the_game().game_var("player_phase") = 0;
             the_game().open_door(number);
             play_door_sound(number, door_sound::open);

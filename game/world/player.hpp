@@ -125,6 +125,9 @@ private:
     // False when the update ends here.
     bool finish_transition();
     void leave_at_edge();
+    // Logs the door she stands at whenever that changes, for whoever drives the game from
+    // outside and must know when "up" takes her through.
+    void note_door_underfoot();
 
     // The spell machine's steps.
     void start_attempt();
@@ -157,6 +160,8 @@ private:
     std::int32_t vy_ = 0;
     std::int32_t facing_ = 2;
     std::int32_t water_ticks_ = 0;
+    // Not saved: only the log reads it.
+    std::int32_t door_underfoot_ = -1;
 };
 
 // A new heroine for a level to place, her shadow companion already in the game.

@@ -15,6 +15,7 @@
 #include "game/world/placeholder.hpp"
 #include "game/world/player.hpp"
 #include "game/world/spell_rules.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -106,6 +107,8 @@ void Player::begin_cast() {
 void Player::charge_step(bool fire) {
     spell_timer_ = charge_tick(spell_timer_, worn(spell_ring(spell_kind_)));
     if (spell_timer_ == spell_charge_ticks) {
+        // Letting go from now on casts: what a driver outside the game holds the key for.
+        log_message(1, "The heroine's spell is ready");
         if (magic() < spell_cost(spell_kind_)) {
             cancel_charge();
             return;
@@ -173,6 +176,7 @@ void Player::cast_step() {
 }
 
 void Player::cast_effect() {
+    log_message(1, "The heroine casts spell %s", spell_kind_);
     const bool water = head_in_water();
     const auto sound = [this](const char* name) { play_sound(get_sound(name), full_volume); };
     switch (static_cast<spell>(spell_kind_)) {

@@ -8,6 +8,7 @@
 
 #include "tarvine/app/data_root.hpp"
 #include "tarvine/app/log_file.hpp"
+#include "tarvine/app/log_level_option.hpp"
 #include "tarvine/app/platform.hpp"
 #include "tarvine/app/start_up_frame.hpp"
 #include "tarvine/app/user_data.hpp"
@@ -58,7 +59,9 @@ start_up_steps engine_start_up_steps() {
         const auto& arguments = command_line_arguments();
         init_data_root(arguments.empty() ? std::string() : arguments.front());
     };
-    steps.open_log = [] { return open_user_log("log.txt", 2); };
+    steps.open_log = [] {
+        return open_user_log("log.txt", log_file_level(command_line_options::instance()));
+    };
     steps.open_error_log = [] { return open_user_log("error_log.txt", 4); };
     steps.apply_date_override = [] { apply_date_override(); };
     steps.init_singletons = [] { auto_init::init_all(); };

@@ -42,8 +42,9 @@ protected:
     }
 
     // The lines the scripts logged since the last call.
+    // What the monsters' scripts logged: the game's own debug lines (level 1) are no part of it.
     std::vector<std::string> logged() {
-        std::vector<std::string> lines = log_.texts();
+        std::vector<std::string> lines = log_.texts_from(2);
         log_.clear();
         return lines;
     }

@@ -1,0 +1,410 @@
+#!/usr/bin/env bash
+# play_route_x11.sh GAME DRIVER PICTURES: plays the demo game in the built program GAME the way a
+# new player meets it, under an X server (xvfb-run) with SDL's X11 driver, its display on the
+# driver DRIVER ("opengl3" or "software"), with keys that xdotool types into its window. The
+# route: the title, a new game, the street, the shop where the heroine buys the old key, the
+# cellar door it opens, "Save and quit", the title again, the saved game (the heroine where she
+# was, with what she carried), "Quit". It checks the log's lines, the saved game and its backup,
+# the exit status, and pictures of the window at fixed points against those in PICTURES.
+#
+# Every wait polls a condition (a log line, a window) with a deadline; the game logs what the
+# route waits for at the debug level, which "--log-level=1" writes to its log file. On a failure
+# the log is printed and the scratch directory, with the picture of the failing point, is kept.
+# A picture missing from PICTURES fails too and is kept to be looked at (and copied there once
+# it is right). Prints the program's peak resident memory.
+set -uo pipefail
+
+game=$1
+driver=$2
+pictures=$3
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/harrowmere-play-$driver-XXXXXX")
+keep=0
+game_pid=""
+trap 'stop_game; [ $keep = 1 ] || rm -rf "$scratch"' EXIT
+user_dir="$scratch/config/harrowmere"
+log="$user_dir/log.txt"
+shots="$scratch/pictures"
+mkdir -p "$user_dir" "$scratch/home" "$shots"
+# A window of 640 by 480 at pixel scale 1 on the driver under test.
+printf '[display]\ndriver=%s\nscale=1\ntarget=window\n' "$driver" >"$user_dir/config"
+
+# Pictures of the window may differ from those in PICTURES in at most this share of their pixels
+# (in hundredths of a percent), a pixel differing when a channel is more than 8% apart: the two
+# drivers blend and scale alike but not to the bit, and what moves by the clock (rain, the
+# title's scrolling cave) never stands exactly where it stood.
+max_share=${PLAY_ROUTE_MAX_SHARE:-150}
+
+window=""
+origin=""
+mark=0
+step="start"
+
+fail() {
+  echo "FAILED at step '$step': $*"
+  keep=1
+  local shot="$shots/failed-$step.png"
+  if [ -n "$origin" ] && import -window root -crop "640x480$origin" +repage "$shot" 2>/dev/null; then
+    echo "The window at the failing point: $shot"
+  fi
+  echo "--- the game's log ($log):"
+  [ -f "$log" ] && tail -n 60 "$log"
+  echo "--- its error output:"
+  tail -n 20 "$scratch/stderr"
+  echo "Everything the run left is in $scratch"
+  exit 1
+}
+
+running() {
+  [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null
+}
+
+# Closes the game's window as a quit request would; what does not end within 10 s is killed.
+stop_game() {
+  running || return 0
+  kill "$game_pid" 2>/dev/null
+  for ((i = 0; i < 200; i++)); do
+    running || return 0
+    sleep 0.05
+  done
+  kill -KILL "$game_pid" 2>/dev/null
+}
+
+# Later waits look only at the log lines written after this point.
+set_mark() {
+  mark=$(wc -l <"$log" 2>/dev/null || echo 0)
+}
+
+# The log lines since the mark that match the extended regular expression.
+since_mark() {
+  tail -n +$((mark + 1)) "$log" 2>/dev/null | grep -E -- "$1"
+}
+
+# await PATTERN SECONDS: until a line since the mark matches; fails the route after the time or
+# once the game has ended without it.
+await() {
+  local pattern=$1 seconds=$2
+  for ((i = 0; i < seconds * 20; i++)); do
+    since_mark "$pattern" >/dev/null && return 0
+    running || { since_mark "$pattern" >/dev/null && return 0; fail "the game ended before the log said /$pattern/"; }
+    sleep 0.05
+  done
+  fail "the log did not say /$pattern/ within $seconds s"
+}
+
+# press KEY: a short press, long enough for a step of the game to see it.
+press() {
+  timeout 10 xdotool keydown "$1"
+  sleep 0.1
+  timeout 10 xdotool keyup "$1"
+}
+
+# hold KEY PATTERN SECONDS: holds the key down until the log says PATTERN.
+hold() {
+  local key=$1 pattern=$2 seconds=$3
+  set_mark
+  timeout 10 xdotool keydown "$key"
+  local ok=0
+  for ((i = 0; i < seconds * 20; i++)); do
+    since_mark "$pattern" >/dev/null && { ok=1; break; }
+    running || break
+    sleep 0.05
+  done
+  timeout 10 xdotool keyup "$key"
+  [ $ok = 1 ] || fail "holding $key, the log did not say /$pattern/ within $seconds s"
+}
+
+# open_window KEY: presses the key and waits for the window (menu, dialog) it opens to take input.
+open_window() {
+  set_mark
+  press "$1"
+  await_window
+}
+
+# select_to KIND FORWARD BACKWARD TARGET AT: moves a selection logged as "KIND N selected" from
+# AT to TARGET with the keys FORWARD and BACKWARD. A held key may repeat and pass the target, so
+# the last selection logged says where it is.
+select_to() {
+  local kind=$1 forward=$2 backward=$3 target=$4 at=$5 key
+  for ((tries = 0; tries < 20 && at != target; tries++)); do
+    key=$forward
+    [ "$at" -gt "$target" ] && key=$backward
+    hold "$key" "$kind [0-9]+ selected" 20
+    at=$(since_mark "$kind [0-9]+ selected" | tail -n 1 | sed -E "s/.*$kind ([0-9]+) selected/\1/")
+  done
+  [ "$at" = "$target" ] || fail "$kind $target could not be selected"
+}
+
+# choose ITEM [FIRST]: in the menu just shown, with item FIRST (default 0) selected, chooses item
+# ITEM (from 0). Later waits look at what follows the choice.
+choose() {
+  select_to "Menu item" Down Up "$1" "${2:-0}"
+  set_mark
+  press Return
+}
+
+# await_window: until the window opened by the last choice or key takes input.
+await_window() {
+  await '^\[.*\] Window shown$' 30
+}
+
+# picture NAME [AREA]: the window now, kept as NAME.png, compared with PICTURES/NAME.png, whole or
+# within AREA (WIDTHxHEIGHT+X+Y of the window).
+picture() {
+  local name=$1 area=${2:-640x480+0+0}
+  local seen="$shots/$name.png"
+  import -window root -crop "640x480$origin" +repage "$seen" || fail "no picture of the window"
+  local expected="$pictures/$name.png"
+  if [ ! -f "$expected" ]; then
+    if [ -n "${PLAY_ROUTE_COLLECT:-}" ]; then
+      # While a route is being made: the pictures are gathered to be looked at, not compared.
+      echo "picture $name: none to compare with, kept as $seen"
+      keep=1
+      return 0
+    fi
+    step="picture-$name"
+    fail "there is no picture $expected to compare with; the window showed $seen"
+  fi
+  local size=${area%%+*}
+  local pixels=$((${size%x*} * ${size#*x}))
+  local differing
+  differing=$(compare -metric AE -fuzz 8% "$seen[$area]" "$expected[$area]" null: 2>&1)
+  [[ "$differing" =~ ^[0-9]+$ ]] || fail "cannot compare $seen with $expected: $differing"
+  local share=$((differing * 10000 / pixels))
+  printf 'picture %s (%s): %d pixels differ, %d.%02d%%\n' "$name" "$area" "$differing" \
+    $((share / 100)) $((share % 100))
+  [ "$share" -le "$max_share" ] || { step="picture-$name"; fail "the window differs from $expected in $differing pixels"; }
+}
+
+# walk KEY PATTERN [SECONDS]: walks (holds the direction) until the log says PATTERN.
+walk() {
+  hold "$1" "$2" "${3:-60}"
+}
+
+# quietly PATTERN SECONDS: whether a line since the mark matches within the time.
+quietly() {
+  local pattern=$1 seconds=$2
+  for ((i = 0; i < seconds * 20; i++)); do
+    since_mark "$pattern" >/dev/null && return 0
+    running || return 1
+    sleep 0.05
+  done
+  return 1
+}
+
+# The door the heroine stands at, as the game last logged it: "door N" or "no door".
+underfoot() {
+  grep -E 'The heroine at (door [0-9]+|no door)$' "$log" | tail -n 1 | sed -E 's/.*The heroine at //'
+}
+
+# Whether she came to door N and left it again since the mark.
+passed_door() {
+  since_mark 'The heroine at (door [0-9]+|no door)$' |
+    awk -v door="door $1" '$0 ~ door"$" { at = 1 } at && /no door$/ { found = 1 } END { exit !found }'
+}
+
+# enter_door N LEVEL DIRECTION: goes through door N ("up") into LEVEL. Unless she stands at the
+# door, she walks in DIRECTION until the log puts her there; let go too late, she has walked past
+# it and comes back in nudges of a tick or two, far shorter than a door is wide.
+enter_door() {
+  local number=$1 level=$2 direction=$3
+  [ "$(underfoot)" = "door $number" ] || walk "$direction" "The heroine at door $number\$"
+  [ "$direction" = Right ] && direction=Left || direction=Right
+  set_mark
+  for ((tries = 0; tries < 200; tries++)); do
+    if [ "$(underfoot)" = "door $number" ]; then
+      set_mark
+      timeout 10 xdotool keydown Up sleep 0.1 keyup Up
+      if quietly "Door $number opened" 2; then
+        await "Entering level '$level'" 30
+        return 0
+      fi
+    elif passed_door "$number"; then
+      [ "$direction" = Right ] && direction=Left || direction=Right
+      set_mark
+    fi
+    timeout 10 xdotool keydown "$direction" sleep 0.02 keyup "$direction"
+    sleep 0.05
+  done
+  fail "she did not go through door $number"
+}
+
+# The last log line matching the pattern, without its stamp.
+last_line() {
+  grep -E -- "$1" "$log" | tail -n 1 | sed -E 's/^\[[^]]*\] //'
+}
+
+# --- the start: the program with its own per-user directories, measured by GNU time.
+step="start"
+HOME="$scratch/home" XDG_DATA_HOME="$scratch/home/.local/share" \
+  /usr/bin/time -v -o "$scratch/time.txt" \
+  "$game" "--config-dir=$scratch/config" --log-level=1 >"$scratch/stdout" 2>"$scratch/stderr" &
+timed_pid=$!
+for ((i = 0; i < 200; i++)); do
+  game_pid=$(pgrep -P "$timed_pid" | head -n 1)
+  [ -n "$game_pid" ] && break
+  sleep 0.05
+done
+[ -n "$game_pid" ] || fail "the game did not start"
+started=$SECONDS
+
+for ((i = 0; i < 600; i++)); do
+  window=$(xdotool search --name '^Harrowmere' 2>/dev/null | head -n 1)
+  [ -n "$window" ] && break
+  running || break
+  sleep 0.05
+done
+[ -n "$window" ] || fail "no window of the game appeared"
+# Xvfb has no window manager to give the window the focus, and the game steps only with it.
+if [ "$(xdotool getwindowfocus 2>/dev/null)" != "$window" ]; then
+  timeout 10 xdotool windowfocus --sync "$window" || echo "windowfocus failed"
+fi
+eval "$(xdotool getwindowgeometry --shell "$window")"
+origin="+$X+$Y"
+
+step="intro"
+await 'Playing cutscene .intro' 60
+step="title"
+hold Escape 'The title screen' 30
+# The title opens its menu while a key is held, not on a press.
+hold Escape "Window shown" 30
+picture title-menu 196x136+222+176
+choose 0
+
+step="new-game"
+await_window
+choose 0
+await_window
+timeout 10 xdotool type --delay 50 Wren
+set_mark
+press Return
+await_window
+choose 1 1
+await_window
+choose 0
+await "Entering level 'demo/street'" 60
+
+step="street"
+walk Right "Entering level 'demo/cellar'"
+enter_door 2 demo/den Right
+
+step="den-fire-magic"
+walk Right "Carrying FIRE_MAGIC 1"
+
+step="den-ledge"
+# Jumps as she walks on, until she lands on the ledge and picks up the purse there; should she
+# pass it, she comes back the other way.
+set_mark
+gold_mark=$mark
+for ((tries = 0; tries < 16; tries++)); do
+  mark=$gold_mark
+  since_mark "Carrying GOLD_COIN 50" >/dev/null && break
+  direction=Right
+  [ $tries -ge 8 ] && direction=Left
+  # Z held makes the jump high enough for the ledge; how far she comes meanwhile does not matter.
+  timeout 10 xdotool keydown $direction z
+  sleep 0.4
+  timeout 10 xdotool keyup z
+  sleep 0.2
+  timeout 10 xdotool keyup $direction
+done
+mark=$gold_mark
+await "Carrying GOLD_COIN 50" 10
+
+step="den-toad"
+# Flame darts at the toad, each held until the spell is ready and then let go, a few steps nearer
+# before each, until it dies.
+set_mark
+toad_mark=$mark
+for ((tries = 0; tries < 8; tries++)); do
+  mark=$toad_mark
+  since_mark "Monster 'toad' killed" >/dev/null && break
+  # A few steps on: off the ledge, down to the toad's height.
+  timeout 10 xdotool keydown Right sleep 0.3 keyup Right
+  hold x "The heroine's spell is ready" 20
+  await "The heroine casts spell" 20
+  for ((i = 0; i < 40; i++)); do
+    since_mark "Monster 'toad' killed" >/dev/null && break
+    sleep 0.05
+  done
+done
+mark=$toad_mark
+await "Monster 'toad' killed" 10
+await "Corpse left at" 10
+picture den-toad 640x96+0+0
+
+step="den-back"
+enter_door 0 demo/cellar Left
+walk Left "Entering level 'demo/street'"
+enter_door 0 demo/shop Left
+
+step="shop"
+await_window
+if since_mark "Opening the sell menu" >/dev/null; then
+  set_mark
+  press Escape
+  await_window
+fi
+since_mark "Opening the buy menu" >/dev/null || fail "the shop did not open its buy menu"
+picture shop-buy-menu 532x92+54+198
+select_to "Item cell" Right Left 4 0
+# Return is the inventory key too, which closes the menu: Z confirms.
+set_mark
+press z
+await "Carrying OLD_KEY 1" 20
+await "Carrying GOLD_COIN 10" 20
+set_mark
+press Escape
+await "Window closed" 30
+enter_door 0 demo/street Left
+
+step="cellar-door"
+enter_door 1 demo/cellar Right
+saved_at_door=$(last_line "Entering level 'demo/cellar'")
+
+step="save-and-quit"
+open_window Escape
+await "Saved game 'Wren' in level 'demo/cellar'" 10
+saved=$(last_line "Saved game 'Wren'")
+picture pause-menu
+choose 0
+await 'The game ended; back at the title' 30
+[ -f "$user_dir/Wren.harrowmere_savegame" ] || fail "there is no saved game in $user_dir"
+[ -f "$user_dir/Wren.harrowmere_savegame.bak" ] || fail "there is no backup of the saved game"
+
+step="load"
+hold Escape "Window shown" 30
+choose 0
+await_window
+picture saved-games 124x40+258+224
+choose 1
+await "Loaded game 'Wren'" 30
+loaded=$(last_line "Loaded game 'Wren'")
+[ "${loaded#Loaded}" = "${saved#Saved}" ] || fail "saved as '$saved' but loaded as '$loaded'"
+echo "$loaded"
+for carried in "GOLD_COIN 10" "OLD_KEY 1"; do
+  [[ "$loaded" =~ (carrying |, )"$carried"(,|$) ]] || fail "the loaded game does not carry $carried"
+done
+open_window space
+picture inventory-after-load 532x92+54+198
+
+step="quit"
+set_mark
+press Escape
+await "Window closed" 30
+open_window Escape
+choose 0
+await 'The game ended; back at the title' 30
+hold Escape "Window shown" 30
+choose 6
+for ((i = 0; i < 600; i++)); do
+  running || break
+  sleep 0.05
+done
+running && fail "the game did not end after Quit"
+wait "$timed_pid"
+status=$?
+[ $status = 0 ] || fail "the game ended with status $status"
+elapsed=$((SECONDS - started))
+peak=$(sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+)/\1/p' "$scratch/time.txt")
+echo "route on $driver: ${elapsed} s, peak resident memory ${peak} KiB"
