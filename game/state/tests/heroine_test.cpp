@@ -191,7 +191,7 @@ void in_game(const std::function<void()>& body) {
     in_game([&](testing::fake_clock&) { body(); });
 }
 
-void expect_game_picture(const std::string& name, const glimmora::bitmap& drawn) {
+void heroine_expect_game_picture(const std::string& name, const glimmora::bitmap& drawn) {
     ASSERT_EQ(drawn.size(), (glimmora::point{640, 480})) << name;
     tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"),
                                      drawn);
@@ -635,7 +635,7 @@ TEST(Heroine, BurnsInTheForgeAndLeavesByItsDoor) {
         tarvine::testing::canvas_target target;
         runner.draw(runner.make_draw_context(256));
         // Her walking tile in front of the forge's wall, the flames in front of her feet.
-        expect_game_picture("heroine_in_the_forge", target.bitmap());
+        heroine_expect_game_picture("heroine_in_the_forge", target.bitmap());
         walk_until(15 * 32 + 8);
         sdl::push_event(testing::key_event(right_key, false));
         EXPECT_LT(state.points().hp, 20);  // the pit burnt her on the way
@@ -865,7 +865,7 @@ TEST(HeroinePictures, YoungHeroinesPoses) {
         run.her().set_pixel_y(fine_to_pixel(run.her().y()) - 900);
         run.tick_until([&] { return run.her().pose() == player_pose::land; });
         draw_in_slot(run.her(), 7);  // after a hard landing: "L0"
-        expect_game_picture("heroine_young_poses", target.bitmap());
+        heroine_expect_game_picture("heroine_young_poses", target.bitmap());
     });
 }
 
