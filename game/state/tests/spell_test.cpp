@@ -74,14 +74,14 @@ std::shared_ptr<const Level> spell_yard() {
 // world are recorded by name.
 class spell_run {
 public:
-    explicit spell_run(std::int32_t spell_entry, std::int32_t mp = 10) : scripts_(state_) {
+    explicit spell_run(std::int32_t entry, std::int32_t mp = 10) : scripts_(state_) {
         leave();
         for (const char* v : {"chapter", "player_power", "player_phase"})
             state_.game_var(v) = 0;
         state_.get_inventory() = inventory();
         state_.points() = {20, 20, mp, 10};
         Input::clear_state();
-        EXPECT_TRUE(runner_.change_level("yard", spell_entry));
+        EXPECT_TRUE(runner_.change_level("yard", entry));
         // She arrives in the air: the tests start once she stands, with her landing unheard.
         tick_until([&] { return her().pose() == player_pose::stand; });
         state_.set_sound_listener([this](const Sound& sound, std::int32_t, std::int32_t) {
