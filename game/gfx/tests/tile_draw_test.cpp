@@ -233,7 +233,7 @@ TEST(TileMapDraw, MapsRefuseWordsPastTheirSetAndPixelSizesPast24Bits) {
     wide.height = 0;
     wide.cells.clear();
     for (const tile_map_file* f : {&past, &hole, &wide})
-        EXPECT_THROW(TileMap(*f, set, "bad", "bad"), parse_error);
+        EXPECT_THROW(TileMap(*f, set, "bad", "bad"), tarvine::parse_error);
     wide.width = (1 << 22) - 1;
     EXPECT_EQ(TileMap(wide, set, "wide", "wide").pixel_width(), (1 << 23) - 2);
 }
