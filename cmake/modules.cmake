@@ -15,8 +15,10 @@
 # target and runs that label); the other */tests/*_test.cpp build into NAME_tests. Test sources
 # not named *_test.cpp are helpers and go into both. Test programs link the module, its TEST_DEPS
 # (further libraries for those tests that check the module through a layer above it) and the
-# shared test support, tarvine_testing. Each test source sees TARVINE_TEST_DATA_DIR, the data/
-# folder beside it. Fuzz harnesses are one executable each, fuzz_STEM, built only with
+# shared test support, tarvine_testing. Each test source sees TARVINE_TEST_DATA_DIR, the module's
+# DIR/tests/data/ folder, given to the whole program so that a unity build can join its sources
+# (CMake keeps a file with definitions of its own out of them); a test in a deeper tests/ folder
+# names its data from TARVINE_SOURCE_DIR. Fuzz harnesses are one executable each, fuzz_STEM, built only with
 # TARVINE_FUZZ; with the tests, each is also built into fuzz_replay_STEM, a test of its own
 # (tarvine_fuzz_replay below).
 function(tarvine_module name)
@@ -33,9 +35,6 @@ function(tarvine_module name)
   foreach(file IN LISTS found)
     file(RELATIVE_PATH rel ${dir} ${file})
     if(rel MATCHES "(^|/)tests/[^/]+\\.cpp$")
-      get_filename_component(test_dir ${file} DIRECTORY)
-      set_property(SOURCE ${file} APPEND PROPERTY COMPILE_DEFINITIONS
-        "TARVINE_TEST_DATA_DIR=\"${test_dir}/data\"")
       list(APPEND test_sources ${file})
     elseif(rel MATCHES "(^|/)fuzz/[^/]+\\.cpp$")
       list(APPEND fuzz_sources ${file})
@@ -75,10 +74,14 @@ function(tarvine_module name)
     list(FILTER tests EXCLUDE REGEX "_threads_test\\.cpp$")
     if(tests)
       tarvine_test_program(${name}_tests "${libraries}" "" ${tests} ${helpers})
+      target_compile_definitions(${name}_tests PRIVATE
+        TARVINE_TEST_DATA_DIR="${dir}/tests/data")
     endif()
     if(threads_tests)
       tarvine_test_program(${name}_threads_tests "${libraries}" threads
         ${threads_tests} ${helpers})
+      target_compile_definitions(${name}_threads_tests PRIVATE
+        TARVINE_TEST_DATA_DIR="${dir}/tests/data")
       if(NOT TARGET threads_tests)
         add_custom_target(threads_tests)
       endif()

@@ -21,7 +21,7 @@ constexpr std::string_view patched_map = "map000102";
 constexpr std::string_view patch_source = "map000101";
 
 // The fault and where it lies, for the log.
-std::string describe(const parse_error& e) {
+std::string describe(const tarvine::parse_error& e) {
     const std::string* description = boost::get_error_info<error_description>(e);
     std::string text = description ? *description : "damaged file";
     if (const int* position = boost::get_error_info<stream_pos_info>(e))
@@ -81,7 +81,7 @@ std::shared_ptr<const T> cached(std::map<std::string, std::shared_ptr<const T>, 
         if (std::optional<std::string> bytes = read_file(source, file_name)) {
             try {
                 result = build(std::move(*bytes), file_name);
-            } catch (const parse_error& e) {
+            } catch (const tarvine::parse_error& e) {
                 log_message(4, kind.invalid_file, file_name, describe(e));
             }
         }

@@ -33,7 +33,7 @@ TileMap::TileMap(const tile_map_file& file, std::shared_ptr<const TileSet> set, 
       tile_set_(std::move(set)) {
     const std::int64_t size_position = 8 + static_cast<std::int64_t>(file.tile_set.size());
     const auto fail = [&](std::int64_t position, const std::string& fault) {
-        BOOST_THROW_EXCEPTION(parse_error(file_name, static_cast<int>(position), fault));
+        BOOST_THROW_EXCEPTION(tarvine::parse_error(file_name, static_cast<int>(position), fault));
     };
     const std::int64_t pixels_wide = std::int64_t{width_} * tile_set_->tile_width();
     const std::int64_t pixels_high = std::int64_t{height_} * tile_set_->tile_height();

@@ -11,7 +11,7 @@ namespace tarvine::corvel {
 
 namespace {
 
-constexpr int font_size = 16;
+constexpr int help_font_size = 16;
 constexpr int footer_y = 448;
 constexpr std::uint32_t footer_color = 0xffffffff;
 
@@ -19,7 +19,7 @@ constexpr std::uint32_t footer_color = 0xffffffff;
 
 HelpInteraction::HelpInteraction(int start_page)
     : page_(std::clamp(start_page, 0, help_page_count - 1)),
-      footer_font_(load_default_font(font_size)) {
+      footer_font_(load_default_font(help_font_size)) {
     add_help_contents(pages_);
 }
 

@@ -10,9 +10,9 @@
 namespace tarvine::corvel {
 
 namespace {
-class_registration registration;
-[[maybe_unused]] const class_registration* const registered =
-    register_class<string_object>(registration, "string_object");
+class_registration string_object_registration;
+[[maybe_unused]] const class_registration* const string_object_registered =
+    register_class<string_object>(string_object_registration, "string_object");
 }  // namespace
 
 string_object::string_object(deserializer& in) : object(in) {

@@ -16,7 +16,7 @@ namespace tarvine::corvel {
 
 namespace {
 
-constexpr std::int32_t hint_ticks = 128;
+constexpr std::int32_t new_game_hint_ticks = 128;
 constexpr int chapter_count = 7;
 
 menu chapter_menu() {
@@ -87,7 +87,7 @@ void start_new_game(game& state, saved_games& saves, const game_hooks& hooks) {
     }
     saves.take_state_snapshot();
     state.clear_snapshot_request();
-    state.hint_time() = hint_ticks;
+    state.hint_time() = new_game_hint_ticks;
 }
 
 void play_game(game& state, saved_games& saves, const game_hooks& hooks) {

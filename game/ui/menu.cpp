@@ -14,7 +14,7 @@ namespace tarvine::corvel {
 namespace {
 
 constexpr int text_width = 512;
-constexpr int font_size = 16;
+constexpr int menu_font_size = 16;
 
 }  // namespace
 
@@ -44,7 +44,7 @@ bool simple_menu_item::update() {
 plain_text_menu_item::plain_text_menu_item(const std::string& text, bool enabled,
                                            std::function<void()> on_select)
     : simple_menu_item(std::move(on_select)),
-      text_(text, text_width, load_default_font(font_size)),
+      text_(text, text_width, load_default_font(menu_font_size)),
       enabled_(enabled) {}
 
 void plain_text_menu_item::draw(int x, int y, int distance) const {
@@ -65,7 +65,7 @@ dynamic_text_menu_item::dynamic_text_menu_item(std::function<std::string()> text
 
 void dynamic_text_menu_item::draw(int x, int y, int distance) const {
     const bool enabled = is_enabled();
-    text_block(text_(), text_width, load_default_font(font_size))
+    text_block(text_(), text_width, load_default_font(menu_font_size))
         .draw(x, y, menu_item_color(enabled, distance));
 }
 
@@ -75,7 +75,7 @@ bool always_enabled() {
 
 int menu_line_height() {
     static const int height = [] {
-        const font_ptr f = load_default_font(font_size);
+        const font_ptr f = load_default_font(menu_font_size);
         return f->ascent() + f->descent();
     }();
     return height;

@@ -12,7 +12,7 @@ namespace tarvine::corvel {
 
 namespace {
 
-constexpr int font_size = 16;
+constexpr int text_field_font_size = 16;
 // The width the cursor's position assumes for every character, whatever the font draws.
 constexpr int character_width = 16;
 constexpr std::uint32_t valid_color = 0x00ffffff;
@@ -36,7 +36,7 @@ text_input_field::text_input_field(int max_length, std::string initial_text,
                                    character_filter may_type, validity_test is_valid)
     : text_(std::move(initial_text)),
       max_length_(std::max(max_length, 0)),
-      font_(load_font("default", font_size)),
+      font_(load_font("default", text_field_font_size)),
       may_type_(std::move(may_type)),
       is_valid_(std::move(is_valid)) {
     // A longer initial text would leave the cursor past the end of the text once typing cuts it

@@ -17,8 +17,8 @@ namespace {
 
 constexpr int canvas_width = 640;
 constexpr int canvas_height = 480;
-constexpr int text_width = 512;
-constexpr int font_size = 16;
+constexpr int window_text_width = 512;
+constexpr int window_font_size = 16;
 constexpr std::uint32_t title_color = 0xffc000ff;
 constexpr int slide_step = 8;
 constexpr int edge = 8;
@@ -95,7 +95,7 @@ int PulldownInteractionImpl::update() {
 }
 
 TextBoxInteraction::TextBoxInteraction(const std::string& text)
-    : text_(text, text_width, load_default_font(font_size)) {}
+    : text_(text, window_text_width, load_default_font(window_font_size)) {}
 
 void TextBoxInteraction::draw(int x, int y) const {
     text_.draw(x, y, title_color);
@@ -106,7 +106,7 @@ int TextBoxInteraction::update() {
 }
 
 MenuInteraction::MenuInteraction(const std::string& title, const menu& items)
-    : title_(title, text_width, load_default_font(font_size)),
+    : title_(title, window_text_width, load_default_font(window_font_size)),
       menu_(items),
       width_(std::max(title_.width(), menu_.width())),
       height_(menu_.height() + title_.height()) {}

@@ -6,9 +6,9 @@
 namespace tarvine::corvel {
 namespace {
 
-constexpr std::int32_t go_up = 0;
+constexpr std::int32_t bubble_go_up = 0;
 
-const appearance& sprite() {
+const appearance& bubble_sprite() {
     static const appearance picture("misc8x8", 0, 0);
     return picture;
 }
@@ -20,11 +20,11 @@ Bubble::Bubble(std::int32_t x, std::int32_t y) : entity(x, y, -1) {}
 Bubble::Bubble(deserializer& in) : entity(in) {}
 
 void Bubble::draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) {
-    context.draw(sprite(), x, y, context.frame, 0, 255);
+    context.draw(bubble_sprite(), x, y, context.frame, 0, 255);
 }
 
 void Bubble::update() {
-    if (move(go_up, 8) == 0)
+    if (move(bubble_go_up, 8) == 0)
         set_active(false);
     if (!in_water())
         set_active(false);

@@ -11,9 +11,9 @@
 namespace tarvine::corvel {
 namespace {
 
-constexpr std::int32_t go_right = 2;
+constexpr std::int32_t corpse_go_right = 2;
 constexpr std::int32_t go_down_right = 3;
-constexpr std::int32_t go_down = 4;
+constexpr std::int32_t corpse_go_down = 4;
 constexpr std::int32_t go_down_left = 5;
 
 }  // namespace
@@ -38,9 +38,9 @@ void Corpse::draw_subpixel(const draw_context& context, std::int32_t x, std::int
 }
 
 void Corpse::update() {
-    if (move(go_right, doubled_step(dx_)) == 0)
+    if (move(corpse_go_right, doubled_step(dx_)) == 0)
         dx_ = 0;
-    else if (dx_ != 0 && touches(go_down))
+    else if (dx_ != 0 && touches(corpse_go_down))
         dx_ += dx_ > 0 ? -1 : 1;  // friction on the ground
 
     if (in_water()) {
@@ -51,7 +51,7 @@ void Corpse::update() {
         dy_ += 4;
     }
 
-    if (dy_ == 0 || move(go_down, doubled_step(dy_)) != 0)
+    if (dy_ == 0 || move(corpse_go_down, doubled_step(dy_)) != 0)
         return;
     // Blocked: a falling or floating body slips off a slope, down-left first (up-right first
     // when it rises, the negative amount turning the directions round).

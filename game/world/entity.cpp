@@ -14,11 +14,12 @@ namespace tarvine::corvel {
 
 namespace {
 
-constexpr std::uint32_t water_cell = 1;
+constexpr std::uint32_t entity_water_cell = 1;
 
 // The step between the two positions is taken in 64 bits: an entity placed far away within one
 // tick (a jump across a large level) would overflow 32 bits when scaled by the fraction.
-std::int32_t interpolate(std::int32_t previous, std::int32_t current, std::int32_t fraction) {
+std::int32_t entity_interpolate(std::int32_t previous, std::int32_t current,
+                                std::int32_t fraction) {
     if (previous == current)
         return ((current + 4) >> 3) << 8;
     const std::int64_t step = std::int64_t{32} * (std::int64_t{current} - previous) * fraction;
@@ -179,7 +180,7 @@ std::int32_t entity::bottom_left_diagonal() const {
 
 bool entity::in_water() const {
     const TileMap* map = the_game().primary_map();
-    return map && (map->get_cell_flags(cell_column(), cell_row()) & water_cell) != 0;
+    return map && (map->get_cell_flags(cell_column(), cell_row()) & entity_water_cell) != 0;
 }
 
 bool entity::intersects(const entity& other) const {
@@ -205,10 +206,10 @@ void entity::play_sound(const boost::shared_ptr<Sound>& sound, std::int32_t volu
 }
 
 std::int32_t entity::interpolated_x(const draw_context& context) const {
-    return interpolate(previous_x_, x_, context.fraction);
+    return entity_interpolate(previous_x_, x_, context.fraction);
 }
 std::int32_t entity::interpolated_y(const draw_context& context) const {
-    return interpolate(previous_y_, y_, context.fraction);
+    return entity_interpolate(previous_y_, y_, context.fraction);
 }
 
 void entity::draw(const draw_context& context) {

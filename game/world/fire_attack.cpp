@@ -13,15 +13,15 @@
 namespace tarvine::corvel {
 namespace {
 
-constexpr std::int32_t go_up = 0;
-constexpr std::int32_t go_down = 4;
+constexpr std::int32_t fire_attack_go_up = 0;
+constexpr std::int32_t fire_attack_go_down = 4;
 constexpr std::int32_t base_width = 32;
 // Past this the flames slow down.
 constexpr std::int32_t tall = 64;
 // One cell along the floor, in 1/8 pixel.
 constexpr std::int32_t spread_distance = 256;
 
-const appearance& sprite() {
+const appearance& fire_attack_sprite() {
     static const appearance picture("inferno", 0, 0);
     return picture;
 }
@@ -45,7 +45,7 @@ bool FireAttack::spawn(std::int32_t x, std::int32_t y, std::int32_t direction) {
     const boost::intrusive_ptr<FireAttack> fire(new FireAttack(x, y, direction));
     the_game().add_object(fire);
     if (fire->move(direction, spread_distance) < spread_distance ||
-        fire->free_distance(go_down, 1) > 0) {
+        fire->free_distance(fire_attack_go_down, 1) > 0) {
         fire->set_active(false);
         return false;
     }
@@ -60,12 +60,13 @@ void FireAttack::serialize(serializer& out) const {
 
 void FireAttack::draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) {
     if (height_ > 0)
-        context.draw_part(sprite(), x, y, age_, 0, 0, 0, 256 * base_width, 256 * height_, 255);
+        context.draw_part(fire_attack_sprite(), x, y, age_, 0, 0, 0, 256 * base_width,
+                          256 * height_, 255);
 }
 
 bool FireAttack::grow() {
     std::int32_t g = growth_;
-    if (g > 0 && free_distance(go_up, 8 * g) < 8 * g)
+    if (g > 0 && free_distance(fire_attack_go_up, 8 * g) < 8 * g)
         g = -g;
     // Loaded flames may start anywhere in range; they stay there, however long they burn.
     const auto bounded = [](std::int64_t v) {

@@ -12,12 +12,12 @@
 namespace tarvine::corvel {
 namespace {
 
-constexpr std::int32_t go_right = 2;
-constexpr std::int32_t go_down = 4;
+constexpr std::int32_t frost_particle_go_right = 2;
+constexpr std::int32_t frost_particle_go_down = 4;
 // Streams up to this format version saved no alignment.
 constexpr std::int32_t last_version_without_alignment = 10;
 
-const appearance& sprite() {
+const appearance& frost_particle_sprite() {
     static const appearance picture("missile8x8", 3, 0);
     return picture;
 }
@@ -54,7 +54,7 @@ std::uint32_t frost_particle::opacity() const {
 }
 
 void frost_particle::draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) {
-    context.draw(sprite(), x, y, 0, 0, opacity());
+    context.draw(frost_particle_sprite(), x, y, 0, 0, opacity());
 }
 
 bool frost_particle::fly(std::int32_t dir, std::int32_t speed) {
@@ -73,7 +73,7 @@ void frost_particle::update() {
     }
     dx_ = slowed(dx_);
     dy_ = slowed(dy_);
-    if (!fly(go_right, dx_) || !fly(go_down, dy_)) {
+    if (!fly(frost_particle_go_right, dx_) || !fly(frost_particle_go_down, dy_)) {
         set_active(false);
         return;
     }

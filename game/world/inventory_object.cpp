@@ -12,8 +12,8 @@
 namespace tarvine::corvel {
 namespace {
 
-constexpr std::int32_t go_right = 2;
-constexpr std::int32_t go_down = 4;
+constexpr std::int32_t inventory_object_go_right = 2;
+constexpr std::int32_t inventory_object_go_down = 4;
 // Gravity stops adding speed here.
 constexpr std::int32_t fastest_fall = 64;
 
@@ -53,11 +53,11 @@ void InventoryObject::update() {
 }
 
 void InventoryObject::fall() {
-    if (move(go_right, doubled_step(dx_)) == 0)
+    if (move(inventory_object_go_right, doubled_step(dx_)) == 0)
         dx_ = 0;
     if (dy_ < fastest_fall)
         ++dy_;
-    if (dy_ == 0 || move(go_down, doubled_step(dy_)) != 0)
+    if (dy_ == 0 || move(inventory_object_go_down, doubled_step(dy_)) != 0)
         return;
     if (dy_ > 0) {
         // Landed: it bounces back up at half the speed, and a low bounce ends the slide.

@@ -16,7 +16,7 @@ namespace tarvine::corvel {
 
 namespace {
 
-std::int32_t floor_div(std::int64_t a, std::int64_t b) {
+std::int32_t level_activation_floor_div(std::int64_t a, std::int64_t b) {
     const std::int64_t q = a / b;
     return static_cast<std::int32_t>(q * b > a ? q - 1 : q);
 }
@@ -45,12 +45,18 @@ bool contains(const cell_window& w, std::int32_t x, std::int32_t y) {
 
 cell_window view_cell_window(std::int32_t view_x, std::int32_t view_y, std::int32_t mx,
                              std::int32_t my, std::int32_t width, std::int32_t height) {
-    return {
-        std::max(floor_div(std::int64_t{view_x} - mx, level_activation::cell_pixels), 0),
-        std::max(floor_div(std::int64_t{view_y} - my, level_activation::cell_pixels), 0),
-        std::min(floor_div(std::int64_t{view_x} + mx + 640, level_activation::cell_pixels), width),
-        std::min(floor_div(std::int64_t{view_y} + my + 480, level_activation::cell_pixels),
-                 height)};
+    return {std::max(level_activation_floor_div(std::int64_t{view_x} - mx,
+                                                level_activation::cell_pixels),
+                     0),
+            std::max(level_activation_floor_div(std::int64_t{view_y} - my,
+                                                level_activation::cell_pixels),
+                     0),
+            std::min(level_activation_floor_div(std::int64_t{view_x} + mx + 640,
+                                                level_activation::cell_pixels),
+                     width),
+            std::min(level_activation_floor_div(std::int64_t{view_y} + my + 480,
+                                                level_activation::cell_pixels),
+                     height)};
 }
 
 void level_activation::activate(const Level& level, std::int32_t entry) {

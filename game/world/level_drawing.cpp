@@ -18,7 +18,7 @@ constexpr int mode_in_front = 2;
 constexpr int mode_half_bright = 8;
 
 // A position beyond 32 bits moved by whole turns of the map; positions in range stay as they are.
-std::int32_t in_range(std::int64_t v, std::int64_t turn) {
+std::int32_t level_drawing_in_range(std::int64_t v, std::int64_t turn) {
     if (v >= std::numeric_limits<std::int32_t>::min() &&
         v <= std::numeric_limits<std::int32_t>::max())
         return static_cast<std::int32_t>(v);
@@ -52,22 +52,23 @@ layer_placement place_layer(const level_layer& layer, const Level& level,
             const TileMap* primary = level.primary().get();
             const std::int32_t pw = primary ? primary->pixel_width() : 0;
             const std::int32_t ph = primary ? primary->pixel_height() : 0;
-            return {in_range(parallax(context.view_x, map.pixel_width(), pw, 640,
-                                      (level.flags() & Level::wrap_h) != 0),
-                             turn_x),
-                    in_range(parallax(context.view_y, map.pixel_height(), ph, 480,
-                                      (level.flags() & Level::wrap_v) != 0),
-                             turn_y),
+            return {level_drawing_in_range(parallax(context.view_x, map.pixel_width(), pw, 640,
+                                                    (level.flags() & Level::wrap_h) != 0),
+                                           turn_x),
+                    level_drawing_in_range(parallax(context.view_y, map.pixel_height(), ph, 480,
+                                                    (level.flags() & Level::wrap_v) != 0),
+                                           turn_y),
                     mode_all};
         }
         case layer_kind::scroll:
-            return {in_range(context.view_x - layer.dx * t, turn_x),
-                    in_range(context.view_y - layer.dy * t, turn_y), mode_all};
+            return {level_drawing_in_range(context.view_x - layer.dx * t, turn_x),
+                    level_drawing_in_range(context.view_y - layer.dy * t, turn_y), mode_all};
         case layer_kind::static_scroll:
         case layer_kind::storm: {
             // A storm's sky is dim but for a flash in the last 8 ticks of every 256.
             const bool dim = layer.kind == layer_kind::storm && (context.frame & 255) <= 247;
-            return {in_range(-layer.dx * t, turn_x), in_range(-layer.dy * t, turn_y),
+            return {level_drawing_in_range(-layer.dx * t, turn_x),
+                    level_drawing_in_range(-layer.dy * t, turn_y),
                     dim ? mode_half_bright : mode_all};
         }
     }

@@ -14,11 +14,11 @@
 namespace tarvine::corvel {
 namespace {
 
-constexpr std::int32_t go_up = 0;
-constexpr std::int32_t go_right = 2;
-constexpr std::int32_t go_down = 4;
+constexpr std::int32_t lightning_go_up = 0;
+constexpr std::int32_t lightning_go_right = 2;
+constexpr std::int32_t lightning_go_down = 4;
 constexpr std::int32_t go_left = 6;
-constexpr std::int32_t thickness = 8;
+constexpr std::int32_t lightning_thickness = 8;
 // 16 pixels a tick, in 1/8 pixel.
 constexpr std::int32_t step = 128;
 // Pixels of bolt per point of strength.
@@ -39,8 +39,8 @@ bool strength_in_range(std::int32_t strength) {
     return strength >= 0 && strength <= lightning::max_strength;
 }
 
-bool is_vertical(std::int32_t direction) {
-    return direction == go_up || direction == go_down;
+bool lightning_is_vertical(std::int32_t direction) {
+    return direction == lightning_go_up || direction == lightning_go_down;
 }
 
 }  // namespace
@@ -51,7 +51,7 @@ lightning::lightning(std::int32_t x, std::int32_t y, std::int32_t direction, std
       direction_(direction),
       strength_(strength),
       alignment_(alignment),
-      origin_(is_vertical(direction) ? y : x) {
+      origin_(lightning_is_vertical(direction) ? y : x) {
     if (!strength_in_range(strength))
         throw std::invalid_argument("lightning strength out of range");
 }
@@ -74,7 +74,7 @@ void lightning::serialize(serializer& out) const {
 }
 
 bool lightning::runs_vertically() const {
-    return is_vertical(direction_);
+    return lightning_is_vertical(direction_);
 }
 
 std::int32_t lightning::length() const {
@@ -98,10 +98,10 @@ void lightning::draw_subpixel(const draw_context& context, std::int32_t x, std::
         case go_left:
             at = {-4, -2, far_end, 0, 0, true};
             break;
-        case go_right:
+        case lightning_go_right:
             at = {far_end, -2, -16, 0, tile_mirror_x, true};
             break;
-        case go_up:
+        case lightning_go_up:
             at = {-2, -4, 0, far_end, tile_exchange_axes, false};
             break;
         default:
@@ -143,20 +143,21 @@ void lightning::update() {
 }
 
 std::int32_t lightning::width() const {
-    return direction_ == go_right || direction_ == go_left ? length() : thickness;
+    return direction_ == lightning_go_right || direction_ == go_left ? length()
+                                                                     : lightning_thickness;
 }
 std::int32_t lightning::height() const {
-    return runs_vertically() ? length() : thickness;
+    return runs_vertically() ? length() : lightning_thickness;
 }
 std::int32_t lightning::x_offset() const {
-    if (direction_ == go_right)
+    if (direction_ == lightning_go_right)
         return length();
-    return direction_ == go_left ? 0 : thickness / 2;
+    return direction_ == go_left ? 0 : lightning_thickness / 2;
 }
 std::int32_t lightning::y_offset() const {
-    if (direction_ == go_down)
+    if (direction_ == lightning_go_down)
         return length();
-    return direction_ == go_up ? 0 : thickness / 2;
+    return direction_ == lightning_go_up ? 0 : lightning_thickness / 2;
 }
 bool lightning::is_persistent() const {
     return false;

@@ -12,8 +12,8 @@
 namespace tarvine::corvel {
 namespace {
 
-constexpr std::int32_t go_right = 2;
-constexpr std::int32_t go_down = 4;
+constexpr std::int32_t missile_go_right = 2;
+constexpr std::int32_t missile_go_down = 4;
 
 // Falling stops at 10 pixels a tick, floating up at 2 (quarter pixels).
 constexpr std::int32_t max_fall = 40;
@@ -140,11 +140,11 @@ void Missile::update() {
     // A move of a quarter pixel is two fine units. A wall that stops the missile dead ends its
     // flight, yet it still hits what it touches where it stopped.
     if (dx_ != 0) {
-        if (move(go_right, dx_ * 2) == 0)
+        if (move(missile_go_right, dx_ * 2) == 0)
             set_active(false);
     }
     if (active() && dy_ != 0) {
-        if (move(go_down, dy_ * 2) == 0)
+        if (move(missile_go_down, dy_ * 2) == 0)
             set_active(false);
     }
     bool hit = false;
@@ -192,8 +192,8 @@ std::int32_t Missile::alignment() const {
 
 bool move_fully(entity& e, std::int32_t ox, std::int32_t oy) {
     // Both moves are made even when the first falls short, as a muzzle check would.
-    const bool across = moved_fully(e, go_right, pixels_to_fine(ox));
-    const bool down = moved_fully(e, go_down, pixels_to_fine(oy));
+    const bool across = moved_fully(e, missile_go_right, pixels_to_fine(ox));
+    const bool down = moved_fully(e, missile_go_down, pixels_to_fine(oy));
     return across && down;
 }
 

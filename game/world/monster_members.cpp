@@ -20,7 +20,7 @@
 namespace tarvine::corvel {
 namespace {
 
-enum class member {
+enum class monster_members_member {
     state,
     class_name,
     dx,
@@ -52,36 +52,36 @@ enum class member {
 };
 
 // Interned once: a name is matched by its symbol, a pointer comparison.
-std::optional<member> member_named(const qstring& name) {
-    static const std::array<std::pair<qstring, member>, 28> members{{
-        {"state", member::state},
-        {"class_name", member::class_name},
-        {"dx", member::dx},
-        {"dir", member::dir},
-        {"speed", member::speed},
-        {"dy", member::dy},
-        {"frame", member::frame},
-        {"hp", member::hp},
-        {"aux0", member::aux0},
-        {"aux1", member::aux1},
-        {"apply_gravity", member::apply_gravity},
-        {"move_horiz", member::move_horiz},
-        {"move_vert", member::move_vert},
-        {"walk_without_falling", member::walk_without_falling},
-        {"ceiling_walk_without_falling", member::ceiling_walk_without_falling},
-        {"at_ledge", member::at_ledge},
-        {"reverse_direction", member::reverse_direction},
-        {"launch_missile", member::launch_missile},
-        {"melee_strike", member::melee_strike},
-        {"drop_item", member::drop_item},
-        {"launch_fire_attack", member::launch_fire_attack},
-        {"launch_light_beam", member::launch_light_beam},
-        {"launch_downward_light_beam", member::launch_downward_light_beam},
-        {"launch_upward_light_beam", member::launch_upward_light_beam},
-        {"play_sound", member::play_sound},
-        {"play_displaced_sound", member::play_displaced_sound},
-        {"face", member::face},
-        {"emit_particle", member::emit_particle},
+std::optional<monster_members_member> monster_members_member_named(const qstring& name) {
+    static const std::array<std::pair<qstring, monster_members_member>, 28> members{{
+        {"state", monster_members_member::state},
+        {"class_name", monster_members_member::class_name},
+        {"dx", monster_members_member::dx},
+        {"dir", monster_members_member::dir},
+        {"speed", monster_members_member::speed},
+        {"dy", monster_members_member::dy},
+        {"frame", monster_members_member::frame},
+        {"hp", monster_members_member::hp},
+        {"aux0", monster_members_member::aux0},
+        {"aux1", monster_members_member::aux1},
+        {"apply_gravity", monster_members_member::apply_gravity},
+        {"move_horiz", monster_members_member::move_horiz},
+        {"move_vert", monster_members_member::move_vert},
+        {"walk_without_falling", monster_members_member::walk_without_falling},
+        {"ceiling_walk_without_falling", monster_members_member::ceiling_walk_without_falling},
+        {"at_ledge", monster_members_member::at_ledge},
+        {"reverse_direction", monster_members_member::reverse_direction},
+        {"launch_missile", monster_members_member::launch_missile},
+        {"melee_strike", monster_members_member::melee_strike},
+        {"drop_item", monster_members_member::drop_item},
+        {"launch_fire_attack", monster_members_member::launch_fire_attack},
+        {"launch_light_beam", monster_members_member::launch_light_beam},
+        {"launch_downward_light_beam", monster_members_member::launch_downward_light_beam},
+        {"launch_upward_light_beam", monster_members_member::launch_upward_light_beam},
+        {"play_sound", monster_members_member::play_sound},
+        {"play_displaced_sound", monster_members_member::play_displaced_sound},
+        {"face", monster_members_member::face},
+        {"emit_particle", monster_members_member::emit_particle},
     }};
     for (const auto& [symbol, m] : members)
         if (symbol == name)
@@ -89,17 +89,17 @@ std::optional<member> member_named(const qstring& name) {
     return std::nullopt;
 }
 
-constexpr std::int32_t go_up = 0;
-constexpr std::int32_t go_right = 2;
-constexpr std::int32_t go_down = 4;
-constexpr std::int32_t go_down_right = 3;
-constexpr std::int32_t go_down_left = 5;
-constexpr std::int32_t go_left = 6;
+constexpr std::int32_t monster_members_go_up = 0;
+constexpr std::int32_t monster_members_go_right = 2;
+constexpr std::int32_t monster_members_go_down = 4;
+constexpr std::int32_t monster_members_go_down_right = 3;
+constexpr std::int32_t monster_members_go_down_left = 5;
+constexpr std::int32_t monster_members_go_left = 6;
 constexpr std::int32_t full_volume = 255;
 // Beyond this the monster falls no faster.
 constexpr std::int32_t terminal_dy = 63;
 
-std::int32_t saturate(std::int64_t v) {
+std::int32_t monster_members_saturate(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
@@ -129,7 +129,7 @@ void Monster::set_attribute(const qstring& name, const value& v) {
 }
 
 std::optional<value> Monster::own_method(const qstring& name, std::span<const value> args) {
-    const std::optional<member> m = member_named(name);
+    const std::optional<monster_members_member> m = monster_members_member_named(name);
     if (!m)
         return std::nullopt;
     const std::int32_t d = direction();
@@ -137,127 +137,135 @@ std::optional<value> Monster::own_method(const qstring& name, std::span<const va
     const std::int32_t py = fine_to_pixel(y());
     // A distance given in pixels, else the monster's own pace along its way.
     const auto horizontal = [&] {
-        return args.empty() ? saturate(2 * std::int64_t{speed_} * d)
+        return args.empty() ? monster_members_saturate(2 * std::int64_t{speed_} * d)
                             : pixel_to_fine(args[0].to_int());
     };
     switch (*m) {
-        case member::state:
+        case monster_members_member::state:
             return state_;
-        case member::class_name:
+        case monster_members_member::class_name:
             return value(description_->name);
-        case member::dx:
-            return facing_ != 0 ? speed_ : saturate(-std::int64_t{speed_});
-        case member::dir:
+        case monster_members_member::dx:
+            return facing_ != 0 ? speed_ : monster_members_saturate(-std::int64_t{speed_});
+        case monster_members_member::dir:
             return facing_;
-        case member::speed:
+        case monster_members_member::speed:
             return speed_;
-        case member::dy:
+        case monster_members_member::dy:
             return dy_;
-        case member::frame:
+        case monster_members_member::frame:
             return frame_;
-        case member::hp:
+        case monster_members_member::hp:
             return hp_;
-        case member::aux0:
+        case monster_members_member::aux0:
             return aux0_;
-        case member::aux1:
+        case monster_members_member::aux1:
             return aux1_;
-        case member::apply_gravity:
+        case monster_members_member::apply_gravity:
             return apply_gravity() ? 1 : 0;
-        case member::move_horiz:
-            return move(go_right, horizontal());
-        case member::move_vert:
-            return move(go_down, args.empty() ? saturate(2 * std::int64_t{dy_})
-                                              : pixel_to_fine(args[0].to_int()));
-        case member::walk_without_falling:
-            return walk_without_falling(go_right, horizontal());
-        case member::ceiling_walk_without_falling: {
+        case monster_members_member::move_horiz:
+            return move(monster_members_go_right, horizontal());
+        case monster_members_member::move_vert:
+            return move(monster_members_go_down,
+                        args.empty() ? monster_members_saturate(2 * std::int64_t{dy_})
+                                     : pixel_to_fine(args[0].to_int()));
+        case monster_members_member::walk_without_falling:
+            return walk_without_falling(monster_members_go_right, horizontal());
+        case monster_members_member::ceiling_walk_without_falling: {
             const std::int32_t n = horizontal();
             // Only where the ceiling goes on over the whole stretch.
-            if (!touches_beyond(go_up, saturate(-std::int64_t{n})))
+            if (!touches_beyond(monster_members_go_up, monster_members_saturate(-std::int64_t{n})))
                 return 0;
-            return move(go_right, n);
+            return move(monster_members_go_right, n);
         }
-        case member::at_ledge: {
+        case monster_members_member::at_ledge: {
             const std::int32_t s = args.empty() ? d : pixel_to_fine(args[0].to_int());
-            return touches(go_down) && !touches_beyond(go_down, s) &&
-                           free_distance(go_right, s) != 0
+            return touches(monster_members_go_down) &&
+                           !touches_beyond(monster_members_go_down, s) &&
+                           free_distance(monster_members_go_right, s) != 0
                        ? 1
                        : 0;
         }
-        case member::reverse_direction:
+        case monster_members_member::reverse_direction:
             facing_ = facing_ == 0 ? 1 : 0;
             return facing_;
-        case member::launch_missile: {
+        case monster_members_member::launch_missile: {
             const std::string missile = arg(args, 0).to_string();
             const std::int32_t dx = int_arg(args, 1);
             const std::int32_t dy = int_arg(args, 2);
             const std::int32_t vx = int_arg(args, 3);
             const std::int32_t vy = int_arg(args, 4);
             the_game().add_object(new Missile(
-                missile, saturate(px + std::int64_t{d} * dx), saturate(std::int64_t{py} + dy),
-                saturate(std::int64_t{d} * vx), vy, current_state().alignment));
+                missile, monster_members_saturate(px + std::int64_t{d} * dx),
+                monster_members_saturate(std::int64_t{py} + dy),
+                monster_members_saturate(std::int64_t{d} * vx), vy, current_state().alignment));
             return 0;
         }
-        case member::melee_strike:
+        case monster_members_member::melee_strike:
             return melee_strike(args) ? 1 : 0;
-        case member::launch_fire_attack:
+        case monster_members_member::launch_fire_attack:
             // Along the bottom pixel row of the box.
-            return FireAttack::spawn(px, saturate(std::int64_t{py} - y_offset() + height() - 1),
-                                     d > 0 ? go_right : go_left)
+            return FireAttack::spawn(
+                       px, monster_members_saturate(std::int64_t{py} - y_offset() + height() - 1),
+                       d > 0 ? monster_members_go_right : monster_members_go_left)
                        ? 1
                        : 0;
-        case member::launch_light_beam:
-        case member::launch_downward_light_beam:
-        case member::launch_upward_light_beam: {
+        case monster_members_member::launch_light_beam:
+        case monster_members_member::launch_downward_light_beam:
+        case monster_members_member::launch_upward_light_beam: {
             const std::int32_t dx = int_arg(args, 0);
             const std::int32_t dy = int_arg(args, 1);
             const std::int32_t way =
-                *m == member::launch_light_beam
-                    ? (d > 0 ? go_right : go_left)
-                    : (*m == member::launch_downward_light_beam ? go_down : go_up);
-            spawn_light_beam(saturate(px + std::int64_t{d} * dx), saturate(std::int64_t{py} + dy),
-                             way);
+                *m == monster_members_member::launch_light_beam
+                    ? (d > 0 ? monster_members_go_right : monster_members_go_left)
+                    : (*m == monster_members_member::launch_downward_light_beam
+                           ? monster_members_go_down
+                           : monster_members_go_up);
+            spawn_light_beam(monster_members_saturate(px + std::int64_t{d} * dx),
+                             monster_members_saturate(std::int64_t{py} + dy), way);
             return 0;
         }
-        case member::drop_item: {
+        case monster_members_member::drop_item: {
             const std::string item = arg(args, 0).to_string();
             const std::int32_t flag = args.size() > 1 ? args[1].to_int() : -1;
             game_services& services = running_game();
-            services.add_object(services.create_item(px, py, flag, item, 1,
-                                                     saturate(std::int64_t{d} * speed_), dy_));
+            services.add_object(services.create_item(
+                px, py, flag, item, 1, monster_members_saturate(std::int64_t{d} * speed_), dy_));
             return 0;
         }
-        case member::play_sound: {
+        case monster_members_member::play_sound: {
             const std::string sound = arg(args, 0).to_string();
             const std::int32_t volume = args.size() > 1 ? args[1].to_int() : full_volume;
             play_sound(get_sound(sound), volume);
             return 0;
         }
-        case member::play_displaced_sound: {
+        case monster_members_member::play_displaced_sound: {
             const std::string sound = arg(args, 0).to_string();
             const std::int32_t dx = int_arg(args, 1);
             const std::int32_t dy = int_arg(args, 2);
             const std::int32_t volume = args.size() > 3 ? args[3].to_int() : full_volume;
-            the_game().play_displaced_sound(get_sound(sound), saturate(px + std::int64_t{d} * dx),
-                                            saturate(std::int64_t{py} + dy), volume);
+            the_game().play_displaced_sound(
+                get_sound(sound), monster_members_saturate(px + std::int64_t{d} * dx),
+                monster_members_saturate(std::int64_t{py} + dy), volume);
             return 0;
         }
-        case member::face: {
+        case monster_members_member::face: {
             const auto* target = dynamic_cast<const entity*>(arg(args, 0).object.get());
             if (!target)
                 throw scripting_error("Can only face entities");
             facing_ = px < fine_to_pixel(target->x()) ? 1 : 0;
             return 0;
         }
-        case member::emit_particle: {
+        case monster_members_member::emit_particle: {
             const std::string type = arg(args, 0).to_string();
             const std::int32_t dx = int_arg(args, 1);
             const std::int32_t dy = int_arg(args, 2);
             const std::int32_t a = int_arg(args, 3);
             const std::int32_t b = int_arg(args, 4);
-            the_game().add_object(create_particle(type, saturate(px + std::int64_t{d} * dx),
-                                                  saturate(std::int64_t{py} + dy), a,
-                                                  saturate(std::int64_t{d} * b), entity_ref(this)));
+            the_game().add_object(
+                create_particle(type, monster_members_saturate(px + std::int64_t{d} * dx),
+                                monster_members_saturate(std::int64_t{py} + dy), a,
+                                monster_members_saturate(std::int64_t{d} * b), entity_ref(this)));
             return 0;
         }
     }
@@ -265,41 +273,41 @@ std::optional<value> Monster::own_method(const qstring& name, std::span<const va
 }
 
 bool Monster::set_own_attribute(const qstring& name, const value& v) {
-    const std::optional<member> m = member_named(name);
+    const std::optional<monster_members_member> m = monster_members_member_named(name);
     if (!m)
         return false;
     switch (*m) {
-        case member::state:
+        case monster_members_member::state:
             set_state(v.to_int());
             return true;
-        case member::dx:
+        case monster_members_member::dx:
             if (!v.is_object() && v.integer < 0) {
                 facing_ = 0;
-                speed_ = saturate(-std::int64_t{v.integer});
+                speed_ = monster_members_saturate(-std::int64_t{v.integer});
             } else {
                 speed_ = v.to_int();
                 facing_ = 1;
             }
             return true;
-        case member::dir:
+        case monster_members_member::dir:
             facing_ = v.to_int();
             return true;
-        case member::speed:
+        case monster_members_member::speed:
             speed_ = v.to_int();
             return true;
-        case member::dy:
+        case monster_members_member::dy:
             dy_ = v.to_int();
             return true;
-        case member::frame:
+        case monster_members_member::frame:
             frame_ = v.to_int();
             return true;
-        case member::hp:
+        case monster_members_member::hp:
             hp_ = v.to_int();
             return true;
-        case member::aux0:
+        case monster_members_member::aux0:
             aux0_ = v;
             return true;
-        case member::aux1:
+        case monster_members_member::aux1:
             aux1_ = v;
             return true;
         default:
@@ -332,7 +340,7 @@ bool Monster::apply_gravity() {
         ++dy_;
         if (dy_ <= 0) {
             // Still rising: a head against the ceiling stops.
-            if (move(go_down, 2 * dy_) == 0)
+            if (move(monster_members_go_down, 2 * dy_) == 0)
                 dy_ = 0;
             return false;
         }
@@ -341,15 +349,15 @@ bool Monster::apply_gravity() {
         return true;
     if (dy_ == 0)
         return false;
-    std::int32_t rest = saturate(2 * std::int64_t{dy_});
-    rest -= move(go_down, rest);
+    std::int32_t rest = monster_members_saturate(2 * std::int64_t{dy_});
+    rest -= move(monster_members_go_down, rest);
     if (rest == 0)
         return false;
     // Slides off a slope: down-left first, then down-right.
-    rest -= move(go_down_left, rest);
+    rest -= move(monster_members_go_down_left, rest);
     if (rest == 0)
         return false;
-    return move(go_down_right, rest) != rest;
+    return move(monster_members_go_down_right, rest) != rest;
 }
 
 }  // namespace tarvine::corvel

@@ -12,19 +12,19 @@
 namespace tarvine::corvel {
 namespace {
 
-constexpr std::int32_t go_right = 2;
-constexpr std::int32_t go_down = 4;
+constexpr std::int32_t particle_go_right = 2;
+constexpr std::int32_t particle_go_down = 4;
 
 // A type with strong gravity and a long life would push the speeds past 32 bits, and a script
 // may ask for any speed. They stop at 2^24 fine units a tick, farther than any level reaches, so
 // that a move from anywhere inside one cannot carry a position past 32 bits either.
-constexpr std::int64_t max_speed = std::int64_t{1} << 24;
+constexpr std::int64_t particle_max_speed = std::int64_t{1} << 24;
 
-std::int32_t speed(std::int64_t v) {
-    return static_cast<std::int32_t>(std::clamp(v, -max_speed, max_speed));
+std::int32_t particle_speed(std::int64_t v) {
+    return static_cast<std::int32_t>(std::clamp(v, -particle_max_speed, particle_max_speed));
 }
 
-const particle_type& read_type(deserializer& in) {
+const particle_type& particle_read_type(deserializer& in) {
     std::string name;
     in.read_string(name);
     return find_particle_type(name);
@@ -40,14 +40,14 @@ particle::particle(const particle_type& type, std::int32_t x, std::int32_t y, st
                    std::int32_t dy, entity_ref reference)
     : entity(x, y, -1),
       type_(&type),
-      dx_(speed(dx)),
-      dy_(speed(dy)),
+      dx_(particle_speed(dx)),
+      dy_(particle_speed(dy)),
       reference_(std::move(reference)) {}
 
-particle::particle(deserializer& in) : entity(in), type_(&read_type(in)) {
+particle::particle(deserializer& in) : entity(in), type_(&particle_read_type(in)) {
     in.read_int(dx_).read_int(dy_).read_int(age_);
-    dx_ = speed(dx_);
-    dy_ = speed(dy_);
+    dx_ = particle_speed(dx_);
+    dy_ = particle_speed(dy_);
     read_entity_reference(in, reference_);
 }
 
@@ -78,19 +78,19 @@ void particle::update() {
         return;
     }
     if (age_ % 4 == 0) {
-        dx_ = speed(std::int64_t{dx_} * (16 - type_->friction) / 16);
-        dy_ = speed(std::int64_t{dy_} * (16 - type_->friction) / 16);
+        dx_ = particle_speed(std::int64_t{dx_} * (16 - type_->friction) / 16);
+        dy_ = particle_speed(std::int64_t{dy_} * (16 - type_->friction) / 16);
     }
-    dy_ = speed(std::int64_t{dy_} + type_->gravity);
+    dy_ = particle_speed(std::int64_t{dy_} + type_->gravity);
     const std::int64_t bounce = type_->bounce;
     // Only a move that gets nowhere bounces; one that goes part of the way does not.
-    if (dx_ != 0 && move(go_right, dx_) == 0) {
-        dx_ = speed(-bounce * dx_ / 8);
-        dy_ = speed(dy_ * bounce / 8);
+    if (dx_ != 0 && move(particle_go_right, dx_) == 0) {
+        dx_ = particle_speed(-bounce * dx_ / 8);
+        dy_ = particle_speed(dy_ * bounce / 8);
     }
-    if (dy_ != 0 && move(go_down, dy_) == 0) {
-        dx_ = speed(dx_ * bounce / 8);
-        dy_ = speed(-bounce * dy_ / 8);
+    if (dy_ != 0 && move(particle_go_down, dy_) == 0) {
+        dx_ = particle_speed(dx_ * bounce / 8);
+        dy_ = particle_speed(-bounce * dy_ / 8);
     }
 }
 

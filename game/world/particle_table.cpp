@@ -14,7 +14,7 @@
 namespace tarvine::corvel {
 namespace {
 
-const char* const file_name = "particles.txt";
+const char* const particle_table_file_name = "particles.txt";
 
 std::int32_t saturated(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX));
@@ -23,7 +23,7 @@ std::int32_t saturated(std::int64_t v) {
 // Friction above 16 or below 0 and bounce above 8 multiply the speed by more than one at every
 // step, and a particle that lives long enough overflows; negative bounce does the same while
 // flipping sign.
-void finish(particle_type& type) {
+void particle_table_finish(particle_type& type) {
     type.friction = std::clamp(type.friction, 0, 16);
     type.bounce = std::clamp(type.bounce, 0, 8);
     // Far-off lifetimes would overflow the thresholds in 32 bits.
@@ -34,7 +34,7 @@ void finish(particle_type& type) {
     type.fade_start = saturated(frames - fade);
 }
 
-void read_property(token_stream& block, particle_type& type) {
+void particle_table_read_property(token_stream& block, particle_type& type) {
     const std::string property = block.expect_word();
     if (property == "appearance") {
         type.appearance = appearance::parse(block);
@@ -63,24 +63,25 @@ void read_property(token_stream& block, particle_type& type) {
 
 void read_particle_types(std::string_view text, particle_types& table) {
     particle_type type;
-    read_named_blocks(text, file_name, "particle", "Duplicate particle name",
-                      {.known = [&](const std::string& name) { return table.contains(name); },
-                       .begin =
-                           [&](const std::string& name) {
-                               type = particle_type{};
-                               type.name = name;
-                           },
-                       .read_line = [&](token_stream& line) { read_property(line, type); },
-                       .end =
-                           [&] {
-                               finish(type);
-                               std::string name = type.name;
-                               table.emplace(std::move(name), std::move(type));
-                           }});
+    read_named_blocks(
+        text, particle_table_file_name, "particle", "Duplicate particle name",
+        {.known = [&](const std::string& name) { return table.contains(name); },
+         .begin =
+             [&](const std::string& name) {
+                 type = particle_type{};
+                 type.name = name;
+             },
+         .read_line = [&](token_stream& line) { particle_table_read_property(line, type); },
+         .end =
+             [&] {
+                 particle_table_finish(type);
+                 std::string name = type.name;
+                 table.emplace(std::move(name), std::move(type));
+             }});
 }
 
 void load_particle_types(particle_types& table) {
-    read_particle_types(fs::global_compound_archive().read_text(file_name), table);
+    read_particle_types(fs::global_compound_archive().read_text(particle_table_file_name), table);
 }
 
 const particle_types& get_particle_types() {

@@ -26,11 +26,11 @@ namespace tarvine::corvel {
 
 namespace {
 
-constexpr std::int32_t full_volume = 255;
+constexpr std::int32_t player_full_volume = 255;
 constexpr std::int32_t first_door_code = 16;
 constexpr std::int32_t last_door_code = 31;
 constexpr std::int32_t water_breath_ticks = 32;
-constexpr std::int32_t drowning_damage = 2;
+constexpr std::int32_t player_drowning_damage = 2;
 constexpr std::int32_t max_fall_speed = 128;
 constexpr std::int32_t morph_fall_speed = 32;
 constexpr std::int32_t hard_landing_speed = 95;
@@ -51,7 +51,7 @@ std::int32_t approach(std::int32_t v, std::int32_t target, std::int32_t step) {
 }
 
 void play(const entity& who, const char* sound) {
-    who.play_sound(get_sound(sound), full_volume);
+    who.play_sound(get_sound(sound), player_full_volume);
 }
 
 // The map code of the collision cell that holds the pixel; 0 outside the map.
@@ -282,7 +282,7 @@ void Player::breathe() {
     }
     if (the_game().get_frame() % 8 != 0 || worn("MEDALLION_WATER_BREATHING"))
         return;
-    damage(drowning_damage, damage_type::drowning);
+    damage(player_drowning_damage, damage_type::drowning);
     the_game().add_object(new Bubble(fine_to_pixel(x()), fine_to_pixel(y())));
 }
 

@@ -21,12 +21,12 @@ namespace tarvine::corvel {
 
 namespace {
 
-constexpr std::int32_t full_volume = 255;
+constexpr std::int32_t player_spells_full_volume = 255;
 constexpr std::int32_t beam_probe_step = 256;
 constexpr std::int32_t beam_damage = 8;
 constexpr std::int32_t beam_burn_period = 8;
 
-bool worn(const char* item) {
+bool player_spells_worn(const char* item) {
     return item && the_game().get_inventory().equipped(item_index(item));
 }
 
@@ -84,7 +84,7 @@ void Player::start_attempt() {
 }
 
 void Player::try_begin_cast() {
-    if (!worn("COLLAR_SPELL_SUPPRESSION"))
+    if (!player_spells_worn("COLLAR_SPELL_SUPPRESSION"))
         begin_cast();
 }
 
@@ -105,7 +105,7 @@ void Player::begin_cast() {
 }
 
 void Player::charge_step(bool fire) {
-    spell_timer_ = charge_tick(spell_timer_, worn(spell_ring(spell_kind_)));
+    spell_timer_ = charge_tick(spell_timer_, player_spells_worn(spell_ring(spell_kind_)));
     if (spell_timer_ == spell_charge_ticks) {
         // Letting go from now on casts: what a driver outside the game holds the key for.
         log_message(1, "The heroine's spell is ready");
@@ -178,7 +178,9 @@ void Player::cast_step() {
 void Player::cast_effect() {
     log_message(1, "The heroine casts spell %s", spell_kind_);
     const bool water = head_in_water();
-    const auto sound = [this](const char* name) { play_sound(get_sound(name), full_volume); };
+    const auto sound = [this](const char* name) {
+        play_sound(get_sound(name), player_spells_full_volume);
+    };
     switch (static_cast<spell>(spell_kind_)) {
         case spell::ice:
             launch_from_hand("SNOWBALL", water ? 5 : 10);

@@ -25,36 +25,36 @@ constexpr pose_tiles same_rows(arm_tiles tiles) {
     return {tiles, tiles, tiles};
 }
 
-constexpr pose_tiles standing{{{8, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 2, 3}}};
-constexpr pose_tiles walking{{{0, 1, 2, 2}, {3, 4, 5, 5}, {0, 1, 2, 2}}};
-constexpr pose_tiles door{{{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 2, 3}}};
+constexpr pose_tiles standing_tiles{{{8, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 2, 3}}};
+constexpr pose_tiles walking_tiles{{{0, 1, 2, 2}, {3, 4, 5, 5}, {0, 1, 2, 2}}};
+constexpr pose_tiles door_tiles{{{0, 1, 2, 3}, {4, 5, 6, 7}, {0, 1, 2, 3}}};
 
 constexpr std::array<pose_tiles, pose_count> young_tiles{
-    standing,
-    walking,
-    walking,
-    walking,
+    standing_tiles,
+    walking_tiles,
+    walking_tiles,
+    walking_tiles,
     pose_tiles{{{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 10}}},
     pose_tiles{{{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 10}}},
-    door,
+    door_tiles,
     same_rows({0, 1, 2, 3}),
     same_rows({6, 7, 7, 7}),
     same_rows({4, 5, 5, 5}),
-    walking,
+    walking_tiles,
 };
 
 constexpr std::array<pose_tiles, pose_count> quest_tiles{
-    standing,
-    walking,
-    walking,
-    walking,
+    standing_tiles,
+    walking_tiles,
+    walking_tiles,
+    walking_tiles,
     pose_tiles{{{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}}},
     pose_tiles{{{0, 1, 2, 3}, {4, 5, 6, 7}, {8, 9, 10, 11}}},
-    door,
+    door_tiles,
     same_rows({0, 3, 6, 7}),
     same_rows({2, 5, 5, 5}),
     same_rows({1, 4, 4, 4}),
-    walking,
+    walking_tiles,
 };
 
 constexpr std::array<const char*, pose_count> pose_sets{

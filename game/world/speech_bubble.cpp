@@ -20,7 +20,7 @@ namespace {
 
 constexpr int font_size = 16;
 constexpr int max_line_width = 304;
-constexpr std::int32_t piece = 8;
+constexpr std::int32_t speech_bubble_piece = 8;
 constexpr std::int32_t corner_tile = 0;
 constexpr std::int32_t edge_tile = 1;
 constexpr std::int32_t tail_tip_tile = 2;
@@ -56,20 +56,20 @@ std::vector<speech_frame_piece> speech_frame_pieces(const speech_placement& at, 
     const std::int32_t r = x + width;
     const std::int32_t b = y + height;
     std::vector<speech_frame_piece> pieces;
-    for (std::int32_t p = x; p < r; p += piece) {
-        const std::int32_t flush = std::min(p, r - piece);
-        pieces.push_back({edge_tile, flush, y - piece, 0});
+    for (std::int32_t p = x; p < r; p += speech_bubble_piece) {
+        const std::int32_t flush = std::min(p, r - speech_bubble_piece);
+        pieces.push_back({edge_tile, flush, y - speech_bubble_piece, 0});
         pieces.push_back({edge_tile, flush, b, mirror_y});
     }
-    for (std::int32_t q = y; q < b; q += piece) {
-        const std::int32_t flush = std::min(q, b - piece);
-        pieces.push_back({edge_tile, x - piece, flush, mirror_y | exchange_axes});
+    for (std::int32_t q = y; q < b; q += speech_bubble_piece) {
+        const std::int32_t flush = std::min(q, b - speech_bubble_piece);
+        pieces.push_back({edge_tile, x - speech_bubble_piece, flush, mirror_y | exchange_axes});
         pieces.push_back({edge_tile, r, flush, exchange_axes});
     }
-    pieces.push_back({corner_tile, x - piece, y - piece, 0});
-    pieces.push_back({corner_tile, x - piece, b, mirror_y});
+    pieces.push_back({corner_tile, x - speech_bubble_piece, y - speech_bubble_piece, 0});
+    pieces.push_back({corner_tile, x - speech_bubble_piece, b, mirror_y});
     pieces.push_back({corner_tile, r, b, mirror_x | mirror_y});
-    pieces.push_back({corner_tile, r, y - piece, mirror_x});
+    pieces.push_back({corner_tile, r, y - speech_bubble_piece, mirror_x});
     // The tail's two pieces: its root replaces the edge at the end nearest the speaker, its tip
     // lies outside the frame.
     const auto tail = [&](std::int32_t tx, std::int32_t tip_y, std::int32_t root_y,
@@ -81,16 +81,17 @@ std::vector<speech_frame_piece> speech_frame_pieces(const speech_placement& at, 
         case speech_tail::none:
             break;
         case speech_tail::top_right:
-            tail(r - piece, y - 2 * piece, y - piece, mirror_x | mirror_y);
+            tail(r - speech_bubble_piece, y - 2 * speech_bubble_piece, y - speech_bubble_piece,
+                 mirror_x | mirror_y);
             break;
         case speech_tail::top_left:
-            tail(x, y - 2 * piece, y - piece, mirror_y);
+            tail(x, y - 2 * speech_bubble_piece, y - speech_bubble_piece, mirror_y);
             break;
         case speech_tail::bottom_right:
-            tail(r - piece, b + piece, b, mirror_x);
+            tail(r - speech_bubble_piece, b + speech_bubble_piece, b, mirror_x);
             break;
         case speech_tail::bottom_left:
-            tail(x, b + piece, b, 0);
+            tail(x, b + speech_bubble_piece, b, 0);
             break;
     }
     return pieces;

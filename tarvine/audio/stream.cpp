@@ -18,7 +18,7 @@ private:
     stream& stream_;
 };
 
-constexpr auto relaxed = std::memory_order_relaxed;
+constexpr auto stream_relaxed = std::memory_order_relaxed;
 
 }  // namespace
 
@@ -28,33 +28,33 @@ stream::~stream() = default;
 
 bool stream::is_paused() {
     stream_lock lock(*this);
-    return paused_.load(relaxed);
+    return paused_.load(stream_relaxed);
 }
 
 bool stream::is_finished() {
     stream_lock lock(*this);
-    return finished_.load(relaxed);
+    return finished_.load(stream_relaxed);
 }
 
 bool stream::is_playing() {
     stream_lock lock(*this);
-    return !paused_.load(relaxed) && !finished_.load(relaxed);
+    return !paused_.load(stream_relaxed) && !finished_.load(stream_relaxed);
 }
 
 void stream::play() {
     stream_lock lock(*this);
-    paused_.store(false, relaxed);
+    paused_.store(false, stream_relaxed);
 }
 
 void stream::pause() {
     stream_lock lock(*this);
-    paused_.store(true, relaxed);
+    paused_.store(true, stream_relaxed);
 }
 
 void stream::stop() {
     stream_lock lock(*this);
-    paused_.store(true, relaxed);
-    finished_.store(true, relaxed);
+    paused_.store(true, stream_relaxed);
+    finished_.store(true, stream_relaxed);
 }
 
 void stream::set_volume(std::int32_t volume) {

@@ -60,7 +60,7 @@ struct logger_registry {
     }
 };
 
-logger_registry& registry() {
+logger_registry& log_registry() {
     static logger_registry instance;
     return instance;
 }
@@ -161,7 +161,7 @@ void log_message(int level, const std::string& text) noexcept {
             write_closed_notice();
             return;
         }
-        for (logger* sink : registry().loggers) {
+        for (logger* sink : log_registry().loggers) {
             try {
                 sink->write(level, line);
             } catch (...) {
@@ -215,7 +215,7 @@ void logger::set_registered(bool on) {
     registered_ = on;
     if (registry_closed)
         return;
-    auto& loggers = registry().loggers;
+    auto& loggers = log_registry().loggers;
     if (on) {
         loggers.push_back(this);
     } else {

@@ -12,13 +12,13 @@ namespace {
 
 constexpr point largest_canvas{65535, 65535};
 
-std::int32_t saturated(std::int64_t value) {
+std::int32_t display_settings_saturated(std::int64_t value) {
     return static_cast<std::int32_t>(std::clamp<std::int64_t>(
         value, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
 }
 
 point scaled(point p, std::int64_t scale) {
-    return {saturated(p.x * scale), saturated(p.y * scale)};
+    return {display_settings_saturated(p.x * scale), display_settings_saturated(p.y * scale)};
 }
 
 // a / b rounded down and up; b is 2.
@@ -117,8 +117,8 @@ void display_settings::fit_to(point resolution) {
         window_size = scaled(canvas_size, s);
     }
     const point picture = scaled(canvas_size, s);
-    set_margins({saturated(std::int64_t{window_size.x} - picture.x),
-                 saturated(std::int64_t{window_size.y} - picture.y)});
+    set_margins({display_settings_saturated(std::int64_t{window_size.x} - picture.x),
+                 display_settings_saturated(std::int64_t{window_size.y} - picture.y)});
 }
 
 sdl::unique_window display_settings::create_window(std::uint32_t extra_flags) const {

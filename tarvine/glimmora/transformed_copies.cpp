@@ -21,7 +21,7 @@ copy_budget& budget_state() {
     return state;
 }
 
-std::uint64_t plane_bytes(const transformed_copies::plane& p) {
+std::uint64_t transformed_copies_plane_bytes(const transformed_copies::plane& p) {
     return std::uint64_t{p.elements.size()} * sizeof(unsigned int);
 }
 
@@ -80,7 +80,7 @@ std::array<const transformed_copies::plane*, 2> transformed_copies::get(const pl
             link_newest(found->second);
             planes[i] = &found->second.copy;
         } else {
-            needed += plane_bytes(source);
+            needed += transformed_copies_plane_bytes(source);
         }
     }
     if (needed != 0)
@@ -113,7 +113,7 @@ const transformed_copies::plane& transformed_copies::insert(const plane& source,
     e.owner = this;
     e.key = key;
     link_newest(e);
-    const std::uint64_t size = plane_bytes(e.copy);
+    const std::uint64_t size = transformed_copies_plane_bytes(e.copy);
     bytes_ += size;
     budget_state().bytes += size;
     return e.copy;
@@ -121,7 +121,7 @@ const transformed_copies::plane& transformed_copies::insert(const plane& source,
 
 void transformed_copies::erase(entry& e) {
     unlink(e);
-    const std::uint64_t size = plane_bytes(e.copy);
+    const std::uint64_t size = transformed_copies_plane_bytes(e.copy);
     bytes_ -= size;
     budget_state().bytes -= size;
     const color_key key = e.key;

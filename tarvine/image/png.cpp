@@ -32,7 +32,7 @@ namespace {
 using namespace image_detail;
 
 // Sides and pixel count accepted by both directions: the writer refuses what the reader would.
-constexpr png_uint_32 max_side = 131071;
+constexpr png_uint_32 png_max_side = 131071;
 constexpr std::uint64_t max_pixels = std::uint64_t{1} << 28;
 
 [[noreturn]] void fail_png() {
@@ -114,7 +114,7 @@ bool read_header(png_structp png, png_infop info, png_input* input) {
     if (setjmp(png_jmpbuf(png)))
         return false;
     png_set_read_fn(png, input, png_stream_read);
-    png_set_user_limits(png, max_side, max_side);
+    png_set_user_limits(png, png_max_side, png_max_side);
     png_read_info(png, info);
     return true;
 }
@@ -310,7 +310,7 @@ std::string encode_png(const pixel_array& image, const image_properties& propert
     if (width == 0 && height == 0)
         return {};
     // One side 0 goes on to libpng, which refuses the header.
-    if (width < 0 || height < 0 || width > max_side || height > max_side ||
+    if (width < 0 || height < 0 || width > png_max_side || height > png_max_side ||
         static_cast<std::uint64_t>(width * height) > max_pixels)
         fail_png();
 

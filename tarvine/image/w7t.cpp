@@ -13,8 +13,8 @@ namespace {
 
 using namespace image_detail;
 
-constexpr std::size_t header_size = 16;
-constexpr std::int64_t max_side = 0xFFFF;
+constexpr std::size_t w7t_header_size = 16;
+constexpr std::int64_t w7t_max_side = 0xFFFF;
 constexpr std::uint32_t transparent_value = 0x8000;
 constexpr unsigned int transparent_pixel = 0xFF000000;
 
@@ -64,15 +64,15 @@ pixel_array decode_w7t_file(const std::string& bytes) {
 
 std::string encode_w7t(const pixel_array& image) {
     const std::int64_t width = image.width(), height = image.height();
-    if (width < 0 || height < 0 || width > max_side || height > max_side)
+    if (width < 0 || height < 0 || width > w7t_max_side || height > w7t_max_side)
         BOOST_THROW_EXCEPTION(data_error("Image too large for w7t."));
-    std::string out(header_size + 2 * static_cast<std::size_t>(width * height), '\0');
+    std::string out(w7t_header_size + 2 * static_cast<std::size_t>(width * height), '\0');
     std::memcpy(out.data(), "w7t", 4);  // with its terminating 0; the two reserved values stay 0
     out[12] = static_cast<char>(width >> 8);
     out[13] = static_cast<char>(width & 0xFF);
     out[14] = static_cast<char>(height >> 8);
     out[15] = static_cast<char>(height & 0xFF);
-    char* p = out.data() + header_size;
+    char* p = out.data() + w7t_header_size;
     for_each_pixel(image, [&p](unsigned int pixel) {
         store_le16(p, (pixel >> 24) != 0 ? transparent_value
                                          : (pixel >> 19 & 0x1F) << 10 | (pixel >> 11 & 0x1F) << 5 |

@@ -13,9 +13,9 @@ namespace {
 
 using namespace binding_detail;
 
-constexpr binding_kind kind = binding_kind::sdl_button;
+constexpr binding_kind sdl_button_kind = binding_kind::sdl_button;
 
-binding_fields fields(const sdl_button& b) {
+binding_fields sdl_button_fields(const sdl_button& b) {
     return {b.type, b.device, b.code, b.extra};
 }
 
@@ -29,11 +29,11 @@ float deflection(std::int32_t position, std::int32_t direction) {
 }  // namespace
 
 std::string sdl_button::config_name() const {
-    return binding_detail::config_name(fields(*this), kind);
+    return binding_detail::config_name(sdl_button_fields(*this), sdl_button_kind);
 }
 
 sdl_button sdl_button::parse(const std::string& text) {
-    const auto b = parse_binding(text, kind);
+    const auto b = parse_binding(text, sdl_button_kind);
     if (!b) {
         log_message(4, "Unable to parse sdl button: '%s'.", text);
         return sdl_button();
@@ -42,11 +42,11 @@ sdl_button sdl_button::parse(const std::string& text) {
 }
 
 std::string sdl_button::display_name(bool arrows) const {
-    return binding_detail::display_name(fields(*this), arrows, kind);
+    return binding_detail::display_name(sdl_button_fields(*this), arrows, sdl_button_kind);
 }
 
 float sdl_button::value() const {
-    if (const auto down = button_down(fields(*this)))
+    if (const auto down = button_down(sdl_button_fields(*this)))
         return *down ? 1.0f : 0.0f;
     if (type == joystick_half_axis && extra != 0)
         return deflection(joystick_axis_position(device, code), extra);

@@ -28,7 +28,7 @@ using testing::placed;
 constexpr std::uint32_t transparent = 0xff000000;
 
 // Six 2 by 2 images of opaque pixels that tell image and position, but for two holes.
-std::uint32_t image_pixel(int image, std::int32_t u, std::int32_t v) {
+std::uint32_t tile_draw_image_pixel(int image, std::int32_t u, std::int32_t v) {
     if ((image == 3 && u == 1 && v == 0) || (image == 5 && u == 0 && v == 1))
         return transparent;
     return std::uint32_t(0x10 + 0x20 * image) << 16 | std::uint32_t(0x40 + 0x80 * u) << 8 |
@@ -48,7 +48,7 @@ tileset_file six_images() {
     for (int image = 1; image <= 6; ++image)
         for (std::int32_t v = 0; v < 2; ++v)
             for (std::int32_t u = 0; u < 2; ++u)
-                f.pixels.push_back(image_pixel(image, u, v));
+                f.pixels.push_back(tile_draw_image_pixel(image, u, v));
     for (std::size_t n = 0; n < tile_frames.size(); ++n)
         f.tiles.push_back({std::uint16_t(n), tile_frames[n], 0});
     return f;
@@ -98,7 +98,7 @@ picture map_pixels(int mode, std::int32_t frame) {
             const draw_flags flags = blit_flags(combine_tile_flags(0, frame_word));
             for (std::int32_t v = 0; v < 2; ++v)
                 for (std::int32_t u = 0; u < 2; ++u) {
-                    const std::uint32_t p = image_pixel(image, u, v);
+                    const std::uint32_t p = tile_draw_image_pixel(image, u, v);
                     const point at = placed(u, v, 2, 2, flags);
                     if (p != transparent)
                         map.set(cell % 3 * 2 + at.x, cell / 3 * 2 + at.y, p);
@@ -182,8 +182,8 @@ TEST(TileMapDraw, PartsOfTilesAndImagesOutsideTheSet) {
     set->draw_image(50, 50, -1, 0);
     set->find_tile(7)->draw(60, 60, 3, 0);  // no frames
     picture expected(640, 480);
-    expected.set(20, 30, image_pixel(1, 1, 0));
-    expected.set(20, 31, image_pixel(1, 1, 1));
+    expected.set(20, 30, tile_draw_image_pixel(1, 1, 0));
+    expected.set(20, 31, tile_draw_image_pixel(1, 1, 1));
     EXPECT_EQ(first_difference(target.bitmap(), expected), "");
 }
 
@@ -233,7 +233,7 @@ TEST(TileMapDraw, MapsRefuseWordsPastTheirSetAndPixelSizesPast24Bits) {
     wide.height = 0;
     wide.cells.clear();
     for (const tile_map_file* f : {&past, &hole, &wide})
-        EXPECT_THROW(TileMap(*f, set, "bad", "bad"), parse_error);
+        EXPECT_THROW(TileMap(*f, set, "bad", "bad"), tarvine::parse_error);
     wide.width = (1 << 22) - 1;
     EXPECT_EQ(TileMap(wide, set, "wide", "wide").pixel_width(), (1 << 23) - 2);
 }

@@ -59,7 +59,7 @@ std::string zeros(std::size_t n) {
     return std::string(n, '\0');
 }
 
-std::string description_of(const parse_error& e) {
+std::string description_of(const tarvine::parse_error& e) {
     const std::string* d = boost::get_error_info<error_description>(e);
     return d ? *d : "";
 }
@@ -120,7 +120,7 @@ TEST(TileFiles, EveryTruncationIsAParseError) {
                 else
                     read_tile_map_file(cut, "cut");
                 ADD_FAILURE() << "read";
-            } catch (const parse_error& e) {
+            } catch (const tarvine::parse_error& e) {
                 EXPECT_EQ(*boost::get_error_info<file_name_info>(e), "cut");
                 EXPECT_NE(boost::get_error_info<stream_pos_info>(e), nullptr);
             }
@@ -187,7 +187,7 @@ TEST(TileFiles, HostileFilesFailBeforeTheyAllocate) {
                     read_tile_map_file(c.bytes, "hostile");
                 else
                     read_tileset_file(c.bytes, "hostile");
-            } catch (const parse_error& e) {
+            } catch (const tarvine::parse_error& e) {
                 fault = description_of(e);
             } catch (const std::bad_alloc&) {
                 fault = "(allocation refused)";

@@ -24,12 +24,12 @@ namespace {
 using input::action_name;
 using sdl::event_type;
 using sdl::virtual_joystick;
-using pad_kind = virtual_joystick::kind;
+using poll_pad_kind = virtual_joystick::kind;
 
 constexpr std::int32_t key_return = 0x0D;
 constexpr std::int32_t key_f1 = 0x4000003A;
 constexpr std::int32_t key_f4 = 0x4000003D;
-constexpr std::int32_t key_lalt = 0x400000E2;
+constexpr std::int32_t poll_key_lalt = 0x400000E2;
 constexpr std::int32_t key_lshift = 0x400000E1;
 
 struct recording_receiver : key_receiver {
@@ -160,13 +160,13 @@ TEST_F(Poll, KeyboardTicks) {
         {"Z released", [] { push_key('z', false); }, "", "", {}, {}},
         {"Alt alone",
          [] {
-             push_key(key_lalt, true, sdl::keymod_alt);
-             push_key(key_lalt, false);
+             push_key(poll_key_lalt, true, sdl::keymod_alt);
+             push_key(poll_key_lalt, false);
          },
          "fire:P0 cancel:P0 any:P0",
          "",
          {},
-         {{0, key_lalt}}},
+         {{0, poll_key_lalt}}},
         {"Alt+Return toggles full screen and still presses",
          [] {
              push_key(key_return, true, sdl::keymod_alt);
@@ -261,7 +261,7 @@ TEST_F(Poll, BoundKeysTakeDefaultKeysAway) {
 }
 
 TEST_F(Poll, GamepadTicks) {
-    virtual_joystick pad(pad_kind::gamepad, "Pad");
+    virtual_joystick pad(poll_pad_kind::gamepad, "Pad");
     input_.open_controller();
     ASSERT_TRUE(input_.pad().is_open_gamepad(pad.id()));
     run({
@@ -317,8 +317,8 @@ TEST_F(Poll, GamepadTicks) {
 }
 
 TEST_F(Poll, PlainJoystickTicks) {
-    virtual_joystick stick(pad_kind::joystick, "Stick");
-    virtual_joystick other(pad_kind::joystick, "Other");
+    virtual_joystick stick(poll_pad_kind::joystick, "Stick");
+    virtual_joystick other(poll_pad_kind::joystick, "Other");
     input_.open_controller();
     ASSERT_TRUE(input_.pad().is_open_joystick(stick.id()));
     run({
@@ -353,24 +353,25 @@ TEST_F(Poll, PlainJoystickTicks) {
 TEST_F(Poll, NothingStaysHeldByAClosedController) {
     const struct {
         const char* name;
-        pad_kind kind;
+        poll_pad_kind kind;
         std::function<void(virtual_joystick&, game_input&)> remove;
         bool open_after = false;
     } ways[] = {
-        {"unplugged", pad_kind::gamepad, [](virtual_joystick& pad, game_input&) { pad.detach(); }},
-        {"a lone removal event", pad_kind::gamepad,
+        {"unplugged", poll_pad_kind::gamepad,
+         [](virtual_joystick& pad, game_input&) { pad.detach(); }},
+        {"a lone removal event", poll_pad_kind::gamepad,
          [](virtual_joystick& pad, game_input&) {
              push_device_event(event_type::gamepad_removed, pad.id());
          }},
-        {"a joystick's lone removal event", pad_kind::joystick,
+        {"a joystick's lone removal event", poll_pad_kind::joystick,
          [](virtual_joystick& pad, game_input&) {
              push_device_event(event_type::joystick_removed, pad.id());
          }},
-        {"the keyboard chosen", pad_kind::gamepad,
+        {"the keyboard chosen", poll_pad_kind::gamepad,
          [](virtual_joystick&, game_input& input) { input.select_controller(0); }},
-        {"the controller reopened", pad_kind::gamepad,
+        {"the controller reopened", poll_pad_kind::gamepad,
          [](virtual_joystick&, game_input& input) { input.open_controller(); }, true},
-        {"closed", pad_kind::gamepad,
+        {"closed", poll_pad_kind::gamepad,
          [](virtual_joystick&, game_input& input) { input.close_controller(); }},
     };
     for (const auto& way : ways) {
@@ -380,7 +381,7 @@ TEST_F(Poll, NothingStaysHeldByAClosedController) {
         input_.open_controller();
         ASSERT_TRUE(input_.pad().is_open());
         pad.set_button(0, true);
-        if (way.kind == pad_kind::gamepad)
+        if (way.kind == poll_pad_kind::gamepad)
             pad.set_button(11, true);
         pad.set_axis(0, 30000);
         input_.poll(nullptr, false);
@@ -417,7 +418,7 @@ TEST_F(Poll, APluggedInControllerOpensAsTheStoredChoiceSays) {
         ASSERT_FALSE(input.pad().is_open());
         config.clear_log();
         {
-            virtual_joystick pad(pad_kind::gamepad, "Pad");
+            virtual_joystick pad(poll_pad_kind::gamepad, "Pad");
             input.poll(nullptr, false);
             EXPECT_EQ(input.pad().is_open_gamepad(pad.id()), c.opens);
             input.close_controller();

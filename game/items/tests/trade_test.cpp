@@ -36,7 +36,7 @@ const item_data& shop_table() {
     return table;
 }
 
-std::int32_t id(const std::string& name) {
+std::int32_t trade_id(const std::string& name) {
     return shop_table().index_of(name);
 }
 
@@ -72,23 +72,23 @@ TEST(Trade, PurchasesAndSalesMoveMoneyAndItems) {
         SCOPED_TRACE(c.what);
         testing::recording_game game;
         inventory carried(shop_table());
-        carried.add(id("GOLD_COIN"), c.gold);
-        carried.add(id(c.item), c.before);
+        carried.add(trade_id("GOLD_COIN"), c.gold);
+        carried.add(trade_id(c.item), c.before);
         if (c.kind == deal::buy)
-            EXPECT_EQ(buy(carried, id(c.item)), c.expected);
+            EXPECT_EQ(buy(carried, trade_id(c.item)), c.expected);
         else
-            EXPECT_EQ(sell(carried, id(c.item)), c.sold);
+            EXPECT_EQ(sell(carried, trade_id(c.item)), c.sold);
         EXPECT_EQ(funds(carried), c.gold_after);
-        EXPECT_EQ(carried.count(id(c.item)), c.after);
+        EXPECT_EQ(carried.count(trade_id(c.item)), c.after);
     }
 }
 
 TEST(Trade, ABoughtRingIsPutOnWhileASlotIsFree) {
     testing::recording_game game;
     inventory carried(shop_table());
-    carried.add(id("GOLD_COIN"), 100);
-    ASSERT_EQ(buy(carried, id("RING_A")), purchase::bought);
-    ASSERT_EQ(buy(carried, id("RING_B")), purchase::bought);
+    carried.add(trade_id("GOLD_COIN"), 100);
+    ASSERT_EQ(buy(carried, trade_id("RING_A")), purchase::bought);
+    ASSERT_EQ(buy(carried, trade_id("RING_B")), purchase::bought);
     EXPECT_EQ(carried.equipped_at(equip_position::ring), "RING_B");
     EXPECT_EQ(carried.equipped_at(equip_position::second_ring), "RING_A");
     EXPECT_EQ(funds(carried), 90);
@@ -97,11 +97,11 @@ TEST(Trade, ABoughtRingIsPutOnWhileASlotIsFree) {
 TEST(Trade, SellingTheLastWornItemTakesItOffBeforePaying) {
     testing::recording_game game;
     inventory carried(shop_table());
-    carried.add(id("CHARM"), 1);
-    carried.equip(id("CHARM"));
+    carried.add(trade_id("CHARM"), 1);
+    carried.equip(trade_id("CHARM"));
     game.calls.clear();
-    ASSERT_TRUE(sell(carried, id("CHARM")));
-    EXPECT_FALSE(carried.equipped(id("CHARM")));
+    ASSERT_TRUE(sell(carried, trade_id("CHARM")));
+    EXPECT_FALSE(carried.equipped(trade_id("CHARM")));
     EXPECT_EQ(game.calls, std::vector<std::string>{"set_overlay_text(off, 0)"});
     EXPECT_EQ(funds(carried), 5);
 }

@@ -24,7 +24,7 @@ using testing::fake_clock;
 using testing::run_on_demo_data;
 using testing::screen_script;
 
-constexpr std::int32_t right_key = 0x4000004F;
+constexpr std::int32_t item_menu_right_key = 0x4000004F;
 // Return is the inventory action as well as confirm, and closes the item menus; Z only confirms.
 constexpr std::int32_t confirm_key = 0x7A;
 constexpr std::int32_t tab_key = 0x09;
@@ -90,7 +90,7 @@ TEST(ItemMenu, TheSelectionWrapsRoundTheGrid) {
     };
     const move_case cases[] = {
         {0, {{left_key}}, 47},
-        {47, {{right_key}}, 0},
+        {47, {{item_menu_right_key}}, 0},
         {5, {{up_key}}, 32},  // the first cell of the last row, not the same column
         {37, {{down_key}}, 5},
         {20, {{left_key, up_key}}, 3},  // both moves in one tick
@@ -147,10 +147,10 @@ TEST(ItemMenu, ConfirmUsesPutsOnAndClosesOnlyWhenTheUseSaysSo) {
         script.then([] { return true; }, note);
         script.tap([] { return at_rest(1); }, confirm_key);  // the herb, kept
         script.then([] { return true; }, note);
-        script.tap([] { return at_rest(1); }, right_key);
+        script.tap([] { return at_rest(1); }, item_menu_right_key);
         script.tap([] { return at_rest(1); }, confirm_key);  // the amulet, put on
         script.then([] { return true; }, note);
-        script.tap([] { return at_rest(1); }, right_key);
+        script.tap([] { return at_rest(1); }, item_menu_right_key);
         script.tap([] { return at_rest(1); }, confirm_key);  // the elixir closes the menu
         run_item_menu(menu);
         EXPECT_TRUE(script.done());
@@ -173,7 +173,7 @@ TEST(ItemMenu, TheFreeItemMenuGivesOneMoreAndPutsOnWhatFits) {
         for (int i = 0; i < 2; ++i)
             script.tap([] { return at_rest(1); }, confirm_key);
         for (int i = 0; i < 3; ++i)
-            script.tap([] { return at_rest(1); }, right_key);
+            script.tap([] { return at_rest(1); }, item_menu_right_key);
         script.tap([] { return at_rest(1); }, confirm_key);
         script.tap([] { return at_rest(1); }, escape_key);
         run_free_item_cheat_menu(carried);

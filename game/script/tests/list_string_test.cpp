@@ -83,9 +83,9 @@ TEST(ScriptList, ReleasingAChainAllocatesNothing) {
     value head = counted_chain(3);
     // A fresh thread, whose own bookkeeping starts empty.
     std::thread([&head] {
-        testing::allocations::failing = true;
+        tarvine::testing::allocations::failing = true;
         head = value(0);
-        testing::allocations::failing = false;
+        tarvine::testing::allocations::failing = false;
     }).join();
     EXPECT_EQ(counted_list::alive, 0);
 }

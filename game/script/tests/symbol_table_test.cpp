@@ -13,8 +13,8 @@
 namespace tarvine::corvel {
 namespace {
 
-std::string error_of(const symbol_table& table, const char* name, bool assigning, int count,
-                     bool missing_allowed) {
+std::string symbol_table_error_of(const symbol_table& table, const char* name, bool assigning,
+                                  int count, bool missing_allowed) {
     try {
         return std::to_string(table.lookup(name, assigning, count, missing_allowed));
     } catch (const parse_error& e) {
@@ -73,7 +73,8 @@ TEST(ScriptSymbolTable, LookupErrorsAndCountChecks) {
     for (const lookup_case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.count));
         capture.clear();
-        EXPECT_EQ(error_of(table, c.name, c.assigning, c.count, c.missing_allowed), c.outcome);
+        EXPECT_EQ(symbol_table_error_of(table, c.name, c.assigning, c.count, c.missing_allowed),
+                  c.outcome);
         EXPECT_EQ(capture.texts(), c.log);
     }
 }
@@ -87,7 +88,8 @@ TEST(ScriptSymbolTable, RegistrationContinuesWithoutGaps) {
     EXPECT_EQ(capture.texts(),
               std::vector<std::string>{"Symbol 'rand' multiply added to symbol table."});
     // The first registration's kind stays.
-    EXPECT_EQ(error_of(table, "rand", true, 0, true), "Parse error: 'rand' cannot be assigned to");
+    EXPECT_EQ(symbol_table_error_of(table, "rand", true, 0, true),
+              "Parse error: 'rand' cannot be assigned to");
 }
 
 TEST(ScriptSymbolTable, Members) {

@@ -18,7 +18,7 @@ using testing::brief;
 using testing::tokens_of;
 
 // The outcome of one operation: its result in a short form, or the error's text.
-std::string outcome_of(const std::function<std::string()>& operation) {
+std::string token_stream_outcome_of(const std::function<std::string()>& operation) {
     try {
         return operation();
     } catch (const parse_error& e) {
@@ -150,7 +150,7 @@ TEST(ScriptTokenStream, OperationsErrorsAndCursor) {
         token_stream s(tokens);
         for (int i = 0; i < c.skip; ++i)
             s.advance();
-        EXPECT_EQ(outcome_of([&] { return c.operation(s); }), c.outcome);
+        EXPECT_EQ(token_stream_outcome_of([&] { return c.operation(s); }), c.outcome);
         EXPECT_EQ(where(s), c.cursor_after);
     }
 }
@@ -160,18 +160,18 @@ TEST(ScriptTokenStream, OperationsErrorsAndCursor) {
 TEST(ScriptTokenStream, BlockCutShortByTheEndMarker) {
     const std::vector<token> tokens = tokens_of("x\n    a\n");  // x NL INDENT a NL DEDENT EOF
     token_stream unmatched(&tokens[1], &tokens[5]);
-    EXPECT_EQ(outcome_of([&] { return block_of(unmatched); }),
+    EXPECT_EQ(token_stream_outcome_of([&] { return block_of(unmatched); }),
               "Parse error on DEDENT [File: 't' Line: 3 Column: 1]: indent unmatched by dedent");
     EXPECT_TRUE(unmatched.at_end());
 
     token_stream unterminated(&tokens[0], &tokens[1]);
-    EXPECT_EQ(outcome_of([&] { return block_of(unterminated); }),
+    EXPECT_EQ(token_stream_outcome_of([&] { return block_of(unterminated); }),
               "Parse error on NEWLINE [File: 't' Line: 2 Column: 1]: unterminated line");
     EXPECT_TRUE(unterminated.at_end());
 
     token_stream empty_block(&tokens[1], &tokens[3]);  // NL INDENT, then the end marker
     EXPECT_EQ(
-        outcome_of([&] { return block_of(empty_block); }),
+        token_stream_outcome_of([&] { return block_of(empty_block); }),
         "Parse error on WORD ('a') [File: 't' Line: 2 Column: 5]: indent unmatched by dedent");
 }
 

@@ -21,12 +21,12 @@ value list_of(std::vector<value> elements) {
 }
 
 // The outcome of an operator: an integer result, or the text of the error it raised.
-struct outcome {
+struct value_outcome {
     std::optional<std::int32_t> result;
     std::string error;
 };
 
-outcome run(const std::function<value()>& f) {
+value_outcome run(const std::function<value()>& f) {
     try {
         const value v = f();
         EXPECT_FALSE(v.is_object());
@@ -41,12 +41,12 @@ struct binary_case {
     binary_operator op;
     value left;
     value right;
-    outcome expected;
+    value_outcome expected;
 };
 
 TEST(ScriptValue, OperatorTable) {
     const value shared = list_of({value(1)});
-    const outcome err{std::nullopt, "Scripting error"};
+    const value_outcome err{std::nullopt, "Scripting error"};
     const binary_case cases[] = {
         // Floored division and remainder: the remainder takes the divisor's sign.
         {"-7 / 2", op_divide, -7, 2, {-4, {}}},
@@ -121,7 +121,7 @@ TEST(ScriptValue, OperatorTable) {
     };
     for (const binary_case& c : cases) {
         const value left_before = c.left;
-        const outcome got = run([&] { return c.op(c.left, c.right); });
+        const value_outcome got = run([&] { return c.op(c.left, c.right); });
         EXPECT_EQ(got.result, c.expected.result) << c.name;
         EXPECT_EQ(got.error, c.expected.error) << c.name;
         EXPECT_TRUE(c.left == left_before) << c.name << ": the operand changed";
@@ -133,7 +133,7 @@ TEST(ScriptValue, UnaryOperators) {
         const char* name;
         unary_operator op;
         value operand;
-        outcome expected;
+        value_outcome expected;
     };
     const unary_case cases[] = {
         {"not 0", op_not, 0, {1, {}}},
@@ -145,7 +145,7 @@ TEST(ScriptValue, UnaryOperators) {
         {"-\"a\"", op_negate, "a", {std::nullopt, "Scripting error"}},
     };
     for (const unary_case& c : cases) {
-        const outcome got = run([&] { return c.op(c.operand); });
+        const value_outcome got = run([&] { return c.op(c.operand); });
         EXPECT_EQ(got.result, c.expected.result) << c.name;
         EXPECT_EQ(got.error, c.expected.error) << c.name;
     }

@@ -47,14 +47,14 @@ constexpr std::int32_t jump_key = 'z';
 constexpr std::int32_t select_key = 'c';
 
 // Entries: each puts her where one thing of the yard is tried.
-enum entry : std::int32_t {
-    flat = 0,     // open ground on both sides
-    slope = 1,    // a rising slope ahead, a plateau and a falling slope after it
-    pool = 2,     // above a pool two cells deep
-    burning = 3,  // on a burning cell
-    door = 4,     // in a doorway to the cellar
-    locked = 5,   // in a locked doorway
-    edge = 6,     // near the right edge, which leads east
+enum yard_entry : std::int32_t {
+    yard_flat = 0,     // open ground on both sides
+    yard_slope = 1,    // a rising slope ahead, a plateau and a falling slope after it
+    yard_pool = 2,     // above a pool two cells deep
+    yard_burning = 3,  // on a burning cell
+    yard_door = 4,     // in a doorway to the cellar
+    yard_locked = 5,   // in a locked doorway
+    yard_edge = 6,     // near the right edge, which leads east
 };
 
 constexpr std::int32_t yard_width = 60;
@@ -191,7 +191,7 @@ void in_game(const std::function<void()>& body) {
     in_game([&](testing::fake_clock&) { body(); });
 }
 
-void expect_game_picture(const std::string& name, const glimmora::bitmap& drawn) {
+void heroine_expect_game_picture(const std::string& name, const glimmora::bitmap& drawn) {
     ASSERT_EQ(drawn.size(), (glimmora::point{640, 480})) << name;
     tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"),
                                      drawn);
@@ -219,7 +219,7 @@ TEST(Heroine, WalksToHerTopSpeedAndStops) {
     in_game([&] {
         for (const row& r : rows) {
             SCOPED_TRACE(r.what);
-            yard_run run(flat);
+            yard_run run(yard_flat);
             if (r.ring)
                 run.wear(r.ring);
             run.state().game_var("player_speed") = r.speed_ticks;
@@ -248,7 +248,7 @@ TEST(Heroine, WalksToHerTopSpeedAndStops) {
 
 TEST(Heroine, FollowsSlopesUpAndDown) {
     in_game([] {
-        yard_run run(slope);
+        yard_run run(yard_slope);
         const std::int32_t ground_y = run.her().y();
         run.hold(right_key);
         const std::vector<tick_record> walk = run.ticks(80);
@@ -296,7 +296,7 @@ TEST(Heroine, JumpsAsHighAsTheInputAllows) {
     in_game([&] {
         for (const row& r : rows) {
             SCOPED_TRACE(r.what);
-            yard_run run(flat);
+            yard_run run(yard_flat);
             run.state().game_var("player_morph") = r.morph;
             const std::int32_t ground_y = run.her().y();
             run.hold(jump_key);
@@ -327,7 +327,7 @@ TEST(Heroine, JumpsAsHighAsTheInputAllows) {
 
 TEST(Heroine, FallsAtMostSixteenPixelsATickAndLandsHard) {
     in_game([] {
-        yard_run run(flat);
+        yard_run run(yard_flat);
         const std::int32_t ground_y = run.her().y();
         run.her().set_pixel_y(fine_to_pixel(ground_y) - 900);  // high above the yard
         run.her().sync_previous_position();
@@ -357,7 +357,7 @@ TEST(Heroine, FallsAtMostSixteenPixelsATickAndLandsHard) {
 
 TEST(Heroine, CrouchesAndStandsUp) {
     in_game([] {
-        yard_run run(flat);
+        yard_run run(yard_flat);
         const std::int32_t bottom = run.her().bottom();
         run.hold(down_key);
         std::vector<player_pose> down = poses_of(run.ticks(Player::crouch_ticks + 1));
@@ -393,7 +393,7 @@ TEST(Heroine, DrownsAfterThirtyTwoTicksUnderWater) {
     in_game([&] {
         for (const row& r : rows) {
             SCOPED_TRACE(r.what);
-            yard_run run(pool);
+            yard_run run(yard_pool);
             if (r.item)
                 run.wear(r.item);
             run.state().game_var("player_resistance") = r.resistance;
@@ -435,7 +435,7 @@ TEST(Heroine, BurnsOnAFireCell) {
     in_game([&] {
         for (const row& r : rows) {
             SCOPED_TRACE(r.ring ? r.ring : "no ring");
-            yard_run run(burning);
+            yard_run run(yard_burning);
             if (r.ring)
                 run.wear(r.ring);
             std::int32_t hp = 20;
@@ -451,7 +451,7 @@ TEST(Heroine, BurnsOnAFireCell) {
 
 TEST(Heroine, GoesThroughADoorIntoItsLevel) {
     in_game([] {
-        yard_run run(door);
+        yard_run run(yard_door);
         run.ticks(40);  // the door she came by shuts
         ASSERT_FALSE(run.state().door_is_open(4));
         const Player* before = &run.her();
@@ -474,7 +474,7 @@ TEST(Heroine, GoesThroughADoorIntoItsLevel) {
 
 TEST(Heroine, LockedDoorNeedsItsKey) {
     in_game([] {
-        yard_run run(locked);
+        yard_run run(yard_locked);
         run.ticks(40);
         run.hold(up_key);
         run.ticks(3);
@@ -496,7 +496,7 @@ TEST(Heroine, LockedDoorNeedsItsKey) {
 
 TEST(Heroine, LeavesByTheExitOfTheEdgeSheCrosses) {
     in_game([] {
-        yard_run run(edge);
+        yard_run run(yard_edge);
         run.state().game_var("player_phase") = 50;
         run.hold(right_key);
         std::int32_t last_x = 0;
@@ -516,7 +516,7 @@ TEST(Heroine, LeavesByTheExitOfTheEdgeSheCrosses) {
 
 TEST(Heroine, DiesInGibsAndTheDeathMenuShows) {
     in_game([](testing::fake_clock& clock) {
-        yard_run run(pool, 2);
+        yard_run run(yard_pool, 2);
         const boost::intrusive_ptr<Player> her(&run.her());
         run.tick_until([&] { return run.state().points().hp == 0; }, 100);
         EXPECT_TRUE(her->is_dead());
@@ -574,7 +574,7 @@ TEST(Heroine, DamageTable) {
     in_game([&] {
         for (const row& r : rows) {
             SCOPED_TRACE(r.what);
-            yard_run run(flat);
+            yard_run run(yard_flat);
             if (r.ring)
                 run.wear(r.ring);
             run.state().game_var("player_resistance") = r.resisting ? 100 : 0;
@@ -589,7 +589,7 @@ TEST(Heroine, DamageTable) {
 
 TEST(Heroine, ScriptsReadAndSetTheGamesPoints) {
     in_game([] {
-        yard_run run(flat);
+        yard_run run(yard_flat);
         Player& her = run.her();
         EXPECT_EQ(her.call_method("hp", {}).to_int(), 20);
         EXPECT_EQ(her.call_method("mp", {}).to_int(), 10);
@@ -637,7 +637,7 @@ TEST(Heroine, BurnsInTheForgeAndLeavesByItsDoor) {
         tarvine::testing::canvas_target target;
         runner.draw(runner.make_draw_context(256));
         // Her walking tile in front of the forge's wall, the flames in front of her feet.
-        expect_game_picture("heroine_in_the_forge", target.bitmap());
+        heroine_expect_game_picture("heroine_in_the_forge", target.bitmap());
         walk_until(15 * 32 + 8);
         sdl::push_event(testing::key_event(right_key, false));
         EXPECT_LT(state.points().hp, 20);  // the pit burnt her on the way
@@ -669,7 +669,7 @@ TEST(Heroine, TalksToWhatSheTouchesUnlessAPhaseRuns) {
     in_game([] {
         for (const std::int32_t phase : {0, 100}) {
             SCOPED_TRACE(phase);
-            yard_run run(flat);
+            yard_run run(yard_flat);
             run.state().game_var("player_phase") = phase;
             const boost::intrusive_ptr<talker> other(
                 new talker(fine_to_pixel(run.her().x()) + 20, fine_to_pixel(run.her().y()) + 24));
@@ -688,7 +688,7 @@ TEST(Heroine, TalksToWhatSheTouchesUnlessAPhaseRuns) {
 
 TEST(Heroine, LooksUpStandingAndDownCrouching) {
     in_game([] {
-        yard_run run(flat);
+        yard_run run(yard_flat);
         run.ticks(40);  // the view settles
         const std::int32_t view_y = run.state().view_y();
         run.hold(up_key);
@@ -709,7 +709,7 @@ TEST(Heroine, LooksUpStandingAndDownCrouching) {
 
 TEST(Heroine, SelectingASpellHoldsHerStill) {
     in_game([] {
-        yard_run run(flat);
+        yard_run run(yard_flat);
         inventory& items = run.state().get_inventory();
         items.add(item_index("FIRE_MAGIC"), 1);
         const std::int32_t x = run.her().x();
@@ -749,7 +749,7 @@ TEST(Heroine, TimedEffectsChangeHowHerBodyIsDrawn) {
     in_game([&] {
         for (const row& r : rows) {
             SCOPED_TRACE(r.variable);
-            yard_run run(flat);
+            yard_run run(yard_flat);
             run.state().game_var(r.variable) = 1;
             const std::vector<appearance_layer> layers = run.her().appearance_layers();
             ASSERT_EQ(layers.size(), 1u);
@@ -764,7 +764,7 @@ TEST(Heroine, TimedEffectsChangeHowHerBodyIsDrawn) {
             }
         }
         // From the second chapter on she is drawn, and sized, from the quest family.
-        yard_run run(flat);
+        yard_run run(yard_flat);
         run.state().game_var("chapter") = 2;
         EXPECT_EQ(run.her().appearance_layers()[0].picture.tileset_name(), "quest_ondrel_stand");
         EXPECT_EQ(run.her().height(), 56);
@@ -775,7 +775,7 @@ TEST(Heroine, TimedEffectsChangeHowHerBodyIsDrawn) {
 
 TEST(Heroine, SavedMidJumpSheReadsBackAndWritesTheSameBytes) {
     in_game([] {
-        yard_run run(pool);
+        yard_run run(yard_pool);
         run.tick_until([&] { return run.her().pose() == player_pose::stand; });
         run.hold(left_key);
         run.hold(jump_key);
@@ -824,7 +824,7 @@ void draw_in_slot(const Player& her, int slot) {
 
 TEST(HeroinePictures, YoungHeroinesPoses) {
     in_game([] {
-        yard_run run(flat);
+        yard_run run(yard_flat);
         tarvine::testing::canvas_target target;
         display::fill_rect(0, 0, 640, 480, 0x00707880);
         run.ticks(2);
@@ -867,7 +867,7 @@ TEST(HeroinePictures, YoungHeroinesPoses) {
         run.her().set_pixel_y(fine_to_pixel(run.her().y()) - 900);
         run.tick_until([&] { return run.her().pose() == player_pose::land; });
         draw_in_slot(run.her(), 7);  // after a hard landing: "L0"
-        expect_game_picture("heroine_young_poses", target.bitmap());
+        heroine_expect_game_picture("heroine_young_poses", target.bitmap());
     });
 }
 

@@ -15,7 +15,7 @@ namespace tarvine::corvel {
 namespace {
 
 // A hall with a pillar in the middle and a pool along the bottom.
-const std::vector<std::string> hall = {
+const std::vector<std::string> missiles_in_game_hall = {
     "####################",  //
     "#..................#",  //
     "#.................E#",  //
@@ -35,7 +35,7 @@ const std::vector<std::string> hall = {
 
 class MissilesInGame : public testing::cell_level_game_test {
 protected:
-    MissilesInGame() : cell_level_game_test(hall) {}
+    MissilesInGame() : cell_level_game_test(missiles_in_game_hall) {}
 
     std::vector<const Missile*> missiles() const { return testing::objects_of<Missile>(state_); }
 

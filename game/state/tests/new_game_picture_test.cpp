@@ -38,7 +38,7 @@ sdl::event typed(const char* text) {
     return e;
 }
 
-sdl::event quit_event() {
+sdl::event new_game_picture_quit_event() {
     sdl::event quit;
     quit.type = sdl::event_type::quit;
     return quit;
@@ -73,7 +73,7 @@ void expect_new_game_picture(const std::string& name, int returns) {
         for (int i = 1; i < returns; ++i)
             then_return(clock.script);
         clock.script.resize(clock.script.size() + 100);
-        clock.script.push_back({quit_event()});
+        clock.script.push_back({new_game_picture_quit_event()});
         EXPECT_THROW(play_game(), quit_exception);
         ASSERT_EQ(target.bitmap().size(), (glimmora::point{640, 480}));
         tarvine::testing::expect_picture(

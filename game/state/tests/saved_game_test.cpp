@@ -91,7 +91,7 @@ TEST(SavedGameNames, LengthPrefixIsCheckedAgainstTheData) {
 }
 
 // `idle` steps without a key change, then Return pressed and released.
-void then_return(std::deque<step_events>& keys, std::size_t idle) {
+void saved_game_then_return(std::deque<step_events>& keys, std::size_t idle) {
     keys.resize(keys.size() + idle);
     keys.push_back(press(return_key));
     keys.push_back(release(return_key));
@@ -102,7 +102,7 @@ void then_return(std::deque<step_events>& keys, std::size_t idle) {
 std::deque<step_events> new_game_keys() {
     std::deque<step_events> keys;
     for (int menu = 0; menu < 4; ++menu)
-        then_return(keys, 100);
+        saved_game_then_return(keys, 100);
     return keys;
 }
 
@@ -149,7 +149,7 @@ void saved_game_play_first(fake_clock& clock) {
     clock.script.resize(100);
     clock.script.push_back(press(down_key));
     clock.script.push_back(release(down_key));
-    then_return(clock.script, 0);
+    saved_game_then_return(clock.script, 0);
     play_game();
 }
 
@@ -358,7 +358,7 @@ TEST(SavedGames, ImportAndDeletion) {
         // A good one: its text box closes on Return.
         write_native(outside / "Bob-0s_game.harrowmere_savegame", saved);
         clock.script.clear();
-        then_return(clock.script, 30);
+        saved_game_then_return(clock.script, 30);
         import_saved_game((outside / "Bob-0s_game.harrowmere_savegame").string());
         EXPECT_EQ(native_file("Bob's game"), saved);
         state.end_game();
@@ -374,7 +374,7 @@ TEST(SavedGames, ImportAndDeletion) {
         }
         clock.script.push_back(press(return_key));
         clock.script.push_back(release(return_key));
-        then_return(clock.script, 80);
+        saved_game_then_return(clock.script, 80);
         ask_delete_saved_game();
         EXPECT_EQ(list_saved_games(), std::vector<std::string>{"saved game 1"});
     });
@@ -400,7 +400,7 @@ TEST(SavedGames, WalkingIntoAnotherRoomRevealsItOnTheMinimapAndLoadingRestoresIt
         // The pause menu's "Save and quit".
         clock.script.push_back(press(escape_key));
         clock.script.push_back(release(escape_key));
-        then_return(clock.script, 100);
+        saved_game_then_return(clock.script, 100);
         run_game();
         EXPECT_EQ(state.current_level_name(), "demo/yard");
         EXPECT_EQ(state.minimap(), saved_game_minimap_after({0, 4}));
@@ -416,7 +416,7 @@ TEST(SavedGames, WalkingIntoAnotherRoomRevealsItOnTheMinimapAndLoadingRestoresIt
 // A new game forgets the minimap of the game before it as soon as it is chosen.
 TEST(SavedGames, NewGameEmptiesTheMinimapBeforeAskingForItsName) {
     std::deque<step_events> keys;
-    then_return(keys, 100);  // "New Game"
+    saved_game_then_return(keys, 100);  // "New Game"
     keys.resize(keys.size() + 100);
     keys.push_back(press(escape_key));
     keys.push_back(release(escape_key));
@@ -476,14 +476,14 @@ TEST(SavedGames, AFileOnTheCommandLineIsPlayedThenTheTitleFollows) {
         clock.deadline = clock.now + 600'000;
         clock.script = {press(escape_key), release(escape_key)};
         // The pause menu's first entry, "Save and quit", then the title's menu and its "Quit".
-        then_return(clock.script, 100);
+        saved_game_then_return(clock.script, 100);
         clock.script.resize(clock.script.size() + 100);
         clock.script.push_back(press(return_key));
         clock.script.resize(clock.script.size() + 40);
         clock.script.push_back(release(return_key));
         clock.script.push_back(press(up_key));
         clock.script.push_back(release(up_key));
-        then_return(clock.script, 0);
+        saved_game_then_return(clock.script, 0);
         // The log files go to the configuration directory, the settings and saves to the file's.
         tarvine::testing::argv_array arguments(
             {"harrowmere", "--config-dir=" + dir.str(), file.string()});

@@ -37,7 +37,7 @@ using namespace testing::keys;
 using testing::at_rest;
 using testing::screen_script;
 
-constexpr std::int32_t right_key = 0x4000004F;
+constexpr std::int32_t shop_in_game_right_key = 0x4000004F;
 // Z confirms in the item menus (Return would close them: it is the inventory action too).
 constexpr std::int32_t confirm_key = 'z';
 constexpr std::int32_t tab_key = 0x09;  // the inventory action
@@ -127,12 +127,12 @@ TEST(ItemsInTheRunningGame, TheStoreroomsGoldFallsBouncesAndIsPickedUpOnce) {
         };
         // She waits for the pile to settle, then walks into it.
         ticks_later(script, state, 90,
-                    [] { sdl::push_event(testing::key_event(right_key, true)); });
+                    [] { sdl::push_event(testing::key_event(shop_in_game_right_key, true)); });
         std::int32_t picked_in_frame = -1;
         script.then([&] { return state.get_inventory().count(gold) != 0; },
                     [&] {
                         picked_in_frame = state.get_frame();
-                        sdl::push_event(testing::key_event(right_key, false));
+                        sdl::push_event(testing::key_event(shop_in_game_right_key, false));
                         state.enter_level("demo/storeroom", 0);
                     });
         ticks_later(script, state, 30, [&] { state.end_game(); });
@@ -230,7 +230,7 @@ TEST(ItemsInTheRunningGame, TheShopSellsTheKeyThatOpensTheCellar) {
         script.tap([] { return at_rest(2); }, escape_key);
         // Then the buy menu: the key is the fifth item.
         for (int i = 0; i < 4; ++i)
-            script.tap([] { return at_rest(2); }, right_key);
+            script.tap([] { return at_rest(2); }, shop_in_game_right_key);
         script.tap([] { return at_rest(2); }, confirm_key);
         script.tap([] { return at_rest(2); }, confirm_key);  // no money left: nothing happens
         script.picture([] { return at_rest(2); }, "shop_buy_menu");

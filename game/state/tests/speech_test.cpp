@@ -39,9 +39,9 @@ using namespace testing::keys;
 
 // Notes, at each of its updates, how far the game's first bubble has come, and ends the game
 // once it is told the outcome.
-class talker final : public box_entity {
+class speech_talker final : public box_entity {
 public:
-    talker(std::int32_t x, std::int32_t y, game& state) : box_entity(x, y), state_(state) {}
+    speech_talker(std::int32_t x, std::int32_t y, game& state) : box_entity(x, y), state_(state) {}
 
     void update() override {
         const speech_bubble_list& bubbles = state_.speech_bubbles();
@@ -60,7 +60,7 @@ private:
     game& state_;
 };
 
-std::shared_ptr<const Level> hall() {
+std::shared_ptr<const Level> speech_hall() {
     return testing::room_of("room hall:\n    layer ground primary\n    door 2 inn 0 entry right\n",
                             {{"ground", testing::plain_map(100, 20, 32, {{3, 10, 18}})}});
 }
@@ -80,7 +80,7 @@ conversation talk(testing::fake_clock& clock, std::deque<step_events> keys) {
     game& state = the_game();
     testing::script_world scripts(state);
     conversation seen;
-    game_hooks hooks{[](const std::string&) { return hall(); },
+    game_hooks hooks{[](const std::string&) { return speech_hall(); },
                      [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
                          return new box_entity(x, y);
                      },
@@ -90,7 +90,7 @@ conversation talk(testing::fake_clock& clock, std::deque<step_events> keys) {
     level_doors doors;
     game_runner(state, hooks, doors).change_level("caves/hall", 2);
     state.points().hp = 10;
-    const boost::intrusive_ptr<talker> speaker = new talker(200, 330, state);
+    const boost::intrusive_ptr<speech_talker> speaker = new speech_talker(200, 330, state);
     state.add_object(speaker);
     EXPECT_EQ(
         testing::run_as(speaker, "self.speak(\"Hello there\", 0xffff80, self, 7, \"Yes\", \"No\")"),
@@ -104,7 +104,7 @@ conversation talk(testing::fake_clock& clock, std::deque<step_events> keys) {
 }
 
 // The keys of `steps` after `idle` steps without any.
-std::deque<step_events> after(int idle, const std::vector<step_events>& steps) {
+std::deque<step_events> speech_after(int idle, const std::vector<step_events>& steps) {
     std::deque<step_events> all(static_cast<std::size_t>(idle));
     all.insert(all.end(), steps.begin(), steps.end());
     return all;
@@ -114,24 +114,24 @@ TEST(SpeechInTheRunningGame, TypedOneCharacterATickThenAnswered) {
     testing::mount_demo_data();
     testing::run_with_fake_clock([](testing::fake_clock& clock) {
         // "5" would show the help hint, but while someone speaks the keys are the bubble's.
-        const conversation seen = talk(clock, after(2, {press('5'),
-                                                        release('5'),
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        {},
-                                                        press(down_key),
-                                                        release(down_key),
-                                                        press(return_key),
-                                                        release(return_key)}));
+        const conversation seen = talk(clock, speech_after(2, {press('5'),
+                                                               release('5'),
+                                                               {},
+                                                               {},
+                                                               {},
+                                                               {},
+                                                               {},
+                                                               {},
+                                                               {},
+                                                               {},
+                                                               {},
+                                                               {},
+                                                               {},
+                                                               {},
+                                                               press(down_key),
+                                                               release(down_key),
+                                                               press(return_key),
+                                                               release(return_key)}));
         ASSERT_FALSE(seen.typed.empty());
         for (std::size_t i = 1; i < seen.typed.size(); ++i)
             EXPECT_EQ(seen.typed[i], seen.typed[i - 1] + 1) << i;
@@ -146,7 +146,7 @@ TEST(SpeechInTheRunningGame, MenuActionDismissesWithoutOpeningThePauseMenu) {
     testing::mount_demo_data();
     testing::run_with_fake_clock([](testing::fake_clock& clock) {
         const conversation seen =
-            talk(clock, after(3, {press(escape_key), {}, {}, {}, release(escape_key)}));
+            talk(clock, speech_after(3, {press(escape_key), {}, {}, {}, release(escape_key)}));
         EXPECT_EQ(seen.told, (std::vector<std::pair<std::int32_t, std::int32_t>>{{7, -1}}));
         // The pause menu saves before it opens.
         EXPECT_EQ(seen.auto_saves, 0);
@@ -158,7 +158,7 @@ TEST(SpeechInTheRunningGame, MenuActionDismissesWithoutOpeningThePauseMenu) {
 void speaker_dies() {
     game& state = the_game();
     testing::script_world scripts(state);
-    game_hooks hooks{[](const std::string&) { return hall(); },
+    game_hooks hooks{[](const std::string&) { return speech_hall(); },
                      [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
                          return new box_entity(x, y);
                      },
@@ -170,7 +170,7 @@ void speaker_dies() {
     runner.change_level("caves/hall", 2);
     state.points().hp = 10;
     const boost::intrusive_ptr<box_entity> speaker = new box_entity(200, 330);
-    const boost::intrusive_ptr<talker> ear = new talker(150, 330, state);
+    const boost::intrusive_ptr<speech_talker> ear = new speech_talker(150, 330, state);
     state.add_object(speaker);
     state.add_object(ear);
     EXPECT_EQ(

@@ -38,15 +38,15 @@
 namespace tarvine::corvel {
 namespace {
 
-constexpr std::int32_t right_key = 0x4000004F;
-constexpr std::int32_t left_key = testing::keys::left_key;
-constexpr std::int32_t up_key = testing::keys::up_key;
-constexpr std::int32_t down_key = testing::keys::down_key;
+constexpr std::int32_t spell_right_key = 0x4000004F;
+constexpr std::int32_t spell_left_key = testing::keys::left_key;
+constexpr std::int32_t spell_up_key = testing::keys::up_key;
+constexpr std::int32_t spell_down_key = testing::keys::down_key;
 constexpr std::int32_t fire_key = 'x';
-constexpr std::int32_t select_key = 'c';
+constexpr std::int32_t spell_select_key = 'c';
 
 // Entries: where she stands for each kind of test.
-enum entry : std::int32_t {
+enum spell_entry : std::int32_t {
     open_ground = 0,  // nothing in front of her for many cells
     by_the_wall = 1,  // the wall two cells to her right
     in_the_pool = 2,  // above a pool three cells deep; she sinks to its bottom
@@ -89,7 +89,8 @@ public:
         });
     }
     ~spell_run() {
-        for (std::int32_t k : {right_key, left_key, up_key, down_key, fire_key, select_key})
+        for (std::int32_t k : {spell_right_key, spell_left_key, spell_up_key, spell_down_key,
+                               fire_key, spell_select_key})
             sdl::push_event(testing::key_event(k, false));
         poll_input(nullptr, false);
         state_.set_sound_listener(nullptr);
@@ -181,7 +182,7 @@ private:
     game_runner runner_{state_, hooks(), doors_};
 };
 
-void in_game(const std::function<void()>& body) {
+void spell_in_game(const std::function<void()>& body) {
     testing::mount_demo_data();
     testing::run_with_fake_clock([&](testing::fake_clock& clock) {
         clock.advance_per_read = 3;
@@ -203,7 +204,7 @@ TEST(HeroineSpells, ChargeTimeFollowsTheRingOfTheSpellsKind) {
         {"a ring of another kind", {"RING_FIRE"}, 16},
         {"two rings of other kinds", {"RING_FIRE", "RING_LIGHTNING"}, 16},
     };
-    in_game([&] {
+    spell_in_game([&] {
         for (const row& r : rows) {
             SCOPED_TRACE(r.what);
             spell_run run(open_ground);
@@ -234,7 +235,7 @@ TEST(HeroineSpells, EachSpellCastsWithItsSoundAndCost) {
         {"FIRE_MAGIC", 2, "bangsht", 1, "FLAME_DART", 8},
         {"SHADOW_MAGIC", 6, "low_twang", 4, "DARK_BOLT", 10},
     };
-    in_game([&] {
+    spell_in_game([&] {
         for (const row& r : rows) {
             SCOPED_TRACE(r.item);
             spell_run run(open_ground);
@@ -271,7 +272,7 @@ TEST(HeroineSpells, EachSpellCastsWithItsSoundAndCost) {
 }
 
 TEST(HeroineSpells, LettingGoEarlyCancelsForNothing) {
-    in_game([] {
+    spell_in_game([] {
         spell_run run(open_ground);
         run.wear("FIRE_MAGIC");
         // Let go on the fifteenth charging tick; on the sixteenth the charge would be complete.
@@ -303,7 +304,7 @@ TEST(HeroineSpells, ASpellOwnedTwiceChargesOnIntoItsStrongerForm) {
          20},
         {"too few points to grow: the plain spell at 16", 3, 16, 0, "spell0", 2, "SNOWBALL", 40},
     };
-    in_game([&] {
+    spell_in_game([&] {
         for (const row& r : rows) {
             SCOPED_TRACE(r.what);
             spell_run run(open_ground, r.mp);
@@ -349,7 +350,7 @@ TEST(HeroineSpells, ACastStartsOnlyWithThePointsForItAndNoCollar) {
         {"power with 4", "ICE_MAGIC", 4, true, false, true, 4, 0},
         {"the collar", "ICE_MAGIC", 10, false, true, false, 0, 50},
     };
-    in_game([&] {
+    spell_in_game([&] {
         for (const row& r : rows) {
             SCOPED_TRACE(r.what);
             spell_run run(open_ground, r.mp);
@@ -376,7 +377,7 @@ TEST(HeroineSpells, ACastStartsOnlyWithThePointsForItAndNoCollar) {
 }
 
 TEST(HeroineSpells, MagicPointsNeverGoBelowZero) {
-    in_game([] {
+    spell_in_game([] {
         {
             spell_run run(open_ground, 4);
             run.state().game_var("player_power") = 500;
@@ -401,7 +402,7 @@ TEST(HeroineSpells, MagicPointsNeverGoBelowZero) {
 }
 
 TEST(HeroineSpells, TheCrossChoosesAmongTheSpellsSheHolds) {
-    in_game([] {
+    spell_in_game([] {
         spell_run run(open_ground);
         run.give("ICE_MAGIC");
         run.give("ELECTRICAL_MAGIC");
@@ -411,11 +412,11 @@ TEST(HeroineSpells, TheCrossChoosesAmongTheSpellsSheHolds) {
             const char* equipped;
         };
         // Fire magic is not held: choosing it changes nothing.
-        const row rows[] = {{up_key, "ELECTRICAL_MAGIC"},
-                            {left_key, "ICE_MAGIC"},
-                            {right_key, "ICE_MAGIC"},
-                            {down_key, "SHADOW_MAGIC"}};
-        run.hold(select_key);
+        const row rows[] = {{spell_up_key, "ELECTRICAL_MAGIC"},
+                            {spell_left_key, "ICE_MAGIC"},
+                            {spell_right_key, "ICE_MAGIC"},
+                            {spell_down_key, "SHADOW_MAGIC"}};
+        run.hold(spell_select_key);
         const std::int32_t x = run.her().x();
         for (const row& r : rows) {
             run.hold(r.key);
@@ -433,16 +434,16 @@ TEST(HeroineSpells, TheCrossChoosesAmongTheSpellsSheHolds) {
 }
 
 TEST(HeroineSpells, TheFireBeamReachesTheFirstWallAndBurnsAlongIt) {
-    in_game([] {
+    spell_in_game([] {
         // Facing the wall from its left side, and from its right side.
         for (const std::int32_t way : {1, -1}) {
             SCOPED_TRACE(way);
             spell_run run(by_the_wall);
             run.wear("FIRE_MAGIC", 2);
             if (way < 0) {
-                run.hold(left_key);
+                run.hold(spell_left_key);
                 run.tick();
-                run.let_go(left_key);
+                run.let_go(spell_left_key);
                 run.tick_until([&] { return run.her().vx() == 0; });
             }
             // The face of the wall she looks at; her hand, once the beam is cast, 17 pixels in
@@ -495,7 +496,7 @@ TEST(HeroineSpells, ACastAgainstAWallLaunchesNothing) {
     };
     // The snowball's box is 10 pixels wide, centred on her hand.
     const row rows[] = {{-1, 0}, {4, 0}, {5, 1}};
-    in_game([&] {
+    spell_in_game([&] {
         for (const row& r : rows) {
             SCOPED_TRACE(r.hand_to_wall);
             spell_run run(by_the_wall);
@@ -525,7 +526,7 @@ std::vector<flight> flights(const std::vector<const Missile*>& missiles) {
 }
 
 TEST(HeroineSpells, UnderWaterIceIsSlowerAndFireFizzles) {
-    in_game([] {
+    spell_in_game([] {
         spell_run run(in_the_pool);
         run.wear("MEDALLION_WATER_BREATHING");
         ASSERT_TRUE(run.her().in_water());
@@ -560,7 +561,7 @@ TEST(HeroineSpells, UnderWaterIceIsSlowerAndFireFizzles) {
 
 // Standing on the pool's floor: the sparks that would start in the floor are not launched.
 TEST(HeroineSpells, UnderWaterElectricityScattersSparks) {
-    in_game([] {
+    spell_in_game([] {
         spell_run run(in_the_pool);
         run.wear("MEDALLION_WATER_BREATHING");
         run.wear("ELECTRICAL_MAGIC", 2);
@@ -593,7 +594,7 @@ TEST(HeroineSpells, UnderWaterElectricityScattersSparks) {
     });
 }
 
-void expect_game_picture(const std::string& name, const glimmora::bitmap& drawn) {
+void spell_expect_game_picture(const std::string& name, const glimmora::bitmap& drawn) {
     ASSERT_EQ(drawn.size(), (glimmora::point{640, 480})) << name;
     tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"),
                                      drawn);
@@ -611,27 +612,27 @@ void draw_her_at(Player& her, std::int32_t sx, std::int32_t sy) {
 // three spells she holds, fire worn (at full strength); then the same after choosing ice; and
 // with select let go, no cross.
 TEST(HeroineSpellPictures, TheSelectionCrossAndTheStatusIcon) {
-    in_game([] {
+    spell_in_game([] {
         spell_run run(open_ground);
         tarvine::testing::canvas_target target;
         display::fill_rect(0, 0, 640, 480, 0x00707880);
         run.give("ICE_MAGIC");
         run.give("ELECTRICAL_MAGIC");
         run.wear("FIRE_MAGIC");
-        run.hold(select_key);
+        run.hold(spell_select_key);
         run.tick();
         draw_spell_icon(run.state().get_inventory(), 16, 48, run.state().get_frame());
         draw_her_at(run.her(), 96, 120);
-        run.hold(left_key);
+        run.hold(spell_left_key);
         run.tick();
         ASSERT_EQ(run.equipped_spell(), "ICE_MAGIC");
         draw_spell_icon(run.state().get_inventory(), 16, 288, run.state().get_frame());
         draw_her_at(run.her(), 96, 360);
-        run.let_go(left_key);
-        run.let_go(select_key);
+        run.let_go(spell_left_key);
+        run.let_go(spell_select_key);
         run.tick();
         draw_her_at(run.her(), 352, 360);
-        expect_game_picture("spell_cross", target.bitmap());
+        spell_expect_game_picture("spell_cross", target.bitmap());
     });
 }
 
@@ -639,7 +640,7 @@ TEST(HeroineSpellPictures, TheSelectionCrossAndTheStatusIcon) {
 // shadow spell just leaving her hand. Below, the fire beam from her hand to a wall 100 pixels
 // away (the wall outlined), facing right, and aimed up in the open.
 TEST(HeroineSpellPictures, GlowsAtHerHandAndTheFireBeam) {
-    in_game([] {
+    spell_in_game([] {
         tarvine::testing::canvas_target target;
         display::fill_rect(0, 0, 640, 480, 0x00707880);
         const auto charge = [](const char* spell, int ticks, std::int32_t sx) {
@@ -678,7 +679,7 @@ TEST(HeroineSpellPictures, GlowsAtHerHandAndTheFireBeam) {
         {
             spell_run run(open_ground);
             run.wear("FIRE_MAGIC", 2);
-            run.hold(up_key);
+            run.hold(spell_up_key);
             run.hold(fire_key);
             run.ticks(1 + 64);
             run.let_go(fire_key);
@@ -686,7 +687,7 @@ TEST(HeroineSpellPictures, GlowsAtHerHandAndTheFireBeam) {
             ASSERT_EQ(run.her().aim(), 1);
             draw_her_at(run.her(), 400, 380);
         }
-        expect_game_picture("spell_glows", target.bitmap());
+        spell_expect_game_picture("spell_glows", target.bitmap());
     });
 }
 

@@ -7,19 +7,19 @@
 namespace tarvine::corvel {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 using mode = start_options::mode;
 
 struct options_case {
     std::vector<std::string> arguments;
     mode start;
     std::string name;
-    fs::path saved_game_dir;
+    stdfs::path saved_game_dir;
     bool stress_test;
 };
 
 TEST(StartOptions, ReadsTheModeFromTheLastArguments) {
-    const fs::path here = fs::current_path();
+    const stdfs::path here = stdfs::current_path();
     const options_case cases[] = {
         {{"game"}, mode::title, "", {}, false},
         {{}, mode::title, "", {}, false},

@@ -21,7 +21,7 @@
 
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 using names = std::vector<std::string>;
 
 const std::string game_program = TARVINE_BUILD_DIR "/harrowmere";
@@ -30,26 +30,26 @@ const std::string probe_program = TARVINE_BUILD_DIR "/start_up_probe";
 // A fresh working directory with its own home, so that nothing the program creates lands outside.
 class scratch {
 public:
-    scratch() : dir_(fs::temp_directory_path(), "harrowmere-run-") {
-        fs::create_directories(root() / "work");
-        fs::create_directories(root() / "home");
+    scratch() : dir_(stdfs::temp_directory_path(), "harrowmere-run-") {
+        stdfs::create_directories(root() / "work");
+        stdfs::create_directories(root() / "home");
     }
 
-    const fs::path& root() const { return dir_.path(); }
-    fs::path work() const { return root() / "work"; }
-    fs::path home() const { return root() / "home"; }
-    fs::path config() const { return root() / "config"; }
-    fs::path user_dir() const { return config() / "harrowmere"; }
+    const stdfs::path& root() const { return dir_.path(); }
+    stdfs::path work() const { return root() / "work"; }
+    stdfs::path home() const { return root() / "home"; }
+    stdfs::path config() const { return root() / "config"; }
+    stdfs::path user_dir() const { return config() / "harrowmere"; }
     std::string config_option() const { return "--config-dir=" + config().string(); }
 
     // Every file and directory below the working directory and the home, relative to the root.
     std::vector<std::string> created() const {
         std::vector<std::string> names;
         for (const auto& top : {work(), home(), config()}) {
-            if (!fs::exists(top))
+            if (!stdfs::exists(top))
                 continue;
-            for (const auto& entry : fs::recursive_directory_iterator(top))
-                names.push_back(fs::relative(entry.path(), root()).string());
+            for (const auto& entry : stdfs::recursive_directory_iterator(top))
+                names.push_back(stdfs::relative(entry.path(), root()).string());
         }
         std::sort(names.begin(), names.end());
         return names;
@@ -70,7 +70,7 @@ class child_process {
 public:
     // `video_driver` replaces SDL's video driver for the program when not empty.
     child_process(const scratch& where, const std::string& program,
-                  const std::vector<std::string>& arguments, const fs::path& directory,
+                  const std::vector<std::string>& arguments, const stdfs::path& directory,
                   const std::string& video_driver = "")
         : out_file_(where.root() / "stdout"), err_file_(where.root() / "stderr") {
         std::vector<std::string> texts{program};
@@ -122,14 +122,14 @@ public:
             WIFEXITED(wait_status_) ? WEXITSTATUS(wait_status_) : 128 + WTERMSIG(wait_status_);
         result.out = tarvine::testing::slurp(out_file_);
         result.err = tarvine::testing::slurp(err_file_);
-        fs::remove(out_file_);
-        fs::remove(err_file_);
+        stdfs::remove(out_file_);
+        stdfs::remove(err_file_);
         return result;
     }
 
 private:
-    fs::path out_file_;
-    fs::path err_file_;
+    stdfs::path out_file_;
+    stdfs::path err_file_;
     pid_t pid_ = -1;
     int wait_status_ = 0;
     bool ended_ = false;
@@ -141,7 +141,7 @@ run_result run(const scratch& where, const std::string& program,
 }
 
 // The texts of a log file's lines, without the "[stamp lvl] " prefix.
-std::vector<std::string> log_texts(const fs::path& file) {
+std::vector<std::string> log_texts(const stdfs::path& file) {
     std::vector<std::string> texts;
     std::istringstream in(tarvine::testing::slurp(file));
     for (std::string line; std::getline(in, line);) {
@@ -170,7 +170,7 @@ const std::string intro_shown = "Playing cutscene 'intro'...";
 
 // Runs the program until its log holds `line` or it ends by itself, then closes its window.
 run_result run_until_logged(const scratch& where, const std::vector<std::string>& arguments,
-                            const std::string& line, const fs::path& directory,
+                            const std::string& line, const stdfs::path& directory,
                             const std::string& program = game_program) {
     child_process child(where, program, arguments, directory);
     tarvine::testing::poll_until(
@@ -458,9 +458,9 @@ INSTANTIATE_TEST_SUITE_P(
 // the error ends the program with a failure.
 TEST(StartUpTest, MissingVersionTextIsAnError) {
     scratch where;
-    const fs::path bare = where.root() / "bare";
-    fs::create_directories(bare / "res");
-    fs::copy_file(game_program, bare / "harrowmere");
+    const stdfs::path bare = where.root() / "bare";
+    stdfs::create_directories(bare / "res");
+    stdfs::copy_file(game_program, bare / "harrowmere");
     const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
                                                where.work(), (bare / "harrowmere").string());
     EXPECT_EQ(result.status, 1);

@@ -46,7 +46,7 @@ title_screens recording_screens() {
 }
 
 // Return opens the menu; the menu takes keys once it has slid in.
-std::deque<step_events> in_menu(const std::vector<step_events>& keys) {
+std::deque<step_events> title_in_menu(const std::vector<step_events>& keys) {
     std::deque<step_events> script{press(return_key)};
     script.resize(41);
     script.push_back(release(return_key));
@@ -113,23 +113,25 @@ struct title_case {
 TEST(TitleScreen, MenuEntriesReachTheirScreens) {
     testing::mount_demo_data();
     const std::vector<title_case> cases = {
-        {"quit", in_menu({press(up_key), release(up_key), press(return_key)}), "ended with 2"},
+        {"quit", title_in_menu({press(up_key), release(up_key), press(return_key)}),
+         "ended with 2"},
         // "View" offers the chapters reached, once the title's menu has slid out and its own
         // has slid in: with none reached yet, the intro is the one to choose.
         {"view",
-         then(in_menu({press(down_key), release(down_key), press(down_key), release(down_key),
-                       press(down_key), release(down_key), press(down_key), release(down_key),
-                       press(down_key), release(down_key), press(return_key), release(return_key)}),
+         then(title_in_menu({press(down_key), release(down_key), press(down_key), release(down_key),
+                             press(down_key), release(down_key), press(down_key), release(down_key),
+                             press(down_key), release(down_key), press(return_key),
+                             release(return_key)}),
               100, {press(return_key)}),
          "cutscene intro over 1"},
         {"F1 opens the help without the menu", {press(key_code::f1)}, "help 0 over 1"},
-        {"instructions", in_menu(choose_after(4)), "help 0 over 1"},
-        {"settings", in_menu(choose_after(3)), "settings over 1"},
+        {"instructions", title_in_menu(choose_after(4)), "help 0 over 1"},
+        {"settings", title_in_menu(choose_after(3)), "settings over 1"},
         // F1 once the menu has slid out again.
         {"left without a choice",
-         then(in_menu({press(escape_key), release(escape_key)}), 40, {press(key_code::f1)}),
+         then(title_in_menu({press(escape_key), release(escape_key)}), 40, {press(key_code::f1)}),
          "help 0 over 1"},
-        {"visit website", in_menu(choose_after(2)), "quit"},
+        {"visit website", title_in_menu(choose_after(2)), "quit"},
     };
     testing::run_with_fake_clock([&](fake_clock& clock) {
         clock.advance_per_read = 3;
@@ -153,9 +155,10 @@ TEST(TitleScreen, MenuEntriesOpenTheGameScreens) {
     const std::vector<title_case> cases = {
         {"F1", then({press(key_code::f1), release(key_code::f1)}, 1, leave_help), "left help 0"},
         // The title's menu slides out before the screen opens.
-        {"instructions", then(in_menu(choose_after(4)), 40, leave_help), "left help 0"},
+        {"instructions", then(title_in_menu(choose_after(4)), 40, leave_help), "left help 0"},
         // The settings menu slides in after the title's has slid out.
-        {"settings", then(in_menu(choose_after(3)), 80, {press(escape_key)}), "left settings"},
+        {"settings", then(title_in_menu(choose_after(3)), 80, {press(escape_key)}),
+         "left settings"},
     };
     testing::run_with_fake_clock([&](fake_clock& clock) {
         clock.advance_per_read = 3;
@@ -193,7 +196,7 @@ TEST(TitleScreen, QuitInTheMenuEndsTheGameNormally) {
     TARVINE_IN_CHILD_PROCESS({
         fake_clock clock;
         clock.advance_per_read = 3;
-        clock.script = in_menu({press(up_key), release(up_key), press(return_key)});
+        clock.script = title_in_menu({press(up_key), release(up_key), press(return_key)});
         clock.script.front().front().mod = sdl::keymod_alt;
         // Escape skips the intro first.
         clock.script.push_front(release(escape_key));

@@ -22,14 +22,15 @@
 namespace tarvine::corvel {
 namespace {
 
-void expect_game_picture(const std::string& name, const glimmora::bitmap& drawn) {
+void world_objects_picture_expect_game_picture(const std::string& name,
+                                               const glimmora::bitmap& drawn) {
     ASSERT_EQ(drawn.size(), (glimmora::point{640, 480})) << name;
     tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"),
                                      drawn);
 }
 
 // The game's own hooks with a player that draws nothing.
-game_hooks hooks() {
+game_hooks world_objects_picture_hooks() {
     game_hooks made = default_game_hooks();
     made.make_player = [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
         return new testing::box_entity(x, y);
@@ -61,7 +62,7 @@ protected:
     game& state_ = the_game();
     testing::script_world scripts_{state_};
     level_doors doors_;
-    game_runner runner_{state_, hooks(), doors_};
+    game_runner runner_{state_, world_objects_picture_hooks(), doors_};
     tarvine::testing::canvas_target target_;
     log_capture log_;
 };
@@ -83,10 +84,10 @@ TEST_F(WorldObjectPictures, DoorsAndACloudOnTheStreet) {
     create_cloud(560, 400, 0);
     run(20);
     // Frame 20: the third rune; the oak door hidden for 20 more ticks.
-    expect_game_picture("street_doors_and_cloud", draw());
+    world_objects_picture_expect_game_picture("street_doors_and_cloud", draw());
     run(50);
     // Frame 70: the first rune; the oak door back, the cloud gone.
-    expect_game_picture("street_doors_after_the_cloud", draw());
+    world_objects_picture_expect_game_picture("street_doors_after_the_cloud", draw());
     EXPECT_EQ(oak->open_timer(), 0);
     EXPECT_EQ(always->open_timer(), 930);
     EXPECT_TRUE(log_.texts_from(4).empty());

@@ -19,19 +19,19 @@ using testing::fake_clock;
 using testing::key_event;
 using testing::run_with_fake_clock;
 
-using step = std::vector<sdl::event>;
+using menu_step = std::vector<sdl::event>;
 
-step press(std::initializer_list<std::int32_t> keys) {
-    step events;
+menu_step menu_press(std::initializer_list<std::int32_t> keys) {
+    menu_step events;
     for (std::int32_t k : keys)
         events.push_back(key_event(k, true));
     return events;
 }
 
 // Steps of nothing new after the first: the keys stay held.
-std::vector<step> held_for(std::int32_t key, int steps) {
-    std::vector<step> s(steps);
-    s[0] = press({key});
+std::vector<menu_step> held_for(std::int32_t key, int steps) {
+    std::vector<menu_step> s(steps);
+    s[0] = menu_press({key});
     return s;
 }
 
@@ -54,26 +54,26 @@ TEST(Menu, KeyPressesThroughTheInputPoll) {
     struct row {
         const char* name;
         std::function<menu()> make;
-        std::vector<step> steps;
+        std::vector<menu_step> steps;
         std::vector<int> results;
         int selected;
         int selections;
     };
     const row rows[] = {
-        {"up from the first wraps to the last", three, {press({up_key})}, {0}, 2, 0},
-        {"down moves once per press", three, {press({down_key})}, {0}, 1, 0},
+        {"up from the first wraps to the last", three, {menu_press({up_key})}, {0}, 2, 0},
+        {"down moves once per press", three, {menu_press({down_key})}, {0}, 1, 0},
         {"held down: first move at once", three, held_for(down_key, 16), std::vector<int>(16, 0), 1,
          0},
         {"held down: the next after 16 steps", three, held_for(down_key, 17),
          std::vector<int>(17, 0), 2, 0},
-        {"up and down together stay", three, {press({up_key, down_key})}, {0}, 0, 0},
-        {"confirm chooses", three, {press({return_key})}, {1}, 0, 0},
-        {"cancel", three, {press({escape_key})}, {-1}, 0, 0},
-        {"a disabled item is not chosen", with_disabled, {press({return_key})}, {0}, 1, 0},
-        {"an action item runs and stays open", with_action, {press({return_key})}, {0}, 0, 1},
+        {"up and down together stay", three, {menu_press({up_key, down_key})}, {0}, 0, 0},
+        {"confirm chooses", three, {menu_press({return_key})}, {1}, 0, 0},
+        {"cancel", three, {menu_press({escape_key})}, {-1}, 0, 0},
+        {"a disabled item is not chosen", with_disabled, {menu_press({return_key})}, {0}, 1, 0},
+        {"an action item runs and stays open", with_action, {menu_press({return_key})}, {0}, 0, 1},
         {"an action item and cancel in one step",
          with_action,
-         {press({return_key, escape_key})},
+         {menu_press({return_key, escape_key})},
          {-1},
          0,
          1},
@@ -86,7 +86,7 @@ TEST(Menu, KeyPressesThroughTheInputPoll) {
             Input::clear_state();
             menu m = r.make();
             std::vector<int> results;
-            for (const step& s : r.steps) {
+            for (const menu_step& s : r.steps) {
                 for (const sdl::event& e : s)
                     sdl::push_event(e);
                 poll_input(nullptr, false);

@@ -94,7 +94,7 @@ enum class music_state {
     same,       // the stream of before the step, playing on
     restarted,  // a new stream, playing
 };
-struct step {
+struct sound_settings_step {
     std::int32_t key;
     int result;
     bool effects;
@@ -116,7 +116,7 @@ TEST(SoundSettings, ChoicesSwitchApplyAndStoreEachSetting) {
         std::optional<std::string> effects;
         std::optional<std::string> music;
         const char* current;
-        std::vector<step> steps;
+        std::vector<sound_settings_step> steps;
         std::vector<std::string> errors;  // logged at level 4
     };
     const char* const effects_off_music_on = "[audio]\neffects=off\nmusic=on\n\n";
@@ -190,7 +190,7 @@ TEST(SoundSettings, ChoicesSwitchApplyAndStoreEachSetting) {
             ConfigMenuInteraction content;
             log_capture capture;
             for (std::size_t i = 0; i < r.steps.size(); ++i) {
-                const step& s = r.steps[i];
+                const sound_settings_step& s = r.steps[i];
                 SCOPED_TRACE("step " + std::to_string(i));
                 const audio::stream_ptr before = music_stream();
                 if (s.key != 0)

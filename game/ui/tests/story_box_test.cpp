@@ -73,23 +73,23 @@ const Tile* portrait() {
     return tile.get();
 }
 
-using step = testing::step_events;
+using story_box_step = testing::step_events;
 using testing::press;
 using testing::release;
 
-std::vector<step> idle(int steps) {
-    return std::vector<step>(steps);
+std::vector<story_box_step> idle(int steps) {
+    return std::vector<story_box_step>(steps);
 }
-void append(std::vector<step>& all, const step& one) {
+void append(std::vector<story_box_step>& all, const story_box_step& one) {
     all.push_back(one);
 }
-void append(std::vector<step>& all, const std::vector<step>& some) {
+void append(std::vector<story_box_step>& all, const std::vector<story_box_step>& some) {
     all.insert(all.end(), some.begin(), some.end());
 }
 // The steps one after another.
 template <class... Parts>
-std::vector<step> then(const Parts&... parts) {
-    std::vector<step> all;
+std::vector<story_box_step> then(const Parts&... parts) {
+    std::vector<story_box_step> all;
     (append(all, parts), ...);
     return all;
 }
@@ -161,7 +161,7 @@ TEST(StoryBox, StepsDrivenByKeyPresses) {
         std::uint8_t frame_style;
         bool with_menu;
         std::vector<std::string> choices;
-        std::vector<step> steps;
+        std::vector<story_box_step> steps;
         // The phase after each step: typing, shown or closing.
         std::string phases;
         // The first non-zero result, or 0 when the box is still open after the phases.
@@ -277,8 +277,8 @@ TEST(StoryBox, StepsDrivenByKeyPresses) {
 
 TEST(StoryBox, RunInAWindowAndAnswered) {
     // The keys reach the box once its two characters are shown.
-    const auto when_shown = [](std::initializer_list<step> keys) {
-        std::deque<step> s(3);
+    const auto when_shown = [](std::initializer_list<story_box_step> keys) {
+        std::deque<story_box_step> s(3);
         s.insert(s.end(), keys);
         return s;
     };

@@ -31,7 +31,7 @@ constexpr std::int32_t delete_key = 127;
 constexpr std::int32_t keypad_enter_key = 0x40000058;
 constexpr std::int32_t home_key = 0x4000004a;
 constexpr std::int32_t end_key = 0x4000004d;
-constexpr std::int32_t right_key = 0x4000004f;
+constexpr std::int32_t text_field_right_key = 0x4000004f;
 
 bool any_character(int) {
     return true;
@@ -48,7 +48,7 @@ sdl::event typed(const std::string& text) {
     return e;
 }
 
-sdl::event press(std::int32_t key) {
+sdl::event text_field_press(std::int32_t key) {
     return key_event(key, true);
 }
 
@@ -82,7 +82,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "ac",
          any_character,
-         {press(left_key), typed("b")},
+         {text_field_press(left_key), typed("b")},
          "abc",
          2,
          {}},
@@ -98,7 +98,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          4,
          "abcd",
          any_character,
-         {press(left_key), press(left_key), typed("x"), typed("y")},
+         {text_field_press(left_key), text_field_press(left_key), typed("x"), typed("y")},
          "abyx",
          2,
          {}},
@@ -108,7 +108,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          3,
          "abcdef",
          any_character,
-         {typed("x"), press(backspace_key)},
+         {typed("x"), text_field_press(backspace_key)},
          "ab",
          2,
          {}},
@@ -116,7 +116,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "abc",
          any_character,
-         {press(home_key), press(backspace_key)},
+         {text_field_press(home_key), text_field_press(backspace_key)},
          "abc",
          0,
          {}},
@@ -124,7 +124,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "abc",
          any_character,
-         {press(left_key), press(backspace_key)},
+         {text_field_press(left_key), text_field_press(backspace_key)},
          "ac",
          1,
          {}},
@@ -132,7 +132,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "abc",
          any_character,
-         {press(delete_key)},
+         {text_field_press(delete_key)},
          "abc",
          3,
          {}},
@@ -140,7 +140,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "abc",
          any_character,
-         {press(home_key), press(delete_key)},
+         {text_field_press(home_key), text_field_press(delete_key)},
          "bc",
          0,
          {}},
@@ -148,7 +148,9 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "ab",
          any_character,
-         {press(right_key), press(end_key), press(home_key), press(left_key), press(right_key)},
+         {text_field_press(text_field_right_key), text_field_press(end_key),
+          text_field_press(home_key), text_field_press(left_key),
+          text_field_press(text_field_right_key)},
          "ab",
          1,
          {}},
@@ -165,7 +167,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "",
          any_character,
-         {press('a'), press(' ')},
+         {text_field_press('a'), text_field_press(' ')},
          "",
          0,
          {}},
@@ -173,7 +175,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "ok",
          any_character,
-         {press(return_key)},
+         {text_field_press(return_key)},
          "ok",
          2,
          {1}},
@@ -181,7 +183,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "ok",
          any_character,
-         {press(keypad_enter_key)},
+         {text_field_press(keypad_enter_key)},
          "ok",
          2,
          {1}},
@@ -189,7 +191,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "",
          any_character,
-         {press(return_key), typed("x"), press(return_key)},
+         {text_field_press(return_key), typed("x"), text_field_press(return_key)},
          "x",
          1,
          {1}},
@@ -197,7 +199,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "",
          any_character,
-         {press(escape_key)},
+         {text_field_press(escape_key)},
          "",
          0,
          {-1}},
@@ -263,7 +265,7 @@ TEST(TextInputField, ConfirmAndCancelFromTheControllerAlone) {
             for (button b : r.buttons)
                 pad.set_button(b, true);
             if (r.return_key_too)
-                sdl::push_event(press(return_key));
+                sdl::push_event(text_field_press(return_key));
             std::vector<int> results;
             for (int step = 0; step < r.steps; ++step) {
                 poll_input(&owner, false);

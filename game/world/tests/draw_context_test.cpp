@@ -128,16 +128,16 @@ void expect_pixels(const tarvine::testing::canvas_target& target,
         EXPECT_EQ(colour_at(target, p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
-constexpr std::uint32_t red = 0x00ff0000, wet_red = 0x7f4040, nothing = 0;
+constexpr std::uint32_t draw_context_red = 0x00ff0000, wet_red = 0x7f4040, nothing = 0;
 
 TEST(DrawContext, FillsAreDimmedAndBluerBelowTheWater) {
     testing::enter_cell_level(pool);
     tarvine::testing::canvas_target target;
     // 16 pixels above the surface of row 3 down to 16 below it, seen from 10 pixels lower.
     const draw_context context{0, 10 * 256, 0, 0};
-    context.fill_rect(10 * 256, 80 * 256, 20 * 256, 32 * 256, red);
-    expect_pixels(target, {{10, 70, red},
-                           {29, 85, red},
+    context.fill_rect(10 * 256, 80 * 256, 20 * 256, 32 * 256, draw_context_red);
+    expect_pixels(target, {{10, 70, draw_context_red},
+                           {29, 85, draw_context_red},
                            {10, 86, wet_red},
                            {29, 101, wet_red},
                            {30, 80, nothing},
@@ -145,8 +145,8 @@ TEST(DrawContext, FillsAreDimmedAndBluerBelowTheWater) {
                            {10, 69, nothing}});
     // Nothing at all when either side is not positive.
     tarvine::testing::canvas_target empty;
-    context.fill_rect(10 * 256, 80 * 256, 0, 32 * 256, red);
-    context.fill_rect(10 * 256, 80 * 256, 20 * 256, -1, red);
+    context.fill_rect(10 * 256, 80 * 256, 0, 32 * 256, draw_context_red);
+    context.fill_rect(10 * 256, 80 * 256, 20 * 256, -1, draw_context_red);
     expect_pixels(empty, {{10, 70, nothing}, {10, 86, nothing}});
     the_game().end_game();
 }
@@ -155,9 +155,12 @@ TEST(DrawContext, FillsRepeatWhereTheLevelWraps) {
     // 128 × 192 pixels; near the bottom right corner the copies reach the picture's top left.
     testing::enter_cell_level(pool, "    wrap_h\n    wrap_v\n");
     tarvine::testing::canvas_target target;
-    draw_context{}.fill_rect(130 * 256, 190 * 256, 4 * 256, 4 * 256, red);
-    expect_pixels(target,
-                  {{130, 191, red}, {2, 191, red}, {130, 0, red}, {2, 0, red}, {2, 3, nothing}});
+    draw_context{}.fill_rect(130 * 256, 190 * 256, 4 * 256, 4 * 256, draw_context_red);
+    expect_pixels(target, {{130, 191, draw_context_red},
+                           {2, 191, draw_context_red},
+                           {130, 0, draw_context_red},
+                           {2, 0, draw_context_red},
+                           {2, 3, nothing}});
     the_game().end_game();
 }
 

@@ -14,7 +14,7 @@ namespace tarvine::corvel {
 namespace {
 
 // Open air from pixel 32 to 320 across and from 32 to 192 down.
-const std::vector<std::string> room = {
+const std::vector<std::string> frost_particle_room = {
     "###########",  //
     "#.........#",  //
     "#.........#",  //
@@ -26,7 +26,7 @@ const std::vector<std::string> room = {
 
 class FrostParticle : public ::testing::Test {
 protected:
-    void SetUp() override { testing::enter_cell_level(room); }
+    void SetUp() override { testing::enter_cell_level(frost_particle_room); }
     // The next tests find no level, as the program starts.
     void TearDown() override {
         the_game().end_game();

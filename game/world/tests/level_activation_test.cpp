@@ -56,7 +56,7 @@ protected:
     log_capture log_;
 };
 
-const char* const hall = R"(name "Deep Caves"
+const char* const level_activation_hall = R"(name "Deep Caves"
 on map_code 0x20:
     $spawns = $spawns + 1
     $spawned = x * 10000 + y * 10 + flag_id
@@ -72,7 +72,7 @@ room hall:
 )";
 
 TEST_F(LevelActivation, EntryHandlerRunsAndTheLastEntryCellKeepsThePlayer) {
-    const auto level = make_level({{4, 2, 0x13}, {9, 1, 0x13}}, hall);
+    const auto level = make_level({{4, 2, 0x13}, {9, 1, 0x13}}, level_activation_hall);
     state_.set_current_level(level);
     activation_.activate(*level, 3);
     EXPECT_EQ(state_.game_var("entered"), 103);
@@ -104,7 +104,7 @@ TEST_F(LevelActivation, WithoutAnEntryCellTheOldPlayerComesBack) {
                 return new box_entity(x, y);
             },
             *config_);
-        const auto level = make_level({{4, 2, 0x13}}, hall);
+        const auto level = make_level({{4, 2, 0x13}}, level_activation_hall);
         state.set_current_level(level);
         entity_ref old;
         if (c.had_player) {
@@ -202,8 +202,8 @@ TEST_F(LevelActivation, MapCodeSpawnsByCodeDifficultyAndFlag) {
         game state;
         script_world world(state);
         level_activation activation(state, nullptr, *config_);
-        const auto level =
-            make_level({{7, 2, c.code}}, std::string(hall) + (c.overland ? "    overland\n" : ""));
+        const auto level = make_level({{7, 2, c.code}}, std::string(level_activation_hall) +
+                                                            (c.overland ? "    overland\n" : ""));
         state.set_current_level(level);
         state.game_var("difficulty") = c.difficulty;
         log_capture log;
@@ -214,7 +214,7 @@ TEST_F(LevelActivation, MapCodeSpawnsByCodeDifficultyAndFlag) {
 }
 
 TEST_F(LevelActivation, CellWithItsFlagSetSpawnsNothing) {
-    const auto level = make_level({{7, 2, 0x20}}, hall);
+    const auto level = make_level({{7, 2, 0x20}}, level_activation_hall);
     state_.set_current_level(level);
     state_.set_flag((7 + 4096 * 2) * 8, true);
     activation_.spawn_at_cell(*level, 7, 2);
@@ -224,7 +224,7 @@ TEST_F(LevelActivation, CellWithItsFlagSetSpawnsNothing) {
 TEST_F(LevelActivation, CellSpawnsOnceUntilItLeavesTheKeepWindow) {
     // Cell 35 lies 1120 pixels in: in the spawn window for view x 192 to 1471, in the keep
     // window below 1792.
-    const auto level = make_level({{35, 1, 0x20}}, hall);
+    const auto level = make_level({{35, 1, 0x20}}, level_activation_hall);
     state_.set_current_level(level);
     const std::pair<std::int32_t, std::int32_t> views[] = {
         {0, 0}, {320, 1}, {640, 1}, {1500, 1}, {320, 1}, {2000, 1}, {320, 2}, {320, 2},
@@ -264,7 +264,8 @@ TEST_F(LevelActivation, EntryRecordsTheFurthestChapter) {
                 return new box_entity(x, y);
             },
             *store);
-        const auto level = make_level({{4, 2, 0x13}}, c.entry_handler ? hall : plain_hall);
+        const auto level =
+            make_level({{4, 2, 0x13}}, c.entry_handler ? level_activation_hall : plain_hall);
         state.game_var("chapter") = c.chapter;
         activation.activate(*level, 3);
         // A level without an entry handler does not even read the settings.
@@ -277,7 +278,7 @@ TEST_F(LevelActivation, EntryRecordsTheFurthestChapter) {
 
 TEST_F(LevelActivation, SteppingOnACellRunsTheStepHandlerWithItsCode) {
     const std::string stepping =
-        std::string(hall) + "    on step:\n        $stepped = arg + 1000\n";
+        std::string(level_activation_hall) + "    on step:\n        $stepped = arg + 1000\n";
     const auto level = make_level({{7, 2, 0x33}}, stepping);
     state_.set_current_level(level);
     activation_.step_on_cell(*level, 7, 2);
@@ -285,7 +286,7 @@ TEST_F(LevelActivation, SteppingOnACellRunsTheStepHandlerWithItsCode) {
     activation_.step_on_cell(*level, 8, 2);
     EXPECT_EQ(state_.game_var("stepped"), 1000);
     // Without a step handler a step does nothing.
-    const auto quiet = make_level({{7, 2, 0x33}}, hall);
+    const auto quiet = make_level({{7, 2, 0x33}}, level_activation_hall);
     state_.game_var("stepped") = 5;
     activation_.step_on_cell(*quiet, 7, 2);
     EXPECT_EQ(state_.game_var("stepped"), 5);

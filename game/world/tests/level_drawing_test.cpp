@@ -99,15 +99,17 @@ TEST(LevelLayers, FarTimesStayOnTheSameTurnOfTheMap) {
     EXPECT_EQ((at.y - t) % turn, 0);
 }
 
-constexpr std::uint32_t sky = 0x102030, behind = 0x405060, in_front = 0x708090,
-                        foreground = 0xa0b0c0, door = 0xd0e0f0, entity = 0x00ff00;
+constexpr std::uint32_t sky_colour = 0x102030, behind_colour = 0x405060, in_front_colour = 0x708090,
+                        foreground_colour = 0xa0b0c0, door_colour = 0xd0e0f0,
+                        entity_colour = 0x00ff00;
 
 // 32 × 32 tiles 0 to 4 of one colour each, in the order of the colours above.
 tileset_file paint_tiles() {
     tileset_file f;
     f.tile_width = 32;
     f.tile_height = 32;
-    for (const std::uint32_t colour : {sky, behind, in_front, foreground, door})
+    for (const std::uint32_t colour :
+         {sky_colour, behind_colour, in_front_colour, foreground_colour, door_colour})
         f.pixels.insert(f.pixels.end(), 32 * 32, colour);  // transparency 0: opaque
     for (std::uint16_t n = 0; n < 5; ++n)
         f.tiles.push_back({n, {static_cast<std::uint16_t>(n + 1)}, 0});
@@ -168,12 +170,14 @@ TEST(LevelDrawing, LayersDoorsAndEntitiesInTheirOrder) {
     game state;
     level_doors doors(painted);
     draw_level(*level, state, doors, {},
-               [] { display::fill_rect(32, 16, 160, 16, 0xff000000 | entity); });
+               [] { display::fill_rect(32, 16, 160, 16, 0xff000000 | entity_colour); });
     const auto at = [&](std::int32_t x, std::int32_t y) {
         return target.bitmap().pixel({x, y}) & 0xffffff;
     };
-    const std::uint32_t upper[] = {sky, in_front, behind, door, sky, foreground};
-    const std::uint32_t lower[] = {sky, in_front, entity, entity, entity, foreground};
+    const std::uint32_t upper[] = {sky_colour,  in_front_colour, behind_colour,
+                                   door_colour, sky_colour,      foreground_colour};
+    const std::uint32_t lower[] = {sky_colour,    in_front_colour, entity_colour,
+                                   entity_colour, entity_colour,   foreground_colour};
     for (std::int32_t cell = 0; cell < 6; ++cell) {
         EXPECT_EQ(at(cell * 32 + 16, 8), upper[cell]) << cell;
         EXPECT_EQ(at(cell * 32 + 16, 24), lower[cell]) << cell;
@@ -181,7 +185,7 @@ TEST(LevelDrawing, LayersDoorsAndEntitiesInTheirOrder) {
     // Open, the door shows what lies behind it.
     state.open_door(0);
     draw_level(*level, state, doors, {}, [] {});
-    EXPECT_EQ(at(3 * 32 + 16, 8), sky);
+    EXPECT_EQ(at(3 * 32 + 16, 8), sky_colour);
 }
 
 }  // namespace

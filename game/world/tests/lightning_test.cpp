@@ -15,7 +15,7 @@ namespace tarvine::corvel {
 namespace {
 
 // Open air from pixel 32 to 352 across and from 32 to 192 down.
-const std::vector<std::string> room = {
+const std::vector<std::string> lightning_room = {
     "############",  //
     "#..........#",  //
     "#..........#",  //
@@ -27,7 +27,7 @@ const std::vector<std::string> room = {
 
 class LightningInRoom : public ::testing::Test {
 protected:
-    void SetUp() override { testing::enter_cell_level(room); }
+    void SetUp() override { testing::enter_cell_level(lightning_room); }
     // The next tests find no level, as the program starts.
     void TearDown() override {
         the_game().end_game();

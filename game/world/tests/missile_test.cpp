@@ -25,7 +25,7 @@ namespace {
 
 // Open air over a floor at pixel 256 under a ceiling at pixel 32, a wall from pixel 320 on, and
 // a pool in the lower left corner, 160 pixels wide and 128 deep.
-const std::vector<std::string> room = {
+const std::vector<std::string> missile_room = {
     "############",  //
     "..........##",  //
     "..........##",  //
@@ -56,7 +56,7 @@ protected:
         testing::mount_demo_data();
         read_missile_types(kinds, table_);
         ASSERT_EQ(table_.size(), 8);
-        testing::enter_cell_level(room);
+        testing::enter_cell_level(missile_room);
     }
     void TearDown() override { the_game().end_game(); }
 
@@ -271,7 +271,7 @@ TEST_F(MissileWorld, HitsEveryCreatureItTouchesThatItsSideMayHurt) {
     };
     for (const shot& s : shots) {
         SCOPED_TRACE(s.what);
-        testing::enter_cell_level(room);
+        testing::enter_cell_level(missile_room);
         std::vector<boost::intrusive_ptr<target>> targets;
         for (const std::int32_t side : s.sides) {
             targets.push_back(new target(100, 100));
@@ -332,7 +332,7 @@ TEST_F(MissileWorld, LaunchAddsOnlyAMissileWhoseMuzzleIsClear) {
     for (const muzzle& m : muzzles) {
         SCOPED_TRACE(std::to_string(m.x) + "," + std::to_string(m.y) + " +" + std::to_string(m.ox) +
                      "," + std::to_string(m.oy));
-        testing::enter_cell_level(room);
+        testing::enter_cell_level(missile_room);
         EXPECT_EQ(Missile::launch("SPARK", m.x, m.y, 10, 0, m.ox, m.oy, 1), m.launched);
         const std::vector<entity_ref> objects = the_game().get_objects_in(0, 0, 400, 300);
         ASSERT_EQ(objects.size(), m.launched ? 1u : 0u);

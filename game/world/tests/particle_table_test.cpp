@@ -13,7 +13,7 @@
 namespace tarvine::corvel {
 namespace {
 
-std::vector<std::string> names_of(const particle_types& table) {
+std::vector<std::string> particle_table_names_of(const particle_types& table) {
     std::vector<std::string> names;
     for (const auto& [name, type] : table)
         names.push_back(name);
@@ -38,7 +38,7 @@ TEST(ParticleTable, ReadsEveryPropertyTheLastOfEachCounting) {
         "    frames 3\n",
         table);
     EXPECT_EQ(log.texts(), std::vector<std::string>{});
-    ASSERT_EQ(names_of(table), (std::vector<std::string>{"plain", "spark"}));
+    ASSERT_EQ(particle_table_names_of(table), (std::vector<std::string>{"plain", "spark"}));
     const particle_type& spark = table.at("spark");
     EXPECT_EQ(spark.name, "spark");
     EXPECT_EQ(spark.appearance.tileset_name(), "particles");
@@ -146,7 +146,7 @@ TEST(ParticleTable, LogsEachBadEntryAndKeepsTheRest) {
         EXPECT_EQ(log.texts(), c.log);
         for (const auto& line : log.lines())
             EXPECT_EQ(line.level, 4);
-        EXPECT_EQ(names_of(table), c.names);
+        EXPECT_EQ(particle_table_names_of(table), c.names);
         if (c.frames_of_a >= 0) {
             EXPECT_EQ(table.at("a").frames, c.frames_of_a);
         }

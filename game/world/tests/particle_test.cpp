@@ -28,7 +28,7 @@ particle_type kind(std::int32_t frames, std::int32_t gravity, std::int32_t frict
 }
 
 // Open air over a floor at pixel 256 under a ceiling at pixel 32, and a wall from pixel 320 on.
-const std::vector<std::string> room = {
+const std::vector<std::string> particle_room = {
     "############",  //
     "..........##",  //
     "..........##",  //
@@ -40,21 +40,21 @@ const std::vector<std::string> room = {
     "############",  //
 };
 
-struct tick {
+struct particle_tick {
     std::int32_t dx, dy;  // after the tick
     std::int32_t x, y;    // fine units
 };
 
-struct flight {
+struct particle_flight {
     const char* what;
     particle_type type;
     std::int32_t x, y, dx, dy;  // start: pixels, and 1/8 pixel per tick
-    std::vector<tick> ticks;
+    std::vector<particle_tick> ticks;
 };
 
 TEST(ParticleUpdate, FliesFallsSlowsAndBouncesTickByTick) {
-    testing::enter_cell_level(room);
-    const flight flights[] = {
+    testing::enter_cell_level(particle_room);
+    const particle_flight flights[] = {
         {"gravity pulls, friction takes a quarter every fourth tick",
          kind(100, 2, 4, 0),
          100,
@@ -116,7 +116,7 @@ TEST(ParticleUpdate, FliesFallsSlowsAndBouncesTickByTick) {
          -8,
          {{0, 8, 800, 256}, {0, 8, 800, 264}}},
     };
-    for (const flight& f : flights) {
+    for (const particle_flight& f : flights) {
         SCOPED_TRACE(f.what);
         particle p(f.type, f.x, f.y, f.dx, f.dy, nullptr);
         for (std::size_t i = 0; i < f.ticks.size(); ++i) {
@@ -133,7 +133,7 @@ TEST(ParticleUpdate, FliesFallsSlowsAndBouncesTickByTick) {
 }
 
 TEST(ParticleUpdate, FadesAtItsThresholdsAndEndsWithItsLife) {
-    testing::enter_cell_level(room);
+    testing::enter_cell_level(particle_room);
     particle_types table;
     read_particle_types(
         "particle p:\n    frames 10\n    fade_frames 6\n"
@@ -184,7 +184,7 @@ TEST(ParticleUpdate, SpeedsStopFarBeyondAnyLevel) {
 
 TEST(ParticleKind, MeasuresItsPictureAndOneCollisionPixel) {
     testing::mount_demo_data();
-    testing::enter_cell_level(room);
+    testing::enter_cell_level(particle_room);
     const boost::intrusive_ptr<particle> p = create_particle("spark", 100, 50, 3, -4, nullptr);
     EXPECT_EQ(p->x(), 800);
     EXPECT_EQ(p->y(), 400);

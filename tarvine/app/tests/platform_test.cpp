@@ -11,7 +11,7 @@
 namespace tarvine {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
 TEST(StoreTest, NoStoreIsConnected) {
     store_init();
@@ -38,7 +38,7 @@ TEST(OpenUrlTest, PassesTheAddressAsOneArgument) {
 // Replaces PATH for the life of the object.
 class path_override {
 public:
-    explicit path_override(const fs::path& dir) : old_(getenv("PATH") ? getenv("PATH") : "") {
+    explicit path_override(const stdfs::path& dir) : old_(getenv("PATH") ? getenv("PATH") : "") {
         setenv("PATH", dir.c_str(), 1);
     }
     ~path_override() { setenv("PATH", old_.c_str(), 1); }
@@ -49,19 +49,19 @@ private:
 
 TEST(OpenUrlTest, StartsXdgOpenFromPathWithoutAShell) {
     testing::temp_dir tmp;
-    const fs::path record = tmp.path() / "record";
+    const stdfs::path record = tmp.path() / "record";
     {
         std::ofstream script(tmp.path() / "xdg-open");
         script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record.string()
                << ".tmp'\n/bin/mv '" << record.string() << ".tmp' '" << record.string() << "'\n";
     }
-    fs::permissions(tmp.path() / "xdg-open", fs::perms::owner_all);
+    stdfs::permissions(tmp.path() / "xdg-open", stdfs::perms::owner_all);
     {
         path_override path(tmp.path());
         EXPECT_EQ(open_url(hostile_address), 0);
     }
     // The opener runs on its own: the game does not wait for it.
-    ASSERT_TRUE(testing::poll_until([&] { return fs::exists(record); })) << "xdg-open never ran";
+    ASSERT_TRUE(testing::poll_until([&] { return stdfs::exists(record); })) << "xdg-open never ran";
     EXPECT_EQ(testing::slurp(record), "1\n" + hostile_address + "\n");
 }
 

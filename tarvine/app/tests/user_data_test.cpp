@@ -14,9 +14,9 @@
 namespace tarvine {
 namespace {
 
-namespace fs = std::filesystem;
+namespace stdfs = std::filesystem;
 
-std::string quoted(const fs::path& p) {
+std::string quoted(const stdfs::path& p) {
     std::ostringstream out;
     out << p;
     return out.str();
@@ -31,13 +31,13 @@ TEST(UserDataDirTest, ConfigDirIsJoinedWithTheDataNameAndCreated) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
         // The option without a value is passed over; the parents of the value are made too.
-        const fs::path config = tmp.path() / "a" / "b" / "conf";
+        const stdfs::path config = tmp.path() / "a" / "b" / "conf";
         start_with({"prog", "--config-dir", "--config-dir=" + config.string(),
                     "--config-dir=" + tmp.path().string()});
         log_capture capture;
-        const fs::path& dir = native_user_data_dir();
+        const stdfs::path& dir = native_user_data_dir();
         EXPECT_EQ(dir, config / "harrowmere");
-        EXPECT_TRUE(fs::is_directory(config / "harrowmere"));
+        EXPECT_TRUE(stdfs::is_directory(config / "harrowmere"));
         ASSERT_EQ(capture.lines().size(), 1u);
         EXPECT_EQ(capture.lines()[0].level, 2);
         EXPECT_EQ(capture.lines()[0].text, "User data stored at " + quoted(config / "harrowmere"));
@@ -52,10 +52,10 @@ TEST(UserDataDirTest, UncreatableTargetFallsBackToTheCurrentDirectory) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
         // A regular file where the directory would go.
-        const fs::path blocker = tmp.path() / "blocker";
+        const stdfs::path blocker = tmp.path() / "blocker";
         std::ofstream(blocker) << "x";
-        fs::create_directory(tmp.path() / "work");
-        fs::current_path(tmp.path() / "work");
+        stdfs::create_directory(tmp.path() / "work");
+        stdfs::current_path(tmp.path() / "work");
         start_with({"prog", "--config-dir=" + blocker.string()});
         log_capture capture;
         EXPECT_EQ(native_user_data_dir(), tmp.path() / "work");
@@ -77,7 +77,7 @@ TEST(UserDataDirTest, NoConfigDirAndNoPreferencePathFallsBack) {
         // Without HOME and XDG_DATA_HOME the platform has no preference path to give.
         unsetenv("HOME");
         unsetenv("XDG_DATA_HOME");
-        fs::current_path(tmp.path());
+        stdfs::current_path(tmp.path());
         start_with({"prog"});
         log_capture capture;
         EXPECT_EQ(native_user_data_dir(), tmp.path());
@@ -93,14 +93,14 @@ TEST(UserDataDirTest, PreferencePathIsUsedWithoutConfigDir) {
         setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
         start_with({"prog"});
         // Another product's directory: only what the platform makes for its preference path.
-        const fs::path other = user_data_path("other_game");
+        const stdfs::path other = user_data_path("other_game");
         EXPECT_EQ(other, tmp.path() / "Tarvine" / "other_game" / "");
-        EXPECT_FALSE(fs::exists(tmp.path() / "Tarvine" / "harrowmere"));
+        EXPECT_FALSE(stdfs::exists(tmp.path() / "Tarvine" / "harrowmere"));
 
         log_capture capture;
-        const fs::path own = tmp.path() / "Tarvine" / "harrowmere" / "";
+        const stdfs::path own = tmp.path() / "Tarvine" / "harrowmere" / "";
         EXPECT_EQ(native_user_data_dir(), own);
-        EXPECT_TRUE(fs::is_directory(own));
+        EXPECT_TRUE(stdfs::is_directory(own));
         EXPECT_EQ(capture.texts(), std::vector<std::string>{"User data stored at " + quoted(own)});
     });
 }
@@ -111,9 +111,9 @@ TEST(UserDataDirTest, EmptyXdgDataHomeCountsAsUnset) {
         setenv("HOME", tmp.path().c_str(), 1);
         setenv("XDG_DATA_HOME", "", 1);
         start_with({"prog"});
-        const fs::path own = tmp.path() / ".local/share/Tarvine/harrowmere/";
+        const stdfs::path own = tmp.path() / ".local/share/Tarvine/harrowmere/";
         EXPECT_EQ(native_user_data_dir(), own);
-        EXPECT_TRUE(fs::is_directory(own));
+        EXPECT_TRUE(stdfs::is_directory(own));
         EXPECT_STREQ(std::getenv("XDG_DATA_HOME"), "");
     });
 }
@@ -126,8 +126,8 @@ TEST(UserDataDirTest, SetBeforeFirstUseCreatesNothing) {
         set_user_data_dir(tmp.path() / "saves");
         EXPECT_EQ(native_user_data_dir(), tmp.path() / "saves");
         EXPECT_TRUE(capture.lines().empty());
-        EXPECT_FALSE(fs::exists(tmp.path() / "config"));
-        EXPECT_FALSE(fs::exists(tmp.path() / "saves"));
+        EXPECT_FALSE(stdfs::exists(tmp.path() / "config"));
+        EXPECT_FALSE(stdfs::exists(tmp.path() / "saves"));
         // A later replacement wins as well.
         set_user_data_dir(tmp.path() / "other");
         EXPECT_EQ(native_user_data_dir(), tmp.path() / "other");
@@ -138,10 +138,10 @@ TEST(UserDataDirTest, EnginePathsOfTheDirectory) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
         start_with({"prog", "--config-dir=" + tmp.path().string()});
-        const fs::path own = tmp.path() / "harrowmere";
+        const stdfs::path own = tmp.path() / "harrowmere";
         const tarvine::fs::path& dir = user_data_dir();
         EXPECT_EQ(dir.to_string(), tarvine::fs::from_native(own).to_string());
-        EXPECT_TRUE(fs::is_directory(own));
+        EXPECT_TRUE(stdfs::is_directory(own));
         (dir / "note.txt").write("kept");
         EXPECT_EQ((dir / "note.txt").read(), "kept");
 
@@ -158,7 +158,7 @@ TEST(UserDataDirTest, EnginePathsOfTheDirectory) {
         EXPECT_EQ(other.to_string(),
                   tarvine::fs::from_native(tmp.path() / "other_game").to_string());
         EXPECT_EQ(&user_data_dir("other_game"), &other);
-        EXPECT_FALSE(fs::exists(tmp.path() / "other_game"));
+        EXPECT_FALSE(stdfs::exists(tmp.path() / "other_game"));
     });
 }
 

@@ -14,8 +14,8 @@
 namespace tarvine {
 namespace {
 
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double number_text_nan = std::numeric_limits<double>::quiet_NaN();
+constexpr double number_text_inf = std::numeric_limits<double>::infinity();
 
 TEST(NumberText, DoubleToString) {
     const struct {
@@ -37,10 +37,10 @@ TEST(NumberText, DoubleToString) {
         {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
         {1e100, "1e+100"},
         {123456789012345678.0, "1.2345678901234568e+17"},
-        {nan, "nan"},
-        {-nan, "-nan"},
-        {inf, "inf"},
-        {-inf, "-inf"},
+        {number_text_nan, "nan"},
+        {-number_text_nan, "-nan"},
+        {number_text_inf, "inf"},
+        {-number_text_inf, "-inf"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(double_to_string(c.value), c.text) << c.text;
@@ -60,10 +60,10 @@ TEST(NumberText, TextToDouble) {
         {"5.", 5.0},
         {"-0", -0.0},
         {"1E-2", 0.01},
-        {"inf", inf},
-        {"INF", inf},
-        {"-Infinity", -inf},
-        {"+inf", inf},
+        {"inf", number_text_inf},
+        {"INF", number_text_inf},
+        {"-Infinity", -number_text_inf},
+        {"+inf", number_text_inf},
         {"0.10000000000000001", 0.1},
         {"4.9406564584124654e-324", std::numeric_limits<double>::denorm_min()},
     };

@@ -42,7 +42,7 @@ TEST(Qstring, FirstNewTextInAProcessGetsId1536) {
             const qstring second(std::string_view("another text in no table"));
             std::exit(first.id() == 1536 && second.id() == 1537 ? 0 : 1);
         },
-        testing::ExitedWithCode(0), "");
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST(Qstring, NewTextsGetConsecutiveIdsAboveThePredefinedOnes) {
@@ -209,7 +209,7 @@ TEST(Qstring, QuotingMalformedUtf8RaisesAndInternsNothing) {
         "\xf4\x90\x80\x80",  // above U+10FFFF
     };
     for (const char* text : malformed) {
-        SCOPED_TRACE(testing::PrintToString(text));
+        SCOPED_TRACE(::testing::PrintToString(text));
         const qstring q(text);
         const std::uint32_t before = qstring(std::string("probe before ") + text).id();
         EXPECT_THROW(quote(q, '"', false), utf8::exception);

@@ -19,7 +19,7 @@ std::unique_ptr<archive> read_only(const std::map<std::string, std::string>& fil
         pack_res_archive(files, res_method_stored, 0), std::ios::in));
 }
 
-std::vector<std::string> errors_of(const log_capture& log) {
+std::vector<std::string> archive_errors_of(const log_capture& log) {
     std::vector<std::string> errors;
     for (const auto& line : log.lines())
         if (line.level >= 3)
@@ -41,7 +41,7 @@ TEST(ArchiveTest, ReadOnlyDefaultsLogAndReturn) {
     a->remove("f");
     a->rename("f", "g");
     a->flush();
-    EXPECT_EQ(errors_of(log),
+    EXPECT_EQ(archive_errors_of(log),
               (std::vector<std::string>{
                   "Cannot write file 'f': archive not configured for writing.",
                   "Cannot remove file 'f': archive not configured for writing.",
@@ -82,7 +82,7 @@ TEST(ArchiveTest, ReadTextNormalises) {
     std::string out;
     a->read_text("overlong", out);
     EXPECT_EQ(out, "\xC0\x80");
-    EXPECT_EQ(errors_of(log).size(), 1u);
+    EXPECT_EQ(archive_errors_of(log).size(), 1u);
     EXPECT_THROW(a->read_text("missing"), tarvine::file_not_found);
 }
 
@@ -96,8 +96,9 @@ TEST(ArchiveTest, OpenStreambufServesTheFileFromMemory) {
     }
     log_capture log;
     auto buffer = a->open_streambuf("t", open_write);
-    EXPECT_EQ(errors_of(log), (std::vector<std::string>{"Cannot open file 't' for writing: "
-                                                        "archive not configured for writing."}));
+    EXPECT_EQ(archive_errors_of(log),
+              (std::vector<std::string>{"Cannot open file 't' for writing: "
+                                        "archive not configured for writing."}));
     EXPECT_EQ(buffer->sputc('Z'), 'Z');  // changes only the buffer
     EXPECT_EQ(a->read_string("t"), "x\r\ny");
     EXPECT_THROW(a->open_streambuf("missing", open_read), tarvine::file_not_found);

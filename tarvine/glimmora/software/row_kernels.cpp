@@ -39,6 +39,9 @@ namespace tarvine::glimmora::software_driver {
 TARVINE_SW_ONE_SOURCE_KINDS(TARVINE_SW_DEFINE_ONE)
 TARVINE_SW_MIX_KINDS(TARVINE_SW_DEFINE_MIX)
 TARVINE_SW_LIT_KINDS(TARVINE_SW_DEFINE_LIT)
+#undef TARVINE_SW_DEFINE_ONE
+#undef TARVINE_SW_DEFINE_MIX
+#undef TARVINE_SW_DEFINE_LIT
 
 void draw_bitmap_row(std::uint32_t* color_row, std::uint32_t* light_row, const pixel_source& source,
                      std::int32_t mode, std::uint8_t alpha, const std::uint32_t* unlit,

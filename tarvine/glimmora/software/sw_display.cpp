@@ -17,7 +17,7 @@ namespace {
 
 std::uint8_t phase_counter = 0;
 
-pixel_source* source_of(native_bitmap* source) {
+pixel_source* sw_display_source_of(native_bitmap* source) {
     return source ? source->data() : nullptr;
 }
 
@@ -93,12 +93,13 @@ void sw_display_impl::fill(const rect<float>& area, std::uint32_t color,
 
 void sw_display_impl::draw_quad_clipped(const fixed_quad& vertices, native_bitmap* source,
                                         const render_state& state, const rect<int>& clip) {
-    software_driver::draw_quad_clipped(target(), vertices, source_of(source), state, clip);
+    software_driver::draw_quad_clipped(target(), vertices, sw_display_source_of(source), state,
+                                       clip);
 }
 
 void sw_display_impl::draw_quad(const fixed_quad& vertices, native_bitmap* source,
                                 const render_state& state) {
-    software_driver::draw_quad(target(), vertices, source_of(source), state);
+    software_driver::draw_quad(target(), vertices, sw_display_source_of(source), state);
 }
 
 void sw_display_impl::present() {

@@ -12,7 +12,7 @@ namespace tarvine::glimmora::software_driver {
 
 namespace {
 
-bool empty(const rect<std::int64_t>& r) {
+bool sw_draw_empty(const rect<std::int64_t>& r) {
     return r.x0 >= r.x1 || r.y0 >= r.y1;
 }
 
@@ -20,7 +20,7 @@ rect<std::int64_t> widen(const rect<std::int32_t>& r) {
     return {r.x0, r.y0, r.x1, r.y1};
 }
 
-rect<std::int64_t> intersect(const rect<std::int64_t>& a, const rect<std::int64_t>& b) {
+rect<std::int64_t> sw_draw_intersect(const rect<std::int64_t>& a, const rect<std::int64_t>& b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
@@ -75,7 +75,7 @@ void draw_bitmap(const pixel_target& target, pixel_source& source,
                  const rect<std::int32_t>& destination, const rect<std::int32_t>& source_rect,
                  const render_state& state) {
     const rect<std::int64_t> dst = widen(destination), src = widen(source_rect);
-    if (empty(dst) || empty(src) || source.empty())
+    if (sw_draw_empty(dst) || sw_draw_empty(src) || source.empty())
         return;
     const rect<std::int64_t> pixels{0, 0, source.width(), source.height()};
     if (!state.mirror_x && !state.mirror_y && !state.swap_xy &&
@@ -83,18 +83,18 @@ void draw_bitmap(const pixel_target& target, pixel_source& source,
         // Source pixel (x, y) lands on (x + dx, y + dy): keep what lies in the target and comes
         // from the bitmap.
         const std::int64_t dx = dst.x0 - src.x0, dy = dst.y0 - src.y0;
-        const rect<std::int64_t> drawn =
-            intersect(intersect(intersect(dst, bounds(target)),
-                                {src.x0 + dx, src.y0 + dy, src.x1 + dx, src.y1 + dy}),
-                      {pixels.x0 + dx, pixels.y0 + dy, pixels.x1 + dx, pixels.y1 + dy});
-        if (empty(drawn))
+        const rect<std::int64_t> drawn = sw_draw_intersect(
+            sw_draw_intersect(sw_draw_intersect(dst, bounds(target)),
+                              {src.x0 + dx, src.y0 + dy, src.x1 + dx, src.y1 + dy}),
+            {pixels.x0 + dx, pixels.y0 + dy, pixels.x1 + dx, pixels.y1 + dy});
+        if (sw_draw_empty(drawn))
             return;
         const std::ptrdiff_t at = offset_of(target, drawn.x0, drawn.y0);
         draw_unscaled(target.color + at, target.light + at, target.pitch, &source, state,
                       narrow({drawn.x0 - dx, drawn.y0 - dy, drawn.x1 - dx, drawn.y1 - dy}));
         return;
     }
-    if (empty(intersect(src, pixels)))
+    if (sw_draw_empty(sw_draw_intersect(src, pixels)))
         return;
     std::array<quad_corner, 4> corners;
     const auto to_float = [](const rect<std::int32_t>& r) {
@@ -111,8 +111,8 @@ void draw_bitmap(const pixel_target& target, pixel_source& source,
 
 void fill(const pixel_target& target, std::uint32_t color, const rect<std::int32_t>& area,
           const render_state& state) {
-    const rect<std::int64_t> r = intersect(widen(area), bounds(target));
-    if (empty(r))
+    const rect<std::int64_t> r = sw_draw_intersect(widen(area), bounds(target));
+    if (sw_draw_empty(r))
         return;
     render_state filled = state;
     const color_transform multiply = make_color_transform(color, 0, 0);
@@ -132,8 +132,8 @@ void draw_quad(const pixel_target& target, const std::array<quad_corner, 4>& cor
 void draw_quad_clipped(const pixel_target& target, const std::array<quad_corner, 4>& corners,
                        pixel_source* source, const render_state& state,
                        const rect<std::int32_t>& clip) {
-    const rect<std::int64_t> r = intersect(widen(clip), bounds(target));
-    if (!empty(r))
+    const rect<std::int64_t> r = sw_draw_intersect(widen(clip), bounds(target));
+    if (!sw_draw_empty(r))
         draw_polygon_clipped(target.color, target.light, target.pitch, source, state,
                              corners.data(), 4, narrow(r));
 }

@@ -97,6 +97,9 @@ void color_rect(std::uint32_t* dst, const std::uint32_t* light, std::int32_t pit
 TARVINE_SW_ONE_SOURCE_KINDS(TARVINE_SW_DEFINE_ONE)
 TARVINE_SW_MIX_KINDS(TARVINE_SW_DEFINE_MIX)
 TARVINE_SW_LIT_KINDS(TARVINE_SW_DEFINE_LIT)
+#undef TARVINE_SW_DEFINE_ONE
+#undef TARVINE_SW_DEFINE_MIX
+#undef TARVINE_SW_DEFINE_LIT
 
 void draw_unscaled(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
                    pixel_source* source, const render_state& state,

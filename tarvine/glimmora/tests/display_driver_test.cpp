@@ -55,7 +55,8 @@ TEST(DisplayDriverRegistry, ARecordThatGoesEmptiesTheRegistry) {
     EXPECT_EQ(first_display_driver(), nullptr);
 }
 
-std::vector<fixed_vertex> corners(std::initializer_list<std::array<float, 4>> values) {
+std::vector<fixed_vertex> display_driver_corners(
+    std::initializer_list<std::array<float, 4>> values) {
     std::vector<fixed_vertex> result;
     for (const auto& v : values)
         result.push_back(
@@ -72,16 +73,21 @@ TEST(MakeQuad, CornersAndSourcePositions) {
         std::vector<fixed_vertex> quad;
     } cases[] = {
         {"plain", false, false, false,
-         corners({{10, 20, 0, 0}, {42, 20, 32, 0}, {42, 52, 32, 32}, {10, 52, 0, 32}})},
+         display_driver_corners(
+             {{10, 20, 0, 0}, {42, 20, 32, 0}, {42, 52, 32, 32}, {10, 52, 0, 32}})},
         {"mirror_x", true, false, false,
-         corners({{10, 20, 32, 0}, {42, 20, 0, 0}, {42, 52, 0, 32}, {10, 52, 32, 32}})},
+         display_driver_corners(
+             {{10, 20, 32, 0}, {42, 20, 0, 0}, {42, 52, 0, 32}, {10, 52, 32, 32}})},
         {"mirror_y", false, true, false,
-         corners({{10, 20, 0, 32}, {42, 20, 32, 32}, {42, 52, 32, 0}, {10, 52, 0, 0}})},
+         display_driver_corners(
+             {{10, 20, 0, 32}, {42, 20, 32, 32}, {42, 52, 32, 0}, {10, 52, 0, 0}})},
         {"swap_xy", false, false, true,
-         corners({{10, 20, 32, 0}, {42, 20, 32, 32}, {42, 52, 0, 32}, {10, 52, 0, 0}})},
+         display_driver_corners(
+             {{10, 20, 32, 0}, {42, 20, 32, 32}, {42, 52, 0, 32}, {10, 52, 0, 0}})},
         // The mirrors first, then the swap moves the source back one corner.
         {"mirror_x and swap_xy", true, false, true,
-         corners({{10, 20, 0, 0}, {42, 20, 0, 32}, {42, 52, 32, 32}, {10, 52, 32, 0}})},
+         display_driver_corners(
+             {{10, 20, 0, 0}, {42, 20, 0, 32}, {42, 52, 32, 32}, {10, 52, 32, 0}})},
     };
     for (const auto& c : cases) {
         render_state state;
@@ -118,8 +124,9 @@ TEST(DisplayImplDefaults, FillDrawsAnUntexturedQuadTintedByTheColour) {
     impl.fill({1, 2, 3.5f, 4}, 0x00ff0000, state);
     ASSERT_EQ(impl.quads.size(), 1u);
     const auto& q = impl.quads[0];
-    EXPECT_EQ(std::vector<fixed_vertex>(q.vertices.begin(), q.vertices.end()),
-              corners({{1, 2, 0, 0}, {3.5f, 2, 0, 0}, {3.5f, 4, 0, 0}, {1, 4, 0, 0}}));
+    EXPECT_EQ(
+        std::vector<fixed_vertex>(q.vertices.begin(), q.vertices.end()),
+        display_driver_corners({{1, 2, 0, 0}, {3.5f, 2, 0, 0}, {3.5f, 4, 0, 0}, {1, 4, 0, 0}}));
     EXPECT_EQ(q.source, nullptr);
     EXPECT_EQ(q.state.alpha, 100);
     const color_transform red = make_color_transform(0x00ff0000, 0, 0);

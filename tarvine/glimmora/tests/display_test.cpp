@@ -23,7 +23,7 @@ namespace {
 using testing::recording_impl;
 using testing::scoped_registry;
 
-constexpr std::int32_t one = 65536;  // 1.0 in 16.16
+constexpr std::int32_t display_one = 65536;  // 1.0 in 16.16
 
 // What the fake factories were asked for, in order, and the last driver object they made.
 std::vector<display_settings> attempts;
@@ -197,27 +197,33 @@ TEST_F(Display, CanvasCoordinatesBecomeWindowPixels) {
     d.fill(0x00ffffff);
     d.fill(0x00ffffff, rect<int>{0, 0, 1, 1});
     ASSERT_EQ(impl.quads.size(), 2u);
-    EXPECT_EQ(impl.quads[0].vertices[0], (fixed_vertex{32 * one, 24 * one, 0, 0}));
-    EXPECT_EQ(impl.quads[0].vertices[2], (fixed_vertex{992 * one, 744 * one, 0, 0}));
-    EXPECT_EQ(impl.quads[1].vertices[0], (fixed_vertex{32 * one, 24 * one, 0, 0}));
-    EXPECT_EQ(impl.quads[1].vertices[2], (fixed_vertex{35 * one, 27 * one, 0, 0}));
+    EXPECT_EQ(impl.quads[0].vertices[0], (fixed_vertex{32 * display_one, 24 * display_one, 0, 0}));
+    EXPECT_EQ(impl.quads[0].vertices[2],
+              (fixed_vertex{992 * display_one, 744 * display_one, 0, 0}));
+    EXPECT_EQ(impl.quads[1].vertices[0], (fixed_vertex{32 * display_one, 24 * display_one, 0, 0}));
+    EXPECT_EQ(impl.quads[1].vertices[2], (fixed_vertex{35 * display_one, 27 * display_one, 0, 0}));
 
     // Quads, clip rectangles and meshes are scaled and shifted alike; u and v stay.
-    const fixed_quad quad{{{0, 0, 5, 6}, {one, 0, 7, 8}, {one, one, 9, 10}, {0, one, 11, 12}}};
+    const fixed_quad quad{{{0, 0, 5, 6},
+                           {display_one, 0, 7, 8},
+                           {display_one, display_one, 9, 10},
+                           {0, display_one, 11, 12}}};
     d.draw_quad(quad, nullptr, render_state());
     ASSERT_EQ(impl.quads.size(), 3u);
-    EXPECT_EQ(impl.quads[2].vertices[0], (fixed_vertex{32 * one, 24 * one, 5, 6}));
-    EXPECT_EQ(impl.quads[2].vertices[2], (fixed_vertex{35 * one, 27 * one, 9, 10}));
+    EXPECT_EQ(impl.quads[2].vertices[0], (fixed_vertex{32 * display_one, 24 * display_one, 5, 6}));
+    EXPECT_EQ(impl.quads[2].vertices[2], (fixed_vertex{35 * display_one, 27 * display_one, 9, 10}));
     d.draw_quad_clipped(quad, nullptr, render_state(), {0, 0, 10, 20});
     ASSERT_EQ(impl.clipped.size(), 1u);
-    EXPECT_EQ(impl.clipped[0].vertices[1], (fixed_vertex{35 * one, 24 * one, 7, 8}));
+    EXPECT_EQ(impl.clipped[0].vertices[1],
+              (fixed_vertex{35 * display_one, 24 * display_one, 7, 8}));
     EXPECT_EQ(impl.clipped[0].clip, (rect<int>{32, 24, 62, 84}));
     const std::uint16_t indices[] = {0, 1, 2};
     d.draw_mesh(3, quad.data(), 3, indices, nullptr, render_state(), {1, 1, 2, 2});
     ASSERT_EQ(impl.meshes.size(), 1u);
-    EXPECT_EQ(impl.meshes[0].vertices, (std::vector<fixed_vertex>{{32 * one, 24 * one, 5, 6},
-                                                                  {35 * one, 24 * one, 7, 8},
-                                                                  {35 * one, 27 * one, 9, 10}}));
+    EXPECT_EQ(impl.meshes[0].vertices,
+              (std::vector<fixed_vertex>{{32 * display_one, 24 * display_one, 5, 6},
+                                         {35 * display_one, 24 * display_one, 7, 8},
+                                         {35 * display_one, 27 * display_one, 9, 10}}));
     EXPECT_EQ(impl.meshes[0].clip, (rect<int>{35, 27, 38, 30}));
 
     // The reflection's line is mapped like its area.
@@ -234,7 +240,10 @@ TEST_F(Display, PositionsPastTheFixedPointRangeDrawNothing) {
     recording_impl& impl = open_full_screen(d);
     impl.quads.clear();
     // 12000 canvas pixels are 36032 window pixels: past 16.16.
-    const fixed_quad far{{{0, 0, 0, 0}, {12000 * one, 0, 0, 0}, {0, one, 0, 0}, {0, one, 0, 0}}};
+    const fixed_quad far{{{0, 0, 0, 0},
+                          {12000 * display_one, 0, 0, 0},
+                          {0, display_one, 0, 0},
+                          {0, display_one, 0, 0}}};
     d.draw_quad(far, nullptr, render_state());
     d.draw_quad_clipped(far, nullptr, render_state(), {0, 0, 1, 1});
     d.draw_mesh(4, far.data(), 0, nullptr, nullptr, render_state(), {0, 0, 1, 1});
@@ -259,8 +268,9 @@ TEST_F(Display, BitmapDrawsGoThroughTheNativeBitmapOfThisDriver) {
     EXPECT_EQ(impl.natives_made, made_before + 1);  // then reused
     ASSERT_EQ(impl.quads.size(), 2u);
     EXPECT_EQ(impl.quads[0].source, b.data().native());
-    EXPECT_EQ(impl.quads[0].vertices[0], (fixed_vertex{35 * one, 30 * one, 0, 0}));
-    EXPECT_EQ(impl.quads[0].vertices[2], (fixed_vertex{41 * one, 36 * one, 16 * one, 16 * one}));
+    EXPECT_EQ(impl.quads[0].vertices[0], (fixed_vertex{35 * display_one, 30 * display_one, 0, 0}));
+    EXPECT_EQ(impl.quads[0].vertices[2], (fixed_vertex{41 * display_one, 36 * display_one,
+                                                       16 * display_one, 16 * display_one}));
 
     // Rectangles without width or height draw nothing.
     d.draw(b, rect<int>{1, 2, 1, 4}, rect<int>{0, 0, 16, 16}, render_state());

@@ -25,7 +25,7 @@ pixel_plane make(int width, int height, const std::vector<unsigned>& rows) {
 }
 
 // Rows of a plane of the values 0 and 1 as text, 'a' for 0 and 'b' for 1.
-std::vector<std::string> picture(const pixel_plane& p) {
+std::vector<std::string> pixel_scalers_picture(const pixel_plane& p) {
     std::vector<std::string> rows;
     for (int y = p.y0; y < p.y1; ++y) {
         rows.emplace_back();
@@ -133,7 +133,7 @@ TEST(Scale2x, Examples) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(picture(scale2x(c.source)), c.expected);
+        EXPECT_EQ(pixel_scalers_picture(scale2x(c.source)), c.expected);
     }
 }
 
@@ -151,7 +151,7 @@ TEST(Scale3x, Examples) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(picture(scale3x(c.source)), c.expected);
+        EXPECT_EQ(pixel_scalers_picture(scale3x(c.source)), c.expected);
     }
 }
 
@@ -173,7 +173,7 @@ TEST(PixelScalers, RandomPlanesFollowTheRulesInEveryLayout) {
 }
 
 TEST(ScaleNearest, RepeatsEachPixel) {
-    EXPECT_EQ(picture(scale_nearest(make(2, 1, {0, 1}), 5)),
+    EXPECT_EQ(pixel_scalers_picture(scale_nearest(make(2, 1, {0, 1}), 5)),
               (std::vector<std::string>(5, "aaaaabbbbb")));
 
     std::mt19937 random(7);

@@ -28,7 +28,8 @@ unsigned int premultiplied(unsigned r, unsigned g, unsigned b, unsigned a) {
     return (255 - a) << 24 | (r * a / 255) << 16 | (g * a / 255) << 8 | (b * a / 255);
 }
 
-pixel_array array_of(std::int32_t width, std::int32_t height, std::vector<unsigned int> pixels) {
+pixel_array png_array_of(std::int32_t width, std::int32_t height,
+                         std::vector<unsigned int> pixels) {
     pixel_array image(width, height);
     image.elements = std::move(pixels);
     return image;
@@ -182,7 +183,7 @@ TEST(Png, EveryColourTypeAndDepthDecodesTo8BitChannels) {
         const std::string file = write_png_fixture(c.fixture);
         ASSERT_FALSE(file.empty());
         const pixel_array image = decode_png(file);
-        EXPECT_EQ(image, array_of(static_cast<std::int32_t>(c.fixture.width), 1, c.pixels));
+        EXPECT_EQ(image, png_array_of(static_cast<std::int32_t>(c.fixture.width), 1, c.pixels));
         EXPECT_EQ(image, decode_with_read_png(file));
     }
 }
@@ -427,13 +428,13 @@ TEST(Png, ImpossibleDateIsLoggedAndLeftOut) {
 
 TEST(Png, EncodedPixelIsUnpremultipliedRoundingUp) {
     // Rounding down would write 199, 99, 49: darker than the original at every save and load.
-    const std::string file = encode_png(array_of(1, 1, {0x7F643219}));
+    const std::string file = encode_png(png_array_of(1, 1, {0x7F643219}));
     EXPECT_EQ(testing::read_png_rgba(file), (std::vector<unsigned char>{200, 100, 50, 128}));
     EXPECT_EQ(decode_png(file)(0, 0), 0x7F643219u);
 }
 
 TEST(Png, OpaqueAndInvisiblePixelsKeepTheirChannels) {
-    const std::string file = encode_png(array_of(3, 1, {0x00123456, 0xFF000000, 0xFF0A0B0C}));
+    const std::string file = encode_png(png_array_of(3, 1, {0x00123456, 0xFF000000, 0xFF0A0B0C}));
     EXPECT_EQ(testing::read_png_rgba(file),
               (std::vector<unsigned char>{0x12, 0x34, 0x56, 255, 0, 0, 0, 0, 10, 11, 12, 0}));
 }
@@ -452,7 +453,7 @@ TEST(Png, EncodingWritesTextsInKeyOrderAndTheTime) {
     image_properties p;
     p.text = {{"b key", "second"}, {"a key", "\xE6\x97\xA5"}};
     p.time = boost::posix_time::time_from_string("2020-05-06 07:08:09.750");
-    const std::string file = encode_png(array_of(2, 1, {0x00112233, 0x80102030}), p);
+    const std::string file = encode_png(png_array_of(2, 1, {0x00112233, 0x80102030}), p);
     const std::vector<std::string> chunks = testing::png_chunk_list(file);
     const std::vector<std::string> expected{"IHDR",       "tIME", "iTXt a key",
                                             "iTXt b key", "IDAT", "IEND"};
@@ -469,7 +470,7 @@ TEST(Png, EncodingWritesTextsInKeyOrderAndTheTime) {
 
 TEST(Png, EncodingWithoutTimeWritesTheCurrentUtcTime) {
     const auto before = boost::posix_time::second_clock::universal_time();
-    const image_properties back = decode_png_properties(encode_png(array_of(1, 1, {0})));
+    const image_properties back = decode_png_properties(encode_png(png_array_of(1, 1, {0})));
     const auto after = boost::posix_time::second_clock::universal_time();
     EXPECT_LE(before, back.time);
     EXPECT_LE(back.time, after);
@@ -496,8 +497,8 @@ TEST(Png, EncodingRefusals) {
     const case_ cases[] = {
         {"5 x 0", pixel_array(5, 0), {}},
         {"0 x 5", pixel_array(0, 5), {}},
-        {"empty key", array_of(1, 1, {0}), empty_key},
-        {"key of spaces", array_of(1, 1, {0}), blank_key},
+        {"empty key", png_array_of(1, 1, {0}), empty_key},
+        {"key of spaces", png_array_of(1, 1, {0}), blank_key},
         {"more than 2^28 pixels", too_many, {}},
         {"wider than 131071", too_wide, {}},
     };

@@ -16,8 +16,8 @@ namespace {
 using channel = raw_input_channel;
 using row = testing::text_row<channel>;
 
-constexpr std::int32_t int32_min = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t left_shift = 0x400000E1;
+constexpr std::int32_t raw_input_channel_int32_min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t raw_input_channel_left_shift = 0x400000E1;
 
 class RawInputChannelText : public testing::sdl_input_test {};
 
@@ -28,7 +28,10 @@ TEST_F(RawInputChannelText, TextsReadBackAsTheSameChannel) {
         {"Return", {channel::key, 0, 13, 0}, "key.Return", "Return"},
         {"key.return", {channel::key, 0, 13, 0}, "key.Return", "Return"},
         {"A", {channel::key, 0, 'a', 0}, "key.A", "A"},
-        {"key.Left Shift", {channel::key, 0, left_shift, 0}, "key.Left Shift", "Left Shift"},
+        {"key.Left Shift",
+         {channel::key, 0, raw_input_channel_left_shift, 0},
+         "key.Left Shift",
+         "Left Shift"},
         {"key.\\", {channel::key, 0, '\\', 0}, "key.\\", "\\"},
         {"raw_key.KP_ENTER", {channel::raw_key, 0, 88, 0}, "raw_key.KP_ENTER", "Keypad Enter"},
         {"raw_key._258",
@@ -52,7 +55,7 @@ TEST_F(RawInputChannelText, TextsReadBackAsTheSameChannel) {
         {"joy007.b0009", {channel::joystick_button, 7, 9, 0}, "joy7.b9", "joystick 7 button 9"},
         {"joy+1.b-2", {channel::joystick_button, 1, -2, 0}, "joy1.b-2", "joystick 1 button -2"},
         {"joy0.b-2147483648",
-         {channel::joystick_button, 0, int32_min, 0},
+         {channel::joystick_button, 0, raw_input_channel_int32_min, 0},
          "joy0.b-2147483648",
          "joystick 0 button -2147483648"},
         {"joy2.h0.8",
@@ -157,7 +160,7 @@ TEST(RawInputChannel, OrderIsByFieldsAsSignedNumbers) {
         {channel::raw_key, 0, 0, 0},
         {channel::joystick_half_axis, 0, 1, -1},
         {channel::joystick_half_axis, 0, 1, 1},
-        {channel::joystick_half_axis, 0, 2, int32_min},
+        {channel::joystick_half_axis, 0, 2, raw_input_channel_int32_min},
     };
     for (std::size_t i = 0; i + 1 < std::size(ascending); ++i) {
         EXPECT_LT(ascending[i], ascending[i + 1]) << i;

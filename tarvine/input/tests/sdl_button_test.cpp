@@ -14,14 +14,14 @@ namespace tarvine {
 namespace {
 
 using button = sdl_button;
-using row = testing::text_row<button>;
+using sdl_button_row = testing::text_row<button>;
 
-constexpr std::int32_t int32_min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t sdl_button_int32_min = std::numeric_limits<std::int32_t>::min();
 
 class SdlButtonText : public testing::sdl_input_test {};
 
 TEST_F(SdlButtonText, TextsReadBackAsTheSameButton) {
-    const std::vector<row> rows = {
+    const std::vector<sdl_button_row> rows = {
         {"", {}, "", ""},
         {"key.Return", {button::key, 0, 13, 0}, "key.Return", "Return"},
         {"Return", {button::key, 0, 13, 0}, "key.Return", "Return"},
@@ -45,7 +45,7 @@ TEST_F(SdlButtonText, TextsReadBackAsTheSameButton) {
         {"mouse.b99", {button::mouse_button, 0, 99, 0}, "mouse.b99", "mouse button 99"},
         {"joy007.b0009", {button::joystick_button, 7, 9, 0}, "joy7.b9", "joystick 7 button 9"},
         {"joy0.b-2147483648",
-         {button::joystick_button, 0, int32_min, 0},
+         {button::joystick_button, 0, sdl_button_int32_min, 0},
          "joy0.b-2147483648",
          "joystick 0 button -2147483648"},
         {"joy2.h0.8",

@@ -8,7 +8,7 @@ namespace tarvine::sdl {
 
 namespace {
 
-SDL_GLattr to_sdl(gl_attribute attribute) {
+SDL_GLattr sdl_gl_to_sdl(gl_attribute attribute) {
     switch (attribute) {
         case gl_attribute::red_size:
             return SDL_GL_RED_SIZE;
@@ -35,7 +35,7 @@ SDL_GLattr to_sdl(gl_attribute attribute) {
 }  // namespace
 
 bool gl_set_attribute(gl_attribute attribute, int value) {
-    return SDL_GL_SetAttribute(to_sdl(attribute), value) == 0;
+    return SDL_GL_SetAttribute(sdl_gl_to_sdl(attribute), value) == 0;
 }
 
 gl_context gl_create_context(SDL_Window* window) {

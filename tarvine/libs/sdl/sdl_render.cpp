@@ -10,11 +10,11 @@ namespace tarvine::sdl {
 
 namespace {
 
-SDL_TextureAccess to_sdl(texture_access) {
+SDL_TextureAccess sdl_render_to_sdl(texture_access) {
     return SDL_TEXTUREACCESS_STREAMING;
 }
 
-SDL_BlendMode to_sdl(blend_mode) {
+SDL_BlendMode sdl_render_to_sdl(blend_mode) {
     return SDL_BLENDMODE_NONE;
 }
 
@@ -44,7 +44,7 @@ SDL_Texture* create_texture(SDL_Renderer* renderer, std::uint32_t format, textur
                             int width, int height) {
     if (detail::take_injected_failure(creation::texture))
         return nullptr;
-    return SDL_CreateTexture(renderer, format, to_sdl(access), width, height);
+    return SDL_CreateTexture(renderer, format, sdl_render_to_sdl(access), width, height);
 }
 
 void destroy_texture(SDL_Texture* texture) {
@@ -53,7 +53,7 @@ void destroy_texture(SDL_Texture* texture) {
 }
 
 bool set_texture_blend_mode(SDL_Texture* texture, blend_mode mode) {
-    return SDL_SetTextureBlendMode(texture, to_sdl(mode)) == 0;
+    return SDL_SetTextureBlendMode(texture, sdl_render_to_sdl(mode)) == 0;
 }
 
 bool update_texture(SDL_Texture* texture, const rect* area, const void* pixels, int pitch) {

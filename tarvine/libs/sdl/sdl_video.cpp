@@ -19,11 +19,11 @@ static_assert(pixel_format_argb8888 == SDL_PIXELFORMAT_ARGB8888);
 
 namespace {
 
-display_mode from_sdl(display_id display, const SDL_DisplayMode& mode) {
+display_mode sdl_video_from_sdl(display_id display, const SDL_DisplayMode& mode) {
     return {display, mode.format, mode.w, mode.h, 1.0f, static_cast<float>(mode.refresh_rate)};
 }
 
-SDL_DisplayMode to_sdl(const display_mode& mode) {
+SDL_DisplayMode sdl_video_to_sdl(const display_mode& mode) {
     SDL_DisplayMode m{};
     m.format = mode.format;
     m.w = mode.width;
@@ -45,17 +45,18 @@ std::optional<display_mode> get_desktop_display_mode(display_id display) {
     SDL_DisplayMode mode;
     if (SDL_GetDesktopDisplayMode(display, &mode) != 0)
         return std::nullopt;
-    return from_sdl(display, mode);
+    return sdl_video_from_sdl(display, mode);
 }
 
 std::optional<display_mode> get_closest_fullscreen_display_mode(display_id display, int width,
                                                                 int height, float refresh_rate,
                                                                 bool) {
-    const SDL_DisplayMode wanted = to_sdl({display, 0, width, height, 1.0f, refresh_rate});
+    const SDL_DisplayMode wanted =
+        sdl_video_to_sdl({display, 0, width, height, 1.0f, refresh_rate});
     SDL_DisplayMode closest;
     if (SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr)
         return std::nullopt;
-    return from_sdl(display, closest);
+    return sdl_video_from_sdl(display, closest);
 }
 
 std::vector<display_mode> get_fullscreen_display_modes(display_id display) {
@@ -64,7 +65,7 @@ std::vector<display_mode> get_fullscreen_display_modes(display_id display) {
     for (int i = 0; i < count; ++i) {
         SDL_DisplayMode mode;
         if (SDL_GetDisplayMode(display, i, &mode) == 0)
-            modes.push_back(from_sdl(display, mode));
+            modes.push_back(sdl_video_from_sdl(display, mode));
     }
     return modes;
 }
@@ -91,7 +92,7 @@ void destroy_window(SDL_Window* window) {
 }
 
 bool set_window_fullscreen_mode(SDL_Window* window, const display_mode& mode) {
-    const SDL_DisplayMode m = to_sdl(mode);
+    const SDL_DisplayMode m = sdl_video_to_sdl(mode);
     return SDL_SetWindowDisplayMode(window, &m) == 0;
 }
 

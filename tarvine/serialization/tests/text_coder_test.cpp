@@ -22,7 +22,7 @@ using serialization_detail::text_decoder;
 using serialization_detail::text_encoder;
 
 // A text stream with id "a" and version 142 holding `content`, then the final end.
-std::string text_stream(const std::string& content) {
+std::string text_coder_text_stream(const std::string& content) {
     return "[\n  'a',\n  142,\n" + content + "],\n";
 }
 
@@ -117,7 +117,8 @@ TEST(TextEncoder, QuotesByteByByte) {
         out.write_symbol(qstring(c.text));
         out.write_string(qstring(c.text));
         out.end_stream();
-        EXPECT_EQ(out.result(), text_stream("  " + c.as_symbol + ",\n  " + c.as_string + ",\n"))
+        EXPECT_EQ(out.result(),
+                  text_coder_text_stream("  " + c.as_symbol + ",\n  " + c.as_string + ",\n"))
             << c.text;
         text_decoder in(out.result(), qstring("a"), "");
         EXPECT_EQ(in.read_symbol(), qstring(c.text));
@@ -126,7 +127,7 @@ TEST(TextEncoder, QuotesByteByByte) {
     }
 }
 
-struct float_case {
+struct text_coder_float_case {
     double value;
     const char* text;
 };
@@ -135,7 +136,7 @@ struct float_case {
 TEST(TextCoder, FloatsReadBackBitForBit) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    const float_case cases[] = {
+    const text_coder_float_case cases[] = {
         {1.5, "1.5"},
         {0.1, "0.10000000000000001"},
         {1e100, "1e+100"},
@@ -151,11 +152,11 @@ TEST(TextCoder, FloatsReadBackBitForBit) {
         {nan, "nan"},
         {-nan, "-nan"},
     };
-    for (const float_case& c : cases) {
+    for (const text_coder_float_case& c : cases) {
         text_encoder out(qstring("a"));
         out.write_float(c.value);
         out.end_stream();
-        EXPECT_EQ(out.result(), text_stream(std::string("  ") + c.text + ",\n"));
+        EXPECT_EQ(out.result(), text_coder_text_stream(std::string("  ") + c.text + ",\n"));
         text_decoder in(out.result(), qstring("a"), "");
         EXPECT_FALSE(in.at_integer()) << c.text;
         EXPECT_TRUE(in.at_float()) << c.text;
@@ -171,7 +172,7 @@ TEST(TextCoder, FloatsReadBackBitForBit) {
 }
 
 TEST(TextDecoder, ReadsAnIntegralFloatWrittenWithoutAPoint) {
-    text_decoder in(text_stream("  5,\n  -0,\n"), qstring("a"), "");
+    text_decoder in(text_coder_text_stream("  5,\n  -0,\n"), qstring("a"), "");
     EXPECT_TRUE(in.at_integer());
     EXPECT_TRUE(in.at_float());
     EXPECT_EQ(in.read_float(), 5.0);
@@ -194,7 +195,7 @@ TEST(TextDecoder, SeparatorsAreOptionalAndCommentsIgnored) {
 }
 
 TEST(TextDecoder, PeekingAFieldNameConsumesNothing) {
-    text_decoder in(text_stream("  :x 5,\n  6,\n"), qstring("a"), "");
+    text_decoder in(text_coder_text_stream("  :x 5,\n  6,\n"), qstring("a"), "");
     EXPECT_EQ(in.peek_field_name(), qstring("x"));
     EXPECT_EQ(in.read_field_name(), qstring("x"));
     EXPECT_EQ(in.peek_field_name(), qstring());
@@ -259,27 +260,28 @@ TEST(TextDecoder, EveryFailureHasItsMessage) {
         {"id not single-quoted", "[\"a\", 142,", nothing, "expected single quote string"},
         {"another id", "['b', 142,", nothing, "serialization id mismatch"},
         {"version beyond 32 bits", "['a', 4294967438,", nothing, "Integer out of range."},
-        {"inline object numbered out of order", text_stream("  &1 \"node\"(\n  ),\n"),
+        {"inline object numbered out of order", text_coder_text_stream("  &1 \"node\"(\n  ),\n"),
          [](decoder& d) { d.begin_inline_object(0); }, "Invalid object number"},
-        {"class id single-quoted", text_stream("  &0 'node'(\n  ),\n"),
+        {"class id single-quoted", text_coder_text_stream("  &0 'node'(\n  ),\n"),
          [](decoder& d) { d.begin_inline_object(0); }, "expected string"},
-        {"another field name", text_stream("  :y 5,\n"),
+        {"another field name", text_coder_text_stream("  :y 5,\n"),
          [](decoder& d) { d.expect_field_name(qstring("x")); },
          "unexpected field name: got y; expected x"},
-        {"field name not a word", text_stream("  :'x y' 5,\n"),
+        {"field name not a word", text_coder_text_stream("  :'x y' 5,\n"),
          [](decoder& d) { d.read_field_name(); }, "expected word"},
-        {"object number beyond 32 bits", text_stream("  *4294967296,\n"),
+        {"object number beyond 32 bits", text_coder_text_stream("  *4294967296,\n"),
          [](decoder& d) { d.read_object_reference(); }, "Integer out of range."},
-        {"bool", text_stream("  5,\n"), [](decoder& d) { d.read_bool(); },
+        {"bool", text_coder_text_stream("  5,\n"), [](decoder& d) { d.read_bool(); },
          "expected keyword 'false'"},
-        {"null", text_stream("  5,\n"), [](decoder& d) { d.read_null(); },
+        {"null", text_coder_text_stream("  5,\n"), [](decoder& d) { d.read_null(); },
          "expected keyword 'null'"},
-        {"unsigned", text_stream("  -5,\n"), [](decoder& d) { d.read_uint(); }, "expected number"},
-        {"float", text_stream("  'x',\n"), [](decoder& d) { d.read_float(); },
+        {"unsigned", text_coder_text_stream("  -5,\n"), [](decoder& d) { d.read_uint(); },
+         "expected number"},
+        {"float", text_coder_text_stream("  'x',\n"), [](decoder& d) { d.read_float(); },
          "expected floating-point number"},
-        {"positive beyond 63 bits", text_stream("  9223372036854775808,\n"),
+        {"positive beyond 63 bits", text_coder_text_stream("  9223372036854775808,\n"),
          [](decoder& d) { d.read_int(); }, "Positive integer out of range."},
-        {"negative beyond 64 bits", text_stream("  -9223372036854775809,\n"),
+        {"negative beyond 64 bits", text_coder_text_stream("  -9223372036854775809,\n"),
          [](decoder& d) { d.read_int(); }, "Negative integer out of range."},
         {"end of the text", "['a', 142,", [](decoder& d) { d.end_stream(); },
          "expected symbol ']'"},
@@ -288,7 +290,7 @@ TEST(TextDecoder, EveryFailureHasItsMessage) {
 }
 
 TEST(TextDecoder, FailuresNameTheFileLineAndColumn) {
-    text_decoder in(text_stream("  5,\n  oops,\n"), qstring("a"), "saves/one.txt");
+    text_decoder in(text_coder_text_stream("  5,\n  oops,\n"), qstring("a"), "saves/one.txt");
     in.read_int();
     try {
         in.read_null();

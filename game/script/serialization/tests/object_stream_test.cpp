@@ -539,10 +539,10 @@ TEST(ObjectStream, StringLengthBeyondTheDataAllocatesNothing) {
     deserializer in(data, "test");
     std::string target;
     {
-        const testing::allocations::tracked_scope tracked;
+        const tarvine::testing::allocations::tracked_scope tracked;
         EXPECT_EQ(error_of([&] { in.read_string(target); }), deserializer::past_end);
     }
-    EXPECT_LT(testing::allocations::largest_request, std::size_t{1} << 20);
+    EXPECT_LT(tarvine::testing::allocations::largest_request, std::size_t{1} << 20);
 }
 
 // A saved game of lists each holding the one before by back-reference nests as deep as it is
@@ -582,10 +582,11 @@ TEST(ObjectStream, LoadingConstructorOutsideItsFactoryIsRefused) {
 // sanitizers check that the failure frees nothing twice.
 TEST(ObjectStream, FuzzFindingsFailCleanly) {
     std::size_t replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(TARVINE_TEST_DATA_DIR)) {
+    for (const auto& entry : std::filesystem::directory_iterator(
+             TARVINE_SOURCE_DIR "/game/script/serialization/tests/data")) {
         if (entry.path().extension() != ".bin")
             continue;
-        const std::string data = testing::slurp(entry.path());
+        const std::string data = tarvine::testing::slurp(entry.path());
         const std::string error = error_of([&] {
             deserializer in(data, "savegame");
             while (in.bytes_left() > 0) {

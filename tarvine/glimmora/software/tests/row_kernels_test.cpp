@@ -21,14 +21,14 @@ using u32 = std::uint32_t;
 using bitmap_fn = void (*)(u32* dst, const u32* light, const u32* unlit, const u32* lit,
                            std::int32_t pitch, fixed_pair start, fixed_pair step, u32 count);
 using color_fn = void (*)(u32* dst, const u32* light, u32 color0, u32 color1, u32 count);
-using rule_fn = u32 (*)(u32 d, u32 l, u32 u, u32 s);
+using row_kernels_rule_fn = u32 (*)(u32 d, u32 l, u32 u, u32 s);
 
 struct kernel {
     const char* name;
     shape form;
     bitmap_fn bitmap;
     color_fn color;
-    rule_fn rule;
+    row_kernels_rule_fn rule;
 };
 
 #define ONE(name, rule)                                                                           \
@@ -113,7 +113,7 @@ void oracle_row(const kernel& k, u32* dst, const u32* light, const u32* unlit, c
     }
 }
 
-struct layout {
+struct row_kernels_layout {
     std::size_t dst, light, unlit, lit;  // element offsets into one buffer
 };
 
@@ -144,8 +144,8 @@ TEST(RowKernels, EqualOneAtATimeOracle) {
             // Separate planes at odd offsets, or the destination row laid over the sources
             // (or the light row over the destination) a few pixels apart.
             const std::size_t sample0 = std::size_t(pitch) * (start.y >> 16) + (start.x >> 16);
-            layout at{3 * area + rng() % 4, 4 * area + rng() % 4, 1 + rng() % 4,
-                      area + 1 + rng() % 4};
+            row_kernels_layout at{3 * area + rng() % 4, 4 * area + rng() % 4, 1 + rng() % 4,
+                                  area + 1 + rng() % 4};
             switch (round % 5) {
                 case 0:
                     at.dst = at.unlit + sample0 - 3 + rng() % 7;

@@ -18,13 +18,13 @@ plane make_plane(std::int32_t width, std::int32_t height, const std::vector<unsi
     return p;
 }
 
-color_transform with_entries(std::array<std::int16_t, 12> entries) {
+color_transform transformed_pixels_with_entries(std::array<std::int16_t, 12> entries) {
     color_transform t;
     t.entries = entries;
     return t;
 }
 
-color_key key_of(const color_transform& t, std::uint8_t alpha = 255) {
+color_key transformed_pixels_key_of(const color_transform& t, std::uint8_t alpha = 255) {
     color_key key;
     key.transform = t;
     key.alpha = alpha;
@@ -32,25 +32,32 @@ color_key key_of(const color_transform& t, std::uint8_t alpha = 255) {
 }
 
 TEST(TransformedPixels, ColorsAndAlpha) {
-    const color_transform red_offset = with_entries({0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0});
-    const color_transform half = with_entries({128, 0, 0, 0, 0, 128, 0, 0, 0, 0, 128, 0});
-    const color_transform doubled_red = with_entries({510, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0});
-    const color_transform negative = with_entries({-255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0});
+    const color_transform red_offset =
+        transformed_pixels_with_entries({0, 0, 0, 255, 0, 0, 0, 0, 0, 0, 0, 0});
+    const color_transform half =
+        transformed_pixels_with_entries({128, 0, 0, 0, 0, 128, 0, 0, 0, 0, 128, 0});
+    const color_transform doubled_red =
+        transformed_pixels_with_entries({510, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0});
+    const color_transform negative =
+        transformed_pixels_with_entries({-255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0});
     const struct {
         const char* name;
         color_key key;
         unsigned int pixel, expected;
     } cases[] = {
-        {"offset weighed by opacity", key_of(red_offset), 0x80402010, 0x807f0000},
-        {"offset of an opaque pixel", key_of(red_offset), 0x00123456, 0x00ff0000},
-        {"invisible stays invisible", key_of(red_offset), 0xff000000, 0xff000000},
-        {"offset and alpha", key_of(red_offset, 128), 0x80402010, 0xc03f0000},
-        {"alpha alone", key_of({}, 128), 0x00ff8040, 0x7f804020},
-        {"half weights", key_of(half), 0x40c06020, 0x40603010},
+        {"offset weighed by opacity", transformed_pixels_key_of(red_offset), 0x80402010,
+         0x807f0000},
+        {"offset of an opaque pixel", transformed_pixels_key_of(red_offset), 0x00123456,
+         0x00ff0000},
+        {"invisible stays invisible", transformed_pixels_key_of(red_offset), 0xff000000,
+         0xff000000},
+        {"offset and alpha", transformed_pixels_key_of(red_offset, 128), 0x80402010, 0xc03f0000},
+        {"alpha alone", transformed_pixels_key_of({}, 128), 0x00ff8040, 0x7f804020},
+        {"half weights", transformed_pixels_key_of(half), 0x40c06020, 0x40603010},
         // Quotients above the opacity stay in their byte: no carry into the top byte.
-        {"large sum, opaque", key_of(doubled_red), 0x00800000, 0x00ff0000},
-        {"large sum, translucent", key_of(doubled_red), 0x80400000, 0x807f0000},
-        {"negative sum", key_of(negative), 0x00804020, 0x00004020},
+        {"large sum, opaque", transformed_pixels_key_of(doubled_red), 0x00800000, 0x00ff0000},
+        {"large sum, translucent", transformed_pixels_key_of(doubled_red), 0x80400000, 0x807f0000},
+        {"negative sum", transformed_pixels_key_of(negative), 0x00804020, 0x00004020},
     };
     for (const auto& c : cases) {
         // The pixel both alone (one at a time) and among others (four at a time).
@@ -105,7 +112,8 @@ TEST(TransformedPixels, FourAtATimeEqualsOneAtATime) {
         std::array<std::int16_t, 12> entries;
         for (std::int16_t& e : entries)
             e = static_cast<std::int16_t>(round % 2 ? rng() : rng() % 600 - 100);
-        const color_key key = key_of(with_entries(entries), static_cast<std::uint8_t>(rng()));
+        const color_key key = transformed_pixels_key_of(transformed_pixels_with_entries(entries),
+                                                        static_cast<std::uint8_t>(rng()));
         const std::int32_t n = static_cast<std::int32_t>(rng() % 68);
         std::vector<unsigned int> pixels(n);
         for (unsigned int& p : pixels)

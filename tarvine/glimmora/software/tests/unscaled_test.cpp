@@ -142,16 +142,17 @@ TEST(UnscaledCopy, CutToTargetAndSource) {
 
 // ---- Rectangle kernels against the plain rule, pixel by pixel ----------------------------
 
-using bitmap_fn = void (*)(u32* dst, const u32* light, std::int32_t pitch, const u32* unlit,
-                           const u32* lit, std::int32_t source_pitch, u32 w, u32 h);
-using color_fn = void (*)(u32* dst, const u32* light, std::int32_t pitch, u32 c0, u32 c1, u32 w,
-                          u32 h);
+using unscaled_bitmap_fn = void (*)(u32* dst, const u32* light, std::int32_t pitch,
+                                    const u32* unlit, const u32* lit, std::int32_t source_pitch,
+                                    u32 w, u32 h);
+using unscaled_color_fn = void (*)(u32* dst, const u32* light, std::int32_t pitch, u32 c0, u32 c1,
+                                   u32 w, u32 h);
 
-struct kernel {
+struct unscaled_kernel {
     const char* name;
     shape form;
-    bitmap_fn bitmap;
-    color_fn color;
+    unscaled_bitmap_fn bitmap;
+    unscaled_color_fn color;
     u32 (*rule)(u32, u32, u32, u32);
 };
 
@@ -180,14 +181,14 @@ struct kernel {
      },                                                                                         \
      detail::apply<rules::rule>},
 
-const kernel kernels[] = {TARVINE_SW_ONE_SOURCE_KINDS(ONE) TARVINE_SW_MIX_KINDS(MIX)
-                              TARVINE_SW_LIT_KINDS(LIT)};
+const unscaled_kernel unscaled_kernels[] = {
+    TARVINE_SW_ONE_SOURCE_KINDS(ONE) TARVINE_SW_MIX_KINDS(MIX) TARVINE_SW_LIT_KINDS(LIT)};
 
 #undef ONE
 #undef MIX
 #undef LIT
 
-u32 random_pixel(std::mt19937& rng) {
+u32 unscaled_random_pixel(std::mt19937& rng) {
     switch (rng() % 6) {
         case 0:
             return 0xff000000;
@@ -205,7 +206,7 @@ u32 random_pixel(std::mt19937& rng) {
 TEST(RectKernels, EqualOneAtATimeOracle) {
     std::mt19937 rng(103);
     constexpr std::size_t area = 4096;
-    for (const kernel& k : kernels) {
+    for (const unscaled_kernel& k : unscaled_kernels) {
         for (int round = 0; round < 200; ++round) {
             const u32 w = rng() % 14, h = rng() % 6;
             const std::int32_t pitch = static_cast<std::int32_t>(w + rng() % 5);
@@ -225,7 +226,7 @@ TEST(RectKernels, EqualOneAtATimeOracle) {
             }
             std::vector<u32> memory(4 * area + 64);
             for (u32& p : memory)
-                p = random_pixel(rng);
+                p = unscaled_random_pixel(rng);
             std::vector<u32> expected = memory, actual = memory;
             for (u32 j = 0; j < h; ++j)
                 for (u32 i = 0; i < w; ++i) {
@@ -238,7 +239,7 @@ TEST(RectKernels, EqualOneAtATimeOracle) {
                      source_pitch, w, h);
             ASSERT_EQ(actual, expected) << k.name << " round " << round;
 
-            const u32 c0 = random_pixel(rng), c1 = random_pixel(rng);
+            const u32 c0 = unscaled_random_pixel(rng), c1 = unscaled_random_pixel(rng);
             expected = memory;
             actual = memory;
             for (u32 j = 0; j < h; ++j)
