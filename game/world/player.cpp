@@ -329,6 +329,7 @@ void Player::update() {
             break;
     }
     note_door_underfoot();
+    note_column();
     leave_at_edge();
     update_aim();
 }
@@ -344,6 +345,14 @@ void Player::note_door_underfoot() {
         log_message(1, "The heroine at door %s", number);
     else
         log_message(1, "The heroine at no door");
+}
+
+void Player::note_column() {
+    const std::int32_t column = cell_column();
+    if (column == column_)
+        return;
+    column_ = column;
+    log_message(1, "The heroine in column %s", column);
 }
 
 void Player::walk(const tick_input& in, std::int32_t top_speed) {

@@ -7,6 +7,7 @@
 // hit and magic points are the game's, not hers.
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -125,9 +126,11 @@ private:
     // False when the update ends here.
     bool finish_transition();
     void leave_at_edge();
-    // Logs the door she stands at whenever that changes, for whoever drives the game from
-    // outside and must know when "up" takes her through.
+    // Log the door she stands at and the column of cells she is in whenever they change, for
+    // whoever drives the game from outside and must know when "up" takes her through or when
+    // she is in reach of something.
     void note_door_underfoot();
+    void note_column();
 
     // The spell machine's steps.
     void start_attempt();
@@ -160,8 +163,9 @@ private:
     std::int32_t vy_ = 0;
     std::int32_t facing_ = 2;
     std::int32_t water_ticks_ = 0;
-    // Not saved: only the log reads it.
+    // Not saved: only the log reads them.
     std::int32_t door_underfoot_ = -1;
+    std::int32_t column_ = std::numeric_limits<std::int32_t>::min();
 };
 
 // A new heroine for a level to place, her shadow companion already in the game.

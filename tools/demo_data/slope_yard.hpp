@@ -187,7 +187,7 @@ room yard:
     music rain
     exit right street 2
     entry 1 left
-    door 2 overland 18
+    door 2 overland 18 pic 0
 )";
 
 // The area file is written first; the yard's room is added to its end.

@@ -86,7 +86,8 @@ conversation talk(testing::fake_clock& clock, std::deque<step_events> keys) {
                      },
                      [&seen] { ++seen.auto_saves; },
                      [] {},
-                     {[](int) {}, [] {}}};
+                     {[](int) {}, [] {}, {}},
+                     {}};
     level_doors doors;
     game_runner(state, hooks, doors).change_level("caves/hall", 2);
     state.points().hp = 10;
@@ -164,7 +165,8 @@ void speaker_dies() {
                      },
                      [] {},
                      [] {},
-                     {[](int) {}, [] {}}};
+                     {[](int) {}, [] {}, {}},
+                     {}};
     level_doors doors;
     game_runner runner(state, hooks, doors);
     runner.change_level("caves/hall", 2);

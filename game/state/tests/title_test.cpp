@@ -78,7 +78,8 @@ title_screens left_game_screens(const fake_clock& clock) {
                 const std::size_t keys_before = clock.script.size();
                 game.settings();
                 throw left("settings", keys_before);
-            }};
+            },
+            {}};
 }
 
 // How a title run ends: its result, a screen it reached, or the quit request.

@@ -312,15 +312,20 @@ mark=$gold_mark
 await "Carrying GOLD_COIN 50" 10
 
 step="den-toad"
-# Flame darts at the toad, each held until the spell is ready and then let go, a few steps nearer
-# before each, until it dies.
+# Off the ledge and on to two cells short of the toad (column 16); held keys are let go late on a
+# loaded machine, so whenever she stands past that she walks back and turns to face it again.
+# Then flame darts, each held until the spell is ready and let go, until it dies.
+walk Right "The heroine in column 1[3-9]$"
 set_mark
 toad_mark=$mark
 for ((tries = 0; tries < 8; tries++)); do
   mark=$toad_mark
   since_mark "Monster 'toad' killed" >/dev/null && break
-  # A few steps on: off the ledge, down to the toad's height.
-  timeout 10 xdotool keydown Right sleep 0.3 keyup Right
+  column=$(grep -E 'The heroine in column -?[0-9]+$' "$log" | tail -n 1 | sed -E 's/.* column //')
+  if [ "${column:-0}" -gt 14 ]; then
+    walk Left "The heroine in column 1[0-4]$"
+  fi
+  timeout 10 xdotool keydown Right sleep 0.02 keyup Right
   hold x "The heroine's spell is ready" 20
   await "The heroine casts spell" 20
   for ((i = 0; i < 40; i++)); do
