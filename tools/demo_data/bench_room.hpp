@@ -62,8 +62,7 @@ on update:
 inline void write_bench_room(const fs::path& data) {
     write_file(data / "monsters" / "crawler.txt", crawler_text);
     demo_area_detail::write_map(data, "demo_bench_hall", bench_hall_map());
-    const fs::path area = data / "areas" / "demo.txt";
-    write_file(area, read_file(area) + bench_hall_room_text);
+    demo_area_detail::append_room(data, bench_hall_room_text);
 }
 
 }  // namespace bench_room_detail

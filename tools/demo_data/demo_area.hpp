@@ -320,6 +320,12 @@ inline void write_map(const fs::path& data, const std::string& name, const tile_
     write_file(data / "maps" / (name + ".corvel_map"), tarvine::corvel::write_tile_map_file(map));
 }
 
+// Rooms written after the area's own go on the end of its file.
+inline void append_room(const fs::path& data, const std::string& room_text) {
+    const fs::path area = data / "areas" / "demo.txt";
+    write_file(area, read_file(area) + room_text);
+}
+
 inline const char* const area_text =
     R"(# The demo area: a rainy street, the shop off it with its storeroom, and the cellar below it.
 name "Harrow Street"

@@ -143,8 +143,7 @@ room ember:
 inline void write_ember_room(const fs::path& data) {
     ember_detail::write_ember_tileset(data);
     demo_area_detail::write_map(data, "demo_ember", ember_detail::ember_map());
-    const fs::path area = data / "areas" / "demo.txt";
-    write_file(area, read_file(area) + ember_detail::ember_room_text);
+    demo_area_detail::append_room(data, ember_detail::ember_room_text);
 }
 
 }  // namespace tarvine::corvel::demo_data

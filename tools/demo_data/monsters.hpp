@@ -160,8 +160,7 @@ inline void write_monsters(const fs::path& data) {
     write_warden_tileset(data);
     write_file(data / "monsters" / "warden.txt", warden_text);
     demo_area_detail::write_map(data, "demo_lair", lair_map());
-    const fs::path area = data / "areas" / "demo.txt";
-    write_file(area, read_file(area) + lair_room_text);
+    demo_area_detail::append_room(data, lair_room_text);
 }
 
 // A low, rough growl falling away.

@@ -293,8 +293,7 @@ inline void write_overland(const fs::path& data) {
     write_boat_tileset(data);
     write_dragon_tileset(data);
     demo_area_detail::write_map(data, "demo_overland", overland_map());
-    const fs::path area = data / "areas" / "demo.txt";
-    write_file(area, read_file(area) + overland_room_text);
+    demo_area_detail::append_room(data, overland_room_text);
 }
 
 }  // namespace tarvine::corvel::demo_data

@@ -115,8 +115,7 @@ inline void write_den(const fs::path& data) {
     write_toad_tileset(data);
     write_file(data / "monsters" / "toad.txt", toad_text);
     write_map(data, "demo_den", den_map());
-    const fs::path area = data / "areas" / "demo.txt";
-    write_file(area, read_file(area) + den_room_text);
+    demo_area_detail::append_room(data, den_room_text);
 }
 
 }  // namespace tarvine::corvel::demo_data

@@ -194,8 +194,7 @@ room yard:
 inline void write_slope_yard(const fs::path& data) {
     write_yard_tileset(data);
     demo_area_detail::write_map(data, "demo_yard", yard_map());
-    const fs::path area = data / "areas" / "demo.txt";
-    write_file(area, read_file(area) + yard_room_text);
+    demo_area_detail::append_room(data, yard_room_text);
 }
 
 }  // namespace slope_yard_detail
