@@ -32,7 +32,7 @@ printf '[display]\ndriver=%s\nscale=1\ntarget=window\n' "$driver" >"$user_dir/co
 # Pictures of the window may differ from those in PICTURES in at most this share of their pixels
 # (in hundredths of a percent), a pixel differing when a channel is more than 8% apart: the two
 # drivers blend and scale alike but not to the bit, and what moves by the clock (rain, the
-# title's scrolling cave) never stands exactly where it stood.
+# title's scrolling cave, the menus' turning arrow) never stands exactly where it stood.
 max_share=${PLAY_ROUTE_MAX_SHARE:-150}
 
 window=""
@@ -268,7 +268,9 @@ step="title"
 hold Escape 'The title screen' 30
 # The title opens its menu while a key is held, not on a press.
 hold Escape "Window shown" 30
-picture title-menu 196x136+222+176
+# Menus are compared inside their frames: the frame's inner edge lets the scene behind show
+# through, and the scene moves.
+picture title-menu 193x135+223+177
 choose 0
 
 step="new-game"
@@ -351,7 +353,7 @@ if since_mark "Opening the sell menu" >/dev/null; then
   await_window
 fi
 since_mark "Opening the buy menu" >/dev/null || fail "the shop did not open its buy menu"
-picture shop-buy-menu 532x92+54+198
+picture shop-buy-menu 512x72+64+208
 select_to "Item cell" Right Left 4 0
 # Return is the inventory key too, which closes the menu: Z confirms.
 set_mark
@@ -381,7 +383,9 @@ step="load"
 hold Escape "Window shown" 30
 choose 0
 await_window
-picture saved-games 124x40+258+224
+# Beside the names only: on so small an area the menu's arrow, turning with the clock, would
+# count for more than the share allowed.
+picture saved-games 100x40+272+224
 choose 1
 await "Loaded game 'Wren'" 30
 loaded=$(last_line "Loaded game 'Wren'")
@@ -391,7 +395,7 @@ for carried in "GOLD_COIN 10" "OLD_KEY 1"; do
   [[ "$loaded" =~ (carrying |, )"$carried"(,|$) ]] || fail "the loaded game does not carry $carried"
 done
 open_window space
-picture inventory-after-load 532x92+54+198
+picture inventory-after-load 512x72+64+208
 
 step="quit"
 set_mark
