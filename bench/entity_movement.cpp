@@ -12,8 +12,8 @@
 #include "game/gfx/tile_set.hpp"
 #include "game/level/game_area.hpp"
 #include "game/level/level.hpp"
-#include "game/world/entity.hpp"
-#include "game/world/game.hpp"
+#include "game/world/entities/entity.hpp"
+#include "game/world/entities/game.hpp"
 
 namespace {
 

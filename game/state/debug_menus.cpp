@@ -7,7 +7,7 @@
 #include "game/ui/font.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/window.hpp"
-#include "game/world/game.hpp"
+#include "game/world/entities/game.hpp"
 
 namespace tarvine::corvel {
 

@@ -22,10 +22,10 @@
 #include "game/ui/font.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/ui/window.hpp"
-#include "game/world/level_drawing.hpp"
-#include "game/world/player.hpp"
-#include "game/world/spell_icon.hpp"
-#include "game/world/status_bar.hpp"
+#include "game/world/heroine/player.hpp"
+#include "game/world/play/level_drawing.hpp"
+#include "game/world/play/spell_icon.hpp"
+#include "game/world/play/status_bar.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {

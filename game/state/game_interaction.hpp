@@ -11,10 +11,10 @@
 #include <string>
 
 #include "game/state/title.hpp"
-#include "game/world/draw_context.hpp"
-#include "game/world/game.hpp"
-#include "game/world/level_activation.hpp"
-#include "game/world/level_doors.hpp"
+#include "game/world/entities/draw_context.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/play/level_activation.hpp"
+#include "game/world/play/level_doors.hpp"
 
 namespace tarvine::corvel {
 

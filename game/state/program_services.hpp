@@ -4,7 +4,7 @@
 // shop's menus over the heroine's inventory and the story boxes. Installed for the program's
 // life by the game's main function.
 
-#include "game/world/world_services.hpp"
+#include "game/world/entities/world_services.hpp"
 
 namespace tarvine::corvel {
 

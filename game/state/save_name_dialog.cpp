@@ -1,7 +1,7 @@
 #include "game/state/save_name_dialog.hpp"
 
 #include "game/state/saved_game_names.hpp"
-#include "game/world/game.hpp"
+#include "game/world/entities/game.hpp"
 #include "tarvine/fs/path.hpp"
 
 namespace tarvine::corvel {

@@ -9,7 +9,7 @@
 #include "game/state/saved_game.hpp"
 #include "game/state/saved_game_names.hpp"
 #include "game/ui/window.hpp"
-#include "game/world/game.hpp"
+#include "game/world/entities/game.hpp"
 #include "tarvine/fs/path.hpp"
 
 namespace tarvine::corvel {

@@ -19,7 +19,7 @@
 #include "game/ui/loop_clock.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/window.hpp"
-#include "game/world/play_cutscene.hpp"
+#include "game/world/story/play_cutscene.hpp"
 #include "tarvine/app/platform.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/product.hpp"

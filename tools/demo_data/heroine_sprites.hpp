@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "game/world/player_sprites.hpp"
+#include "game/world/heroine/player_sprites.hpp"
 #include "tools/demo_data/canvas.hpp"
 #include "tools/demo_data/files.hpp"
 

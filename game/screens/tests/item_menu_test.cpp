@@ -11,7 +11,7 @@
 #include "game/screens/tests/screen_script.hpp"
 #include "game/ui/interaction.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
-#include "game/world/game.hpp"
+#include "game/world/entities/game.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 

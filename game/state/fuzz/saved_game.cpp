@@ -18,8 +18,8 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/state/program_services.hpp"
 #include "game/state/saved_game.hpp"
-#include "game/world/game.hpp"
-#include "game/world/world_kinds.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/entities/world_kinds.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "game/state/tests/cell_level_game.hpp"
-#include "game/world/beam.hpp"
-#include "game/world/fire_attack.hpp"
-#include "game/world/lightning.hpp"
+#include "game/world/effects/beam.hpp"
+#include "game/world/effects/fire_attack.hpp"
+#include "game/world/effects/lightning.hpp"
 #include "game/world/tests/attack_target.hpp"
 
 namespace tarvine::corvel {

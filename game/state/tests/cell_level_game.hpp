@@ -14,10 +14,10 @@
 #include "game/gfx/tests/canvas_picture.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
-#include "game/world/level_drawing.hpp"
+#include "game/world/entities/world_kinds.hpp"
+#include "game/world/play/level_drawing.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/cell_level.hpp"
-#include "game/world/world_kinds.hpp"
 #include "tarvine/testing/golden_picture.hpp"
 #include "tarvine/testing/log_capture.hpp"
 

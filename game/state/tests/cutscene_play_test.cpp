@@ -20,7 +20,7 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
-#include "game/world/play_cutscene.hpp"
+#include "game/world/story/play_cutscene.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/tests/self_script.hpp"

@@ -15,11 +15,11 @@
 #include "game/state/game_interaction.hpp"
 #include "game/state/tests/cell_level_game.hpp"
 #include "game/ui/tests/demo_data.hpp"
-#include "game/world/bubble.hpp"
-#include "game/world/corpse.hpp"
-#include "game/world/particle.hpp"
+#include "game/world/effects/bubble.hpp"
+#include "game/world/effects/corpse.hpp"
+#include "game/world/effects/particle.hpp"
+#include "game/world/entities/world_kinds.hpp"
 #include "game/world/tests/script_world.hpp"
-#include "game/world/world_kinds.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "game/state/tests/cell_level_game.hpp"
-#include "game/world/missile.hpp"
+#include "game/world/effects/missile.hpp"
 
 namespace tarvine::corvel {
 namespace {

@@ -12,13 +12,13 @@
 #include "game/state/game_interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
-#include "game/world/corpse.hpp"
-#include "game/world/monster.hpp"
-#include "game/world/speech_bubble.hpp"
+#include "game/world/effects/corpse.hpp"
+#include "game/world/entities/world_kinds.hpp"
+#include "game/world/monsters/monster.hpp"
+#include "game/world/story/speech_bubble.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/tests/test_creature.hpp"
-#include "game/world/world_kinds.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {

@@ -11,8 +11,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "game/world/missile.hpp"
-#include "game/world/missile_table.hpp"
+#include "game/world/effects/missile.hpp"
+#include "game/world/effects/missile_table.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
 namespace {

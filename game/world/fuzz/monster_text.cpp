@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "game/world/monster_description.hpp"
+#include "game/world/monsters/monster_description.hpp"
 
 namespace {
 

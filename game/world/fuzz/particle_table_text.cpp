@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "game/world/particle.hpp"
-#include "game/world/particle_table.hpp"
+#include "game/world/effects/particle.hpp"
+#include "game/world/effects/particle_table.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
-#include "game/world/entity.hpp"
+#include "game/world/entities/entity.hpp"
 
 namespace tarvine::corvel::testing {
 

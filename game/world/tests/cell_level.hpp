@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/game.hpp"
+#include "game/world/entities/game.hpp"
 #include "game/world/tests/level_fixture.hpp"
 
 namespace tarvine::corvel::testing {

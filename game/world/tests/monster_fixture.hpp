@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "game/ui/tests/demo_data.hpp"
-#include "game/world/game.hpp"
+#include "game/world/entities/game.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel::testing {

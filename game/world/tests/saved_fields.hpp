@@ -13,7 +13,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/object_stream.hpp"
 #include "game/script/serialization/serializer.hpp"
-#include "game/world/entity.hpp"
+#include "game/world/entities/entity.hpp"
 
 namespace tarvine::corvel::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world/world_services.hpp"
+#include "game/world/entities/world_services.hpp"
 
 namespace tarvine::corvel::testing {
 

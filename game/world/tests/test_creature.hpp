@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/script/serialization/class_registry.hpp"
-#include "game/world/creature.hpp"
+#include "game/world/entities/creature.hpp"
 
 namespace tarvine::corvel::testing {
 

@@ -1,0 +1,245 @@
+#include "game/world/entities/entity.hpp"
+
+#include <exception>
+#include <typeinfo>
+
+#include "game/gfx/tile_map.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
+#include "game/sound/sound.hpp"
+#include "game/world/entities/game.hpp"
+#include "tarvine/core/log.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+constexpr std::uint32_t entity_water_cell = 1;
+
+// The step between the two positions is taken in 64 bits: an entity placed far away within one
+// tick (a jump across a large level) would overflow 32 bits when scaled by the fraction.
+std::int32_t entity_interpolate(std::int32_t previous, std::int32_t current,
+                                std::int32_t fraction) {
+    if (previous == current)
+        return ((current + 4) >> 3) << 8;
+    const std::int64_t step = std::int64_t{32} * (std::int64_t{current} - previous) * fraction;
+    return static_cast<std::int32_t>(std::int64_t{32} * previous + ((step + 128) >> 8));
+}
+
+}  // namespace
+
+entity::entity(std::int32_t x, std::int32_t y, std::int32_t flag_id)
+    : x_(x * 8), y_(y * 8), previous_x_(x_), previous_y_(y_) {
+    set_flag_id(flag_id);
+}
+
+entity::entity(deserializer& in) : object(in) {
+    in.read_int(x_).read_int(y_).read_int(flag_id_);
+    sync_previous_position();
+}
+
+entity::~entity() = default;
+
+void entity::serialize(serializer& out) const {
+    object::serialize(out);
+    out.write_int(x_).write_int(y_).write_int(flag_id_);
+}
+
+void entity::draw_overlay(const draw_context&) {}
+void entity::update() {}
+bool entity::can_be_damaged(damage_type) const {
+    return false;
+}
+bool entity::is_solid() const {
+    return false;
+}
+bool entity::is_underwater() const {
+    return false;
+}
+bool entity::is_ceiling_crawler() const {
+    return false;
+}
+void entity::damage(std::int32_t, damage_type) {}
+bool entity::interact() {
+    return false;
+}
+void entity::notify(std::int32_t, std::int32_t) {}
+std::int32_t entity::z() const {
+    return 16;
+}
+std::int32_t entity::width() const {
+    return 32;
+}
+std::int32_t entity::height() const {
+    return 32;
+}
+std::int32_t entity::corner_cutoff() const {
+    return 0;
+}
+std::int32_t entity::x_offset() const {
+    return width() / 2;
+}
+std::int32_t entity::y_offset() const {
+    return height() / 2;
+}
+std::int32_t entity::speech_x_offset() const {
+    return 0;
+}
+std::int32_t entity::speech_y_offset() const {
+    return 0;
+}
+std::int32_t entity::visual_width() const {
+    return width();
+}
+std::int32_t entity::visual_height() const {
+    return height();
+}
+std::int32_t entity::visual_x_offset() const {
+    return x_offset();
+}
+std::int32_t entity::visual_y_offset() const {
+    return y_offset();
+}
+bool entity::can_leave() const {
+    return true;
+}
+bool entity::passes_walls() const {
+    return false;
+}
+bool entity::is_persistent() const {
+    return true;
+}
+boost::shared_ptr<Sound> entity::music() const {
+    return {};
+}
+void entity::deactivate() {
+    set_level_flag(false);
+    active_ = false;
+}
+bool entity::is_always_active() const {
+    return false;
+}
+std::int32_t entity::alignment() const {
+    return 0;
+}
+
+void entity::set_flag_id(std::int32_t n) {
+    flag_id_ = n;
+    set_level_flag(true);
+}
+
+void entity::set_level_flag(bool on) {
+    if (flag_id_ >= 0)
+        the_game().set_flag(flag_id_, on);
+}
+
+bool entity::test_level_flag() const {
+    return flag_id_ >= 0 && the_game().test_flag(flag_id_);
+}
+
+std::int32_t entity::cell_column() const {
+    return fine_to_pixel(x_) / 32;
+}
+std::int32_t entity::cell_row() const {
+    return fine_to_pixel(y_) / 32;
+}
+
+std::int32_t entity::left() const {
+    return fine_to_pixel(x_) - x_offset();
+}
+std::int32_t entity::top() const {
+    return fine_to_pixel(y_) - y_offset();
+}
+std::int32_t entity::right() const {
+    return left() + width();
+}
+std::int32_t entity::bottom() const {
+    return top() + height();
+}
+std::int32_t entity::left_fine() const {
+    return x_ - 8 * x_offset();
+}
+std::int32_t entity::top_fine() const {
+    return y_ - 8 * y_offset();
+}
+std::int32_t entity::right_fine() const {
+    return left_fine() + 8 * width();
+}
+std::int32_t entity::bottom_fine() const {
+    return top_fine() + 8 * height();
+}
+std::int32_t entity::top_left_diagonal() const {
+    return left_fine() + top_fine() + 8 * corner_cutoff();
+}
+std::int32_t entity::top_right_diagonal() const {
+    return right_fine() - top_fine() - 8 * corner_cutoff();
+}
+std::int32_t entity::bottom_left_diagonal() const {
+    return left_fine() - bottom_fine() + 8 * corner_cutoff();
+}
+
+bool entity::in_water() const {
+    const TileMap* map = the_game().primary_map();
+    return map && (map->get_cell_flags(cell_column(), cell_row()) & entity_water_cell) != 0;
+}
+
+bool entity::intersects(const entity& other) const {
+    const std::int32_t la = left(), ta = top(), ra = right(), ba = bottom(), ca = corner_cutoff();
+    const std::int32_t lb = other.left(), tb = other.top(), rb = other.right(), bb = other.bottom(),
+                       cb = other.corner_cutoff();
+    // The bounding rectangles first, then the four diagonal edges of the cut corners.
+    return lb < ra && la < rb && tb < ba && ta < bb &&  //
+           lb + tb + cb < ra + ba - ca && la + ta + ca < rb + bb - cb &&
+           lb - bb + cb < ra - ta - ca && la - ba + ca < rb - tb - cb;
+}
+
+std::vector<entity_ref> entity::touching_objects() const {
+    std::vector<entity_ref> touching;
+    for (entity_ref& e : the_game().get_objects_in(left(), top(), right(), bottom()))
+        if (e.get() != this && e->intersects(*this))
+            touching.push_back(std::move(e));
+    return touching;
+}
+
+void entity::play_sound(const boost::shared_ptr<Sound>& sound, std::int32_t volume) const {
+    the_game().play_displaced_sound(sound, fine_to_pixel(x_), fine_to_pixel(y_), volume);
+}
+
+std::int32_t entity::interpolated_x(const draw_context& context) const {
+    return entity_interpolate(previous_x_, x_, context.fraction);
+}
+std::int32_t entity::interpolated_y(const draw_context& context) const {
+    return entity_interpolate(previous_y_, y_, context.fraction);
+}
+
+void entity::draw(const draw_context& context) {
+    // The offsets belong inside the guard: a kind measures them from its picture, and a missing
+    // picture must cost only this entity's draw, not the frame.
+    try {
+        const std::int32_t x = interpolated_x(context) - 256 * visual_x_offset();
+        const std::int32_t y = interpolated_y(context) - 256 * visual_y_offset();
+        draw_subpixel(context, x, y);
+    } catch (const std::exception& e) {
+        log_message(4, "Exception in %s::draw_subpixel: %s", type_display_name(typeid(*this)),
+                    std::string(e.what()));
+    }
+}
+
+void read_entity_reference(deserializer& in, entity_ref& target) {
+    in.read_object(target);
+}
+
+void read_entity_set(deserializer& in, std::set<entity_ref>& target) {
+    std::int32_t count = 0;
+    in.read_int(count);
+    target.clear();
+    for (std::int32_t i = 0; i < count; ++i) {
+        entity_ref e;
+        in.read_object(e);
+        // Users walk the set and call into each member: a null one would be a crash later.
+        if (e)
+            target.insert(std::move(e));
+    }
+}
+
+}  // namespace tarvine::corvel

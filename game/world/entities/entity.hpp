@@ -1,0 +1,182 @@
+#pragma once
+
+// The base of everything that lives in a level. Positions are in 1/8 pixel ("fine units"; a
+// 32-pixel collision cell is 256 of them) so that slow movers advance smoothly; sizes and offsets
+// are whole pixels. A kind describes itself through the virtual operations below and keeps its
+// own state; the base holds only where the entity is, where it was when the tick began (drawing
+// slides between the two), the level flag that records its fate, and whether it still takes part.
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <span>
+#include <vector>
+
+#include <boost/intrusive_ptr.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "game/script/damage_type.hpp"
+#include "game/script/object.hpp"
+#include "game/world/entities/draw_context.hpp"
+
+namespace tarvine::corvel {
+
+class Sound;
+class entity;
+
+using entity_ref = boost::intrusive_ptr<entity>;
+
+// The pixel of a fine coordinate: floor(v / 8), so -1 is pixel -1.
+constexpr std::int32_t fine_to_pixel(std::int32_t v) noexcept {
+    return v >> 3;
+}
+
+constexpr std::int32_t pixel_to_fine(std::int32_t p) noexcept {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(p) * 8u);
+}
+
+class entity : public object {
+public:
+    // At pixel (x, y). An entity tied to a level flag records itself in the current level's flags.
+    entity(std::int32_t x, std::int32_t y, std::int32_t flag_id);
+    // Loading touches no level flag: the saved flags already say what exists.
+    explicit entity(deserializer& in);
+    ~entity() override = 0;
+
+    void serialize(serializer& out) const override;
+    // What scripts read, set and call on every entity: the position and box in pixels, the level
+    // flag, leaving the game ("die", "deactivate") and "speak". Kinds with members of their own
+    // answer those first and pass the other names here.
+    value call_method(const qstring& name, std::span<const value> args) override;
+    void set_attribute(const qstring& name, const value& v) override;
+
+    virtual void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) = 0;
+    virtual void draw_overlay(const draw_context& context);
+    virtual void update();
+    virtual bool can_be_damaged(damage_type type) const;
+    // Solid entities block other movers and are blocked by every entity.
+    virtual bool is_solid() const;
+    virtual bool is_underwater() const;
+    virtual bool is_ceiling_crawler() const;
+    virtual void damage(std::int32_t amount, damage_type type);
+    virtual bool interact();
+    virtual void notify(std::int32_t a, std::int32_t b);
+    // Draw and update order: lower first.
+    virtual std::int32_t z() const;
+    virtual std::int32_t width() const;
+    virtual std::int32_t height() const;
+    // Each corner of the box is cut by a 45-degree edge this many pixels from the corner.
+    virtual std::int32_t corner_cutoff() const;
+    virtual std::int32_t x_offset() const;
+    virtual std::int32_t y_offset() const;
+    virtual std::int32_t speech_x_offset() const;
+    virtual std::int32_t speech_y_offset() const;
+    virtual std::int32_t visual_width() const;
+    virtual std::int32_t visual_height() const;
+    virtual std::int32_t visual_x_offset() const;
+    virtual std::int32_t visual_y_offset() const;
+    // False keeps movement inside the tile map.
+    virtual bool can_leave() const;
+    virtual bool passes_walls() const;
+    // Only persistent entities are found by the game's box queries after a load.
+    virtual bool is_persistent() const;
+    virtual boost::shared_ptr<Sound> music() const;
+    // Leaves the game and clears the level flag, so a spawn tied to it may come back.
+    virtual void deactivate();
+    virtual bool is_always_active() const;
+    virtual std::int32_t alignment() const;
+
+    std::int32_t x() const noexcept { return x_; }
+    std::int32_t y() const noexcept { return y_; }
+    std::int32_t previous_x() const noexcept { return previous_x_; }
+    std::int32_t previous_y() const noexcept { return previous_y_; }
+    void set_x(std::int32_t v) noexcept { x_ = v; }
+    void set_y(std::int32_t v) noexcept { y_ = v; }
+    // Scripts and cutscenes give any number: scaled with wrapping, never overflowing.
+    void set_pixel_x(std::int32_t p) noexcept { x_ = pixel_to_fine(p); }
+    void set_pixel_y(std::int32_t p) noexcept { y_ = pixel_to_fine(p); }
+    // The next frame shows the entity where it is, without sliding from where it was.
+    void sync_previous_position() noexcept {
+        previous_x_ = x_;
+        previous_y_ = y_;
+    }
+
+    bool active() const noexcept { return active_; }
+    void set_active(bool on) noexcept { active_ = on; }
+
+    std::int32_t flag_id() const noexcept { return flag_id_; }
+    void set_flag_id(std::int32_t n);
+    void set_level_flag(bool on);
+    bool test_level_flag() const;
+
+    // The collision cell, the division truncating toward zero.
+    std::int32_t cell_column() const;
+    std::int32_t cell_row() const;
+
+    // The box in pixels (right and bottom exclusive) and in fine units, and the lines of the
+    // cut corners in fine units (x + y for the top-left, x - y for the two others).
+    std::int32_t left() const;
+    std::int32_t top() const;
+    std::int32_t right() const;
+    std::int32_t bottom() const;
+    std::int32_t left_fine() const;
+    std::int32_t top_fine() const;
+    std::int32_t right_fine() const;
+    std::int32_t bottom_fine() const;
+    std::int32_t top_left_diagonal() const;
+    std::int32_t top_right_diagonal() const;
+    std::int32_t bottom_left_diagonal() const;
+
+    // Movement against the current level's primary map, its edges and the entities that block
+    // (entity_movement.cpp). Distances are in fine units along each axis the direction moves on;
+    // a negative distance means the opposite direction. With no primary map nothing moves.
+    //
+    // How far, up to |n|, the box can go in dir before it meets something that blocks it.
+    std::int32_t free_distance(std::int32_t dir, std::int32_t n) const;
+    // Goes that far and answers it. The previous position stays, so the move is drawn as a slide.
+    std::int32_t move(std::int32_t dir, std::int32_t n);
+    // Whether something lies exactly against side (0, 2, 4, 6) or cut edge (1, 3, 5, 7) dir.
+    bool touches(std::int32_t dir) const;
+    // The same within a strip of |n| units beyond one end of that side (the table in
+    // entity_movement.cpp); n = 0 answers true.
+    bool touches_beyond(std::int32_t dir, std::int32_t n) const;
+    // Right (2) or left (6) along the ground, down and up slopes, never past the end of the
+    // ground under the leading end of the bottom side; the distance walked.
+    std::int32_t walk_without_falling(std::int32_t dir, std::int32_t n);
+    // Right (2) or left (6): down a slope, straight on, then up a slope, as far as each goes.
+    std::int32_t walk_on_slopes(std::int32_t dir, std::int32_t n);
+    // Whether nothing is under the flat bottom side; with check_moves, only when the box can
+    // also move a unit down, down-left or down-right.
+    bool is_airborne(bool check_moves) const;
+
+    // Whether the cell the entity is in holds water; cells outside the map hold none.
+    bool in_water() const;
+    // Whether the two boxes, octagons where corners are cut, overlap; touching is not enough.
+    bool intersects(const entity& other) const;
+    std::vector<entity_ref> touching_objects() const;
+    void play_sound(const boost::shared_ptr<Sound>& sound, std::int32_t volume) const;
+
+    // Where to draw, in 1/256 pixel: the rounded pixel when the entity has not moved this tick,
+    // else the exact point between the previous and the current position.
+    std::int32_t interpolated_x(const draw_context& context) const;
+    std::int32_t interpolated_y(const draw_context& context) const;
+    // Draws at the interpolated position less the visual offsets. A kind that fails to measure
+    // or draw itself is logged and skipped, so one broken entity does not end the frame.
+    void draw(const draw_context& context);
+
+private:
+    std::int32_t x_ = 0;
+    std::int32_t y_ = 0;
+    std::int32_t previous_x_ = 0;
+    std::int32_t previous_y_ = 0;
+    std::int32_t flag_id_ = -1;
+    bool active_ = true;
+};
+
+// A saved reference to an entity: null clears the target; an object of another class is an error
+// (deserializer::error).
+void read_entity_reference(deserializer& in, entity_ref& target);
+// A count, then that many references inserted into the emptied set; null ones are dropped.
+void read_entity_set(deserializer& in, std::set<entity_ref>& target);
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,291 @@
+#include "game/world/entities/game.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "game/gfx/tile_map.hpp"
+#include "game/items/inventory.hpp"
+#include "game/level/level.hpp"
+#include "game/sound/sound.hpp"
+#include "game/ui/font.hpp"
+#include "game/ui/text_block.hpp"
+#include "game/world/story/speech_bubble.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+constexpr std::int32_t location_name_ticks = 100;
+constexpr int overlay_font_size = 16;
+constexpr int overlay_max_width = 600;
+
+// The volume heard by one ear from a squared distance, in 64 bits: the squares of a far sound
+// pass 32 bits and would wrap to a small distance, heard at full volume.
+std::int32_t ear_volume(std::int64_t dx, std::int64_t dy, std::int32_t volume) {
+    const std::int64_t squared = dx * dx + dy * dy;
+    if (squared <= 65535)
+        return volume;
+    return static_cast<std::int32_t>(std::int64_t{volume} * 65536 / squared);
+}
+
+void insert_by_z(std::vector<entity_ref>& list, const entity_ref& object) {
+    const std::int32_t z = object->z();
+    const auto at =
+        std::find_if(list.begin(), list.end(), [z](const entity_ref& e) { return e->z() > z; });
+    list.insert(at, object);
+}
+
+// Coordinates compare as 27-bit two's-complement numbers, so that a box near the end of a
+// wrapping level meets one near its start.
+std::int32_t wrapped(std::int32_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 5);
+}
+
+}  // namespace
+
+std::optional<ear_volumes> displaced_volumes(std::int32_t x, std::int32_t y, std::int32_t view_x,
+                                             std::int32_t view_y, std::int32_t volume) {
+    const std::int64_t dx = std::int64_t{x} - view_x;
+    const std::int64_t dy = std::int64_t{y} - view_y - 240;
+    const ear_volumes ears{ear_volume(dx, dy, volume), ear_volume(dx - 640, dy, volume)};
+    if (ears.left > 15 || ears.right > 15)
+        return ears;
+    return std::nullopt;
+}
+
+game::game() = default;
+game::~game() = default;
+
+void game::end_game() {
+    state_snapshot_.clear();
+    clear_objects();
+    speech_bubbles_.clear();
+    player_.reset();
+    game_ended_ = true;
+}
+
+inventory& game::get_inventory() {
+    if (!inventory_)
+        inventory_ = std::make_unique<inventory>();
+    return *inventory_;
+}
+
+void game::replace_inventory() {
+    inventory_ = std::make_unique<inventory>();
+}
+
+void game::use_item(const std::string& name) {
+    inventory& items = get_inventory();
+    const std::int32_t item = items.table().index_of(name);
+    if (items.count(item) > 0)
+        items.use(item);
+}
+
+void game::add_object(entity_ref object) {
+    insert_by_z(objects_, object);
+    insert_by_z(query_objects_, object);
+}
+
+void game::clear_objects() {
+    objects_.clear();
+    query_objects_.clear();
+}
+
+void game::restore_objects(std::vector<entity_ref> objects) {
+    objects_ = std::move(objects);
+    query_objects_.clear();
+    for (const entity_ref& e : objects_)
+        if (e->is_persistent())
+            query_objects_.push_back(e);
+}
+
+game::object_lists game::take_objects() {
+    return {std::exchange(objects_, {}), std::exchange(query_objects_, {})};
+}
+
+void game::put_back_objects(object_lists lists) {
+    objects_ = std::move(lists.drawn);
+    query_objects_ = std::move(lists.queried);
+}
+
+void game::erase_inactive_objects() {
+    const auto inactive = [](const entity_ref& e) { return !e->active(); };
+    std::erase_if(objects_, inactive);
+    std::erase_if(query_objects_, inactive);
+}
+
+std::vector<entity_ref> game::get_objects() const {
+    std::vector<entity_ref> active;
+    for (const entity_ref& e : objects_)
+        if (e->active())
+            active.push_back(e);
+    return active;
+}
+
+std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                                 std::int32_t y1) const {
+    std::vector<entity_ref> found;
+    for (const entity_ref& e : query_objects_) {
+        if (!e->active())
+            continue;
+        // Most objects lie beside the box: the sides are worked out one at a time, each once,
+        // and the first one outside ends the test (right_fine() and bottom_fine() would work
+        // out the left and top sides again).
+        const std::int32_t left = e->left_fine();
+        if (!(wrapped(left) < wrapped(x1)) || !(wrapped(x0) < wrapped(left + 8 * e->width())))
+            continue;
+        const std::int32_t top = e->top_fine();
+        if (wrapped(top) < wrapped(y1) && wrapped(y0) < wrapped(top + 8 * e->height()))
+            found.push_back(e);
+    }
+    return found;
+}
+
+std::vector<entity_ref> game::get_objects_in(std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                             std::int32_t y1) const {
+    // Scripts pass any numbers: scaled with wrapping, as the box test compares them anyway.
+    const auto fine = [](std::int32_t v) {
+        return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) * 8u);
+    };
+    return get_objects_in_box(fine(x0), fine(y0), fine(x1), fine(y1));
+}
+
+void game::set_current_level(std::shared_ptr<const Level> level) {
+    current_level_ = std::move(level);
+    primary_map_ = current_level_ ? current_level_->primary().get() : nullptr;
+}
+
+void game::enter_level(std::string name, std::int32_t entry) {
+    pending_level_name_ = std::move(name);
+    pending_entry_ = entry;
+}
+
+void game::set_view(std::int32_t x, std::int32_t y) {
+    view_x_ = previous_view_x_ = x;
+    view_y_ = previous_view_y_ = y;
+}
+
+void game::scroll_view(std::int32_t dx, std::int32_t dy) {
+    view_x_ += dx;
+    view_y_ += dy;
+}
+
+std::int32_t& game::game_var(const std::string& name) {
+    return game_vars_.try_emplace(name, 0).first->second;
+}
+
+std::set<std::int32_t>& game::current_flags() {
+    return level_flags_.try_emplace(current_level_name_).first->second;
+}
+
+bool game::test_flag(std::int32_t n) {
+    return current_flags().contains(n);
+}
+
+void game::set_flag(std::int32_t n, bool on) {
+    if (on)
+        current_flags().insert(n);
+    else
+        current_flags().erase(n);
+}
+
+void game::clear_level_flags(const std::string& name) {
+    level_flags_.try_emplace(name.empty() ? current_level_name_ : name).first->second.clear();
+}
+
+void game::open_door(std::int32_t n) {
+    if (n >= 0 && n < door_count)
+        door_timers_[static_cast<std::size_t>(n)] = door_open_ticks;
+}
+
+void game::close_door(std::int32_t n) {
+    if (n >= 0 && n < door_count)
+        door_timers_[static_cast<std::size_t>(n)] = 0;
+}
+
+bool game::door_is_open(std::int32_t n) const {
+    return n >= 0 && n < door_count && door_timers_[static_cast<std::size_t>(n)] > 0;
+}
+
+bool game::count_down_door(std::int32_t n) {
+    if (n < 0 || n >= door_count)
+        return false;
+    std::int32_t& timer = door_timers_[static_cast<std::size_t>(n)];
+    if (timer <= 0)
+        return false;
+    return --timer == 0;
+}
+
+void game::reset_doors() {
+    door_timers_.fill(0);
+}
+
+void game::set_overlay_text(std::string text, std::int32_t ticks) {
+    overlay_block_ =
+        std::make_unique<text_block>(text, overlay_max_width, load_default_font(overlay_font_size));
+    overlay_text_ = std::move(text);
+    overlay_time_ = ticks;
+}
+
+void game::restore_overlay(std::string text, std::int32_t ticks) {
+    if (ticks != 0) {
+        set_overlay_text(std::move(text), ticks);
+        return;
+    }
+    overlay_block_.reset();
+    overlay_text_ = std::move(text);
+    overlay_time_ = 0;
+}
+
+void game::count_down_overlay() {
+    if (overlay_time_ <= 0 || --overlay_time_ > 0)
+        return;
+    overlay_text_.clear();
+    overlay_block_.reset();
+}
+
+void game::set_location_name(std::string name) {
+    if (!name.empty() && name != location_name_)
+        set_overlay_text(name, location_name_ticks);
+    location_name_ = std::move(name);
+}
+
+void game::update_speech_bubbles() {
+    const speech_bubble_list shown = speech_bubbles_;
+    for (const std::shared_ptr<speech_bubble>& bubble : shown)
+        if (std::find(speech_bubbles_.begin(), speech_bubbles_.end(), bubble) !=
+            speech_bubbles_.end())
+            bubble->update(*this);
+}
+
+void game::draw_speech_bubbles(const draw_context& context) const {
+    for (const std::shared_ptr<speech_bubble>& bubble : speech_bubbles_)
+        bubble->draw(context);
+}
+
+void game::remove_speech_bubble(const speech_bubble* bubble) {
+    const auto at = std::find_if(speech_bubbles_.begin(), speech_bubbles_.end(),
+                                 [bubble](const auto& b) { return b.get() == bubble; });
+    if (at != speech_bubbles_.end())
+        speech_bubbles_.erase(at);
+}
+
+std::uint32_t game::random(std::int32_t n) {
+    const std::uint32_t out = random_engine_();
+    return n != 0 ? out % static_cast<std::uint32_t>(n) : out;
+}
+
+void game::play_displaced_sound(const boost::shared_ptr<Sound>& sound, std::int32_t x,
+                                std::int32_t y, std::int32_t volume) const {
+    if (sound_listener_ && sound)
+        sound_listener_(*sound, x, y);
+    if (const auto ears = displaced_volumes(x, y, view_x_, view_y_, volume))
+        sound->play(ears->left, ears->right);
+}
+
+game& the_game() {
+    static game instance;
+    return instance;
+}
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,290 @@
+#pragma once
+
+// The one state of the running game: the world's objects in draw order, the current level and
+// its flags, the view, the heroine's points, the game variables that scripts share, the door
+// timers, the text and the speech bubbles shown over the game, the minimap's revealed rooms and
+// the switches that steer saving. A game fills it when it starts or loads and end_game empties
+// it; variables, flags, overlay, minimap and door timers outlive a game until the next one
+// overwrites them.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/random/mersenne_twister.hpp>
+#include <boost/shared_ptr.hpp>
+
+#include "game/minimap/minimap_state.hpp"
+#include "game/world/entities/entity.hpp"
+
+namespace tarvine::corvel {
+
+class Level;
+class TileMap;
+class inventory;
+class speech_bubble;
+class text_block;
+
+struct player_points {
+    std::int32_t hp = 0;  // 0: the heroine is dead
+    std::int32_t mhp = 0;
+    std::int32_t mp = 0;
+    std::int32_t mmp = 0;
+};
+
+// The volumes of a sound heard from a world pixel by ears at the left and right edges of the
+// picture, half-way down: full within 256 pixels of an ear, falling with the inverse square of
+// the distance beyond. Empty when both come out at 15 or less, too quiet to play.
+struct ear_volumes {
+    std::int32_t left = 0;
+    std::int32_t right = 0;
+};
+std::optional<ear_volumes> displaced_volumes(std::int32_t x, std::int32_t y, std::int32_t view_x,
+                                             std::int32_t view_y, std::int32_t volume);
+
+// A rectangle of map cells, half-open: x0 <= x < x1, y0 <= y < y1.
+struct cell_window {
+    std::int32_t x0 = 0;
+    std::int32_t y0 = 0;
+    std::int32_t x1 = 0;
+    std::int32_t y1 = 0;
+    bool operator==(const cell_window&) const = default;
+};
+
+using map_cell_position = std::pair<std::int32_t, std::int32_t>;  // x, then y
+
+// Shared: a bubble's update may remove bubbles, its own included, while the game goes through a
+// copy of the list.
+using speech_bubble_list = std::vector<std::shared_ptr<speech_bubble>>;
+
+class game {
+public:
+    static constexpr std::int32_t door_count = 16;
+    // Ticks an opened door stays open.
+    static constexpr std::int32_t door_open_ticks = 32;
+
+    game();
+    game(const game&) = delete;
+    game& operator=(const game&) = delete;
+    ~game();
+
+    bool in_progress() const noexcept { return player_ && !game_ended_; }
+    bool game_ended() const noexcept { return game_ended_; }
+    // A new or loaded game runs from here until end_game.
+    void begin_game() noexcept { game_ended_ = false; }
+    const entity_ref& get_player() const noexcept { return player_; }
+    void set_player(entity_ref player) { player_ = std::move(player); }
+    // Drops the objects, the player, the speech bubbles and the last snapshot; nothing else is
+    // reset. A bubble left over would speak for a finished game and hold up the next one's input.
+    void end_game();
+    // Built empty on first use.
+    inventory& get_inventory();
+    // A new game's: empty.
+    void replace_inventory();
+    // Uses one item of the name when the inventory holds any; raises std::runtime_error for a
+    // name the item table does not know.
+    void use_item(const std::string& name);
+
+    // Placed after every object of the same or lower z, so equal z keeps insertion order.
+    void add_object(entity_ref object);
+    void clear_objects();
+    // The object list of a loaded game, kept in its saved order; the query list takes the
+    // persistent ones among them.
+    void restore_objects(std::vector<entity_ref> objects);
+    // Both object lists, for a scene that plays over an empty game and then puts them back.
+    struct object_lists {
+        std::vector<entity_ref> drawn;
+        std::vector<entity_ref> queried;
+    };
+    // Leaves the game without objects.
+    object_lists take_objects();
+    // Replaces whatever objects the game holds.
+    void put_back_objects(object_lists lists);
+    // Releases every inactive object of both lists, keeping the others in order.
+    void erase_inactive_objects();
+    const std::vector<entity_ref>& objects() const noexcept { return objects_; }
+    const std::vector<entity_ref>& query_objects() const noexcept { return query_objects_; }
+    // The active objects, in order.
+    std::vector<entity_ref> get_objects() const;
+    // The active objects of the query list whose boxes meet (x0, y0)-(x1, y1), in 1/8 pixel.
+    // Coordinates compare as 27-bit numbers, so boxes meet across the seam of a wrapping level.
+    std::vector<entity_ref> get_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                               std::int32_t y1) const;
+    // The same in pixels.
+    std::vector<entity_ref> get_objects_in(std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                                           std::int32_t y1) const;
+
+    const std::shared_ptr<const Level>& get_current_level() const noexcept {
+        return current_level_;
+    }
+    // Also caches the level's primary map, which every tile query of the running game reads.
+    void set_current_level(std::shared_ptr<const Level> level);
+    const TileMap* primary_map() const noexcept { return primary_map_; }
+    const std::string& current_level_name() const noexcept { return current_level_name_; }
+    void set_current_level_name(std::string name) { current_level_name_ = std::move(name); }
+    // The change happens at the next tick.
+    void enter_level(std::string name, std::int32_t entry);
+    const std::string& pending_level_name() const noexcept { return pending_level_name_; }
+    std::int32_t pending_entry() const noexcept { return pending_entry_; }
+
+    // Sets the previous position too, so the next frame does not slide from the old view.
+    void set_view(std::int32_t x, std::int32_t y);
+    // The next frame slides from here to wherever the view is then.
+    void keep_previous_view() noexcept {
+        previous_view_x_ = view_x_;
+        previous_view_y_ = view_y_;
+    }
+    void scroll_view(std::int32_t dx, std::int32_t dy);
+    std::int32_t view_x() const noexcept { return view_x_; }
+    std::int32_t view_y() const noexcept { return view_y_; }
+    std::int32_t previous_view_x() const noexcept { return previous_view_x_; }
+    std::int32_t previous_view_y() const noexcept { return previous_view_y_; }
+
+    std::int32_t get_frame() const noexcept { return frame_; }
+    void set_frame(std::int32_t frame) noexcept { frame_ = frame; }
+    player_points& points() noexcept { return points_; }
+    const player_points& points() const noexcept { return points_; }
+
+    // Reading a variable creates it with 0, and it is then saved with the game.
+    std::int32_t& game_var(const std::string& name);
+    const std::map<std::string, std::int32_t, std::less<>>& game_vars() const noexcept {
+        return game_vars_;
+    }
+    std::map<std::string, std::int32_t, std::less<>>& game_vars() noexcept { return game_vars_; }
+    // The current level's flags; asking creates an empty set for the level.
+    bool test_flag(std::int32_t n);
+    void set_flag(std::int32_t n, bool on);
+    // The named level's flags, or the current level's for an empty name.
+    void clear_level_flags(const std::string& name);
+    const std::map<std::string, std::set<std::int32_t>, std::less<>>& level_flags() const noexcept {
+        return level_flags_;
+    }
+    std::map<std::string, std::set<std::int32_t>, std::less<>>& level_flags() noexcept {
+        return level_flags_;
+    }
+
+    // Doors are numbered 0 to 15; scripts name them, so other numbers are ignored.
+    void open_door(std::int32_t n);
+    void close_door(std::int32_t n);
+    bool door_is_open(std::int32_t n) const;
+    void reset_doors();
+    // One tick off door n's timer; true when that tick shut it.
+    bool count_down_door(std::int32_t n);
+    const std::array<std::int32_t, door_count>& door_timers() const noexcept {
+        return door_timers_;
+    }
+    std::array<std::int32_t, door_count>& door_timers() noexcept { return door_timers_; }
+
+    // Lays the text out in the default font at size 16, at most 600 pixels wide.
+    void set_overlay_text(std::string text, std::int32_t ticks);
+    const std::string& overlay_text() const noexcept { return overlay_text_; }
+    const text_block* overlay_block() const noexcept { return overlay_block_.get(); }
+    std::int32_t overlay_time() const noexcept { return overlay_time_; }
+    // A saved overlay: laid out again while it still shows, without a block once its time is up.
+    void restore_overlay(std::string text, std::int32_t ticks);
+    // One tick off the overlay; the text goes when its time is up.
+    void count_down_overlay();
+    // Shows a new, non-empty name for 100 ticks; stores the name whatever it is.
+    void set_location_name(std::string name);
+    const std::string& location_name() const noexcept { return location_name_; }
+    // A loaded game's place, shown no more than it was when the game was saved.
+    void restore_location_name(std::string name) { location_name_ = std::move(name); }
+
+    // The bubbles shown, in creation order; while any is, the player's commands wait.
+    speech_bubble_list& speech_bubbles() noexcept { return speech_bubbles_; }
+    const speech_bubble_list& speech_bubbles() const noexcept { return speech_bubbles_; }
+    // One tick of every bubble, in order; a bubble that an earlier one's update removed (its
+    // notify target may start a new conversation) is not updated.
+    void update_speech_bubbles();
+    void draw_speech_bubbles(const draw_context& context) const;
+    // Takes the bubble out of the list, the later ones moving up; nothing when it is not there.
+    void remove_speech_bubble(const speech_bubble* bubble);
+
+    minimap_state& minimap() noexcept { return minimap_; }
+    const minimap_state& minimap() const noexcept { return minimap_; }
+
+    // Ticks the help hint is still shown.
+    std::int32_t& hint_time() noexcept { return hint_time_; }
+    // Boss health bars drawn so far in the frame being drawn.
+    std::int32_t& boss_bar_count() noexcept { return boss_bar_count_; }
+    // Cells whose spawns have run and that have not left the keep window since.
+    std::set<map_cell_position>& triggered_cells() noexcept { return triggered_cells_; }
+    // Objects whose boxes meet the keep window stay active; the spawn window is the one of the
+    // last view update.
+    cell_window& keep_window() noexcept { return keep_window_; }
+    cell_window& spawn_window() noexcept { return spawn_window_; }
+
+    const std::string& game_name() const noexcept { return game_name_; }
+    void set_game_name(std::string name) { game_name_ = std::move(name); }
+    const std::string& state_snapshot() const noexcept { return state_snapshot_; }
+    void set_state_snapshot(std::string snapshot) { state_snapshot_ = std::move(snapshot); }
+    void request_state_snapshot() noexcept { snapshot_requested_ = true; }
+    void clear_snapshot_request() noexcept { snapshot_requested_ = false; }
+    bool snapshot_requested() const noexcept { return snapshot_requested_; }
+    void disable_auto_save() noexcept { auto_save_allowed_ = false; }
+    void enable_auto_save() noexcept { auto_save_allowed_ = true; }
+    bool auto_save_allowed() const noexcept { return auto_save_allowed_; }
+
+    // The next raw 32-bit output, or, for n != 0, that output modulo n taken as unsigned.
+    std::uint32_t random(std::int32_t n);
+    // Plays the sound as heard from world pixel (x, y) from the current view.
+    void play_displaced_sound(const boost::shared_ptr<Sound>& sound, std::int32_t x, std::int32_t y,
+                              std::int32_t volume) const;
+    // Told of every positional sound before it plays, heard or not: for recording what the world
+    // sounded like. An empty function tells nobody.
+    using sound_listener = std::function<void(const Sound& sound, std::int32_t x, std::int32_t y)>;
+    void set_sound_listener(sound_listener listener) { sound_listener_ = std::move(listener); }
+
+private:
+    std::set<std::int32_t>& current_flags();
+
+    std::vector<entity_ref> objects_;
+    std::vector<entity_ref> query_objects_;
+    entity_ref player_;
+    std::int32_t frame_ = 0;
+    std::int32_t view_x_ = 0;
+    std::int32_t view_y_ = 0;
+    std::int32_t previous_view_x_ = 0;
+    std::int32_t previous_view_y_ = 0;
+    player_points points_;
+    std::shared_ptr<const Level> current_level_;
+    const TileMap* primary_map_ = nullptr;
+    std::string current_level_name_;
+    std::string pending_level_name_;
+    std::int32_t pending_entry_ = 0;
+    std::map<std::string, std::set<std::int32_t>, std::less<>> level_flags_;
+    std::map<std::string, std::int32_t, std::less<>> game_vars_;
+    std::array<std::int32_t, door_count> door_timers_{};
+    std::unique_ptr<inventory> inventory_;
+    std::string overlay_text_;
+    std::unique_ptr<text_block> overlay_block_;
+    std::int32_t overlay_time_ = 0;
+    speech_bubble_list speech_bubbles_;
+    std::string location_name_;
+    minimap_state minimap_;
+    std::int32_t hint_time_ = 0;
+    std::int32_t boss_bar_count_ = 0;
+    std::set<map_cell_position> triggered_cells_;
+    cell_window keep_window_;
+    cell_window spawn_window_;
+    std::string game_name_;
+    std::string state_snapshot_;
+    bool snapshot_requested_ = false;
+    bool game_ended_ = false;
+    bool auto_save_allowed_ = true;
+    // Seeded once with its default seed, never reseeded nor saved.
+    boost::random::mt11213b random_engine_;
+    sound_listener sound_listener_;
+};
+
+// The game of the program; entities reach it for their level flags, the map and sounds.
+game& the_game();
+
+}  // namespace tarvine::corvel

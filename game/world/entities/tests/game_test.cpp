@@ -1,0 +1,218 @@
+#include "game/world/entities/game.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <boost/random/mersenne_twister.hpp>
+
+#include "game/ui/tests/demo_data.hpp"
+#include "game/ui/text_block.hpp"
+#include "game/world/tests/box_entity.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using testing::box_shape;
+using testing::make_box;
+
+TEST(GameObjects, KeptInZOrderEqualZInInsertionOrder) {
+    game g;
+    const auto first5 = make_box(0, 0, {32, 32, 0, 5});
+    const auto only3 = make_box(0, 0, {32, 32, 0, 3});
+    const auto second5 = make_box(0, 0, {32, 32, 0, 5});
+    const auto only0 = make_box(0, 0, {32, 32, 0, 0});
+    for (const auto& e : {first5, only3, second5, only0})
+        g.add_object(e);
+    const std::vector<entity_ref> expected{only0, only3, first5, second5};
+    EXPECT_EQ(g.objects(), expected);
+    EXPECT_EQ(g.query_objects(), expected);
+
+    second5->set_active(false);
+    EXPECT_EQ(g.get_objects(), (std::vector<entity_ref>{only0, only3, first5}));
+
+    g.clear_objects();
+    EXPECT_TRUE(g.objects().empty());
+    EXPECT_TRUE(g.query_objects().empty());
+}
+
+TEST(GameObjects, QueriesByBox) {
+    struct query_case {
+        const char* name;
+        std::int32_t x0, y0, x1, y1;  // pixels
+        bool found;
+    };
+    // The object's box is 84..116 x 34..66 (pixels), half-open.
+    const query_case cases[] = {
+        {"inside", 90, 40, 100, 50, true},
+        {"around", 0, 0, 200, 200, true},
+        {"ends at its left edge", 0, 40, 84, 50, false},
+        {"starts at its right edge", 116, 40, 200, 50, false},
+        {"one pixel into its right edge", 115, 40, 200, 50, true},
+        {"ends at its top edge", 90, 0, 100, 34, false},
+        {"starts at its bottom edge", 90, 66, 100, 80, false},
+        // A box that reaches past the 27-bit range wraps round to meet the start of the world.
+        {"across the wrap", (1 << 24) - 10, 40, (1 << 24) + 90, 50, true},
+    };
+    game g;
+    const auto e = make_box(100, 50);
+    g.add_object(e);
+    for (const query_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(g.get_objects_in(c.x0, c.y0, c.x1, c.y1).size(), c.found ? 1u : 0u);
+    }
+    // Pixel numbers beyond what fine units hold wrap like the comparison does.
+    EXPECT_EQ(g.get_objects_in(0, 0, (1 << 29) + 200, 200).size(), 1u);
+    EXPECT_EQ(g.get_objects_in(-2147483647 - 1, 0, 2147483647, 200).size(), 0u);
+    e->set_active(false);
+    EXPECT_TRUE(g.get_objects_in(0, 0, 200, 200).empty());
+}
+
+TEST(GameObjects, EndGameDropsObjectsAndPlayer) {
+    game g;
+    EXPECT_FALSE(g.in_progress());
+    g.set_player(make_box(0, 0));
+    g.add_object(g.get_player());
+    g.game_var("chapter") = 2;
+    EXPECT_TRUE(g.in_progress());
+    g.end_game();
+    EXPECT_FALSE(g.in_progress());
+    EXPECT_TRUE(g.game_ended());
+    EXPECT_EQ(g.get_player(), nullptr);
+    EXPECT_TRUE(g.objects().empty());
+    EXPECT_EQ(g.game_var("chapter"), 2);  // variables outlive the game
+}
+
+TEST(GameState, ReadingAVariableCreatesIt) {
+    game g;
+    EXPECT_EQ(g.game_var("difficulty"), 0);
+    EXPECT_EQ(g.game_vars().count("difficulty"), 1u);
+    g.game_var("difficulty") = 2;
+    EXPECT_EQ(g.game_var("difficulty"), 2);
+}
+
+TEST(GameState, FlagsBelongToTheCurrentLevel) {
+    game g;
+    g.set_current_level_name("area/one");
+    EXPECT_FALSE(g.test_flag(4));
+    EXPECT_EQ(g.level_flags().count("area/one"), 1u);  // asking made an empty set
+    g.set_flag(4, true);
+    g.set_flag(7, true);
+    g.set_current_level_name("area/two");
+    EXPECT_FALSE(g.test_flag(4));
+    g.set_flag(4, true);
+
+    g.clear_level_flags("area/one");
+    EXPECT_TRUE(g.level_flags().at("area/one").empty());
+    EXPECT_TRUE(g.test_flag(4));
+    g.clear_level_flags("");
+    EXPECT_FALSE(g.test_flag(4));
+    g.clear_level_flags("area/never");
+    EXPECT_EQ(g.level_flags().count("area/never"), 1u);
+    g.set_flag(4, false);  // clearing a flag that is not set is harmless
+}
+
+TEST(GameState, DoorTimersOnlyForDoorsZeroToFifteen) {
+    game g;
+    for (const std::int32_t n : {-1, 16, 1000, -2147483647 - 1}) {
+        SCOPED_TRACE(n);
+        g.open_door(n);
+        EXPECT_FALSE(g.door_is_open(n));
+        g.close_door(n);
+    }
+    EXPECT_EQ(g.door_timers(), (std::array<std::int32_t, game::door_count>{}));
+
+    g.open_door(0);
+    g.open_door(15);
+    EXPECT_TRUE(g.door_is_open(0));
+    EXPECT_TRUE(g.door_is_open(15));
+    EXPECT_EQ(g.door_timers()[15], 32);
+    g.close_door(0);
+    EXPECT_FALSE(g.door_is_open(0));
+    g.reset_doors();
+    EXPECT_FALSE(g.door_is_open(15));
+}
+
+TEST(GameState, ViewSetAndScrolled) {
+    game g;
+    g.set_view(100, 200);
+    g.scroll_view(5, -3);
+    EXPECT_EQ(g.view_x(), 105);
+    EXPECT_EQ(g.view_y(), 197);
+    EXPECT_EQ(g.previous_view_x(), 100);
+    EXPECT_EQ(g.previous_view_y(), 200);
+    g.set_view(7, 8);
+    EXPECT_EQ(g.previous_view_x(), 7);
+    EXPECT_EQ(g.previous_view_y(), 8);
+}
+
+TEST(GameOverlay, LocationNameShownOnlyWhenNewAndNotEmpty) {
+    testing::mount_demo_data();
+    game g;
+    g.set_overlay_text("A long message that the overlay lays out for the player to read", 50);
+    ASSERT_NE(g.overlay_block(), nullptr);
+    EXPECT_GT(g.overlay_block()->width(), 0);
+    EXPECT_LE(g.overlay_block()->width(), 600);
+    EXPECT_EQ(g.overlay_time(), 50);
+
+    g.set_location_name("The Cellar");
+    EXPECT_EQ(g.overlay_text(), "The Cellar");
+    EXPECT_EQ(g.overlay_time(), 100);
+    EXPECT_EQ(g.location_name(), "The Cellar");
+
+    g.set_overlay_text("other", 3);
+    g.set_location_name("The Cellar");  // the same place again
+    EXPECT_EQ(g.overlay_text(), "other");
+    g.set_location_name("");
+    EXPECT_EQ(g.overlay_text(), "other");
+    EXPECT_EQ(g.location_name(), "");
+}
+
+TEST(GameSound, VolumesByPosition) {
+    struct sound_case {
+        const char* name;
+        std::int32_t x, y, volume;
+        bool heard;
+        std::int32_t left, right;
+    };
+    // The view at (0, 0): the ears are at (0, 240) and (640, 240).
+    const sound_case cases[] = {
+        {"at the left ear", 0, 240, 200, true, 200, 200 * 65536 / (640 * 640)},
+        {"200 px right of the left ear", 200, 240, 100, true, 100, 100 * 65536 / (440 * 440)},
+        {"midway between the ears", 320, 240, 100, true, 64, 64},
+        {"300 px left of the picture", -300, 240, 255, true, 255 * 65536 / 90000,
+         255 * 65536 / (940 * 940)},
+        {"300 px left, quiet", -300, 240, 20, false, 0, 0},
+        {"beyond 32-bit squares", 50000, 240, 255, false, 0, 0},
+        {"far above", 320, -46000, 255, false, 0, 0},
+    };
+    for (const sound_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto ears = displaced_volumes(c.x, c.y, 0, 0, c.volume);
+        ASSERT_EQ(ears.has_value(), c.heard);
+        if (ears) {
+            EXPECT_EQ(ears->left, c.left);
+            EXPECT_EQ(ears->right, c.right);
+        }
+    }
+    // The view moves the ears with it.
+    const auto moved = displaced_volumes(1000, 1240, 1000, 1000, 200);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved->left, 200);
+}
+
+TEST(GameRandom, SameSequenceFromTheDefaultSeed) {
+    game a, b;
+    boost::random::mt11213b reference;
+    for (int i = 0; i < 100; ++i) {
+        const std::uint32_t raw = a.random(0);
+        EXPECT_EQ(raw, reference());
+        const std::uint32_t die = b.random(6);
+        EXPECT_EQ(die, raw % 6);
+        EXPECT_LT(die, 6u);
+    }
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

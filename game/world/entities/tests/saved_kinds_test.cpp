@@ -1,0 +1,349 @@
+// The saved forms of the world's kinds: what the game's writer writes reads back into an object
+// of the same kind with the same fields, which writes the same bytes again.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+#include "game/items/item_table.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/world/effects/beam.hpp"
+#include "game/world/effects/bubble.hpp"
+#include "game/world/effects/cloud.hpp"
+#include "game/world/effects/corpse.hpp"
+#include "game/world/effects/door.hpp"
+#include "game/world/effects/fire_attack.hpp"
+#include "game/world/effects/frost_particle.hpp"
+#include "game/world/effects/inventory_object.hpp"
+#include "game/world/effects/lightning.hpp"
+#include "game/world/effects/missile.hpp"
+#include "game/world/effects/particle.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/entities/world_kinds.hpp"
+#include "game/world/monsters/monster.hpp"
+#include "game/world/overland/overland_player.hpp"
+#include "game/world/overland/overland_vehicles.hpp"
+#include "game/world/overland/transfer_point.hpp"
+#include "game/world/tests/attack_target.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+std::string saved(const entity_ref& e) {
+    serializer out("savegame");
+    out.write_object(e);
+    return out.bytes();
+}
+
+entity_ref loaded(const std::string& bytes) {
+    deserializer in(bytes, "savegame");
+    entity_ref e;
+    read_entity_reference(in, e);
+    EXPECT_EQ(in.bytes_left(), 0u);
+    return e;
+}
+
+struct saved_kind {
+    const char* class_name;
+    std::function<entity_ref()> make;
+    // The kind's own fields of the original and the loaded object agree.
+    std::function<void(const entity&, const entity&)> same_fields;
+};
+
+// One object of every kind the game registers, with fields away from their defaults. A kind
+// that registers adds its row here.
+std::vector<saved_kind> saved_kinds() {
+    return {
+        {"bubble", [] { return entity_ref(new Bubble(-12, 345)); },
+         [](const entity&, const entity&) {}},
+        {"cloud",
+         [] {
+             const boost::intrusive_ptr<cloud> c(new cloud(-300, 41, 5));
+             for (int tick = 0; tick < 70; ++tick)
+                 c->update();
+             return entity_ref(c);
+         },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const cloud&>(b);
+             EXPECT_EQ(back.age(), 70);
+             EXPECT_EQ(back.size(), 5);
+         }},
+        {"corpse",
+         [] { return entity_ref(new Corpse(40, -7, -3, 41, appearance("corpses!", 0, 0), 6)); },
+         [](const entity& a, const entity& b) {
+             const auto& original = dynamic_cast<const Corpse&>(a);
+             const auto& back = dynamic_cast<const Corpse&>(b);
+             EXPECT_EQ(back.dx(), original.dx());
+             EXPECT_EQ(back.dy(), original.dy());
+             EXPECT_EQ(back.appearance().tileset_name(), "corpses");
+             EXPECT_EQ(back.appearance().tile(), 0);
+             EXPECT_EQ(back.appearance().flags(), 0);  // the marks' flags are not saved
+         }},
+        {"missile", [] { return entity_ref(new Missile("DARK_BOLT", 31, -8, -6, 2, 3)); },
+         [](const entity& a, const entity& b) {
+             const auto& original = dynamic_cast<const Missile&>(a);
+             const auto& back = dynamic_cast<const Missile&>(b);
+             EXPECT_EQ(back.type().name, "DARK_BOLT");
+             EXPECT_EQ(back.dx(), original.dx());
+             EXPECT_EQ(back.dy(), original.dy());
+             EXPECT_EQ(back.alignment(), 3);
+         }},
+        {"particle",
+         [] {
+             const auto p = create_particle("blood", 5, 6, -70, 300, new Bubble(1, 2));
+             for (int age = 0; age < 3; ++age)
+                 p->update();
+             return entity_ref(p);
+         },
+         [](const entity& a, const entity& b) {
+             const auto& original = dynamic_cast<const particle&>(a);
+             const auto& back = dynamic_cast<const particle&>(b);
+             EXPECT_EQ(&back.type(), &original.type());
+             EXPECT_EQ(back.dx(), original.dx());
+             EXPECT_EQ(back.dy(), original.dy());
+             EXPECT_EQ(back.age(), 3);
+             ASSERT_NE(back.reference(), nullptr);
+             EXPECT_EQ(typeid(*back.reference()), typeid(Bubble));
+             EXPECT_EQ(back.reference()->x(), 8);
+         }},
+        {"door",
+         [] {
+             // The level flag is set by the making, not by the loading, which the entity's own
+             // tests show.
+             const boost::intrusive_ptr<door> d(new door(12, -9, 3, 4, true,
+                                                         "Wiesen\xc3\xa4"
+                                                         "cker",
+                                                         70000, "cellar"));
+             d->set_open_timer(300);
+             return entity_ref(d);
+         },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const door&>(b);
+             EXPECT_EQ(back.picture().tileset_name(), "door");
+             EXPECT_EQ(back.picture().tile(), 4);
+             EXPECT_EQ(back.picture().flags(), 0);
+             EXPECT_TRUE(back.always_shown());
+             EXPECT_EQ(back.first_name(),
+                       "Wiesen\xc3\xa4"
+                       "cker");
+             EXPECT_EQ(back.number(), 70000);
+             EXPECT_EQ(back.second_name(), "cellar");
+             EXPECT_EQ(back.open_timer(), 300);
+         }},
+        {"fire_attack",
+         [] {
+             // With no level over it, its flames find no room: the growth turns to 0 at age 2.
+             const boost::intrusive_ptr<FireAttack> f(new FireAttack(64, -80, 6));
+             for (int tick = 0; tick < 3; ++tick)
+                 f->update();
+             return entity_ref(f);
+         },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const FireAttack&>(b);
+             EXPECT_EQ(back.direction(), 6);
+             EXPECT_EQ(back.flame_height(), 1);
+             EXPECT_EQ(back.growth(), 0);
+             EXPECT_EQ(back.age(), 3);
+         }},
+        {"frost_particle",
+         [] { return entity_ref(new frost_particle(9, -3, -700, 4000, 21, true, 2)); },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const frost_particle&>(b);
+             EXPECT_EQ(back.dx(), -700);
+             EXPECT_EQ(back.dy(), 4000);
+             EXPECT_EQ(back.life(), 21);
+             EXPECT_TRUE(back.damaging());
+             EXPECT_EQ(back.alignment(), 2);
+         }},
+        {"beam",
+         [] {
+             const boost::intrusive_ptr<Beam> beam(new Beam(100, 60, Beam::fire, 4));
+             beam->update();
+             return entity_ref(beam);
+         },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const Beam&>(b);
+             EXPECT_EQ(back.kind(), Beam::fire);
+             EXPECT_EQ(back.direction(), 4);
+             EXPECT_TRUE(back.vertical());
+             EXPECT_EQ(back.age(), 1);
+             EXPECT_EQ(back.length(), 16);
+         }},
+        {"lightning",
+         [] {
+             // With no level the bolt cannot move: it loses a point and shocks what it touches.
+             const boost::intrusive_ptr<lightning> bolt(new lightning(300, 70, 2, 5, 1));
+             bolt->set_pixel_x(340);
+             testing::register_attack_target();
+             the_game().add_object(new testing::attack_target(320, 70));
+             bolt->update();
+             return entity_ref(bolt);
+         },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const lightning&>(b);
+             EXPECT_EQ(back.direction(), 2);
+             EXPECT_EQ(back.strength(), 4);
+             EXPECT_TRUE(back.blocked());
+             EXPECT_EQ(back.age(), 1);
+             EXPECT_EQ(back.alignment(), 1);
+             EXPECT_EQ(back.origin(), 300);
+             EXPECT_EQ(back.length(), 40);
+             // One only: the set's order follows addresses, which differ once loaded.
+             ASSERT_EQ(back.hit().size(), 1u);
+             EXPECT_EQ(typeid(**back.hit().begin()), typeid(testing::attack_target));
+         }},
+        {"monster",
+         [] {
+             // The demo's warden, struck into its hostile state, with a list in a free slot.
+             const monster_ref m = create_monster(40, -7, "warden", 0);
+             m->damage(6, damage_type::acid);
+             m->set_attribute("speed", 3);
+             m->set_attribute("aux1", value(std::string_view("kept")));
+             m->update();
+             return entity_ref(m);
+         },
+         [](const entity& a, const entity& b) {
+             const auto& original = dynamic_cast<const Monster&>(a);
+             const auto& back = dynamic_cast<const Monster&>(b);
+             EXPECT_EQ(&back.description(), &original.description());
+             EXPECT_EQ(back.hp(), 24);
+             EXPECT_EQ(back.max_hp(), 30);
+             EXPECT_EQ(back.state(), 2);
+             EXPECT_EQ(back.frame(), original.frame());
+             EXPECT_EQ(back.speed(), 3);
+             EXPECT_EQ(back.facing(), original.facing());
+             EXPECT_EQ(back.dy(), original.dy());
+             EXPECT_EQ(back.aux1().to_string(), "kept");
+             EXPECT_EQ(back.effect_timer(), original.effect_timer());
+         }},
+        {"overland_player",
+         [] {
+             // On the dragon, a step past a cell centre.
+             const boost::intrusive_ptr<overland_player> figure(
+                 new overland_player(48, -80, 6, true));
+             figure->set_x(figure->x() + 64);
+             return entity_ref(figure);
+         },
+         [](const entity& a, const entity& b) {
+             const auto& original = dynamic_cast<const overland_player&>(a);
+             const auto& back = dynamic_cast<const overland_player&>(b);
+             EXPECT_EQ(back.direction(), 6);
+             EXPECT_EQ(back.mode(), overland_player::on_dragon);
+             EXPECT_EQ(back.counter(), original.counter());
+         }},
+        {"boat", [] { return entity_ref(new boat(-40, 75)); }, [](const entity&, const entity&) {}},
+        {"dragon", [] { return entity_ref(new dragon(300, 12)); },
+         [](const entity&, const entity&) {}},
+        {"transfer_point",
+         [] {
+             const level_entry to[] = {{"demo/street", 2},
+                                       {},
+                                       {"Stra\xc3\x9f"
+                                        "e",
+                                        -7}};
+             return entity_ref(new transfer_point(16, 48, 9000, to, true));
+         },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const transfer_point&>(b);
+             EXPECT_EQ(back.destination(0), (level_entry{"demo/street", 2}));
+             EXPECT_EQ(back.destination(1), level_entry{});
+             EXPECT_EQ(back.destination(2), (level_entry{"Stra\xc3\x9f"
+                                                         "e",
+                                                         -7}));
+             EXPECT_EQ(back.destination(3), level_entry{});
+             EXPECT_TRUE(back.flying());
+         }},
+        {"inventory_object",
+         [] { return entity_ref(new InventoryObject(30, -4, 9, "RING_ICE", 12, -3, 40)); },
+         [](const entity&, const entity& b) {
+             const auto& back = dynamic_cast<const InventoryObject&>(b);
+             EXPECT_EQ(back.item(), item_index("RING_ICE"));
+             EXPECT_EQ(back.count(), 12);
+             EXPECT_EQ(back.dx(), -3);
+             EXPECT_EQ(back.dy(), 40);
+         }},
+    };
+}
+
+class SavedKinds : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::mount_demo_data();
+        register_world_kinds();
+        register_world_kinds();  // a second call changes nothing
+        the_game().end_game();
+        // Some kinds move while they are made: with no level, nothing moves them.
+        the_game().set_current_level(nullptr);
+        the_game().set_current_level_name("saved/kinds");
+    }
+    void TearDown() override { the_game().end_game(); }
+};
+
+TEST_F(SavedKinds, EachReadsBackFieldForFieldAndWritesTheSameBytes) {
+    for (const saved_kind& kind : saved_kinds()) {
+        SCOPED_TRACE(kind.class_name);
+        const entity_ref original = kind.make();
+        const std::string bytes = saved(original);
+        EXPECT_NE(bytes.find(kind.class_name), std::string::npos);
+        const entity_ref back = loaded(bytes);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(typeid(*back), typeid(*original));
+        EXPECT_EQ(back->x(), original->x());
+        EXPECT_EQ(back->y(), original->y());
+        EXPECT_EQ(back->flag_id(), original->flag_id());
+        EXPECT_TRUE(back->active());
+        kind.same_fields(*original, *back);
+        EXPECT_EQ(saved(back), bytes);
+    }
+}
+
+// Every kind in one stream, each also referred to a second time, as a saved game's object list
+// and the references between objects hold them.
+TEST_F(SavedKinds, OneStreamOfEveryKindReadsBackAndWritesAgain) {
+    std::vector<entity_ref> objects;
+    for (const saved_kind& kind : saved_kinds())
+        objects.push_back(kind.make());
+    serializer first("savegame");
+    first.write_int(static_cast<std::int32_t>(objects.size()));
+    for (int pass = 0; pass < 2; ++pass)
+        for (const entity_ref& e : objects)
+            first.write_object(e);
+
+    deserializer in(first.bytes(), "savegame");
+    std::int32_t count = 0;
+    in.read_int(count);
+    ASSERT_EQ(count, static_cast<std::int32_t>(objects.size()));
+    std::vector<entity_ref> back(objects.size() * 2);
+    for (entity_ref& e : back)
+        read_entity_reference(in, e);
+    EXPECT_EQ(in.bytes_left(), 0u);
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        EXPECT_EQ(back[i], back[i + objects.size()]);
+
+    serializer second("savegame");
+    second.write_int(count);
+    for (const entity_ref& e : back)
+        second.write_object(e);
+    EXPECT_EQ(second.bytes(), first.bytes());
+}
+
+TEST_F(SavedKinds, AParticleOfATypeTheTableLacksIsRefused) {
+    particle_type gone;
+    gone.name = "gone";
+    gone.frames = 5;
+    try {
+        loaded(saved(new particle(gone, 0, 0, 0, 0, nullptr)));
+        FAIL() << "a type the table lacks was loaded";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "Illegal particle type: 'gone'");
+    }
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

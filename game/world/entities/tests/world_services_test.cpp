@@ -1,0 +1,121 @@
+#include "game/world/entities/world_services.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "game/items/inventory.hpp"
+#include "game/script/list_object.hpp"
+#include "game/script/scripting_error.hpp"
+#include "game/script/tests/run_support.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/script_world.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using testing::make_box;
+using testing::script_world;
+
+std::string run_script(const std::string& source) {
+    const symbol_table table(false);
+    const script_function f = testing::function_of(source, table);
+    std::vector<std::string> notes;
+    testing::test_context context(notes, &f);
+    return testing::outcome_of([&] { return f.run(context, {}); });
+}
+
+TEST(WorldServices, StateAndLevelThroughAScript) {
+    testing::mount_demo_data();
+    game g;
+    script_world world(g);
+    g.set_current_level_name("street/1");
+    g.set_frame(40);
+    g.points() = {3, 50, 1, 20};
+
+    EXPECT_EQ(run_script("$chapter = 3\n"
+                         "set_flag(5)\n"
+                         "clear_level_flags(\"cellar/1\")\n"
+                         "open_door(3)\n"
+                         "enter_level(\"cellar/1\", 2)\n"
+                         "save_game_state()\n"
+                         "set_overlay_text(\"Hello\", 7)\n"
+                         "set_room(\"south\", 33)\n"
+                         "return game_frame() + mhp() + mmp() + $never_set\n"),
+              "110");
+    EXPECT_EQ(g.game_var("chapter"), 3);
+    EXPECT_EQ(g.game_vars().count("never_set"), 1u);  // reading created it
+    EXPECT_TRUE(g.test_flag(5));
+    EXPECT_EQ(g.level_flags().count("cellar/1"), 1u);
+    EXPECT_TRUE(g.door_is_open(3));
+    EXPECT_EQ(g.pending_level_name(), "cellar/1");
+    EXPECT_EQ(g.pending_entry(), 2);
+    EXPECT_EQ(g.points().hp, 50);
+    EXPECT_EQ(g.points().mp, 20);
+    EXPECT_TRUE(g.snapshot_requested());
+    EXPECT_EQ(g.overlay_text(), "Hello");
+    EXPECT_EQ(g.overlay_time(), 7);
+    EXPECT_EQ(g.minimap().current_name(), "south");
+    EXPECT_EQ(g.minimap().current_room(), 33);
+    EXPECT_EQ(g.minimap().explored(), (minimap_state::explored_map{{"south", 2u}}));
+    EXPECT_EQ(run_script("return is_current_level_overland()"), "0");
+
+    // The script's random numbers are the game's one sequence.
+    game same;
+    const auto expected = static_cast<std::int32_t>(same.random(1000));
+    EXPECT_EQ(run_script("return rand(1000)"), std::to_string(expected));
+
+    // (The script's "end_game" also writes a marker into the user's data; not run here.)
+    world.end_game();
+    EXPECT_TRUE(g.game_ended());
+}
+
+TEST(WorldServices, ObjectsThroughAScript) {
+    game g;
+    script_world world(g);
+    const auto near = make_box(100, 50);
+    const auto far = make_box(400, 50);
+    const auto gone = make_box(100, 50);
+    gone->set_active(false);
+    for (const auto& e : {far, near, gone})
+        g.add_object(e);
+    g.set_player(near);
+
+    const std::string box = "<object of class tarvine::corvel::testing::box_entity>";
+    EXPECT_EQ(run_script("return get_objects_in(90, 40, 100, 50)"), "[" + box + "]");
+    EXPECT_EQ(run_script("return get_objects()"), "[" + box + ", " + box + "]");
+    EXPECT_EQ(run_script("return player() == get_objects_in(90, 40, 100, 50)[0]"), "1");
+
+    EXPECT_THROW(world.add_object(object_ref(new list_object)), scripting_error);
+    world.add_object(make_box(0, 0));
+    EXPECT_EQ(g.objects().size(), 4u);
+}
+
+TEST(WorldServices, InventoryThroughAScriptAndAnItemsUse) {
+    testing::mount_demo_data();
+    game g;
+    script_world world(g);
+
+    EXPECT_EQ(run_script("player_receive(\"HEALING_POTION\", 2)\n"
+                         "return player_has(\"HEALING_POTION\")"),
+              "2");
+    EXPECT_EQ(run_script("return player_has(\"NO_SUCH_THING\")"),
+              "error: Illegal item name: 'NO_SUCH_THING'");
+
+    // The potion's own script takes one, counts it and says so.
+    g.use_item("HEALING_POTION");
+    const inventory& items = g.get_inventory();
+    EXPECT_EQ(items.count(items.table().index_of("HEALING_POTION")), 1);
+    EXPECT_EQ(g.game_var("potions_drunk"), 1);
+    EXPECT_EQ(g.overlay_text(), "You feel better.");
+
+    // Without any, using does nothing.
+    g.use_item("MANA_POTION");
+    EXPECT_EQ(items.count(items.table().index_of("MANA_POTION")), 0);
+    EXPECT_EQ(g.overlay_text(), "You feel better.");
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

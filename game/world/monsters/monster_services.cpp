@@ -1,0 +1,13 @@
+// The scripts' built-ins that make monsters.
+
+#include "game/world/entities/world_services.hpp"
+#include "game/world/monsters/monster.hpp"
+
+namespace tarvine::corvel {
+
+object_ref world_services::create_monster(std::int32_t x, std::int32_t y, std::int32_t flag_id,
+                                          const std::string& name, const value& init) {
+    return corvel::create_monster_with_id(x, y, flag_id, name, init);
+}
+
+}  // namespace tarvine::corvel

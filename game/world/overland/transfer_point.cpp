@@ -1,0 +1,39 @@
+#include "game/world/overland/transfer_point.hpp"
+
+#include <algorithm>
+
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
+
+namespace tarvine::corvel {
+
+transfer_point::transfer_point(std::int32_t x, std::int32_t y, std::int32_t flag_id,
+                               std::span<const level_entry> destinations, bool flying)
+    : entity(x, y, flag_id), flying_(flying) {
+    std::copy_n(destinations.begin(), std::min(destinations.size(), side_count),
+                destinations_.begin());
+}
+
+transfer_point::transfer_point(deserializer& in) : entity(in) {
+    for (level_entry& to : destinations_)
+        in.read_string(to.level).read_int(to.entry);
+    if (in.version > 15)
+        in.read_bool(flying_);
+}
+
+transfer_point::~transfer_point() = default;
+
+void transfer_point::serialize(serializer& out) const {
+    entity::serialize(out);
+    for (const level_entry& to : destinations_)
+        out.write_string(to.level).write_int(to.entry);
+    out.write_bool(flying_);
+}
+
+void transfer_point::draw_subpixel(const draw_context&, std::int32_t, std::int32_t) {}
+
+const level_entry& transfer_point::destination(std::int32_t side) const {
+    return destinations_.at(static_cast<std::size_t>(side));
+}
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,55 @@
+#include "game/world/play/status_bar.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace tarvine::corvel {
+namespace {
+
+using piece = status_bar_piece;
+
+TEST(StatusBar, FullBarFillsEverySegmentAndTheEndPiece) {
+    // n = 85: five segments of 16 and one of 5.
+    const std::vector<piece>
+        expected{
+            {3, 16, -1},  // left end
+            {4, 32, 16},  {0, 32, 16}, {4, 48, 16},  {1, 48, 16}, {4, 64, 16},
+            {1, 64, 16},  {4, 80, 16}, {1, 80, 16},  {4, 96, 16}, {1, 96, 16},
+            {4, 112, 5},  {1, 112, 5}, {5, 117, 15},  // end piece
+            {2, 117, -1},                             // right end
+        };
+    EXPECT_EQ(status_bar_pieces(16, status_bar_kind::hit_points, false, 100, 100), expected);
+}
+
+TEST(StatusBar, ValueDecidesTheFillingAndTheEndPiece) {
+    struct row {
+        std::int32_t value;
+        std::int32_t fillings;
+        std::int32_t end_piece;  // its width, 0 for none
+    };
+    for (const row& r : {row{0, 0, 0}, row{20, 2, 0}, row{85, 6, 0}, row{86, 6, 1}}) {
+        SCOPED_TRACE(r.value);
+        const auto pieces = status_bar_pieces(16, status_bar_kind::magic, false, 100, r.value);
+        std::int32_t fillings = 0;
+        std::int32_t end_piece = 0;
+        for (const piece& p : pieces) {
+            fillings += p.tile == 7;
+            if (p.tile == 8)
+                end_piece = p.width;
+        }
+        EXPECT_EQ(fillings, r.fillings);
+        EXPECT_EQ(end_piece, r.end_piece);
+        EXPECT_EQ(pieces.front(), (piece{6, 16, -1}));
+        EXPECT_EQ(pieces.back(), (piece{2, 117, -1}));
+    }
+}
+
+TEST(StatusBar, RightAlignedBarEndsAtX) {
+    const auto pieces = status_bar_pieces(600, status_bar_kind::hit_points, true, 40, 0);
+    EXPECT_EQ(pieces.front(), (piece{3, 600 - 57, -1}));
+    EXPECT_EQ(pieces.back(), (piece{2, 600 - 57 + 41, -1}));
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

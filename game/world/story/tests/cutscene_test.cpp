@@ -1,0 +1,151 @@
+#include "game/world/story/cutscene.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/ui/tests/demo_data.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/story/speech_bubble.hpp"
+#include "tarvine/testing/log_capture.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+class CutsceneStep : public ::testing::Test {
+protected:
+    void SetUp() override { testing::mount_demo_data(); }
+    void TearDown() override {
+        the_game().end_game();
+        the_game().set_current_level(nullptr);
+        the_game().set_view(0, 0);
+    }
+
+    // The pixel positions of the active objects after each of `ticks` steps.
+    static std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> positions(
+        CutsceneInteraction& cutscene, int ticks) {
+        std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>> all;
+        for (int i = 0; i < ticks; ++i) {
+            cutscene.step();
+            auto& now = all.emplace_back();
+            for (const entity_ref& e : the_game().get_objects())
+                now.emplace_back(e->left(), e->top());
+        }
+        return all;
+    }
+};
+
+using places = std::vector<std::vector<std::pair<std::int32_t, std::int32_t>>>;
+
+// Commands run until one waits; "advance 0" waits for nothing, an actor with a velocity moves
+// every tick, "move" jumps and two actors of one identifier answer together.
+TEST_F(CutsceneStep, ActorsMoveTickByTick) {
+    CutsceneInteraction cutscene(
+        "create a 10 20 quest_ondrel_walk 0 1 0\n"
+        "create a 50 20 quest_ondrel_walk 0\n"
+        "advance 0\n"
+        "advance\n"
+        "# a comment, then a blank line\n"
+        "\n"
+        "move a 3 0\n"
+        "set_velocity a 0 2\n"
+        "advance 2\n"
+        "kill a\n",
+        false, the_game());
+    const places moved = positions(cutscene, 3);
+    EXPECT_EQ(moved, (places{{{11, 20}, {50, 20}}, {{14, 22}, {53, 22}}, {{14, 24}, {53, 24}}}));
+    EXPECT_FALSE(cutscene.ended());
+    // The end of the script ends the tick at once: nobody moves.
+    cutscene.step();
+    EXPECT_TRUE(the_game().get_objects().empty());
+    EXPECT_TRUE(cutscene.ended());
+    EXPECT_EQ(cutscene.update(), 1) << "the end closes it outside preview";
+}
+
+TEST_F(CutsceneStep, MalformedCommandsAreLoggedAndSkipped) {
+    log_capture log;
+    CutsceneInteraction cutscene(
+        "create a 1\nkill\nmove b 1 2\nset_view 3\nset_scroll 4 x\nspeak\nspeak a\n"
+        "story_box\nfly a\nplay_sound\nplay_music\nset_appearance a\nlevel\n",
+        false, the_game());
+    cutscene.step();
+    EXPECT_TRUE(cutscene.ended());
+    EXPECT_EQ(log.texts(), (std::vector<std::string>{
+                               "'create' needs id, x, y, tileset, n",
+                               "'kill' needs id",
+                               "Entity identifier not found: ''",
+                               "Entity identifier not found: 'b'",
+                               "'set_view' needs x, y",
+                               "'set_scroll' needs x, y",
+                               "'speak': expected speaker",
+                               "'speak': expected color code",
+                               "'story_box': expected color code",
+                               "unknown cutscene command 'fly'",
+                               "'play_sound': expected name of sound",
+                               "'play_music': expected name of song",
+                               "'set_appearance' needs id, tileset, n",
+                               "'level' needs name",
+                           }));
+}
+
+// A negative count would otherwise wait some four billion ticks.
+TEST_F(CutsceneStep, NegativeAdvanceWaitsForNothing) {
+    CutsceneInteraction cutscene("advance -5\nset_text [next]\nadvance\n", false, the_game());
+    cutscene.step();
+    EXPECT_EQ(cutscene.text_lines(), std::vector<std::string>{"next"});
+}
+
+TEST_F(CutsceneStep, TextsAreSplitAndReplaced) {
+    CutsceneInteraction cutscene(
+        "set_text [old]\nset_text [The lamps of the street have gone out one by one tonight]\n"
+        "advance\nclear_text [ignored\nadvance\n",
+        false, the_game());
+    cutscene.step();
+    EXPECT_EQ(
+        cutscene.text_lines(),
+        (std::vector<std::string>{"The lamps of the street have gone out", "one by one tonight"}));
+    cutscene.step();
+    EXPECT_TRUE(cutscene.text_lines().empty());
+}
+
+// "speak *" gives one bubble without a speaker; "wait_speech" holds the script until it is
+// gone, and a speaker that an actor identifier names speaks once per actor.
+TEST_F(CutsceneStep, SpeechHoldsTheScript) {
+    CutsceneInteraction cutscene(
+        "create a 10 20 quest_ondrel_walk 0\ncreate a 90 20 quest_ondrel_walk 0\n"
+        "speak a ffffff [Hi]\nadvance\n"
+        "speak * ffffff [Hi]\nwait_speech\nset_text [after]\n",
+        false, the_game());
+    cutscene.step();
+    EXPECT_EQ(the_game().speech_bubbles().size(), 2u);
+    cutscene.step();
+    ASSERT_EQ(the_game().speech_bubbles().size(), 1u);
+    EXPECT_EQ(the_game().speech_bubbles()[0]->speaker(), nullptr);
+    int ticks = 1;
+    for (; cutscene.text_lines().empty() && ticks < 2000; ++ticks)
+        cutscene.step();
+    EXPECT_EQ(cutscene.text_lines(), std::vector<std::string>{"after"});
+    EXPECT_TRUE(the_game().speech_bubbles().empty());
+    EXPECT_GT(ticks, 10);
+}
+
+TEST_F(CutsceneStep, LevelAndViewCommands) {
+    log_capture log;
+    CutsceneInteraction cutscene(
+        "level demo/street 64 32\nset_scroll 2 -1\nadvance\nlevel street\nadvance\n", false,
+        the_game());
+    cutscene.step();
+    ASSERT_NE(the_game().get_current_level(), nullptr);
+    EXPECT_EQ(the_game().view_x(), 66);
+    EXPECT_EQ(the_game().view_y(), 31);
+    cutscene.step();
+    EXPECT_EQ(the_game().get_current_level(), nullptr) << "a name without its area";
+    EXPECT_EQ(the_game().view_x(), 2);
+    EXPECT_EQ(log.lines().back().text, "Level does not exist: 'street'");
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
