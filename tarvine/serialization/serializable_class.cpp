@@ -13,7 +13,7 @@ namespace tarvine {
 
 namespace {
 
-constinit serializable_registry serializable_registrations;
+constinit serializable_registration_list serializable_registrations;
 
 auto_init_ptr<registry_t> the_registry("serializer", 2);
 
@@ -40,7 +40,7 @@ serializable_registration* register_serializable_class(serializable_registration
 
 registry_t::registry_t() : registry_t(serializable_registrations) {}
 
-registry_t::registry_t(const serializable_registry& records) {
+registry_t::registry_t(const serializable_registration_list& records) {
     // Newest first, each record overwriting: a type or class id registered twice ends with the
     // values of its first registration.
     for (const serializable_registration& r : records) {

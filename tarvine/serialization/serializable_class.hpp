@@ -59,7 +59,8 @@ struct serializable_registration {
     serializable_registration* next = nullptr;
 };
 
-using serializable_registry =
+// Records linked newest first: the global registration list, or one a test builds.
+using serializable_registration_list =
     intrusive_registry<serializable_registration, &serializable_registration::next>;
 
 // Fills the record and links it at the head of the registration list; returns the previous
@@ -89,7 +90,7 @@ class registry_t {
 public:
     // From the global registration list.
     registry_t();
-    explicit registry_t(const serializable_registry& records);
+    explicit registry_t(const serializable_registration_list& records);
 
     // Null when the type or class id is not registered.
     const qstring* class_id_of(const std::type_info& type) const;

@@ -39,7 +39,7 @@ TEST(SerializerRegistry, TheFirstRegistrationOfATypeOrClassIdWins) {
         second{"dot", &typeid(node), &make_something},
         third{"point", &typeid(record), &make_something};
     // A list of its own, not the global one: the newest record is the head.
-    serializable_registry records;
+    serializable_registration_list records;
     for (serializable_registration* r : {&first, &second, &third})
         records.push_front(*r);
     const registry_t registry(records);
@@ -50,7 +50,7 @@ TEST(SerializerRegistry, TheFirstRegistrationOfATypeOrClassIdWins) {
 }
 
 TEST(SerializerRegistry, WithNoClassRegisteredEveryLookupFails) {
-    const registry_t registry{serializable_registry()};
+    const registry_t registry{serializable_registration_list()};
     EXPECT_EQ(registry.class_id_of(typeid(node)), nullptr);
     EXPECT_EQ(registry.factory_of("node"), nullptr);
 }
