@@ -1,4 +1,4 @@
-#include "game/ui/input_settings.hpp"
+#include "game/screens/input_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ using pad_kind = sdl::virtual_joystick::kind;
 
 using step = testing::step_events;
 
-constexpr std::int32_t right_key = 0x4000004F;
+constexpr std::int32_t input_settings_right_key = 0x4000004F;
 constexpr std::int32_t key_q = 'q';
 
 sdl::event pad_event(sdl::event_type type, sdl::joystick_id which, int button = 0) {
@@ -199,7 +199,11 @@ TEST(InputSettings, KeyboardCaptures) {
          up_key,
          {{Input::up, up_key}}},
         {"the left arrow on the up row changes nothing", {}, Input::up, left_key, {}},
-        {"the right arrow on the menu row changes nothing", {}, Input::menu, right_key, {}},
+        {"the right arrow on the menu row changes nothing",
+         {},
+         Input::menu,
+         input_settings_right_key,
+         {}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -579,6 +583,9 @@ private:
 // The pointer's frame is steady ms / 20: the clock moves 40 ms a reading, so it shows its
 // first frame at every draw.
 TEST(InputSettingsPictures, KeyboardDialogWithAWaitingRow) {
+    // Drawn with the window fixtures' border tiles, which the demo data that other tests of this
+    // program mount first would hide: in a fresh process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     run_with_fake_clock([](fake_clock& clock) {
         clock.advance_per_read = 40;
         const testing::canvas_target target;
