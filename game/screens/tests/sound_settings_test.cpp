@@ -1,4 +1,4 @@
-#include "game/ui/sound_settings.hpp"
+#include "game/screens/sound_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "game/config/config.hpp"
 #include "game/input/input.hpp"
+#include "game/screens/tests/screen_script.hpp"
 #include "game/sound/sound.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
@@ -28,8 +29,8 @@
 namespace tarvine::corvel {
 namespace {
 
-using tarvine::testing::slurp;
 using tarvine::testing::spill;
+using testing::config_file_text;
 using testing::fake_clock;
 using testing::key_event;
 using testing::press;
@@ -70,12 +71,6 @@ void start_sound(const std::optional<std::string>& effects, const std::optional<
     init_sound();
     if (current)
         play_music(get_music(current));
-}
-
-// Once every queued write is on disk.
-std::string config_file_text() {
-    fs::flush_all();
-    return slurp(native_user_data_dir() / "config");
 }
 
 // The texts logged at level 4.
@@ -269,6 +264,9 @@ TEST(SoundSettings, AMissingPieceKeepsTheWindowOpenUntilCancelled) {
 // At its resting place over a black screen, with effects off and the music line selected. The
 // clock stands still, so the pointer shows its first frame.
 TEST(SoundSettings, MenuPicture) {
+    // Drawn with the window fixtures' border tiles, which the demo data that other tests of this
+    // program mount first would hide: in a fresh process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     use_dummy_audio();
     run_with_fake_clock([](fake_clock&) {
         set_effects_enabled(false);

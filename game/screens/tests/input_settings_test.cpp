@@ -1,4 +1,4 @@
-#include "game/ui/input_settings.hpp"
+#include "game/screens/input_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -586,6 +586,9 @@ private:
 // The pointer's frame is steady ms / 20: the clock moves 40 ms a reading, so it shows its
 // first frame at every draw.
 TEST(InputSettingsPictures, KeyboardDialogWithAWaitingRow) {
+    // Drawn with the window fixtures' border tiles, which the demo data that other tests of this
+    // program mount first would hide: in a fresh process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     run_with_fake_clock([](fake_clock& clock) {
         clock.advance_per_read = 40;
         const testing::canvas_target target;

@@ -1,4 +1,4 @@
-#include "game/ui/input_settings.hpp"
+#include "game/screens/input_settings.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -18,7 +18,7 @@ namespace tarvine::corvel {
 
 namespace {
 
-constexpr int font_size = 16;
+constexpr int input_settings_font_size = 16;
 constexpr std::uint32_t row_color = 0xffc000ff;
 constexpr std::uint32_t selected_color = 0xffffffff;
 constexpr std::uint32_t waiting_color = 0x00ffffff;
@@ -45,7 +45,7 @@ std::string controller_setup_text() {
 
 // Wide enough for either text of the item.
 int controller_setup_width_units() {
-    const font_ptr f = load_default_font(font_size);
+    const font_ptr f = load_default_font(input_settings_font_size);
     const int widest =
         std::max(text_block("Controller setup", InputSetupInteraction::width, f).width(),
                  text_block("Joystick setup", InputSetupInteraction::width, f).width());
@@ -56,7 +56,7 @@ int controller_setup_width_units() {
 
 void InputSetupInteraction::draw(int x, int y) const {
     draw_menu_pointer(x, y + row_height * selected_);
-    const font_ptr f = load_default_font(font_size);
+    const font_ptr f = load_default_font(input_settings_font_size);
     for (int row = 0; row < row_count(); ++row) {
         const int top = y + row_height * row;
         const std::uint32_t color =
