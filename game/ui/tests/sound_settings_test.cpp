@@ -181,7 +181,7 @@ TEST(SoundSettings, ChoicesSwitchApplyAndStoreEachSetting) {
          "bad",
          {{down_key, 0, true, false, true, silent, "[audio]\neffects=on\nmusic=off\n\n"},
           {return_key, 0, true, true, true, silent, "[audio]\neffects=on\nmusic=on\n\n"}},
-         {"Unable to play music 'bad': error loading file"}},
+         {"Unable to play music 'bad': Damaged sound file 'music/bad.it': error loading file"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
