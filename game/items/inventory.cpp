@@ -1,6 +1,8 @@
 #include "game/items/inventory.hpp"
 
 #include <algorithm>
+#include <exception>
+#include <string>
 
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/serialization/deserializer.hpp"
@@ -23,11 +25,18 @@ inventory::inventory() : inventory(get_item_data()) {}
 inventory::inventory(const item_data& table)
     : table_(&table), slots_(static_cast<std::size_t>(table.size())) {}
 
-value inventory::run_handler(const std::optional<script_function>& handler) const {
+value inventory::run_handler(std::int32_t item, const char* event,
+                             const std::optional<script_function>& handler) const {
     if (!handler)
         return value();
     GenericExecutionContext context(nullptr, value(0));
-    return handler->run(context, {});
+    try {
+        return handler->run(context, {});
+    } catch (const std::exception& e) {
+        log_message(4, "Exception in item '%s' event '%s': %s", (*table_)[item].name, event,
+                    std::string(e.what()));
+        return value();
+    }
 }
 
 std::int32_t inventory::add(std::int32_t item, std::int32_t n) {
@@ -56,7 +65,7 @@ void inventory::unequip(std::int32_t item) {
     if (second_ring_ == item)
         second_ring_ = -1;
     slots_[at(item)].equipped = false;
-    run_handler((*table_)[item].on_unequip);
+    run_handler(item, "unequip", (*table_)[item].on_unequip);
 }
 
 void inventory::equip(std::int32_t item) {
@@ -72,13 +81,13 @@ void inventory::equip(std::int32_t item) {
         }
     }
     slots_[at(item)].equipped = true;
-    run_handler((*table_)[item].on_equip);
+    run_handler(item, "equip", (*table_)[item].on_equip);
 }
 
 bool inventory::use(std::int32_t item) {
     const item_record& record = (*table_)[item];
     if (record.on_use)
-        return static_cast<bool>(run_handler(record.on_use));
+        return static_cast<bool>(run_handler(item, "use", record.on_use));
     if (record.equip_pos == equip_position::none)
         return false;
     if (!equipped(item))

@@ -71,8 +71,10 @@ public:
 private:
     std::size_t at(std::int32_t item) const { return static_cast<std::size_t>(item); }
     equip_position position_of(std::int32_t item) const { return (*table_)[item].equip_pos; }
-    // The handler's result, or 0 when the item has none.
-    value run_handler(const std::optional<script_function>& handler) const;
+    // The handler's result, or 0 when the item has none or its script fails; a failure is
+    // logged with the item and the event, and the game goes on.
+    value run_handler(std::int32_t item, const char* event,
+                      const std::optional<script_function>& handler) const;
 
     const item_data* table_;
     std::vector<inventory_slot> slots_;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "game/script/file_errors.hpp"
 #include "game/script/parse_error.hpp"
 #include "game/script/symbol_table.hpp"
 #include "game/script/token_stream.hpp"
@@ -49,7 +50,7 @@ void read_handler(token_stream& block, item_record& item) {
     try {
         handler = compile_function(handler_symbols(), body.current(), body.end_marker(), {});
     } catch (const parse_error& e) {
-        log_message(4, e.what());
+        file_errors::log(e.what());
         return;
     }
     if (event == "use") {
@@ -85,6 +86,7 @@ void read_property(token_stream& block, item_record& item) {
 }  // namespace
 
 item_data::item_data(std::string_view text) {
+    const file_errors errors(file_name);
     std::vector<token> tokens;
     tokenize_script(text, tokens, file_name);
     token_stream stream(tokens);
@@ -101,14 +103,14 @@ item_data::item_data(std::string_view text) {
                 try {
                     read_property(block, item);
                 } catch (const parse_error& e) {
-                    log_message(4, e.what());
+                    file_errors::log(e.what());
                     skip_to_next_statement(block);
                 }
             }
             names_.emplace(item.name, size());
             items_.push_back(std::move(item));
         } catch (const parse_error& e) {
-            log_message(4, e.what());
+            file_errors::log(e.what());
             skip_to_next_statement(stream);
         }
     }

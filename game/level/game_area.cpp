@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "game/script/file_errors.hpp"
 #include "game/script/parse_error.hpp"
 #include "game/script/read_statements.hpp"
 #include "game/script/tokenizer.hpp"
@@ -11,7 +12,9 @@ namespace tarvine::corvel {
 
 game_area::game_area(std::string name, std::string_view text, const area_importer& import)
     : name_(std::move(name)) {
-    tokenize_script(text, tokens_, "areas/" + name_ + ".txt");
+    const std::string file_name = "areas/" + name_ + ".txt";
+    const file_errors errors(file_name);
+    tokenize_script(text, tokens_, file_name);
     token_stream stream(tokens_);
     read_statements(stream, [&](token_stream& command) { read_command(command, import); });
 }
@@ -36,7 +39,7 @@ void game_area::read_command(token_stream& stream, const area_importer& import) 
         try {
             other = import(imported, name_token);
         } catch (const parse_error& e) {
-            log_message(4, e.what());
+            file_errors::log(e.what());
             return;
         }
         for (std::size_t code = 0; code < handlers_.size(); ++code)
@@ -64,7 +67,7 @@ void game_area::read_handler(token_stream& stream) {
         handlers_[static_cast<std::size_t>(code)] = compile_function(
             level_symbols(), body.current(), body.end_marker(), {"x", "y", "flag_id"});
     } catch (const parse_error& e) {
-        log_message(4, e.what());
+        file_errors::log(e.what());
     }
 }
 

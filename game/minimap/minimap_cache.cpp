@@ -22,7 +22,8 @@ minimap_data load_minimap(fs::archive& source, const std::string& name) {
         throw std::runtime_error("Cannot read minimap picture '" + picture_file +
                                  "': " + sdl::get_error());
     const sdl::argb_surface picture(decoded);
-    return make_minimap(picture, read_room_list(source.read_text("minimaps/" + name + ".txt")));
+    const std::string room_file = "minimaps/" + name + ".txt";
+    return make_minimap(picture, read_room_list(source.read_text(room_file), room_file));
 }
 
 std::shared_ptr<const minimap_data> minimap_cache::get(const std::string& name) {

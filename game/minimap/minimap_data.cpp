@@ -4,6 +4,7 @@
 #include <sstream>
 #include <string>
 
+#include "tarvine/core/log.hpp"
 #include "tarvine/libs/sdl/sdl_surface.hpp"
 
 namespace tarvine::corvel {
@@ -30,13 +31,30 @@ minimap_colours minimap_colours_of(std::uint32_t picture_pixel) {
 
 }  // namespace
 
-std::vector<room_corners> read_room_list(std::string_view text) {
+std::vector<room_corners> read_room_list(std::string_view text, const std::string& file_name) {
     std::istringstream in{std::string(text)};
     std::vector<room_corners> rooms;
-    room_corners r;
-    while (in >> r.x0 >> r.y0 >> r.x1 >> r.y1)
-        rooms.push_back(r);
-    return rooms;
+    for (;;) {
+        room_corners r;
+        int read = 0;
+        for (std::int32_t* corner : {&r.x0, &r.y0, &r.x1, &r.y1}) {
+            if (!(in >> *corner))
+                break;
+            ++read;
+        }
+        if (read == 4) {
+            rooms.push_back(r);
+            continue;
+        }
+        in.clear();
+        in >> std::ws;
+        // The rooms keep their numbers only up to the first that cannot be read, so the list
+        // ends there; the modder learns where.
+        if (read != 0 || !in.eof())
+            log_message(4, "Room list '%s': room %s cannot be read, the list ends before it",
+                        file_name, rooms.size());
+        return rooms;
+    }
 }
 
 minimap_data make_minimap(const sdl::argb_surface& picture,

@@ -27,8 +27,8 @@ struct room_corners {
 };
 
 // Whitespace-separated decimal numbers four at a time, x0 y0 x1 y1; the list ends at the first
-// group that cannot be read whole.
-std::vector<room_corners> read_room_list(std::string_view text);
+// group that cannot be read whole, logged naming `file_name` when any text is left.
+std::vector<room_corners> read_room_list(std::string_view text, const std::string& file_name);
 
 struct minimap_room {
     glimmora::bitmap normal;

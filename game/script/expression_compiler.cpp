@@ -177,6 +177,10 @@ code_ptr parse_primary(compile_context& context) {
     const std::string word = cursor.expect_word();
     if (const auto number = decimal_literal(word))
         return context.make<Literal>(value(*number));
+    // Digits alone are a number, never a name: one too large to hold would otherwise read as a
+    // variable that nobody set, silently 0.
+    if (word.find_first_not_of("0123456789") == std::string::npos)
+        raise_parse_error(cursor, "Integer literal out of range");
     if (is_hex_literal(word)) {
         const auto number = hex_literal(word);
         if (!number)

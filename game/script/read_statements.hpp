@@ -3,6 +3,7 @@
 // The loop of the readers of the game's data files: statement after statement until the end,
 // past blank lines, where a statement that does not parse costs only itself.
 
+#include "game/script/file_errors.hpp"
 #include "game/script/parse_error.hpp"
 #include "game/script/token_stream.hpp"
 #include "tarvine/core/log.hpp"
@@ -21,7 +22,7 @@ void read_statements(token_stream& stream, Reader&& read_statement) {
         try {
             read_statement(stream);
         } catch (const parse_error& e) {
-            log_message(4, e.what());
+            file_errors::log(e.what());
             skip_to_next_statement(stream);
         }
     }

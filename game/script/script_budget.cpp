@@ -14,12 +14,9 @@ script_budget::~script_budget() {
     installed_ = outer_;
 }
 
-void script_budget::take(std::uint64_t steps) {
-    if (steps > left_) {
-        left_ = 0;
-        throw scripting_error("Script budget exceeded.");
-    }
-    left_ -= steps;
+void script_budget::exhaust() {
+    left_ = 0;
+    throw scripting_error("Script budget exceeded.");
 }
 
 }  // namespace tarvine::corvel

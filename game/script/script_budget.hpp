@@ -1,9 +1,11 @@
 #pragma once
 
-// A bound on the work of script runs on one thread, for running scripts that nobody has vetted
-// (the fuzzer does); the game sets none. Scripts have no unbounded loop, but loops over long
-// lists, lists spread into calls, strings doubled by "+" and runs nested through built-ins
-// multiply. Each loop step, spread element, byte made by "+" and function run costs one.
+// A bound on the work of script runs on one thread: game data comes from modders and nobody vets
+// it. Scripts have no unbounded loop, but loops over long lists, lists spread into calls,
+// strings doubled by "+" and runs nested through built-ins multiply. Each loop step, spread
+// element, byte made by "+" and function run costs one; so no string a script makes outgrows
+// the budget either. A run started with none installed installs run_steps for itself and the
+// runs nested in it (script_function::run).
 
 #include <cstdint>
 
@@ -11,6 +13,10 @@ namespace tarvine::corvel {
 
 class script_budget {
 public:
+    // Far above any run of the game's own scripts, and a few tenths of a second of the slowest
+    // steps, so that a runaway script costs a hitch and a log line, not the game.
+    static constexpr std::uint64_t run_steps = 2'000'000;
+
     // Installs the budget for this thread while it lives; nested budgets hide the outer one.
     explicit script_budget(std::uint64_t steps) noexcept;
     ~script_budget();
@@ -20,8 +26,12 @@ public:
     // Raises scripting_error "Script budget exceeded." when the installed budget cannot pay;
     // free when none is installed.
     static void spend(std::uint64_t steps) {
-        if (installed_)
-            installed_->take(steps);
+        script_budget* const budget = installed_;
+        if (!budget)
+            return;
+        if (steps > budget->left_) [[unlikely]]
+            budget->exhaust();
+        budget->left_ -= steps;
     }
 
     // Whether spending costs anything: work done only to price a step can be skipped without.
@@ -30,7 +40,7 @@ public:
     std::uint64_t left() const noexcept { return left_; }
 
 private:
-    void take(std::uint64_t steps);
+    [[noreturn, gnu::cold]] void exhaust();
 
     static constinit thread_local script_budget* installed_;
 

@@ -53,6 +53,8 @@ void fill(ExecutionContext::local_values& locals, std::span<const value> given, 
 }  // namespace
 
 value script_function::run(ExecutionContext& context, std::span<const value> arguments) const {
+    if (!script_budget::installed()) [[unlikely]]
+        return run_budgeted(context, arguments);
     if (arguments.size() != static_cast<std::size_t>(parameter_count)) [[unlikely]]
         log_argument_count();
     const run_nesting nesting;
@@ -73,6 +75,12 @@ value script_function::run(ExecutionContext& context, std::span<const value> arg
         return run_with_copied_arguments(context, given);
     fill(locals, given, static_cast<std::size_t>(local_count));
     return run_body(context);
+}
+
+value script_function::run_budgeted(ExecutionContext& context,
+                                    std::span<const value> arguments) const {
+    const script_budget budget(script_budget::run_steps);
+    return run(context, arguments);
 }
 
 value script_function::run_with_copied_arguments(ExecutionContext& context,

@@ -24,7 +24,8 @@ struct script_function {
     // The locals become a copy of the arguments (the context's own locals may be passed), cut or
     // padded with 0 to local_count; a count that differs from parameter_count is logged. The
     // result is the value of the return statement that ran, else 0. Errors pass to the caller;
-    // the run one past max_run_nesting raises scripting_error "Script nesting too deep.".
+    // the run one past max_run_nesting raises scripting_error "Script nesting too deep.". A run
+    // outside any script_budget runs under one of script_budget::run_steps.
     value run(ExecutionContext& context, std::span<const value> arguments) const;
 
     code_ptr body;  // never empty
@@ -36,6 +37,8 @@ private:
     [[gnu::noinline]] value run_with_copied_arguments(ExecutionContext& context,
                                                       std::span<const value> given) const;
     value run_body(ExecutionContext& context) const;
+    [[gnu::noinline]] value run_budgeted(ExecutionContext& context,
+                                         std::span<const value> arguments) const;
 };
 
 // Compiles the tokens [first, end) (a block from token_stream::take_block) with the parameters

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "game/script/file_errors.hpp"
 #include "game/script/parse_error.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/util/hex.hpp"
@@ -153,7 +154,7 @@ void skip_to_next_statement(token_stream& stream) {
     try {
         stream.skip_statement();
     } catch (const parse_error& e) {
-        log_message(4, e.what());
+        file_errors::log(e.what());
     }
 }
 

@@ -1,7 +1,9 @@
 #include "game/script/tokenizer.hpp"
 
 #include <cstdint>
+#include <optional>
 
+#include "game/script/file_errors.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
@@ -76,7 +78,8 @@ private:
 
     template <typename... Args>
     void error(std::int32_t line, std::int32_t column, const char* format, const Args&... args) {
-        log_message(4, format, lexer_error_message(file_name_, line, column), args...);
+        if (file_errors::admit())
+            log_message(4, format, lexer_error_message(file_name_, line, column), args...);
     }
 
     // Indentation of the next line that holds tokens; false when the text ends first.
@@ -252,6 +255,10 @@ private:
 
 void tokenize_script(std::string_view text, std::vector<token>& tokens,
                      const std::string& file_name) {
+    // A reader counts the file's errors with its own; without one the tokens' are counted here.
+    std::optional<file_errors> own;
+    if (!file_errors::installed())
+        own.emplace(file_name);
     tokenizer(text, tokens, file_name).run();
 }
 

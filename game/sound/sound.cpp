@@ -10,6 +10,7 @@
 #include "tarvine/audio/device.hpp"
 #include "tarvine/audio/loader.hpp"
 #include "tarvine/audio/sample_clip.hpp"
+#include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
@@ -51,6 +52,18 @@ void detach_music_stream() {
         s->detach();
 }
 
+// Only inside a catch handler. The decoders' own errors say only that something failed: the one
+// that reaches the player names the file.
+[[noreturn]] void sound_rethrow_naming(const std::string& path) {
+    try {
+        throw;
+    } catch (const error&) {
+        throw;
+    } catch (const std::exception& e) {
+        BOOST_THROW_EXCEPTION(data_error("Damaged sound file '" + path + "': " + e.what()));
+    }
+}
+
 }  // namespace
 
 Sound::Sound(std::string name, bool is_music) : name_(std::move(name)), is_music_(is_music) {}
@@ -63,17 +76,30 @@ void Sound::play(int left, int right) {
     if (is_music_) {
         if (!system.music_enabled)
             return;
-        if (module_data_.empty())
-            module_data_ = fs::global_compound_archive().read_string("music/" + name_ + ".it");
-        // A new renderer per play: the piece starts from its beginning.
-        source = audio::load(module_data_, "module");
+        const std::string path = "music/" + name_ + ".it";
+        try {
+            if (module_data_.empty())
+                module_data_ = fs::global_compound_archive().read_string(path);
+            // A new renderer per play: the piece starts from its beginning.
+            source = audio::load(module_data_, "module");
+        } catch (...) {
+            sound_rethrow_naming(path);
+        }
     } else {
-        if (!system.effects_enabled)
+        if (!system.effects_enabled || unplayable_)
             return;
         if (!clip_) {
-            const std::string bytes =
-                fs::global_compound_archive().read_string("sounds/" + name_ + ".opus");
-            clip_ = audio::make_sample_clip(audio::load(bytes, "opus"));
+            const std::string path = "sounds/" + name_ + ".opus";
+            // An effect is never worth the game: a missing or damaged one stays silent for the
+            // run, logged once.
+            try {
+                const std::string bytes = fs::global_compound_archive().read_string(path);
+                clip_ = audio::make_sample_clip(audio::load(bytes, "opus"));
+            } catch (const std::exception& e) {
+                unplayable_ = true;
+                log_message(4, "Cannot play sound '%s': %s", path, error_text(e));
+                return;
+            }
         }
         source = clip_->make_source();
     }

@@ -25,9 +25,10 @@ public:
 
     // Plays the sound effect once, or the music as the running piece in place of the one
     // playing, at volumes 0 (silent) to 255 (full); volumes outside are clamped. Nothing
-    // happens while the device is closed or the sound's kind is switched off. Raises
-    // tarvine::file_not_found for a missing file and the loaders' errors for a bad one; then
-    // nothing starts and the next play reads the file again.
+    // happens while the device is closed or the sound's kind is switched off. A sound effect
+    // whose file is missing or damaged is logged on its first play and stays silent. Music raises
+    // tarvine::file_not_found for a missing file and a data_error naming the file for a bad one;
+    // then nothing starts and the next play reads the file again.
     void play(int left, int right);
 
     const std::string& name() const { return name_; }
@@ -38,6 +39,7 @@ private:
     std::string module_data_;        // a music piece's file
     std::string name_;
     bool is_music_;
+    bool unplayable_ = false;  // a sound effect that failed to load
 };
 
 using sound_ptr = boost::shared_ptr<Sound>;

@@ -107,6 +107,9 @@ void game_runner::update() {
     logged_step("Exception while updating entities...", [&] { update_objects(); });
     state_.update_speech_bubbles();
     enter_pending_levels();
+    // Once she has stepped out of the way that led nowhere, arriving there again tries it anew.
+    if (!std::exchange(refused_way_asked_, false))
+        refused_way_.clear();
     if (state_.game_ended())
         return;
     logged_step("Exception while erasing dead objects...",
@@ -166,11 +169,38 @@ void game_runner::enter_pending_levels() {
         const std::string name = state_.pending_level_name();
         const std::int32_t entry = state_.pending_entry();
         state_.enter_level("", 0);
+        // A way out that leads nowhere is asked for again every tick she stands in it: it is
+        // tried once per arrival, and nothing is saved for it.
+        const std::string way = name + ":" + std::to_string(entry);
+        if (way == refused_way_) {
+            refused_way_asked_ = true;
+            continue;
+        }
+        std::shared_ptr<const Level> level = playable_level(name, false);
+        if (!level) {
+            refused_way_ = way;
+            refused_way_asked_ = true;
+            continue;
+        }
         logged_step("Exception while auto-saving...", [&] { hooks_.auto_save(); });
         if (state_.game_ended())
             return;
-        logged_step("Exception while entering level...", [&] { change_level(name, entry); });
+        logged_step("Exception while entering level...",
+                    [&] { enter_playable_level(name, entry, level); });
     }
+}
+
+std::shared_ptr<const Level> game_runner::playable_level(const std::string& name, bool always_log) {
+    std::shared_ptr<const Level> level;
+    std::string reason;
+    try {
+        level = hooks_.find_level(name);
+    } catch (const std::exception& e) {
+        reason = std::string(": ") + e.what();
+    }
+    if (!level && (always_log || state_.first_report("level " + name)))
+        log_message(4, "Cannot enter level '%s'%s", name, reason);
+    return level;
 }
 
 bool game_runner::object_in_range(const entity& object) const {
@@ -224,17 +254,12 @@ void game_runner::fix_music() {
 
 bool game_runner::change_level(const std::string& name, std::int32_t entry) {
     // Fetched before anything changes: a level that cannot be played leaves the game as it was.
-    std::shared_ptr<const Level> level;
-    try {
-        level = hooks_.find_level(name);
-    } catch (const std::exception& e) {
-        log_message(4, "Cannot enter level '%s': %s", name, std::string(e.what()));
-        return false;
-    }
-    if (!level) {
-        log_message(4, "Cannot enter level '%s'", name);
-        return false;
-    }
+    const std::shared_ptr<const Level> level = playable_level(name, true);
+    return level && enter_playable_level(name, entry, level);
+}
+
+bool game_runner::enter_playable_level(const std::string& name, std::int32_t entry,
+                                       const std::shared_ptr<const Level>& level) {
     std::int32_t sx = 320;
     std::int32_t sy = 240;
     if (const entity_ref& player = state_.get_player()) {

@@ -59,6 +59,11 @@ public:
 private:
     void update_objects();
     void enter_pending_levels();
+    // The level, or empty, logged (every time, or once per name in this game), when it cannot be
+    // played.
+    std::shared_ptr<const Level> playable_level(const std::string& name, bool always_log);
+    bool enter_playable_level(const std::string& name, std::int32_t entry,
+                              const std::shared_ptr<const Level>& level);
     void run_commands();
     void run_pause_menu();
     void run_typed_keys();
@@ -70,6 +75,9 @@ private:
     level_doors& doors_;
     level_activation activation_;
     bool bars_missing_reported_ = false;
+    // The level change ("name:entry") that could not be made, while she keeps asking for it.
+    std::string refused_way_;
+    bool refused_way_asked_ = false;
 };
 
 // "Chapter %s - %s" for the game variables "chapter" and "difficulty".

@@ -38,6 +38,8 @@ const std::string& version_string() {
         fs::global_compound_archive().read("version.txt", version);
         if (!version.empty() && version.back() == '\n')
             version.pop_back();
+        if (version.empty())
+            BOOST_THROW_EXCEPTION(data_error("The game's version file 'version.txt' is empty"));
     }
     return version;
 }

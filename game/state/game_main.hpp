@@ -16,7 +16,8 @@ extern std::string base_directory;
 int game_main();
 
 // The text of "version.txt" in the game's data without its final line feed, read on first use
-// (and again while it is empty). A missing file raises the archive's tarvine::file_not_found.
+// (and again while it is empty). A missing file raises the archive's tarvine::file_not_found,
+// an empty one a data_error naming it.
 const std::string& version_string();
 
 }  // namespace tarvine::corvel

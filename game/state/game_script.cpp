@@ -3,6 +3,7 @@
 #include <string>
 
 #include "game/level/level.hpp"
+#include "game/script/file_errors.hpp"
 #include "game/script/parse_error.hpp"
 #include "game/script/read_statements.hpp"
 #include "game/script/tokenizer.hpp"
@@ -12,6 +13,7 @@
 namespace tarvine::corvel {
 
 game_script::game_script(std::string_view text) {
+    const file_errors errors("game.txt");
     tokenize_script(text, tokens_, "game.txt");
     token_stream stream(tokens_);
     read_statements(stream, [this](token_stream& entry) { read_entry(entry); });
@@ -29,7 +31,7 @@ void game_script::read_entry(token_stream& stream) {
     try {
         new_game_ = compile_function(level_symbols(), body.current(), body.end_marker(), {});
     } catch (const parse_error& e) {
-        log_message(4, e.what());
+        file_errors::log(e.what());
     }
 }
 

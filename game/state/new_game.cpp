@@ -1,5 +1,6 @@
 #include "game/state/new_game.hpp"
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "game/state/saved_game_names.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/window.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -35,7 +37,13 @@ void run_new_game_handler() {
     if (!handler)
         return;
     GenericExecutionContext context(nullptr, value(0));
-    handler->run(context, {});
+    try {
+        handler->run(context, {});
+    } catch (const std::exception& e) {
+        // What it did up to the error stands: the game starts if it named a level.
+        log_message(4, "Exception in the new game's script in 'game.txt': %s",
+                    std::string(e.what()));
+    }
 }
 
 void new_game(game& state, saved_games& saves, const game_hooks& hooks) {
@@ -76,6 +84,9 @@ void start_new_game(game& state, saved_games& saves, const game_hooks& hooks) {
     const std::string level = state.pending_level_name();
     const std::int32_t entry = state.pending_entry();
     if (level.empty()) {
+        log_message(4,
+                    "The new game enters no level: the new game's script in 'game.txt' calls "
+                    "no enter_level");
         state.end_game();
         return;
     }

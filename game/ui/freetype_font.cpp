@@ -155,8 +155,16 @@ void freetype_font::render_glyph(std::uint8_t code, glyph& g) {
 }
 
 std::unique_ptr<freetype_font> load_freetype_font(const std::string& name, int size) {
-    std::string bytes = fs::global_compound_archive().read_string("fonts/" + name);
-    auto data = std::make_shared<freetype_font_data>(std::move(bytes), shared_library());
+    const std::string path = "fonts/" + name;
+    std::string bytes = fs::global_compound_archive().read_string(path);
+    std::shared_ptr<freetype_library> library = shared_library();
+    std::shared_ptr<freetype_font_data> data;
+    try {
+        data = std::make_shared<freetype_font_data>(std::move(bytes), std::move(library));
+    } catch (const std::runtime_error& e) {
+        // The error may end the game: it names the damaged file.
+        throw std::runtime_error(std::string(e.what()) + " '" + path + "'");
+    }
     return std::make_unique<freetype_font>(std::move(data), size);
 }
 

@@ -246,8 +246,10 @@ bool chunks_fit(const unsigned char* data, std::size_t size) {
 }
 
 pixel_array decode(const std::string& bytes, image_properties* properties) {
+    // libpng refuses an empty file as it refuses any cut short; the encoder's empty result for
+    // a picture of nothing is never stored.
     if (bytes.empty())
-        return {};
+        fail_png();
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     if (png_sig_cmp(data, 0, std::min<std::size_t>(8, bytes.size())) != 0)
         BOOST_THROW_EXCEPTION(data_error("Not a png."));

@@ -222,14 +222,13 @@ TEST_F(InventoryTest, AutoEquipFillsOnlyAFreePosition) {
     }
 }
 
-TEST_F(InventoryTest, AHandlersErrorReachesTheCallerWithTheChangeKept) {
+// A damaged item script costs a log line naming item and event, not the game.
+TEST_F(InventoryTest, AHandlersErrorIsLoggedWithTheChangeKept) {
     wear({"COLLAR"});
-    try {
-        carried_.equip(id("CURSED"));
-        ADD_FAILURE() << "no error";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Illegal item name: 'NOWHERE'");
-    }
+    log_capture log;
+    EXPECT_NO_THROW(carried_.equip(id("CURSED")));
+    EXPECT_EQ(log.texts_from(4), std::vector<std::string>{"Exception in item 'CURSED' event "
+                                                          "'equip': Illegal item name: 'NOWHERE'"});
     EXPECT_TRUE(carried_.equipped(id("CURSED")));
     EXPECT_FALSE(carried_.equipped(id("COLLAR")));
 }

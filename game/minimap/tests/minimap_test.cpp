@@ -243,16 +243,32 @@ TEST_F(Minimap, AMinimapThatCannotBeHadIsEmptyAndLoggedOnce) {
     EXPECT_EQ(lines[0].text, "Invalid minimap name '../grid'");
 }
 
+// A group that cannot be read ends the list, and says so: the rooms after it are lost.
 TEST(MinimapRoomList, ReadsGroupsOfFourUntilOneFails) {
-    const std::vector<std::pair<std::string, std::vector<room_corners>>> cases{
-        {"1 2 3 4\n5 6 7 8\n", {{1, 2, 3, 4}, {5, 6, 7, 8}}},
-        {"  1 2\n3 4 5 6 7\n", {{1, 2, 3, 4}}},
-        {"1 2 3 4 x 5 6 7 8", {{1, 2, 3, 4}}},
-        {"-5 0 10 20", {{-5, 0, 10, 20}}},
-        {"", {}},
+    const struct {
+        std::string text;
+        std::vector<room_corners> rooms;
+        std::vector<std::string> log;
+    } cases[]{
+        {"1 2 3 4\n5 6 7 8\n", {{1, 2, 3, 4}, {5, 6, 7, 8}}, {}},
+        {"  1 2\n3 4 5 6 7\n",
+         {{1, 2, 3, 4}},
+         {"Room list 'm.txt': room 1 cannot be read, the list ends before it"}},
+        {"1 2 3 4 x 5 6 7 8",
+         {{1, 2, 3, 4}},
+         {"Room list 'm.txt': room 1 cannot be read, the list ends before it"}},
+        {"1 2 99999999999 4\n5 6 7 8",
+         {},
+         {"Room list 'm.txt': room 0 cannot be read, the list ends before it"}},
+        {"-5 0 10 20", {{-5, 0, 10, 20}}, {}},
+        {"", {}, {}},
     };
-    for (const auto& [text, rooms] : cases)
-        EXPECT_EQ(read_room_list(text), rooms) << text;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        log_capture log;
+        EXPECT_EQ(read_room_list(c.text, "m.txt"), c.rooms);
+        EXPECT_EQ(log.texts_from(4), c.log);
+    }
 }
 
 TEST(MinimapState, SavedFormRoundTripsAndReplacesTheWholeState) {

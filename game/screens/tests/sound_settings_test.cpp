@@ -176,7 +176,7 @@ TEST(SoundSettings, ChoicesSwitchApplyAndStoreEachSetting) {
          "bad",
          {{sdl::key_down, 0, true, false, true, silent, "[audio]\neffects=on\nmusic=off\n\n"},
           {sdl::key_return, 0, true, true, true, silent, "[audio]\neffects=on\nmusic=on\n\n"}},
-         {"Unable to play music 'bad': error loading file"}},
+         {"Unable to play music 'bad': Damaged sound file 'music/bad.it': error loading file"}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);

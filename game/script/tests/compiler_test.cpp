@@ -82,7 +82,6 @@ TEST(ScriptCompiler, PrimariesAndCalls) {
                         // Words that do not convert whole are names.
                         {"0X10", "(local 0)"},
                         {"12ab", "(local 0)"},
-                        {"2147483648", "(local 0)"},
                         {"\"a\" \"b\"", "\"ab\""},
                         {"\"q\\\"\\n\"", "\"q\\\"\\n\""},
                         {"[]", "(list)"},
@@ -221,6 +220,11 @@ TEST(ScriptCompiler, Errors) {
             {"0x80000000 + 1",
              on("SYMBOL ('+') [File: 't' Line: 1 Column: 12]", "Illegal hex literal")},
             {"0xg", on("NEWLINE [File: 't' Line: 1 Column: 4]", "Illegal hex literal")},
+            // Too large for 32 bits: once read as a variable nobody set.
+            {"$big = 99999999999",
+             on("NEWLINE [File: 't' Line: 1 Column: 19]", "Integer literal out of range")},
+            {"2147483648 + 1",
+             on("SYMBOL ('+') [File: 't' Line: 1 Column: 12]", "Integer literal out of range")},
             {"self(1)", on("NEWLINE [File: 't' Line: 1 Column: 8]",
                            "'self' cannot be called with argumenmts.")},
             {"self(*a)", on("NEWLINE [File: 't' Line: 1 Column: 9]",

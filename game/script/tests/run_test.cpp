@@ -1,5 +1,9 @@
 // Running compiled functions: arguments into locals, the result, nesting through built-ins.
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +13,7 @@
 #include "game/script/script_budget.hpp"
 #include "game/script/tests/run_support.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -136,6 +141,44 @@ TEST(ScriptRun, TheBudgetPaysForRunsStepsAndJoinedBytes) {
     const script_budget budget(1 + 2 + 3 + 3);
     test_context context(notes);
     EXPECT_EQ(outcome_of([&] { return f.run(context, {}); }), "error: Script budget exceeded.");
+}
+
+[[noreturn]] void run_test_past_deadline(int) {
+    static constexpr char text[] = "a runaway script was not stopped: no budget bounds its run\n";
+    [[maybe_unused]] const ssize_t written = ::write(2, text, sizeof text - 1);
+    std::_Exit(3);
+}
+
+// Game data is nobody's vetted code: a run that nobody gave a budget takes one of its own, shared
+// with the runs nested in it, and the next run starts afresh.
+TEST(ScriptRun, ARunWithoutABudgetStopsAtItsOwn) {
+    const symbol_table table(false);
+    std::string ten = "l = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n";
+    std::string nested_loops = ten;
+    std::string doubling = ten + "s = \"ab\"\n";
+    for (int depth = 0; depth < 9; ++depth)
+        nested_loops += std::string(4 * depth, ' ') + "for x" + std::to_string(depth) + " in l:\n";
+    nested_loops += std::string(36, ' ') + "y = 1\n";
+    doubling += "for a in l:\n    for b in l:\n        s = s + s\nreturn s";
+    // Without a bound these run for hours or fill the memory: a child under a deadline.
+    TARVINE_IN_CHILD_PROCESS({
+        ::signal(SIGALRM, run_test_past_deadline);
+        ::alarm(60);
+        std::vector<std::string> notes;
+        for (const std::string& source : {nested_loops, doubling}) {
+            SCOPED_TRACE(source);
+            const script_function runaway = function_of(source, table);
+            test_context context(notes);
+            ASSERT_FALSE(script_budget::installed());
+            EXPECT_EQ(outcome_of([&] { return runaway.run(context, {}); }),
+                      "error: Script budget exceeded.")
+                << "a runaway script without a budget ran to its end";
+            EXPECT_FALSE(script_budget::installed());
+        }
+        const script_function small = function_of("return 1 + 2", table);
+        test_context context(notes);
+        EXPECT_EQ(outcome_of([&] { return small.run(context, {}); }), "3");
+    });
 }
 
 const char* const countdown = "note(n)\nif n > 0: return again(n - 1) + 1\nreturn 0";

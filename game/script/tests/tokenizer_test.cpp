@@ -217,6 +217,16 @@ TEST(ScriptTokenizer, AppendsToTheVectorGiven) {
     EXPECT_EQ(tokens.back().file_name, "u");
 }
 
+// A line of stray brackets is one error per byte: the log keeps the first hundred and a count.
+TEST(ScriptTokenizer, ADamagedFileLogsAHundredErrorsAndACount) {
+    const tokenized result = tokenize(std::string(1000, ')'));
+    ASSERT_EQ(result.log.size(), 101u) << "every lexical error of the file was logged";
+    EXPECT_EQ(result.log[0], lexer_error(1, 1, "Unmatched bracket"));
+    EXPECT_EQ(result.log[99], lexer_error(1, 100, "Unmatched bracket"));
+    EXPECT_EQ(result.log[100], "... and 900 more errors in t");
+    EXPECT_EQ(result.tokens.size(), 1002u);
+}
+
 TEST(ScriptToken, PrintedForm) {
     EXPECT_EQ(to_string(token(token_kind::word, "speed", "missiles.txt", 7, 5)),
               "WORD ('speed') [File: 'missiles.txt' Line: 7 Column: 5]");

@@ -153,7 +153,7 @@ TEST_F(SoundFrontEnd, CurrentMusicIsNotRestartedAndSwitchingDetachesTheOldStream
     });
 }
 
-TEST_F(SoundFrontEnd, MissingFileStartsNothingAndIsReadAgainNextTime) {
+TEST_F(SoundFrontEnd, AMissingPieceIsReadAgainAndABadEffectStaysSilent) {
     TARVINE_IN_CHILD_PROCESS({
         start(std::nullopt, std::nullopt);
         play_music(get_music("main"));
@@ -167,25 +167,39 @@ TEST_F(SoundFrontEnd, MissingFileStartsNothingAndIsReadAgainNextTime) {
         get_music("later")->play(255, 255);
         EXPECT_TRUE(main->is_finished());
 
-        // A module the loader rejects starts nothing either; its bytes are kept.
+        // A module the loader rejects starts nothing either; its bytes are kept, and the error
+        // names the file.
         const audio::stream_ptr later = music_stream();
         spill(dir_ / "data" / "music" / "bad.it", "not a module");
-        for (int i = 0; i < 2; ++i)
-            EXPECT_ANY_THROW(get_music("bad")->play(255, 255));
+        for (int i = 0; i < 2; ++i) {
+            try {
+                get_music("bad")->play(255, 255);
+                ADD_FAILURE() << "a damaged module played";
+            } catch (const std::exception& e) {
+                EXPECT_NE(error_text(e).find("'music/bad.it'"), std::string::npos)
+                    << "the error of a damaged module does not name its file: " << error_text(e);
+            }
+        }
         EXPECT_EQ(music_stream(), later);
         EXPECT_TRUE(later->is_playing());
 
-        // The empty name is no special case: the file has nothing between folder and ending.
-        try {
-            get_sound("")->play(255, 255);
-            ADD_FAILURE() << "played";
-        } catch (const file_not_found& e) {
-            EXPECT_EQ(tarvine::testing::info_or<file_name_info>(e, ""), "sounds/.opus");
-        }
-        const sound_ptr effect = get_sound("boom");
-        EXPECT_THROW(effect->play(255, 255), file_not_found);
-        spill(dir_ / "data" / "sounds" / "boom.opus", step_opus());
-        effect->play(255, 255);
+        // A missing or damaged sound effect is no reason to end the game: it stays silent and
+        // is logged once, whatever the number of plays. The empty name is no special case.
+        spill(dir_ / "data" / "sounds" / "crack.opus", "not opus");
+        log_capture effects;
+        for (const char* name : {"boom", "", "crack", "boom", "crack"})
+            EXPECT_NO_THROW(get_sound(name)->play(255, 255)) << name;
+        // The decoder says why in a line of its own, once: the file is not read again.
+        std::vector<std::string> logged = effects.texts_from(4);
+        EXPECT_EQ(logged.size(), 4u) << ::testing::PrintToString(logged);
+        std::erase_if(logged, [](const std::string& line) {
+            return line.rfind("Cannot play sound", 0) != 0;
+        });
+        ASSERT_EQ(logged.size(), 3u) << ::testing::PrintToString(logged);
+        EXPECT_EQ(logged[0],
+                  "Cannot play sound 'sounds/boom.opus': file not found: sounds/boom.opus");
+        EXPECT_EQ(logged[1].rfind("Cannot play sound 'sounds/.opus': ", 0), 0u) << logged[1];
+        EXPECT_EQ(logged[2].rfind("Cannot play sound 'sounds/crack.opus': ", 0), 0u) << logged[2];
 
         log_capture capture;
         shutdown_sound();

@@ -207,7 +207,7 @@ void check_area(fs::archive& archive, const std::string& name) {
 void check_minimap(fs::archive& archive, const std::string& name) {
     const minimap_data data = load_minimap(archive, name);
     const std::vector<room_corners> rooms =
-        read_room_list(archive.read_text("minimaps/" + name + ".txt"));
+        read_room_list(archive.read_text("minimaps/" + name + ".txt"), name + ".txt");
     EXPECT_FALSE(rooms.empty());
     for (const room_corners& r : rooms) {
         EXPECT_TRUE(r.x0 >= 0 && r.y0 >= 0 && r.x0 <= r.x1 && r.y0 <= r.y1 && r.x1 < data.width &&

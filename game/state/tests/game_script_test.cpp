@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "game/script/generic_execution_context.hpp"
+#include "game/state/new_game.hpp"
+#include "game/state/saved_game.hpp"
+#include "game/ui/tests/demo_data.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
@@ -50,6 +53,35 @@ TEST(GameScript, ReadsTheNewGameHandlerPastBadEntries) {
         EXPECT_EQ(new_game_result(script), c.result);
         EXPECT_EQ(log.texts_from(4), c.logged);
     }
+}
+
+// A damaged file's errors fill a page of the log, then one line counts the rest; the entries
+// between them are still read.
+TEST(GameScript, AFilesErrorsPastAHundredAreCounted) {
+    std::string text;
+    for (int i = 0; i < 150; ++i)
+        text += "x )\non new_game:\n    return " + std::to_string(i) + "\n";
+    log_capture log;
+    const game_script script(text);
+    EXPECT_EQ(new_game_result(script), 149);
+    const std::vector<std::string> logged = log.texts_from(4);
+    ASSERT_EQ(logged.size(), 101u) << "a damaged file's errors were logged without bound";
+    EXPECT_EQ(logged.back(), "... and 200 more errors in game.txt");
+}
+
+// A "game.txt" whose new game asks for no level sends the player back to the title: the log
+// says why.
+TEST(GameScript, ANewGameThatEntersNoLevelIsLoggedAndEndsTheGame) {
+    testing::mount_demo_data();  // the new game's inventory reads the item table
+    game state;
+    saved_games saves(state, [](const std::string&) { return nullptr; });
+    reset_for_new_game(state, 1, 0);
+    log_capture log;
+    start_new_game(state, saves, game_hooks{});
+    EXPECT_TRUE(state.game_ended());
+    EXPECT_EQ(log.texts_from(4),
+              std::vector<std::string>{"The new game enters no level: the new game's script in "
+                                       "'game.txt' calls no enter_level"});
 }
 
 }  // namespace

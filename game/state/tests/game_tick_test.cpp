@@ -134,6 +134,34 @@ TEST_F(GameTick, LevelsSendingThePlayerBackAndForthStopWithinATick) {
               std::vector<std::string>{"Too many changes of level in one tick; staying in 'b/1'"});
 }
 
+// Standing in an exit to a level that cannot be entered asks for it every tick: that costs one
+// log line per level and no saved game, and she may walk on.
+TEST_F(GameTick, AWayToAnUnplayableLevelIsTriedOncePerArrivalAndSavesNothing) {
+    ASSERT_TRUE(runner_.change_level("street/1", 2));
+    looked_up_.clear();
+    const auto ask = [this](int ticks, const char* level) {
+        for (int i = 0; i < ticks; ++i) {
+            if (level)
+                state_.enter_level(level, 2);
+            runner_.update();
+        }
+    };
+    ask(50, "gone");  // she stands in the exit
+    ask(1, nullptr);  // and steps out of it
+    ask(50, "gone");  // and back in
+    ask(3, "broken");
+    EXPECT_EQ(auto_saves_, 0) << "a change of level that fails saved the game";
+    EXPECT_EQ(looked_up_, (std::vector<std::string>{"gone", "gone", "broken"}))
+        << "the level was looked up again while she stood in its exit";
+    EXPECT_EQ(errors(), (std::vector<std::string>{
+                            "Cannot enter level 'gone'",
+                            "Cannot enter level 'broken': Room has no primary layer: 'broken'"}));
+    EXPECT_EQ(state_.current_level_name(), "street/1");
+    ask(1, "street/2");
+    EXPECT_EQ(auto_saves_, 1);
+    EXPECT_EQ(state_.current_level_name(), "street/2");
+}
+
 TEST_F(GameTick, ViewKeepsThePlayerNearTheMiddle) {
     struct row {
         const char* level;

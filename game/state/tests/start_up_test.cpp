@@ -1,5 +1,6 @@
 // Runs the built programs the way a player would and reads what they leave on disk.
 
+#include "tarvine/fs/res_archive_writer.hpp"
 #include "tarvine/testing/poll.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
@@ -454,23 +455,31 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"In main", "Stress testing music...", "Finished stress tests."},
                                    {}}));
 
-// Without "version.txt" the window cannot get its title: SDL, started already, stops again and
-// the error ends the program with a failure.
-TEST(StartUpTest, MissingVersionTextIsAnError) {
-    scratch where;
-    const stdfs::path bare = where.root() / "bare";
-    stdfs::create_directories(bare / "res");
-    stdfs::copy_file(game_program, bare / "harrowmere");
-    const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
-                                               where.work(), (bare / "harrowmere").string());
-    EXPECT_EQ(result.status, 1);
-    const auto log = log_texts(where.user_dir() / "log.txt");
-    expect_in_order(log, {"In main", "Shutting down SDL...", "SDL successfully shut down.",
-                          "Error: ", "Returning from main...", "Shutting down..."});
-    EXPECT_FALSE(contains(log, "Shutting down input..."));
-    const std::string error_log = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
-    EXPECT_NE(error_log.find(" err] Error: \n"), std::string::npos) << error_log;
-    EXPECT_NE(error_log.find("version.txt"), std::string::npos) << error_log;
+// Without "version.txt", or with an empty one, the window cannot get its title: SDL, started
+// already, stops again and the error, naming the file, ends the program with a failure.
+TEST(StartUpTest, MissingOrEmptyVersionTextIsAnError) {
+    for (const bool empty_file : {false, true}) {
+        SCOPED_TRACE(empty_file ? "empty" : "missing");
+        scratch where;
+        const stdfs::path bare = where.root() / "bare";
+        stdfs::create_directories(bare / "res");
+        stdfs::copy_file(game_program, bare / "harrowmere");
+        if (empty_file)
+            tarvine::testing::spill(bare / "res" / "res00p",
+                                    tarvine::fs::pack_res_archive({{"version.txt", ""}}, 0));
+        const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
+                                                   where.work(), (bare / "harrowmere").string());
+        EXPECT_EQ(result.status, 1);
+        const auto log = log_texts(where.user_dir() / "log.txt");
+        expect_in_order(log, {"In main", "Shutting down SDL...", "SDL successfully shut down.",
+                              "Error: ", "Returning from main...", "Shutting down..."});
+        EXPECT_FALSE(contains(log, "Shutting down input..."));
+        const std::string error_log = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
+        EXPECT_NE(error_log.find(" err] Error: \n"), std::string::npos) << error_log;
+        EXPECT_NE(error_log.find(empty_file ? "'version.txt' is empty" : "version.txt"),
+                  std::string::npos)
+            << error_log;
+    }
 }
 
 // SDL refuses a video driver it does not have: the game ends before it has mounted anything.

@@ -185,14 +185,14 @@ TEST_F(FontRegistry, FailedLoadsRaiseAndStoreNothing) {
             load_font("junk.ttf", 16);
             ADD_FAILURE() << "junk.ttf loaded";
         } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Unable to load font");
+            EXPECT_STREQ(e.what(), "Unable to load font 'fonts/junk.ttf'");
         }
         // A dot makes a font file, whatever follows it.
         try {
             load_font("default.fnt", 8);
             ADD_FAILURE() << "default.fnt loaded";
         } catch (const std::runtime_error& e) {
-            EXPECT_STREQ(e.what(), "Unable to load font");
+            EXPECT_STREQ(e.what(), "Unable to load font 'fonts/default.fnt'");
         }
         try {
             load_font("default", 12);

@@ -135,8 +135,8 @@ TEST_F(FreetypeFonts, LoadErrors) {
         int size;
         const char* message;
     } cases[] = {
-        {"junk.ttf", 16, "Unable to load font"},
-        {"default.fnt", 16, "Unable to load font"},
+        {"junk.ttf", 16, "Unable to load font 'fonts/junk.ttf'"},
+        {"default.fnt", 16, "Unable to load font 'fonts/default.fnt'"},
         {"tiny.bdf", 12, "Unable to set font size"},  // the bitmap font has 8 pixels only
         {"VeraSeBd.ttf", 0, "Unable to set font size"},
     };

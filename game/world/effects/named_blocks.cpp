@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "game/script/file_errors.hpp"
 #include "game/script/parse_error.hpp"
 #include "game/script/token_stream.hpp"
 #include "game/script/tokenizer.hpp"
@@ -11,6 +12,7 @@ namespace tarvine::corvel {
 
 void read_named_blocks(std::string_view text, const char* file_name, std::string_view keyword,
                        const std::string& duplicate, const named_block_reader& reader) {
+    const file_errors errors(file_name);
     std::vector<token> tokens;
     tokenize_script(text, tokens, file_name);
     token_stream stream(tokens);
@@ -27,13 +29,13 @@ void read_named_blocks(std::string_view text, const char* file_name, std::string
                 try {
                     reader.read_line(block);
                 } catch (const parse_error& e) {
-                    log_message(4, e.what());
+                    file_errors::log(e.what());
                     skip_to_next_statement(block);
                 }
             }
             reader.end();
         } catch (const parse_error& e) {
-            log_message(4, e.what());
+            file_errors::log(e.what());
             skip_to_next_statement(stream);
         }
     }

@@ -28,10 +28,17 @@ std::int32_t ear_volume(std::int64_t dx, std::int64_t dy, std::int32_t volume) {
     return static_cast<std::int32_t>(std::int64_t{volume} * 65536 / squared);
 }
 
+// After the last object of the same or a lower z. The lists are kept in z order, so a binary
+// search finds the place: a script that makes many objects must not pay for all those before.
 void insert_by_z(std::vector<entity_ref>& list, const entity_ref& object) {
     const std::int32_t z = object->z();
+    if (list.empty() || list.back()->z() <= z) {
+        list.push_back(object);
+        return;
+    }
     const auto at =
-        std::find_if(list.begin(), list.end(), [z](const entity_ref& e) { return e->z() > z; });
+        std::upper_bound(list.begin(), list.end(), z,
+                         [](std::int32_t v, const entity_ref& e) { return v < e->z(); });
     list.insert(at, object);
 }
 

@@ -242,6 +242,10 @@ public:
     using sound_listener = std::function<void(const Sound& sound, std::int32_t x, std::int32_t y)>;
     void set_sound_listener(sound_listener listener) { sound_listener_ = std::move(listener); }
 
+    // Whether a fault of the data that would show again and again (a level that cannot be
+    // entered, a missing companion) is new to this game's log: each is logged once.
+    bool first_report(const std::string& fault) { return reported_.insert(fault).second; }
+
 private:
     std::set<std::int32_t>& current_flags();
 
@@ -272,6 +276,7 @@ private:
     std::int32_t hint_time_ = 0;
     std::int32_t boss_bar_count_ = 0;
     std::set<map_cell_position> triggered_cells_;
+    std::set<std::string, std::less<>> reported_;
     cell_window keep_window_;
     cell_window spawn_window_;
     std::string game_name_;

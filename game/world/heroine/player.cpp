@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
 #include <string>
 
 #include "game/gfx/tile_map.hpp"
@@ -21,6 +22,7 @@
 #include "game/world/heroine/spell_rules.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/play/level_doors.hpp"
+#include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
@@ -237,8 +239,15 @@ void Player::spawn_shadow() {
     const std::int32_t shadow = the_game().game_var("player_shadow");
     if (shadow == 0)
         return;
-    the_game().add_object(
-        create_monster(fine_to_pixel(x()), fine_to_pixel(y()), "cre0704b", value(shadow)));
+    try {
+        the_game().add_object(
+            create_monster(fine_to_pixel(x()), fine_to_pixel(y()), "cre0704b", value(shadow)));
+    } catch (const std::exception& e) {
+        // She is made again at every level entry: the first failure says it, the rest would
+        // only repeat it.
+        if (the_game().first_report("shadow companion"))
+            log_message(4, "The heroine goes on without her shadow companion: %s", error_text(e));
+    }
 }
 
 bool Player::count_down_effects() {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "game/script/damage_type.hpp"
+#include "game/script/file_errors.hpp"
 #include "game/script/parse_error.hpp"
 #include "game/script/token_stream.hpp"
 #include "game/script/tokenizer.hpp"
@@ -115,7 +116,7 @@ public:
             try {
                 read_command(s);
             } catch (const parse_error& e) {
-                log_message(4, e.what());
+                file_errors::log(e.what());
                 skip_to_next_statement(s);
             }
         }
@@ -253,7 +254,7 @@ private:
             handler =
                 compile_function(monster_symbol_table(), body.current(), body.end_marker(), {});
         } catch (const parse_error& e) {
-            log_message(4, e.what());
+            file_errors::log(e.what());
             return;
         }
         const std::int32_t n = monster_event_number(event);
@@ -277,8 +278,10 @@ std::int32_t monster_event_number(std::string_view name) {
 }
 
 MonsterDescription read_monster_description(const std::string& name, std::string_view text) {
+    const std::string file_name = "monsters/" + name + ".txt";
+    const file_errors errors(file_name);
     std::vector<token> tokens;
-    tokenize_script(text, tokens, "monsters/" + name + ".txt");
+    tokenize_script(text, tokens, file_name);
     MonsterDescription description;
     description.name = name;
     token_stream stream(tokens);

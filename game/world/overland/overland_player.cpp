@@ -291,7 +291,7 @@ void overland_player::arrive() {
     state.game_var("overland_player_dir") = direction_;
     if (mode_ != on_dragon)
         if (const auto& level = state.get_current_level())
-            run_step_event(*level, cell_column(), cell_row());
+            run_step_event(state.current_level_name(), *level, cell_column(), cell_row());
 }
 
 bool overland_player::is_always_active() const {

@@ -32,9 +32,22 @@ std::int32_t tile_height(const TileMap& map) {
     return map.tile_set() ? map.tile_set()->tile_height() : 0;
 }
 
-value run_handler(const script_function& handler, value arg, std::span<const value> arguments) {
+// A script error in a room's handler is the data's fault, not the player's: it costs a log line
+// naming the room and the handler, and the level goes on without what the handler would have done.
+void run_handler(const std::string& level_name, const char* handler_name,
+                 const script_function& handler, value arg, std::span<const value> arguments) {
     GenericExecutionContext context(nullptr, std::move(arg));
-    return handler.run(context, arguments);
+    try {
+        handler.run(context, arguments);
+    } catch (const std::exception& error) {
+        log_message(4, "Exception in level handler '%s' of level '%s': %s", handler_name,
+                    level_name, std::string(error.what()));
+    }
+}
+
+std::string hex_byte(std::uint32_t code) {
+    static constexpr char digits[] = "0123456789abcdef";
+    return {digits[(code >> 4) & 15], digits[code & 15]};
 }
 
 bool contains(const cell_window& w, std::int32_t x, std::int32_t y) {
@@ -62,7 +75,7 @@ cell_window view_cell_window(std::int32_t view_x, std::int32_t view_y, std::int3
 void level_activation::activate(const Level& level, std::int32_t entry) {
     state_.set_location_name(level.display_name());
     if (level.on_entry()) {
-        run_handler(*level.on_entry(), value(entry), {});
+        run_handler(state_.current_level_name(), "entry", *level.on_entry(), value(entry), {});
         // The title offers every chapter up to the furthest one reached, in any game.
         const std::int32_t chapter = state_.game_var("chapter");
         if (chapter > max_chapter(config_))
@@ -169,19 +182,21 @@ void level_activation::spawn_at_cell(const Level& level, std::int32_t x, std::in
     if (handler) {
         const value arguments[] = {value(x * tile_width(*map) + tile_width(*map) / 2),
                                    value(y * tile_height(*map) + tile_height(*map) / 2), value(id)};
-        run_handler(*handler, value(0), arguments);
+        const std::string name = "map code 0x" + hex_byte(code);
+        run_handler(state_.current_level_name(), name.c_str(), *handler, value(0), arguments);
     } else if (code >= 32) {
         log_message(4, "Unsupported map code: 0x%02x", static_cast<std::int32_t>(code));
     }
 }
 
 void level_activation::step_on_cell(const Level& level, std::int32_t x, std::int32_t y) {
-    run_step_event(level, x, y);
+    run_step_event(state_.current_level_name(), level, x, y);
 }
 
-void run_step_event(const Level& level, std::int32_t x, std::int32_t y) {
+void run_step_event(const std::string& level_name, const Level& level, std::int32_t x,
+                    std::int32_t y) {
     if (level.on_step() && level.primary())
-        run_handler(*level.on_step(),
+        run_handler(level_name, "step", *level.on_step(),
                     value(static_cast<std::int32_t>(level.primary()->get_map_code(x, y))), {});
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "game/config/config.hpp"
 #include "game/world/entities/game.hpp"
@@ -17,8 +18,10 @@ namespace tarvine::corvel {
 class Level;
 
 // The level's step event for cell (x, y) of its primary map: its "step" handler, when it has one,
-// runs with the cell's map code as "arg".
-void run_step_event(const Level& level, std::int32_t x, std::int32_t y);
+// runs with the cell's map code as "arg". Like every level handler's, its script errors are logged
+// with the level's name, and the game goes on.
+void run_step_event(const std::string& level_name, const Level& level, std::int32_t x,
+                    std::int32_t y);
 
 // Makes the player standing at pixel (x, y), facing `direction` (2 right, 6 left).
 using player_factory =

@@ -98,11 +98,11 @@ png_fixture rgba_fixture(png_uint_32 width, png_uint_32 height) {
 }
 
 TEST(Png, SignatureIsCheckedOverTheBytesThereAre) {
-    EXPECT_EQ(decode_png(""), pixel_array());
-    const image_properties none = decode_png_properties("");
-    EXPECT_EQ(none.width, 0);
-    EXPECT_TRUE(none.text.empty());
-    EXPECT_TRUE(none.time.is_not_a_date_time());
+    // An empty file is a damaged picture, as libpng itself finds, not a picture of nothing.
+    expect_png_error("", "Png error.");
+    EXPECT_THROW(decode_png_properties(""), data_error);
+    const std::string whole = write_png_fixture(rgba_fixture(4, 4));
+    expect_png_error(whole.substr(0, whole.size() / 2), "Png error.");
     expect_png_error("\x89PN", "Png error.");
     expect_png_error("GIF89a", "Not a png.");
     expect_png_error(testing::png_signature, "Png error.");

@@ -37,6 +37,39 @@ TEST(GameObjects, KeptInZOrderEqualZInInsertionOrder) {
     EXPECT_TRUE(g.query_objects().empty());
 }
 
+// A script may make many objects at once: each takes its place by a few looks at the others,
+// not by a walk past all of them. The looks are counted, not timed.
+TEST(GameObjects, AddingManyLooksAtFewOthersEach) {
+    class counted : public testing::box_entity {
+    public:
+        counted(std::int32_t z, std::int64_t& looks)
+            : box_entity(0, 0, -1, {32, 32, 0, z}), looks_(looks) {}
+        std::int32_t z() const override {
+            ++looks_;
+            return box_entity::z();
+        }
+
+    private:
+        std::int64_t& looks_;
+    };
+    constexpr std::size_t count = 10000;
+    std::int64_t looks = 0;
+    game g;
+    // A few drawn over the rest, as particles are over monsters.
+    for (int i = 0; i < 3; ++i)
+        g.add_object(new counted(30, looks));
+    for (std::size_t i = 0; i < count; ++i)
+        g.add_object(new counted(10 + static_cast<std::int32_t>(i % 2), looks));
+    EXPECT_LT(looks, static_cast<std::int64_t>(count) * 64)
+        << "adding an object walks past those before it";
+    ASSERT_EQ(g.objects().size(), count + 3);
+    for (std::size_t i = 0; i < g.objects().size(); ++i) {
+        const std::int32_t z = g.objects()[i]->z();
+        const std::int32_t expected = i < count / 2 ? 10 : i < count ? 11 : 30;
+        ASSERT_EQ(z, expected) << "at " << i;
+    }
+}
+
 TEST(GameObjects, QueriesByBox) {
     struct query_case {
         const char* name;

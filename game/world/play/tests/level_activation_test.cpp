@@ -292,6 +292,33 @@ TEST_F(LevelActivation, SteppingOnACellRunsTheStepHandlerWithItsCode) {
     EXPECT_EQ(state_.game_var("stepped"), 5);
 }
 
+// A damaged room script costs its handler's work and a log line naming level and handler; the
+// level still comes alive around it.
+TEST_F(LevelActivation, AScriptErrorInAnyHandlerIsLoggedAndTheLevelGoesOn) {
+    const std::string failing = R"(on map_code 0x20:
+    $spawned = 1 / 0
+room hall:
+    layer ground primary
+    on entry:
+        $entered = arg / 0
+    on step:
+        $stepped = arg / 0
+)";
+    const auto level = make_level({{4, 2, 0x10}, {6, 1, 0x20}, {7, 2, 0x05}}, failing);
+    state_.set_current_level_name("cellar");
+    state_.set_current_level(level);
+    activation_.activate(*level, 0);
+    EXPECT_EQ(made_, std::vector<std::string>{"80,48,2"}) << "the entry's error stopped the entry";
+    activation_.spawn_near_view(*level);
+    activation_.step_on_cell(*level, 7, 2);
+    EXPECT_EQ(errors(),
+              (std::vector<std::string>{
+                  "Exception in level handler 'entry' of level 'cellar': Scripting error",
+                  "Exception in level handler 'map code 0x20' of level 'cellar': "
+                  "Scripting error",
+                  "Exception in level handler 'step' of level 'cellar': Scripting error"}));
+}
+
 TEST(ViewCellWindow, FloorsAndClipsToTheMap) {
     EXPECT_EQ(view_cell_window(0, 0, 320, 240, 100, 4), (cell_window{0, 0, 30, 4}));
     EXPECT_EQ(view_cell_window(-33, 100, 0, 0, 100, 100), (cell_window{0, 3, 18, 18}));
