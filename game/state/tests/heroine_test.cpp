@@ -19,6 +19,7 @@
 #include "game/level/level.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
+#include "game/sound/sound.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
@@ -422,6 +423,51 @@ TEST(Heroine, DrownsAfterThirtyTwoTicksUnderWater) {
             run.her().set_pixel_y(fine_to_pixel(run.her().y()) - 200);
             run.tick();
             EXPECT_EQ(run.her().water_ticks(), 0);
+        }
+    });
+}
+
+// Her sounds, as the game's listener hears them: the step of a jump and the lower one of its
+// landing, the thud of a hurt and the bubbles of drowning.
+TEST(Heroine, MakesHerSoundsThroughTheGame) {
+    struct row {
+        const char* what;
+        std::int32_t entry;
+        std::function<void(yard_run&)> act;
+        std::vector<std::string> heard;
+    };
+    const row rows[] = {
+        {"a jump and its landing",
+         yard_flat,
+         [](yard_run& run) {
+             run.hold(jump_key);
+             run.tick();
+             run.let_go(jump_key);
+             run.tick_until([&] { return run.her().pose() == player_pose::stand; });
+         },
+         {"step", "low_step"}},
+        {"burning", yard_burning, [](yard_run& run) { run.ticks(9); }, {"thup"}},
+        {"drowning",
+         yard_pool,
+         [](yard_run& run) { run.tick_until([&] { return run.state().points().hp < 20; }); },
+         {"bubble"}},
+    };
+    in_game([&] {
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.what);
+            yard_run run(r.entry);
+            // Her arrival, and her fall into the pool, are not part of the row.
+            run.tick_until([&] { return run.her().pose() == player_pose::stand; });
+            std::vector<std::string> heard;
+            run.state().set_sound_listener([&](const Sound& sound, std::int32_t, std::int32_t) {
+                // Only her own sounds: a burning cell's flames or a bubble's pop are not hers.
+                for (const char* hers : {"step", "low_step", "thup", "bubble"})
+                    if (sound.name() == hers && (heard.empty() || heard.back() != hers))
+                        heard.push_back(sound.name());
+            });
+            r.act(run);
+            run.state().set_sound_listener(nullptr);
+            EXPECT_EQ(heard, r.heard);
         }
     });
 }

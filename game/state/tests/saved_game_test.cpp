@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/config/config.hpp"
 #include "game/gfx/display.hpp"
 #include "game/gfx/sdl_instance.hpp"
 #include "game/input/input.hpp"
@@ -446,6 +447,39 @@ TEST(SavedGames, ImportOverATakenNameAndDeletionCancelled) {
         ask_delete_saved_game();
         EXPECT_EQ(list_saved_games(), names) << "\"Cancel\" deleted the game";
     });
+}
+
+// The chapter menu of a new game offers the first chapter and those below the furthest one
+// reached; one not reached cannot be chosen.
+TEST(SavedGames, TheChapterMenuOffersTheChaptersReached) {
+    const struct {
+        const char* max_chapter;
+        std::deque<step_events> chapter_keys;
+        bool started;
+        std::int32_t chapter;
+    } cases[] = {
+        {"3", saved_game_keys({{100, down_key}, {0, down_key}, {0, return_key}}), true, 2},
+        {"2", saved_game_keys({{100, down_key}, {0, return_key}}), true, 1},
+        // Chapter II greyed: Return does nothing there, and Escape leaves the menu.
+        {"1", saved_game_keys({{100, down_key}, {0, return_key}, {30, escape_key}}), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.max_chapter);
+        std::deque<step_events> keys;
+        for (int menu = 0; menu < 3; ++menu)  // "New Game", the default name, "Normal"
+            saved_game_then_return(keys, 100);
+        keys.insert(keys.end(), c.chapter_keys.begin(), c.chapter_keys.end());
+        saved_game_with_demo(keys, [&](game& state, fake_clock&) {
+            set_config_value(get_config_section("general"), "max_chapter", c.max_chapter);
+            play_game();
+            EXPECT_EQ(state.in_progress(), c.started);
+            EXPECT_TRUE(interaction_stack().empty());
+            if (c.started) {
+                EXPECT_EQ(state.game_var("chapter"), c.chapter);
+                EXPECT_EQ(state.game_var("difficulty"), 1);
+            }
+        });
+    }
 }
 
 // Files named by hand in a form the game would not write ("-" alone, a final "-"): listed as the
