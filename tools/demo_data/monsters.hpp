@@ -183,8 +183,8 @@ inline void write_shadow_tileset(const fs::path& data) {
     set.write(data, "shadow_companion");
 }
 
-// It fights on her side and nothing hurts it; it keeps within two cells of her, walking where
-// the ground holds and waiting where it does not.
+// It fights on her side and nothing hurts it; it keeps within two cells of her, walking as fast
+// as she does where the ground holds and waiting where it does not.
 inline const char* const shadow_text = R"(# The heroine's shadow companion.
 z 14
 width 16
@@ -199,7 +199,7 @@ appearance shadow_companion 0 -10 -8
 
 on init:
     hp = 1
-    speed = 8
+    speed = 16
 
 on update:
     apply_gravity()

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -27,11 +28,13 @@
 #include "game/world/effects/particle.hpp"
 #include "game/world/entities/world_kinds.hpp"
 #include "game/world/heroine/player.hpp"
+#include "game/world/monsters/monster.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/cell_level.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/testing/golden_picture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -468,6 +471,38 @@ TEST(Heroine, MakesHerSoundsThroughTheGame) {
             r.act(run);
             run.state().set_sound_listener(nullptr);
             EXPECT_EQ(heard, r.heard);
+        }
+    });
+}
+
+// With "player_shadow" set her companion comes into every level with her and keeps near her as
+// she walks, whatever the chapter (and so her sprite family).
+TEST(Heroine, HerShadowCompanionFollowsHer) {
+    in_game([] {
+        for (const std::int32_t chapter : {0, 2}) {
+            SCOPED_TRACE(chapter);
+            log_capture log;
+            the_game().game_var("player_shadow") = 1;
+            yard_run run(yard_flat);
+            run.state().game_var("chapter") = chapter;
+            const auto companions = [&] {
+                std::vector<const Monster*> found;
+                for (const entity_ref& e : run.state().objects())
+                    if (const auto* m = dynamic_cast<const Monster*>(e.get()))
+                        found.push_back(m);
+                return found;
+            };
+            ASSERT_EQ(companions().size(), 1u) << "no shadow companion came with her";
+            run.hold(right_key);
+            run.ticks(80);
+            run.let_go(right_key);
+            run.ticks(60);
+            ASSERT_EQ(companions().size(), 1u);
+            const std::int32_t apart =
+                fine_to_pixel(companions().front()->x()) - fine_to_pixel(run.her().x());
+            EXPECT_LE(std::abs(apart), 96) << "the companion stayed behind";
+            EXPECT_TRUE(log.texts_from(4).empty());
+            run.state().game_var("player_shadow") = 0;
         }
     });
 }

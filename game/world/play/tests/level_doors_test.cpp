@@ -172,6 +172,7 @@ TEST(LevelDoorPictures, TintedUnderWaterAndRepeatedAcrossTheSeam) {
         std::filesystem::path(TARVINE_TEST_DATA_DIR) / "doors_in_water_and_across_the_seam.png",
         target.bitmap());
     state.end_game();
+    state.set_current_level(nullptr);
 }
 
 }  // namespace
