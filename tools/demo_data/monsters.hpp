@@ -196,9 +196,11 @@ immune all
 always_active
 no_blood
 appearance shadow_companion 0 -10 -8
+corpse shadow_companion 0
 
+# Its strength is the value of "player_shadow" it came with.
 on init:
-    hp = 1
+    hp = arg
     speed = 16
 
 on update:

@@ -437,17 +437,19 @@ struct named_data_call {
 // The names the game's own code (not its tests) asks the data for, read off its sources.
 std::set<std::string> entries_named_in_code() {
     const named_data_call calls[] = {
-        {R"(get_sound\("([^"]+)"\))", "sounds/", ".opus"},
+        {R"re(get_sound\("([^"]+)"\))re", "sounds/", ".opus"},
         // The heroine's sounds and her spells' go through a helper of their own.
-        {R"(\bplay\(\*this, "([^"]+)"\))", "sounds/", ".opus"},
-        {R"(\bsound\("([^"]+)"\))", "sounds/", ".opus"},
-        {R"(get_music\("([^"]+)"\))", "music/", ".it"},
-        {R"(load_tileset\("([^"]+)"\))", "tilesets/", ".corvel_tileset"},
-        {R"(\bappearance\("([^"]+)",)", "tilesets/", ".corvel_tileset"},
-        {R"(add_picture\("([^"]+)",)", "tilesets/", ".corvel_tileset"},
-        {R"(load_tile_map\("([^"]+)"\))", "maps/", ".corvel_map"},
-        {R"(create_monster\([^;]*?"([^"]+)")", "monsters/", ".txt"},
-        {R"(read_text\("([^"/]+)"\))", "", ""},
+        {R"re(\bplay\(\*this, "([^"]+)"\))re", "sounds/", ".opus"},
+        {R"re(\bplay\(\*this, [^;]*\? "([^"]+)")re", "sounds/", ".opus"},
+        {R"re(\bplay\(\*this, [^;]*: "([^"]+)"\))re", "sounds/", ".opus"},
+        {R"re(\bsound\("([^"]+)"\))re", "sounds/", ".opus"},
+        {R"re(get_music\("([^"]+)"\))re", "music/", ".it"},
+        {R"re(load_tileset\("([^"]+)"\))re", "tilesets/", ".corvel_tileset"},
+        {R"re(\bappearance\("([^"]+)",)re", "tilesets/", ".corvel_tileset"},
+        {R"re(add_picture\("([^"]+)",)re", "tilesets/", ".corvel_tileset"},
+        {R"re(load_tile_map\("([^"]+)"\))re", "maps/", ".corvel_map"},
+        {R"re(create_monster\([^;]*?"([^"]+)")re", "monsters/", ".txt"},
+        {R"re(read_text\("([^"/]+)"\))re", "", ""},
     };
     std::set<std::string> entries;
     const std::filesystem::path game_dir = std::filesystem::path(TARVINE_SOURCE_DIR) / "game";

@@ -416,7 +416,7 @@ TEST(SavedGames, ImportOverATakenNameAndDeletionCancelled) {
         for (int i = 0; i < 10; ++i)  // "Bob's game" erased
             rename.insert(rename.end(), {press(backspace), release(backspace)});
         const std::deque<step_events> confirm =
-            saved_game_keys({{0, return_key}, {30, return_key}});
+            saved_game_keys({{0, return_key}, {100, return_key}});
         rename.insert(rename.end(), confirm.begin(), confirm.end());
         const struct {
             const char* what;
@@ -424,7 +424,7 @@ TEST(SavedGames, ImportOverATakenNameAndDeletionCancelled) {
             std::string bob;
             std::string second;
         } cases[] = {
-            {"Replace old game", saved_game_keys({{100, return_key}, {30, return_key}}), saved,
+            {"Replace old game", saved_game_keys({{100, return_key}, {100, return_key}}), saved,
              "missing"},
             {"Rename imported game", rename, "old", saved},
             {"Cancel", saved_game_keys({{100, down_key}, {0, down_key}, {0, return_key}}), "old",

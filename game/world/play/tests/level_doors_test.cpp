@@ -165,7 +165,7 @@ TEST(LevelDoorPictures, TintedUnderWaterAndRepeatedAcrossTheSeam) {
     testing::enter_cell_level({"....", "0...", "~.1."},
                               "    door 0 hall 0 pic 0\n    door 1 hall 1 pic 1\n    wrap_v\n");
     game& state = the_game();
-    tarvine::testing::canvas_target target(128, 96);
+    tarvine::testing::canvas_target target;
     level_doors doors;
     draw_level(*state.get_current_level(), state, doors, {}, [] {});
     tarvine::testing::expect_picture(

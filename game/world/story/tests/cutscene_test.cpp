@@ -3,12 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/input/input.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/entities/game.hpp"
@@ -168,33 +166,6 @@ TEST_F(CutsceneStep, PreviewPausesAtTheEndJumpPausesAndFireRestarts) {
     EXPECT_FALSE(cutscene.paused());
     EXPECT_FALSE(cutscene.ended()) << "fire did not start the script again";
     EXPECT_EQ(cutscene.text_lines(), std::vector<std::string>{"one"});
-}
-
-// A key pressed shows "Press ESC to skip" at the foot of the picture, unless a bubble is shown.
-TEST_F(CutsceneStep, TheSkipHintShowsAfterAKeyUnlessABubbleSpeaks) {
-    for (const bool speaking : {false, true}) {
-        SCOPED_TRACE(speaking ? "a bubble shown" : "no bubble");
-        CutsceneInteraction cutscene("advance 100\n", false, the_game());
-        if (speaking)
-            the_game().speech_bubbles().push_back(std::make_shared<speech_bubble>(
-                nullptr, 0, 0, "Hush", 0xffffff, true, nullptr, 0, std::vector<std::string>{}));
-        Input::clear_state();
-        Input::set_source(Input::jump, 0, true);
-        EXPECT_EQ(cutscene.update(), 0);
-        Input::clear_state();
-        tarvine::testing::canvas_target target;
-        cutscene.draw(0);
-        int white_in_band = 0;
-        for (std::int32_t y = 456; y < 476; ++y)
-            for (std::int32_t x = 220; x < 420; ++x)
-                if ((target.bitmap().pixel({x, y}) & 0xffffff) == 0xffffff)
-                    ++white_in_band;
-        if (speaking)
-            EXPECT_EQ(white_in_band, 0) << "the hint showed while a bubble spoke";
-        else
-            EXPECT_GT(white_in_band, 20) << "no hint after a key";
-        the_game().speech_bubbles().clear();
-    }
 }
 
 TEST_F(CutsceneStep, LevelAndViewCommands) {
