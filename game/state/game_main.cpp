@@ -25,6 +25,7 @@
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
+#include "tarvine/libs/sdl/sdl_keyboard.hpp"
 #include "tarvine/libs/sdl/sdl_mouse.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
 
@@ -84,6 +85,8 @@ public:
         default_font_name = "VeraSeBd.ttf";
         log_message(2, "display settings loaded.");
         display::apply_settings(settings);
+        // SDL2 starts with typed text on; the name dialog switches it on while it asks.
+        sdl::stop_text_input(display::sdl_window());
         display_.set_title(title);
         set_full_screen_toggle(toggle_full_screen);
         set_saved_game_import(import_saved_game);

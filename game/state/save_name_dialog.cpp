@@ -1,8 +1,10 @@
 #include "game/state/save_name_dialog.hpp"
 
+#include "game/gfx/display.hpp"
 #include "game/state/saved_game_names.hpp"
 #include "game/world/entities/game.hpp"
 #include "tarvine/fs/path.hpp"
+#include "tarvine/libs/sdl/sdl_keyboard.hpp"
 
 namespace tarvine::corvel {
 
@@ -12,6 +14,19 @@ constexpr int max_name_length = 32;
 constexpr int dialog_width = 528;
 constexpr int dialog_height = 36;
 constexpr int max_default_names = 999;
+
+// Typed text reaches the game only while a name is asked for: elsewhere a platform's input
+// method would pop up over the game and swallow its keys.
+class save_name_text_input {
+public:
+    save_name_text_input() : window_(display::sdl_window()) { sdl::start_text_input(window_); }
+    ~save_name_text_input() { sdl::stop_text_input(window_); }
+    save_name_text_input(const save_name_text_input&) = delete;
+    save_name_text_input& operator=(const save_name_text_input&) = delete;
+
+private:
+    SDL_Window* window_;
+};
 
 }  // namespace
 
@@ -36,7 +51,7 @@ int GetSaveNameInteraction::update() {
         result_ = 0;
         return 0;
     }
-    if (result_ > 0 && !name_.empty() && saved_game_path(name_).exists() &&
+    if (result_ > 0 && !name_.empty() && saved_game_exists(name_) &&
         pulldown_menu_box({"Replace old game", "Cancel"}, 0) != 0)
         result_ = 0;
     return result_;
@@ -50,7 +65,7 @@ void GetSaveNameInteraction::on_key(int character, int key_code) {
 std::string free_default_game_name() {
     for (int n = 1; n <= max_default_names; ++n) {
         std::string name = "saved game " + std::to_string(n);
-        if (!saved_game_path(name).exists())
+        if (!saved_game_exists(name))
             return name;
     }
     return {};
@@ -58,7 +73,12 @@ std::string free_default_game_name() {
 
 bool ask_save_name(std::string& name) {
     GetSaveNameInteraction dialog(name);
-    if (run_window(dialog, dialog_width, dialog_height) < 0)
+    int result = 0;
+    {
+        const save_name_text_input typing;
+        result = run_window(dialog, dialog_width, dialog_height);
+    }
+    if (result < 0)
         return false;
     if (!name.empty())
         return true;

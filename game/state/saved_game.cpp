@@ -14,6 +14,7 @@
 #include "game/world/overland/overland_player.hpp"
 #include "game/world/play/level_activation.hpp"
 #include "game/world/story/speech_bubble.hpp"
+#include "tarvine/app/user_data.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/fs/path.hpp"
 
@@ -282,9 +283,13 @@ bool saved_games::restore_state_snapshot() {
 }
 
 bool saved_games::load_saved_game(const std::string& name) {
+    return load_from(name, saved_game_file(name));
+}
+
+bool saved_games::load_from(const std::string& name, const fs::path& where) {
     state_.set_game_name(name);
     try {
-        const std::string file = saved_game_path(name).read();
+        const std::string file = where.read();
         std::string body;
         if (!unwrap_saved_game(file, body))
             throw std::runtime_error("Error reading savegame file");
@@ -303,7 +308,8 @@ bool saved_games::load_saved_game(const std::string& name) {
 }
 
 bool saved_games::load_saved_game_file(const std::string& file_name) {
-    return load_saved_game(game_name_from_file_name(file_name));
+    // The very file named: a name the game would encode otherwise still decodes to its game.
+    return load_from(game_name_from_file_name(file_name), user_data_dir() / file_name);
 }
 
 saved_games& game_saves() {

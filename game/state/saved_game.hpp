@@ -14,6 +14,10 @@
 #include <set>
 #include <string>
 
+namespace tarvine::fs {
+class path;
+}
+
 namespace tarvine::corvel {
 
 class Level;
@@ -61,6 +65,7 @@ public:
 
 private:
     std::string state_stream(const char* id) const;
+    bool load_from(const std::string& name, const fs::path& where);
 
     game& state_;
     level_finder find_level_;

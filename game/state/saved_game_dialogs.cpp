@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "game/gfx/display.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/state/save_name_dialog.hpp"
 #include "game/state/saved_game.hpp"
@@ -11,6 +12,7 @@
 #include "game/ui/window.hpp"
 #include "game/world/entities/game.hpp"
 #include "tarvine/fs/path.hpp"
+#include "tarvine/glimmora/display.hpp"
 
 namespace tarvine::corvel {
 
@@ -58,7 +60,7 @@ void import_file(const std::string& native_path) {
     const std::string bytes = read_native_file(native_path);
     if (!is_readable_saved_game(bytes))
         return;
-    if (saved_game_path(name).exists()) {
+    if (saved_game_exists(name)) {
         const int choice =
             pulldown_menu_box({"Replace old game", "Rename imported game", "Cancel"}, 0);
         if (choice == 1) {
@@ -75,6 +77,9 @@ void import_file(const std::string& native_path) {
 }  // namespace
 
 void import_saved_game(const std::string& native_path) {
+    // The file came from another program's window: the questions that follow must be seen.
+    if (glimmora::display* shown = display::get())
+        shown->raise();
     if (import_running)
         return;
     const import_guard guard;

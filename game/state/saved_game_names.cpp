@@ -91,6 +91,25 @@ fs::path saved_game_path(const std::string& name) {
     return user_data_dir() / savegame_file_name(name);
 }
 
+fs::path saved_game_file(const std::string& name) {
+    fs::path written = saved_game_path(name);
+    if (written.exists())
+        return written;
+    for (const std::string& file : user_data_dir().list()) {
+        try {
+            if (game_name_from_file_name(file) == name)
+                return user_data_dir() / file;
+        } catch (const std::runtime_error&) {
+            // Not a saved game.
+        }
+    }
+    return written;
+}
+
+bool saved_game_exists(const std::string& name) {
+    return saved_game_file(name).exists();
+}
+
 std::vector<std::string> list_saved_games() {
     std::vector<std::string> names;
     for (const std::string& file : user_data_dir().list()) {
@@ -108,7 +127,7 @@ bool any_saved_game() {
 }
 
 void delete_saved_game(const std::string& name) {
-    saved_game_path(name).remove();
+    saved_game_file(name).remove();
 }
 
 }  // namespace tarvine::corvel

@@ -27,11 +27,17 @@ std::string savegame_file_name(std::string_view name);
 // in the extension and decodes to a valid game name.
 std::string game_name_from_file_name(std::string_view file_name);
 
-// The file of the game of that name in the per-user data directory.
+// The file the game of that name is written to in the per-user data directory.
 fs::path saved_game_path(const std::string& name);
+// The file that holds the game of that name: the one the game writes when it exists, else the
+// first of the directory's files that decodes to the name (a file named by hand, such as
+// "Bob-2", which the game would write as "Bob--2"), else the one the game writes.
+fs::path saved_game_file(const std::string& name);
+bool saved_game_exists(const std::string& name);
 // The names of the per-user directory's files that decode to game names, in listing order.
 std::vector<std::string> list_saved_games();
 bool any_saved_game();
+// Removes the file saved_game_file names.
 void delete_saved_game(const std::string& name);
 
 }  // namespace tarvine::corvel

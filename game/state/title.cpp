@@ -167,7 +167,11 @@ void play_intro() {
 }
 
 void play_saved_game_file(const std::string& file_name) {
-    game_saves().load_saved_game_file(file_name);
+    // A file that holds no game to go on with starts the program as if none had been named.
+    if (!game_saves().load_saved_game_file(file_name)) {
+        play_intro();
+        return;
+    }
     run_game_in_progress();
     run_title_screen();
 }

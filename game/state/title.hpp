@@ -50,8 +50,8 @@ const std::vector<viewable_chapter>& viewable_chapters();
 // The intro cutscene, then the title screen until it is left, then the music stops.
 void play_intro();
 
-// Opens the saved game and plays it; when no game is then in progress, the title screen as
-// play_intro runs it.
+// Opens the saved game and plays it, then runs the title screen; when no game is then in
+// progress, play_intro instead.
 void play_saved_game_file(const std::string& file_name);
 
 }  // namespace tarvine::corvel

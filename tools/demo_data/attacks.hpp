@@ -118,6 +118,12 @@ inline std::vector<std::int16_t> rumble() {
     return running_game_detail::sweep(600, 110, 45, 0.75, 0.15, 15000);
 }
 
+// Ice breaking: a bright crack, then the shards ringing down.
+inline std::vector<std::int16_t> shatter() {
+    return running_game_detail::then(running_game_detail::sweep(60, 3200, 1800, 0.9, 0.05, 14000),
+                                     running_game_detail::sweep(350, 2400, 900, 0.5, 0.1, 7000));
+}
+
 }  // namespace attack_art
 
 inline void write_attack_art(const fs::path& data) {
@@ -148,9 +154,9 @@ inline void write_attack_art(const fs::path& data) {
     body.write(data, "lightning_body");
 }
 
-// The attacks' sounds by name.
+// The attacks' sounds by name: the wall of fire rising, and a large frozen creature shattering.
 inline std::vector<std::pair<std::string, std::vector<std::int16_t>>> attack_sounds() {
-    return {{"rumble", attack_art::rumble()}};
+    return {{"rumble", attack_art::rumble()}, {"window", attack_art::shatter()}};
 }
 
 }  // namespace tarvine::corvel::demo_data

@@ -1,13 +1,15 @@
 #pragma once
 
 // The pictures of the interface: window borders, the menu pointer and its neighbours
-// ("border", "misc16x16"), and those the help pages show (the heroine's poses, the items, the
-// healing globe and a sample of the inventory box).
+// ("border", "misc16x16"), and those the help pages show (the heroine of the later chapters in
+// every pose, the items, the healing globe and a sample of the inventory box).
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "game/world/heroine/player_sprites.hpp"
 #include "tools/demo_data/canvas.hpp"
 #include "tools/demo_data/files.hpp"
 
@@ -165,33 +167,84 @@ inline canvas heroine(pose p, int step, figure_colours colours, const std::strin
     return c;
 }
 
+// How many tiles the quest family's set of the pose needs: one past the highest its tables
+// name for any aim and arm position.
+inline int quest_tile_count(std::int32_t pose) {
+    std::int32_t highest = 0;
+    for (std::int32_t aim = 0; aim < 3; ++aim)
+        for (const std::int32_t spell_state : {0, 1, 3})
+            for (const std::int32_t timer : {0, 8})
+                highest = std::max(
+                    highest, body_tile(sprite_family::quest, {pose, aim, spell_state, timer}));
+    return highest + 1;
+}
+
+// A tile of four walking steps, shown four ticks each.
+inline void add_walking_tile(tileset_builder& set, std::uint16_t tile, figure_colours colours,
+                             const std::string& label) {
+    std::vector<std::uint16_t> steps;
+    for (int step = 0; step < 4; ++step)
+        steps.push_back(set.add_image(heroine(pose::walk, step, colours, label)));
+    set.add_tile(tile, steps);
+}
+
+// The heroine of the later chapters (the quest family): every tile her tables name, each
+// labelled with its set's letter and its number. The first tiles of the walking, crouching,
+// standing and jumping sets are the ones the help pages show.
 inline void write_heroine(const fs::path& data) {
     const figure_colours green{rgb(60, 180, 75), rgb(40, 90, 40)};
     const figure_colours blue{rgb(0, 130, 200), rgb(20, 50, 110)};
     const figure_colours purple{rgb(150, 60, 190), rgb(70, 30, 90)};
     const figure_colours orange{rgb(245, 130, 48), rgb(120, 60, 20)};
+    const figure_colours teal{rgb(40, 160, 160), rgb(20, 80, 80)};
+    const auto label = [](const char* letter, int tile) {
+        return tile == 0 ? std::string(letter) : letter + std::to_string(tile);
+    };
 
-    tileset_builder walk(64, 64);
-    std::vector<std::uint16_t> steps;
-    for (int step = 0; step < 4; ++step)
-        steps.push_back(walk.add_image(heroine(pose::walk, step, green, "W")));
-    walk.add_tile(0, steps);
-    walk.write(data, "quest_ondrel_walk");
+    // Walking on the flat, down a slope (pose 2) and up one (pose 3).
+    const struct {
+        std::int32_t pose;
+        const char* letter;
+        figure_colours colours;
+    } walking[] = {{1, "W", green}, {2, "D", teal}, {3, "U", teal}};
+    for (const auto& w : walking) {
+        tileset_builder set(64, 64);
+        for (int tile = 0; tile < quest_tile_count(w.pose); ++tile)
+            add_walking_tile(set, static_cast<std::uint16_t>(tile), w.colours,
+                             w.pose == 1 ? label(w.letter, tile) : w.letter + std::to_string(tile));
+        set.write(data, body_tileset(sprite_family::quest, w.pose));
+    }
 
+    // Crouched, going down and coming up again share one set; so do landing's.
     tileset_builder crouch(64, 64);
-    crouch.add_tile(0, heroine(pose::crouch, 0, blue, "C"));
-    crouch.write(data, "quest_ondrel_crouch");
+    for (int tile = 0; tile < quest_tile_count(7); ++tile)
+        crouch.add_tile(static_cast<std::uint16_t>(tile),
+                        heroine(pose::crouch, 0, blue, label("C", tile)));
+    crouch.write(data, body_tileset(sprite_family::quest, 7));
+    tileset_builder land(64, 64);
+    for (int tile = 0; tile < quest_tile_count(10); ++tile)
+        land.add_tile(static_cast<std::uint16_t>(tile),
+                      heroine(pose::crouch, 0, teal, "L" + std::to_string(tile)));
+    land.write(data, body_tileset(sprite_family::quest, 10));
 
-    // Five standing tiles, each numbered; the help shows 1 and 4.
+    // Standing: the help shows 1 and 4.
     tileset_builder stand(64, 64);
-    for (std::uint16_t number = 0; number < 5; ++number)
-        stand.add_tile(number, heroine(pose::stand, 0, number == 4 ? orange : purple,
-                                       "S" + std::to_string(number)));
-    stand.write(data, "quest_ondrel_stand");
+    for (int number = 0; number < quest_tile_count(0); ++number)
+        stand.add_tile(
+            static_cast<std::uint16_t>(number),
+            heroine(pose::stand, 0, number == 4 ? orange : purple, "S" + std::to_string(number)));
+    stand.write(data, body_tileset(sprite_family::quest, 0));
 
     tileset_builder jump(64, 64);
-    jump.add_tile(0, heroine(pose::jump, 0, orange, "J"));
-    jump.write(data, "quest_ondrel_jump");
+    for (int tile = 0; tile < quest_tile_count(4); ++tile)
+        jump.add_tile(static_cast<std::uint16_t>(tile),
+                      heroine(pose::jump, 0, orange, label("J", tile)));
+    jump.write(data, body_tileset(sprite_family::quest, 4));
+    tileset_builder fall(64, 64);
+    for (int tile = 0; tile < quest_tile_count(5); ++tile)
+        fall.add_tile(static_cast<std::uint16_t>(tile),
+                      heroine(pose::jump, 0, purple, "F" + std::to_string(tile)));
+    fall.write(data, body_tileset(sprite_family::quest, 5));
 }
 
 // A potion bottle in a 32 × 32 square at (x, y).

@@ -5,7 +5,8 @@
 // and throws darts, shrugs off half of every physical blow but takes fire doubly; badly hurt it
 // becomes a boss with a health bar and a wall of fire, and dying it leaves a body behind. Its
 // tile set "warden", its file "monsters/warden.txt", its growl, the lair's tile map "demo_lair"
-// and the room with the map code that brings the warden in, added to "areas/demo.txt".
+// and the room with the map code that brings the warden in, added to "areas/demo.txt"; and the
+// heroine's shadow companion ("monsters/cre0704b.txt", tile set "shadow_companion").
 
 #include <cstdint>
 #include <filesystem>
@@ -156,7 +157,62 @@ on map_code 0x31:
     return 0
 )";
 
+// The heroine's shadow companion, which a game with "player_shadow" set brings along into every
+// room: a small dark likeness of her with pale eyes, in two frames that it flickers between.
+inline canvas shadow_picture(int frame) {
+    const std::uint32_t body = with_opacity(rgb(30, 24, 48), frame == 0 ? 220 : 180);
+    canvas c(32, 32);
+    c.fill_ellipse(11, 8, 10, 10, body);
+    c.fill_rect(10, 16, 12, 12, body);
+    c.fill_rect(11, 28, 3, 4, body);
+    c.fill_rect(18, 28, 3, 4, body);
+    c.fill_rect(17, 11, 2, 2, rgb(200, 220, 255));
+    c.fill_rect(20, 11, 2, 2, rgb(200, 220, 255));
+    return c;
+}
+
+inline void write_shadow_tileset(const fs::path& data) {
+    tileset_builder set(32, 32);
+    std::vector<std::uint16_t> frames;
+    for (int frame = 0; frame < 2; ++frame) {
+        const std::uint16_t image = set.add_image(shadow_picture(frame));
+        for (int repeat = 0; repeat < 8; ++repeat)
+            frames.push_back(image);
+    }
+    set.add_tile(0, frames);
+    set.write(data, "shadow_companion");
+}
+
+// It fights on her side and nothing hurts it; it keeps within two cells of her, walking as fast
+// as she does where the ground holds and waiting where it does not.
+inline const char* const shadow_text = R"(# The heroine's shadow companion.
+z 14
+width 16
+height 24
+x_offset 8
+y_offset 8
+alignment 1
+immune all
+always_active
+no_blood
+appearance shadow_companion 0 -10 -8
+corpse shadow_companion 0
+
+# Its strength is the value of "player_shadow" it came with.
+on init:
+    hp = arg
+    speed = 16
+
+on update:
+    apply_gravity()
+    face_player()
+    if abs(horiz_player_dist()) > 64:
+        walk_without_falling()
+)";
+
 inline void write_monsters(const fs::path& data) {
+    write_shadow_tileset(data);
+    write_file(data / "monsters" / "cre0704b.txt", shadow_text);
     write_warden_tileset(data);
     write_file(data / "monsters" / "warden.txt", warden_text);
     demo_area_detail::write_map(data, "demo_lair", lair_map());

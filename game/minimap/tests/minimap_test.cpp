@@ -304,12 +304,17 @@ TEST(MinimapState, TheFirstOfATwiceSavedNameCountsAndACutStreamChangesNothing) {
     EXPECT_EQ(loaded.explored(), (minimap_state::explored_map{{"south", 1u}}));
     EXPECT_EQ(loaded.current_room(), 4);
 
+    // Loaded into a state of other content, so that a half-read stream would show.
+    minimap_state other;
+    other.set_room("north", 5);
+    const minimap_state before = other;
     const std::string cut = out.bytes().substr(0, out.bytes().size() - 2);
     deserializer short_in(cut, "minimap");
-    EXPECT_ANY_THROW(loaded.deserialize(short_in));
-    EXPECT_EQ(loaded.explored(), (minimap_state::explored_map{{"south", 1u}}));
-    EXPECT_EQ(loaded.current_name(), "south");
-    EXPECT_EQ(loaded.current_room(), 4);
+    EXPECT_ANY_THROW(other.deserialize(short_in));
+    EXPECT_EQ(other, before) << "a cut stream changed the minimap";
+    EXPECT_EQ(other.explored(), (minimap_state::explored_map{{"north", 1u << 5}}));
+    EXPECT_EQ(other.current_name(), "north");
+    EXPECT_EQ(other.current_room(), 5);
 }
 
 }  // namespace

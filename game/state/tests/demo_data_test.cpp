@@ -7,7 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,6 +20,7 @@
 #include "game/gfx/tile_map.hpp"
 #include "game/gfx/tile_set.hpp"
 #include "game/items/item_table.hpp"
+#include "game/level/level.hpp"
 #include "game/level/level_library.hpp"
 #include "game/minimap/minimap_cache.hpp"
 #include "game/state/game_script.hpp"
@@ -23,7 +29,9 @@
 #include "game/world/effects/missile_table.hpp"
 #include "game/world/effects/particle_table.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/heroine/player_sprites.hpp"
 #include "game/world/monsters/monster_description.hpp"
+#include "game/world/play/level_doors.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "tarvine/audio/loader.hpp"
 #include "tarvine/audio/sample_clip.hpp"
@@ -416,6 +424,98 @@ TEST(DemoData, HoldsTheMusicAndFontsTheGameAsksFor) {
                                    "sounds/low_twang.opus", "game.txt",
                                    "sounds/chimehi.opus"})
         EXPECT_TRUE(archive.exists(name)) << name;
+}
+
+// How the game's code names a piece of data by a literal, and the archive entry it stands for:
+// the name caught by the pattern's group, between the prefix and the suffix.
+struct named_data_call {
+    const char* pattern;
+    const char* prefix;
+    const char* suffix;
+};
+
+// The names the game's own code (not its tests) asks the data for, read off its sources.
+std::set<std::string> entries_named_in_code() {
+    const named_data_call calls[] = {
+        {R"re(get_sound\("([^"]+)"\))re", "sounds/", ".opus"},
+        // The heroine's sounds and her spells' go through a helper of their own.
+        {R"re(\bplay\(\*this, "([^"]+)"\))re", "sounds/", ".opus"},
+        {R"re(\bplay\(\*this, [^;]*\? "([^"]+)")re", "sounds/", ".opus"},
+        {R"re(\bplay\(\*this, [^;]*: "([^"]+)"\))re", "sounds/", ".opus"},
+        {R"re(\bsound\("([^"]+)"\))re", "sounds/", ".opus"},
+        {R"re(get_music\("([^"]+)"\))re", "music/", ".it"},
+        {R"re(load_tileset\("([^"]+)"\))re", "tilesets/", ".corvel_tileset"},
+        {R"re(\bappearance\("([^"]+)",)re", "tilesets/", ".corvel_tileset"},
+        {R"re(add_picture\("([^"]+)",)re", "tilesets/", ".corvel_tileset"},
+        {R"re(load_tile_map\("([^"]+)"\))re", "maps/", ".corvel_map"},
+        {R"re(create_monster\([^;]*?"([^"]+)")re", "monsters/", ".txt"},
+        {R"re(read_text\("([^"/]+)"\))re", "", ""},
+    };
+    std::set<std::string> entries;
+    const std::filesystem::path game_dir = std::filesystem::path(TARVINE_SOURCE_DIR) / "game";
+    for (const auto& file : std::filesystem::recursive_directory_iterator(game_dir)) {
+        const std::string path = file.path().generic_string();
+        const std::string extension = file.path().extension().string();
+        if (!file.is_regular_file() || (extension != ".cpp" && extension != ".hpp") ||
+            path.find("/tests/") != std::string::npos || path.find("/fuzz/") != std::string::npos)
+            continue;
+        std::ifstream in(file.path());
+        const std::string text{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
+        for (const named_data_call& call : calls) {
+            const std::regex pattern(call.pattern);
+            for (auto m = std::sregex_iterator(text.begin(), text.end(), pattern);
+                 m != std::sregex_iterator(); ++m)
+                entries.insert(call.prefix + (*m)[1].str() + call.suffix);
+        }
+    }
+    return entries;
+}
+
+// A name the code asks for without its file in the data fails here, not when a player first
+// meets the moment that plays or draws it.
+TEST(DemoData, HoldsEveryNameTheCodeAsksFor) {
+    fs::res_archive archive(base_archive);
+    ASSERT_TRUE(archive.is_open());
+    std::set<std::string> entries = entries_named_in_code();
+    // The scan reads the code: a pattern that no longer matches anything would check nothing.
+    for (const std::string known :
+         {"sounds/window.opus", "sounds/step.opus", "sounds/low_step.opus", "sounds/thup.opus",
+          "sounds/bubble.opus", "sounds/rumble.opus", "sounds/spell0.opus", "monsters/cre0704b.txt",
+          "tilesets/doors.corvel_tileset", "game.txt"})
+        EXPECT_TRUE(entries.contains(known)) << "the scan of the code missed " << known;
+    // Names the code builds from tables: the doors' sounds, and the heroine's sprite families.
+    for (const bool portal : {false, true}) {
+        level_door door;
+        door.no_open = portal;
+        for (const door_sound kind : {door_sound::open, door_sound::close, door_sound::locked})
+            if (const char* name = door_sound_name(door, kind))
+                entries.insert("sounds/" + std::string(name) + ".opus");
+    }
+    for (const sprite_family family : {sprite_family::young, sprite_family::quest})
+        for (std::int32_t pose = 0; pose <= 10; ++pose)
+            entries.insert("tilesets/" + body_tileset(family, pose) + ".corvel_tileset");
+    for (const std::string& entry : entries)
+        EXPECT_TRUE(archive.exists(entry)) << "the code asks for " << entry;
+}
+
+// Every tile the heroine's tables name, in both sprite families, so that a game at any chapter
+// draws her.
+TEST(DemoData, HoldsEveryTileOfTheHeroinesSprites) {
+    fs::res_archive archive(base_archive);
+    ASSERT_TRUE(archive.is_open());
+    tile_cache cache(archive);
+    for (const sprite_family family : {sprite_family::young, sprite_family::quest})
+        for (std::int32_t pose = 0; pose <= 10; ++pose)
+            for (std::int32_t aim = 0; aim < 4; ++aim)
+                for (const std::int32_t spell_state : {0, 1, 2, 3, 4})
+                    for (const std::int32_t timer : {0, 8}) {
+                        const body_state body{pose, aim, spell_state, timer};
+                        const std::string set = body_tileset(family, pose);
+                        const std::int32_t tile = body_tile(family, body);
+                        EXPECT_NE(cache.tileset(set)->find_tile(tile), nullptr)
+                            << set << " tile " << tile;
+                    }
 }
 
 TEST(DemoData, ThePatchArchivesVersionWins) {

@@ -16,11 +16,13 @@
 #include "game/gfx/appearance.hpp"
 #include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
+#include "game/items/item_table.hpp"
 #include "game/level/level.hpp"
 #include "game/sound/sound.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/story/speech_bubble.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/level_fixture.hpp"
 #include "game/world/tests/script_world.hpp"
@@ -309,6 +311,97 @@ TEST(DemoGame, FunctionKeysOpenTheDebugMenusOnlyWithUpHeld) {
         EXPECT_EQ(demo.state.get_inventory().count(0), 1);
         // They are the tick's own keys: none of them asked for the help hint.
         EXPECT_EQ(demo.state.hint_time(), 0);
+    });
+}
+
+// The keys typed in the running game: a digit uses the item of its slot (when there is one),
+// F1 opens the help and the game goes on, and any other key shows the help hint for 128 ticks,
+// but not while a bubble speaks.
+TEST(DemoGame, TypedKeysUseTheirSlotsOpenTheHelpAndShowTheHint) {
+    struct typed_case {
+        const char* what;
+        std::int32_t key;
+        bool speaking;
+        std::int32_t potions_after;  // of the healing potions, 1 before
+        int helps;
+        bool hint;
+    };
+    const typed_case cases[] = {
+        {"0: the healing potion", '0', false, 0, 0, false},
+        {"9: no mana potion to drink", '9', false, 1, 0, false},
+        {"F1: the help", sdl::key_f1, false, 1, 1, false},
+        {"7: the hint", '7', false, 1, 0, true},
+        {"7 while a bubble speaks", '7', true, 1, 0, false},
+        {"0 while a bubble speaks", '0', true, 1, 0, false},
+    };
+    for (const typed_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::in_picture_run([&](testing::fake_clock& clock) {
+            int ticks_after_help = -1;
+            demo_game demo([&](figure& f, game& state) {
+                if (ticks_after_help >= 0)
+                    ++ticks_after_help;
+                if (f.ticks == 30)
+                    state.end_game();
+            });
+            int helps = 0;
+            demo.hooks.screens.help = [&](int) {
+                ++helps;
+                ticks_after_help = 0;
+            };
+            demo.state.get_inventory().add(item_index("HEALING_POTION"), 1);
+            if (c.speaking)
+                demo.state.speech_bubbles().push_back(
+                    std::make_shared<speech_bubble>(nullptr, 0, 0, std::string(80, 'a'), 0xffffff,
+                                                    true, nullptr, 0, std::vector<std::string>{}));
+            clock.script = {press(c.key), release(c.key)};
+            run_game(demo.state, demo.hooks);
+            EXPECT_EQ(demo.state.get_inventory().count(item_index("HEALING_POTION")),
+                      c.potions_after);
+            EXPECT_EQ(helps, c.helps);
+            if (c.helps != 0)
+                EXPECT_GT(ticks_after_help, 20) << "the game did not go on after the help";
+            // Shown for 128 ticks from the key's tick: still showing when the game ends.
+            if (c.hint) {
+                EXPECT_GT(demo.state.hint_time(), 128 - 30);
+                EXPECT_LE(demo.state.hint_time(), 128);
+            } else {
+                EXPECT_EQ(demo.state.hint_time(), 0);
+            }
+        });
+    }
+}
+
+// The hint is drawn while its time runs, centred at the foot of the picture, and nothing else
+// of the frame changes with it.
+TEST(DemoGame, TheHelpHintShowsAtTheFootOfThePictureWhileItsTimeRuns) {
+    testing::in_picture_run([](testing::fake_clock&) {
+        demo_game demo;
+        level_doors doors;
+        game_runner runner(demo.state, demo.hooks, doors);
+        tarvine::testing::canvas_target target;
+        const auto frame = [&] {
+            target.use(640, 480);
+            runner.draw(runner.make_draw_context(256));
+            std::vector<std::uint32_t> pixels;
+            for (std::int32_t y = 0; y < 480; ++y)
+                for (std::int32_t x = 0; x < 640; ++x)
+                    pixels.push_back(target.bitmap().pixel({x, y}));
+            return pixels;
+        };
+        const std::vector<std::uint32_t> without = frame();
+        demo.state.hint_time() = 5;
+        const std::vector<std::uint32_t> with = frame();
+        int changed_in_band = 0;
+        int changed_elsewhere = 0;
+        for (std::int32_t y = 0; y < 480; ++y)
+            for (std::int32_t x = 0; x < 640; ++x)
+                if (with[static_cast<std::size_t>(y * 640 + x)] !=
+                    without[static_cast<std::size_t>(y * 640 + x)])
+                    ++(y >= 456 && y < 476 && x >= 220 && x < 420 ? changed_in_band
+                                                                  : changed_elsewhere);
+        EXPECT_GT(changed_in_band, 100) << "no hint drawn at the foot of the picture";
+        EXPECT_EQ(changed_elsewhere, 0);
     });
 }
 

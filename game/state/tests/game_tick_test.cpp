@@ -122,12 +122,16 @@ TEST_F(GameTick, UnplayableLevelKeepsTheCurrentOne) {
 TEST_F(GameTick, LevelsSendingThePlayerBackAndForthStopWithinATick) {
     ASSERT_TRUE(runner_.change_level("street/1", 2));
     looked_up_.clear();
-    on_player_made_ = [this] {
-        state_.enter_level(state_.current_level_name() == "a/1" ? "b/1" : "a/1", 2);
+    // The test's own bound: without the game's, the tick ends here instead of never.
+    int sent = 0;
+    on_player_made_ = [this, &sent] {
+        if (++sent < 1000)
+            state_.enter_level(state_.current_level_name() == "a/1" ? "b/1" : "a/1", 2);
     };
     state_.enter_level("a/1", 2);
     runner_.update();
-    EXPECT_EQ(looked_up_.size(), std::size_t{game_runner::max_level_changes_per_tick});
+    ASSERT_EQ(looked_up_.size(), std::size_t{game_runner::max_level_changes_per_tick})
+        << "the changes of level in one tick did not stop at the bound";
     EXPECT_EQ(auto_saves_, game_runner::max_level_changes_per_tick);
     EXPECT_EQ(state_.pending_level_name(), "");
     EXPECT_EQ(errors(),

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,17 +19,20 @@
 #include "game/level/level.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
+#include "game/sound/sound.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/tests/game_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/bubble.hpp"
 #include "game/world/effects/particle.hpp"
 #include "game/world/heroine/player.hpp"
+#include "game/world/monsters/monster.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/cell_level.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/golden_picture.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -372,6 +376,83 @@ TEST(Heroine, DrownsAfterThirtyTwoTicksUnderWater) {
             run.her().set_pixel_y(fine_to_pixel(run.her().y()) - 200);
             run.tick();
             EXPECT_EQ(run.her().water_ticks(), 0);
+        }
+    });
+}
+
+// Her sounds, as the game's listener hears them: the step of a jump and the lower one of its
+// landing, the thud of a hurt and the bubbles of drowning.
+TEST(Heroine, MakesHerSoundsThroughTheGame) {
+    struct row {
+        const char* what;
+        std::int32_t entry;
+        std::function<void(yard_run&)> act;
+        std::vector<std::string> heard;
+    };
+    const row rows[] = {
+        {"a jump and its landing",
+         yard_flat,
+         [](yard_run& run) {
+             run.hold(jump_key);
+             run.tick();
+             run.let_go(jump_key);
+             run.tick_until([&] { return run.her().pose() == player_pose::stand; });
+         },
+         {"step", "low_step"}},
+        {"burning", yard_burning, [](yard_run& run) { run.ticks(9); }, {"thup"}},
+        {"drowning",
+         yard_pool,
+         [](yard_run& run) { run.tick_until([&] { return run.state().points().hp < 20; }); },
+         {"bubble"}},
+    };
+    in_game([&] {
+        for (const row& r : rows) {
+            SCOPED_TRACE(r.what);
+            yard_run run(r.entry);
+            // Her arrival, and her fall into the pool, are not part of the row.
+            run.tick_until([&] { return run.her().pose() == player_pose::stand; });
+            std::vector<std::string> heard;
+            run.state().set_sound_listener([&](const Sound& sound, std::int32_t, std::int32_t) {
+                // Only her own sounds: a burning cell's flames or a bubble's pop are not hers.
+                for (const char* hers : {"step", "low_step", "thup", "bubble"})
+                    if (sound.name() == hers && (heard.empty() || heard.back() != hers))
+                        heard.push_back(sound.name());
+            });
+            r.act(run);
+            run.state().set_sound_listener(nullptr);
+            EXPECT_EQ(heard, r.heard);
+        }
+    });
+}
+
+// With "player_shadow" set her companion comes into every level with her and keeps near her as
+// she walks, whatever the chapter (and so her sprite family).
+TEST(Heroine, HerShadowCompanionFollowsHer) {
+    in_game([] {
+        for (const std::int32_t chapter : {0, 2}) {
+            SCOPED_TRACE(chapter);
+            log_capture log;
+            the_game().game_var("player_shadow") = 1;
+            yard_run run(yard_flat);
+            run.state().game_var("chapter") = chapter;
+            const auto companions = [&] {
+                std::vector<const Monster*> found;
+                for (const entity_ref& e : run.state().objects())
+                    if (const auto* m = dynamic_cast<const Monster*>(e.get()))
+                        found.push_back(m);
+                return found;
+            };
+            ASSERT_EQ(companions().size(), 1u) << "no shadow companion came with her";
+            run.hold(right_key);
+            run.ticks(80);
+            run.let_go(right_key);
+            run.ticks(60);
+            ASSERT_EQ(companions().size(), 1u);
+            const std::int32_t apart =
+                fine_to_pixel(companions().front()->x()) - fine_to_pixel(run.her().x());
+            EXPECT_LE(std::abs(apart), 96) << "the companion stayed behind";
+            EXPECT_TRUE(log.texts_from(4).empty());
+            run.state().game_var("player_shadow") = 0;
         }
     });
 }

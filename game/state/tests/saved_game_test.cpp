@@ -9,10 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game/config/config.hpp"
+#include "game/gfx/display.hpp"
 #include "game/gfx/sdl_instance.hpp"
 #include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
@@ -24,10 +28,12 @@
 #include "game/state/game_main.hpp"
 #include "game/state/new_game.hpp"
 #include "game/state/program_services.hpp"
+#include "game/state/save_name_dialog.hpp"
 #include "game/state/saved_game_dialogs.hpp"
 #include "game/state/saved_game_names.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/interaction.hpp"
+#include "game/ui/loop_clock.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/entities/game.hpp"
@@ -39,6 +45,7 @@
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/fs/node.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
+#include "tarvine/libs/sdl/sdl_keyboard.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 #include "tarvine/testing/test_support.hpp"
@@ -378,6 +385,210 @@ TEST(SavedGames, ImportAndDeletion) {
         ask_delete_saved_game();
         EXPECT_EQ(list_saved_games(), std::vector<std::string>{"saved game 1"});
     });
+}
+
+// Each key after so many idle steps, for the window or menu it is meant for to slide in.
+std::deque<step_events> saved_game_keys(
+    std::initializer_list<std::pair<std::size_t, std::int32_t>> presses) {
+    std::deque<step_events> keys;
+    for (const auto& [idle, key] : presses) {
+        keys.resize(keys.size() + idle);
+        keys.push_back(press(key));
+        keys.push_back(release(key));
+    }
+    return keys;
+}
+
+// A dropped game whose name is taken asks whether to replace the old one, rename the new one
+// (here emptied, so it takes the first free default name) or leave both; "Cancel" in the
+// deletion's question leaves the file.
+TEST(SavedGames, ImportOverATakenNameAndDeletionCancelled) {
+    in_new_game([](game& state, fake_clock& clock) {
+        const std::string saved = native_file("saved game 1");
+        state.end_game();
+        const auto outside = native_user_data_dir() / "drop";
+        std::filesystem::create_directory(outside);
+        const auto dropped = outside / "Bob-0s_game.harrowmere_savegame";
+        write_native(dropped, saved);
+        constexpr std::int32_t backspace = 8;
+        std::deque<step_events> rename = saved_game_keys({{100, down_key}, {0, return_key}});
+        rename.resize(rename.size() + 100);
+        for (int i = 0; i < 10; ++i)  // "Bob's game" erased
+            rename.insert(rename.end(), {press(backspace), release(backspace)});
+        const std::deque<step_events> confirm =
+            saved_game_keys({{0, return_key}, {100, return_key}});
+        rename.insert(rename.end(), confirm.begin(), confirm.end());
+        const struct {
+            const char* what;
+            std::deque<step_events> keys;
+            std::string bob;
+            std::string second;
+        } cases[] = {
+            {"Replace old game", saved_game_keys({{100, return_key}, {100, return_key}}), saved,
+             "missing"},
+            {"Rename imported game", rename, "old", saved},
+            {"Cancel", saved_game_keys({{100, down_key}, {0, down_key}, {0, return_key}}), "old",
+             "missing"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            write_native(native_user_data_dir() / savegame_file_name("Bob's game"), "old");
+            std::filesystem::remove(native_user_data_dir() / savegame_file_name("saved game 2"));
+            Input::clear_state();
+            clock.script = c.keys;
+            import_saved_game(dropped.string());
+            EXPECT_TRUE(interaction_stack().empty());
+            EXPECT_EQ(native_file("Bob's game"), c.bob);
+            EXPECT_EQ(native_file("saved game 2"), c.second);
+        }
+        Input::clear_state();
+        clock.script = saved_game_keys({{50, return_key}, {80, down_key}, {0, return_key}});
+        const std::vector<std::string> names = list_saved_games();
+        ask_delete_saved_game();
+        EXPECT_EQ(list_saved_games(), names) << "\"Cancel\" deleted the game";
+    });
+}
+
+// The chapter menu of a new game offers the first chapter and those below the furthest one
+// reached; one not reached cannot be chosen.
+TEST(SavedGames, TheChapterMenuOffersTheChaptersReached) {
+    const struct {
+        const char* max_chapter;
+        std::deque<step_events> chapter_keys;
+        bool started;
+        std::int32_t chapter;
+    } cases[] = {
+        {"3", saved_game_keys({{100, down_key}, {0, down_key}, {0, return_key}}), true, 2},
+        {"2", saved_game_keys({{100, down_key}, {0, return_key}}), true, 1},
+        // Chapter II greyed: Return does nothing there, and Escape leaves the menu.
+        {"1", saved_game_keys({{100, down_key}, {0, return_key}, {30, escape_key}}), false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.max_chapter);
+        std::deque<step_events> keys;
+        for (int menu = 0; menu < 3; ++menu)  // "New Game", the default name, "Normal"
+            saved_game_then_return(keys, 100);
+        keys.insert(keys.end(), c.chapter_keys.begin(), c.chapter_keys.end());
+        saved_game_with_demo(keys, [&](game& state, fake_clock&) {
+            set_config_value(get_config_section("general"), "max_chapter", c.max_chapter);
+            play_game();
+            EXPECT_EQ(state.in_progress(), c.started);
+            EXPECT_TRUE(interaction_stack().empty());
+            if (c.started) {
+                EXPECT_EQ(state.game_var("chapter"), c.chapter);
+                EXPECT_EQ(state.game_var("difficulty"), 1);
+            }
+        });
+    }
+}
+
+// Files named by hand in a form the game would not write ("-" alone, a final "-"): listed as the
+// name they decode to, and loaded and deleted as they are.
+TEST(SavedGames, HandNamedFilesAreLoadedAndDeletedAsListed) {
+    in_new_game([](game& state, fake_clock&) {
+        const std::string saved = native_file("saved game 1");
+        state.end_game();
+        for (const std::string name : {"Bob-2", "Amy-"}) {
+            SCOPED_TRACE(name);
+            const std::string file = name + ".harrowmere_savegame";
+            const auto path = native_user_data_dir() / file;
+            write_native(path, saved);
+            const std::vector<std::string> names = list_saved_games();
+            ASSERT_NE(std::find(names.begin(), names.end(), name), names.end());
+            EXPECT_TRUE(game_saves().load_saved_game(name)) << "the listed game does not load";
+            EXPECT_EQ(state.game_name(), name);
+            state.end_game();
+            EXPECT_TRUE(game_saves().load_saved_game_file(file))
+                << "the file named on the command line does not load";
+            state.end_game();
+            delete_saved_game(name);
+            fs::flush_all();
+            EXPECT_FALSE(std::filesystem::exists(path)) << "the listed file was not deleted";
+        }
+        EXPECT_EQ(list_saved_games(), std::vector<std::string>{"saved game 1"});
+    });
+}
+
+// Hands every question to the test's clock, noting in each step of the loop whether typed text
+// reaches the game.
+class saved_game_text_input_probe final : public loop_clock {
+public:
+    explicit saved_game_text_input_probe(loop_clock& inner)
+        : inner_(inner), previous_(set_loop_clock(this)) {}
+    ~saved_game_text_input_probe() override { set_loop_clock(previous_); }
+    saved_game_text_input_probe(const saved_game_text_input_probe&) = delete;
+    saved_game_text_input_probe& operator=(const saved_game_text_input_probe&) = delete;
+
+    std::uint64_t now_ms() override { return inner_.now_ms(); }
+    bool window_active() override {
+        seen.insert(sdl::text_input_active(display::sdl_window()));
+        return inner_.window_active();
+    }
+    void pause_audio() override { inner_.pause_audio(); }
+    void resume_audio() override { inner_.resume_audio(); }
+
+    std::set<bool> seen;
+
+private:
+    loop_clock& inner_;
+    loop_clock* previous_;
+};
+
+// The name dialog over the per-user directory's saved games: the name it starts from, the games
+// there, the keys, and what it answers.
+TEST(SaveNameDialog, DefaultNamesTakenNamesAndTypedText) {
+    struct dialog_case {
+        const char* what;
+        std::string start;
+        std::vector<std::string> existing;
+        std::deque<step_events> keys;
+        bool given;
+        std::string name;
+    };
+    const std::vector<dialog_case> cases = {
+        {"an empty name, the first default",
+         "",
+         {},
+         saved_game_keys({{100, return_key}}),
+         true,
+         "saved game 1"},
+        {"an empty name, the first default taken",
+         "",
+         {"saved game 1"},
+         saved_game_keys({{100, return_key}}),
+         true,
+         "saved game 2"},
+        {"a taken name replaced",
+         "Wren",
+         {"Wren"},
+         saved_game_keys({{100, return_key}, {100, return_key}}),
+         true,
+         "Wren"},
+        // "Cancel" goes back to typing, where Escape leaves the dialog.
+        {"a taken name kept",
+         "Wren",
+         {"Wren"},
+         saved_game_keys({{100, return_key}, {100, down_key}, {0, return_key}, {100, escape_key}}),
+         false,
+         "Wren"},
+    };
+    for (const dialog_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        saved_game_with_demo(c.keys, [&](game&, fake_clock& clock) {
+            for (const std::string& name : c.existing)
+                write_native(native_user_data_dir() / savegame_file_name(name), "saved");
+            sdl::stop_text_input(display::sdl_window());
+            saved_game_text_input_probe probe(clock);
+            std::string name = c.start;
+            EXPECT_EQ(ask_save_name(name), c.given);
+            EXPECT_EQ(name, c.name);
+            EXPECT_TRUE(interaction_stack().empty());
+            EXPECT_EQ(probe.seen, std::set<bool>{true})
+                << "typed text was off in a step of the dialog";
+            EXPECT_FALSE(sdl::text_input_active(display::sdl_window()))
+                << "typed text stayed on after the dialog";
+        });
+    }
 }
 
 // A saved game's file on the command line is played, "Save and quit" leaves it for the title, and

@@ -370,7 +370,8 @@ void PrintTo(const command_case& c, std::ostream* out) {
 
 class CommandLineTest : public ::testing::TestWithParam<command_case> {};
 
-// A saved game that cannot be loaded is reported as an error and the title follows.
+// A saved game that cannot be loaded is reported as an error, and the intro and the title follow
+// as in a start without one.
 const std::string saved_game_line = "Cannot load saved game 'first': file not found";
 
 TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
@@ -434,17 +435,15 @@ INSTANTIATE_TEST_SUITE_P(
                       command_case{"saved_game",
                                    {"{root}/work/first.harrowmere_savegame"},
                                    {"In main", saved_game_line},
-                                   {},
-                                   true,
-                                   title_shown},
+                                   {title_shown},
+                                   true},
                       // A bare file name has no parent of its own: its directory is the
                       // working directory.
                       command_case{"relative_saved_game",
                                    {"--stress", "first.harrowmere_savegame"},
                                    {"In main", saved_game_line},
-                                   {"Stress testing music..."},
-                                   true,
-                                   title_shown},
+                                   {"Stress testing music...", title_shown},
+                                   true},
                       command_case{"extension_alone_is_no_saved_game",
                                    {".harrowmere_savegame"},
                                    {"In main"},

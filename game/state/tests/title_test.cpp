@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/config/config.hpp"
 #include "game/input/input.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/state/game_main.hpp"
@@ -169,6 +170,47 @@ TEST(TitleScreen, MenuEntriesOpenTheGameScreens) {
             release_keys();
             EXPECT_EQ(run_title(clock, c.keys, left_game_screens(clock)), c.outcome) << c.name;
             EXPECT_TRUE(interaction_stack().empty()) << c.name;
+        }
+    });
+}
+
+// "View" once chapters have been reached: each entry plays its cutscenes in order, and the title
+// goes on afterwards (left here through "Quit").
+TEST(TitleScreen, ViewPlaysTheCutscenesOfTheChaptersReached) {
+    testing::mount_demo_data();
+    const struct {
+        int entry;  // 0 the intro, 1 the first chapter, ...
+        std::vector<std::string> played;
+    } cases[] = {
+        {1, {"chapter1a", "chapter1b"}},
+        {2, {"chapter2"}},
+    };
+    testing::run_with_fake_clock([&](fake_clock& clock) {
+        clock.advance_per_read = 3;
+        set_config_value(get_config_section("general"), "max_chapter", "2");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.entry);
+            release_keys();
+            std::vector<std::string> played;
+            title_screens screens = recording_screens();
+            screens.cutscene = [&](const std::string& name) { played.push_back(name); };
+            std::deque<step_events> keys =
+                then(title_in_menu(choose_after(5)), 0, {release(return_key)});
+            // The view menu slides in after the title's has slid out.
+            keys.resize(keys.size() + 100);
+            for (int i = 0; i < c.entry; ++i) {
+                keys.push_back(press(down_key));
+                keys.push_back(release(down_key));
+            }
+            keys.push_back(press(return_key));
+            keys.push_back(release(return_key));
+            const std::deque<step_events> quit =
+                then(title_in_menu({press(up_key), release(up_key), press(return_key)}), 0, {});
+            keys.resize(keys.size() + 60);
+            keys.insert(keys.end(), quit.begin(), quit.end());
+            EXPECT_EQ(run_title(clock, keys, screens), "ended with 2");
+            EXPECT_EQ(played, c.played);
+            EXPECT_TRUE(interaction_stack().empty());
         }
     });
 }

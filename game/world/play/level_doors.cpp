@@ -24,7 +24,7 @@ public:
     }
     void draw(const appearance& picture, std::int32_t x, std::int32_t y,
               const draw_context& context) override {
-        picture.draw_subpixel(x - context.view_x, y - context.view_y, context.frame, 0, 255);
+        context.draw(picture, x, y, context.frame, 0, 255);
     }
 };
 
@@ -63,8 +63,8 @@ void level_doors::tick(game& state) {
         for (std::int32_t n = 0; n < game::door_count; ++n)
             if (state.count_down_door(n) && state.get_current_level())
                 play_sound(*state.get_current_level(), n, door_sound::close);
-    } catch (const std::exception& e) {
-        log_message(4, "Exception while updating door states: %s", std::string(e.what()));
+    } catch (const std::exception&) {
+        log_message(4, "Exception while updating door states...");
     }
 }
 

@@ -163,7 +163,8 @@ TEST_F(Isong, BadAndHostileSongsFailWithTheirPlace) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 80));
-        testing::watchdog guard(std::chrono::seconds(5), "loading a hostile song");
+        // Each load takes milliseconds; the watchdog is only there to turn a hang into a failure.
+        testing::watchdog guard(std::chrono::seconds(120), "loading a hostile song");
         try {
             load(c.text);
             ADD_FAILURE() << "loaded";

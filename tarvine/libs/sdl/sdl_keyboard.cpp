@@ -145,6 +145,18 @@ bool is_scancode_down(std::int32_t scancode) {
     return sdl2 && keyboard_state()[*sdl2] != 0;
 }
 
+void start_text_input(SDL_Window*) {
+    SDL_StartTextInput();
+}
+
+void stop_text_input(SDL_Window*) {
+    SDL_StopTextInput();
+}
+
+bool text_input_active(SDL_Window*) {
+    return SDL_IsTextInputActive() == SDL_TRUE;
+}
+
 void set_scancode_down(std::int32_t scancode, bool down) {
     if (const auto sdl2 = sdl2_scancode(scancode))
         keyboard_state()[*sdl2] = down ? 1 : 0;

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+struct SDL_Window;
+
 namespace tarvine::sdl {
 
 // Key codes with this bit carry a scancode in their low bits.
@@ -35,6 +37,12 @@ std::int32_t get_scancode_from_key(std::int32_t keycode);
 
 // Whether SDL's keyboard state holds the scancode down; false outside SDL's range.
 bool is_scancode_down(std::int32_t scancode);
+
+// Whether typed text arrives as text events for the window. SDL2 keeps one switch for all
+// windows (and starts with it on); the window is named for the current interface.
+void start_text_input(SDL_Window* window);
+void stop_text_input(SDL_Window* window);
+bool text_input_active(SDL_Window* window);
 
 // For tests: sets the scancode's entry of SDL's keyboard state as a keyboard would (there is
 // none under the dummy video driver). Scancodes outside SDL's range are ignored.

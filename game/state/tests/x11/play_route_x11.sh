@@ -80,15 +80,21 @@ since_mark() {
   tail -n +$((mark + 1)) "$log" 2>/dev/null | grep -E -- "$1"
 }
 
-# await PATTERN SECONDS: until a line since the mark matches; fails the route after the time or
-# once the game has ended without it.
+# A wait that fails marks a game that is stuck, not a slow one: each deadline is the time the
+# step takes on an idle machine times this, which a machine loaded with other work never reaches.
+slack=10
+
+# await PATTERN SECONDS: until a line since the mark matches; fails the route after the time
+# (times the slack) or once the game has ended without it.
 await() {
-  local pattern=$1 seconds=$2
-  for ((i = 0; i < seconds * 20; i++)); do
+  local pattern=$1 seconds=$(($2 * slack))
+  local deadline=$((SECONDS + seconds))
+  while ((SECONDS < deadline)); do
     since_mark "$pattern" >/dev/null && return 0
     running || { since_mark "$pattern" >/dev/null && return 0; fail "the game ended before the log said /$pattern/"; }
     sleep 0.05
   done
+  since_mark "$pattern" >/dev/null && return 0
   fail "the log did not say /$pattern/ within $seconds s"
 }
 
@@ -99,17 +105,20 @@ press() {
   timeout 10 xdotool keyup "$1"
 }
 
-# hold KEY PATTERN SECONDS: holds the key down until the log says PATTERN.
+# hold KEY PATTERN SECONDS: holds the key down until the log says PATTERN (seconds times the
+# slack).
 hold() {
-  local key=$1 pattern=$2 seconds=$3
+  local key=$1 pattern=$2 seconds=$(($3 * slack))
+  local deadline=$((SECONDS + seconds))
   set_mark
   timeout 10 xdotool keydown "$key"
   local ok=0
-  for ((i = 0; i < seconds * 20; i++)); do
+  while ((SECONDS < deadline)); do
     since_mark "$pattern" >/dev/null && { ok=1; break; }
     running || break
     sleep 0.05
   done
+  since_mark "$pattern" >/dev/null && ok=1
   timeout 10 xdotool keyup "$key"
   [ $ok = 1 ] || fail "holding $key, the log did not say /$pattern/ within $seconds s"
 }

@@ -14,6 +14,7 @@
 #include "game/script/serialization/object_stream.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/value.hpp"
+#include "game/sound/sound.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/effects/bubble.hpp"
 #include "game/world/effects/particle.hpp"
@@ -568,18 +569,28 @@ TEST_F(CreatureSprites, EachDeathLeavesItsGibs) {
 }
 
 TEST_F(CreatureSprites, AFrozenCreatureShattersWhateverItsSize) {
-    // The large one also plays its sound, which the closed device keeps silent here.
-    for (const std::int32_t size : {16, 64}) {
-        SCOPED_TRACE(size);
+    // Only the large one breaks with a sound, which the game's listener hears (the closed device
+    // keeps it silent here).
+    const struct {
+        std::int32_t size;
+        std::vector<std::string> heard;
+    } cases[] = {{16, {}}, {64, {"window"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
         CreatureWorld::reset();
-        const creature_ref c = new test_creature(100, 100, size, size, {solid()});
-        c->dead = true;
-        c->die(damage_type::cold);
+        std::vector<std::string> heard;
+        the_game().set_sound_listener(
+            [&](const Sound& sound, std::int32_t, std::int32_t) { heard.push_back(sound.name()); });
+        const creature_ref frozen = new test_creature(100, 100, c.size, c.size, {solid()});
+        frozen->dead = true;
+        frozen->die(damage_type::cold);
         for (std::int32_t tick = 0; tick < creature::death_ticks; ++tick)
-            c->update();
+            frozen->update();
+        the_game().set_sound_listener(nullptr);
         const auto shards = particles_made();
         ASSERT_EQ(shards.size(), 1u);
         EXPECT_EQ(shards.front().type, "frozen_shard");
+        EXPECT_EQ(heard, c.heard);
     }
 }
 

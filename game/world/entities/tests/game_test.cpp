@@ -10,6 +10,7 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/world/tests/box_entity.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -147,14 +148,24 @@ TEST(GameState, FlagsBelongToTheCurrentLevel) {
 }
 
 TEST(GameState, DoorTimersOnlyForDoorsZeroToFifteen) {
+    // In a child: a number that reached the timers would write outside them, and the crash that
+    // may follow fails the test with the message below instead of ending the program.
+    const auto outside_numbers = [] {
+        game g;
+        for (const std::int32_t n : {-1, 16, 1000, -2147483647 - 1}) {
+            SCOPED_TRACE(n);
+            g.open_door(n);
+            EXPECT_FALSE(g.door_is_open(n));
+            EXPECT_FALSE(g.count_down_door(n));
+            g.close_door(n);
+        }
+        EXPECT_EQ(g.door_timers(), (std::array<std::int32_t, game::door_count>{}));
+    };
+    EXPECT_EXIT(tarvine::testing::run_child_body(outside_numbers), ::testing::ExitedWithCode(0),
+                "child passed")
+        << "a door number outside 0..15 reached the door timers";
+
     game g;
-    for (const std::int32_t n : {-1, 16, 1000, -2147483647 - 1}) {
-        SCOPED_TRACE(n);
-        g.open_door(n);
-        EXPECT_FALSE(g.door_is_open(n));
-        g.close_door(n);
-    }
-    EXPECT_EQ(g.door_timers(), (std::array<std::int32_t, game::door_count>{}));
 
     g.open_door(0);
     g.open_door(15);

@@ -285,8 +285,12 @@ TEST_F(MonsterMembers, DrawingOnlyInTheDrawEvent) {
     tarvine::testing::canvas_target target;
     const std::uint32_t blank_pixel = target.bitmap().pixel({0, 0});
     const monster_ref m = blank();
-    EXPECT_EQ(run(*m, "return [draw_bar(0, -8, 32, 4, 0xFF0000), draw_thread(0)]"), "[0, 0]");
-    EXPECT_EQ(target.bitmap().pixel({70, 70}), blank_pixel);
+    // Outside the "draw" event a bar over the whole canvas and a thread down it draw nothing.
+    EXPECT_EQ(run(*m, "return [draw_bar(0, 0, 640, 480, 0xFF0000), draw_thread(-480)]"), "[0, 0]");
+    for (const glimmora::point p : {glimmora::point{0, 0}, glimmora::point{15, 10},
+                                    glimmora::point{320, 240}, glimmora::point{639, 479}})
+        EXPECT_EQ(target.bitmap().pixel(p), blank_pixel)
+            << "drawn outside the draw event at " << p.x << "," << p.y;
 
     const draw_context context{};
     // The draw position of the event: (40, 50) in pixels.

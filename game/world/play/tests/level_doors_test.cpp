@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "game/gfx/appearance.hpp"
+#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/level/level.hpp"
+#include "game/ui/tests/demo_data.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/play/level_drawing.hpp"
+#include "game/world/tests/cell_level.hpp"
 #include "game/world/tests/level_fixture.hpp"
+#include "tarvine/testing/golden_picture.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
@@ -134,7 +140,7 @@ TEST_F(LevelDoors, FailingCloseSoundIsLoggedAndTheTickGoesOn) {
     for (std::int32_t tick = 0; tick < game::door_open_ticks; ++tick)
         doors_.tick(state_);
     ASSERT_EQ(log.texts().size(), 1u);
-    EXPECT_EQ(log.texts()[0], "Exception while updating door states: no such sound");
+    EXPECT_EQ(log.texts()[0], "Exception while updating door states...");
     // The step ended at door 0; door 3 shuts on the next tick.
     EXPECT_TRUE(state_.door_is_open(3));
     doors_.tick(state_);
@@ -149,6 +155,24 @@ TEST_F(LevelDoors, MissingPictureIsLoggedOnceAndSkipped) {
     EXPECT_EQ(log.texts(),
               (std::vector<std::string>{
                   "Door 0: the tile set \"doors\" has no picture 4; it is not drawn"}));
+}
+
+// The demo's doors, two cells tall, drawn by the game as a sprite is: the wooden door 0 stands
+// with its lower half in the pool, the iron-bound door 1 on the bottom row of a level that
+// wraps vertically, so that its lower half shows again at the top.
+TEST(LevelDoorPictures, TintedUnderWaterAndRepeatedAcrossTheSeam) {
+    testing::mount_demo_data();
+    testing::enter_cell_level({"....", "0...", "~.1."},
+                              "    door 0 hall 0 pic 0\n    door 1 hall 1 pic 1\n    wrap_v\n");
+    game& state = the_game();
+    tarvine::testing::canvas_target target;
+    level_doors doors;
+    draw_level(*state.get_current_level(), state, doors, {}, [] {});
+    tarvine::testing::expect_picture(
+        std::filesystem::path(TARVINE_TEST_DATA_DIR) / "doors_in_water_and_across_the_seam.png",
+        target.bitmap());
+    state.end_game();
+    state.set_current_level(nullptr);
 }
 
 }  // namespace

@@ -71,5 +71,25 @@ TEST(CutsceneScript, ReadsNumbersInTheLinesBase) {
     EXPECT_EQ(script.word(), "a");
 }
 
+// Numbers past 32 bits, and those that fit 32 bits only unsigned, are unreadable rather than
+// wrapped into other numbers.
+TEST(CutsceneScript, NumbersOutsideThirtyTwoSignedBitsAreUnreadable) {
+    const struct {
+        const char* word;
+        std::optional<std::int32_t> read;
+    } cases[] = {
+        {"2147483647", 2147483647},    {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},  {"3000000000", std::nullopt},
+        {"4294967296", std::nullopt},  {"-2147483649", std::nullopt},
+        {"-3000000000", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        cutscene_script script(std::string("n ") + c.word);
+        ASSERT_TRUE(script.next_line());
+        script.word();
+        EXPECT_EQ(script.number(), c.read) << c.word;
+    }
+}
+
 }  // namespace
 }  // namespace tarvine::corvel

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/input/input.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/story/speech_bubble.hpp"
@@ -130,6 +131,41 @@ TEST_F(CutsceneStep, SpeechHoldsTheScript) {
     EXPECT_EQ(cutscene.text_lines(), std::vector<std::string>{"after"});
     EXPECT_TRUE(the_game().speech_bubbles().empty());
     EXPECT_GT(ticks, 10);
+}
+
+// In preview the end pauses on the last picture instead of closing; jump pauses and goes on,
+// fire starts the script again from its first line.
+TEST_F(CutsceneStep, PreviewPausesAtTheEndJumpPausesAndFireRestarts) {
+    CutsceneInteraction cutscene("set_text [one]\nadvance 3\nset_text [two]\nadvance 3\n", true,
+                                 the_game());
+    const auto update_pressing = [&](int action) {
+        Input::clear_state();
+        Input::set_source(action, 0, true);
+        const int result = cutscene.update();
+        Input::clear_state();
+        return result;
+    };
+    EXPECT_EQ(cutscene.update(), 0);
+    EXPECT_EQ(cutscene.text_lines(), std::vector<std::string>{"one"});
+    EXPECT_EQ(update_pressing(Input::jump), 0);
+    ASSERT_TRUE(cutscene.paused()) << "jump did not pause the preview";
+    const std::int32_t paused_at = cutscene.tick();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(cutscene.update(), 0);
+    EXPECT_EQ(cutscene.tick(), paused_at) << "the paused preview went on";
+    EXPECT_EQ(update_pressing(Input::jump), 0);
+    EXPECT_FALSE(cutscene.paused());
+    EXPECT_GT(cutscene.tick(), paused_at);
+    for (int i = 0; i < 20 && !cutscene.ended(); ++i)
+        EXPECT_EQ(cutscene.update(), 0) << "the end closed the preview";
+    EXPECT_TRUE(cutscene.ended());
+    EXPECT_TRUE(cutscene.paused()) << "the end did not pause the preview";
+    EXPECT_EQ(cutscene.text_lines(), std::vector<std::string>{"two"});
+    EXPECT_EQ(cutscene.update(), 0);
+    EXPECT_EQ(update_pressing(Input::fire), 0);
+    EXPECT_FALSE(cutscene.paused());
+    EXPECT_FALSE(cutscene.ended()) << "fire did not start the script again";
+    EXPECT_EQ(cutscene.text_lines(), std::vector<std::string>{"one"});
 }
 
 TEST_F(CutsceneStep, LevelAndViewCommands) {

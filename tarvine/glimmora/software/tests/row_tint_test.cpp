@@ -206,10 +206,13 @@ TEST(RowTint, OnlyATintThatComesBackMakesACopy) {
 }
 
 // A bitmap drawn onto itself reads what it held before the draw, as from a copy, even where
-// the draw has already written.
+// the draw has already written. The draw onto itself comes first, the tint's first use on that
+// bitmap, so that no copy of the tinted picture exists yet; the reference draws a second bitmap
+// of the same pixels onto pixels held apart.
 TEST(RowTint, DrawOntoItselfReadsThePictureBefore) {
     const std::int32_t w = 6, h = 4;
     bitmap source = bitmap_of(w, h, sprite_pixels());
+    const bitmap twin = bitmap_of(w, h, sprite_pixels());
     const std::vector<u32> before = sprite_pixels();
     render_state state;
     state.set_color_transform(make_color_transform(0x00c06030, 0, 0));
@@ -217,14 +220,15 @@ TEST(RowTint, DrawOntoItselfReadsThePictureBefore) {
     const std::vector<quad_corner> corners{corner(1, 1, 0, 0), corner(7, 1, w, 0),
                                            corner(7, 5, w, h), corner(1, 5, 0, h)};
     const rect<std::int32_t> clip{0, 0, w, h};
-    std::vector<u32> light(before.size(), 0);
-    std::vector<u32> own = before;
-    draw_polygon_clipped(own.data(), light.data(), w, &source.data(), state, corners.data(), 4,
-                         clip);
-    // The same draw from a copy, onto the same pixels held apart from the source.
     auto* pixels = const_cast<u32*>(&source.data().pixels().elements[0]);
+    std::vector<u32> light(before.size(), 0);
     draw_polygon_clipped(pixels, light.data(), w, &source.data(), state, corners.data(), 4, clip);
-    EXPECT_EQ(std::vector<u32>(pixels, pixels + before.size()), own);
+    std::vector<u32> apart = before;
+    std::vector<u32> light_apart(before.size(), 0);
+    draw_polygon_clipped(apart.data(), light_apart.data(), w, &twin.data(), state, corners.data(),
+                         4, clip);
+    EXPECT_EQ(std::vector<u32>(pixels, pixels + before.size()), apart)
+        << "the draw onto itself read pixels it had already written";
 }
 
 }  // namespace

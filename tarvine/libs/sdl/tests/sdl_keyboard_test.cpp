@@ -161,5 +161,16 @@ TEST_F(SdlKeyboardLayout, KeyboardStateBySetter) {
     }
 }
 
+TEST_F(SdlKeyboardLayout, TextInputSwitchesOnAndOff) {
+    stop_text_input(nullptr);
+    EXPECT_FALSE(text_input_active(nullptr));
+    EXPECT_FALSE(SDL_IsTextInputActive());
+    start_text_input(nullptr);
+    EXPECT_TRUE(text_input_active(nullptr));
+    EXPECT_TRUE(SDL_IsTextInputActive());
+    stop_text_input(nullptr);
+    EXPECT_FALSE(text_input_active(nullptr));
+}
+
 }  // namespace
 }  // namespace tarvine::sdl
