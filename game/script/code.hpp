@@ -38,6 +38,11 @@ public:
     // Evaluates for the effects alone, where the value would be dropped: the statements of
     // blocks, the bodies of loops and of functions.
     virtual void execute(ExecutionContext& context) const;
+    // Evaluates for a caller that works on integers: true with the result in `integer` when it is
+    // one, and no value made, else false with the result in `other` (which arrives empty). The
+    // arithmetic of a loop body then passes its intermediate results in registers.
+    virtual bool evaluate_integer(ExecutionContext& context, std::int32_t& integer,
+                                  value& other) const;
 
     // Nodes on the longest path down to a leaf, this one excluded: 0 for a node without
     // children. The compiler bounds it, since evaluating, printing and freeing recurse per level.
@@ -80,12 +85,18 @@ void evaluate_arguments(const argument_list& arguments, ExecutionContext& contex
 // script budget by its size.
 value apply_binary(binary_operator op, const value& left, const value& right);
 
+// The receiver's method called with the values; a plain list's "length" and "append" are done
+// in place.
+value call_method_of(const value& receiver, const qstring& name, std::span<const value> values);
+
 // Integer or string literal; a string literal's object is made once, at compilation.
 class Literal : public Code {
 public:
     explicit Literal(value constant) : Code(0), constant(std::move(constant)) {}
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
+    bool evaluate_integer(ExecutionContext& context, std::int32_t& integer,
+                          value& other) const override;
 
     const value constant;
 };
@@ -95,6 +106,8 @@ public:
     explicit LocalVariable(std::int32_t slot) noexcept : Code(0), slot(slot) {}
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
+    bool evaluate_integer(ExecutionContext& context, std::int32_t& integer,
+                          value& other) const override;
 
     const std::int32_t slot;
 };
