@@ -38,11 +38,6 @@ public:
     // Evaluates for the effects alone, where the value would be dropped: the statements of
     // blocks, the bodies of loops and of functions.
     virtual void execute(ExecutionContext& context) const;
-    // Evaluates for a caller that works on integers: true with the result in `integer` when it is
-    // one, and no value made, else false with the result in `other` (which arrives empty). The
-    // arithmetic of a loop body then passes its intermediate results in registers.
-    virtual bool evaluate_integer(ExecutionContext& context, std::int32_t& integer,
-                                  value& other) const;
 
     // Nodes on the longest path down to a leaf, this one excluded: 0 for a node without
     // children. The compiler bounds it, since evaluating, printing and freeing recurse per level.
@@ -95,8 +90,6 @@ public:
     explicit Literal(value constant) : Code(0), constant(std::move(constant)) {}
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
-    bool evaluate_integer(ExecutionContext& context, std::int32_t& integer,
-                          value& other) const override;
 
     const value constant;
 };
@@ -106,8 +99,6 @@ public:
     explicit LocalVariable(std::int32_t slot) noexcept : Code(0), slot(slot) {}
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
-    bool evaluate_integer(ExecutionContext& context, std::int32_t& integer,
-                          value& other) const override;
 
     const std::int32_t slot;
 };

@@ -116,14 +116,6 @@ void Code::execute(ExecutionContext& context) const {
     evaluate(context);
 }
 
-bool Code::evaluate_integer(ExecutionContext& context, std::int32_t& integer, value& other) const {
-    other = evaluate(context);
-    if (other.object)
-        return false;
-    integer = other.integer;
-    return true;
-}
-
 void evaluate_arguments(const argument_list& arguments, ExecutionContext& context,
                         argument_values& values) {
     values.reserve(values.size() + arguments.arguments.size());
@@ -153,28 +145,8 @@ value Literal::evaluate(ExecutionContext&) const {
     return constant;
 }
 
-bool Literal::evaluate_integer(ExecutionContext&, std::int32_t& integer, value& other) const {
-    if (constant.object) {
-        other = constant;
-        return false;
-    }
-    integer = constant.integer;
-    return true;
-}
-
 value LocalVariable::evaluate(ExecutionContext& context) const {
     return context.locals[static_cast<std::size_t>(slot)];
-}
-
-bool LocalVariable::evaluate_integer(ExecutionContext& context, std::int32_t& integer,
-                                     value& other) const {
-    const value& v = context.locals[static_cast<std::size_t>(slot)];
-    if (v.object) {
-        other = v;
-        return false;
-    }
-    integer = v.integer;
-    return true;
 }
 
 value GlobalVariable::evaluate(ExecutionContext& context) const {

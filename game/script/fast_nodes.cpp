@@ -88,20 +88,11 @@ code_ptr with_integer_op(binary_operator op, code_ptr otherwise, const Make& mak
                           not_equal_op>::with(op, std::move(otherwise), make);
 }
 
-// Whether a node hands integers over without making values: the faster forms of the operators
-// do. Other nodes are asked for their values, which is cheaper for them.
-bool has_integer_channel(const Code& node) {
-    const auto* binary = dynamic_cast<const BinaryExpression*>(&node);
-    return binary && binary->op != op_index;
-}
-
 template <typename Op, operand Left, operand Right>
 class fast_binary final : public BinaryExpression {
 public:
     explicit fast_binary(const BinaryExpression& node)
-        : BinaryExpression(node.op, node.left, node.right),
-          left_channel_(has_integer_channel(*left)),
-          right_channel_(has_integer_channel(*right)) {
+        : BinaryExpression(node.op, node.left, node.right) {
         if constexpr (Left == operand::local)
             left_slot_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*left).slot);
         if constexpr (Right == operand::local)
@@ -111,86 +102,56 @@ public:
     }
 
     value evaluate(ExecutionContext& context) const override {
-        std::int32_t integer;
-        value other;
-        if (evaluate_integer(context, integer, other)) [[likely]]
-            return value(integer);
-        return other;
+        return apply<value>(
+            context, [this](const value& l, const value& r) { return apply_binary(op, l, r); });
     }
 
     bool test(ExecutionContext& context) const override {
-        std::int32_t integer;
-        value other;
-        if (evaluate_integer(context, integer, other)) [[likely]]
-            return integer != 0;
-        return static_cast<bool>(other);
-    }
-
-    // The operator on the operands' integers when both are integers, else the operator function
-    // on their values. The right operand goes first; a right local is copied when the left
-    // operand is a node, whose evaluation may assign it, while a left local is read where it
-    // stands, nothing being evaluated after it. Operand nodes hand their integers over without
-    // making values.
-    bool evaluate_integer(ExecutionContext& context, std::int32_t& integer,
-                          value& other) const override {
-        if constexpr (Left == operand::local && Right == operand::local) {
-            const value& l = context.locals[left_slot_];
-            const value& r = context.locals[right_slot_];
-            if (!l.object && !r.object) [[likely]] {
-                integer = Op::apply(l.integer, r.integer);
-                return true;
-            }
-            other = apply_binary(op, l, value(r));
-            return false;
-        } else {
-            std::int32_t r = 0;
-            // A node without the channel makes its value here, in place.
-            value r_other =
-                Right == operand::node && !right_channel_ ? right->evaluate(context) : value();
-            bool r_integer;
-            if constexpr (Right == operand::constant) {
-                r = right_constant_;
-                r_integer = true;
-            } else if constexpr (Right == operand::local) {
-                const value& v = context.locals[right_slot_];
-                r_integer = !v.object;
-                if (r_integer)
-                    r = v.integer;
-                else
-                    r_other = v;
-            } else if (right_channel_) {
-                r_integer = right->evaluate_integer(context, r, r_other);
-            } else {
-                r_integer = !r_other.object;
-                r = r_other.integer;
-            }
-            if constexpr (Left == operand::local) {
-                const value& l = context.locals[left_slot_];
-                if (r_integer && !l.object) [[likely]] {
-                    integer = Op::apply(l.integer, r);
-                    return true;
-                }
-                other = apply_binary(op, l, r_integer ? value(r) : r_other);
-                return false;
-            } else {
-                std::int32_t l = 0;
-                value l_other = left_channel_ ? value() : left->evaluate(context);
-                const bool l_integer = left_channel_ ? left->evaluate_integer(context, l, l_other)
-                                                     : (l = l_other.integer, !l_other.object);
-                if (l_integer && r_integer) [[likely]] {
-                    integer = Op::apply(l, r);
-                    return true;
-                }
-                other = apply_binary(op, l_integer ? value(l) : l_other,
-                                     r_integer ? value(r) : r_other);
-                return false;
-            }
-        }
+        return apply<bool>(context, [this](const value& l, const value& r) {
+            return static_cast<bool>(apply_binary(op, l, r));
+        });
     }
 
 private:
-    bool left_channel_;
-    bool right_channel_;
+    // The operator on the operands: on their integers when both are integers, else `slow` on
+    // their values. The right operand goes first; a right local is copied when the left operand
+    // is a node, whose evaluation may assign it, while a left local is read where it stands,
+    // nothing being evaluated after it.
+    template <typename Result, typename Slow>
+    Result apply(ExecutionContext& context, const Slow& slow) const {
+        if constexpr (Left == operand::local && Right == operand::local) {
+            const value& l = context.locals[left_slot_];
+            const value& r = context.locals[right_slot_];
+            if (!l.object && !r.object) [[likely]]
+                return Op::apply(l.integer, r.integer);
+            return slow(l, value(r));
+        } else if constexpr (Right == operand::constant) {
+            return with_left<Result>(context, [&](const value& l) -> Result {
+                if (!l.object) [[likely]]
+                    return Op::apply(l.integer, right_constant_);
+                return slow(l, value(right_constant_));
+            });
+        } else {
+            const value r =
+                Right == operand::local ? context.locals[right_slot_] : right->evaluate(context);
+            return with_left<Result>(context, [&](const value& l) -> Result {
+                if (!l.object && !r.object) [[likely]]
+                    return Op::apply(l.integer, r.integer);
+                return slow(l, r);
+            });
+        }
+    }
+
+    template <typename Result, typename Then>
+    Result with_left(ExecutionContext& context, const Then& then) const {
+        if constexpr (Left == operand::local) {
+            return then(context.locals[left_slot_]);
+        } else {
+            const value l = left->evaluate(context);
+            return then(l);
+        }
+    }
+
     std::size_t left_slot_ = 0;
     std::size_t right_slot_ = 0;
     std::int32_t right_constant_ = 0;
@@ -524,11 +485,10 @@ private:
     std::int32_t constant_ = 0;
 };
 
-// `name = a + b` and the other operators: an integer result goes into the local without a value
-// being made, moved and freed.
-class assign_integer final : public LocalAssignment {
+// `name = a + b` and the other operators: an integer result over an integer is only stored.
+class assign_value final : public LocalAssignment {
 public:
-    explicit assign_integer(const LocalAssignment& node)
+    explicit assign_value(const LocalAssignment& node)
         : LocalAssignment(node.slot, node.expression), slot_(static_cast<std::size_t>(slot)) {}
 
     value evaluate(ExecutionContext& context) const override {
@@ -537,19 +497,14 @@ public:
     }
 
     void execute(ExecutionContext& context) const override {
-        std::int32_t integer;
-        value other;
-        // The local is found after the evaluation, which may have run another function in
-        // this context and so moved the locals.
-        if (expression->evaluate_integer(context, integer, other)) [[likely]] {
-            value& target = context.locals[slot_];
-            if (!target.object) [[likely]]
-                target.integer = integer;
-            else
-                target = value(integer);
-        } else {
-            context.locals[slot_] = std::move(other);
-        }
+        value v = expression->evaluate(context);
+        // Found after the evaluation, which may have run another function in this context and
+        // so moved the locals.
+        value& target = context.locals[slot_];
+        if (!v.object && !target.object) [[likely]]
+            target.integer = v.integer;
+        else
+            target = std::move(v);
     }
 
 private:
@@ -563,8 +518,9 @@ code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
         return std::make_shared<const assign_in_place<operand::local>>(*node);
     if (is_integer_literal(node->expression))
         return std::make_shared<const assign_in_place<operand::constant>>(*node);
-    if (has_integer_channel(*node->expression))
-        return std::make_shared<const assign_integer>(*node);
+    if (const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());
+        binary && binary->op != op_index)
+        return std::make_shared<const assign_value>(*node);
     return node;
 }
 
