@@ -13,9 +13,10 @@
 # Tests: */tests/*_threads_test.cpp build into NAME_threads_tests, whose tests carry the CTest
 # label "threads" and which the target threads_tests builds (the ThreadSanitizer run builds that
 # target and runs that label); the other */tests/*_test.cpp build into NAME_tests. Test sources
-# not named *_test.cpp are helpers and go into both. Test programs link the module, its TEST_DEPS
-# (further libraries for those tests that check the module through a layer above it) and the
-# shared test support, tarvine_testing. Each test source sees TARVINE_TEST_DATA_DIR, the module's
+# not named *_test.cpp are helpers and go into both, through the object library
+# NAME_test_support, which the test programs of modules above link where their tests use them.
+# Test programs link the module, its TEST_DEPS (further libraries for those tests that check the
+# module through a layer above it) and the shared test support, tarvine_testing. Each test source sees TARVINE_TEST_DATA_DIR, the module's
 # DIR/tests/data/ folder, given to the whole program so that a unity build can join its sources
 # (CMake keeps a file with definitions of its own out of them); a test in a deeper tests/ folder
 # names its data from TARVINE_SOURCE_DIR. Fuzz harnesses are one executable each, fuzz_STEM, built only with
@@ -72,14 +73,27 @@ function(tarvine_module name)
     set(tests ${test_sources})
     list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
     list(FILTER tests EXCLUDE REGEX "_threads_test\\.cpp$")
+    if(helpers)
+      # Compiled once into object files of their own, which every test program of the module
+      # takes whole, as it would its own sources (an archive would lose a helper that only
+      # replaces the allocation functions), and which the test programs of modules above that
+      # share these helpers link by name (CMakeLists.txt).
+      add_library(${name}_test_support OBJECT ${helpers})
+      target_link_libraries(${name}_test_support PUBLIC ${libraries} GTest::gtest GTest::gmock)
+      target_compile_options(${name}_test_support PRIVATE $<$<CONFIG:Debug>:-O0>)
+      target_compile_definitions(${name}_test_support PRIVATE
+        TARVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        TARVINE_BUILD_DIR="${CMAKE_BINARY_DIR}"
+        TARVINE_TEST_DATA_DIR="${dir}/tests/data")
+      list(APPEND libraries ${name}_test_support)
+    endif()
     if(tests)
-      tarvine_test_program(${name}_tests "${libraries}" "" ${tests} ${helpers})
+      tarvine_test_program(${name}_tests "${libraries}" "" ${tests})
       target_compile_definitions(${name}_tests PRIVATE
         TARVINE_TEST_DATA_DIR="${dir}/tests/data")
     endif()
     if(threads_tests)
-      tarvine_test_program(${name}_threads_tests "${libraries}" threads
-        ${threads_tests} ${helpers})
+      tarvine_test_program(${name}_threads_tests "${libraries}" threads ${threads_tests})
       target_compile_definitions(${name}_threads_tests PRIVATE
         TARVINE_TEST_DATA_DIR="${dir}/tests/data")
       if(NOT TARGET threads_tests)
