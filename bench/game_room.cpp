@@ -1,8 +1,10 @@
 // The running game in a crowded room, and its saved game. The demo area's "bench_hall" (one
 // screen) holds 200 active objects besides the heroine: 100 crawling monsters, 50 missiles and 50
 // particles, topped up between passes as missiles hit the walls and particles fade. Measured:
-// one tick plus one frame (the goal is 2 ms together), each alone, and writing (until the file
-// is on disk) and loading that game's saved game (20 ms each).
+// one tick plus one frame (the goal is 2 ms together with 200), each alone, and writing (until the
+// file is on disk) and loading that game's saved game (20 ms each). The tick and the frame are
+// measured with crowds of 50, 200 and 800 objects in the same proportions (the argument), so
+// that the growth of their cost with the crowd shows.
 //
 // Set up as the game sets itself up: SDL with its dummy video and audio drivers (unless the
 // environment names others), the demo data from "res/" beside the program, the world's kinds,
@@ -54,9 +56,7 @@ namespace {
 using namespace tarvine;
 using namespace tarvine::corvel;
 
-constexpr int crawlers = 100;
-constexpr int missiles = 50;
-constexpr int particles = 50;
+constexpr int default_crowd = 200;
 const char* const game_name = "bench";
 
 struct crowd {
@@ -94,13 +94,40 @@ void recycle_missiles_near_walls(game& state) {
         state.erase_inactive_objects();
 }
 
+// Objects beyond the wanted numbers of each family leave, the latest first.
+void thin_crowd(game& state, const crowd& wanted) {
+    crowd seen;
+    bool thinned = false;
+    for (const entity_ref& e : state.objects()) {
+        int* count = nullptr;
+        int limit = 0;
+        if (dynamic_cast<const Monster*>(e.get()))
+            count = &seen.monsters, limit = wanted.monsters;
+        else if (dynamic_cast<const Missile*>(e.get()))
+            count = &seen.missiles, limit = wanted.missiles;
+        else if (dynamic_cast<const particle*>(e.get()))
+            count = &seen.particles, limit = wanted.particles;
+        if (count && ++*count > limit) {
+            e->deactivate();
+            thinned = true;
+        }
+    }
+    if (thinned)
+        state.erase_inactive_objects();
+}
+
 // Crawlers on the floor and on both ledges; missiles across the air above them, where nothing
-// stands in their way but the walls; particles anywhere, to fall and bounce.
-void top_up_crowd(game& state, std::mt19937& random) {
+// stands in their way but the walls; particles anywhere, to fall and bounce. Half the crowd are
+// crawlers, a quarter missiles and a quarter particles.
+void top_up_crowd(game& state, std::mt19937& random, int size) {
+    const int crawlers = size / 2;
+    const int missiles = size / 4;
+    const int particles = size - crawlers - missiles;
     const auto between = [&](int low, int high) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
     recycle_missiles_near_walls(state);
+    thin_crowd(state, {crawlers, missiles, particles});
     crowd c = count_crowd(state);
     for (; c.monsters < crawlers; ++c.monsters) {
         const int place = c.monsters % 4;
@@ -152,7 +179,7 @@ public:
         state.enter_level("demo/bench_hall", 1);
         start_new_game(state, game_saves(), default_game_hooks());
         interaction_ = std::make_unique<GameInteraction>(state);
-        top_up_crowd(state, random_);
+        top_up_crowd(state, random_, default_crowd);
     }
     ~room_session() {
         interaction_.reset();
@@ -174,7 +201,7 @@ public:
         interaction_->draw(128);
         display::present();
     }
-    void top_up() { top_up_crowd(the_game(), random_); }
+    void top_up(int size = default_crowd) { top_up_crowd(the_game(), random_, size); }
 
 private:
     static std::filesystem::path make_scratch() {
@@ -201,11 +228,13 @@ void counters(benchmark::State& state) {
     state.counters["particles"] = c.particles;
 }
 
+// The crowd's size is the benchmark's argument.
 template <typename Pass>
 void crowded_passes(benchmark::State& state, Pass pass) {
+    const int size = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        session->top_up();
+        session->top_up(size);
         state.ResumeTiming();
         if (!pass()) {
             state.SkipWithError("the game ended");
@@ -222,12 +251,12 @@ void tick_and_frame(benchmark::State& state) {
         return going;
     });
 }
-BENCHMARK(tick_and_frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(tick_and_frame)->Arg(50)->Arg(default_crowd)->Arg(800)->Unit(benchmark::kMillisecond);
 
 void tick_only(benchmark::State& state) {
     crowded_passes(state, [] { return session->tick(); });
 }
-BENCHMARK(tick_only)->Unit(benchmark::kMillisecond);
+BENCHMARK(tick_only)->Arg(50)->Arg(default_crowd)->Arg(800)->Unit(benchmark::kMillisecond);
 
 void frame_only(benchmark::State& state) {
     crowded_passes(state, [] {
@@ -235,7 +264,7 @@ void frame_only(benchmark::State& state) {
         return true;
     });
 }
-BENCHMARK(frame_only)->Unit(benchmark::kMillisecond);
+BENCHMARK(frame_only)->Arg(50)->Arg(default_crowd)->Arg(800)->Unit(benchmark::kMillisecond);
 
 // The whole save: the state and its snapshot streamed, wrapped and written by the per-user
 // directory's writer thread, waited for until the file is on disk. Missiles and particles are

@@ -8,6 +8,10 @@
 //   fastest way: ipairs costs a call per element);
 // - calls: 10^6 times a method of a C++ object, a built-in and a list method: `o.bump(i)`,
 //   `abs(i)`, `l.length()` (Lua: `o:bump(i)` on a userdata, `math.abs(i)`, `l:len()`);
+// - branching: 10^7 passes of two loops over lists (10^3 and 10^4 integers), each testing
+//   `(i + j) % 7 != 0`, adding to one variable under the test and counting in another (Lua:
+//   numeric for and locals);
+// - nested calls: 3 * 10^6 times `o.bump(j)` from two loops over lists of 300 and 10^4 integers;
 // - strings: 10^5 one-byte strings joined pairwise with "+" (Lua: ".."), level by level, into
 //   one string of 10^5 bytes;
 // - appends: 10^6 integers appended one by one to a new list (Lua: `l[#l + 1] = v`), then summed;
@@ -68,6 +72,22 @@ const char* const calls_source =
     "    t = t + abs(i)\n"
     "    n = l.length()\n"
     "return [o.bump(0), t, n]\n";
+
+const char* const branching_source =
+    "s = 0\n"
+    "c = 0\n"
+    "for i in a:\n"
+    "    for j in b:\n"
+    "        if (i + j) % 7 != 0:\n"
+    "            s = (s + j) % 1000003\n"
+    "        c = c + 1\n"
+    "return [s, c]\n";
+
+const char* const nested_calls_source =
+    "for i in a:\n"
+    "    for j in b:\n"
+    "        o.bump(j)\n"
+    "return o.bump(0)\n";
 
 // The language has no loop but "for": one pass per element of `levels`, each joining the pieces
 // two by two, an odd one out carried over as it is.
@@ -199,6 +219,30 @@ function bench_calls(o, l)
     n = l:len()
   end
   return o:bump(0), t, n
+end
+
+function bench_branching(a, b)
+  local s, c = 0, 0
+  for x = 1, #a do
+    local i = a[x]
+    for y = 1, #b do
+      local j = b[y]
+      if (i + j) % 7 ~= 0 then
+        s = (s + j) % 1000003
+      end
+      c = c + 1
+    end
+  end
+  return s, c
+end
+
+function bench_nested_calls(o, a, b)
+  for x = 1, #a do
+    for y = 1, #b do
+      o:bump(b[y])
+    end
+  end
+  return o:bump(0)
 end
 
 function bench_strings(pieces, levels)
@@ -366,6 +410,16 @@ const std::vector<std::int32_t>& call_numbers() {
     return v;
 }
 
+const std::vector<std::int32_t>& nested_call_outer() {
+    static const std::vector<std::int32_t> v = counting(300, 1);
+    return v;
+}
+const std::vector<std::int32_t>& nested_call_inner() {
+    static const std::vector<std::int32_t> v(call_numbers().begin(),
+                                             call_numbers().begin() + 10000);
+    return v;
+}
+
 const std::vector<std::string>& string_pieces() {
     static const std::vector<std::string> v = [] {
         std::vector<std::string> pieces;
@@ -478,6 +532,71 @@ private:
     class lua lua_;
 };
 
+class branching_load final : public load {
+public:
+    branching_load() {
+        lua_.make_list("outer", outer_numbers());
+        lua_.make_list("inner", inner_numbers());
+    }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_branching", {"outer", "inner"}, 2); }
+    std::string expected() const override {
+        std::int64_t s = 0;
+        std::int64_t c = 0;
+        for (const std::int32_t i : outer_numbers()) {
+            for (const std::int32_t j : inner_numbers()) {
+                if ((i + j) % 7 != 0)
+                    s = (s + j) % 1000003;
+                ++c;
+            }
+        }
+        return std::to_string(s) + " " + std::to_string(c);
+    }
+
+private:
+    script_function function_ =
+        compiled(branching_source, bench_table(), {qstring("a"), qstring("b")});
+    value arguments_[2] = {script_list(outer_numbers()), script_list(inner_numbers())};
+    class lua lua_;
+};
+
+class nested_calls_load final : public load {
+public:
+    nested_calls_load() {
+        lua_.make_list("outer", nested_call_outer());
+        lua_.make_list("inner", nested_call_inner());
+    }
+    std::string script() override {
+        const value arguments[] = {value(new counter), outer_, inner_};
+        fib_context context;
+        return script_result(function_.run(context, arguments));
+    }
+    std::string lua() override {
+        lua_getglobal(lua_.state(), "bench_nested_calls");
+        lua_.push_counter();
+        lua_getglobal(lua_.state(), "outer");
+        lua_getglobal(lua_.state(), "inner");
+        return lua_.call_pushed(3, 1);
+    }
+    std::string expected() const override {
+        std::int64_t total = 0;
+        for (std::size_t k = 0; k < nested_call_outer().size(); ++k)
+            for (const std::int32_t j : nested_call_inner())
+                total += j;
+        return std::to_string(total);
+    }
+
+private:
+    script_function function_ =
+        compiled(nested_calls_source, bench_table(), {qstring("o"), qstring("a"), qstring("b")});
+    value outer_ = script_list(nested_call_outer());
+    value inner_ = script_list(nested_call_inner());
+    class lua lua_;
+};
+
 class strings_load final : public load {
 public:
     strings_load() {
@@ -561,6 +680,14 @@ void paired(benchmark::State& state) {
 BENCHMARK(paired<fib_load>)->Name("fib")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<loops_load>)->Name("loops")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<calls_load>)->Name("calls")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<branching_load>)
+    ->Name("branching")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<nested_calls_load>)
+    ->Name("nested_calls")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<strings_load>)->Name("strings")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<appends_load>)->Name("appends")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -584,9 +711,14 @@ std::unique_ptr<load> load_named(const std::string& name) {
         const char* name;
         std::unique_ptr<load> (*make)();
     } loads[] = {
-        {"fib", make_load<fib_load>},         {"loops", make_load<loops_load>},
-        {"calls", make_load<calls_load>},     {"strings", make_load<strings_load>},
-        {"appends", make_load<appends_load>}, {"start", make_load<start_load>},
+        {"fib", make_load<fib_load>},
+        {"loops", make_load<loops_load>},
+        {"calls", make_load<calls_load>},
+        {"branching", make_load<branching_load>},
+        {"nested_calls", make_load<nested_calls_load>},
+        {"strings", make_load<strings_load>},
+        {"appends", make_load<appends_load>},
+        {"start", make_load<start_load>},
     };
     for (const auto& l : loads) {
         if (name == l.name)

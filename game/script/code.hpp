@@ -80,6 +80,10 @@ void evaluate_arguments(const argument_list& arguments, ExecutionContext& contex
 // script budget by its size.
 value apply_binary(binary_operator op, const value& left, const value& right);
 
+// The receiver's method called with the values; a plain list's "length" and "append" are done
+// in place.
+value call_method_of(const value& receiver, const qstring& name, std::span<const value> values);
+
 // Integer or string literal; a string literal's object is made once, at compilation.
 class Literal : public Code {
 public:

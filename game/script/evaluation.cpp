@@ -38,6 +38,19 @@ value element_of(list_object& list, std::int32_t i) {
     return list.get_item(i);
 }
 
+// The loop variable takes the element; an integer over an integer is only stored.
+void assign_element(value& variable, list_object& list, std::int32_t i) {
+    if (static_cast<std::size_t>(i) < list.elements.size()) {
+        const value& element = list.elements[static_cast<std::size_t>(i)];
+        if (!element.object && !variable.object) [[likely]]
+            variable.integer = element.integer;
+        else
+            variable = element;
+        return;
+    }
+    variable = list.get_item(i);
+}
+
 value element_of(const value& sequence, std::int32_t i) {
     if (list_object* list = plain_list(sequence))
         return element_of(*list, i);
@@ -159,20 +172,24 @@ value FuncCall::evaluate(ExecutionContext& context) const {
     });
 }
 
+value call_method_of(const value& receiver, const qstring& name, std::span<const value> values) {
+    // A plain list's own methods cannot fail, so nothing is lost by skipping the call's error
+    // prefix; any other name goes the general way and meets the list's error there.
+    if (list_object* list = plain_list(receiver)) {
+        if (name == list_object::length_name())
+            return value(list->length());
+        if (name == list_object::append_name()) {
+            list->append(values);
+            return value(0);
+        }
+    }
+    return receiver.call_method(name, values);
+}
+
 value MethodCall::evaluate(ExecutionContext& context) const {
     const value receiver = target->evaluate(context);
     return call_with_arguments(arguments, context, [&](std::span<const value> values) {
-        // A plain list's own methods cannot fail, so nothing is lost by skipping the call's
-        // error prefix; any other name goes the general way and meets the list's error there.
-        if (list_object* list = plain_list(receiver)) {
-            if (name == list_object::length_name())
-                return value(list->length());
-            if (name == list_object::append_name()) {
-                list->append(values);
-                return value(0);
-            }
-        }
-        return receiver.call_method(name, values);
+        return call_method_of(receiver, name, values);
     });
 }
 
@@ -250,7 +267,7 @@ void ForStatement::execute(ExecutionContext& context) const {
     const auto variable = static_cast<std::size_t>(slot);
     if (list_object* list = plain_list(s)) {
         for (std::int32_t i = 0; i < n; ++i) {
-            context.locals[variable] = element_of(*list, i);
+            assign_element(context.locals[variable], *list, i);
             body->execute(context);
             if (context.returning())
                 return;

@@ -294,6 +294,38 @@ private:
     std::array<argument_reader, N> readers_{};
 };
 
+// `name.method(...)` with up to two arguments and no rest: the receiver and the arguments are
+// read as the generic call reads them, receiver first, without calls of their nodes.
+template <std::size_t N>
+class method_on_local final : public MethodCall {
+public:
+    explicit method_on_local(const MethodCall& node)
+        : MethodCall(node.target, node.name, node.arguments),
+          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*target).slot)) {
+        for (std::size_t i = 0; i < N; ++i)
+            readers_[i] = argument_reader(arguments.arguments[i].get());
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        // Held while the method runs, whatever the method does to the local.
+        const value receiver = context.locals[slot_];
+        if constexpr (N == 0) {
+            return call_method_of(receiver, name, {});
+        } else if constexpr (N == 1) {
+            const value values[] = {readers_[0].read(context)};
+            return call_method_of(receiver, name, values);
+        } else {
+            static_assert(N == 2);
+            const value values[] = {readers_[0].read(context), readers_[1].read(context)};
+            return call_method_of(receiver, name, values);
+        }
+    }
+
+private:
+    std::size_t slot_;
+    std::array<argument_reader, N> readers_{};
+};
+
 // A block of a few statements, unrolled: each statement is called from a place of its own, which
 // the processor's branch prediction can follow.
 template <std::size_t N>
@@ -453,6 +485,32 @@ private:
     std::int32_t constant_ = 0;
 };
 
+// `name = a + b` and the other operators: an integer result over an integer is only stored.
+class assign_value final : public LocalAssignment {
+public:
+    explicit assign_value(const LocalAssignment& node)
+        : LocalAssignment(node.slot, node.expression), slot_(static_cast<std::size_t>(slot)) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        execute(context);
+        return context.locals[slot_];
+    }
+
+    void execute(ExecutionContext& context) const override {
+        value v = expression->evaluate(context);
+        // Found after the evaluation, which may have run another function in this context and
+        // so moved the locals.
+        value& target = context.locals[slot_];
+        if (!v.object && !target.object) [[likely]]
+            target.integer = v.integer;
+        else
+            target = std::move(v);
+    }
+
+private:
+    std::size_t slot_;
+};
+
 }  // namespace
 
 code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
@@ -460,6 +518,9 @@ code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
         return std::make_shared<const assign_in_place<operand::local>>(*node);
     if (is_integer_literal(node->expression))
         return std::make_shared<const assign_in_place<operand::constant>>(*node);
+    if (const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());
+        binary && binary->op != op_index)
+        return std::make_shared<const assign_value>(*node);
     return node;
 }
 
@@ -517,6 +578,21 @@ code_ptr specialise(std::shared_ptr<const FuncCall> node) {
         }
         case 2:
             return std::make_shared<const fast_call<2>>(*node);
+        default:
+            return node;
+    }
+}
+
+code_ptr specialise(std::shared_ptr<const MethodCall> node) {
+    if (node->arguments.rest || !is_local(node->target))
+        return node;
+    switch (node->arguments.arguments.size()) {
+        case 0:
+            return std::make_shared<const method_on_local<0>>(*node);
+        case 1:
+            return std::make_shared<const method_on_local<1>>(*node);
+        case 2:
+            return std::make_shared<const method_on_local<2>>(*node);
         default:
             return node;
     }

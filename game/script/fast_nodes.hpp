@@ -21,6 +21,7 @@ code_ptr specialise(std::shared_ptr<const BinaryExpression> node);
 code_ptr specialise(std::shared_ptr<const FuncCall> node);
 code_ptr specialise(std::shared_ptr<const IfStatement> node);
 code_ptr specialise(std::shared_ptr<const LocalAssignment> node);
+code_ptr specialise(std::shared_ptr<const MethodCall> node);
 code_ptr specialise(std::shared_ptr<const MultiStatement> node);
 code_ptr specialise(std::shared_ptr<const ReturnStatement> node);
 

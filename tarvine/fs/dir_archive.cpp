@@ -10,6 +10,7 @@
 #include <boost/throw_exception.hpp>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <list>
@@ -90,8 +91,16 @@ struct dir_closer {
 };
 
 // Raises utfcpp's exception at the first byte that is no UTF-8, as the path conversions do.
+// Names are nearly always ASCII, which a listing of thousands then checks a word at a time.
 void check_utf8(const std::string& text) {
-    for (auto it = text.begin(); it != text.end();)
+    std::size_t ascii = 0;
+    constexpr std::uint64_t high_bits = 0x8080808080808080u;
+    for (std::uint64_t word; ascii + sizeof word <= text.size(); ascii += sizeof word) {
+        std::memcpy(&word, text.data() + ascii, sizeof word);
+        if (word & high_bits)
+            break;
+    }
+    for (auto it = text.begin() + static_cast<std::ptrdiff_t>(ascii); it != text.end();)
         utf8::next(it, text.end());
 }
 

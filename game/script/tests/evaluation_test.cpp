@@ -102,10 +102,15 @@ TEST(ScriptEvaluation, ScriptTable) {
         {"return note([1]).size(note(2))", "error: [1].size: Cannot call method: size on [1]",
          "[1] 2"},
         {"return [].length(*5)", "error: Scripting error", ""},
+        {"x = \"ab\"\nreturn x.size(note(1))", "error: ab.size: Cannot call method: size on ab",
+         "1"},
+        {"x = 1\nreturn x.size()", "error: Scripting error", ""},
         // Strings join into new strings; the operands stay as they were.
         {"a = \"ab\"\nb = a + \"c\" + \"\"\nreturn [a, b, a + b, \"\" + \"\"]",
          "[ab, abc, ababc, ]", ""},
         {"for x in [1, 2]: note(x)\nreturn x", "2", "1 2"},
+        // The loop variable takes integers and objects in turn.
+        {"x = \"s\"\nfor x in [1, \"a\", [2], 3, 4]: note(x)\nreturn x", "4", "1 a [2] 3 4"},
         // Returns end the function from inside loops and branches.
         {"for x in [1, 2, 3]:\n    note(x)\n    if x == 2:\n        return x * 10\nnote(\"after\")",
          "20", "1 2"},
@@ -241,9 +246,10 @@ TEST(ScriptEvaluation, SelfCallsGoDirectAndNoSelfActsLikeZero) {
     }
 }
 
-// The faster forms of the binary operators, and of the "if" and the call that read them in
-// place, must agree with the generic nodes on every kind of operand: integers at the edges,
-// strings and lists (which take the operator functions).
+// The faster forms of the binary operators, and of the "if", the call and the assignment that
+// read them in place, must agree with the generic nodes on every kind of operand: integers at
+// the edges, strings and lists (which take the operator functions), also where one faster form
+// hands its result to another, and whatever the assigned local held before.
 TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
     const binary_operator operators[] = {op_add,           op_subtract, op_multiply, op_divide,
                                          op_modulo,        op_less,     op_greater,  op_less_equal,
@@ -260,7 +266,7 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
     for (const binary_operator op : operators) {
         for (const value& a : values) {
             for (const value& b : values) {
-                context.locals = {a, b};
+                context.locals = {a, b, 0};
                 const code_ptr lefts[] = {std::make_shared<const LocalVariable>(0), computed(a)};
                 const code_ptr rights[] = {std::make_shared<const LocalVariable>(1),
                                            std::make_shared<const Literal>(b), computed(b)};
@@ -294,6 +300,35 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
                             outcome_of([&] { return specialise(generic_call)->evaluate(context); }),
                             generic_outcome);
                         EXPECT_EQ(notes, generic_notes);
+
+                        // As both operands of another operator.
+                        const code_ptr nested_fast = specialise(
+                            std::make_shared<const BinaryExpression>(op_equal, fast, fast));
+                        const BinaryExpression nested_generic(op_equal, generic, generic);
+                        EXPECT_EQ(outcome_of([&] { return nested_fast->evaluate(context); }),
+                                  outcome_of([&] { return nested_generic.evaluate(context); }));
+
+                        // Assigned to a local that held an integer or an object.
+                        const auto assigned =
+                            specialise(std::make_shared<const LocalAssignment>(2, fast));
+                        const LocalAssignment generic_assigned(2, generic);
+                        for (const value& before : {value(5), value("s")}) {
+                            context.locals[2] = before;
+                            const std::string fast_outcome =
+                                outcome_of([&] { return assigned->evaluate(context); });
+                            const std::string fast_local = describe(context.locals[2]);
+                            context.locals[2] = before;
+                            EXPECT_EQ(fast_outcome, outcome_of([&] {
+                                          return generic_assigned.evaluate(context);
+                                      }));
+                            EXPECT_EQ(fast_local, describe(context.locals[2]));
+                            context.locals[2] = before;
+                            EXPECT_EQ(outcome_of([&] {
+                                          assigned->execute(context);
+                                          return context.locals[2];
+                                      }),
+                                      fast_outcome);
+                        }
                     }
                 }
             }
@@ -334,7 +369,13 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         {"x = y", typeid(LocalAssignment), true},
         {"x = 3", typeid(LocalAssignment), true},
         {"x = \"s\"", typeid(LocalAssignment), false},
-        {"x = y + 1", typeid(LocalAssignment), false},
+        {"x = y + 1", typeid(LocalAssignment), true},
+        {"x = abs(y)", typeid(LocalAssignment), false},
+        {"return x.f()", typeid(MethodCall), true},
+        {"return x.f(y, 1)", typeid(MethodCall), true},
+        {"return x.f(y, 1, 2)", typeid(MethodCall), false},
+        {"return x.f(*y)", typeid(MethodCall), false},
+        {"return [].f(y)", typeid(MethodCall), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
