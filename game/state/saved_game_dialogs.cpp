@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "game/script/serialization/deserializer.hpp"
 #include "game/state/save_name_dialog.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/state/saved_game_names.hpp"
@@ -36,19 +35,6 @@ std::string read_native_file(const std::string& native_path) {
     return bytes;
 }
 
-// Only a file this build can load is worth a place among the saved games.
-bool is_readable_saved_game(const std::string& file) {
-    std::string body;
-    if (!unwrap_saved_game(file, body))
-        return false;
-    try {
-        deserializer header(body, "savegame");
-    } catch (const deserializer::error&) {
-        return false;
-    }
-    return true;
-}
-
 void import_file(const std::string& native_path) {
     std::string name =
         game_name_from_file_name(std::filesystem::path(native_path).filename().string());
@@ -56,7 +42,8 @@ void import_file(const std::string& native_path) {
     if (running.in_progress() && running.game_name() == name)
         return;
     const std::string bytes = read_native_file(native_path);
-    if (!is_readable_saved_game(bytes))
+    // Only a file this build can load is worth a place among the saved games.
+    if (!has_saved_game_header(bytes))
         return;
     if (saved_game_path(name).exists()) {
         const int choice =

@@ -108,7 +108,9 @@ bool any_saved_game() {
 }
 
 void delete_saved_game(const std::string& name) {
+    // The copy the last save replaced would otherwise outlive the game, unseen and unlisted.
     saved_game_path(name).remove();
+    (saved_game_path(name) + ".bak").remove();
 }
 
 }  // namespace tarvine::corvel

@@ -202,6 +202,25 @@ TEST(GamePictures, ThePauseMenuNamesChapterAndDifficulty) {
     });
 }
 
+// "Save and quit" on a full disk: the message names the file and the reason over the game, with
+// the choices to try again, to quit knowingly or to play on.
+TEST(GamePictures, AFailedSaveToQuitOnIsShown) {
+    in_demo_game([](testing::fake_clock& clock) {
+        demo_game demo;
+        demo.hooks.save_and_wait = [] {
+            throw std::filesystem::filesystem_error(
+                "save", "/home/player/.local/share/Tarvine/harrowmere/Eta.harrowmere_savegame",
+                std::make_error_code(std::errc::no_space_on_device));
+        };
+        std::vector<step_events> keys{press(escape_key), release(escape_key)};
+        keys.resize(42);
+        keys.push_back(press(return_key));
+        keys.push_back(release(return_key));
+        expect_game_picture("game_save_failed", demo, keys, 10, clock);
+        EXPECT_FALSE(demo.state.game_ended());
+    });
+}
+
 TEST(GamePictures, TheDeathMenuOpensAtTheFirstAction) {
     in_demo_game([](testing::fake_clock& clock) {
         demo_game demo;

@@ -5,15 +5,20 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "game/gfx/display.hpp"
 #include "game/gfx/sdl_instance.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/state/new_game.hpp"
 #include "game/ui/font.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "game/ui/window.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/render_context.hpp"
@@ -92,6 +97,47 @@ TEST(NewGamePictures, TheDifficultyMenuSelectsNormal) {
 // Only the first chapter can be chosen before any other has been reached.
 TEST(NewGamePictures, TheChapterMenuGreysTheChaptersNotReached) {
     expect_new_game_picture("new_game_chapter", 3);
+}
+
+// With more saved games than the canvas holds, "Play game"'s list shows those that fit and
+// follows the selection: Up from "New Game" goes to the last saved game, at the bottom.
+TEST(NewGamePictures, TheSavedGamesListScrollsToTheSelection) {
+    testing::mount_demo_data();
+    const tarvine::testing::temp_dir dir;
+    for (int n = 1; n <= 40; ++n)
+        std::ofstream(dir.path() / ("saved_game_" + std::to_string(n) + ".harrowmere_savegame"))
+            << "listed by name only";
+    TARVINE_IN_CHILD_PROCESS({
+        set_user_data_dir(dir.path());
+        default_font_name = "VeraSeBd.ttf";
+        sdl_instance sdl;
+        fake_clock clock;
+        clock.advance_per_read = 3;
+        testing::canvas_target target;
+        glimmora::bitmap window(640, 480);
+        display::window_context = glimmora::render_context(window);
+        clock.script.resize(100);
+        clock.script.push_back(press(up_key));
+        clock.script.push_back(release(up_key));
+        clock.script.resize(clock.script.size() + 10);
+        clock.script.push_back({new_game_picture_quit_event()});
+        EXPECT_THROW(play_game(), quit_exception);
+        tarvine::testing::expect_picture(
+            std::filesystem::path(TARVINE_TEST_DATA_DIR) / "play_game_scrolled.png",
+            target.bitmap());
+
+        // The window fits the canvas with its frame, and the list follows the selection both
+        // ways.
+        std::vector<std::string> texts{"New Game"};
+        for (int n = 1; n <= 40; ++n)
+            texts.push_back("saved game " + std::to_string(n));
+        const MenuInteraction at_last("", menu(texts, 40));
+        EXPECT_LE(at_last.height(), 480 - 32);
+        const int shown = (at_last.height() - 2) / menu_line_height();
+        EXPECT_EQ(at_last.first_shown(), 41 - shown);
+        const MenuInteraction at_first("", menu(texts, 0));
+        EXPECT_EQ(at_first.first_shown(), 0);
+    });
 }
 
 }  // namespace

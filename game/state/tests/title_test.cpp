@@ -188,7 +188,8 @@ TEST(TitleScreen, AnActionAlreadyHeldOpensTheMenuAtOnce) {
 }
 
 // The whole game in this process, as its program runs it, left through the title menu. Alt+Return
-// opens the menu, being Return, and switches the display to a window, which the settings keep.
+// switches the display to a window, which the settings keep, and opens no menu: the menu the
+// plain Return opens afterwards takes the keys that leave the game.
 TEST(TitleScreen, QuitInTheMenuEndsTheGameNormally) {
     // The game mounts the demo data from "res/" beside this program; mounted here first too, as
     // in every test of this program, it comes before the loop tests' own fixtures.
@@ -198,7 +199,10 @@ TEST(TitleScreen, QuitInTheMenuEndsTheGameNormally) {
         fake_clock clock;
         clock.advance_per_read = 3;
         clock.script = title_in_menu({press(up_key), release(up_key), press(return_key)});
-        clock.script.front().front().mod = sdl::keymod_alt;
+        std::deque<step_events> alt_return{press(return_key), release(return_key)};
+        alt_return.front().front().mod = sdl::keymod_alt;
+        alt_return.resize(60);
+        clock.script.insert(clock.script.begin(), alt_return.begin(), alt_return.end());
         // Escape skips the intro first.
         clock.script.push_front(release(escape_key));
         clock.script.push_front(press(escape_key));
