@@ -4,6 +4,8 @@
 #include <exception>
 #include <string_view>
 
+#include <utf8.h>
+
 #include "tarvine/app/config_var.hpp"
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/format.hpp"
@@ -17,6 +19,20 @@ namespace {
 
 bool has_line_end(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
+}
+
+// No setting is near this long; a longer line is damage, not something to keep.
+constexpr std::size_t config_max_line_bytes = 4096;
+
+// A line a person or the game could have written: UTF-8 text without control characters.
+// Random bytes or a runaway line in the file are damage, and would be written back forever.
+bool config_line_readable(std::string_view line) {
+    if (line.size() > config_max_line_bytes || !utf8::is_valid(line.begin(), line.end()))
+        return false;
+    return std::none_of(line.begin(), line.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return (b < 0x20 && b != '\t') || b == 0x7f;
+    });
 }
 
 }  // namespace
@@ -41,6 +57,7 @@ std::string config_text(const config_table& table) {
 config_table parse_config_text(const std::string& text) {
     config_table table;
     std::string current;
+    std::size_t unreadable = 0;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
@@ -50,6 +67,10 @@ config_table parse_config_text(const std::string& text) {
         start = end + 1;
         if (line.empty())
             continue;
+        if (!config_line_readable(line)) {
+            ++unreadable;
+            continue;
+        }
         if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
             current = line.substr(1, line.size() - 2);
             continue;
@@ -61,6 +82,9 @@ config_table parse_config_text(const std::string& text) {
         }
         table[current][std::string(line.substr(0, equals))] = line.substr(equals + 1);
     }
+    // Once, not per line: a file of random bytes holds any number of them.
+    if (unreadable > 0)
+        log_message(4, "Unreadable lines in config file dropped: %s", unreadable);
     return table;
 }
 
@@ -85,7 +109,8 @@ void config_store::set_value(config_section& section, const std::string& key,
                              const std::string& value) {
     const std::string& name = name_of(section);
     if (has_line_end(name) || has_line_end(key) || has_line_end(value) ||
-        key.find('=') != std::string::npos ||
+        key.find('=') != std::string::npos || !config_line_readable("[" + name + "]") ||
+        !config_line_readable(key + "=" + value) ||
         (!key.empty() && key.front() == '[' && !value.empty() && value.back() == ']')) {
         BOOST_THROW_EXCEPTION(data_error(format_string(
             "Config key '%s' of section '%s' cannot be stored: its line would not read back", key,

@@ -105,9 +105,13 @@ void game_input::handle_key(const sdl::event& e, key_receiver* receiver) {
         if ((key == sdl::key_f4 && (e.mod & sdl::keymod_alt)) ||
             (key == 'q' && (e.mod & sdl::keymod_gui)))
             throw quit_exception();
-        // Then handled like any other key: Return still presses its actions.
-        if (key == sdl::key_return && (e.mod & sdl::keymod_alt) && toggle_full_screen_)
-            toggle_full_screen_();
+        // The switch is all Alt+Return does: Return would also open the inventory or choose
+        // in a menu.
+        if (key == sdl::key_return && (e.mod & sdl::keymod_alt)) {
+            if (toggle_full_screen_ && !e.repeat)
+                toggle_full_screen_();
+            return;
+        }
     }
     bool used = false;
     for (int action = 0; action < action_count; ++action) {

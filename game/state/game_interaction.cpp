@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "game/world/play/status_bar.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
+#include "tarvine/util/unicode.hpp"
 
 namespace tarvine::corvel {
 
@@ -36,10 +38,13 @@ constexpr std::int32_t hint_ticks = 128;
 constexpr std::uint32_t default_text_colour = 0xffffffff;
 
 // Runs one step of the tick or the frame; its failure is logged under the step's name and goes on.
+// A quit request is how the player leaves, not a failure of the step it passes through.
 template <class Step>
 void logged_step(const char* message, Step&& step) {
     try {
         step();
+    } catch (const quit_exception&) {
+        throw;
     } catch (...) {
         log_message(4, message);
         throw;
@@ -69,14 +74,22 @@ game_hooks default_game_hooks() {
             [] { game_saves().auto_save(); },
             [] { game_saves().restore_state_snapshot(); },
             game_screens(),
-            [] { game_saves().take_state_snapshot(); }};
+            [] { game_saves().take_state_snapshot(); },
+            [] { game_saves().save_and_wait(); }};
+}
+
+std::string save_failure_text(const std::string& file, const std::string& reason) {
+    return "The game could not be saved.\n" + file + ": " + reason +
+           "\nFree some space (or make the folder writable) and try again. Quitting now loses "
+           "what was played since the last save.";
 }
 
 std::string pause_menu_title(std::int32_t chapter, std::int32_t difficulty) {
     static constexpr std::array<const char*, 7> chapters{"I", "II", "III", "IV", "V", "VI", "VII"};
     static constexpr std::array<const char*, 3> difficulties{"Easy", "Normal", "Hard"};
+    // A new game stores the index of the chapter chosen in its menu, 0 for "Chapter I".
     const char* c =
-        chapter >= 1 && chapter <= 7 ? chapters[static_cast<std::size_t>(chapter - 1)] : "?";
+        chapter >= 0 && chapter <= 6 ? chapters[static_cast<std::size_t>(chapter)] : "?";
     const char* d = difficulty >= 0 && difficulty <= 2
                         ? difficulties[static_cast<std::size_t>(difficulty)]
                         : "?";
@@ -147,6 +160,8 @@ void game_runner::update_objects() {
                     continue;
             }
             e->deactivate();
+        } catch (const quit_exception&) {
+            throw;
         } catch (...) {
             log_message(4, "Exception while updating entity %p of type %s...",
                         static_cast<const void*>(e.get()), typeid(*e).name());
@@ -280,11 +295,20 @@ bool game_runner::enter_playable_level(const std::string& name, std::int32_t ent
         state_.open_door(entry);  // numbers outside 0..15 name no door and open none
     // Before the level's entry script, which may hold the game in a menu.
     log_message(1, "Entering level '%s' by entry %s", name, entry);
-    logged_step("Exception activating level...", [&] { activation_.activate(*level, entry); });
-    if (const entity_ref& player = state_.get_player())
-        state_.set_view(fine_to_pixel(player->x()) - sx, fine_to_pixel(player->y()) - sy);
-    fix_view();
-    state_.set_view(state_.view_x(), state_.view_y());
+    const auto settle_view = [&] {
+        if (const entity_ref& player = state_.get_player())
+            state_.set_view(fine_to_pixel(player->x()) - sx, fine_to_pixel(player->y()) - sy);
+        fix_view();
+        state_.set_view(state_.view_x(), state_.view_y());
+    };
+    try {
+        logged_step("Exception activating level...", [&] { activation_.activate(*level, entry); });
+    } catch (const quit_exception&) {
+        // The heroine stands in the new level already: the save on the way out shows her there.
+        settle_view();
+        throw;
+    }
+    settle_view();
     if (const entity_ref& player = state_.get_player())
         log_message(1, "The heroine arrived at (%s, %s)", fine_to_pixel(player->x()),
                     fine_to_pixel(player->y()));
@@ -307,9 +331,10 @@ void game_runner::run_pause_menu() {
         pause_menu_title(state_.game_var("chapter"), state_.game_var("difficulty"));
     switch (menu_box(title, {"Save and quit", "Settings", "Instructions"}, 0)) {
         case 0:
-            // "Save and quit": the game was saved as the menu opened (run_commands), so only
-            // the ending is left.
-            state_.end_game();
+            // "Save and quit": the game was saved as the menu opened (run_commands); this save,
+            // waited for, tells whether the progress is on disk before the game ends.
+            if (saved_for_quit())
+                state_.end_game();
             break;
         case 1:
             hooks_.screens.settings();
@@ -357,8 +382,31 @@ void game_runner::run_death_menu() {
         hooks_.restore_snapshot();
         return;
     }
-    hooks_.auto_save();
-    state_.end_game();
+    if (saved_for_quit())
+        state_.end_game();
+}
+
+bool game_runner::saved_for_quit() {
+    for (;;) {
+        try {
+            if (hooks_.save_and_wait)
+                hooks_.save_and_wait();
+            else
+                hooks_.auto_save();
+            return true;
+        } catch (const std::filesystem::filesystem_error& e) {
+            const std::string file = native_path_to_utf8(e.path1());
+            const std::string reason = e.code().message();
+            log_message(4, "Cannot save the game to '%s': %s", file, reason);
+            const int choice =
+                menu_box(save_failure_text(file, reason),
+                         {"Try again", "Quit without saving", "Back to the game"}, 0);
+            if (choice == 1)
+                return true;
+            if (choice != 0)
+                return false;
+        }
+    }
 }
 
 draw_context game_runner::make_draw_context(std::int32_t fraction) const {

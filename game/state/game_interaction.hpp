@@ -30,6 +30,9 @@ struct game_hooks {
     title_screens screens;
     // Empty: requested snapshots are dropped.
     std::function<void()> take_snapshot;
+    // The save the player quits on, waited for; raises std::filesystem::filesystem_error when
+    // the file could not be written. Empty: auto_save.
+    std::function<void()> save_and_wait;
 };
 
 // The game's own: the level library, the heroine and the help and settings screens.
@@ -68,6 +71,8 @@ private:
     void run_pause_menu();
     void run_typed_keys();
     void run_death_menu();
+    // Saves for quitting; when that fails the player hears why and decides: true to quit.
+    bool saved_for_quit();
     void draw_points();
 
     game& state_;
@@ -80,7 +85,11 @@ private:
     bool refused_way_asked_ = false;
 };
 
-// "Chapter %s - %s" for the game variables "chapter" and "difficulty".
+// What the player reads when the save to quit on failed.
+std::string save_failure_text(const std::string& file, const std::string& reason);
+
+// "Chapter %s - %s" for the game variables "chapter" (the index of the new game's chapter menu)
+// and "difficulty".
 std::string pause_menu_title(std::int32_t chapter, std::int32_t difficulty);
 
 class GameInteraction final : public Interaction {

@@ -1,8 +1,11 @@
 #include "game/state/game_main.hpp"
 
 #include <array>
+#include <cstdlib>
 #include <exception>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "game/gfx/display.hpp"
 #include "game/gfx/sdl_instance.hpp"
@@ -28,6 +31,7 @@
 #include "tarvine/libs/sdl/sdl_keyboard.hpp"
 #include "tarvine/libs/sdl/sdl_mouse.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
+#include "tarvine/libs/sdl/sdl_video.hpp"
 
 namespace tarvine::corvel {
 
@@ -60,6 +64,18 @@ void mount_resource_archives() {
     archive.add_res_archive(base_directory + "res/res00");
 }
 
+// SDL falls back to drivers that draw nowhere when it finds no display; such a driver runs only
+// when asked for by name (tests, benchmarks), or the game would run unseen until it is killed.
+void require_a_display() {
+    const std::string driver = sdl::get_current_video_driver();
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if (asked && *asked)
+        return;
+    if (driver == "offscreen" || driver == "dummy")
+        throw std::runtime_error("No display to show the game on (SDL's video driver \"" + driver +
+                                 "\" draws nowhere): start it under X11 or Wayland");
+}
+
 // The opened controller, closed again however the run ends.
 class input_session {
 public:
@@ -88,6 +104,7 @@ public:
         // SDL2 starts with typed text on; the name dialog switches it on while it asks.
         sdl::stop_text_input(display::sdl_window());
         display_.set_title(title);
+        sdl::quit_when_window_is_destroyed(display::sdl_window());
         set_full_screen_toggle(toggle_full_screen);
         set_saved_game_import(import_saved_game);
     }
@@ -143,6 +160,7 @@ void start_screen(const start_options& options) {
 // Each stage started here is stopped, in reverse order, when the function is left in any way.
 void run_game(const start_options& options) {
     sdl_instance sdl;
+    require_a_display();
     sdl::show_cursor(false);
     sdl::set_joystick_events_enabled(true);
     mount_resource_archives();
@@ -171,11 +189,14 @@ int game_main() {
         run_game(options);
     } catch (const quit_exception&) {
         log_message(2, "Received quit exception.");
-    } catch (const error& e) {
+    } catch (const file_not_found& e) {
         // Missing or damaged data ends the run as a failure, so that whoever started the game
-        // learns of it from the exit status, not only from the error log.
-        log_message(4, "Error: ");
-        log_exception(e, 4);
+        // learns of it from the exit status, and from one line that a player can act on.
+        log_message(4, "Error: game data missing: %s (the data is read from %sres/res00p and %s)",
+                    error_text(e), base_directory, base_directory + "res/res00");
+        status = 1;
+    } catch (const error& e) {
+        log_message(4, "Error: %s", error_text(e));
         status = 1;
     } catch (const std::exception& e) {
         log_message(4, "std::exception: %s", e.what());

@@ -1,5 +1,6 @@
 #include "game/state/saved_game.hpp"
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "game/gfx/tile_map.hpp"
@@ -15,6 +16,7 @@
 #include "game/world/play/level_activation.hpp"
 #include "game/world/story/speech_bubble.hpp"
 #include "tarvine/app/user_data.hpp"
+#include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/fs/path.hpp"
 
@@ -233,6 +235,18 @@ bool unwrap_saved_game(const std::string& file, std::string& stream) {
     return true;
 }
 
+bool has_saved_game_header(const std::string& file) {
+    std::string body;
+    if (!unwrap_saved_game(file, body))
+        return false;
+    try {
+        deserializer header(body, savegame_id);
+    } catch (const deserializer::error&) {
+        return false;
+    }
+    return true;
+}
+
 saved_games::saved_games(game& state, level_finder find_level)
     : state_(state), find_level_(std::move(find_level)) {}
 
@@ -242,18 +256,39 @@ std::string saved_games::state_stream(const char* id) const {
     return out.bytes();
 }
 
-void saved_games::auto_save() {
+std::optional<std::string> saved_games::saved_file() {
     if (!state_.auto_save_allowed() || !state_.get_player() || state_.game_ended()) {
         log_message(4, "Attempt to auto-save game in illegal game state");
-        return;
+        return std::nullopt;
     }
     // A dead heroine is never saved: the game goes back to where "Try again" would take it.
     if (state_.points().hp == 0 && !restore_state_snapshot())
-        return;
+        return std::nullopt;
     serializer out(savegame_id);
     serialize_state(state_, out);
     out.write_string(state_.state_snapshot());
-    saved_game_path(state_.game_name()).write(wrap_saved_game(out.bytes()));
+    return wrap_saved_game(out.bytes());
+}
+
+void saved_games::auto_save() {
+    const std::optional<std::string> file = saved_file();
+    if (!file)
+        return;
+    saved_game_path(state_.game_name()).write(*file);
+    log_game_state("Saved", state_);
+}
+
+void saved_games::save_and_wait() {
+    const std::optional<std::string> file = saved_file();
+    if (!file)
+        return;
+    try {
+        saved_game_path(state_.game_name()).write_and_wait(*file);
+    } catch (const std::filesystem::filesystem_error& e) {
+        // The writer names its temporary file; the player knows the saved game's.
+        throw std::filesystem::filesystem_error(
+            "save", native_user_data_dir() / savegame_file_name(state_.game_name()), e.code());
+    }
     log_game_state("Saved", state_);
 }
 
@@ -286,10 +321,15 @@ bool saved_games::load_saved_game(const std::string& name) {
     return load_from(name, saved_game_file(name));
 }
 
-bool saved_games::load_from(const std::string& name, const fs::path& where) {
+bool saved_games::load_backup(const std::string& name) {
+    return load_from(name, saved_game_file(name) + ".bak");
+}
+
+bool saved_games::load_from(const std::string& name, const fs::path& path) {
     state_.set_game_name(name);
+    load_error_.clear();
     try {
-        const std::string file = where.read();
+        const std::string file = path.read();
         std::string body;
         if (!unwrap_saved_game(file, body))
             throw std::runtime_error("Error reading savegame file");
@@ -300,6 +340,7 @@ bool saved_games::load_from(const std::string& name, const fs::path& where) {
         state_.set_state_snapshot(std::move(snapshot));
         log_game_state("Loaded", state_);
     } catch (const std::exception& e) {
+        load_error_ = error_text(e);
         log_message(4, "Cannot load saved game '%s': %s", name, std::string(e.what()));
         state_.end_game();
         return false;

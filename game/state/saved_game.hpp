@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -43,6 +44,8 @@ void read_string_map(deserializer& in, std::map<std::string, std::int32_t, std::
 // prefix promises more than the data holds.
 std::string wrap_saved_game(const std::string& stream);
 bool unwrap_saved_game(const std::string& file, std::string& stream);
+// Whether the file is a saved game this build can open, as far as its prefix and header tell.
+bool has_saved_game_header(const std::string& file);
 
 class saved_games {
 public:
@@ -51,6 +54,10 @@ public:
     // Writes the game to the file of its name. Refused (logged) while saving is off, without a
     // heroine or after the game ended; a dead heroine's game is first put back to its snapshot.
     void auto_save();
+    // The same, returning once the file is on disk: for the save the player quits on. A write
+    // that fails raises std::filesystem::filesystem_error naming the saved game's file and the
+    // reason; a refused save (as above) writes nothing and returns.
+    void save_and_wait();
     // The state becomes the new snapshot, then the game is saved.
     void take_state_snapshot();
     // False, with the game ended and nothing written, when there is no snapshot or it cannot
@@ -59,16 +66,24 @@ public:
     // Whether a game is in progress afterwards; a file that cannot be read is logged, the game
     // ended and the file left alone.
     bool load_saved_game(const std::string& name);
+    // The same from the copy the last save replaced ("NAME.harrowmere_savegame.bak"); the game
+    // keeps its name, so the next save mends the damaged file.
+    bool load_backup(const std::string& name);
+    // Why the last load failed, as the player is told it.
+    const std::string& load_error() const { return load_error_; }
     // The same for a saved game's file name; a name that is not one raises
     // "Illegal savegame file name".
     bool load_saved_game_file(const std::string& file_name);
 
 private:
     std::string state_stream(const char* id) const;
-    bool load_from(const std::string& name, const fs::path& where);
+    // The file's bytes, or nothing when saving is refused now.
+    std::optional<std::string> saved_file();
+    bool load_from(const std::string& name, const fs::path& file);
 
     game& state_;
     level_finder find_level_;
+    std::string load_error_;
 };
 
 // The program's game with the level library.

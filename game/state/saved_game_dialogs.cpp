@@ -38,19 +38,6 @@ std::string read_native_file(const std::string& native_path) {
     return bytes;
 }
 
-// Only a file this build can load is worth a place among the saved games.
-bool is_readable_saved_game(const std::string& file) {
-    std::string body;
-    if (!unwrap_saved_game(file, body))
-        return false;
-    try {
-        deserializer header(body, "savegame");
-    } catch (const deserializer::error&) {
-        return false;
-    }
-    return true;
-}
-
 void import_file(const std::string& native_path) {
     std::string name =
         game_name_from_file_name(std::filesystem::path(native_path).filename().string());
@@ -58,7 +45,8 @@ void import_file(const std::string& native_path) {
     if (running.in_progress() && running.game_name() == name)
         return;
     const std::string bytes = read_native_file(native_path);
-    if (!is_readable_saved_game(bytes))
+    // Only a file this build can load is worth a place among the saved games.
+    if (!has_saved_game_header(bytes))
         return;
     if (saved_game_exists(name)) {
         const int choice =

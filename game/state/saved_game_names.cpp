@@ -127,7 +127,10 @@ bool any_saved_game() {
 }
 
 void delete_saved_game(const std::string& name) {
-    saved_game_file(name).remove();
+    // The copy the last save replaced would otherwise outlive the game, unseen and unlisted.
+    const fs::path file = saved_game_file(name);
+    file.remove();
+    (file + ".bak").remove();
 }
 
 }  // namespace tarvine::corvel

@@ -115,12 +115,20 @@ int menu::height() const {
 }
 
 void menu::draw(int x, int y) const {
-    if (items_.empty())
+    draw(x, y, 0, static_cast<int>(items_.size()));
+}
+
+void menu::draw(int x, int y, int first, int count) const {
+    const int size = static_cast<int>(items_.size());
+    first = std::clamp(first, 0, size);
+    const int end = first + std::clamp(count, 0, size - first);
+    if (first == end)
         return;
     const int line = menu_line_height();
-    draw_menu_pointer(x, y + selected_ * line);
-    for (int i = 0; i < static_cast<int>(items_.size()); ++i)
-        items_[i]->draw(x + 16, y + i * line, std::abs(i - selected_));
+    if (selected_ >= first && selected_ < end)
+        draw_menu_pointer(x, y + (selected_ - first) * line);
+    for (int i = first; i < end; ++i)
+        items_[i]->draw(x + 16, y + (i - first) * line, std::abs(i - selected_));
 }
 
 int menu::update() {

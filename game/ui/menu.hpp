@@ -99,6 +99,9 @@ public:
     int height() const;
     // The pointer beside the selected item, the items right of it; nothing when empty.
     void draw(int x, int y) const;
+    // The same for the `count` items from `first` on, the first of them at y; the pointer only
+    // when the selected item is among them.
+    void draw(int x, int y, int first, int count) const;
     // 1 when the selected item was chosen, -1 for cancel (and for a menu without items), else
     // 0 after moving the selection with up or down.
     int update();

@@ -30,7 +30,8 @@ text_input_field::text_input_field(int max_length, std::string initial_text,
       max_length_(std::max(max_length, 0)),
       font_(load_font("default", text_field_font_size)),
       may_type_(std::move(may_type)),
-      is_valid_(std::move(is_valid)) {
+      is_valid_(std::move(is_valid)),
+      keys_held_from_before_(Input::held(Input::confirm) || Input::held(Input::cancel)) {
     // A longer initial text would leave the cursor past the end of the text once typing cuts it
     // back, and the next Backspace would erase outside the text.
     if (text_.size() > static_cast<std::size_t>(max_length_))
@@ -47,9 +48,9 @@ int text_input_field::key_pressed(int character, int key_code) {
             return 0;
         case sdl::key_return:
         case sdl::key_keypad_enter:
-            return valid() ? 1 : 0;
+            return valid() && !keys_held_from_before_ ? 1 : 0;
         case sdl::key_escape:
-            return -1;
+            return keys_held_from_before_ ? 0 : -1;
         case sdl::key_delete:
             if (cursor_ < length)
                 text_.erase(cursor_, 1);
@@ -87,6 +88,8 @@ void text_input_field::type(int character) {
 }
 
 int text_input_field::update() {
+    if (!Input::held(Input::confirm) && !Input::held(Input::cancel))
+        keys_held_from_before_ = false;
     if (Input::pressed_or_repeated(Input::confirm, true) && valid())
         return 1;
     if (Input::pressed_or_repeated(Input::cancel, true))

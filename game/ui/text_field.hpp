@@ -26,6 +26,7 @@ public:
 
     // A typed character (with key code 0) or a key press (character 0), as on_key hands them
     // on: 1 when Return or keypad Enter confirms an acceptable text, -1 for Escape, else 0.
+    // Return, Enter and Escape count only once the keys held when the field opened are up.
     int key_pressed(int character, int key_code);
     // One step of the controller's part: 1 when its confirm is pressed or repeating and the
     // text is acceptable, else -1 when its cancel is, else 0. The keyboard's confirm and cancel
@@ -49,6 +50,9 @@ private:
     font_ptr font_;
     character_filter may_type_;
     validity_test is_valid_;
+    // Set while a confirm or cancel key held when the field opened is still down: its key
+    // repeats must not answer a question the player has not seen yet.
+    bool keys_held_from_before_;
 };
 
 }  // namespace tarvine::corvel

@@ -108,16 +108,31 @@ int TextBoxInteraction::update() {
 MenuInteraction::MenuInteraction(const std::string& title, const menu& items)
     : title_(title, window_text_width, load_default_font(window_font_size)),
       menu_(items),
-      width_(std::max(title_.width(), menu_.width())),
-      height_(menu_.height() + title_.height()) {}
+      width_(std::max(title_.width(), menu_.width())) {
+    // The window's frame and a margin stay on the canvas too.
+    const int room = canvas_height - 4 * edge - title_.height() - 2;
+    const int count = static_cast<int>(menu_.items().size());
+    lines_shown_ = std::clamp(room / menu_line_height(), 1, std::max(count, 1));
+    height_ = title_.height() + std::min(menu_.height(), lines_shown_ * menu_line_height() + 2);
+    keep_selection_shown();
+}
+
+void MenuInteraction::keep_selection_shown() {
+    const int selected = menu_.selected();
+    if (selected < first_shown_)
+        first_shown_ = selected;
+    else if (selected >= first_shown_ + lines_shown_)
+        first_shown_ = selected - lines_shown_ + 1;
+}
 
 void MenuInteraction::draw(int x, int y) const {
     title_.draw(x, y, title_color);
-    menu_.draw(x, y + title_.height());
+    menu_.draw(x, y + title_.height(), first_shown_, lines_shown_);
 }
 
 int MenuInteraction::update() {
     const int r = menu_.update();
+    keep_selection_shown();
     if (r == -1)
         return -1;
     if (r == 1 && menu_.items()[menu_.selected()]->is_enabled())

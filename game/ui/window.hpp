@@ -94,7 +94,8 @@ private:
 };
 
 // A title in gold above a menu (a copy sharing the caller's items). Closes with the chosen
-// index + 1 or with -1 when cancelled; a chosen disabled item keeps it open.
+// index + 1 or with -1 when cancelled; a chosen disabled item keeps it open. A menu too tall for
+// the canvas shows as many lines as fit and scrolls to keep the selection in sight.
 class MenuInteraction final : public WindowInteraction {
 public:
     MenuInteraction(const std::string& title, const menu& items);
@@ -104,12 +105,18 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     const menu& get_menu() const { return menu_; }
+    // The first item shown.
+    int first_shown() const { return first_shown_; }
 
 private:
+    void keep_selection_shown();
+
     text_block title_;
     menu menu_;
     int width_;
     int height_;
+    int lines_shown_;
+    int first_shown_ = 0;
 };
 
 // The window centred on the 640 by 480 canvas (or the pull-down's resting place); the content's

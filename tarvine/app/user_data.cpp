@@ -9,6 +9,12 @@
 #include "tarvine/libs/sdl/sdl_platform.hpp"
 #include "tarvine/util/unicode.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <stdexcept>
+#include <system_error>
 #include <unordered_map>
 
 namespace tarvine {
@@ -25,6 +31,20 @@ user_dir_state& user_dir() {
     return state;
 }
 
+// Where the platform's per-user path lies (the XDG data directory), made or not.
+std::filesystem::path user_data_platform_path(const std::string& data_name) {
+    std::filesystem::path base;
+    const char* data_home = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    if (data_home && *data_home)
+        base = data_home;
+    else if (home && *home)
+        base = std::filesystem::path(home) / ".local" / "share";
+    else
+        return {};
+    return base / app_organisation / utf8_to_native_path(data_name);
+}
+
 }  // namespace
 
 std::filesystem::path user_data_path(const std::string& data_name) {
@@ -37,19 +57,34 @@ std::filesystem::path user_data_path(const std::string& data_name) {
 }
 
 void create_user_data_dir(const std::string& data_name) {
-    auto& state = user_dir();
-    state.set = true;
-    state.dir = std::filesystem::current_path();
-    const std::filesystem::path target = user_data_path(data_name);
-    try {
-        // An empty target (no "config-dir" and no preference path) fails here like any other.
-        std::filesystem::create_directories(target);
-        state.dir = target;
-        log_message(2, "User data stored at %s", target);
-    } catch (const std::filesystem::filesystem_error&) {
+    std::filesystem::path target = user_data_path(data_name);
+    // The platform gives no path when it cannot make its own directory; the player still
+    // learns which one that was.
+    if (target.empty())
+        target = user_data_platform_path(data_name);
+    const std::string advice = " Make it writable, or start the game with --config-dir=DIR.";
+    if (target.empty()) {
         log_message(4, "Unable to create directory for user data %s.", target);
-        log_message(4, "Falling back to %s", state.dir);
+        throw std::runtime_error(
+            "No directory for the settings, logs and saved games: neither HOME nor "
+            "XDG_DATA_HOME is set. Set HOME, or start the game with --config-dir=DIR.");
     }
+    std::error_code error;
+    std::filesystem::create_directories(target, error);
+    if (!error && ::access(target.c_str(), W_OK | X_OK) != 0)
+        error = std::error_code(errno, std::generic_category());
+    if (error) {
+        // A fallback such as the current directory may be one every user shares (the system's
+        // temporary directory): the files would lie there under generic names for anyone.
+        log_message(4, "Unable to create directory for user data %s.", target);
+        throw std::runtime_error("Cannot keep the settings, logs and saved games in " +
+                                 native_path_to_utf8(target) + ": " + error.message() + "." +
+                                 advice);
+    }
+    auto& state = user_dir();
+    state.dir = target;
+    state.set = true;
+    log_message(2, "User data stored at %s", target);
 }
 
 const std::filesystem::path& native_user_data_dir() {

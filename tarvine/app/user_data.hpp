@@ -14,8 +14,9 @@ class path;
 // "config-dir" value are created here; the directory itself is not. Empty when SDL has none.
 std::filesystem::path user_data_path(const std::string& data_name);
 
-// Chooses and creates the per-user directory for that data name, falling back to the current
-// directory (with two error lines) when it cannot be created.
+// Chooses and creates the per-user directory for that data name. When it cannot be created or
+// written to, logs that and raises std::runtime_error naming the directory and the
+// reason: nothing is kept anywhere else.
 void create_user_data_dir(const std::string& data_name);
 
 // The per-user directory, chosen and created for app_data_name at the first call unless

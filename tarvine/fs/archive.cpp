@@ -22,6 +22,11 @@ void archive::write(const std::string& name, const std::string&) {
     log_message(4, "Cannot write file '%s': archive not configured for writing.", name);
 }
 
+void archive::write_and_wait(const std::string& name, const std::string& data) {
+    write(name, data);
+    flush();
+}
+
 void archive::remove(const std::string& name) {
     log_message(4, "Cannot remove file '%s': archive not configured for writing.", name);
 }

@@ -52,6 +52,10 @@ public:
     virtual void read(const std::string& name, std::string& out) = 0;
     virtual try_read_result try_read(const std::string& name);
     virtual void write(const std::string& name, const std::string& data);
+    // Writes and returns once the data is stored; a failure raises
+    // std::filesystem::filesystem_error naming the file and the system's reason, for callers that
+    // must tell the user.
+    virtual void write_and_wait(const std::string& name, const std::string& data);
     virtual void remove(const std::string& name);
     virtual void rename(const std::string& old_name, const std::string& new_name);
     virtual bool exists(const std::string& name) = 0;

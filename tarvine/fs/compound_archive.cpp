@@ -13,10 +13,10 @@ bool compound_archive::add_res_archive(const std::string& file_name) {
     std::shared_ptr<res_archive> member;
     try {
         member = std::make_shared<res_archive>(file_name);
-    } catch (const tarvine::data_error&) {
+    } catch (const tarvine::data_error& e) {
         // A damaged directory is as unusable as a file that is no archive: the game goes on
-        // with the other members.
-        log_current_exception();
+        // with the other members, and the player reads what is wrong in one line.
+        log_message(4, "Damaged archive file %s: %s", file_name, error_text(e));
     }
     if (!member || !member->is_open()) {
         log_message(4, "Failed to add archive file: %s", file_name);
@@ -56,6 +56,13 @@ void compound_archive::write(const std::string& name, const std::string& data) {
         writable_->write(name, data);
     else
         archive::write(name, data);
+}
+
+void compound_archive::write_and_wait(const std::string& name, const std::string& data) {
+    if (writable_)
+        writable_->write_and_wait(name, data);
+    else
+        archive::write_and_wait(name, data);
 }
 
 bool compound_archive::exists(const std::string& name) {

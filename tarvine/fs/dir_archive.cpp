@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <list>
+#include <map>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -42,6 +43,8 @@ bool write_all(int fd, const std::string& data) {
         const ssize_t done = current_file_calls.write(fd, at, left);
         if (done < 0 && errno == EINTR)
             continue;
+        if (done == 0)
+            errno = ENOSPC;  // nothing taken and no reason given: the disk is full
         if (done <= 0)
             return false;
         at += done;
@@ -205,6 +208,11 @@ struct pending_write {
 
 }  // namespace
 
+struct dir_archive::write_failure {
+    path_t file;
+    std::error_code code;
+};
+
 struct dir_archive::writer_state {
     writer_state(const path_t& root, bool root_only) : root(root), root_only(root_only) {}
 
@@ -220,6 +228,9 @@ struct dir_archive::writer_state {
     bool running = false;
     std::condition_variable wake;
     std::condition_variable idle;  // signalled when a writer ends
+    // Why the last write of a name failed, until a write of it succeeds: the writer can only
+    // log, and a caller that waits must still learn it.
+    std::map<std::string, write_failure> failures;
 
     // The newest queued data of the name, or null. Call with mutex held.
     const std::string* find_queued(const std::string& name) const {
@@ -247,13 +258,23 @@ void dir_archive::worker_main(const std::shared_ptr<writer_state>& held) {
         const pending_write& record = state.queue.front();
         lock.unlock();
         log_message(2, "Writing file (asynchronously): '%s'", record.name);
+        write_failure failure;
         try {
-            write_file_safely(state, record.name, record.data);
+            failure = write_file_safely(state, record.name, record.data);
+        } catch (const stdfs::filesystem_error& e) {
+            log_message(4, "Exception occurred while writing to file '%s'", record.name);
+            log_current_exception();
+            failure = {e.path1(), e.code()};
         } catch (...) {
             log_message(4, "Exception occurred while writing to file '%s'", record.name);
             log_current_exception();
+            failure = {path_t(record.name), std::make_error_code(std::errc::io_error)};
         }
         lock.lock();
+        if (failure.code)
+            state.failures[record.name] = std::move(failure);
+        else
+            state.failures.erase(record.name);
         state.queue.pop_front();
     }
 }
@@ -323,6 +344,15 @@ void dir_archive::write(const std::string& name, const std::string& data) {
     }
     writer_->wake.notify_one();
     start_worker_thread();
+}
+
+void dir_archive::write_and_wait(const std::string& name, const std::string& data) {
+    write(name, data);
+    flush();
+    std::lock_guard lock(writer_->mutex);
+    const auto failed = writer_->failures.find(name);
+    if (failed != writer_->failures.end())
+        throw stdfs::filesystem_error("write", failed->second.file, failed->second.code);
 }
 
 void dir_archive::remove(const std::string& name) {
@@ -469,8 +499,9 @@ void dir_archive::stop_worker_thread() {
     }
 }
 
-void dir_archive::write_file_safely(const writer_state& state, const std::string& name,
-                                    const std::string& data) {
+dir_archive::write_failure dir_archive::write_file_safely(const writer_state& state,
+                                                          const std::string& name,
+                                                          const std::string& data) {
     const auto resolve = [&state](const std::string& n) {
         return resolve_name(state.root, state.root_only, n);
     };
@@ -485,18 +516,23 @@ void dir_archive::write_file_safely(const writer_state& state, const std::string
         fd = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
+        const int code = errno;
         log_message(4, "Failed to open file '%s' for writing.", native_path_to_utf8(fresh));
-        return;
+        return {fresh, std::error_code(code, std::generic_category())};
     }
     // The data must be on the disk before the rename makes it the file: a crash must leave
     // either the old or the new content, never a torn or empty one.
     bool written = write_all(fd, data) && current_file_calls.fsync(fd) == 0;
-    written = current_file_calls.close(fd) == 0 && written;
+    int code = written ? 0 : errno;
+    if (current_file_calls.close(fd) != 0 && written) {
+        written = false;
+        code = errno;
+    }
     if (!written) {
         log_message(4, "Failed to write %s bytes to '%s'.", data.size(),
                     native_path_to_utf8(fresh));
         stdfs::remove(fresh);
-        return;
+        return {fresh, std::error_code(code, std::generic_category())};
     }
 
     // The backup is a second link to the old file, so the target never goes missing; the
@@ -514,11 +550,13 @@ void dir_archive::write_file_safely(const writer_state& state, const std::string
 
     if (::rename(fresh.c_str(), target.c_str()) != 0) {
         const int code = errno;
-        if (stdfs::exists(stdfs::symlink_status(fresh, ignored)))
-            log_message(4, "Error renaming '%s': %s", native_path_to_utf8(fresh), errno_text(code));
-        return;
+        if (!stdfs::exists(stdfs::symlink_status(fresh, ignored)))
+            return {};  // replaced by another process's rename: not this write's fault
+        log_message(4, "Error renaming '%s': %s", native_path_to_utf8(fresh), errno_text(code));
+        return {target, std::error_code(code, std::generic_category())};
     }
     sync_directory(target.parent_path());
+    return {};
 }
 
 }  // namespace tarvine::fs

@@ -34,6 +34,9 @@ public:
 
     void read(const std::string& name, std::string& out) override;
     void write(const std::string& name, const std::string& data) override;
+    // Queues the write behind the others and waits for the queue; raises with the file and the
+    // system's reason when this write failed.
+    void write_and_wait(const std::string& name, const std::string& data) override;
     void remove(const std::string& name) override;
     void rename(const std::string& old_name, const std::string& new_name) override;
     bool exists(const std::string& name) override;
@@ -63,8 +66,10 @@ private:
     void start_worker_thread();
     void stop_worker_thread();
     static void worker_main(const std::shared_ptr<writer_state>& state);
-    static void write_file_safely(const writer_state& state, const std::string& name,
-                                  const std::string& data);
+    struct write_failure;
+    // Empty (no code) when the data is stored.
+    static write_failure write_file_safely(const writer_state& state, const std::string& name,
+                                           const std::string& data);
     path_t resolve_directory(const std::string& name) const;
     name_list list_files(const std::string& dir, const std::string& name_part,
                          const std::string& output_prefix);

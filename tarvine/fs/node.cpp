@@ -176,6 +176,13 @@ void node::write(const std::string& data) {
     holder_archive_->write(inner_name_, data);
 }
 
+void node::write_and_wait(const std::string& data) {
+    resolve();
+    if (!holder_archive_)
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(full_name_));
+    holder_archive_->write_and_wait(inner_name_, data);
+}
+
 void node::remove() {
     resolve();
     if (holder_archive_)

@@ -43,6 +43,7 @@ public:
     bool exists();
     std::optional<file_info> file_size();
     void write(const std::string& data);
+    void write_and_wait(const std::string& data);
     void remove();
     std::unique_ptr<std::streambuf> open_streambuf(uint8_t mode);
     // Every file below the node (recursive), relative to it.

@@ -222,6 +222,12 @@ void path::write(const std::string& data) const {
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(to_string()));
 }
 
+void path::write_and_wait(const std::string& data) const {
+    if (read_.empty())
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(to_string()));
+    read_.front()->write_and_wait(data);
+}
+
 void path::write_if_changed(const std::string& data) const {
     try {
         if (read() == data)

@@ -59,6 +59,9 @@ public:
     // to every write-also target; that succeeds when at least one took it.
     void write(const std::string& data) const;
     void write_if_changed(const std::string& data) const;
+    // Writes through the first read alternative and returns once the data is stored; a failure
+    // raises std::filesystem::filesystem_error with the file and the reason.
+    void write_and_wait(const std::string& data) const;
     void remove() const;
     // Null when no alternative opens (for writing: when the first one cannot).
     std::unique_ptr<std::basic_streambuf<char>> open_streambuf(uint8_t mode) const;

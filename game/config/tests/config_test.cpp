@@ -89,6 +89,14 @@ TEST(ConfigRead, FilesAsTheyAreRead) {
          {},
          std::nullopt,
          {{4, "Invalid line in config file: 'junk'"}}},
+        // Random bytes, a runaway line and text that is no UTF-8: one report, and gone.
+        {"unreadable lines dropped",
+         "[s]\na=1\n\x8f\x01=\xff\nb=" + std::string(5000, 'x') + "\nc=\xc3\x28\nd=\x7f\n",
+         {{"s", {{"a", "1"}}}},
+         "[s]\na=1\n\n",
+         {{4,
+           "Invalid utf8: [s]\\x0aa=1\\x0a\\x8f\\x01=\\xff\\x0ab=" + std::string(25, 'x') + "..."},
+          {4, "Unreadable lines in config file dropped: 4"}}},
         {"byte-order mark", "\xEF\xBB\xBF[s]\na=1\n", {{"s", {{"a", "1"}}}}, "[s]\na=1\n\n", {}},
         {"UTF-16", utf16, {{"s", {{"a", "\xC3\xA9"}}}}, "[s]\na=\xC3\xA9\n\n", {}},
         {"broken UTF-16", broken_utf16, {}, std::nullopt, {}, false},
@@ -177,10 +185,11 @@ TEST(ConfigStore, SettingsThatWouldNotReadBackAreRefused) {
         const char* value;
         bool stored;
     } cases[] = {
-        {"s", "a\nb", "v", false}, {"s", "a", "v\r", false}, {"s\n", "a", "v", false},
-        {"s", "a=b", "v", false},  {"s", "[k", "v]", false}, {"s", "[k", "v", true},
-        {"s", "k", "v]", true},    {"s", "", "", true},      {"[x]", "=", "v", false},
-        {"s", "k", "=[]=", true},  {"s]", "k]", "[v", true},
+        {"s", "a\nb", "v", false},  {"s", "a", "v\r", false}, {"s\n", "a", "v", false},
+        {"s", "a=b", "v", false},   {"s", "[k", "v]", false}, {"s", "[k", "v", true},
+        {"s", "k", "v]", true},     {"s", "", "", true},      {"[x]", "=", "v", false},
+        {"s", "k", "=[]=", true},   {"s]", "k]", "[v", true}, {"s", "k", "\x01", false},
+        {"s", "k\xff", "v", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.value);
@@ -208,18 +217,20 @@ TEST(ConfigStore, SettingsThatWouldNotReadBackAreRefused) {
                                  "The config section is not one of this store");
 }
 
-// Every table whose lines read back: no line end anywhere, no "=" in a key, no key opening
-// with "[" beside a value closing with "]", no empty section.
+// Every table whose lines read back: UTF-8 text without control characters but the tab, no
+// "=" in a key, no key opening with "[" beside a value closing with "]", no empty section.
 TEST(ConfigStore, RandomRepresentableTablesRoundTrip) {
     std::mt19937 random(24);
-    const std::string alphabet("ab[]= #\0\xC3\xA9\xFF\t", 13);
+    const std::vector<std::string> alphabet{"a", "b", "[", "]", "=", " ", "#", "\t", "\xC3\xA9"};
     const auto text = [&](bool key) {
         std::string result;
         const int length = static_cast<int>(random() % 5);
-        while (static_cast<int>(result.size()) < length) {
-            const char c = alphabet[random() % alphabet.size()];
-            if (!(key && c == '='))
+        for (int n = 0; n < length;) {
+            const std::string& c = alphabet[random() % alphabet.size()];
+            if (!(key && c == "=")) {
                 result += c;
+                ++n;
+            }
         }
         return result;
     };
@@ -233,7 +244,7 @@ TEST(ConfigStore, RandomRepresentableTablesRoundTrip) {
             for (int k = 0; k < keys; ++k) {
                 std::string key = text(true);
                 std::string value = text(false);
-                if (!key.empty() && key.front() == '[' && !value.empty() && value.back() == ']')
+                while (!key.empty() && key.front() == '[' && !value.empty() && value.back() == ']')
                     value.pop_back();
                 section[key] = value;
             }

@@ -32,12 +32,13 @@ struct recording_receiver : key_receiver {
     std::vector<std::pair<int, int>> calls;
 };
 
-void push_key(std::int32_t key, bool down, std::uint16_t mod = 0) {
+void push_key(std::int32_t key, bool down, std::uint16_t mod = 0, bool repeat = false) {
     sdl::event e;
     e.type = down ? event_type::key_down : event_type::key_up;
     e.key = key;
     e.down = down;
     e.mod = mod;
+    e.repeat = repeat;
     sdl::push_event(e);
 }
 
@@ -162,15 +163,18 @@ TEST_F(Poll, KeyboardTicks) {
          "",
          {},
          {{0, sdl::key_left_alt}}},
-        {"Alt+Return toggles full screen and still presses",
+        // Return would open the inventory or choose in a menu as well; a key repeat does not
+        // switch again.
+        {"Alt+Return toggles full screen and does nothing else",
          [] {
              push_key(sdl::key_return, true, sdl::keymod_alt);
+             push_key(sdl::key_return, true, sdl::keymod_alt, true);
              push_key(sdl::key_return, false, sdl::keymod_alt);
          },
-         "inventory:P0 confirm:P0 any:P0",
+         "",
          "",
          {},
-         {{0, sdl::key_return}}},
+         {}},
         {"X held", [] { push_key('x', true); }, "fire:HP0 cancel:HP0 any:HP1", "", {}, {{0, 'x'}}},
         {"Alt+F4 quits before F4 is looked up, leaving later events queued",
          [] {

@@ -164,12 +164,13 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
              s.tap([] { return at_rest(2); }, sdl::key_escape);
          },
          false, none, windowed_software, "software", false, window_1},
-        // The Return of Alt+Return also confirms: the question ends with "Yes" in that step.
+        // Alt+Return switches and stores, and answers nothing: the question waits for Return.
         {"Alt+Return during the question switches to full screen and stores it", windowed_software,
          [](screen_script& s) {
              choose_line(s, 1);
              pick(s, 2);
              answer(s, sdl::key_return, sdl::keymod_alt);
+             answer(s, sdl::key_return);
          },
          true, window_2, "[display]\ndriver=software\nscale=1\ntarget=full screen\n\n", "software",
          true, desktop},

@@ -35,6 +35,7 @@ inline game_hooks cell_level_hooks(const std::vector<std::string>& rows) {
             [] {},
             [] {},
             {[](int) {}, [] {}, {}},
+            {},
             {}};
 }
 

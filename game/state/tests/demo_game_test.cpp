@@ -160,6 +160,25 @@ TEST(GamePictures, ThePauseMenuNamesChapterAndDifficulty) {
     });
 }
 
+// "Save and quit" on a full disk: the message names the file and the reason over the game, with
+// the choices to try again, to quit knowingly or to play on.
+TEST(GamePictures, AFailedSaveToQuitOnIsShown) {
+    testing::in_picture_run([](testing::fake_clock& clock) {
+        demo_game demo;
+        demo.hooks.save_and_wait = [] {
+            throw std::filesystem::filesystem_error(
+                "save", "/home/player/.local/share/Tarvine/harrowmere/Eta.harrowmere_savegame",
+                std::make_error_code(std::errc::no_space_on_device));
+        };
+        std::vector<step_events> keys{press(sdl::key_escape), release(sdl::key_escape)};
+        keys.resize(42);
+        keys.push_back(press(sdl::key_return));
+        keys.push_back(release(sdl::key_return));
+        expect_game_picture("game_save_failed", demo, keys, 10, clock);
+        EXPECT_FALSE(demo.state.game_ended());
+    });
+}
+
 TEST(GamePictures, TheDeathMenuOpensAtTheFirstAction) {
     testing::in_picture_run([](testing::fake_clock& clock) {
         demo_game demo;

@@ -30,7 +30,7 @@ using testing::step_events;
 
 // What a run of the game came to: a screen the game opened, else ten times the auto-saves plus
 // 1 when the game was ended.
-constexpr int settings_reached = 21;
+constexpr int settings_reached = 5;
 constexpr int help_reached = 30;
 constexpr int snapshot_restored = 40;
 
@@ -49,6 +49,7 @@ int play(std::int32_t hp) {
         [&saves] { ++saves; },
         [] { throw snapshot_restored; },
         {[](int page) { throw help_reached + page; }, [] { throw settings_reached; }, {}},
+        {},
         {}};
     level_doors doors;
     game_runner(state, hooks, doors).change_level("street/1", 2);
@@ -74,8 +75,9 @@ TEST(GameInteraction, PauseAndDeathMenusReachTheirEntries) {
     const auto alive = [] { return play(10); };
     const auto dead = [] { return play(0); };
     testing::expect_scripted_runs({
-        // Saved once as the menu opens; "Save and quit" ends the game and the run.
-        {"save and quit", alive, in_menu(sdl::key_escape, choose_after(0)), 11},
+        // Saved as the menu opens, and again to quit on; "Save and quit" ends the game and the
+        // run.
+        {"save and quit", alive, in_menu(sdl::key_escape, choose_after(0)), 21},
         {"settings", alive, in_menu(sdl::key_escape, choose_after(1)), settings_reached},
         {"instructions", alive, in_menu(sdl::key_escape, choose_after(2)), help_reached},
         {"try again", dead, in_menu(sdl::key_left, choose_after(0)), snapshot_restored},

@@ -67,6 +67,7 @@ protected:
                 [this] { ++auto_saves_; },
                 [] {},
                 {[](int) {}, [] {}, {}},
+                {},
                 {}};
     }
 
@@ -251,10 +252,11 @@ TEST(GameDrawContext, SlidesFromThePreviousViewInSixtyFourBits) {
 }
 
 TEST(PauseMenuTitle, NamesChapterAndDifficulty) {
-    EXPECT_EQ(pause_menu_title(1, 0), "Chapter I - Easy");
-    EXPECT_EQ(pause_menu_title(7, 2), "Chapter VII - Hard");
-    EXPECT_EQ(pause_menu_title(0, 1), "Chapter ? - Normal");
-    EXPECT_EQ(pause_menu_title(8, -1), "Chapter ? - ?");
+    EXPECT_EQ(pause_menu_title(0, 0), "Chapter I - Easy");
+    EXPECT_EQ(pause_menu_title(6, 2), "Chapter VII - Hard");
+    EXPECT_EQ(pause_menu_title(1, 1), "Chapter II - Normal");
+    EXPECT_EQ(pause_menu_title(7, -1), "Chapter ? - ?");
+    EXPECT_EQ(pause_menu_title(-1, 3), "Chapter ? - ?");
 }
 
 }  // namespace

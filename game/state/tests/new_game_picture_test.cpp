@@ -4,10 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <fstream>
+#include <string>
+#include <vector>
 
 #include "game/state/new_game.hpp"
 #include "game/state/tests/picture_run.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "game/ui/window.hpp"
+#include "tarvine/app/user_data.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
@@ -58,6 +64,34 @@ TEST(NewGamePictures, TheDifficultyMenuSelectsNormal) {
 // Only the first chapter can be chosen before any other has been reached.
 TEST(NewGamePictures, TheChapterMenuGreysTheChaptersNotReached) {
     expect_new_game_picture("new_game_chapter", 3);
+}
+
+// With more saved games than the canvas holds, "Play game"'s list shows those that fit and
+// follows the selection: Up from "New Game" goes to the last saved game, at the bottom.
+TEST(NewGamePictures, TheSavedGamesListScrollsToTheSelection) {
+    testing::in_picture_run([](fake_clock& clock) {
+        for (int n = 1; n <= 40; ++n)
+            std::ofstream(native_user_data_dir() /
+                          ("saved_game_" + std::to_string(n) + ".harrowmere_savegame"))
+                << "listed by name only";
+        clock.script.resize(100);
+        clock.script.push_back(press(sdl::key_up));
+        clock.script.push_back(release(sdl::key_up));
+        testing::expect_last_frame(
+            clock, 10, [] { play_game(); }, "play_game_scrolled");
+
+        // The window fits the canvas with its frame, and the list follows the selection both
+        // ways.
+        std::vector<std::string> texts{"New Game"};
+        for (int n = 1; n <= 40; ++n)
+            texts.push_back("saved game " + std::to_string(n));
+        const MenuInteraction at_last("", menu(texts, 40));
+        EXPECT_LE(at_last.height(), 480 - 32);
+        const int shown = (at_last.height() - 2) / menu_line_height();
+        EXPECT_EQ(at_last.first_shown(), 41 - shown);
+        const MenuInteraction at_first("", menu(texts, 0));
+        EXPECT_EQ(at_first.first_shown(), 0);
+    });
 }
 
 }  // namespace

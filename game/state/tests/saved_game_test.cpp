@@ -4,7 +4,12 @@
 #include "game/state/saved_game.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+
+#include <algorithm>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +24,7 @@
 #include "game/gfx/display.hpp"
 #include "game/gfx/sdl_instance.hpp"
 #include "game/input/input.hpp"
+#include "game/input/quit_exception.hpp"
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
 #include "game/minimap/minimap_state.hpp"
@@ -43,7 +49,9 @@
 #include "game/world/story/speech_bubble.hpp"
 #include "tarvine/app/run_main.hpp"
 #include "tarvine/app/user_data.hpp"
+#include "tarvine/fs/dir_archive.hpp"
 #include "tarvine/fs/node.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/libs/sdl/sdl_keyboard.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -166,6 +174,8 @@ TEST(SavedGames, NewGameStartsInTheFirstRoomAndSavesIt) {
         EXPECT_EQ(state.current_level_name(), "demo/street");
         EXPECT_EQ(state.game_var("difficulty"), 1);
         EXPECT_EQ(state.game_var("chapter"), 0);
+        EXPECT_EQ(pause_menu_title(state.game_var("chapter"), state.game_var("difficulty")),
+                  "Chapter I - Normal");
         EXPECT_EQ(state.hint_time(), 128);
         EXPECT_EQ(state.points().hp, 100);
         EXPECT_EQ(state.points().mp, 60);
@@ -411,12 +421,13 @@ TEST(SavedGames, ImportOverATakenNameAndDeletionCancelled) {
         const auto dropped = outside / "Bob-0s_game.harrowmere_savegame";
         write_native(dropped, saved);
         constexpr std::int32_t backspace = 8;
-        std::deque<step_events> rename = saved_game_keys({{100, down_key}, {0, return_key}});
+        std::deque<step_events> rename =
+            saved_game_keys({{100, sdl::key_down}, {0, sdl::key_return}});
         rename.resize(rename.size() + 100);
         for (int i = 0; i < 10; ++i)  // "Bob's game" erased
             rename.insert(rename.end(), {press(backspace), release(backspace)});
         const std::deque<step_events> confirm =
-            saved_game_keys({{0, return_key}, {100, return_key}});
+            saved_game_keys({{0, sdl::key_return}, {100, sdl::key_return}});
         rename.insert(rename.end(), confirm.begin(), confirm.end());
         const struct {
             const char* what;
@@ -424,11 +435,12 @@ TEST(SavedGames, ImportOverATakenNameAndDeletionCancelled) {
             std::string bob;
             std::string second;
         } cases[] = {
-            {"Replace old game", saved_game_keys({{100, return_key}, {100, return_key}}), saved,
-             "missing"},
+            {"Replace old game", saved_game_keys({{100, sdl::key_return}, {100, sdl::key_return}}),
+             saved, "missing"},
             {"Rename imported game", rename, "old", saved},
-            {"Cancel", saved_game_keys({{100, down_key}, {0, down_key}, {0, return_key}}), "old",
-             "missing"},
+            {"Cancel",
+             saved_game_keys({{100, sdl::key_down}, {0, sdl::key_down}, {0, sdl::key_return}}),
+             "old", "missing"},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.what);
@@ -442,7 +454,8 @@ TEST(SavedGames, ImportOverATakenNameAndDeletionCancelled) {
             EXPECT_EQ(native_file("saved game 2"), c.second);
         }
         Input::clear_state();
-        clock.script = saved_game_keys({{50, return_key}, {80, down_key}, {0, return_key}});
+        clock.script =
+            saved_game_keys({{50, sdl::key_return}, {80, sdl::key_down}, {0, sdl::key_return}});
         const std::vector<std::string> names = list_saved_games();
         ask_delete_saved_game();
         EXPECT_EQ(list_saved_games(), names) << "\"Cancel\" deleted the game";
@@ -458,10 +471,12 @@ TEST(SavedGames, TheChapterMenuOffersTheChaptersReached) {
         bool started;
         std::int32_t chapter;
     } cases[] = {
-        {"3", saved_game_keys({{100, down_key}, {0, down_key}, {0, return_key}}), true, 2},
-        {"2", saved_game_keys({{100, down_key}, {0, return_key}}), true, 1},
+        {"3", saved_game_keys({{100, sdl::key_down}, {0, sdl::key_down}, {0, sdl::key_return}}),
+         true, 2},
+        {"2", saved_game_keys({{100, sdl::key_down}, {0, sdl::key_return}}), true, 1},
         // Chapter II greyed: Return does nothing there, and Escape leaves the menu.
-        {"1", saved_game_keys({{100, down_key}, {0, return_key}, {30, escape_key}}), false, 0},
+        {"1", saved_game_keys({{100, sdl::key_down}, {0, sdl::key_return}, {30, sdl::key_escape}}),
+         false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.max_chapter);
@@ -549,26 +564,29 @@ TEST(SaveNameDialog, DefaultNamesTakenNamesAndTypedText) {
         {"an empty name, the first default",
          "",
          {},
-         saved_game_keys({{100, return_key}}),
+         saved_game_keys({{100, sdl::key_return}}),
          true,
          "saved game 1"},
         {"an empty name, the first default taken",
          "",
          {"saved game 1"},
-         saved_game_keys({{100, return_key}}),
+         saved_game_keys({{100, sdl::key_return}}),
          true,
          "saved game 2"},
         {"a taken name replaced",
          "Wren",
          {"Wren"},
-         saved_game_keys({{100, return_key}, {100, return_key}}),
+         saved_game_keys({{100, sdl::key_return}, {100, sdl::key_return}}),
          true,
          "Wren"},
         // "Cancel" goes back to typing, where Escape leaves the dialog.
         {"a taken name kept",
          "Wren",
          {"Wren"},
-         saved_game_keys({{100, return_key}, {100, down_key}, {0, return_key}, {100, escape_key}}),
+         saved_game_keys({{100, sdl::key_return},
+                          {100, sdl::key_down},
+                          {0, sdl::key_return},
+                          {100, sdl::key_escape}}),
          false,
          "Wren"},
     };
@@ -659,6 +677,207 @@ TEST(SavedGames, TheMinimapIsReadFromStreamsThatCarryIt) {
         deserialize_state(loaded, in, default_game_hooks().find_level);
         EXPECT_EQ(loaded.minimap(), version >= 19 ? saved.minimap() : minimap_state());
     }
+}
+
+// Writes of saved games fail with a full disk while this many are left.
+std::atomic<int> saved_game_full_disk_writes = 0;
+
+ssize_t saved_game_full_disk_write(int fd, const void* data, size_t size) {
+    if (saved_game_full_disk_writes > 0) {
+        --saved_game_full_disk_writes;
+        errno = ENOSPC;
+        return -1;
+    }
+    return ::write(fd, data, size);
+}
+
+// Escape, then the pause menu's "Save and quit"; the message that the save failed, then `then`.
+std::deque<step_events> save_and_quit_then(const std::vector<step_events>& then) {
+    std::deque<step_events> keys{press(sdl::key_escape), release(sdl::key_escape)};
+    saved_game_then_return(keys, 42);
+    keys.resize(keys.size() + 42);
+    keys.insert(keys.end(), then.begin(), then.end());
+    return keys;
+}
+
+// The disk is full during play: "Save and quit" shows why the game could not be saved and the
+// game goes on until a save succeeds or the player quits knowingly.
+TEST(SavedGames, AFailedSaveToQuitOnIsReportedAndTheGameGoesOn) {
+    in_new_game([](game& state, fake_clock& clock) {
+        fs::dir_archive::set_file_calls({saved_game_full_disk_write, ::fsync, ::close});
+        const std::string file =
+            (native_user_data_dir() / savegame_file_name("saved game 1")).string();
+        sdl::event quit;
+        quit.type = sdl::event_type::quit;
+        const std::vector<step_events> down{press(sdl::key_down), release(sdl::key_down)};
+        struct failed_save_case {
+            const char* name;
+            int failing_writes;
+            std::vector<step_events> choice;  // in the message
+            bool ended;
+            bool saved;
+        };
+        const std::vector<failed_save_case> cases = {
+            // The window is closed in the game afterwards; its save fails too.
+            {"back to the game",
+             1000,
+             {down[0],
+              down[1],
+              down[0],
+              down[1],
+              press(sdl::key_return),
+              release(sdl::key_return),
+              {},
+              {},
+              {quit}},
+             false,
+             false},
+            {"quit without saving", 1000, {down[0], down[1], press(sdl::key_return)}, true, false},
+            // The save as the menu opened and the first save to quit on fail; the second works.
+            {"try again", 2, {press(sdl::key_return)}, true, true},
+        };
+        for (const failed_save_case& c : cases) {
+            // Each from the game as last saved.
+            ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << c.name;
+            const std::string before = native_file("saved game 1");
+            saved_game_full_disk_writes = c.failing_writes;
+            clock.script = save_and_quit_then(c.choice);
+            const log_capture log;
+            try {
+                run_game(state);
+            } catch (const quit_exception&) {
+            }
+            fs::flush_all();
+            saved_game_full_disk_writes = 0;
+            EXPECT_TRUE(interaction_stack().empty()) << c.name;
+            EXPECT_EQ(state.game_ended(), c.ended) << c.name;
+            EXPECT_EQ(native_file("saved game 1") != before, c.saved) << c.name;
+            EXPECT_FALSE(std::filesystem::exists(file + ".new")) << c.name;
+            const std::vector<std::string> lines = log.texts();
+            EXPECT_NE(std::find(lines.begin(), lines.end(),
+                                "Cannot save the game to '" + file + "': No space left on device"),
+                      lines.end())
+                << c.name;
+            Input::clear_state();
+        }
+        fs::dir_archive::set_file_calls(fs::dir_archive::default_file_calls());
+    });
+}
+
+// A damaged saved game chosen in "Play game" says why; when the copy its last save replaced
+// opens, the player is offered it and plays on from there.
+TEST(SavedGames, ADamagedSavedGameOffersItsBackup) {
+    in_new_game([](game& state, fake_clock& clock) {
+        state.game_var("quest") = 7;
+        game_saves().auto_save();
+        state.game_var("quest") = 8;
+        game_saves().auto_save();  // the game with quest 7 becomes the backup
+        fs::flush_all();
+        state.end_game();
+        const auto file = native_user_data_dir() / savegame_file_name("saved game 1");
+        const std::string good = native_file("saved game 1");
+        write_native(file, good.substr(0, good.size() / 2));
+        // "Play game": the saved game; the offer, taken.
+        clock.script.clear();
+        clock.script.resize(100);
+        clock.script.push_back(press(sdl::key_down));
+        clock.script.push_back(release(sdl::key_down));
+        saved_game_then_return(clock.script, 0);
+        saved_game_then_return(clock.script, 42);
+        play_game();
+        EXPECT_TRUE(interaction_stack().empty());
+        ASSERT_TRUE(state.in_progress());
+        EXPECT_EQ(state.game_var("quest"), 7);
+        EXPECT_EQ(state.game_name(), "saved game 1");
+        // Without a backup that opens, the player is only told why.
+        state.end_game();
+        write_native(std::filesystem::path(file.string() + ".bak"), "junk");
+        clock.script.clear();
+        clock.script.resize(100);
+        clock.script.push_back(press(sdl::key_down));
+        clock.script.push_back(release(sdl::key_down));
+        saved_game_then_return(clock.script, 0);
+        saved_game_then_return(clock.script, 42);  // closes the message
+        play_game();
+        EXPECT_TRUE(interaction_stack().empty());
+        EXPECT_FALSE(state.in_progress());
+        EXPECT_TRUE(clock.script.empty()) << "the message was not shown";
+    });
+}
+
+// The window closed in whatever screen the game shows ends the run as a quit, with no error
+// logged, and the game saved where the heroine stands: the level and her place agree.
+TEST(SavedGames, ClosingTheWindowInAnyScreenSavesWhereTheHeroineStands) {
+    in_new_game([](game& state, fake_clock& clock) {
+        sdl::event quit;
+        quit.type = sdl::event_type::quit;
+        struct closing_case {
+            const char* name;
+            std::function<void()> set_up;
+            std::vector<step_events> keys;
+            bool moves;  // to another level, at another place
+        };
+        const std::vector<closing_case> cases = {
+            {"in the game", [] {}, {}, false},
+            {"in the inventory", [] {}, {press(0x09)}, false},  // Tab
+            {"in the pause menu", [] {}, {press(sdl::key_escape)}, false},
+            // The shop's entry handler opens its menus before the heroine has been placed.
+            {"entering the shop", [&state] { state.enter_level("demo/shop", 0); }, {}, true},
+        };
+        for (const closing_case& c : cases) {
+            const std::int32_t x_before = state.get_player()->x();
+            const std::int32_t y_before = state.get_player()->y();
+            c.set_up();
+            clock.script.assign(c.keys.begin(), c.keys.end());
+            clock.script.resize(clock.script.size() + 60);
+            clock.script.push_back({quit});
+            const log_capture log;
+            EXPECT_THROW(run_game(state), quit_exception) << c.name;
+            EXPECT_TRUE(interaction_stack().empty()) << c.name;
+            for (const auto& line : log.lines())
+                EXPECT_LT(line.level, 4) << c.name << ": " << line.text;
+            ASSERT_TRUE(state.get_player()) << c.name;
+            const std::string level = state.current_level_name();
+            const std::int32_t x = state.get_player()->x();
+            const std::int32_t y = state.get_player()->y();
+            EXPECT_EQ(x != x_before || y != y_before, c.moves) << c.name;
+            fs::flush_all();
+            state.end_game();
+            ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << c.name;
+            EXPECT_EQ(state.current_level_name(), level) << c.name;
+            EXPECT_EQ(state.get_player()->x(), x) << c.name;
+            EXPECT_EQ(state.get_player()->y(), y) << c.name;
+            Input::clear_state();
+        }
+        EXPECT_EQ(state.current_level_name(), "demo/shop");
+    });
+}
+
+// Return held from choosing "New Game" repeats into the name dialog: the dialog waits for a
+// fresh press, so the name typed afterwards is the game's.
+TEST(SavedGames, AReturnHeldFromTheMenuDoesNotConfirmTheName) {
+    std::deque<step_events> keys(100);
+    keys.push_back(press(sdl::key_return));
+    sdl::event repeat = testing::key_event(sdl::key_return, true);
+    repeat.repeat = true;
+    for (int step = 0; step < 60; ++step)  // 1.2 s of the key's repeats
+        keys.push_back({repeat});
+    keys.push_back(release(sdl::key_return));
+    keys.resize(keys.size() + 10);
+    sdl::event typed;
+    typed.type = sdl::event_type::text_input;
+    typed.text = "Eve";
+    keys.push_back({typed});
+    keys.push_back(press(sdl::key_return));
+    keys.push_back(release(sdl::key_return));
+    keys.resize(keys.size() + 100);
+    sdl::event quit;
+    quit.type = sdl::event_type::quit;
+    keys.push_back({quit});
+    saved_game_with_demo(keys, [](game& state, fake_clock&) {
+        EXPECT_THROW(play_game(), quit_exception);
+        EXPECT_EQ(state.game_name(), "Eve");
+    });
 }
 
 TEST(SavedGames, AFileOnTheCommandLineIsPlayedThenTheTitleFollows) {

@@ -87,6 +87,7 @@ conversation talk(testing::fake_clock& clock, std::deque<step_events> keys) {
                      [&seen] { ++seen.auto_saves; },
                      [] {},
                      {[](int) {}, [] {}, {}},
+                     {},
                      {}};
     level_doors doors;
     game_runner(state, hooks, doors).change_level("caves/hall", 2);
@@ -166,6 +167,7 @@ void speaker_dies() {
                      [] {},
                      [] {},
                      {[](int) {}, [] {}, {}},
+                     {},
                      {}};
     level_doors doors;
     game_runner runner(state, hooks, doors);

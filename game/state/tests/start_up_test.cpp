@@ -15,9 +15,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -69,10 +71,12 @@ struct run_result {
 // A started program, stopped when the test is done with it.
 class child_process {
 public:
-    // `video_driver` replaces SDL's video driver for the program when not empty.
-    child_process(const scratch& where, const std::string& program,
-                  const std::vector<std::string>& arguments, const stdfs::path& directory,
-                  const std::string& video_driver = "")
+    // `video_driver` replaces SDL's video driver for the program when not empty; `environment`
+    // then sets variables, or removes those without a value.
+    child_process(
+        const scratch& where, const std::string& program, const std::vector<std::string>& arguments,
+        const stdfs::path& directory, const std::string& video_driver = "",
+        const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {})
         : out_file_(where.root() / "stdout"), err_file_(where.root() / "stderr") {
         std::vector<std::string> texts{program};
         texts.insert(texts.end(), arguments.begin(), arguments.end());
@@ -93,6 +97,12 @@ public:
             setenv("XDG_DATA_HOME", (where.home() / ".local/share").c_str(), 1);
             if (!video_driver.empty())
                 setenv("SDL_VIDEODRIVER", video_driver.c_str(), 1);
+            for (const auto& [name, value] : environment) {
+                if (value)
+                    setenv(name.c_str(), value->c_str(), 1);
+                else
+                    unsetenv(name.c_str());
+            }
             execv(program.c_str(), argv.data());
             _exit(127);
         }
@@ -454,30 +464,98 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"In main", "Stress testing music...", "Finished stress tests."},
                                    {}}));
 
-// Without "version.txt", or with an empty one, the window cannot get its title: SDL, started
-// already, stops again and the error, naming the file, ends the program with a failure.
-TEST(StartUpTest, MissingOrEmptyVersionTextIsAnError) {
-    for (const bool empty_file : {false, true}) {
-        SCOPED_TRACE(empty_file ? "empty" : "missing");
+// Without its data the game cannot even get its title: SDL, started already, stops again and
+// one line names what is missing and where the data is read from.
+TEST(StartUpTest, MissingOrDamagedDataEndsWithOneLineNamingTheFile) {
+    struct data_case {
+        const char* name;
+        const char* archive;  // the content of "res/res00", or null for none
+    };
+    for (const data_case& c :
+         {data_case{"no data", nullptr}, data_case{"damaged", "not an archive"}}) {
         scratch where;
         const stdfs::path bare = where.root() / "bare";
         stdfs::create_directories(bare / "res");
         stdfs::copy_file(game_program, bare / "harrowmere");
-        if (empty_file)
-            tarvine::testing::spill(bare / "res" / "res00p",
-                                    tarvine::fs::pack_res_archive({{"version.txt", ""}}, 0));
+        if (c.archive)
+            std::ofstream(bare / "res/res00") << c.archive;
         const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
                                                    where.work(), (bare / "harrowmere").string());
-        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.status, 1) << c.name;
         const auto log = log_texts(where.user_dir() / "log.txt");
+        const std::string missing =
+            "Error: game data missing: file not found: version.txt (the "
+            "data is read from " +
+            (bare / "res/res00p").string() + " and " + (bare / "res/res00").string() + ")";
         expect_in_order(log, {"In main", "Shutting down SDL...", "SDL successfully shut down.",
-                              "Error: ", "Returning from main...", "Shutting down..."});
-        EXPECT_FALSE(contains(log, "Shutting down input..."));
+                              missing, "Returning from main...", "Shutting down..."});
+        EXPECT_FALSE(contains(log, "Shutting down input...")) << c.name;
         const std::string error_log = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
-        EXPECT_NE(error_log.find(" err] Error: \n"), std::string::npos) << error_log;
-        EXPECT_NE(error_log.find(empty_file ? "'version.txt' is empty" : "version.txt"),
-                  std::string::npos)
-            << error_log;
+        EXPECT_NE(error_log.find(" err] " + missing + "\n"), std::string::npos) << error_log;
+        EXPECT_NE(result.err.find(missing), std::string::npos) << result.err;
+        for (const std::string& report : {error_log, result.err})
+            EXPECT_EQ(report.find("Throw in function"), std::string::npos) << report;
+    }
+}
+
+// An empty "version.txt" gives the window no title either: one line names the file.
+TEST(StartUpTest, AnEmptyVersionTextEndsWithOneLineNamingIt) {
+    scratch where;
+    const stdfs::path bare = where.root() / "bare";
+    stdfs::create_directories(bare / "res");
+    stdfs::copy_file(game_program, bare / "harrowmere");
+    tarvine::testing::spill(bare / "res" / "res00p",
+                            tarvine::fs::pack_res_archive({{"version.txt", ""}}, 0));
+    const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
+                                               where.work(), (bare / "harrowmere").string());
+    EXPECT_EQ(result.status, 1);
+    const std::string error_log = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
+    EXPECT_NE(error_log.find("'version.txt' is empty"), std::string::npos) << error_log;
+    EXPECT_EQ(error_log.find("Throw in function"), std::string::npos) << error_log;
+}
+
+// Without any display SDL would pick a driver that draws nowhere: the game says so and ends.
+TEST(StartUpTest, WithoutADisplayTheGameSaysSoAndEnds) {
+    scratch where;
+    child_process child(where, game_program, {where.config_option()}, where.work(), "",
+                        {{"SDL_VIDEODRIVER", std::nullopt},
+                         {"DISPLAY", std::nullopt},
+                         {"WAYLAND_DISPLAY", std::nullopt}});
+    const bool ended = tarvine::testing::poll_until([&] { return child.ended(); });
+    if (!ended)
+        child.close_window();
+    const run_result result = child.finish();
+    EXPECT_TRUE(ended) << "the game ran on without a display";
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("No display to show the game on"), std::string::npos) << result.err;
+}
+
+// Without a per-user directory it can make, the game names the one it tried and ends, keeping
+// nothing in the directory it was started in (often one every user shares).
+TEST(StartUpTest, AnUnusableHomeIsNamedAndNothingIsKeptElsewhere) {
+    scratch where;
+    const stdfs::path blocker = where.root() / "blocker";
+    std::ofstream(blocker) << "a file, not a directory";
+    struct home_case {
+        const char* name;
+        std::optional<std::string> home;
+        std::string message;
+    };
+    const std::vector<home_case> cases = {
+        {"HOME is a file", blocker.string(),
+         "Cannot keep the settings, logs and saved games in " +
+             (blocker / ".local/share/Tarvine/harrowmere").string() + ": Not a directory."},
+        {"no HOME", std::nullopt,
+         "No directory for the settings, logs and saved games: neither HOME nor XDG_DATA_HOME is "
+         "set."},
+    };
+    for (const home_case& c : cases) {
+        const run_result result = child_process(where, game_program, {}, where.work(), "",
+                                                {{"HOME", c.home}, {"XDG_DATA_HOME", std::nullopt}})
+                                      .finish();
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.name << "\n" << result.err;
+        EXPECT_EQ(where.created(), std::vector<std::string>{}) << c.name;
     }
 }
 

@@ -195,17 +195,18 @@ TEST(TitleScreen, ViewPlaysTheCutscenesOfTheChaptersReached) {
             title_screens screens = recording_screens();
             screens.cutscene = [&](const std::string& name) { played.push_back(name); };
             std::deque<step_events> keys =
-                then(title_in_menu(choose_after(5)), 0, {release(return_key)});
+                then(title_in_menu(choose_after(5)), 0, {release(sdl::key_return)});
             // The view menu slides in after the title's has slid out.
             keys.resize(keys.size() + 100);
             for (int i = 0; i < c.entry; ++i) {
-                keys.push_back(press(down_key));
-                keys.push_back(release(down_key));
+                keys.push_back(press(sdl::key_down));
+                keys.push_back(release(sdl::key_down));
             }
-            keys.push_back(press(return_key));
-            keys.push_back(release(return_key));
-            const std::deque<step_events> quit =
-                then(title_in_menu({press(up_key), release(up_key), press(return_key)}), 0, {});
+            keys.push_back(press(sdl::key_return));
+            keys.push_back(release(sdl::key_return));
+            const std::deque<step_events> quit = then(
+                title_in_menu({press(sdl::key_up), release(sdl::key_up), press(sdl::key_return)}),
+                0, {});
             keys.resize(keys.size() + 60);
             keys.insert(keys.end(), quit.begin(), quit.end());
             EXPECT_EQ(run_title(clock, keys, screens), "ended with 2");
@@ -232,7 +233,8 @@ TEST(TitleScreen, AnActionAlreadyHeldOpensTheMenuAtOnce) {
 }
 
 // The whole game in this process, as its program runs it, left through the title menu. Alt+Return
-// opens the menu, being Return, and switches the display to a window, which the settings keep.
+// switches the display to a window, which the settings keep, and opens no menu: the menu the
+// plain Return opens afterwards takes the keys that leave the game.
 TEST(TitleScreen, QuitInTheMenuEndsTheGameNormally) {
     // The game mounts the demo data from "res/" beside this program; mounted here first too, as
     // in every test of this program, it comes before the loop tests' own fixtures.
@@ -243,7 +245,10 @@ TEST(TitleScreen, QuitInTheMenuEndsTheGameNormally) {
         clock.advance_per_read = 3;
         clock.script =
             title_in_menu({press(sdl::key_up), release(sdl::key_up), press(sdl::key_return)});
-        clock.script.front().front().mod = sdl::keymod_alt;
+        std::deque<step_events> alt_return{press(sdl::key_return), release(sdl::key_return)};
+        alt_return.front().front().mod = sdl::keymod_alt;
+        alt_return.resize(60);
+        clock.script.insert(clock.script.begin(), alt_return.begin(), alt_return.end());
         // Escape skips the intro first.
         clock.script.push_front(release(sdl::key_escape));
         clock.script.push_front(press(sdl::key_escape));

@@ -200,6 +200,9 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
     run_with_fake_clock([&](fake_clock&) {
         for (const row& r : rows) {
             SCOPED_TRACE(r.name);
+            // The keys pressed by the rows before are still down: a field opened now would wait
+            // for them to be let go.
+            Input::clear_state();
             text_input_field field(r.max_length, r.initial, r.filter, not_empty);
             field_owner owner(field);
             for (const sdl::event& e : r.events) {
@@ -209,6 +212,33 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
             EXPECT_EQ(field.text(), r.text);
             EXPECT_EQ(field.cursor(), r.cursor);
             EXPECT_EQ(owner.results, r.results);
+        }
+    });
+}
+
+// A Return or Escape still held from the screen that opened the field repeats into it: only a
+// fresh press, once the held key is up, confirms or cancels.
+TEST(TextInputField, KeysHeldFromBeforeDoNotAnswerIt) {
+    run_with_fake_clock([&](fake_clock&) {
+        for (const std::int32_t key : {sdl::key_return, sdl::key_escape}) {
+            SCOPED_TRACE(key);
+            Input::clear_state();
+            sdl::push_event(text_field_press(key));
+            poll_input(nullptr, false);
+            text_input_field field(8, "ok", any_character, not_empty);
+            field_owner owner(field);
+            sdl::event repeat = text_field_press(key);
+            repeat.repeat = true;
+            sdl::push_event(repeat);
+            poll_input(&owner, false);
+            EXPECT_EQ(field.update(), 0);
+            EXPECT_EQ(owner.results, std::vector<int>{});
+            sdl::push_event(key_event(key, false));
+            poll_input(&owner, false);
+            EXPECT_EQ(field.update(), 0);
+            sdl::push_event(text_field_press(key));
+            poll_input(&owner, false);
+            EXPECT_EQ(owner.results, std::vector<int>{key == sdl::key_return ? 1 : -1});
         }
     });
 }

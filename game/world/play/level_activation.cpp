@@ -7,6 +7,7 @@
 
 #include "game/gfx/tile_map.hpp"
 #include "game/gfx/tile_set.hpp"
+#include "game/input/quit_exception.hpp"
 #include "game/level/level.hpp"
 #include "game/script/generic_execution_context.hpp"
 #include "game/world/overland/overland_player.hpp"
@@ -75,12 +76,23 @@ cell_window view_cell_window(std::int32_t view_x, std::int32_t view_y, std::int3
 void level_activation::activate(const Level& level, std::int32_t entry) {
     state_.set_location_name(level.display_name());
     if (level.on_entry()) {
-        run_handler(state_.current_level_name(), "entry", *level.on_entry(), value(entry), {});
+        try {
+            run_handler(state_.current_level_name(), "entry", *level.on_entry(), value(entry), {});
+        } catch (const quit_exception&) {
+            // The window was closed in a screen the entry opened (the shop's menus): the game
+            // saved on the way out must have the heroine in the level she entered.
+            arrive(level, entry);
+            throw;
+        }
         // The title offers every chapter up to the furthest one reached, in any game.
         const std::int32_t chapter = state_.game_var("chapter");
         if (chapter > max_chapter(config_))
             config_.set_value(config_.section("general"), "max_chapter", std::to_string(chapter));
     }
+    arrive(level, entry);
+}
+
+void level_activation::arrive(const Level& level, std::int32_t entry) {
     if (overland(level) && static_cast<std::uint32_t>(entry) <= 1) {
         const std::int32_t x = state_.game_var("overland_player_x");
         const std::int32_t y = state_.game_var("overland_player_y");

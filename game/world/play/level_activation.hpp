@@ -63,6 +63,8 @@ public:
     void spawn_near_view(const Level& level);
 
 private:
+    // Puts the player at the entry's place, as the end of activate.
+    void arrive(const Level& level, std::int32_t entry);
     void place_player(const Level& level, std::int32_t entry);
     // The overland figure at the centre of cell (column, row), the game's player from now on.
     void place_overland_player(std::int32_t column, std::int32_t row, std::int32_t direction);

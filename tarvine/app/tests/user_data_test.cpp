@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
 
 namespace tarvine {
 namespace {
@@ -48,43 +50,64 @@ TEST(UserDataDirTest, ConfigDirIsJoinedWithTheDataNameAndCreated) {
     });
 }
 
-TEST(UserDataDirTest, UncreatableTargetFallsBackToTheCurrentDirectory) {
+// Without a directory of its own the program says which one it tried and why, and keeps
+// nothing elsewhere: the current directory may be one every user shares.
+TEST(UserDataDirTest, AnUnusableDirectoryIsNamedAndNothingFallsBack) {
     testing::temp_dir tmp;
-    TARVINE_IN_CHILD_PROCESS({
-        // A regular file where the directory would go.
-        const stdfs::path blocker = tmp.path() / "blocker";
-        std::ofstream(blocker) << "x";
-        stdfs::create_directory(tmp.path() / "work");
-        stdfs::current_path(tmp.path() / "work");
-        start_with({"prog", "--config-dir=" + blocker.string()});
-        log_capture capture;
-        EXPECT_EQ(native_user_data_dir(), tmp.path() / "work");
-        const std::vector<log_capture::captured_line> expected{
-            {4, "Unable to create directory for user data " + quoted(blocker / "harrowmere") + ".",
-             ""},
-            {4, "Falling back to " + quoted(tmp.path() / "work"), ""},
-        };
-        auto lines = capture.lines();
-        for (auto& line : lines)
-            line.line.clear();
-        EXPECT_EQ(lines, expected);
-    });
-}
-
-TEST(UserDataDirTest, NoConfigDirAndNoPreferencePathFallsBack) {
-    testing::temp_dir tmp;
-    TARVINE_IN_CHILD_PROCESS({
-        // Without HOME and XDG_DATA_HOME the platform has no preference path to give.
-        unsetenv("HOME");
-        unsetenv("XDG_DATA_HOME");
-        stdfs::current_path(tmp.path());
-        start_with({"prog"});
-        log_capture capture;
-        EXPECT_EQ(native_user_data_dir(), tmp.path());
-        EXPECT_EQ(capture.texts(),
-                  (std::vector<std::string>{"Unable to create directory for user data \"\".",
-                                            "Falling back to " + quoted(tmp.path())}));
-    });
+    const stdfs::path blocker = tmp.path() / "blocker";
+    std::ofstream(blocker) << "x";  // a regular file where the directory would go
+    struct unusable_case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<std::pair<const char*, std::string>> environment;  // empty value: unset
+        std::string logged;
+        std::string raised;
+    };
+    const std::vector<unusable_case> cases = {
+        {"config-dir under a file",
+         {"prog", "--config-dir=" + blocker.string()},
+         {},
+         quoted(blocker / "harrowmere"),
+         "Cannot keep the settings, logs and saved games in " + (blocker / "harrowmere").string() +
+             ": Not a directory."},
+        // The platform's own path cannot be made either, and gives none.
+        {"unusable HOME",
+         {"prog"},
+         {{"HOME", blocker.string()}, {"XDG_DATA_HOME", ""}},
+         quoted(blocker / ".local/share/Tarvine/harrowmere"),
+         "Cannot keep the settings, logs and saved games in " +
+             (blocker / ".local/share/Tarvine/harrowmere").string() + ": Not a directory."},
+        {"no HOME",
+         {"prog"},
+         {{"HOME", ""}, {"XDG_DATA_HOME", ""}},
+         "\"\"",
+         "No directory for the settings, logs and saved games: neither HOME nor XDG_DATA_HOME "
+         "is set."},
+    };
+    for (const unusable_case& c : cases) {
+        TARVINE_IN_CHILD_PROCESS({
+            for (const auto& [name, value] : c.environment)
+                value.empty() ? unsetenv(name) : setenv(name, value.c_str(), 1);
+            stdfs::current_path(tmp.path());
+            start_with(c.arguments);
+            log_capture capture;
+            try {
+                native_user_data_dir();
+                ADD_FAILURE() << c.name << ": the directory was reported usable";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()).rfind(c.raised, 0), 0u)
+                    << c.name << ": " << e.what();
+            }
+            EXPECT_EQ(capture.texts(),
+                      std::vector<std::string>{"Unable to create directory for user data " +
+                                               c.logged + "."})
+                << c.name;
+        });
+        // Nothing was kept in the current directory.
+        EXPECT_EQ(std::distance(stdfs::directory_iterator(tmp.path()), stdfs::directory_iterator()),
+                  1)
+            << c.name;
+    }
 }
 
 TEST(UserDataDirTest, PreferencePathIsUsedWithoutConfigDir) {

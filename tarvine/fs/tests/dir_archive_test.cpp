@@ -371,6 +371,43 @@ TEST(DirArchiveTest, FailedStoreLeavesOldFile) {
     }
 }
 
+// A caller that waits for its write learns which file failed and why, until a write of the same
+// name succeeds.
+TEST(DirArchiveTest, AWriteWaitedForReportsWhyItFailed) {
+    const std::errc reasons[] = {std::errc::no_space_on_device, std::errc::no_space_on_device,
+                                 std::errc::io_error, std::errc::io_error};
+    static_assert(std::size(reasons) == std::size(write_faults));
+    for (std::size_t i = 0; i < std::size(write_faults); ++i) {
+        SCOPED_TRACE(write_faults[i].label);
+        temp_dir dir;
+        spill(dir / "save", "old contents");
+        const log_capture log;
+        dir_archive archive(dir.str());
+        {
+            file_calls_override seam(write_faults[i].calls);
+            try {
+                archive.write_and_wait("save", "new contents");
+                ADD_FAILURE() << "the failed write was reported as done";
+            } catch (const stdfs::filesystem_error& e) {
+                EXPECT_EQ(e.code(), std::make_error_code(reasons[i]));
+                EXPECT_EQ(e.path1(), dir / "save.new");
+            }
+        }
+        archive.write_and_wait("save", "newer contents");
+        EXPECT_EQ(slurp(dir / "save"), "newer contents");
+    }
+    temp_dir dir;
+    stdfs::create_directories(dir / "save.new");  // cannot be opened as a file
+    const log_capture log;
+    dir_archive archive(dir.str());
+    try {
+        archive.write_and_wait("save", "new");
+        ADD_FAILURE() << "the unopenable file was reported as written";
+    } catch (const stdfs::filesystem_error& e) {
+        EXPECT_EQ(e.code(), std::make_error_code(std::errc::is_a_directory));
+    }
+}
+
 TEST(DirArchiveTest, UnopenableNewFileLeavesOldFile) {
     temp_dir dir;
     spill(dir / "save", "old");
@@ -438,6 +475,7 @@ struct disk_fault {
     bool read_only;
     std::size_t new_size;
     std::string (*error)(const stdfs::path& new_file, std::size_t size);
+    std::errc reason;  // what a caller waiting for the write learns
 };
 
 const disk_fault disk_faults[] = {
@@ -445,11 +483,13 @@ const disk_fault disk_faults[] = {
      [](const stdfs::path& new_file, std::size_t size) {
          return "Failed to write " + std::to_string(size) + " bytes to '" + new_file.string() +
                 "'.";
-     }},
+     },
+     std::errc::no_space_on_device},
     {"read-only directory", "size=1m", true, 3,
      [](const stdfs::path& new_file, std::size_t) {
          return "Failed to open file '" + new_file.string() + "' for writing.";
-     }},
+     },
+     std::errc::read_only_file_system},
 };
 
 TEST(DirArchiveTest, DiskFaultsLeaveOldFile) {
@@ -466,8 +506,16 @@ TEST(DirArchiveTest, DiskFaultsLeaveOldFile) {
                 return 77;
             archive.write("save", std::string(fault.new_size, 'n'));
             archive.flush();
-            return expect_old_file_and_error(dir.path(), log,
-                                             fault.error(dir / "save.new", fault.new_size));
+            int faults = expect_old_file_and_error(dir.path(), log,
+                                                   fault.error(dir / "save.new", fault.new_size));
+            try {
+                archive.write_and_wait("save", std::string(fault.new_size, 'n'));
+                ++faults, std::fprintf(stderr, "the failed write was reported as done\n");
+            } catch (const stdfs::filesystem_error& e) {
+                if (e.code() != std::make_error_code(fault.reason))
+                    ++faults, std::fprintf(stderr, "reason: %s\n", e.code().message().c_str());
+            }
+            return faults;
         });
         if (status == 77)
             GTEST_SKIP() << "no private tmpfs on this machine";

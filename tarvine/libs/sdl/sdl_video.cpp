@@ -70,6 +70,11 @@ std::vector<display_mode> get_fullscreen_display_modes(display_id display) {
     return modes;
 }
 
+std::string get_current_video_driver() {
+    const char* name = SDL_GetCurrentVideoDriver();
+    return name ? name : "";
+}
+
 std::string get_error() {
     return SDL_GetError();
 }

@@ -51,6 +51,16 @@ std::optional<display_mode> get_closest_fullscreen_display_mode(display_id displ
                                                                 bool include_high_density_modes);
 std::vector<display_mode> get_fullscreen_display_modes(display_id display);
 
+// The name of the video driver SDL started ("x11", "wayland", "offscreen", "dummy"...); empty
+// while video is not started.
+std::string get_current_video_driver();
+
+// On X11, a window destroyed under the program (not closed through the window manager) becomes
+// a quit request: the drawing calls that follow fail against it, and X's default answer to
+// that ends the process at once, losing what was not saved. Installed once, for the display of
+// the window, until SDL shuts down; does nothing on other video drivers.
+void quit_when_window_is_destroyed(SDL_Window* window);
+
 // SDL's error text of the last failed call.
 std::string get_error();
 
