@@ -33,6 +33,13 @@ void compound_archive::add_dir_archive(const std::string& directory) {
     members_.push_back(std::move(member));
 }
 
+void compound_archive::add_dir_archive_first(const std::string& directory) {
+    auto member = std::make_shared<dir_archive>(directory);
+    if (!writable_)
+        writable_ = member;
+    members_.insert(members_.begin(), std::move(member));
+}
+
 void compound_archive::read(const std::string& name, std::string& out) {
     for (const auto& member : members_) {
         try {

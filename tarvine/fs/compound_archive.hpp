@@ -22,6 +22,10 @@ public:
     bool add_res_archive(const std::string& file_name);
     // Appends a directory archive; the first one added takes the writes.
     void add_dir_archive(const std::string& directory);
+    // Puts a directory archive before every member, so that its files stand in for theirs (a
+    // test's own picture of a name the game's data also has); it takes the writes only when no
+    // directory archive was added before.
+    void add_dir_archive_first(const std::string& directory);
 
     void read(const std::string& name, std::string& out) override;
     void write(const std::string& name, const std::string& data) override;

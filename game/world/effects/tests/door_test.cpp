@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "game/gfx/tests/canvas_picture.hpp"
+#include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_files.hpp"
+#include "game/level/level.hpp"
 #include "game/world/entities/game.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -78,7 +81,17 @@ protected:
         set.pixels.insert(set.pixels.end(), 8 * 16, blue);
         set.tiles = {{0, {1, 2}, 0}};
         tarvine::testing::spill(data_ / "tilesets/door.corvel_tileset", write_tileset_file(set));
-        fs::global_compound_archive().add_dir_archive(data_.str());
+        // The demo data, which a test before may have mounted, has a "door" of its own; and a
+        // test before may have read it already, and this one must not leave its own behind.
+        fs::global_compound_archive().add_dir_archive_first(data_.str());
+        clear_tile_caches();
+        // No level: one a test before left current could put the door under its water.
+        previous_level_ = the_game().get_current_level();
+        the_game().set_current_level(nullptr);
+    }
+    void TearDown() override {
+        clear_tile_caches();
+        the_game().set_current_level(previous_level_);
     }
 
     std::uint32_t at(std::int32_t x, std::int32_t y) const {
@@ -87,6 +100,7 @@ protected:
 
     const tarvine::testing::temp_dir data_;
     tarvine::testing::canvas_target target_;
+    std::shared_ptr<const Level> previous_level_;
 };
 
 TEST_F(DoorDrawing, PlaysItsTileInStepWithTheGameAndHidesWhileOpen) {
