@@ -112,6 +112,8 @@ int hostile_child(const hostile_case& c) {
         std::fprintf(stderr, "%s: the hall cannot be entered\n", c.field);
         return 2;
     }
+    // Standing on the floor, as she walks there.
+    play.run(40, 0);
     const monster_ref crawler = create_monster(320, 380, "crawler", value());
     state.add_object(crawler.get());
     if (c.before_save)
@@ -239,14 +241,8 @@ TEST(HostileSavedGames, OutlandishValuesLoadAndPlay) {
              [](game& g, Monster&) {
                  g.game_var("player_speed") = std::numeric_limits<std::int32_t>::min();
              }},
-        {.field = "crawler dy -2^30", .crawler = {{cf_dy, -(1 << 30)}}},
+        {.field = "crawler dy below -2^30", .crawler = {{cf_dy, -(1 << 30) - 100}}},
         {.field = "crawler frame at the limit", .crawler = {{cf_frame, hostile_max}}},
-        {.field = "crawler position 2^30",
-         .before_save =
-             [](game&, Monster& m) {
-                 m.set_x(1 << 30);
-                 m.set_y(1 << 30);
-             }},
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tarvine::corvel {
@@ -69,10 +70,10 @@ TEST(StatusBar, ABarLongerThanTheCanvasCostsOnlyTheCanvas) {
         const auto pieces =
             status_bar_pieces(r.x, status_bar_kind::boss, r.right_aligned, r.length, r.value);
         EXPECT_LE(pieces.size(), most);
-        for (const piece& p : pieces) {
-            EXPECT_GE(p.x, -16);
-            EXPECT_LE(p.x, status_bar_canvas_width + 16);
-        }
+        const auto outside = std::count_if(pieces.begin(), pieces.end(), [](const piece& p) {
+            return p.x < -16 || p.x > status_bar_canvas_width + 16;
+        });
+        EXPECT_EQ(outside, 0) << "pieces more than a segment off the canvas";
     }
     // What shows of a long bar is what a bar as long as the canvas shows.
     const auto visible = [](const std::vector<piece>& pieces) {
