@@ -1,7 +1,11 @@
-# tarvine_module(NAME DIR DEPS dep... [TEST_DEPS dep...])
+# tarvine_module(NAME DIR DEPS dep... [LINK_ONLY dep...] [TEST_DEPS dep...])
 # One static library per module (an interface library while it has no sources, so later modules
-# can already name it), with its tests and fuzz harnesses. A module takes its folder DIR whole,
-# subfolders included, so a new file lands in its module by where it is put:
+# can already name it), with its tests and fuzz harnesses. DEPS lists each module whose headers
+# the module's files include, even one that another of its DEPS brings along, and the outside
+# libraries it uses; LINK_ONLY is linked as DEPS are but names a module that no file of it
+# includes, needed for a reason that a comment beside the call gives (scripts/include_layers
+# checks both lists against the includes). A module takes its folder DIR whole, subfolders
+# included, so a new file lands in its module by where it is put:
 # - a .cpp file directly in a tests/ folder (DIR/tests/ or SUB/tests/) is a test source;
 # - a .cpp file directly in a fuzz/ folder is a fuzz harness;
 # - files deeper inside tests/ or fuzz/ (tests/x11/, tests/probe/, seeds) are programs and data
@@ -13,16 +17,17 @@
 # Tests: */tests/*_threads_test.cpp build into NAME_threads_tests, whose tests carry the CTest
 # label "threads" and which the target threads_tests builds (the ThreadSanitizer run builds that
 # target and runs that label); the other */tests/*_test.cpp build into NAME_tests. Test sources
-# not named *_test.cpp are helpers and go into both. Test programs link the module, its TEST_DEPS
-# (further libraries for those tests that check the module through a layer above it) and the
-# shared test support, tarvine_testing. Each test source sees TARVINE_TEST_DATA_DIR, the module's
+# not named *_test.cpp are helpers and go into both, through the object library
+# NAME_test_support, which the test programs of modules above link where their tests use them.
+# Test programs link the module, its TEST_DEPS (further libraries for those tests that check the
+# module through a layer above it) and the shared test support, tarvine_testing. Each test source sees TARVINE_TEST_DATA_DIR, the module's
 # DIR/tests/data/ folder, given to the whole program so that a unity build can join its sources
 # (CMake keeps a file with definitions of its own out of them); a test in a deeper tests/ folder
 # names its data from TARVINE_SOURCE_DIR. Fuzz harnesses are one executable each, fuzz_STEM, built only with
 # TARVINE_FUZZ; with the tests, each is also built into fuzz_replay_STEM, a test of its own
 # (tarvine_fuzz_replay below).
 function(tarvine_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LINK_ONLY;TEST_DEPS" ${ARGN})
   set(sources "")
   set(test_sources "")
   set(fuzz_sources "")
@@ -53,11 +58,11 @@ function(tarvine_module name)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} ${ARG_LINK_ONLY})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS} ${ARG_LINK_ONLY})
   endif()
 
   if(TARVINE_TESTS)
@@ -72,14 +77,27 @@ function(tarvine_module name)
     set(tests ${test_sources})
     list(FILTER tests INCLUDE REGEX "_test\\.cpp$")
     list(FILTER tests EXCLUDE REGEX "_threads_test\\.cpp$")
+    if(helpers)
+      # Compiled once into object files of their own, which every test program of the module
+      # takes whole, as it would its own sources (an archive would lose a helper that only
+      # replaces the allocation functions), and which the test programs of modules above that
+      # share these helpers link by name (CMakeLists.txt).
+      add_library(${name}_test_support OBJECT ${helpers})
+      target_link_libraries(${name}_test_support PUBLIC ${libraries} GTest::gtest GTest::gmock)
+      target_compile_options(${name}_test_support PRIVATE $<$<CONFIG:Debug>:-O0>)
+      target_compile_definitions(${name}_test_support PRIVATE
+        TARVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        TARVINE_BUILD_DIR="${CMAKE_BINARY_DIR}"
+        TARVINE_TEST_DATA_DIR="${dir}/tests/data")
+      list(APPEND libraries ${name}_test_support)
+    endif()
     if(tests)
-      tarvine_test_program(${name}_tests "${libraries}" "" ${tests} ${helpers})
+      tarvine_test_program(${name}_tests "${libraries}" "" ${tests})
       target_compile_definitions(${name}_tests PRIVATE
         TARVINE_TEST_DATA_DIR="${dir}/tests/data")
     endif()
     if(threads_tests)
-      tarvine_test_program(${name}_threads_tests "${libraries}" threads
-        ${threads_tests} ${helpers})
+      tarvine_test_program(${name}_threads_tests "${libraries}" threads ${threads_tests})
       target_compile_definitions(${name}_threads_tests PRIVATE
         TARVINE_TEST_DATA_DIR="${dir}/tests/data")
       if(NOT TARGET threads_tests)

@@ -39,10 +39,11 @@ void present();
 // a test that follows a whole run frame by frame. An empty function (the default) calls nothing.
 void set_frame_observer(std::function<void()> observer);
 
-// Reads the "display" section: "driver" (or, when that is empty, "open_gl": "on" gives
-// "opengl3", any other non-empty value "sdl"), "scale" (a whole number clamped to 1..4: the
-// size becomes 640 by 480 times it; anything else leaves the size), "target" (exactly "window"
-// means windowed, anything else or nothing full screen).
+// Reads the "display" section: "driver" (or, when that is empty, the old key "open_gl": "on"
+// gives "opengl3", any other non-empty value "sdl", a name no driver registers, so that the
+// display opens "software"), "scale" (a whole number clamped to 1..4: the size becomes 640 by
+// 480 times it; anything else leaves the size), "target" (exactly "window" means windowed,
+// anything else or nothing full screen).
 void load_settings(glimmora::display_settings& settings);
 void load_settings(glimmora::display_settings& settings, config_store& store);
 // Writes "driver", "target" and "scale", each rewriting the file.

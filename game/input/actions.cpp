@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
+
 namespace tarvine::corvel::input {
 
 namespace {
@@ -44,20 +46,20 @@ const char* action_name(int action) {
     return names[action];
 }
 
-// Rows are padded with -1 throughout.
+// A row an action, in their order (left, right, up, down, jump, fire, select, inventory, menu,
+// confirm, cancel), padded with -1.
 const std::array<default_key_row, action_count> default_keys{{
-    {0x40000050, 0x4000005C, 0x61, -1, -1, -1, -1, -1},          // left: Left, keypad 4, A
-    {0x4000004F, 0x4000005E, 0x64, -1, -1, -1, -1, -1},          // right: Right, keypad 6, D
-    {0x40000052, 0x40000060, 0x4000004B, 0x77, -1, -1, -1, -1},  // up: Up, keypad 8, PgUp, W
-    {0x40000051, 0x4000005A, 0x4000004E, 0x73, -1, -1, -1, -1},  // down: Down, kp 2, PgDn, S
-    {0x7A, 0x400000E0, 0x400000E4, -1, -1, -1, -1, -1},          // jump: Z, left/right Ctrl
-    {0x78, 0x400000E2, 0x400000E6, -1, -1, -1, -1, -1},          // fire: X, left/right Alt
-    {0x63, 0x400000E1, 0x400000E5, -1, -1, -1, -1, -1},          // select: C, Shifts
-    {0x20, 0x0D, 0x40000058, 0x09, 0x76, -1, -1, -1},            // inventory: Space, Return,
-                                                                 // keypad Enter, Tab, V
-    {0x1B, -1, -1, -1, -1, -1, -1, -1},                          // menu: Escape
-    {0x7A, 0x0D, 0x400000E0, 0x400000E4, -1, -1, -1, -1},        // confirm: Z, Return, Ctrls
-    {0x78, 0x1B, 0x400000E2, 0x400000E6, -1, -1, -1, -1},        // cancel: X, Escape, Alts
+    {sdl::key_left, sdl::key_keypad_4, 'a', -1, -1, -1, -1, -1},
+    {sdl::key_right, sdl::key_keypad_6, 'd', -1, -1, -1, -1, -1},
+    {sdl::key_up, sdl::key_keypad_8, sdl::key_page_up, 'w', -1, -1, -1, -1},
+    {sdl::key_down, sdl::key_keypad_2, sdl::key_page_down, 's', -1, -1, -1, -1},
+    {'z', sdl::key_left_ctrl, sdl::key_right_ctrl, -1, -1, -1, -1, -1},
+    {'x', sdl::key_left_alt, sdl::key_right_alt, -1, -1, -1, -1, -1},
+    {'c', sdl::key_left_shift, sdl::key_right_shift, -1, -1, -1, -1, -1},
+    {sdl::key_space, sdl::key_return, sdl::key_keypad_enter, sdl::key_tab, 'v', -1, -1, -1},
+    {sdl::key_escape, -1, -1, -1, -1, -1, -1, -1},
+    {'z', sdl::key_return, sdl::key_left_ctrl, sdl::key_right_ctrl, -1, -1, -1, -1},
+    {'x', sdl::key_escape, sdl::key_left_alt, sdl::key_right_alt, -1, -1, -1, -1},
 }};
 
 bool in_group(int action, int other) {

@@ -10,6 +10,7 @@
 #include "game/input/quit_exception.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/libs/sdl/sdl_keyboard.hpp"
 #include "tarvine/util/unicode.hpp"
 
@@ -18,10 +19,6 @@ namespace tarvine::corvel {
 using namespace input;
 
 namespace {
-
-constexpr std::int32_t key_return = 0x0D;
-constexpr std::int32_t key_q = 0x71;
-constexpr std::int32_t key_f4 = 0x4000003D;
 
 // Stick positions beyond these (strictly) press a direction.
 constexpr int stick_limit = 16384;
@@ -105,11 +102,11 @@ void game_input::handle_key(const sdl::event& e, key_receiver* receiver) {
     const std::int32_t key = e.key;
     const bool is_down = e.type == sdl::event_type::key_down;
     if (is_down) {
-        if ((key == key_f4 && (e.mod & sdl::keymod_alt)) ||
-            (key == key_q && (e.mod & sdl::keymod_gui)))
+        if ((key == sdl::key_f4 && (e.mod & sdl::keymod_alt)) ||
+            (key == 'q' && (e.mod & sdl::keymod_gui)))
             throw quit_exception();
         // Then handled like any other key: Return still presses its actions.
-        if (key == key_return && (e.mod & sdl::keymod_alt) && toggle_full_screen_)
+        if (key == sdl::key_return && (e.mod & sdl::keymod_alt) && toggle_full_screen_)
             toggle_full_screen_();
     }
     bool used = false;

@@ -1,9 +1,9 @@
 #include "game/screens/settings_menu.hpp"
 
 #include "game/screens/display_config.hpp"
-#include "game/ui/input_settings.hpp"
+#include "game/screens/input_settings.hpp"
+#include "game/screens/sound_settings.hpp"
 #include "game/ui/menu.hpp"
-#include "game/ui/sound_settings.hpp"
 #include "game/ui/window.hpp"
 
 namespace tarvine::corvel {

@@ -1,9 +1,11 @@
 #pragma once
 
 // What the general built-in functions ask of the running game: its state and levels, the world,
-// the inventory and the screens. The game installs its implementation while a game runs; the
-// script language itself knows nothing of those parts. Arguments arrive converted; errors of an
-// operation pass through the script to whoever started it.
+// the inventory and the screens. The program installs its implementation once, before its first
+// screen, and keeps it for its whole life, between games too, where it answers from the one
+// game state; tests install their own. The script language itself knows nothing of those parts.
+// Arguments arrive converted; errors of an operation pass through the script to whoever started
+// it.
 
 #include <cstdint>
 #include <optional>
@@ -110,11 +112,11 @@ public:
                                         std::int32_t speech_colour) = 0;
 };
 
-// Installs the running game's services for the whole process (null: no game runs) and returns
-// the ones installed before.
+// Installs the services the built-ins reach for the whole process (null: none, as before the
+// program has set itself up) and returns the ones installed before.
 game_services* install_game_services(game_services* services) noexcept;
 
-// The installed services; raises scripting_error "No game running." when there are none.
+// The installed services; raises scripting_error "No game running." when none are installed.
 game_services& running_game();
 
 }  // namespace tarvine::corvel

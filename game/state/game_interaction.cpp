@@ -11,7 +11,6 @@
 #include "game/gfx/tile_draw_flags.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/input/input.hpp"
-#include "game/input/key_codes.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/level/level.hpp"
 #include "game/level/level_library.hpp"
@@ -28,6 +27,7 @@
 #include "game/world/play/spell_icon.hpp"
 #include "game/world/play/status_bar.hpp"
 #include "tarvine/core/log.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel {
 
@@ -49,14 +49,6 @@ void logged_step(const char* message, Step&& step) {
 
 bool overland(const Level& level) {
     return (level.flags() & Level::overland) != 0;
-}
-
-// The interpolated view on one axis, in 1/256 pixel; 64 bits, as a far view times a whole tick
-// leaves 32 bits.
-std::int32_t interpolate(std::int32_t previous, std::int32_t current, std::int32_t fraction) {
-    const std::int64_t p = std::int64_t{previous} * 256;
-    const std::int64_t v = std::int64_t{current} * 256;
-    return static_cast<std::int32_t>(p + (((v - p) * fraction) >> 8));
 }
 
 struct quick_use_key {
@@ -282,6 +274,8 @@ void game_runner::run_commands() {
     if (Input::pressed(Input::inventory))
         run_inventory_menu(state_.get_inventory());
     if (Input::pressed(Input::menu)) {
+        // Saved as the pause menu opens, whatever is chosen in it: this save is the one that
+        // "Save and quit" keeps.
         hooks_.auto_save();
         run_pause_menu();
     }
@@ -292,6 +286,8 @@ void game_runner::run_pause_menu() {
         pause_menu_title(state_.game_var("chapter"), state_.game_var("difficulty"));
     switch (menu_box(title, {"Save and quit", "Settings", "Instructions"}, 0)) {
         case 0:
+            // "Save and quit": the game was saved as the menu opened (run_commands), so only
+            // the ending is left.
             state_.end_game();
             break;
         case 1:
@@ -307,16 +303,16 @@ void game_runner::run_pause_menu() {
 
 void game_runner::run_typed_keys() {
     for (int key = Input::next_key(); key != -1; key = Input::next_key()) {
-        if (key == key_code::f1) {
+        if (key == sdl::key_f1) {
             hooks_.screens.help(0);
             continue;
         }
         if (!state_.speech_bubbles().empty())
             continue;
         // The debug menus open only with up held, so that a stray function key does nothing.
-        if (key == key_code::f11 || key == key_code::f12) {
+        if (key == sdl::key_f11 || key == sdl::key_f12) {
             if (Input::held(Input::up)) {
-                if (key == key_code::f11)
+                if (key == sdl::key_f11)
                     show_game_variables(state_);
                 else
                     run_free_item_cheat_menu(state_.get_inventory());
@@ -345,17 +341,12 @@ void game_runner::run_death_menu() {
 }
 
 draw_context game_runner::make_draw_context(std::int32_t fraction) const {
-    return {interpolate(state_.previous_view_x(), state_.view_x(), fraction),
-            interpolate(state_.previous_view_y(), state_.view_y(), fraction), state_.get_frame(),
-            fraction};
+    return frame_draw_context(state_, state_.get_frame(), fraction);
 }
 
 void game_runner::draw_objects(const draw_context& context) {
-    logged_step("Exception in game::draw_objects...", [&] {
-        for (const entity_ref& e : state_.objects())
-            if (e->active())
-                e->draw(context);
-    });
+    logged_step("Exception in game::draw_objects...",
+                [&] { draw_active_objects(state_, context); });
 }
 
 void game_runner::draw(const draw_context& context) {

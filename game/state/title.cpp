@@ -5,7 +5,6 @@
 #include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/input/input.hpp"
-#include "game/input/key_codes.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/screens/help.hpp"
 #include "game/screens/settings_menu.hpp"
@@ -23,6 +22,7 @@
 #include "tarvine/app/platform.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/product.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
 
 namespace tarvine::corvel {
@@ -128,7 +128,7 @@ void IntroInteraction::draw() const {
 int IntroInteraction::update() {
     play_music(get_music("main"));
     for (int key = Input::next_key(); key != -1; key = Input::next_key())
-        if (key == key_code::f1)
+        if (key == sdl::key_f1)
             screens_.help(0);
     if (!Input::held(Input::any))
         return 0;

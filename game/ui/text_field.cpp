@@ -7,6 +7,7 @@
 #include "game/gfx/draw.hpp"
 #include "game/input/input.hpp"
 #include "game/ui/loop_clock.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel {
 
@@ -20,15 +21,6 @@ constexpr std::uint32_t invalid_color = 0xff0000ff;
 constexpr std::uint32_t cursor_color = 0x00ffffff;  // opaque white, as a pixel
 
 // SDL key codes.
-constexpr int backspace_key = 8;
-constexpr int return_key = 13;
-constexpr int escape_key = 27;
-constexpr int delete_key = 127;
-constexpr int keypad_enter_key = 0x40000058;
-constexpr int home_key = 0x4000004a;
-constexpr int end_key = 0x4000004d;
-constexpr int right_key = 0x4000004f;
-constexpr int left_key = 0x40000050;
 
 }  // namespace
 
@@ -49,30 +41,30 @@ text_input_field::text_input_field(int max_length, std::string initial_text,
 int text_input_field::key_pressed(int character, int key_code) {
     const int length = static_cast<int>(text_.size());
     switch (key_code) {
-        case backspace_key:
+        case sdl::key_backspace:
             if (cursor_ > 0)
                 text_.erase(--cursor_, 1);
             return 0;
-        case return_key:
-        case keypad_enter_key:
+        case sdl::key_return:
+        case sdl::key_keypad_enter:
             return valid() ? 1 : 0;
-        case escape_key:
+        case sdl::key_escape:
             return -1;
-        case delete_key:
+        case sdl::key_delete:
             if (cursor_ < length)
                 text_.erase(cursor_, 1);
             return 0;
-        case home_key:
+        case sdl::key_home:
             cursor_ = 0;
             return 0;
-        case end_key:
+        case sdl::key_end:
             cursor_ = length;
             return 0;
-        case right_key:
+        case sdl::key_right:
             if (cursor_ < length)
                 ++cursor_;
             return 0;
-        case left_key:
+        case sdl::key_left:
             if (cursor_ > 0)
                 --cursor_;
             return 0;

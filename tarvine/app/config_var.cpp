@@ -10,31 +10,26 @@
 
 namespace tarvine {
 
-namespace {
+config_var_base::registry& config_var_base::registered() {
+    // Newest first. Constant-initialised, so variables of any file can register during static
+    // initialisation regardless of order.
+    static constinit registry variables;
+    return variables;
+}
 
-// The newest variable; the list runs through next_ to the oldest.
-config_var_base* newest = nullptr;
-
-}  // namespace
-
-config_var_base::config_var_base(const char* name) : name(name), next_(newest) {
-    newest = this;
+config_var_base::config_var_base(const char* name) : name(name) {
+    registered().push_front(*this);
 }
 
 config_var_base::~config_var_base() {
-    for (config_var_base** link = &newest; *link != nullptr; link = &(*link)->next_) {
-        if (*link == this) {
-            *link = next_;
-            break;
-        }
-    }
+    registered().remove(*this);
 }
 
 config_map config_var_map() {
     config_map map;
     // Newest to oldest, each replacing what came before: the oldest of a name wins.
-    for (config_var_base* v = newest; v != nullptr; v = v->next_)
-        map[v->name] = v;
+    for (config_var_base& v : config_var_base::registered())
+        map[v.name] = &v;
     return map;
 }
 

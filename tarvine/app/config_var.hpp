@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "tarvine/core/intrusive_registry.hpp"
+
 namespace tarvine {
 
 namespace fs {
@@ -46,7 +48,9 @@ public:
 
 private:
     friend std::map<std::string, config_var_base*> config_var_map();
-    config_var_base* next_;  // the variable registered before this one
+    config_var_base* next_ = nullptr;  // the variable registered before this one
+    using registry = intrusive_registry<config_var_base, &config_var_base::next_>;
+    static registry& registered();
 };
 
 // Name to variable, in byte order of the names. When several variables share a name, the one

@@ -1,11 +1,13 @@
 #include "tarvine/audio/backend_registry.hpp"
 
+#include "tarvine/core/intrusive_registry.hpp"
+
 namespace tarvine::audio {
 
 namespace {
 
-// Constant-initialised, so registrations from any static initialiser find it ready.
-backend_registration* head = nullptr;
+constinit intrusive_registry<backend_registration, &backend_registration::next>
+    backend_registrations;
 
 }  // namespace
 
@@ -13,26 +15,23 @@ void register_backend(backend_registration& record, backend_registration::factor
                       const char* name) {
     record.factory = factory;
     record.name = name;
-    record.next = head;
-    head = &record;
+    backend_registrations.push_front(record);
 }
 
 const backend_registration* find_backend(const std::string& name) {
-    for (const backend_registration* r = head; r; r = r->next)
-        if (r->name == name)
-            return r;
-    return nullptr;
+    return backend_registrations.find_if(
+        [&](const backend_registration& r) { return r.name == name; });
 }
 
 std::vector<const backend_registration*> backend_names() {
     std::vector<const backend_registration*> records;
-    for (const backend_registration* r = head; r; r = r->next)
-        records.push_back(r);
+    for (const backend_registration& r : backend_registrations)
+        records.push_back(&r);
     return records;
 }
 
 void clear_backends() {
-    head = nullptr;
+    backend_registrations.clear();
 }
 
 }  // namespace tarvine::audio

@@ -18,33 +18,28 @@ auto_init::auto_init(const char* name, int priority)
 
 auto_init::auto_init(const char* name, int priority, auto_init_registry& registry)
     : priority_(priority), name_(name) {
-    auto_init** link = &registry.pending_;
-    while (*link && (*link)->priority_ < priority)
-        link = &(*link)->next_;
-    next_ = *link;
-    *link = this;
+    registry.pending_.insert_before_first(
+        *this, [priority](const auto_init& pending) { return pending.priority_ >= priority; });
 }
 
 void auto_init_registry::init_all() {
-    while (auto_init* entry = pending_) {
+    while (auto_init* entry = pending_.front()) {
         if (entry->name_)
             log_message(2, "Initializing %s...", std::string(entry->name_));
         entry->init();
-        pending_ = entry->next_;
-        entry->next_ = started_;
-        started_ = entry;
+        pending_.remove(*entry);
+        started_.push_front(*entry);
     }
     log_message(2, "All systems initialized.\n");
 }
 
 void auto_init_registry::shutdown_all() noexcept {
-    while (auto_init* entry = started_) {
+    while (auto_init* entry = started_.front()) {
         if (entry->name_)
             log_message(2, "Uninitializing %s...", std::string(entry->name_));
         entry->shutdown();
-        started_ = entry->next_;
-        entry->next_ = pending_;
-        pending_ = entry;
+        started_.remove(*entry);
+        pending_.push_front(*entry);
     }
     log_message(2, "All systems shut down.\n");
 }

@@ -1,41 +1,36 @@
 #include "tarvine/glimmora/display_driver.hpp"
 
-#include <utility>
+#include "tarvine/core/intrusive_registry.hpp"
 
 namespace tarvine::glimmora {
 
 namespace {
 
-// Constant-initialised, so registrations from static initialisers of any file find it ready.
-const display_driver* registry_head = nullptr;
+constinit intrusive_registry<display_driver, &display_driver::next_driver> display_drivers;
 
 }  // namespace
 
 display_driver::~display_driver() {
-    registry_head = nullptr;
+    display_drivers.clear();
 }
 
 void register_display_driver(display_driver& record, display_driver::factory_function factory,
                              const char* name) {
     record.factory = factory;
     record.name = name;
-    record.next_driver = registry_head;
-    registry_head = &record;
+    display_drivers.push_front(record);
 }
 
 const display_driver* find_display_driver(const std::string& name) {
-    for (const display_driver* d = registry_head; d; d = d->next_driver)
-        if (name == d->name)
-            return d;
-    return nullptr;
+    return display_drivers.find_if([&](const display_driver& d) { return name == d.name; });
 }
 
 const display_driver* first_display_driver() {
-    return registry_head;
+    return display_drivers.front();
 }
 
-const display_driver* exchange_display_driver_registry(const display_driver* head) {
-    return std::exchange(registry_head, head);
+display_driver* exchange_display_driver_registry(display_driver* head) {
+    return display_drivers.exchange(head);
 }
 
 }  // namespace tarvine::glimmora

@@ -24,8 +24,8 @@ struct display_driver {
     ~display_driver();
 
     factory_function factory = nullptr;
-    const char* name = nullptr;                   // lives for the whole run
-    const display_driver* next_driver = nullptr;  // registered before this one
+    const char* name = nullptr;             // lives for the whole run
+    display_driver* next_driver = nullptr;  // registered before this one
 };
 
 // Fills the record and puts it at the head of the list.
@@ -40,6 +40,6 @@ const display_driver* first_display_driver();
 
 // Makes `head` the head of the list and returns the old one: tests put a registry of their own
 // in place and the old one back.
-const display_driver* exchange_display_driver_registry(const display_driver* head);
+display_driver* exchange_display_driver_registry(display_driver* head);
 
 }  // namespace tarvine::glimmora

@@ -13,9 +13,7 @@ namespace tarvine {
 
 namespace {
 
-// Constant-initialised, so classes of any translation unit can register during static
-// initialisation regardless of order.
-constinit serializable_registration* registration_head = nullptr;
+constinit serializable_registration_list serializable_registrations;
 
 auto_init_ptr<registry_t> the_registry("serializer", 2);
 
@@ -36,19 +34,18 @@ serializable_registration* register_serializable_class(serializable_registration
     record.class_id = class_id;
     record.type = &type;
     record.factory = factory;
-    record.next = registration_head;
-    registration_head = &record;
+    serializable_registrations.push_front(record);
     return record.next;
 }
 
-registry_t::registry_t() : registry_t(registration_head) {}
+registry_t::registry_t() : registry_t(serializable_registrations) {}
 
-registry_t::registry_t(const serializable_registration* head) {
+registry_t::registry_t(const serializable_registration_list& records) {
     // Newest first, each record overwriting: a type or class id registered twice ends with the
     // values of its first registration.
-    for (const serializable_registration* r = head; r != nullptr; r = r->next) {
-        class_ids_[std::type_index(*r->type)] = qstring(r->class_id);
-        factories_[r->class_id] = r->factory;
+    for (const serializable_registration& r : records) {
+        class_ids_[std::type_index(*r.type)] = qstring(r.class_id);
+        factories_[r.class_id] = r.factory;
     }
 }
 

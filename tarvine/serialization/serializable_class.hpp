@@ -25,6 +25,7 @@
 #include <typeinfo>
 
 #include "tarvine/core/auto_init.hpp"
+#include "tarvine/core/intrusive_registry.hpp"
 #include "tarvine/core/managed_object.hpp"
 #include "tarvine/core/qstring.hpp"
 
@@ -58,6 +59,10 @@ struct serializable_registration {
     serializable_registration* next = nullptr;
 };
 
+// Records linked newest first: the global registration list, or one a test builds.
+using serializable_registration_list =
+    intrusive_registry<serializable_registration, &serializable_registration::next>;
+
 // Fills the record and links it at the head of the registration list; returns the previous
 // head. Only from static initialisers: the registry is built from the list when the
 // "serializer" singleton starts, and later registrations are not seen.
@@ -85,7 +90,7 @@ class registry_t {
 public:
     // From the global registration list.
     registry_t();
-    explicit registry_t(const serializable_registration* head);
+    explicit registry_t(const serializable_registration_list& records);
 
     // Null when the type or class id is not registered.
     const qstring* class_id_of(const std::type_info& type) const;

@@ -8,18 +8,10 @@
 
 #include "game/config/config.hpp"
 #include "game/config/tests/scratch_config.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel::input {
 namespace {
-
-constexpr std::int32_t key_up = 0x40000052;
-constexpr std::int32_t key_left = 0x40000050;
-constexpr std::int32_t key_kp_4 = 0x4000005C;
-constexpr std::int32_t key_kp_8 = 0x40000060;
-constexpr std::int32_t key_pageup = 0x4000004B;
-constexpr std::int32_t key_lctrl = 0x400000E0;
-constexpr std::int32_t key_lalt = 0x400000E2;
-constexpr std::int32_t key_escape = 0x1B;
 
 using keys = std::map<int, std::int32_t>;  // action: key, where it differs from the first default
 using buttons = std::map<int, std::int32_t>;  // row: button, where it differs from the initial
@@ -133,9 +125,9 @@ TEST(Bindings, BindingKeys) {
         {"the key held by another action moves it to its first free default key",
          "",
          bind(jump, 'x'),
-         {{jump, 'x'}, {fire, key_lalt}},
+         {{jump, 'x'}, {fire, sdl::key_left_alt}},
          {},
-         {{"fire", std::to_string(key_lalt)}, {"jump", "120"}},
+         {{"fire", std::to_string(sdl::key_left_alt)}, {"jump", "120"}},
          {}},
         {"confirm and cancel swap",
          "",
@@ -153,38 +145,38 @@ TEST(Bindings, BindingKeys) {
          {}},
         {"a direction moves a direction",
          "",
-         bind(left, key_up),
-         {{left, key_up}, {up, key_kp_8}},
+         bind(left, sdl::key_up),
+         {{left, sdl::key_up}, {up, sdl::key_keypad_8}},
          {},
-         {{"left", std::to_string(key_up)}, {"up", std::to_string(key_kp_8)}},
+         {{"left", std::to_string(sdl::key_up)}, {"up", std::to_string(sdl::key_keypad_8)}},
          {}},
         {"a free key of a direction is one no action holds",
          "[keyboard]\nconfirm=1073741920\n",
-         bind(left, key_up),
-         {{left, key_up}, {up, key_pageup}, {confirm, key_kp_8}},
+         bind(left, sdl::key_up),
+         {{left, sdl::key_up}, {up, sdl::key_page_up}, {confirm, sdl::key_keypad_8}},
          {},
-         {{"confirm", std::to_string(key_kp_8)},
-          {"left", std::to_string(key_up)},
-          {"up", std::to_string(key_pageup)}},
+         {{"confirm", std::to_string(sdl::key_keypad_8)},
+          {"left", std::to_string(sdl::key_up)},
+          {"up", std::to_string(sdl::key_page_up)}},
          {}},
         {"a direction takes the key of jump and confirm: only jump moves",
          "",
          bind(left, 'z'),
-         {{left, 'z'}, {jump, key_lctrl}},
+         {{left, 'z'}, {jump, sdl::key_left_ctrl}},
          {},
-         {{"jump", std::to_string(key_lctrl)}, {"left", "122"}},
+         {{"jump", std::to_string(sdl::key_left_ctrl)}, {"left", "122"}},
          {}},
         {"confirm displaces only directions",
          "",
-         bind(confirm, key_left),
-         {{confirm, key_left}, {left, key_kp_4}},
+         bind(confirm, sdl::key_left),
+         {{confirm, sdl::key_left}, {left, sdl::key_keypad_4}},
          {},
-         {{"confirm", std::to_string(key_left)}, {"left", std::to_string(key_kp_4)}},
+         {{"confirm", std::to_string(sdl::key_left)}, {"left", std::to_string(sdl::key_keypad_4)}},
          {}},
         {"stops half way when a displaced action has no free key",
          "[keyboard]\nfire=27\nmenu=27\n",
-         bind(jump, key_escape),
-         {{fire, 'x'}, {menu, key_escape}},
+         bind(jump, sdl::key_escape),
+         {{fire, 'x'}, {menu, sdl::key_escape}},
          {},
          {{"fire", "120"}, {"menu", "27"}},
          {}},

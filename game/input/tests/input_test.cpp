@@ -6,6 +6,7 @@
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/fs/node.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/libs/sdl/sdl_system.hpp"
 #include "tarvine/libs/sdl/sdl_virtual_joystick.hpp"
 #include "tarvine/testing/temp_dir.hpp"
@@ -35,7 +36,7 @@ TEST(Input, TheGameInputOnThePerUserSettings) {
         key.type = sdl::event_type::key_down;
         key.key = 99;
         sdl::push_event(key);
-        key.key = 0x4000003A;  // F1
+        key.key = sdl::key_f1;
         sdl::push_event(key);
         poll_input(nullptr, false);
         EXPECT_TRUE(Input::held(Input::jump));
@@ -43,7 +44,7 @@ TEST(Input, TheGameInputOnThePerUserSettings) {
         EXPECT_EQ(Input::held_ticks(Input::jump), 0u);
         EXPECT_TRUE(Input::pressed_or_repeated(Input::jump, false));
         EXPECT_FALSE(Input::pressed_or_repeated(Input::jump, true));
-        EXPECT_EQ(Input::next_key(), 0x4000003A);
+        EXPECT_EQ(Input::next_key(), sdl::key_f1);
         EXPECT_EQ(Input::next_key(), -1);
 
         Input::set_source(Input::right, 3, true);

@@ -14,6 +14,7 @@
 #include "game/input/quit_exception.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_gamepad.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/libs/sdl/sdl_system.hpp"
 #include "tarvine/libs/sdl/sdl_virtual_joystick.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -25,12 +26,6 @@ using input::action_name;
 using sdl::event_type;
 using sdl::virtual_joystick;
 using poll_pad_kind = virtual_joystick::kind;
-
-constexpr std::int32_t key_return = 0x0D;
-constexpr std::int32_t key_f1 = 0x4000003A;
-constexpr std::int32_t key_f4 = 0x4000003D;
-constexpr std::int32_t poll_key_lalt = 0x400000E2;
-constexpr std::int32_t key_lshift = 0x400000E1;
 
 struct recording_receiver : key_receiver {
     void on_key(int character, int key_code) override { calls.emplace_back(character, key_code); }
@@ -160,26 +155,26 @@ TEST_F(Poll, KeyboardTicks) {
         {"Z released", [] { push_key('z', false); }, "", "", {}, {}},
         {"Alt alone",
          [] {
-             push_key(poll_key_lalt, true, sdl::keymod_alt);
-             push_key(poll_key_lalt, false);
+             push_key(sdl::key_left_alt, true, sdl::keymod_alt);
+             push_key(sdl::key_left_alt, false);
          },
          "fire:P0 cancel:P0 any:P0",
          "",
          {},
-         {{0, poll_key_lalt}}},
+         {{0, sdl::key_left_alt}}},
         {"Alt+Return toggles full screen and still presses",
          [] {
-             push_key(key_return, true, sdl::keymod_alt);
-             push_key(key_return, false, sdl::keymod_alt);
+             push_key(sdl::key_return, true, sdl::keymod_alt);
+             push_key(sdl::key_return, false, sdl::keymod_alt);
          },
          "inventory:P0 confirm:P0 any:P0",
          "",
          {},
-         {{0, key_return}}},
+         {{0, sdl::key_return}}},
         {"X held", [] { push_key('x', true); }, "fire:HP0 cancel:HP0 any:HP1", "", {}, {{0, 'x'}}},
         {"Alt+F4 quits before F4 is looked up, leaving later events queued",
          [] {
-             push_key(key_f4, true, sdl::keymod_alt);
+             push_key(sdl::key_f4, true, sdl::keymod_alt);
              push_key('z', true);
          },
          // Entry 11 is not recomputed: its count went on.
@@ -204,13 +199,20 @@ TEST_F(Poll, KeyboardTicks) {
          {},
          {}},
         {"an unused key is queued",
-         [] { push_key(key_f1, true); },
+         [] { push_key(sdl::key_f1, true); },
          "",
          "",
-         {key_f1},
-         {{0, key_f1}}},
-        {"for one tick", [] { push_key(key_f1, false); }, "", "", {}, {}},
-        {"without a receiver", [] { push_key(key_f1, true); }, "", "", {key_f1}, {}, false, true},
+         {sdl::key_f1},
+         {{0, sdl::key_f1}}},
+        {"for one tick", [] { push_key(sdl::key_f1, false); }, "", "", {}, {}},
+        {"without a receiver",
+         [] { push_key(sdl::key_f1, true); },
+         "",
+         "",
+         {sdl::key_f1},
+         {},
+         false,
+         true},
         {"typed text, ill-formed sequences replaced",
          [] { push_text("a\xFF\xC3"); },
          "",
@@ -256,7 +258,12 @@ TEST_F(Poll, BoundKeysTakeDefaultKeysAway) {
          {},
          {{0, 'z'}}},
         {"C: jump only", tap('c'), "jump:P0 any:P0", "", {}, {{0, 'c'}}},
-        {"left Shift: select", tap(key_lshift), "select:P0 any:P0", "", {}, {{0, key_lshift}}},
+        {"left Shift: select",
+         tap(sdl::key_left_shift),
+         "select:P0 any:P0",
+         "",
+         {},
+         {{0, sdl::key_left_shift}}},
     });
 }
 
@@ -468,10 +475,10 @@ TEST_F(Poll, DroppedFiles) {
 TEST_F(Poll, WaitingTakesTheEventsThatCame) {
     input_.open_controller();
     push_key('x', true);
-    push_key(key_f1, true);
+    push_key(sdl::key_f1, true);
     input_.poll(&receiver_, true);
     EXPECT_EQ(rendered(input_.actions(), false), "fire:HP0 cancel:HP0 any:HP1");
-    EXPECT_EQ(receiver_.calls, (std::vector<std::pair<int, int>>{{0, 'x'}, {0, key_f1}}));
+    EXPECT_EQ(receiver_.calls, (std::vector<std::pair<int, int>>{{0, 'x'}, {0, sdl::key_f1}}));
 }
 
 }  // namespace

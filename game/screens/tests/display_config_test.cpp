@@ -18,12 +18,12 @@
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-using namespace testing::keys;
 using glimmora::point;
 using tarvine::testing::spill;
 using testing::at_rest;
@@ -52,15 +52,15 @@ bool question_shown() {
 // Confirms the dialog's line `line` (0 to 3) once the dialog stands still.
 void choose_line(screen_script& script, int line) {
     for (int i = 0; i < line; ++i)
-        script.tap([] { return at_rest(1); }, down_key);
-    script.tap([] { return at_rest(1); }, return_key);
+        script.tap([] { return at_rest(1); }, sdl::key_down);
+    script.tap([] { return at_rest(1); }, sdl::key_return);
 }
 
 // Picks entry `index` of the list opened by the dialog.
 void pick(screen_script& script, int index) {
     for (int i = 0; i < index; ++i)
-        script.tap([] { return at_rest(2); }, down_key);
-    script.tap([] { return at_rest(2); }, return_key);
+        script.tap([] { return at_rest(2); }, sdl::key_down);
+    script.tap([] { return at_rest(2); }, sdl::key_return);
 }
 
 void answer(screen_script& script, std::int32_t key, std::uint16_t mod = 0) {
@@ -68,7 +68,7 @@ void answer(screen_script& script, std::int32_t key, std::uint16_t mod = 0) {
 }
 
 void leave(screen_script& script) {
-    script.tap([] { return at_rest(1); }, escape_key);
+    script.tap([] { return at_rest(1); }, sdl::key_escape);
 }
 
 int driver_index(const std::string& name) {
@@ -99,7 +99,7 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
          [](screen_script& s) {
              choose_line(s, 1);
              pick(s, 2);
-             answer(s, return_key);
+             answer(s, sdl::key_return);
          },
          true, window_2, "[display]\ndriver=software\nscale=2\ntarget=window\n\n", "software",
          false, window_2},
@@ -107,15 +107,15 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
          [](screen_script& s) {
              choose_line(s, 1);
              pick(s, 2);
-             answer(s, down_key);
-             answer(s, return_key);
+             answer(s, sdl::key_down);
+             answer(s, sdl::key_return);
          },
          true, window_2, windowed_software, "software", false, window_1},
         {"cancel during the question counts as no", windowed_software,
          [](screen_script& s) {
              choose_line(s, 1);
              pick(s, 2);
-             answer(s, escape_key);
+             answer(s, sdl::key_escape);
          },
          true, window_2, windowed_software, "software", false, window_1},
         {"full screen, then yes: the size stays for the window",
@@ -123,7 +123,7 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
          [](screen_script& s) {
              choose_line(s, 1);
              pick(s, 0);
-             answer(s, return_key);
+             answer(s, sdl::key_return);
          },
          true, desktop, "[display]\ndriver=software\nscale=2\ntarget=full screen\n\n", "software",
          true, desktop},
@@ -131,15 +131,15 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
          [](screen_script& s) {
              choose_line(s, 1);
              pick(s, 1);
-             answer(s, return_key);
+             answer(s, sdl::key_return);
          },
          true, window_1, windowed_software, "software", false, window_1},
         // The list opens on the chosen driver, so confirming it at once keeps that one.
         {"the driver list opens on the chosen driver", windowed_software,
          [](screen_script& s) {
              choose_line(s, 0);
-             s.tap([] { return at_rest(2); }, return_key);
-             answer(s, return_key);
+             s.tap([] { return at_rest(2); }, sdl::key_return);
+             answer(s, sdl::key_return);
          },
          true, window_1, windowed_software, "software", false, window_1},
         // Under the dummy video driver "opengl3" cannot open: the display falls back, and "yes"
@@ -148,20 +148,20 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
          [](screen_script& s) {
              choose_line(s, 0);
              pick(s, driver_index("opengl3"));
-             answer(s, return_key);
+             answer(s, sdl::key_return);
          },
          true, window_1, "[display]\ndriver=opengl3\nscale=1\ntarget=window\n\n", "software", false,
          window_1},
         {"a cancelled driver list asks nothing", windowed_software,
          [](screen_script& s) {
              choose_line(s, 0);
-             s.tap([] { return at_rest(2); }, escape_key);
+             s.tap([] { return at_rest(2); }, sdl::key_escape);
          },
          false, none, windowed_software, "software", false, window_1},
         {"a cancelled size list asks nothing", windowed_software,
          [](screen_script& s) {
              choose_line(s, 1);
-             s.tap([] { return at_rest(2); }, escape_key);
+             s.tap([] { return at_rest(2); }, sdl::key_escape);
          },
          false, none, windowed_software, "software", false, window_1},
         // The Return of Alt+Return also confirms: the question ends with "Yes" in that step.
@@ -169,7 +169,7 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
          [](screen_script& s) {
              choose_line(s, 1);
              pick(s, 2);
-             answer(s, return_key, sdl::keymod_alt);
+             answer(s, sdl::key_return, sdl::keymod_alt);
          },
          true, window_2, "[display]\ndriver=software\nscale=1\ntarget=full screen\n\n", "software",
          true, desktop},
@@ -225,10 +225,10 @@ TEST(DisplayDialog, AltReturnSwitchesBetweenWindowAndFullScreen) {
             {true, {1024, 768}, "[display]\ndriver=software\nscale=2\ntarget=full screen\n\n"},
         };
         for (const auto& a : after) {
-            sdl::event e = testing::key_event(return_key, true);
+            sdl::event e = testing::key_event(sdl::key_return, true);
             e.mod = sdl::keymod_alt;
             sdl::push_event(e);
-            sdl::push_event(testing::key_event(return_key, false));
+            sdl::push_event(testing::key_event(sdl::key_return, false));
             poll_input(nullptr, false);
             EXPECT_EQ(d.settings().fullscreen, a.fullscreen);
             EXPECT_EQ(d.size(), a.size);
@@ -250,7 +250,7 @@ TEST(DisplayDialog, DialogAndQuestionPictures) {
         choose_line(script, 1);
         pick(script, 1);
         script.picture(question_shown, "display_question");
-        answer(script, escape_key);
+        answer(script, sdl::key_escape);
         leave(script);
         display::config();
         EXPECT_TRUE(script.done());

@@ -10,16 +10,15 @@
 #include "game/screens/tests/screen_script.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-using namespace testing::keys;
 using testing::fake_clock;
 using testing::key_event;
 using testing::run_on_demo_data;
 
-constexpr std::int32_t right_key = 0x4000004F;
 constexpr std::int32_t space_key = 0x20;
 
 // One poll with the keys going down, the screen's step, then the keys let go.
@@ -41,13 +40,13 @@ TEST(HelpScreen, DirectionsLeafThroughThePagesAndWrap) {
         std::vector<std::int32_t> keys;
         int page;
     } cases[] = {
-        {"up from the first page shows the last", 0, {up_key}, 5},
-        {"left from the first page shows the last", 0, {left_key}, 5},
-        {"right from the last page shows the first", 5, {right_key}, 0},
-        {"down from the last page shows the first", 5, {down_key}, 0},
-        {"right goes one page on", 2, {right_key}, 3},
-        {"left and right in one step stay", 2, {left_key, right_key}, 2},
-        {"up and down in one step stay", 0, {up_key, down_key}, 0},
+        {"up from the first page shows the last", 0, {sdl::key_up}, 5},
+        {"left from the first page shows the last", 0, {sdl::key_left}, 5},
+        {"right from the last page shows the first", 5, {sdl::key_right}, 0},
+        {"down from the last page shows the first", 5, {sdl::key_down}, 0},
+        {"right goes one page on", 2, {sdl::key_right}, 3},
+        {"left and right in one step stay", 2, {sdl::key_left, sdl::key_right}, 2},
+        {"up and down in one step stay", 0, {sdl::key_up, sdl::key_down}, 0},
         {"a start page below 0 is the first", -3, {}, 0},
         {"a start page past the last is the last", 9, {}, 5},
     };
@@ -66,11 +65,11 @@ TEST(HelpScreen, DirectionsLeafThroughThePagesAndWrap) {
 // that ended early would leave steps of the script undone.
 TEST(HelpScreen, EndsOnReleaseOfAMenuPressMadeWhileShown) {
     run_on_demo_data([](fake_clock&) {
-        sdl::push_event(key_event(escape_key, true));
+        sdl::push_event(key_event(sdl::key_escape, true));
         poll_input(nullptr, false);
         const auto next_step = [] { return true; };
         const auto push = [](bool down) {
-            return [down] { sdl::push_event(key_event(escape_key, down)); };
+            return [down] { sdl::push_event(key_event(sdl::key_escape, down)); };
         };
         testing::screen_script script;
         script.then(next_step, push(false));

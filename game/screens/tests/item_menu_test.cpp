@@ -14,20 +14,19 @@
 #include "game/world/entities/game.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-using namespace testing::keys;
 using testing::at_rest;
 using testing::fake_clock;
 using testing::run_on_demo_data;
 using testing::screen_script;
 
-constexpr std::int32_t item_menu_right_key = 0x4000004F;
 // Return is the inventory action as well as confirm, and closes the item menus; Z only confirms.
-constexpr std::int32_t confirm_key = 0x7A;
-constexpr std::int32_t tab_key = 0x09;
+constexpr std::int32_t confirm_key = 'z';
+constexpr std::int32_t tab_key = sdl::key_tab;
 
 // Handlers reach the heroine's inventory through the game, so the tests make this table the
 // game's.
@@ -89,12 +88,12 @@ TEST(ItemMenu, TheSelectionWrapsRoundTheGrid) {
         int to;
     };
     const move_case cases[] = {
-        {0, {{left_key}}, 47},
-        {47, {{item_menu_right_key}}, 0},
-        {5, {{up_key}}, 32},  // the first cell of the last row, not the same column
-        {37, {{down_key}}, 5},
-        {20, {{left_key, up_key}}, 3},  // both moves in one tick
-        {16, {{down_key}, {down_key}}, 0},
+        {0, {{sdl::key_left}}, 47},
+        {47, {{sdl::key_right}}, 0},
+        {5, {{sdl::key_up}}, 32},  // the first cell of the last row, not the same column
+        {37, {{sdl::key_down}}, 5},
+        {20, {{sdl::key_left, sdl::key_up}}, 3},  // both moves in one tick
+        {16, {{sdl::key_down}, {sdl::key_down}}, 0},
     };
     run_on_demo_data([&](fake_clock&) {
         testing::script_world scripts(the_game());
@@ -110,7 +109,7 @@ TEST(ItemMenu, TheSelectionWrapsRoundTheGrid) {
                 script.then([] { return at_rest(1); }, [keys] { press_together(keys, true); });
                 script.then([] { return true; }, [keys] { press_together(keys, false); });
             }
-            script.tap([] { return at_rest(1); }, escape_key);
+            script.tap([] { return at_rest(1); }, sdl::key_escape);
             run_item_menu(menu);
             EXPECT_EQ(menu.selection(), c.to);
             EXPECT_TRUE(script.done());
@@ -147,10 +146,10 @@ TEST(ItemMenu, ConfirmUsesPutsOnAndClosesOnlyWhenTheUseSaysSo) {
         script.then([] { return true; }, note);
         script.tap([] { return at_rest(1); }, confirm_key);  // the herb, kept
         script.then([] { return true; }, note);
-        script.tap([] { return at_rest(1); }, item_menu_right_key);
+        script.tap([] { return at_rest(1); }, sdl::key_right);
         script.tap([] { return at_rest(1); }, confirm_key);  // the amulet, put on
         script.then([] { return true; }, note);
-        script.tap([] { return at_rest(1); }, item_menu_right_key);
+        script.tap([] { return at_rest(1); }, sdl::key_right);
         script.tap([] { return at_rest(1); }, confirm_key);  // the elixir closes the menu
         run_item_menu(menu);
         EXPECT_TRUE(script.done());
@@ -173,9 +172,9 @@ TEST(ItemMenu, TheFreeItemMenuGivesOneMoreAndPutsOnWhatFits) {
         for (int i = 0; i < 2; ++i)
             script.tap([] { return at_rest(1); }, confirm_key);
         for (int i = 0; i < 3; ++i)
-            script.tap([] { return at_rest(1); }, item_menu_right_key);
+            script.tap([] { return at_rest(1); }, sdl::key_right);
         script.tap([] { return at_rest(1); }, confirm_key);
-        script.tap([] { return at_rest(1); }, escape_key);
+        script.tap([] { return at_rest(1); }, sdl::key_escape);
         run_free_item_cheat_menu(carried);
         EXPECT_TRUE(script.done());
         EXPECT_EQ(carried.count(id("GOLD_COIN")), 999);
@@ -192,8 +191,8 @@ TEST(ShopMenus, ASecondRingIsExplainedNotSold) {
         screen_script script;
         script.tap([] { return at_rest(1); }, confirm_key);
         script.tap([] { return at_rest(1); }, confirm_key);
-        script.tap([] { return at_rest(2); }, escape_key);
-        script.tap([] { return at_rest(1); }, escape_key);
+        script.tap([] { return at_rest(2); }, sdl::key_escape);
+        script.tap([] { return at_rest(1); }, sdl::key_escape);
         run_buy_menu(carried, {"RING_A"});
         EXPECT_TRUE(script.done());
         EXPECT_TRUE(script.saw_fixed_window());
@@ -224,7 +223,7 @@ TEST(ShopMenus, TheSellMenuKeepsASoldOutCell) {
         screen_script script;
         for (int i = 0; i < 3; ++i)
             script.tap([] { return at_rest(1); }, confirm_key);
-        script.tap([] { return at_rest(1); }, escape_key);
+        script.tap([] { return at_rest(1); }, sdl::key_escape);
         run_item_menu(menu);
         EXPECT_TRUE(script.done());
         EXPECT_EQ(menu.cells(), (std::vector<std::int32_t>{id("AMULET"), id("RING_A")}));

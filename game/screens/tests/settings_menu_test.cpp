@@ -8,11 +8,11 @@
 #include "game/screens/tests/screen_script.hpp"
 #include "game/ui/interaction.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-using namespace testing::keys;
 using testing::at_rest;
 using testing::config_file_text;
 using testing::fake_clock;
@@ -24,16 +24,16 @@ using testing::screen_script;
 TEST(SettingsMenu, DisplayStaysSelectedAfterItsDialog) {
     run_on_demo_data([](fake_clock&) {
         screen_script script;
-        script.tap([] { return at_rest(1); }, down_key);
-        script.tap([] { return at_rest(1); }, return_key);
-        script.tap([] { return at_rest(2); }, escape_key);
+        script.tap([] { return at_rest(1); }, sdl::key_down);
+        script.tap([] { return at_rest(1); }, sdl::key_return);
+        script.tap([] { return at_rest(2); }, sdl::key_escape);
         script.picture([] { return at_rest(1); }, "settings_menu");
-        script.tap([] { return at_rest(1); }, return_key);
-        script.tap([] { return at_rest(2); }, down_key);
-        script.tap([] { return at_rest(2); }, down_key);
-        script.tap([] { return at_rest(2); }, return_key);
-        script.tap([] { return at_rest(2); }, escape_key);
-        script.tap([] { return at_rest(1); }, escape_key);
+        script.tap([] { return at_rest(1); }, sdl::key_return);
+        script.tap([] { return at_rest(2); }, sdl::key_down);
+        script.tap([] { return at_rest(2); }, sdl::key_down);
+        script.tap([] { return at_rest(2); }, sdl::key_return);
+        script.tap([] { return at_rest(2); }, sdl::key_escape);
+        script.tap([] { return at_rest(1); }, sdl::key_escape);
         run_settings_menu();
         EXPECT_TRUE(script.done());
         EXPECT_TRUE(interaction_stack().empty());
@@ -47,7 +47,7 @@ TEST(SettingsMenu, CancelLeavesWithoutStoring) {
         poll_input(nullptr, false);  // the input's own start, which may write its settings
         const std::string before = config_file_text();
         screen_script script;
-        script.tap([] { return at_rest(1); }, escape_key);
+        script.tap([] { return at_rest(1); }, sdl::key_escape);
         run_settings_menu();
         EXPECT_TRUE(script.done());
         EXPECT_EQ(config_file_text(), before);

@@ -1,10 +1,11 @@
 #include "game/script/serialization/class_registry.hpp"
 
+#include "tarvine/core/intrusive_registry.hpp"
+
 namespace tarvine::corvel {
 
 namespace {
-// Constant-initialised, so registrations from any translation unit find it ready.
-class_registration* registration_head = nullptr;
+constinit intrusive_registry<class_registration, &class_registration::next> class_registrations;
 
 using name_map = std::map<std::string, std::string, std::less<>>;
 using factory_map = std::map<std::string, object_factory, std::less<>>;
@@ -18,8 +19,8 @@ template <class Value, class Field>
 std::map<std::string, Value, std::less<>> build_map(Field field) {
     std::map<std::string, Value, std::less<>> map;
     // Newest first: overwriting lets the record registered first decide.
-    for (const class_registration* r = registration_head; r; r = r->next)
-        field(map, *r);
+    for (const class_registration& r : class_registrations)
+        field(map, r);
     return map;
 }
 }  // namespace
@@ -29,8 +30,7 @@ class_registration* register_serializable_class(class_registration& record, cons
     record.class_name = class_name;
     record.type_name = type_name;
     record.factory = factory;
-    record.next = registration_head;
-    registration_head = &record;
+    class_registrations.push_front(record);
     // emplace keeps an existing entry: the record registered first still decides.
     if (built_names)
         built_names->emplace(type_name, class_name);

@@ -5,33 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "game/gfx/display.hpp"
-#include "game/gfx/sdl_instance.hpp"
-#include "game/input/quit_exception.hpp"
 #include "game/level/level.hpp"
 #include "game/state/game_interaction.hpp"
+#include "game/state/tests/picture_run.hpp"
 #include "game/state/title.hpp"
-#include "game/ui/font.hpp"
 #include "game/ui/interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
-#include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/story/play_cutscene.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/tests/self_script.hpp"
-#include "tarvine/app/user_data.hpp"
-#include "tarvine/glimmora/bitmap.hpp"
-#include "tarvine/glimmora/render_context.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
-#include "tarvine/testing/golden_picture.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/log_capture.hpp"
-#include "tarvine/testing/temp_dir.hpp"
-#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -40,7 +30,6 @@ using testing::fake_clock;
 using testing::press;
 using testing::release;
 using testing::step_events;
-using namespace testing::keys;
 
 // `idle` steps without keys, then the keys.
 std::deque<step_events> after(std::size_t idle, const std::vector<step_events>& keys) {
@@ -61,8 +50,8 @@ bool logged(const log_capture& log, const std::string& text) {
 std::vector<step_events> escapes() {
     std::vector<step_events> keys;
     for (int i = 0; i < 4; ++i) {
-        keys.push_back(press(escape_key));
-        keys.push_back(release(escape_key));
+        keys.push_back(press(sdl::key_escape));
+        keys.push_back(release(sdl::key_escape));
         keys.resize(keys.size() + 60);
     }
     return keys;
@@ -70,7 +59,7 @@ std::vector<step_events> escapes() {
 
 // Return closes the story box; Escape follows once the street shows.
 std::vector<step_events> street_then_escapes() {
-    std::vector<step_events> keys{press(return_key), release(return_key)};
+    std::vector<step_events> keys{press(sdl::key_return), release(sdl::key_return)};
     keys.resize(60);
     const auto more = escapes();
     keys.insert(keys.end(), more.begin(), more.end());
@@ -154,7 +143,7 @@ TEST(CutsceneInTheGame, LevelScriptReturnsToAnIntactGame) {
         state.open_door(3);
         state.door_timers()[7] = 5;
         const auto timers = state.door_timers();
-        clock.script = {{}, {}, {}, press(escape_key), release(escape_key)};
+        clock.script = {{}, {}, {}, press(sdl::key_escape), release(sdl::key_escape)};
         EXPECT_EQ(testing::run_as(bystander, "play_cutscene(\"chapter1a\")"), "0");
         EXPECT_EQ(state.door_timers(), timers);
         EXPECT_EQ(state.get_current_level(), level);
@@ -170,27 +159,9 @@ TEST(CutsceneInTheGame, LevelScriptReturnsToAnIntactGame) {
 
 // The intro's story box, with the heroine's portrait, over the black screen before the street.
 TEST(CutscenePictures, IntroStoryBox) {
-    testing::mount_demo_data();
-    const tarvine::testing::temp_dir dir;
-    TARVINE_IN_CHILD_PROCESS({
-        set_user_data_dir(dir.path());
-        default_font_name = "VeraSeBd.ttf";
-        sdl_instance sdl;
-        fake_clock clock;
-        clock.advance_per_read = 3;
-        testing::canvas_target target;
-        // The end of each frame blanks the window, which here lies apart from the canvas, so
-        // that the canvas keeps the last frame drawn.
-        glimmora::bitmap window(640, 480);
-        display::window_context = glimmora::render_context(window);
-        clock.script.resize(200);
-        sdl::event quit;
-        quit.type = sdl::event_type::quit;
-        clock.script.push_back({quit});
-        EXPECT_THROW(play_cutscene("intro", false), quit_exception);
-        tarvine::testing::expect_picture(
-            std::filesystem::path(TARVINE_TEST_DATA_DIR) / "cutscene_intro_story_box.png",
-            target.bitmap());
+    testing::in_picture_run([](fake_clock& clock) {
+        testing::expect_last_frame(
+            clock, 200, [] { play_cutscene("intro", false); }, "cutscene_intro_story_box");
     });
 }
 

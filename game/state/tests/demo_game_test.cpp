@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,29 +14,17 @@
 #include <vector>
 
 #include "game/gfx/appearance.hpp"
-#include "game/gfx/display.hpp"
-#include "game/gfx/sdl_instance.hpp"
-#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/input/input.hpp"
-#include "game/input/key_codes.hpp"
-#include "game/input/quit_exception.hpp"
 #include "game/items/inventory.hpp"
 #include "game/level/level.hpp"
 #include "game/sound/sound.hpp"
 #include "game/state/game_interaction.hpp"
-#include "game/ui/font.hpp"
-#include "game/ui/tests/demo_data.hpp"
+#include "game/state/tests/picture_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/level_fixture.hpp"
 #include "game/world/tests/script_world.hpp"
-#include "tarvine/app/user_data.hpp"
-#include "tarvine/glimmora/bitmap.hpp"
-#include "tarvine/glimmora/render_context.hpp"
-#include "tarvine/libs/sdl/sdl_event.hpp"
-#include "tarvine/testing/golden_picture.hpp"
-#include "tarvine/testing/temp_dir.hpp"
-#include "tarvine/testing/test_support.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -45,7 +32,6 @@ namespace {
 using testing::press;
 using testing::release;
 using testing::step_events;
-using namespace testing::keys;
 
 // Stands in for the heroine: drawn as her standing picture with its feet on the floor below its
 // cell, and running the test's step in each tick.
@@ -118,43 +104,13 @@ private:
     step step_;
 };
 
-// The demo data, a per-user directory of its own, SDL on the dummy drivers and a clock that moves
-// 3 ms a reading, in a child process.
-void in_demo_game(const std::function<void(testing::fake_clock&)>& body) {
-    testing::mount_demo_data();
-    const tarvine::testing::temp_dir dir;
-    TARVINE_IN_CHILD_PROCESS({
-        set_user_data_dir(dir.path());
-        default_font_name = "VeraSeBd.ttf";
-        sdl_instance sdl;
-        testing::fake_clock clock;
-        clock.advance_per_read = 3;
-        body(clock);
-    });
-}
-
-sdl::event quit_event() {
-    sdl::event quit;
-    quit.type = sdl::event_type::quit;
-    return quit;
-}
-
 // Runs the game with the keys, one batch a step, then closes the window once `steps` more have
 // passed, and compares the last frame drawn with the picture of that name.
 void expect_game_picture(const std::string& name, demo_game& demo, std::vector<step_events> keys,
-                         int steps, testing::fake_clock& clock) {
-    tarvine::testing::canvas_target target;
-    // The end of each frame blanks the window, which here lies apart from the canvas, so that
-    // the canvas keeps the last frame drawn.
-    glimmora::bitmap window(640, 480);
-    display::window_context = glimmora::render_context(window);
+                         std::size_t steps, testing::fake_clock& clock) {
     clock.script.assign(keys.begin(), keys.end());
-    clock.script.resize(clock.script.size() + static_cast<std::size_t>(steps));
-    clock.script.push_back({quit_event()});
-    EXPECT_THROW(run_game(demo.state, demo.hooks), quit_exception);
-    ASSERT_EQ(target.bitmap().size(), (glimmora::point{640, 480}));
-    tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"),
-                                     target.bitmap());
+    testing::expect_last_frame(
+        clock, steps, [&] { run_game(demo.state, demo.hooks); }, name);
 }
 
 void wear(game& state, const char* item) {
@@ -165,7 +121,7 @@ void wear(game& state, const char* item) {
 }
 
 TEST(GamePictures, TheStreetWithItsLayersDoorsAndBars) {
-    in_demo_game([](testing::fake_clock& clock) {
+    testing::in_picture_run([](testing::fake_clock& clock) {
         demo_game demo;
         wear(demo.state, "FIRE_MAGIC");
         // Long enough for the shop's door to shut behind the figure.
@@ -177,7 +133,7 @@ TEST(GamePictures, TheStreetWithItsLayersDoorsAndBars) {
 // Back in the street after the forge, the yard, the shop and its storeroom: those drawn dark,
 // the street in dark blue, the cellar and the lair not at all.
 TEST(GamePictures, TheMinimapShowsTheVisitedRoomsAndTheCurrentOne) {
-    in_demo_game([](testing::fake_clock& clock) {
+    testing::in_picture_run([](testing::fake_clock& clock) {
         demo_game demo;
         for (const std::int32_t room : {5, 4, 1, 3, 0})
             demo.state.minimap().set_room("demo", room);
@@ -186,7 +142,7 @@ TEST(GamePictures, TheMinimapShowsTheVisitedRoomsAndTheCurrentOne) {
 }
 
 TEST(GamePictures, TheCollarMarksTheSuppressedSpell) {
-    in_demo_game([](testing::fake_clock& clock) {
+    testing::in_picture_run([](testing::fake_clock& clock) {
         demo_game demo;
         wear(demo.state, "FIRE_MAGIC");
         wear(demo.state, "COLLAR_SPELL_SUPPRESSION");
@@ -196,26 +152,27 @@ TEST(GamePictures, TheCollarMarksTheSuppressedSpell) {
 }
 
 TEST(GamePictures, ThePauseMenuNamesChapterAndDifficulty) {
-    in_demo_game([](testing::fake_clock& clock) {
+    testing::in_picture_run([](testing::fake_clock& clock) {
         demo_game demo;
-        expect_game_picture("game_pause_menu", demo, {press(escape_key)}, 45, clock);
+        expect_game_picture("game_pause_menu", demo, {press(sdl::key_escape)}, 45, clock);
     });
 }
 
 TEST(GamePictures, TheDeathMenuOpensAtTheFirstAction) {
-    in_demo_game([](testing::fake_clock& clock) {
+    testing::in_picture_run([](testing::fake_clock& clock) {
         demo_game demo;
         demo.state.points().hp = 0;
-        expect_game_picture("game_death_menu", demo, {press(left_key)}, 45, clock);
+        expect_game_picture("game_death_menu", demo, {press(sdl::key_left)}, 45, clock);
     });
 }
 
 TEST(GamePictures, UpAndF11ListTheGameVariables) {
-    in_demo_game([](testing::fake_clock& clock) {
+    testing::in_picture_run([](testing::fake_clock& clock) {
         demo_game demo;
         demo.state.game_var("player_speed") = -3;
         expect_game_picture("game_variables", demo,
-                            {press(up_key), press(key_code::f11), release(up_key)}, 45, clock);
+                            {press(sdl::key_up), press(sdl::key_f11), release(sdl::key_up)}, 45,
+                            clock);
     });
 }
 
@@ -243,7 +200,7 @@ private:
 };
 
 TEST(DemoGame, TheDoorComeThroughShutsAfterThirtyTwoTicksWithItsSound) {
-    in_demo_game([](testing::fake_clock&) {
+    testing::in_picture_run([](testing::fake_clock&) {
         demo_game demo([](figure& f, game& state) {
             if (f.ticks == 40)
                 state.end_game();
@@ -268,7 +225,7 @@ TEST(DemoGame, TheDoorComeThroughShutsAfterThirtyTwoTicksWithItsSound) {
 // The figure does what the heroine will do: it walks off the street's right edge, which leads to
 // the cellar, and steps through the cellar's portal, which leads back to the street's cellar door.
 TEST(DemoGame, AnEdgeExitAndAPortalChangeTheRoom) {
-    in_demo_game([](testing::fake_clock&) {
+    testing::in_picture_run([](testing::fake_clock&) {
         // In each room, on the figure's second tick: the room, its music, and whether the door
         // come through stands open.
         std::vector<std::string> seen;
@@ -310,7 +267,7 @@ TEST(DemoGame, AnEdgeExitAndAPortalChangeTheRoom) {
 // the figure sets out, and again when the figure comes back from the far end, beyond the keep
 // window (that it does not spawn again within the keep window, the activation's tests show).
 TEST(DemoGame, ASpawnCellFiresAgainOnlyAfterLeavingTheKeepWindow) {
-    in_demo_game([](testing::fake_clock&) {
+    testing::in_picture_run([](testing::fake_clock&) {
         const auto hall = testing::room_of(
             "on map_code 0x20:\n    $spawns = $spawns + 1\nroom hall:\n    layer ground primary\n"
             "    door 0 inn 0\n",
@@ -334,17 +291,17 @@ TEST(DemoGame, ASpawnCellFiresAgainOnlyAfterLeavingTheKeepWindow) {
 }
 
 TEST(DemoGame, FunctionKeysOpenTheDebugMenusOnlyWithUpHeld) {
-    in_demo_game([](testing::fake_clock& clock) {
+    testing::in_picture_run([](testing::fake_clock& clock) {
         demo_game demo([](figure& f, game& state) {
             if (f.ticks == 30)
                 state.end_game();
         });
-        clock.script = {press(key_code::f11),   release(key_code::f11), press(key_code::f12),
-                        release(key_code::f12), press(up_key),          press(key_code::f12),
-                        release(key_code::f12), release(up_key)};
+        clock.script = {press(sdl::key_f11),   release(sdl::key_f11), press(sdl::key_f12),
+                        release(sdl::key_f12), press(sdl::key_up),    press(sdl::key_f12),
+                        release(sdl::key_f12), release(sdl::key_up)};
         // The free-item menu slides in; Z gives one of the first item, Escape closes the menu.
         clock.script.resize(clock.script.size() + 60);
-        for (const std::int32_t key : {0x7A, static_cast<int>(escape_key)}) {
+        for (const std::int32_t key : {std::int32_t{'z'}, sdl::key_escape}) {
             clock.script.push_back(press(key));
             clock.script.push_back(release(key));
         }

@@ -18,6 +18,7 @@
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/level_fixture.hpp"
 #include "game/world/tests/script_world.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -26,7 +27,6 @@ using testing::choose_after;
 using testing::press;
 using testing::release;
 using testing::step_events;
-using namespace testing::keys;
 
 // What a run of the game came to: a screen the game opened, else ten times the auto-saves plus
 // 1 when the game was ended.
@@ -75,12 +75,12 @@ TEST(GameInteraction, PauseAndDeathMenusReachTheirEntries) {
     const auto dead = [] { return play(0); };
     testing::expect_scripted_runs({
         // Saved once as the menu opens; "Save and quit" ends the game and the run.
-        {"save and quit", alive, in_menu(escape_key, choose_after(0)), 11},
-        {"settings", alive, in_menu(escape_key, choose_after(1)), settings_reached},
-        {"instructions", alive, in_menu(escape_key, choose_after(2)), help_reached},
-        {"try again", dead, in_menu(left_key, choose_after(0)), snapshot_restored},
-        {"quit when dead", dead, in_menu(left_key, choose_after(1)), 11},
-        {"death menu left", dead, in_menu(left_key, {press(escape_key)}), 11},
+        {"save and quit", alive, in_menu(sdl::key_escape, choose_after(0)), 11},
+        {"settings", alive, in_menu(sdl::key_escape, choose_after(1)), settings_reached},
+        {"instructions", alive, in_menu(sdl::key_escape, choose_after(2)), help_reached},
+        {"try again", dead, in_menu(sdl::key_left, choose_after(0)), snapshot_restored},
+        {"quit when dead", dead, in_menu(sdl::key_left, choose_after(1)), 11},
+        {"death menu left", dead, in_menu(sdl::key_left, {press(sdl::key_escape)}), 11},
     });
 }
 

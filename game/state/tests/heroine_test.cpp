@@ -13,23 +13,21 @@
 
 #include "game/gfx/draw.hpp"
 #include "game/gfx/tests/canvas_picture.hpp"
-#include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
 #include "game/level/level.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/state/game_interaction.hpp"
-#include "game/ui/tests/demo_data.hpp"
+#include "game/state/tests/game_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/bubble.hpp"
 #include "game/world/effects/particle.hpp"
-#include "game/world/entities/world_kinds.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/cell_level.hpp"
-#include "game/world/tests/script_world.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/golden_picture.hpp"
 
 namespace tarvine::corvel {
@@ -39,10 +37,6 @@ using testing::press;
 using testing::release;
 using testing::step_events;
 
-constexpr std::int32_t right_key = 0x4000004F;
-constexpr std::int32_t left_key = testing::keys::left_key;
-constexpr std::int32_t up_key = testing::keys::up_key;
-constexpr std::int32_t down_key = testing::keys::down_key;
 constexpr std::int32_t jump_key = 'z';
 constexpr std::int32_t select_key = 'c';
 
@@ -86,39 +80,25 @@ struct tick_record {
     std::int32_t hp;
 };
 
-// The game's own state, runner and hooks, with the player maker the game uses; every level
-// is the yard, and the names asked for are kept.
-class yard_run {
+// The running game with the player maker the game uses; every level is the yard, and the names
+// asked for are kept.
+class yard_run : public testing::game_run {
 public:
-    explicit yard_run(std::int32_t entry, std::int32_t hp = 20) : scripts_(state_) {
-        leave();
+    explicit yard_run(std::int32_t entry, std::int32_t hp = 20) : game_run(yard_hooks(this)) {
         for (const char* v : {"chapter", "player_speed", "player_morph", "player_resistance"})
-            state_.game_var(v) = 0;
-        state_.get_inventory() = inventory();
-        state_.points() = {hp, hp, 10, 10};
-        Input::clear_state();
-        EXPECT_TRUE(runner_.change_level("yard", entry));
+            state().game_var(v) = 0;
+        state().points() = {hp, hp, 10, 10};
+        EXPECT_TRUE(runner().change_level("yard", entry));
         levels.clear();
     }
-    ~yard_run() {
-        for (std::int32_t k : {right_key, left_key, up_key, down_key, jump_key, select_key})
-            sdl::push_event(testing::key_event(k, false));
-        poll_input(nullptr, false);
-        leave();
-    }
 
-    Player& her() { return dynamic_cast<Player&>(*state_.get_player()); }
-    game& state() { return state_; }
-
-    void hold(std::int32_t key) { sdl::push_event(testing::key_event(key, true)); }
-    void let_go(std::int32_t key) { sdl::push_event(testing::key_event(key, false)); }
+    Player& her() { return dynamic_cast<Player&>(*state().get_player()); }
 
     // One tick with the keys pushed since the last.
     tick_record tick() {
-        poll_input(nullptr, false);
-        runner_.update();
+        game_run::tick();
         const Player& p = her();
-        return {p.pose(), p.x(), p.y(), p.vx(), p.vy(), state_.points().hp};
+        return {p.pose(), p.x(), p.y(), p.vx(), p.vy(), state().points().hp};
     }
     std::vector<tick_record> ticks(int n) {
         std::vector<tick_record> records;
@@ -126,49 +106,24 @@ public:
             records.push_back(tick());
         return records;
     }
-    // Ticks until the condition holds, at most `limit`; the ticks taken.
     int tick_until(const std::function<bool()>& done, int limit = 400) {
-        for (int i = 1; i <= limit; ++i) {
-            tick();
-            if (done())
-                return i;
-        }
-        ADD_FAILURE() << "not within " << limit << " ticks";
-        return limit;
-    }
-
-    void wear(const char* item) {
-        const std::int32_t index = item_index(item);
-        state_.get_inventory().add(index, 1);
-        state_.get_inventory().equip(index);
+        return game_run::tick_until(done, limit);
     }
 
     std::vector<std::string> levels;
     int restores = 0;
 
 private:
-    // Ending the game would end the tick early; the next run only needs the world emptied.
-    void leave() {
-        state_.clear_objects();
-        state_.set_player(nullptr);
-        state_.speech_bubbles().clear();
-    }
-
-    game_hooks hooks() {
-        game_hooks h = default_game_hooks();
-        h.find_level = [this](const std::string& name) {
-            levels.push_back(name);
+    // The run's members are reached only once it is made.
+    static game_hooks yard_hooks(yard_run* run) {
+        game_hooks h = testing::unsaved_game_hooks();
+        h.find_level = [run](const std::string& name) {
+            run->levels.push_back(name);
             return yard();
         };
-        h.auto_save = [] {};
-        h.restore_snapshot = [this] { ++restores; };
+        h.restore_snapshot = [run] { ++run->restores; };
         return h;
     }
-
-    game& state_ = the_game();
-    testing::script_world scripts_;
-    level_doors doors_;
-    game_runner runner_{state_, hooks(), doors_};
 };
 
 std::vector<player_pose> poses_of(const std::vector<tick_record>& records) {
@@ -179,16 +134,11 @@ std::vector<player_pose> poses_of(const std::vector<tick_record>& records) {
 }
 
 void in_game(const std::function<void(testing::fake_clock&)>& body) {
-    testing::mount_demo_data();
-    testing::run_with_fake_clock([&](testing::fake_clock& clock) {
-        clock.advance_per_read = 3;
-        register_world_kinds();
-        body(clock);
-    });
+    testing::in_running_game(body);
 }
 
 void in_game(const std::function<void()>& body) {
-    in_game([&](testing::fake_clock&) { body(); });
+    testing::in_running_game([&](testing::fake_clock&) { body(); });
 }
 
 void heroine_expect_game_picture(const std::string& name, const glimmora::bitmap& drawn) {
@@ -223,7 +173,7 @@ TEST(Heroine, WalksToHerTopSpeedAndStops) {
             if (r.ring)
                 run.wear(r.ring);
             run.state().game_var("player_speed") = r.speed_ticks;
-            run.hold(right_key);
+            run.hold(sdl::key_right);
             std::vector<std::int32_t> speeds;
             std::int32_t x = run.her().x();
             for (const tick_record& t : run.ticks(static_cast<int>(r.speeds.size()))) {
@@ -234,14 +184,14 @@ TEST(Heroine, WalksToHerTopSpeedAndStops) {
             }
             EXPECT_EQ(speeds, r.speeds);
             EXPECT_EQ(run.her().facing(), 2);
-            run.let_go(right_key);
+            run.let_go(sdl::key_right);
             run.tick_until([&] { return run.her().vx() == 0; });
             EXPECT_EQ(run.her().pose(), player_pose::stand);
             // Turning round faces her left at once.
-            run.hold(left_key);
+            run.hold(sdl::key_left);
             EXPECT_EQ(run.tick().vx, -8);
             EXPECT_EQ(run.her().facing(), 6);
-            run.let_go(left_key);
+            run.let_go(sdl::key_left);
         }
     });
 }
@@ -250,7 +200,7 @@ TEST(Heroine, FollowsSlopesUpAndDown) {
     in_game([] {
         yard_run run(yard_slope);
         const std::int32_t ground_y = run.her().y();
-        run.hold(right_key);
+        run.hold(sdl::key_right);
         const std::vector<tick_record> walk = run.ticks(80);
         std::vector<player_pose> seen;
         std::int32_t x = walk.front().x - walk.front().vx;
@@ -344,14 +294,14 @@ TEST(Heroine, FallsAtMostSixteenPixelsATickAndLandsHard) {
         // A landing above 95 locks her in the landing pose for 12 ticks.
         EXPECT_EQ(t.pose, player_pose::land);
         EXPECT_EQ(t.y, ground_y);
-        run.hold(right_key);
+        run.hold(sdl::key_right);
         const std::vector<tick_record> after = run.ticks(Player::land_ticks);
         for (std::size_t i = 0; i + 1 < after.size(); ++i) {
             EXPECT_EQ(after[i].pose, player_pose::land) << i;
             EXPECT_EQ(after[i].x, t.x);
         }
         EXPECT_EQ(after.back().pose, player_pose::stand);
-        run.let_go(right_key);
+        run.let_go(sdl::key_right);
     });
 }
 
@@ -359,7 +309,7 @@ TEST(Heroine, CrouchesAndStandsUp) {
     in_game([] {
         yard_run run(yard_flat);
         const std::int32_t bottom = run.her().bottom();
-        run.hold(down_key);
+        run.hold(sdl::key_down);
         std::vector<player_pose> down = poses_of(run.ticks(Player::crouch_ticks + 1));
         // The first tick goes into the pose, and the eighth ends it.
         std::vector<player_pose> want(Player::crouch_ticks, player_pose::crouch_down);
@@ -367,14 +317,14 @@ TEST(Heroine, CrouchesAndStandsUp) {
         EXPECT_EQ(down, want);
         EXPECT_EQ(run.her().height(), 32);
         EXPECT_EQ(run.her().bottom(), bottom);
-        run.let_go(down_key);
-        run.hold(up_key);
+        run.let_go(sdl::key_down);
+        run.hold(sdl::key_up);
         std::vector<player_pose> up = poses_of(run.ticks(Player::crouch_ticks + 1));
         std::vector<player_pose> rise(Player::crouch_ticks, player_pose::stand_up);
         rise.push_back(player_pose::stand);
         EXPECT_EQ(up, rise);
         EXPECT_EQ(run.her().height(), 48);
-        run.let_go(up_key);
+        run.let_go(sdl::key_up);
     });
 }
 
@@ -455,7 +405,7 @@ TEST(Heroine, GoesThroughADoorIntoItsLevel) {
         run.ticks(40);  // the door she came by shuts
         ASSERT_FALSE(run.state().door_is_open(4));
         const Player* before = &run.her();
-        run.hold(up_key);
+        run.hold(sdl::key_up);
         std::vector<player_pose> poses = poses_of(run.ticks(Player::door_ticks));
         EXPECT_EQ(poses, std::vector<player_pose>(Player::door_ticks, player_pose::door));
         EXPECT_TRUE(run.state().door_is_open(4));
@@ -468,7 +418,7 @@ TEST(Heroine, GoesThroughADoorIntoItsLevel) {
         // A new heroine arrives by the cellar's entry 0.
         EXPECT_NE(&run.her(), before);
         EXPECT_EQ(fine_to_pixel(run.her().x()), 3 * 32 + 16);
-        run.let_go(up_key);
+        run.let_go(sdl::key_up);
     });
 }
 
@@ -476,21 +426,21 @@ TEST(Heroine, LockedDoorNeedsItsKey) {
     in_game([] {
         yard_run run(yard_locked);
         run.ticks(40);
-        run.hold(up_key);
+        run.hold(sdl::key_up);
         run.ticks(3);
         EXPECT_EQ(run.her().pose(), player_pose::stand);
         EXPECT_EQ(run.her().aim(), 3);  // turned towards the door
         EXPECT_FALSE(run.state().door_is_open(5));
-        run.let_go(up_key);
+        run.let_go(sdl::key_up);
         run.ticks(2);
         EXPECT_EQ(run.her().aim(), 0);
         run.state().get_inventory().add(item_index("OLD_KEY"), 1);
-        run.hold(up_key);
+        run.hold(sdl::key_up);
         EXPECT_EQ(run.tick().pose, player_pose::door);
         EXPECT_TRUE(run.state().door_is_open(5));
         run.tick_until([&] { return !run.levels.empty(); });
         EXPECT_EQ(run.levels, std::vector<std::string>{"caves/cellar"});
-        run.let_go(up_key);
+        run.let_go(sdl::key_up);
     });
 }
 
@@ -498,7 +448,7 @@ TEST(Heroine, LeavesByTheExitOfTheEdgeSheCrosses) {
     in_game([] {
         yard_run run(yard_edge);
         run.state().game_var("player_phase") = 50;
-        run.hold(right_key);
+        run.hold(sdl::key_right);
         std::int32_t last_x = 0;
         run.tick_until([&] {
             if (run.levels.empty())
@@ -510,7 +460,7 @@ TEST(Heroine, LeavesByTheExitOfTheEdgeSheCrosses) {
         EXPECT_LE(last_x, yard_width * 32);
         // Leaving ends a phase.
         EXPECT_EQ(run.state().game_var("player_phase"), 0);
-        run.let_go(right_key);
+        run.let_go(sdl::key_right);
     });
 }
 
@@ -534,11 +484,11 @@ TEST(Heroine, DiesInGibsAndTheDeathMenuShows) {
         her->damage(5, damage_type::physical);
         EXPECT_EQ(run.state().points().hp, 0);
         // A key opens the death menu; its first entry tries again.
-        clock.script = {release(up_key)};
+        clock.script = {release(sdl::key_up)};
         clock.script.resize(42);
-        clock.script.push_back(press(testing::keys::return_key));
-        clock.script.push_back(release(testing::keys::return_key));
-        run.hold(up_key);
+        clock.script.push_back(press(sdl::key_return));
+        clock.script.push_back(release(sdl::key_return));
+        run.hold(sdl::key_up);
         run.tick();
         EXPECT_EQ(run.restores, 1);
     });
@@ -614,43 +564,30 @@ TEST(Heroine, ScriptsReadAndSetTheGamesPoints) {
 // and leaves by its door for the yard. Over the pit the game's picture is taken.
 TEST(Heroine, BurnsInTheForgeAndLeavesByItsDoor) {
     in_game([] {
-        game& state = the_game();
         // The rooms' entry handlers name them on the minimap.
-        const testing::script_world scripts(state);
-        state.clear_objects();
+        testing::game_run run;
+        game& state = run.state();
         state.points() = {20, 20, 10, 10};
-        level_doors doors;
-        game_hooks hooks = default_game_hooks();
-        hooks.auto_save = [] {};
-        game_runner runner(state, hooks, doors);
-        ASSERT_TRUE(runner.change_level("demo/ember", 1));
-        const auto tick = [&] {
-            poll_input(nullptr, false);
-            runner.update();
-        };
+        ASSERT_TRUE(run.runner().change_level("demo/ember", 1));
         const auto walk_until = [&](std::int32_t px) {
             for (int t = 0; t < 200 && fine_to_pixel(state.get_player()->x()) < px; ++t)
-                tick();
+                run.tick();
         };
-        sdl::push_event(testing::key_event(right_key, true));
+        run.hold(sdl::key_right);
         walk_until(9 * 32 + 16);
         tarvine::testing::canvas_target target;
-        runner.draw(runner.make_draw_context(256));
+        run.runner().draw(run.runner().make_draw_context(256));
         // Her walking tile in front of the forge's wall, the flames in front of her feet.
         heroine_expect_game_picture("heroine_in_the_forge", target.bitmap());
         walk_until(15 * 32 + 8);
-        sdl::push_event(testing::key_event(right_key, false));
+        run.let_go(sdl::key_right);
         EXPECT_LT(state.points().hp, 20);  // the pit burnt her on the way
-        for (int t = 0; t < 20; ++t)
-            tick();
-        sdl::push_event(testing::key_event(up_key, true));
-        for (int t = 0; t <= Player::door_ticks; ++t)
-            tick();
-        sdl::push_event(testing::key_event(up_key, false));
-        tick();
+        run.ticks(20);
+        run.hold(sdl::key_up);
+        run.ticks(Player::door_ticks + 1);
+        run.let_go(sdl::key_up);
+        run.tick();
         EXPECT_EQ(state.current_level_name(), "demo/yard");
-        state.clear_objects();
-        state.set_player(nullptr);
     });
 }
 
@@ -675,13 +612,13 @@ TEST(Heroine, TalksToWhatSheTouchesUnlessAPhaseRuns) {
                 new talker(fine_to_pixel(run.her().x()) + 20, fine_to_pixel(run.her().y()) + 24));
             run.state().add_object(other);
             run.tick();
-            run.hold(up_key);
+            run.hold(sdl::key_up);
             run.tick();
             EXPECT_EQ(other->talks, phase == 0 ? 1 : 0);
             EXPECT_EQ(run.her().aim(), phase == 0 ? 3 : 1);
             run.tick();  // up held, not pressed again
             EXPECT_EQ(other->talks, phase == 0 ? 1 : 0);
-            run.let_go(up_key);
+            run.let_go(sdl::key_up);
         }
     });
 }
@@ -691,19 +628,19 @@ TEST(Heroine, LooksUpStandingAndDownCrouching) {
         yard_run run(yard_flat);
         run.ticks(40);  // the view settles
         const std::int32_t view_y = run.state().view_y();
-        run.hold(up_key);
+        run.hold(sdl::key_up);
         // She looks up from the tick after the one that turned her eyes up.
         run.ticks(3);
         EXPECT_EQ(run.her().aim(), 1);
         EXPECT_EQ(run.state().view_y(), view_y - 4);
-        run.let_go(up_key);
-        run.hold(down_key);
+        run.let_go(sdl::key_up);
+        run.hold(sdl::key_down);
         run.ticks(Player::crouch_ticks + 1);
         EXPECT_EQ(run.her().pose(), player_pose::crouch);
         const std::int32_t crouched = run.state().view_y();
         run.ticks(2);
         EXPECT_EQ(run.state().view_y(), crouched + 4);
-        run.let_go(down_key);
+        run.let_go(sdl::key_down);
     });
 }
 
@@ -714,7 +651,7 @@ TEST(Heroine, SelectingASpellHoldsHerStill) {
         items.add(item_index("FIRE_MAGIC"), 1);
         const std::int32_t x = run.her().x();
         run.hold(select_key);
-        run.hold(left_key);
+        run.hold(sdl::key_left);
         run.hold(jump_key);
         for (const tick_record& t : run.ticks(5)) {
             EXPECT_EQ(t.x, x);
@@ -724,8 +661,8 @@ TEST(Heroine, SelectingASpellHoldsHerStill) {
         EXPECT_EQ(run.her().aim(), 0);
         // Left names the ice spell, which she does not hold: nothing is worn.
         EXPECT_EQ(items.equipped_at(equip_position::spell), "");
-        run.let_go(left_key);
-        run.hold(right_key);
+        run.let_go(sdl::key_left);
+        run.hold(sdl::key_right);
         run.tick();
         EXPECT_EQ(items.equipped_at(equip_position::spell), "FIRE_MAGIC");
         // Still worn the next tick: using a worn spell leaves it on.
@@ -736,7 +673,7 @@ TEST(Heroine, SelectingASpellHoldsHerStill) {
         run.let_go(jump_key);
         run.tick();
         EXPECT_EQ(run.her().vx(), 8);
-        run.let_go(right_key);
+        run.let_go(sdl::key_right);
     });
 }
 
@@ -777,12 +714,12 @@ TEST(Heroine, SavedMidJumpSheReadsBackAndWritesTheSameBytes) {
     in_game([] {
         yard_run run(yard_pool);
         run.tick_until([&] { return run.her().pose() == player_pose::stand; });
-        run.hold(left_key);
+        run.hold(sdl::key_left);
         run.hold(jump_key);
         run.tick();
         run.let_go(jump_key);
         run.tick_until([&] { return run.her().pose() == player_pose::fall; });
-        run.hold(down_key);
+        run.hold(sdl::key_down);
         run.ticks(2);
         const Player& her = run.her();
         ASSERT_EQ(her.pose(), player_pose::fall);
@@ -805,8 +742,8 @@ TEST(Heroine, SavedMidJumpSheReadsBackAndWritesTheSameBytes) {
         serializer again("savegame");
         again.write_object(read);
         EXPECT_EQ(again.bytes(), out.bytes());
-        run.let_go(left_key);
-        run.let_go(down_key);
+        run.let_go(sdl::key_left);
+        run.let_go(sdl::key_down);
     });
 }
 
@@ -829,22 +766,22 @@ TEST(HeroinePictures, YoungHeroinesPoses) {
         display::fill_rect(0, 0, 640, 480, 0x00707880);
         run.ticks(2);
         draw_in_slot(run.her(), 0);  // standing: "S8"
-        run.hold(up_key);
+        run.hold(sdl::key_up);
         run.tick();
         EXPECT_EQ(run.her().aim(), 1);
         draw_in_slot(run.her(), 1);  // aiming up: "S4"
-        run.let_go(up_key);
-        run.hold(right_key);
+        run.let_go(sdl::key_up);
+        run.hold(sdl::key_right);
         run.ticks(3);
         EXPECT_EQ(run.her().pose(), player_pose::walk);
         draw_in_slot(run.her(), 2);  // walking, the third tick's step: "W0"
-        run.let_go(right_key);
+        run.let_go(sdl::key_right);
         run.tick_until([&] { return run.her().pose() == player_pose::stand; });
-        run.hold(down_key);
+        run.hold(sdl::key_down);
         run.ticks(Player::crouch_ticks + 1);
         EXPECT_EQ(run.her().pose(), player_pose::crouch);
         draw_in_slot(run.her(), 3);  // crouching: "C0", her box 32 pixels tall
-        run.let_go(down_key);
+        run.let_go(sdl::key_down);
         run.ticks(3);
         EXPECT_EQ(run.her().pose(), player_pose::crouch);  // she stays down until she rises
         run.hold(jump_key);
@@ -858,11 +795,11 @@ TEST(HeroinePictures, YoungHeroinesPoses) {
         run.let_go(jump_key);
         run.tick_until([&] { return run.her().pose() == player_pose::fall; });
         draw_in_slot(run.her(), 5);  // falling: "F0"
-        run.hold(down_key);
+        run.hold(sdl::key_down);
         run.tick();
         EXPECT_EQ(run.her().aim(), 2);
         draw_in_slot(run.her(), 6);  // falling, aiming down: "F8"
-        run.let_go(down_key);
+        run.let_go(sdl::key_down);
         run.tick_until([&] { return run.her().pose() != player_pose::fall; });
         run.her().set_pixel_y(fine_to_pixel(run.her().y()) - 900);
         run.tick_until([&] { return run.her().pose() == player_pose::land; });

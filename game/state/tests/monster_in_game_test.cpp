@@ -19,6 +19,7 @@
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/tests/test_creature.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
@@ -27,7 +28,6 @@ namespace {
 using testing::press;
 using testing::release;
 using testing::step_events;
-using namespace testing::keys;
 
 struct encounter {
     std::int32_t flag_id = 0;
@@ -126,8 +126,8 @@ TEST(MonsterInTheRunningGame, TheWardenAsksTurnsHostileAndDiesLeavingItsBody) {
         log_capture log;
         // Its question is typed out within 40 ticks; then "Make me", the second answer.
         std::deque<step_events> keys(60);
-        for (const step_events& step :
-             {press(down_key), release(down_key), press(return_key), release(return_key)})
+        for (const step_events& step : {press(sdl::key_down), release(sdl::key_down),
+                                        press(sdl::key_return), release(sdl::key_return)})
             keys.push_back(step);
         const encounter seen = meet_the_warden(clock, std::move(keys));
         // Spawned by map code 0x31 at cell (10, 12): its flag is the cell's.

@@ -4,23 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <deque>
-#include <filesystem>
 
-#include "game/gfx/display.hpp"
-#include "game/gfx/sdl_instance.hpp"
-#include "game/input/quit_exception.hpp"
 #include "game/state/new_game.hpp"
-#include "game/ui/font.hpp"
-#include "game/ui/tests/demo_data.hpp"
-#include "game/ui/tests/font_fixtures.hpp"
+#include "game/state/tests/picture_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
-#include "tarvine/app/user_data.hpp"
-#include "tarvine/glimmora/bitmap.hpp"
-#include "tarvine/glimmora/render_context.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
-#include "tarvine/testing/golden_picture.hpp"
-#include "tarvine/testing/temp_dir.hpp"
-#include "tarvine/testing/test_support.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -29,7 +18,6 @@ using testing::fake_clock;
 using testing::press;
 using testing::release;
 using testing::step_events;
-using namespace testing::keys;
 
 sdl::event typed(const char* text) {
     sdl::event e;
@@ -38,46 +26,24 @@ sdl::event typed(const char* text) {
     return e;
 }
 
-sdl::event new_game_picture_quit_event() {
-    sdl::event quit;
-    quit.type = sdl::event_type::quit;
-    return quit;
-}
-
 // Each menu takes keys once it has slid in, after the one before has slid out.
 void then_return(std::deque<step_events>& keys) {
     keys.resize(keys.size() + 100);
-    keys.push_back(press(return_key));
-    keys.push_back(release(return_key));
+    keys.push_back(press(sdl::key_return));
+    keys.push_back(release(sdl::key_return));
 }
 
 // "Play game"'s menus as far as `returns` Returns take them, a name typed in the dialog, then
 // the window closed once the next screen has slid in; the last frame is compared.
 void expect_new_game_picture(const std::string& name, int returns) {
-    testing::mount_demo_data();
-    const tarvine::testing::temp_dir dir;
-    TARVINE_IN_CHILD_PROCESS({
-        set_user_data_dir(dir.path());
-        default_font_name = "VeraSeBd.ttf";
-        sdl_instance sdl;
-        fake_clock clock;
-        clock.advance_per_read = 3;
-        testing::canvas_target target;
-        // The end of each frame blanks the window, which here lies apart from the canvas, so
-        // that the canvas keeps the last frame drawn.
-        glimmora::bitmap window(640, 480);
-        display::window_context = glimmora::render_context(window);
+    testing::in_picture_run([&](fake_clock& clock) {
         then_return(clock.script);
         clock.script.resize(clock.script.size() + 60);
         clock.script.push_back({typed("Bob's game-2")});
         for (int i = 1; i < returns; ++i)
             then_return(clock.script);
-        clock.script.resize(clock.script.size() + 100);
-        clock.script.push_back({new_game_picture_quit_event()});
-        EXPECT_THROW(play_game(), quit_exception);
-        ASSERT_EQ(target.bitmap().size(), (glimmora::point{640, 480}));
-        tarvine::testing::expect_picture(
-            std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"), target.bitmap());
+        testing::expect_last_frame(
+            clock, 100, [] { play_game(); }, name);
     });
 }
 

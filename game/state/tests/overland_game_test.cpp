@@ -11,96 +11,60 @@
 #include <string>
 
 #include "game/gfx/tests/canvas_picture.hpp"
-#include "game/input/input.hpp"
 #include "game/state/game_interaction.hpp"
-#include "game/ui/tests/demo_data.hpp"
+#include "game/state/tests/game_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
-#include "game/world/entities/world_kinds.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/overland/overland_player.hpp"
 #include "game/world/overland/overland_vehicles.hpp"
-#include "game/world/tests/script_world.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
-#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/golden_picture.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-constexpr std::int32_t overland_right_key = 0x4000004F;
 constexpr std::int32_t overland_fire_key = 'x';
 
-// The game's own state and runner over the demo data; every key is let go at the end.
-class overland_run {
+// The running game over the demo data, where a requested snapshot is dropped.
+class overland_run : public testing::game_run {
 public:
-    overland_run() : scripts_(state_) {
-        state_.clear_objects();
-        state_.game_vars().clear();
-        state_.points() = {20, 40, 5, 30};
-        Input::clear_state();
-    }
-    ~overland_run() {
-        for (const std::int32_t k :
-             {overland_right_key, testing::keys::left_key, testing::keys::up_key,
-              testing::keys::down_key, overland_fire_key})
-            sdl::push_event(testing::key_event(k, false));
-        poll_input(nullptr, false);
-        state_.clear_objects();
-        state_.set_player(nullptr);
-    }
+    overland_run() : game_run(overland_hooks()) { state().points() = {20, 40, 5, 30}; }
 
-    game& state() { return state_; }
-    game_runner& runner() { return runner_; }
-
-    void tick() {
-        poll_input(nullptr, false);
-        runner_.update();
-    }
     // Ticks until the condition holds, at most `limit`; whether it came to hold.
     bool tick_until(const std::function<bool()>& done, int limit = 400) {
-        for (int t = 0; t < limit && !done(); ++t)
-            tick();
-        return done();
+        return done() || ticks_until(done, limit).has_value();
     }
     // Holds the key until the figure stands at the centre of cell (column, row).
     bool walk_to(std::int32_t key, std::int32_t column, std::int32_t row) {
-        sdl::push_event(testing::key_event(key, true));
+        hold(key);
         const bool there = tick_until([&] {
             const overland_player* f = figure();
             return f && f->at_cell_centre() && f->cell_column() == column && f->cell_row() == row;
         });
-        sdl::push_event(testing::key_event(key, false));
+        let_go(key);
         return there;
     }
-    const overland_player* figure() const {
-        return dynamic_cast<const overland_player*>(state_.get_player().get());
+    const overland_player* figure() {
+        return dynamic_cast<const overland_player*>(state().get_player().get());
     }
-    std::size_t active_count(const std::type_info& kind) const {
+    std::size_t active_count(const std::type_info& kind) {
         std::size_t n = 0;
-        for (const entity_ref& e : state_.objects())
+        for (const entity_ref& e : state().objects())
             n += e->active() && typeid(*e) == kind;
         return n;
     }
 
 private:
-    game& state_ = the_game();
-    testing::script_world scripts_;
-    level_doors doors_;
-    game_runner runner_{state_,
-                        [] {
-                            game_hooks hooks = default_game_hooks();
-                            hooks.auto_save = [] {};
-                            hooks.take_snapshot = [] {};
-                            return hooks;
-                        }(),
-                        doors_};
+    static game_hooks overland_hooks() {
+        game_hooks hooks = testing::unsaved_game_hooks();
+        hooks.take_snapshot = [] {};
+        return hooks;
+    }
 };
 
 void in_overland_game(const std::function<void(overland_run&)>& body) {
-    testing::mount_demo_data();
-    testing::run_with_fake_clock([&](testing::fake_clock& clock) {
-        clock.advance_per_read = 3;
-        register_world_kinds();
+    testing::in_running_game([&](testing::fake_clock&) {
         overland_run run;
         body(run);
     });
@@ -111,16 +75,16 @@ TEST(OverlandGame, FromTheYardOverTheLakeIntoTheStreet) {
         game& state = run.state();
         ASSERT_TRUE(run.runner().change_level("demo/yard", 1));
         // From the entry she walks left against the stone blocks, onto the door to the overland.
-        sdl::push_event(testing::key_event(testing::keys::left_key, true));
+        run.hold(sdl::key_left);
         for (int t = 0; t < 40; ++t)
             run.tick();
-        sdl::push_event(testing::key_event(testing::keys::left_key, false));
+        run.let_go(sdl::key_left);
         ASSERT_TRUE(run.tick_until(
             [&] { return dynamic_cast<const Player&>(*state.get_player()).vx() == 0; }, 40));
         EXPECT_EQ(state.get_player()->cell_column(), 26);
-        sdl::push_event(testing::key_event(testing::keys::up_key, true));
+        run.hold(sdl::key_up);
         ASSERT_TRUE(run.tick_until([&] { return state.current_level_name() == "demo/overland"; }));
-        sdl::push_event(testing::key_event(testing::keys::up_key, false));
+        run.let_go(sdl::key_up);
         const overland_player* figure = run.figure();
         ASSERT_NE(figure, nullptr);
         EXPECT_EQ(figure->cell_column(), 3);
@@ -129,8 +93,8 @@ TEST(OverlandGame, FromTheYardOverTheLakeIntoTheStreet) {
         EXPECT_EQ(run.active_count(typeid(dragon)), 1u);
 
         // Up the meadow and along to the lake's shore, next to the boat.
-        ASSERT_TRUE(run.walk_to(testing::keys::up_key, 3, 6));
-        ASSERT_TRUE(run.walk_to(overland_right_key, 6, 6));
+        ASSERT_TRUE(run.walk_to(sdl::key_up, 3, 6));
+        ASSERT_TRUE(run.walk_to(sdl::key_right, 6, 6));
         tarvine::testing::canvas_target target;
         run.runner().draw(run.runner().make_draw_context(256));
         ASSERT_EQ(target.bitmap().size(), (glimmora::point{640, 480}));
@@ -140,23 +104,23 @@ TEST(OverlandGame, FromTheYardOverTheLakeIntoTheStreet) {
             std::filesystem::path(TARVINE_TEST_DATA_DIR) / "overland_map.png", target.bitmap());
 
         // Aboard and across: on the far shore the boat stays behind.
-        ASSERT_TRUE(run.walk_to(overland_right_key, 7, 6));
+        ASSERT_TRUE(run.walk_to(sdl::key_right, 7, 6));
         figure = run.figure();
         EXPECT_EQ(figure->mode(), overland_player::on_boat);
         EXPECT_EQ(run.active_count(typeid(boat)), 0u);
         EXPECT_EQ(state.points().hp, 40);
-        ASSERT_TRUE(run.walk_to(overland_right_key, 13, 6));
+        ASSERT_TRUE(run.walk_to(sdl::key_right, 13, 6));
         EXPECT_EQ(figure->mode(), overland_player::walking);
         EXPECT_EQ(state.game_var("boat_x"), 12 * 32 + 16);
         EXPECT_EQ(state.game_var("boat_y"), 6 * 32 + 16);
         EXPECT_EQ(run.active_count(typeid(boat)), 1u);
 
         // North of the lake and west to the town: from above it leads into the street.
-        ASSERT_TRUE(run.walk_to(testing::keys::up_key, 13, 1));
-        ASSERT_TRUE(run.walk_to(testing::keys::left_key, 2, 1));
-        sdl::push_event(testing::key_event(testing::keys::down_key, true));
+        ASSERT_TRUE(run.walk_to(sdl::key_up, 13, 1));
+        ASSERT_TRUE(run.walk_to(sdl::key_left, 2, 1));
+        run.hold(sdl::key_down);
         ASSERT_TRUE(run.tick_until([&] { return state.current_level_name() == "demo/street"; }));
-        sdl::push_event(testing::key_event(testing::keys::down_key, false));
+        run.let_go(sdl::key_down);
         EXPECT_NE(dynamic_cast<const Player*>(state.get_player().get()), nullptr);
         EXPECT_TRUE(state.in_progress());
     });
@@ -170,17 +134,17 @@ TEST(OverlandGame, TheDragonFliesToTheTower) {
         state.game_var("overland_player_x") = 14;
         state.game_var("overland_player_y") = 6;
         ASSERT_TRUE(run.runner().change_level("demo/overland", 0));
-        ASSERT_TRUE(run.walk_to(testing::keys::up_key, 14, 5));
+        ASSERT_TRUE(run.walk_to(sdl::key_up, 14, 5));
         // The mountain at (15, 5) stops the figure on foot.
-        EXPECT_FALSE(run.walk_to(overland_right_key, 15, 5));
-        ASSERT_TRUE(run.walk_to(testing::keys::up_key, 14, 4));
-        sdl::push_event(testing::key_event(overland_fire_key, true));
+        EXPECT_FALSE(run.walk_to(sdl::key_right, 15, 5));
+        ASSERT_TRUE(run.walk_to(sdl::key_up, 14, 4));
+        run.hold(overland_fire_key);
         ASSERT_TRUE(
             run.tick_until([&] { return run.figure()->mode() == overland_player::on_dragon; }, 40));
-        sdl::push_event(testing::key_event(overland_fire_key, false));
+        run.let_go(overland_fire_key);
         EXPECT_EQ(run.active_count(typeid(dragon)), 0u);
-        ASSERT_TRUE(run.walk_to(overland_right_key, 15, 4));
-        sdl::push_event(testing::key_event(overland_right_key, true));
+        ASSERT_TRUE(run.walk_to(sdl::key_right, 15, 4));
+        run.hold(sdl::key_right);
         ASSERT_TRUE(run.tick_until([&] { return state.current_level_name() == "demo/ember"; }));
         EXPECT_NE(dynamic_cast<const Player*>(state.get_player().get()), nullptr);
     });

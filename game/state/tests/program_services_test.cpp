@@ -10,6 +10,7 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/tests/self_script.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -17,7 +18,6 @@ namespace {
 using testing::press;
 using testing::release;
 using testing::step_events;
-using namespace testing::keys;
 
 // The script's answer as a number: 1 for "1" and so on, -100 for anything else (an error).
 int script_answer(const std::string& source) {
@@ -43,14 +43,15 @@ TEST(ProgramServices, ScriptsOpenStoryBoxes) {
              return script_answer(
                  "story_box(0xffff00, \"Hi\", \"young_ondrel_stand\", 0)\nreturn 1");
          },
-         when_shown({press(left_key), release(left_key)}), 1},
+         when_shown({press(sdl::key_left), release(sdl::key_left)}), 1},
         {"a story box menu: the second choice",
          [] { return script_answer("return story_box_menu(0xffff00, \"Hi\", \"a\", \"b\")"); },
-         when_shown({press(down_key), release(down_key), press(return_key), release(return_key)}),
+         when_shown({press(sdl::key_down), release(sdl::key_down), press(sdl::key_return),
+                     release(sdl::key_return)}),
          2},
         {"a story box menu cancelled",
          [] { return script_answer("return story_box_menu(0xffff00, \"Hi\", \"a\", \"b\")"); },
-         when_shown({press(escape_key), release(escape_key)}), 0},
+         when_shown({press(sdl::key_escape), release(sdl::key_escape)}), 0},
     };
     testing::expect_scripted_runs(rows);
 }

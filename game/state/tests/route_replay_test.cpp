@@ -41,6 +41,7 @@
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/render_context.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/golden_picture.hpp"
 #include "tarvine/testing/picture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
@@ -50,11 +51,9 @@ namespace tarvine::corvel {
 namespace {
 
 using testing::step_events;
-using namespace testing::keys;
 
-constexpr std::int32_t route_right_key = 0x4000004F;
-constexpr std::int32_t route_jump_key = 0x7A;  // Z
-constexpr std::int32_t route_fire_key = 0x78;  // X
+constexpr std::int32_t route_jump_key = 'z';
+constexpr std::int32_t route_fire_key = 'x';
 
 // The loop runs one step of 20 ms between two frames.
 constexpr std::uint64_t route_step_ms = 20;
@@ -99,8 +98,8 @@ public:
     // In a menu that has slid in: down `count` times, then Return.
     route_keys& choose(int count) {
         for (int i = 0; i < count; ++i)
-            tap(down_key);
-        return tap(return_key);
+            tap(sdl::key_down);
+        return tap(sdl::key_return);
     }
     std::vector<step_events> done() { return std::move(ticks_); }
 
@@ -299,35 +298,35 @@ void route_expect_carried(std::int32_t gold, std::int32_t keys, std::int32_t fir
 std::vector<route_step> route_steps(const std::filesystem::path& user_dir) {
     const std::filesystem::path saved = user_dir / "harrowmere" / "Wren.harrowmere_savegame";
     return {
-        {"intro", route().tap(escape_key).idle(20).done(), "", {}},
+        {"intro", route().tap(sdl::key_escape).idle(20).done(), "", {}},
         // The menu opens while Return is held and takes keys once it has slid in; each menu
         // after it slides in once the one before has slid out.
-        {"title menu", route().hold({return_key}, 42).idle(2).done(), "", {}},
-        {"play game", route().tap(return_key).idle(100).tap(return_key).done(), "", {}},
-        {"name", route().idle(60).type("Wren").idle(2).tap(return_key).done(), "", {}},
-        {"difficulty", route().idle(100).tap(return_key).done(), "", {}},
-        {"chapter", route().idle(100).tap(return_key).idle(60).done(), "new_game",
+        {"title menu", route().hold({sdl::key_return}, 42).idle(2).done(), "", {}},
+        {"play game", route().tap(sdl::key_return).idle(100).tap(sdl::key_return).done(), "", {}},
+        {"name", route().idle(60).type("Wren").idle(2).tap(sdl::key_return).done(), "", {}},
+        {"difficulty", route().idle(100).tap(sdl::key_return).done(), "", {}},
+        {"chapter", route().idle(100).tap(sdl::key_return).idle(60).done(), "new_game",
          [] {
              route_expect_at("demo/street", 8, 11);
              route_expect_carried(0, 0, 0);
          }},
-        {"across the street", route().hold({route_right_key}, 262).idle(10).done(), "",
+        {"across the street", route().hold({sdl::key_right}, 262).idle(10).done(), "",
          [] { route_expect_at("demo/cellar", 2, 11); }},
-        {"into the den", route().hold({route_right_key}, 120).idle(10).tap(up_key).idle(60).done(),
-         "den",
+        {"into the den",
+         route().hold({sdl::key_right}, 120).idle(10).tap(sdl::key_up).idle(60).done(), "den",
          [] {
              route_expect_at("demo/den", 2, 11);
              EXPECT_EQ(route_count_of<Monster>(), 1);
          }},
-        {"fire magic", route().hold({route_right_key}, 30).idle(10).done(), "",
+        {"fire magic", route().hold({sdl::key_right}, 30).idle(10).done(), "",
          [] {
              route_expect_carried(0, 0, 1);
              EXPECT_TRUE(route_game().get_inventory().equipped(item_index("FIRE_MAGIC")));
          }},
         {"onto the ledge",
          route()
-             .hold({route_right_key, route_jump_key}, 20)
-             .hold({route_right_key}, 10)
+             .hold({sdl::key_right, route_jump_key}, 20)
+             .hold({sdl::key_right}, 10)
              .idle(30)
              .done(),
          "on_the_ledge",
@@ -335,7 +334,7 @@ std::vector<route_step> route_steps(const std::filesystem::path& user_dir) {
              route_expect_at("demo/den", 10, 9);
              route_expect_carried(50, 0, 1);
          }},
-        {"off the ledge", route().hold({route_right_key}, 30).idle(30).done(), "",
+        {"off the ledge", route().hold({sdl::key_right}, 30).idle(30).done(), "",
          [] { route_expect_at("demo/den", 14, 11); }},
         // Fire charges while it is held and casts when let go: two flame darts.
         {"cast at the toad",
@@ -345,32 +344,34 @@ std::vector<route_step> route_steps(const std::filesystem::path& user_dir) {
              EXPECT_EQ(route_count_of<Monster>(), 0);
              EXPECT_EQ(route_count_of<Corpse>(), 1);
          }},
-        {"back through the door", route().hold({left_key}, 96).idle(10).tap(up_key).idle(60).done(),
-         "", [] { route_expect_at("demo/cellar", 17, 11); }},
-        {"out by the cellar's edge", route().hold({left_key}, 150).idle(10).done(), "",
+        {"back through the door",
+         route().hold({sdl::key_left}, 96).idle(10).tap(sdl::key_up).idle(60).done(), "",
+         [] { route_expect_at("demo/cellar", 17, 11); }},
+        {"out by the cellar's edge", route().hold({sdl::key_left}, 150).idle(10).done(), "",
          [] { route_expect_at("demo/street", 37, 11); }},
         // Nothing she carries can be sold, so the shop opens its buy menu at once.
-        {"into the shop", route().hold({left_key}, 232).idle(10).tap(up_key).idle(100).done(), "",
+        {"into the shop",
+         route().hold({sdl::key_left}, 232).idle(10).tap(sdl::key_up).idle(100).done(), "",
          [] { EXPECT_EQ(route_level_name(), "demo/shop"); }},
         // The key is the fifth item; the menu buys with the confirm key, Z.
         {"buy the key",
          route()
-             .tap(route_right_key)
+             .tap(sdl::key_right)
              .idle(2)
-             .tap(route_right_key)
+             .tap(sdl::key_right)
              .idle(2)
-             .tap(route_right_key)
+             .tap(sdl::key_right)
              .idle(2)
-             .tap(route_right_key)
+             .tap(sdl::key_right)
              .idle(2)
              .tap(route_jump_key)
              .idle(20)
              .done(),
          "shop_buy_menu", [] { route_expect_carried(10, 1, 1); }},
-        {"out of the shop", route().tap(escape_key).idle(60).tap(up_key).idle(60).done(), "",
-         [] { route_expect_at("demo/street", 8, 11); }},
+        {"out of the shop", route().tap(sdl::key_escape).idle(60).tap(sdl::key_up).idle(60).done(),
+         "", [] { route_expect_at("demo/street", 8, 11); }},
         {"open the locked door",
-         route().hold({route_right_key}, 128).idle(10).tap(up_key).idle(12).done(), "door_open",
+         route().hold({sdl::key_right}, 128).idle(10).tap(sdl::key_up).idle(12).done(), "door_open",
          [] {
              route_expect_at("demo/street", 24, 11);
              EXPECT_TRUE(route_game().door_is_open(1));
@@ -378,7 +379,8 @@ std::vector<route_step> route_steps(const std::filesystem::path& user_dir) {
         {"through the locked door", route().idle(60).done(), "",
          [] { route_expect_at("demo/cellar", 10, 11); }},
         // The first save of the game's file, at the change of room, is kept as ".bak".
-        {"save and quit", route().tap(escape_key).idle(45).tap(return_key).idle(100).done(),
+        {"save and quit",
+         route().tap(sdl::key_escape).idle(45).tap(sdl::key_return).idle(100).done(),
          "title_after_save",
          [saved] {
              EXPECT_FALSE(route_game().in_progress());
@@ -387,9 +389,9 @@ std::vector<route_step> route_steps(const std::filesystem::path& user_dir) {
          }},
         {"resume the saved game",
          route()
-             .hold({return_key}, 42)
+             .hold({sdl::key_return}, 42)
              .idle(2)
-             .tap(return_key)
+             .tap(sdl::key_return)
              .idle(100)
              .choose(1)
              .idle(100)
@@ -400,11 +402,17 @@ std::vector<route_step> route_steps(const std::filesystem::path& user_dir) {
              route_expect_carried(10, 1, 1);
          }},
         {"save and quit again",
-         route().tap(escape_key).idle(45).tap(return_key).idle(100).done(),
+         route().tap(sdl::key_escape).idle(45).tap(sdl::key_return).idle(100).done(),
          "",
          {}},
         {"quit",
-         route().hold({return_key}, 42).idle(2).tap(up_key).idle(10).tap(return_key).done(),
+         route()
+             .hold({sdl::key_return}, 42)
+             .idle(2)
+             .tap(sdl::key_up)
+             .idle(10)
+             .tap(sdl::key_return)
+             .done(),
          "",
          {}},
     };

@@ -38,6 +38,7 @@
 #include "tarvine/app/run_main.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/fs/node.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 #include "tarvine/testing/test_support.hpp"
@@ -49,7 +50,6 @@ using testing::fake_clock;
 using testing::press;
 using testing::release;
 using testing::step_events;
-using namespace testing::keys;
 
 TEST(SavedGameNames, EncodeDecodeAndValidity) {
     struct name_case {
@@ -95,8 +95,8 @@ TEST(SavedGameNames, LengthPrefixIsCheckedAgainstTheData) {
 // `idle` steps without a key change, then Return pressed and released.
 void saved_game_then_return(std::deque<step_events>& keys, std::size_t idle) {
     keys.resize(keys.size() + idle);
-    keys.push_back(press(return_key));
-    keys.push_back(release(return_key));
+    keys.push_back(press(sdl::key_return));
+    keys.push_back(release(sdl::key_return));
 }
 
 // "New Game", an empty name (the first default name), "Normal", "Chapter I": each menu takes
@@ -149,8 +149,8 @@ void in_new_game(const std::function<void(game&, fake_clock&)>& body) {
 void saved_game_play_first(fake_clock& clock) {
     clock.script.clear();
     clock.script.resize(100);
-    clock.script.push_back(press(down_key));
-    clock.script.push_back(release(down_key));
+    clock.script.push_back(press(sdl::key_down));
+    clock.script.push_back(release(sdl::key_down));
     saved_game_then_return(clock.script, 0);
     play_game();
 }
@@ -392,11 +392,11 @@ TEST(SavedGames, ImportAndDeletion) {
         const auto bob = std::find(names.begin(), names.end(), "Bob's game") - names.begin();
         clock.script.resize(50);
         for (auto i = 0; i < bob; ++i) {
-            clock.script.push_back(press(down_key));
-            clock.script.push_back(release(down_key));
+            clock.script.push_back(press(sdl::key_down));
+            clock.script.push_back(release(sdl::key_down));
         }
-        clock.script.push_back(press(return_key));
-        clock.script.push_back(release(return_key));
+        clock.script.push_back(press(sdl::key_return));
+        clock.script.push_back(release(sdl::key_return));
         saved_game_then_return(clock.script, 80);
         ask_delete_saved_game();
         EXPECT_EQ(list_saved_games(), std::vector<std::string>{"saved game 1"});
@@ -417,12 +417,12 @@ TEST(SavedGames, WalkingIntoAnotherRoomRevealsItOnTheMinimapAndLoadingRestoresIt
     in_new_game([](game& state, fake_clock& clock) {
         EXPECT_EQ(state.minimap(), saved_game_minimap_after({0}));
         clock.script.clear();
-        clock.script.push_back(press(left_key));
+        clock.script.push_back(press(sdl::key_left));
         clock.script.resize(400);
-        clock.script.push_back(release(left_key));
+        clock.script.push_back(release(sdl::key_left));
         // The pause menu's "Save and quit".
-        clock.script.push_back(press(escape_key));
-        clock.script.push_back(release(escape_key));
+        clock.script.push_back(press(sdl::key_escape));
+        clock.script.push_back(release(sdl::key_escape));
         saved_game_then_return(clock.script, 100);
         run_game();
         EXPECT_EQ(state.current_level_name(), "demo/yard");
@@ -441,8 +441,8 @@ TEST(SavedGames, NewGameEmptiesTheMinimapBeforeAskingForItsName) {
     std::deque<step_events> keys;
     saved_game_then_return(keys, 100);  // "New Game"
     keys.resize(keys.size() + 100);
-    keys.push_back(press(escape_key));
-    keys.push_back(release(escape_key));
+    keys.push_back(press(sdl::key_escape));
+    keys.push_back(release(sdl::key_escape));
     saved_game_with_demo(std::move(keys), [](game& state, fake_clock&) {
         state.minimap() = saved_game_minimap_after({3});
         state.set_game_name("earlier");
@@ -497,15 +497,15 @@ TEST(SavedGames, AFileOnTheCommandLineIsPlayedThenTheTitleFollows) {
         fake_clock clock;
         clock.advance_per_read = 3;
         clock.deadline = clock.now + 600'000;
-        clock.script = {press(escape_key), release(escape_key)};
+        clock.script = {press(sdl::key_escape), release(sdl::key_escape)};
         // The pause menu's first entry, "Save and quit", then the title's menu and its "Quit".
         saved_game_then_return(clock.script, 100);
         clock.script.resize(clock.script.size() + 100);
-        clock.script.push_back(press(return_key));
+        clock.script.push_back(press(sdl::key_return));
         clock.script.resize(clock.script.size() + 40);
-        clock.script.push_back(release(return_key));
-        clock.script.push_back(press(up_key));
-        clock.script.push_back(release(up_key));
+        clock.script.push_back(release(sdl::key_return));
+        clock.script.push_back(press(sdl::key_up));
+        clock.script.push_back(release(sdl::key_up));
         saved_game_then_return(clock.script, 0);
         // The log files go to the configuration directory, the settings and saves to the file's.
         tarvine::testing::argv_array arguments(

@@ -28,19 +28,18 @@
 #include "game/world/play/level_doors.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-using namespace testing::keys;
 using testing::at_rest;
 using testing::screen_script;
 
-constexpr std::int32_t shop_in_game_right_key = 0x4000004F;
 // Z confirms in the item menus (Return would close them: it is the inventory action too).
 constexpr std::int32_t confirm_key = 'z';
-constexpr std::int32_t tab_key = 0x09;  // the inventory action
+constexpr std::int32_t tab_key = sdl::key_tab;  // the inventory action
 
 // The scripts' shops open the item menus over the game's inventory.
 class shop_world final : public testing::script_world {
@@ -127,12 +126,12 @@ TEST(ItemsInTheRunningGame, TheStoreroomsGoldFallsBouncesAndIsPickedUpOnce) {
         };
         // She waits for the pile to settle, then walks into it.
         ticks_later(script, state, 90,
-                    [] { sdl::push_event(testing::key_event(shop_in_game_right_key, true)); });
+                    [] { sdl::push_event(testing::key_event(sdl::key_right, true)); });
         std::int32_t picked_in_frame = -1;
         script.then([&] { return state.get_inventory().count(gold) != 0; },
                     [&] {
                         picked_in_frame = state.get_frame();
-                        sdl::push_event(testing::key_event(shop_in_game_right_key, false));
+                        sdl::push_event(testing::key_event(sdl::key_right, false));
                         state.enter_level("demo/storeroom", 0);
                     });
         ticks_later(script, state, 30, [&] { state.end_game(); });
@@ -209,38 +208,38 @@ TEST(ItemsInTheRunningGame, TheShopSellsTheKeyThatOpensTheCellar) {
         const auto try_cellar_door = [&](const char* what) {
             ticks_later(script, state, 5, [&] {
                 place_at_column(state, 24);
-                sdl::push_event(testing::key_event(up_key, true));
+                sdl::push_event(testing::key_event(sdl::key_up, true));
             });
             ticks_later(script, state, 3, [&, what] {
                 door_try(what);
-                sdl::push_event(testing::key_event(up_key, false));
+                sdl::push_event(testing::key_event(sdl::key_up, false));
             });
         };
         try_cellar_door("without the key");
         // Through the shop's door; entering the shop opens the sell menu.
         ticks_later(script, state, 3, [&] {
             place_at_column(state, 8);
-            sdl::push_event(testing::key_event(up_key, true));
+            sdl::push_event(testing::key_event(sdl::key_up, true));
         });
         script.then([&] { return heroine(state).pose() == player_pose::door; },
-                    [] { sdl::push_event(testing::key_event(up_key, false)); });
+                    [] { sdl::push_event(testing::key_event(sdl::key_up, false)); });
         script.tap([] { return at_rest(2); }, confirm_key);
         script.picture([] { return at_rest(2); }, "shop_sell_menu");
         script.then([] { return true; }, [&] { funds("sold"); });
-        script.tap([] { return at_rest(2); }, escape_key);
+        script.tap([] { return at_rest(2); }, sdl::key_escape);
         // Then the buy menu: the key is the fifth item.
         for (int i = 0; i < 4; ++i)
-            script.tap([] { return at_rest(2); }, shop_in_game_right_key);
+            script.tap([] { return at_rest(2); }, sdl::key_right);
         script.tap([] { return at_rest(2); }, confirm_key);
         script.tap([] { return at_rest(2); }, confirm_key);  // no money left: nothing happens
         script.picture([] { return at_rest(2); }, "shop_buy_menu");
         script.then([] { return true; }, [&] { funds("bought"); });
-        script.tap([] { return at_rest(2); }, escape_key);
+        script.tap([] { return at_rest(2); }, sdl::key_escape);
         // Back out to the street, and to the cellar door.
         script.then([&] { return at_rest(1) && state.current_level_name() == "demo/shop"; },
-                    [] { sdl::push_event(testing::key_event(up_key, true)); });
+                    [] { sdl::push_event(testing::key_event(sdl::key_up, true)); });
         script.then([&] { return state.current_level_name() == "demo/street"; },
-                    [] { sdl::push_event(testing::key_event(up_key, false)); });
+                    [] { sdl::push_event(testing::key_event(sdl::key_up, false)); });
         try_cellar_door("with the key");
         script.then([] { return true; }, [&] { state.end_game(); });
         run_game(state, hooks);

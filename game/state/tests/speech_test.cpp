@@ -24,6 +24,7 @@
 #include "game/world/tests/script_world.hpp"
 #include "game/world/tests/self_script.hpp"
 #include "tarvine/app/user_data.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/golden_picture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 #include "tarvine/testing/test_support.hpp"
@@ -35,7 +36,6 @@ using testing::box_entity;
 using testing::press;
 using testing::release;
 using testing::step_events;
-using namespace testing::keys;
 
 // Notes, at each of its updates, how far the game's first bubble has come, and ends the game
 // once it is told the outcome.
@@ -129,10 +129,10 @@ TEST(SpeechInTheRunningGame, TypedOneCharacterATickThenAnswered) {
                                                                {},
                                                                {},
                                                                {},
-                                                               press(down_key),
-                                                               release(down_key),
-                                                               press(return_key),
-                                                               release(return_key)}));
+                                                               press(sdl::key_down),
+                                                               release(sdl::key_down),
+                                                               press(sdl::key_return),
+                                                               release(sdl::key_return)}));
         ASSERT_FALSE(seen.typed.empty());
         for (std::size_t i = 1; i < seen.typed.size(); ++i)
             EXPECT_EQ(seen.typed[i], seen.typed[i - 1] + 1) << i;
@@ -146,8 +146,8 @@ TEST(SpeechInTheRunningGame, TypedOneCharacterATickThenAnswered) {
 TEST(SpeechInTheRunningGame, MenuActionDismissesWithoutOpeningThePauseMenu) {
     testing::mount_demo_data();
     testing::run_with_fake_clock([](testing::fake_clock& clock) {
-        const conversation seen =
-            talk(clock, speech_after(3, {press(escape_key), {}, {}, {}, release(escape_key)}));
+        const conversation seen = talk(
+            clock, speech_after(3, {press(sdl::key_escape), {}, {}, {}, release(sdl::key_escape)}));
         EXPECT_EQ(seen.told, (std::vector<std::pair<std::int32_t, std::int32_t>>{{7, -1}}));
         // The pause menu saves before it opens.
         EXPECT_EQ(seen.auto_saves, 0);

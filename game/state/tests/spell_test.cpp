@@ -15,33 +15,27 @@
 
 #include "game/gfx/draw.hpp"
 #include "game/gfx/tests/canvas_picture.hpp"
-#include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
 #include "game/level/level.hpp"
 #include "game/sound/sound.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/tests/cell_level_game.hpp"
-#include "game/ui/tests/demo_data.hpp"
+#include "game/state/tests/game_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/missile.hpp"
-#include "game/world/entities/world_kinds.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/heroine/spell_rules.hpp"
 #include "game/world/play/spell_icon.hpp"
 #include "game/world/tests/attack_target.hpp"
 #include "game/world/tests/cell_level.hpp"
-#include "game/world/tests/script_world.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/golden_picture.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-constexpr std::int32_t spell_right_key = 0x4000004F;
-constexpr std::int32_t spell_left_key = testing::keys::left_key;
-constexpr std::int32_t spell_up_key = testing::keys::up_key;
-constexpr std::int32_t spell_down_key = testing::keys::down_key;
 constexpr std::int32_t fire_key = 'x';
 constexpr std::int32_t spell_select_key = 'c';
 
@@ -70,75 +64,39 @@ std::shared_ptr<const Level> spell_yard() {
     return testing::cell_level(rows);
 }
 
-// The game's own state and runner with the yard as every level; the positional sounds of the
-// world are recorded by name.
-class spell_run {
+// The running game with the yard as every level; the positional sounds of the world are recorded
+// by name.
+class spell_run : public testing::game_run {
 public:
-    explicit spell_run(std::int32_t entry, std::int32_t mp = 10) : scripts_(state_) {
-        leave();
+    explicit spell_run(std::int32_t entry, std::int32_t mp = 10) : game_run(spell_hooks()) {
         for (const char* v : {"chapter", "player_power", "player_phase"})
-            state_.game_var(v) = 0;
-        state_.get_inventory() = inventory();
-        state_.points() = {20, 20, mp, 10};
-        Input::clear_state();
-        EXPECT_TRUE(runner_.change_level("yard", entry));
+            state().game_var(v) = 0;
+        state().points() = {20, 20, mp, 10};
+        EXPECT_TRUE(runner().change_level("yard", entry));
         // She arrives in the air: the tests start once she stands, with her landing unheard.
-        tick_until([&] { return her().pose() == player_pose::stand; });
-        state_.set_sound_listener([this](const Sound& sound, std::int32_t, std::int32_t) {
+        tick_until([&] { return her().pose() == player_pose::stand; }, 200);
+        state().set_sound_listener([this](const Sound& sound, std::int32_t, std::int32_t) {
             sounds.push_back(sound.name());
         });
     }
-    ~spell_run() {
-        for (std::int32_t k : {spell_right_key, spell_left_key, spell_up_key, spell_down_key,
-                               fire_key, spell_select_key})
-            sdl::push_event(testing::key_event(k, false));
-        poll_input(nullptr, false);
-        state_.set_sound_listener(nullptr);
-        leave();
-    }
+    ~spell_run() { state().set_sound_listener(nullptr); }
 
-    Player& her() { return dynamic_cast<Player&>(*state_.get_player()); }
-    game& state() { return state_; }
-    std::int32_t mp() { return state_.points().mp; }
+    Player& her() { return dynamic_cast<Player&>(*state().get_player()); }
+    std::int32_t mp() { return state().points().mp; }
 
-    void hold(std::int32_t key) { sdl::push_event(testing::key_event(key, true)); }
-    void let_go(std::int32_t key) { sdl::push_event(testing::key_event(key, false)); }
-
-    void tick() {
-        poll_input(nullptr, false);
-        runner_.update();
-    }
-    void ticks(int n) {
-        for (int i = 0; i < n; ++i)
-            tick();
-    }
-    // Ticks until the condition holds, at most `limit`; the ticks taken.
-    int tick_until(const std::function<bool()>& done, int limit = 200) {
-        for (int i = 1; i <= limit; ++i) {
-            tick();
-            if (done())
-                return i;
-        }
-        ADD_FAILURE() << "not within " << limit << " ticks";
-        return limit;
-    }
     int tick_until_phase(spell_phase phase, int limit = 200) {
         return tick_until([&] { return her().spell_state() == static_cast<std::int32_t>(phase); },
                           limit);
     }
 
     void give(const char* item, std::int32_t count = 1) {
-        state_.get_inventory().add(item_index(item), count);
-    }
-    void wear(const char* item, std::int32_t count = 1) {
-        give(item, count);
-        state_.get_inventory().equip(item_index(item));
+        state().get_inventory().add(item_index(item), count);
     }
     // The missiles in flight, in draw order.
-    std::vector<const Missile*> missiles() { return testing::objects_of<Missile>(state_); }
+    std::vector<const Missile*> missiles() { return testing::objects_of<Missile>(state()); }
     // Takes the missiles in flight out of the game at the end of the next tick.
     void end_missiles() {
-        for (const entity_ref& e : state_.objects())
+        for (const entity_ref& e : state().objects())
             if (dynamic_cast<const Missile*>(e.get()))
                 e->set_active(false);
     }
@@ -147,7 +105,7 @@ public:
         return {fine_to_pixel(her().x()) + 49 - 32, fine_to_pixel(her().y()) + 38 - 16};
     }
     const std::string& equipped_spell() {
-        return state_.get_inventory().equipped_at(equip_position::spell);
+        return state().get_inventory().equipped_at(equip_position::spell);
     }
 
     // Holds fire for `charge` ticks after the one that starts the charge, then lets go and
@@ -162,33 +120,16 @@ public:
     std::vector<std::string> sounds;
 
 private:
-    void leave() {
-        state_.clear_objects();
-        state_.set_player(nullptr);
-        state_.speech_bubbles().clear();
-    }
-
-    game_hooks hooks() {
-        game_hooks h = default_game_hooks();
+    static game_hooks spell_hooks() {
+        game_hooks h = testing::unsaved_game_hooks();
         h.find_level = [](const std::string&) { return spell_yard(); };
-        h.auto_save = [] {};
         h.restore_snapshot = [] {};
         return h;
     }
-
-    game& state_ = the_game();
-    testing::script_world scripts_;
-    level_doors doors_;
-    game_runner runner_{state_, hooks(), doors_};
 };
 
 void spell_in_game(const std::function<void()>& body) {
-    testing::mount_demo_data();
-    testing::run_with_fake_clock([&](testing::fake_clock& clock) {
-        clock.advance_per_read = 3;
-        register_world_kinds();
-        body();
-    });
+    testing::in_running_game([&](testing::fake_clock&) { body(); });
 }
 
 TEST(HeroineSpells, ChargeTimeFollowsTheRingOfTheSpellsKind) {
@@ -412,10 +353,10 @@ TEST(HeroineSpells, TheCrossChoosesAmongTheSpellsSheHolds) {
             const char* equipped;
         };
         // Fire magic is not held: choosing it changes nothing.
-        const row rows[] = {{spell_up_key, "ELECTRICAL_MAGIC"},
-                            {spell_left_key, "ICE_MAGIC"},
-                            {spell_right_key, "ICE_MAGIC"},
-                            {spell_down_key, "SHADOW_MAGIC"}};
+        const row rows[] = {{sdl::key_up, "ELECTRICAL_MAGIC"},
+                            {sdl::key_left, "ICE_MAGIC"},
+                            {sdl::key_right, "ICE_MAGIC"},
+                            {sdl::key_down, "SHADOW_MAGIC"}};
         run.hold(spell_select_key);
         const std::int32_t x = run.her().x();
         for (const row& r : rows) {
@@ -441,10 +382,10 @@ TEST(HeroineSpells, TheFireBeamReachesTheFirstWallAndBurnsAlongIt) {
             spell_run run(by_the_wall);
             run.wear("FIRE_MAGIC", 2);
             if (way < 0) {
-                run.hold(spell_left_key);
+                run.hold(sdl::key_left);
                 run.tick();
-                run.let_go(spell_left_key);
-                run.tick_until([&] { return run.her().vx() == 0; });
+                run.let_go(sdl::key_left);
+                run.tick_until([&] { return run.her().vx() == 0; }, 200);
             }
             // The face of the wall she looks at; her hand, once the beam is cast, 17 pixels in
             // front of her and 22 below her position, 100 pixels from it.
@@ -623,12 +564,12 @@ TEST(HeroineSpellPictures, TheSelectionCrossAndTheStatusIcon) {
         run.tick();
         draw_spell_icon(run.state().get_inventory(), 16, 48, run.state().get_frame());
         draw_her_at(run.her(), 96, 120);
-        run.hold(spell_left_key);
+        run.hold(sdl::key_left);
         run.tick();
         ASSERT_EQ(run.equipped_spell(), "ICE_MAGIC");
         draw_spell_icon(run.state().get_inventory(), 16, 288, run.state().get_frame());
         draw_her_at(run.her(), 96, 360);
-        run.let_go(spell_left_key);
+        run.let_go(sdl::key_left);
         run.let_go(spell_select_key);
         run.tick();
         draw_her_at(run.her(), 352, 360);
@@ -679,7 +620,7 @@ TEST(HeroineSpellPictures, GlowsAtHerHandAndTheFireBeam) {
         {
             spell_run run(open_ground);
             run.wear("FIRE_MAGIC", 2);
-            run.hold(spell_up_key);
+            run.hold(sdl::key_up);
             run.hold(fire_key);
             run.ticks(1 + 64);
             run.let_go(fire_key);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "game/input/input.hpp"
-#include "game/input/key_codes.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/state/game_main.hpp"
 #include "game/ui/interaction.hpp"
@@ -20,6 +19,7 @@
 #include "tarvine/app/run_main.hpp"
 #include "tarvine/core/product.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 #include "tarvine/testing/test_support.hpp"
 
@@ -31,7 +31,6 @@ using testing::fake_clock;
 using testing::press;
 using testing::release;
 using testing::step_events;
-using namespace testing::keys;
 
 // Where a screen the title opened was reached, and how many screens were open then.
 struct reached {
@@ -47,9 +46,9 @@ title_screens recording_screens() {
 
 // Return opens the menu; the menu takes keys once it has slid in.
 std::deque<step_events> title_in_menu(const std::vector<step_events>& keys) {
-    std::deque<step_events> script{press(return_key)};
+    std::deque<step_events> script{press(sdl::key_return)};
     script.resize(41);
-    script.push_back(release(return_key));
+    script.push_back(release(sdl::key_return));
     script.insert(script.end(), keys.begin(), keys.end());
     return script;
 }
@@ -99,7 +98,8 @@ std::string run_title(fake_clock& clock, const std::deque<step_events>& keys,
 }
 
 void release_keys() {
-    for (std::int32_t k : {left_key, up_key, down_key, return_key, escape_key, key_code::f1})
+    for (std::int32_t k :
+         {sdl::key_left, sdl::key_up, sdl::key_down, sdl::key_return, sdl::key_escape, sdl::key_f1})
         sdl::push_event(testing::key_event(k, false));
     poll_input(nullptr, false);
     Input::clear_state();
@@ -114,23 +114,25 @@ struct title_case {
 TEST(TitleScreen, MenuEntriesReachTheirScreens) {
     testing::mount_demo_data();
     const std::vector<title_case> cases = {
-        {"quit", title_in_menu({press(up_key), release(up_key), press(return_key)}),
+        {"quit", title_in_menu({press(sdl::key_up), release(sdl::key_up), press(sdl::key_return)}),
          "ended with 2"},
         // "View" offers the chapters reached, once the title's menu has slid out and its own
         // has slid in: with none reached yet, the intro is the one to choose.
         {"view",
-         then(title_in_menu({press(down_key), release(down_key), press(down_key), release(down_key),
-                             press(down_key), release(down_key), press(down_key), release(down_key),
-                             press(down_key), release(down_key), press(return_key),
-                             release(return_key)}),
-              100, {press(return_key)}),
+         then(title_in_menu({press(sdl::key_down), release(sdl::key_down), press(sdl::key_down),
+                             release(sdl::key_down), press(sdl::key_down), release(sdl::key_down),
+                             press(sdl::key_down), release(sdl::key_down), press(sdl::key_down),
+                             release(sdl::key_down), press(sdl::key_return),
+                             release(sdl::key_return)}),
+              100, {press(sdl::key_return)}),
          "cutscene intro over 1"},
-        {"F1 opens the help without the menu", {press(key_code::f1)}, "help 0 over 1"},
+        {"F1 opens the help without the menu", {press(sdl::key_f1)}, "help 0 over 1"},
         {"instructions", title_in_menu(choose_after(4)), "help 0 over 1"},
         {"settings", title_in_menu(choose_after(3)), "settings over 1"},
         // F1 once the menu has slid out again.
         {"left without a choice",
-         then(title_in_menu({press(escape_key), release(escape_key)}), 40, {press(key_code::f1)}),
+         then(title_in_menu({press(sdl::key_escape), release(sdl::key_escape)}), 40,
+              {press(sdl::key_f1)}),
          "help 0 over 1"},
         {"visit website", title_in_menu(choose_after(2)), "quit"},
     };
@@ -152,13 +154,13 @@ TEST(TitleScreen, MenuEntriesReachTheirScreens) {
 
 TEST(TitleScreen, MenuEntriesOpenTheGameScreens) {
     testing::mount_demo_data();
-    const std::vector<step_events> leave_help{press(escape_key), release(escape_key)};
+    const std::vector<step_events> leave_help{press(sdl::key_escape), release(sdl::key_escape)};
     const std::vector<title_case> cases = {
-        {"F1", then({press(key_code::f1), release(key_code::f1)}, 1, leave_help), "left help 0"},
+        {"F1", then({press(sdl::key_f1), release(sdl::key_f1)}, 1, leave_help), "left help 0"},
         // The title's menu slides out before the screen opens.
         {"instructions", then(title_in_menu(choose_after(4)), 40, leave_help), "left help 0"},
         // The settings menu slides in after the title's has slid out.
-        {"settings", then(title_in_menu(choose_after(3)), 80, {press(escape_key)}),
+        {"settings", then(title_in_menu(choose_after(3)), 80, {press(sdl::key_escape)}),
          "left settings"},
     };
     testing::run_with_fake_clock([&](fake_clock& clock) {
@@ -176,13 +178,13 @@ TEST(TitleScreen, AnActionAlreadyHeldOpensTheMenuAtOnce) {
     testing::mount_demo_data();
     testing::run_with_fake_clock([&](fake_clock& clock) {
         clock.advance_per_read = 3;
-        sdl::push_event(testing::key_event(return_key, true));
+        sdl::push_event(testing::key_event(sdl::key_return, true));
         poll_input(nullptr, false);
         std::deque<step_events> keys(40);
-        keys.push_back(release(return_key));
-        keys.push_back(press(up_key));
-        keys.push_back(release(up_key));
-        keys.push_back(press(return_key));
+        keys.push_back(release(sdl::key_return));
+        keys.push_back(press(sdl::key_up));
+        keys.push_back(release(sdl::key_up));
+        keys.push_back(press(sdl::key_return));
         EXPECT_EQ(run_title(clock, keys), "ended with 2");
     });
 }
@@ -197,11 +199,12 @@ TEST(TitleScreen, QuitInTheMenuEndsTheGameNormally) {
     TARVINE_IN_CHILD_PROCESS({
         fake_clock clock;
         clock.advance_per_read = 3;
-        clock.script = title_in_menu({press(up_key), release(up_key), press(return_key)});
+        clock.script =
+            title_in_menu({press(sdl::key_up), release(sdl::key_up), press(sdl::key_return)});
         clock.script.front().front().mod = sdl::keymod_alt;
         // Escape skips the intro first.
-        clock.script.push_front(release(escape_key));
-        clock.script.push_front(press(escape_key));
+        clock.script.push_front(release(sdl::key_escape));
+        clock.script.push_front(press(sdl::key_escape));
         tarvine::testing::argv_array arguments({"harrowmere", "--config-dir=" + dir.str()});
         EXPECT_EQ(run_main(arguments.argc(), arguments.argv(), game_main), 0);
     });

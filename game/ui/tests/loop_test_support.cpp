@@ -8,6 +8,7 @@
 #include "game/ui/tests/window_fixtures.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 #include "tarvine/testing/test_support.hpp"
 
@@ -52,10 +53,10 @@ step_events release(std::int32_t key) {
 std::vector<step_events> choose_after(int count) {
     std::vector<step_events> keys;
     for (int i = 0; i < count; ++i) {
-        keys.push_back(press(keys::down_key));
-        keys.push_back(release(keys::down_key));
+        keys.push_back(press(sdl::key_down));
+        keys.push_back(release(sdl::key_down));
     }
-    keys.push_back(press(keys::return_key));
+    keys.push_back(press(sdl::key_return));
     return keys;
 }
 
@@ -69,7 +70,7 @@ void expect_scripted_runs(const std::vector<scripted_run>& rows) {
             EXPECT_EQ(r.run(), r.result);
             EXPECT_TRUE(interaction_stack().empty());
             for (std::int32_t k :
-                 {keys::left_key, keys::up_key, keys::down_key, keys::return_key, keys::escape_key})
+                 {sdl::key_left, sdl::key_up, sdl::key_down, sdl::key_return, sdl::key_escape})
                 sdl::push_event(key_event(k, false));
             poll_input(nullptr, false);
         }

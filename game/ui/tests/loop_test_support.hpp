@@ -51,15 +51,6 @@ private:
     loop_clock* previous_;
 };
 
-// Key codes of the default keys of the actions.
-namespace keys {
-inline constexpr std::int32_t left_key = 0x40000050;
-inline constexpr std::int32_t up_key = 0x40000052;
-inline constexpr std::int32_t down_key = 0x40000051;
-inline constexpr std::int32_t return_key = 0x0D;
-inline constexpr std::int32_t escape_key = 0x1B;
-}  // namespace keys
-
 // A key press or release of that key code.
 sdl::event key_event(std::int32_t key, bool down);
 
@@ -81,8 +72,8 @@ struct scripted_run {
 };
 
 // Runs the rows one after another in one child (run_with_fake_clock) on a clock that moves 3 ms
-// a reading: each must answer its result and leave the interaction stack empty. The keys of
-// keys:: are released between rows.
+// a reading: each must answer its result and leave the interaction stack empty. The SDL key codes
+// of Left, Up, Down, Return and Escape are released between rows.
 void expect_scripted_runs(const std::vector<scripted_run>& rows);
 
 // Runs the body in a child process with a scratch per-user directory, SDL running and a fake

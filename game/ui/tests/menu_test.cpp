@@ -10,11 +10,11 @@
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-using namespace testing::keys;
 using testing::fake_clock;
 using testing::key_event;
 using testing::run_with_fake_clock;
@@ -60,20 +60,30 @@ TEST(Menu, KeyPressesThroughTheInputPoll) {
         int selections;
     };
     const row rows[] = {
-        {"up from the first wraps to the last", three, {menu_press({up_key})}, {0}, 2, 0},
-        {"down moves once per press", three, {menu_press({down_key})}, {0}, 1, 0},
-        {"held down: first move at once", three, held_for(down_key, 16), std::vector<int>(16, 0), 1,
-         0},
-        {"held down: the next after 16 steps", three, held_for(down_key, 17),
+        {"up from the first wraps to the last", three, {menu_press({sdl::key_up})}, {0}, 2, 0},
+        {"down moves once per press", three, {menu_press({sdl::key_down})}, {0}, 1, 0},
+        {"held down: first move at once", three, held_for(sdl::key_down, 16),
+         std::vector<int>(16, 0), 1, 0},
+        {"held down: the next after 16 steps", three, held_for(sdl::key_down, 17),
          std::vector<int>(17, 0), 2, 0},
-        {"up and down together stay", three, {menu_press({up_key, down_key})}, {0}, 0, 0},
-        {"confirm chooses", three, {menu_press({return_key})}, {1}, 0, 0},
-        {"cancel", three, {menu_press({escape_key})}, {-1}, 0, 0},
-        {"a disabled item is not chosen", with_disabled, {menu_press({return_key})}, {0}, 1, 0},
-        {"an action item runs and stays open", with_action, {menu_press({return_key})}, {0}, 0, 1},
+        {"up and down together stay", three, {menu_press({sdl::key_up, sdl::key_down})}, {0}, 0, 0},
+        {"confirm chooses", three, {menu_press({sdl::key_return})}, {1}, 0, 0},
+        {"cancel", three, {menu_press({sdl::key_escape})}, {-1}, 0, 0},
+        {"a disabled item is not chosen",
+         with_disabled,
+         {menu_press({sdl::key_return})},
+         {0},
+         1,
+         0},
+        {"an action item runs and stays open",
+         with_action,
+         {menu_press({sdl::key_return})},
+         {0},
+         0,
+         1},
         {"an action item and cancel in one step",
          with_action,
-         {menu_press({return_key, escape_key})},
+         {menu_press({sdl::key_return, sdl::key_escape})},
          {-1},
          0,
          1},
@@ -96,7 +106,7 @@ TEST(Menu, KeyPressesThroughTheInputPoll) {
             EXPECT_EQ(m.selected(), r.selected);
             EXPECT_EQ(selections, r.selections);
             // Release every key for the next row.
-            for (std::int32_t k : {up_key, down_key, return_key, escape_key})
+            for (std::int32_t k : {sdl::key_up, sdl::key_down, sdl::key_return, sdl::key_escape})
                 sdl::push_event(key_event(k, false));
             poll_input(nullptr, false);
         }

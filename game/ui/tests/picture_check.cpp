@@ -9,10 +9,10 @@
 
 namespace tarvine::corvel::testing {
 
-void expect_picture(const std::string& name, const glimmora::bitmap& drawn) {
+void expect_picture(const std::string& name, const glimmora::bitmap& drawn,
+                    const std::filesystem::path& data_dir) {
     ASSERT_EQ(drawn.size(), (glimmora::point{640, 480})) << name;
-    tarvine::testing::expect_picture(std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"),
-                                     drawn);
+    tarvine::testing::expect_picture(data_dir / (name + ".png"), drawn);
 }
 
 }  // namespace tarvine::corvel::testing

@@ -5,6 +5,7 @@
 // written to a fresh directory under the system's temporary directory, named in the failure, to
 // be looked at (and copied to tests/data/ once it is right).
 
+#include <filesystem>
 #include <string>
 
 namespace tarvine::glimmora {
@@ -13,6 +14,8 @@ class bitmap;
 
 namespace tarvine::corvel::testing {
 
-void expect_picture(const std::string& name, const glimmora::bitmap& drawn);
+// The folder is the calling test program's own tests/data/ unless one is named.
+void expect_picture(const std::string& name, const glimmora::bitmap& drawn,
+                    const std::filesystem::path& data_dir = TARVINE_TEST_DATA_DIR);
 
 }  // namespace tarvine::corvel::testing

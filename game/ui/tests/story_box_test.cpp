@@ -19,12 +19,12 @@
 #include "game/ui/tests/window_fixtures.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-using namespace testing::keys;
 using testing::fake_clock;
 using testing::key_event;
 using testing::run_with_fake_clock;
@@ -181,7 +181,7 @@ TEST(StoryBox, StepsDrivenByKeyPresses) {
          0,
          false,
          {},
-         then(idle(5), press(left_key), idle(2), release(left_key)),
+         then(idle(5), press(sdl::key_left), idle(2), release(sdl::key_left)),
          "ttttscccc",
          1},
         {"fire shows everything, but the text waits for its release",
@@ -189,7 +189,8 @@ TEST(StoryBox, StepsDrivenByKeyPresses) {
          0,
          false,
          {},
-         then(press(fire_key), idle(3), release(fire_key), press(return_key), release(return_key)),
+         then(press(fire_key), idle(3), release(fire_key), press(sdl::key_return),
+              release(sdl::key_return)),
          "ttttscc",
          1},
         {"a key held at the end of typing keeps the box typing",
@@ -197,7 +198,7 @@ TEST(StoryBox, StepsDrivenByKeyPresses) {
          0,
          false,
          {},
-         then(press(left_key), idle(6), release(left_key)),
+         then(press(sdl::key_left), idle(6), release(sdl::key_left)),
          repeat('t', 7) + repeat('s', 20),
          0},
         {"the menu action skips while typing",
@@ -205,7 +206,7 @@ TEST(StoryBox, StepsDrivenByKeyPresses) {
          0,
          false,
          {},
-         then(idle(1), press(escape_key), idle(1), release(escape_key)),
+         then(idle(1), press(sdl::key_escape), idle(1), release(sdl::key_escape)),
          "tccc",
          2},
         {"the menu action skips once whole",
@@ -213,7 +214,7 @@ TEST(StoryBox, StepsDrivenByKeyPresses) {
          0,
          false,
          {},
-         then(idle(5), press(escape_key), release(escape_key)),
+         then(idle(5), press(sdl::key_escape), release(sdl::key_escape)),
          "ttttscc",
          2},
         {"frame style 1 closes by itself two steps a character and 128 after",
@@ -229,20 +230,22 @@ TEST(StoryBox, StepsDrivenByKeyPresses) {
          1,
          false,
          {},
-         then(idle(5), press(left_key), release(left_key)),
+         then(idle(5), press(sdl::key_left), release(sdl::key_left)),
          "ttttscc",
          1},
         {"a menu: the first choice, closing on release", "Hi", 0, true, choices,
-         then(idle(2), press(return_key), idle(1), release(return_key)), "tsccc", 1},
+         then(idle(2), press(sdl::key_return), idle(1), release(sdl::key_return)), "tsccc", 1},
         {"a menu: down, then confirm", "Hi", 0, true, choices,
-         then(idle(2), press(down_key), release(down_key), press(return_key), release(return_key)),
+         then(idle(2), press(sdl::key_down), release(sdl::key_down), press(sdl::key_return),
+              release(sdl::key_return)),
          "tssscc", 2},
         {"a menu: cancelled", "Hi", 0, true, choices,
-         then(idle(2), press(escape_key), release(escape_key)), "tscc", -1},
+         then(idle(2), press(sdl::key_escape), release(sdl::key_escape)), "tscc", -1},
         {"a menu: skipped while typing", "Hello", 0, true, choices,
-         then(press(escape_key), release(escape_key)), "cc", -1},
+         then(press(sdl::key_escape), release(sdl::key_escape)), "cc", -1},
         {"a menu: keys held while typing do not reach it", "Hi", 0, true, choices,
-         then(press(down_key), idle(3), release(down_key), press(return_key), release(return_key)),
+         then(press(sdl::key_down), idle(3), release(sdl::key_down), press(sdl::key_return),
+              release(sdl::key_return)),
          "ttttscc", 1},
         {"a menu without choices closes cancelled", "Hi", 0, true, {}, {}, "tscc", -1},
     };
@@ -268,7 +271,8 @@ TEST(StoryBox, StepsDrivenByKeyPresses) {
             }
             EXPECT_EQ(phases, r.phases);
             EXPECT_EQ(result, r.result);
-            for (std::int32_t k : {left_key, down_key, return_key, escape_key, fire_key})
+            for (std::int32_t k :
+                 {sdl::key_left, sdl::key_down, sdl::key_return, sdl::key_escape, fire_key})
                 sdl::push_event(key_event(k, false));
             poll_input(nullptr, false);
         }
@@ -284,10 +288,10 @@ TEST(StoryBox, RunInAWindowAndAnswered) {
     };
     const std::vector<testing::scripted_run> rows = {
         {"a story box closed", [] { return story_box("Hi", 0xff0000, 0, portrait()) ? 1 : 0; },
-         when_shown({press(left_key), release(left_key)}), 1},
+         when_shown({press(sdl::key_left), release(sdl::key_left)}), 1},
         {"a story box skipped",
          [] { return story_box("Hi \"there\"", 0xff0000, 0, nullptr) ? 1 : 0; },
-         {press(escape_key), release(escape_key)},
+         {press(sdl::key_escape), release(sdl::key_escape)},
          0},
         {"a story box that closes by itself",
          [] { return story_box("Hi", 0xff0000, 1, nullptr) ? 1 : 0; },
@@ -297,18 +301,19 @@ TEST(StoryBox, RunInAWindowAndAnswered) {
          [] {
              return story_box_menu("Hi", {"A", "B"}, 0xff0000, portrait());
          },
-         when_shown({press(down_key), release(down_key), press(return_key), release(return_key)}),
+         when_shown({press(sdl::key_down), release(sdl::key_down), press(sdl::key_return),
+                     release(sdl::key_return)}),
          1},
         {"a story box menu cancelled",
          [] {
              return story_box_menu("Hi", {"A", "B"}, 0xff0000, nullptr);
          },
-         when_shown({press(escape_key), release(escape_key)}), -1},
+         when_shown({press(sdl::key_escape), release(sdl::key_escape)}), -1},
         {"a story box menu skipped",
          [] {
              return story_box_menu("Hello there", {"A", "B"}, 0xff0000, nullptr);
          },
-         {press(escape_key), release(escape_key)},
+         {press(sdl::key_escape), release(sdl::key_escape)},
          -1},
     };
     mount_portraits();

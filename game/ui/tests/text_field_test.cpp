@@ -16,22 +16,15 @@
 #include "game/ui/tests/window_fixtures.hpp"
 #include "game/ui/window.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/libs/sdl/sdl_virtual_joystick.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-using namespace testing::keys;
 using testing::fake_clock;
 using testing::key_event;
 using testing::run_with_fake_clock;
-
-constexpr std::int32_t backspace_key = 8;
-constexpr std::int32_t delete_key = 127;
-constexpr std::int32_t keypad_enter_key = 0x40000058;
-constexpr std::int32_t home_key = 0x4000004a;
-constexpr std::int32_t end_key = 0x4000004d;
-constexpr std::int32_t text_field_right_key = 0x4000004f;
 
 bool any_character(int) {
     return true;
@@ -82,7 +75,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "ac",
          any_character,
-         {text_field_press(left_key), typed("b")},
+         {text_field_press(sdl::key_left), typed("b")},
          "abc",
          2,
          {}},
@@ -98,7 +91,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          4,
          "abcd",
          any_character,
-         {text_field_press(left_key), text_field_press(left_key), typed("x"), typed("y")},
+         {text_field_press(sdl::key_left), text_field_press(sdl::key_left), typed("x"), typed("y")},
          "abyx",
          2,
          {}},
@@ -108,7 +101,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          3,
          "abcdef",
          any_character,
-         {typed("x"), text_field_press(backspace_key)},
+         {typed("x"), text_field_press(sdl::key_backspace)},
          "ab",
          2,
          {}},
@@ -116,7 +109,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "abc",
          any_character,
-         {text_field_press(home_key), text_field_press(backspace_key)},
+         {text_field_press(sdl::key_home), text_field_press(sdl::key_backspace)},
          "abc",
          0,
          {}},
@@ -124,7 +117,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "abc",
          any_character,
-         {text_field_press(left_key), text_field_press(backspace_key)},
+         {text_field_press(sdl::key_left), text_field_press(sdl::key_backspace)},
          "ac",
          1,
          {}},
@@ -132,7 +125,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "abc",
          any_character,
-         {text_field_press(delete_key)},
+         {text_field_press(sdl::key_delete)},
          "abc",
          3,
          {}},
@@ -140,7 +133,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "abc",
          any_character,
-         {text_field_press(home_key), text_field_press(delete_key)},
+         {text_field_press(sdl::key_home), text_field_press(sdl::key_delete)},
          "bc",
          0,
          {}},
@@ -148,9 +141,9 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "ab",
          any_character,
-         {text_field_press(text_field_right_key), text_field_press(end_key),
-          text_field_press(home_key), text_field_press(left_key),
-          text_field_press(text_field_right_key)},
+         {text_field_press(sdl::key_right), text_field_press(sdl::key_end),
+          text_field_press(sdl::key_home), text_field_press(sdl::key_left),
+          text_field_press(sdl::key_right)},
          "ab",
          1,
          {}},
@@ -175,7 +168,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "ok",
          any_character,
-         {text_field_press(return_key)},
+         {text_field_press(sdl::key_return)},
          "ok",
          2,
          {1}},
@@ -183,7 +176,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "ok",
          any_character,
-         {text_field_press(keypad_enter_key)},
+         {text_field_press(sdl::key_keypad_enter)},
          "ok",
          2,
          {1}},
@@ -191,7 +184,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "",
          any_character,
-         {text_field_press(return_key), typed("x"), text_field_press(return_key)},
+         {text_field_press(sdl::key_return), typed("x"), text_field_press(sdl::key_return)},
          "x",
          1,
          {1}},
@@ -199,7 +192,7 @@ TEST(TextInputField, EditingThroughTheInputPoll) {
          8,
          "",
          any_character,
-         {text_field_press(escape_key)},
+         {text_field_press(sdl::key_escape)},
          "",
          0,
          {-1}},
@@ -265,7 +258,7 @@ TEST(TextInputField, ConfirmAndCancelFromTheControllerAlone) {
             for (button b : r.buttons)
                 pad.set_button(b, true);
             if (r.return_key_too)
-                sdl::push_event(text_field_press(return_key));
+                sdl::push_event(text_field_press(sdl::key_return));
             std::vector<int> results;
             for (int step = 0; step < r.steps; ++step) {
                 poll_input(&owner, false);
@@ -275,7 +268,7 @@ TEST(TextInputField, ConfirmAndCancelFromTheControllerAlone) {
             EXPECT_EQ(owner.results, r.key_results);
             pad.set_button(confirm_button, false);
             pad.set_button(cancel_button, false);
-            sdl::push_event(key_event(return_key, false));
+            sdl::push_event(key_event(sdl::key_return, false));
             poll_input(nullptr, false);
         }
         Input::close_controller();
@@ -288,8 +281,8 @@ TEST(TextInputField, TheCursorBlinksWithTheLoopClock) {
     testing::mount_window_fixtures();
     fake_clock clock;
     text_input_field field(8, "Hi!", any_character, not_empty);
-    field.key_pressed(0, left_key);
-    field.key_pressed(0, left_key);
+    field.key_pressed(0, sdl::key_left);
+    field.key_pressed(0, sdl::key_left);
     const font_ptr font = load_font("default", 16);
     for (const auto& [ms, shown] :
          {std::pair{100'000, false}, std::pair{100'099, false}, std::pair{100'100, true},
@@ -340,8 +333,8 @@ TEST_F(TextFieldPictures, ValidWithTheCursorAtTheEnd) {
 
 TEST_F(TextFieldPictures, InvalidWithTheCursorOverACharacter) {
     text_input_field f = field("Hello!");
-    f.key_pressed(0, left_key);
-    f.key_pressed(0, left_key);
+    f.key_pressed(0, sdl::key_left);
+    f.key_pressed(0, sdl::key_left);
     draw(f);
     testing::expect_picture("text_field_invalid", target_.bitmap());
 }

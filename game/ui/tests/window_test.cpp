@@ -11,11 +11,11 @@
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/tests/picture_check.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-using namespace testing::keys;
 using testing::fake_clock;
 
 // Answers `result` from its first update; counts what reaches it.
@@ -74,25 +74,25 @@ TEST(Window, BoxesChosenWithKeyPresses) {
          [] {
              return menu_box("Pick", {"A", "B", "C"}, 0);
          },
-         {press(return_key)},
+         {press(sdl::key_return)},
          0},
         {"the second item",
          [] {
              return menu_box("Pick", {"A", "B", "C"}, 0);
          },
-         {press(down_key), release(down_key), press(return_key)},
+         {press(sdl::key_down), release(sdl::key_down), press(sdl::key_return)},
          1},
         {"the item selected first",
          [] {
              return menu_box("Pick", {"A", "B", "C"}, 2);
          },
-         {press(return_key)},
+         {press(sdl::key_return)},
          2},
         {"cancelled",
          [] {
              return menu_box("Pick", {"A", "B"}, 1);
          },
-         {press(escape_key)},
+         {press(sdl::key_escape)},
          -1},
         {"a disabled item keeps the box open",
          [] {
@@ -101,26 +101,26 @@ TEST(Window, BoxesChosenWithKeyPresses) {
              with_disabled.add_text_item("No", false);
              return menu_box("Pick", with_disabled);
          },
-         {press(down_key), press(return_key), {}, press(escape_key)},
+         {press(sdl::key_down), press(sdl::key_return), {}, press(sdl::key_escape)},
          -1},
         {"a pull-down",
          [] {
              return pulldown_menu_box({"A", "B"}, 1);
          },
-         after_sliding(return_key), 1},
+         after_sliding(sdl::key_return), 1},
         {"a text box closes on a move",
          [] {
              text_box("Hello");
              return 7;
          },
-         {press(left_key)},
+         {press(sdl::key_left)},
          7},
         {"a pull-down text box",
          [] {
              pulldown_text_box("Hello");
              return 8;
          },
-         after_sliding(return_key), 8},
+         after_sliding(sdl::key_return), 8},
     };
     testing::expect_scripted_runs(rows);
 }

@@ -10,6 +10,15 @@
 
 namespace tarvine::corvel {
 
+inline constexpr std::int32_t direction_up = 0;
+inline constexpr std::int32_t direction_up_right = 1;
+inline constexpr std::int32_t direction_right = 2;
+inline constexpr std::int32_t direction_down_right = 3;
+inline constexpr std::int32_t direction_down = 4;
+inline constexpr std::int32_t direction_down_left = 5;
+inline constexpr std::int32_t direction_left = 6;
+inline constexpr std::int32_t direction_up_left = 7;
+
 inline constexpr std::array<std::int32_t, 8> direction_dx{0, 1, 1, 1, 0, -1, -1, -1};
 inline constexpr std::array<std::int32_t, 8> direction_dy{-1, -1, 0, 1, 1, 1, 0, -1};
 

@@ -269,7 +269,7 @@ std::int32_t walk_on_flat_ground(entity& e, bool right, std::int32_t wanted) {
             break;
         const std::int32_t stride =
             static_cast<std::int32_t>(std::min<std::int64_t>(reach, wanted - walked));
-        const std::int32_t moved = e.move(right ? 2 : 6, stride);
+        const std::int32_t moved = e.move(right ? direction_right : direction_left, stride);
         walked += moved;
         if (moved < stride)
             break;
@@ -445,34 +445,36 @@ bool entity::touches_beyond(std::int32_t dir, std::int32_t n) const {
 
 std::int32_t entity::walk_without_falling(std::int32_t dir, std::int32_t n) {
     const std::int32_t m = wanted_distance(dir, n);
-    if (dir != 2 && dir != 6)
+    if (dir != direction_right && dir != direction_left)
         return 0;
-    const bool right = dir == 2;
+    const bool right = dir == direction_right;
     std::int32_t left = m;
     // Down a slope under the trailing cut edge, along flat ground, then up a slope under the
     // leading cut edge.
-    left -=
-        walk_while_touching(*this, right ? 5 : 3, right ? 3 : 5, left, [right](const fine_box& k) {
+    left -= walk_while_touching(
+        *this, right ? direction_down_left : direction_down_right,
+        right ? direction_down_right : direction_down_left, left, [right](const fine_box& k) {
             return right ? fine_rect{k.l + k.c, k.b, k.l + k.c + 1, k.b + 1}
                          : fine_rect{k.r - k.c - 1, k.b, k.r - k.c, k.b + 1};
         });
     left -= walk_on_flat_ground(*this, right, left);
-    left -=
-        walk_while_touching(*this, right ? 3 : 5, right ? 1 : 7, left, [right](const fine_box& k) {
-            return right ? fine_rect{k.r - k.c, k.b - k.c, k.r, k.b}
-                         : fine_rect{k.l, k.b - k.c, k.l + k.c, k.b};
-        });
+    left -= walk_while_touching(*this, right ? direction_down_right : direction_down_left,
+                                right ? direction_up_right : direction_up_left, left,
+                                [right](const fine_box& k) {
+                                    return right ? fine_rect{k.r - k.c, k.b - k.c, k.r, k.b}
+                                                 : fine_rect{k.l, k.b - k.c, k.l + k.c, k.b};
+                                });
     return m - left;
 }
 
 std::int32_t entity::walk_on_slopes(std::int32_t dir, std::int32_t n) {
     n = wanted_distance(dir, n);
-    if (dir != 2 && dir != 6)
+    if (dir != direction_right && dir != direction_left)
         return 0;
-    const bool right = dir == 2;
-    std::int32_t moved = move(right ? 3 : 5, n);
+    const bool right = dir == direction_right;
+    std::int32_t moved = move(right ? direction_down_right : direction_down_left, n);
     moved += move(dir, n - moved);
-    moved += move(right ? 1 : 7, n - moved);
+    moved += move(right ? direction_up_right : direction_up_left, n - moved);
     return moved;
 }
 
@@ -502,7 +504,8 @@ bool entity::is_airborne(bool check_moves) const {
         return false;
     if (!check_moves)
         return true;
-    return free_distance(4, 1) != 0 || free_distance(5, 1) != 0 || free_distance(3, 1) != 0;
+    return free_distance(direction_down, 1) != 0 || free_distance(direction_down_left, 1) != 0 ||
+           free_distance(direction_down_right, 1) != 0;
 }
 
 }  // namespace tarvine::corvel

@@ -284,7 +284,12 @@ private:
     sound_listener sound_listener_;
 };
 
-// The game of the program; entities reach it for their level flags, the map and sounds.
+// The game of the program. The world's objects reach it for what the game holds beside them:
+// their level flags, the current level and its primary map (movement, water, fire), the other
+// objects (to add missiles, particles and bubbles, to find the heroine and what lies in a box),
+// the frame number and the random sequence, the heroine's points, inventory and game variables,
+// the speech bubbles, the positional sounds, and, when drawing, whether the level wraps and
+// where its water lies.
 game& the_game();
 
 }  // namespace tarvine::corvel

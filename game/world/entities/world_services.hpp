@@ -2,8 +2,9 @@
 
 // The running game's side of the scripts' built-ins for what the world holds: the game state,
 // the levels, the objects (items lying in the world among them), the monsters and the heroine's
-// inventory and the minimap's rooms, all answered from one game. The screens belong to parts
-// above the world, which complete this class.
+// inventory and the minimap's rooms, all answered from one game, and the cutscenes, which the
+// world plays over that game itself. The shop's menus and the story boxes are screens of the
+// parts above the world, which complete this class.
 
 #include "game/script/game_services.hpp"
 #include "game/world/entities/game.hpp"

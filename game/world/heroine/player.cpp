@@ -16,6 +16,7 @@
 #include "game/sound/sound.hpp"
 #include "game/world/effects/bubble.hpp"
 #include "game/world/entities/collision_scan.hpp"
+#include "game/world/entities/directions.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/tick_counter.hpp"
 #include "game/world/heroine/heroine_points.hpp"
@@ -393,12 +394,12 @@ void Player::walk(const tick_input& in, std::int32_t top_speed) {
     const std::int32_t steps = right ? vx_ : -vx_;
     std::int32_t down_steps = 0;
     for (std::int32_t i = 0; i < steps; ++i) {
-        if (move(right ? 3 : 5, 1) != 0) {
+        if (move(right ? direction_down_right : direction_down_left, 1) != 0) {
             pose_ = static_cast<std::int32_t>(player_pose::walk_down);
             ++down_steps;
-        } else if (move(right ? 2 : 6, 1) != 0) {
+        } else if (move(right ? direction_right : direction_left, 1) != 0) {
             pose_ = static_cast<std::int32_t>(player_pose::walk);
-        } else if (move(right ? 1 : 7, 1) != 0) {
+        } else if (move(right ? direction_up_right : direction_up_left, 1) != 0) {
             pose_ = static_cast<std::int32_t>(player_pose::walk_up);
             --down_steps;
         } else {
@@ -436,14 +437,14 @@ void Player::fall() {
 
 void Player::move_in_air(const tick_input& in, std::int32_t top_speed) {
     vx_ = approach(vx_, top_speed * in.h, 2);
-    if (vx_ != 0 && move(2, vx_) == 0)
+    if (vx_ != 0 && move(direction_right, vx_) == 0)
         vx_ = 0;
     if (pose_ == static_cast<std::int32_t>(player_pose::jump)) {
         // Holding up or jump makes the rise last longer.
         const std::int32_t g = in.v < 0 || in.jump ? 2 : 4;
         vy_ = vy_ < 0 ? std::min(vy_ + g, 0) : std::max(vy_ - g, 0);
         if (vy_ != 0) {
-            if (move(4, vy_) == 0) {
+            if (move(direction_down, vy_) == 0) {
                 vy_ = 0;  // head against a ceiling
                 fall();
             } else if (vy_ >= 0) {
@@ -466,14 +467,14 @@ void Player::move_in_air(const tick_input& in, std::int32_t top_speed) {
     }
     if (vy_ == 0)
         return;
-    std::int32_t rest = vy_ - move(4, vy_);
+    std::int32_t rest = vy_ - move(direction_down, vy_);
     if (rest == 0)
         return;
     if (is_airborne(true)) {
         // Down the side of a slope she slides rather than stops.
-        rest -= move(3, rest);
+        rest -= move(direction_down_right, rest);
         if (rest != 0)
-            rest -= move(5, rest);
+            rest -= move(direction_down_left, rest);
         if (rest == 0)
             return;
     }

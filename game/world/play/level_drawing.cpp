@@ -80,6 +80,23 @@ void draw_layer(const level_layer& layer, const Level& level, const draw_context
     layer.map->draw_subpixel(at.x, at.y, context.frame, at.mode);
 }
 
+draw_context frame_draw_context(const game& state, std::int32_t frame, std::int32_t fraction) {
+    // In 1/256 pixel and 64 bits, as a far view times a whole tick leaves 32 bits.
+    const auto slide = [fraction](std::int32_t previous, std::int32_t current) {
+        const std::int64_t p = std::int64_t{previous} * 256;
+        const std::int64_t v = std::int64_t{current} * 256;
+        return static_cast<std::int32_t>(p + (((v - p) * fraction) >> 8));
+    };
+    return {slide(state.previous_view_x(), state.view_x()),
+            slide(state.previous_view_y(), state.view_y()), frame, fraction};
+}
+
+void draw_active_objects(const game& state, const draw_context& context) {
+    for (const entity_ref& e : state.objects())
+        if (e->active())
+            e->draw(context);
+}
+
 void draw_level(const Level& level, const game& state, level_doors& doors,
                 const draw_context& context, const std::function<void()>& draw_objects) {
     for (const level_layer& layer : level.background_layers())

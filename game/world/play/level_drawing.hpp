@@ -34,6 +34,13 @@ layer_placement place_layer(const level_layer& layer, const Level& level,
 
 void draw_layer(const level_layer& layer, const Level& level, const draw_context& context);
 
+// The context of a frame drawn `fraction` (0 to 256) of the way from the last tick to the next:
+// the view slides from where the last tick found it to where it is now.
+draw_context frame_draw_context(const game& state, std::int32_t frame, std::int32_t fraction);
+
+// The game's active objects, in draw order.
+void draw_active_objects(const game& state, const draw_context& context);
+
 // The entities' part is `draw_objects`, drawn between the two passes of the primary map.
 void draw_level(const Level& level, const game& state, level_doors& doors,
                 const draw_context& context, const std::function<void()>& draw_objects);

@@ -90,13 +90,6 @@ actor& as_actor(const entity_ref& e) {
     return static_cast<actor&>(*e);
 }
 
-// The interpolated view on one axis, in 1/256 pixel.
-std::int32_t interpolate(std::int32_t previous, std::int32_t current, std::int32_t fraction) {
-    const std::int64_t p = std::int64_t{previous} * 256;
-    const std::int64_t v = std::int64_t{current} * 256;
-    return static_cast<std::int32_t>(p + (((v - p) * fraction) >> 8));
-}
-
 // Two numbers, or none when either fails to read.
 std::optional<std::pair<std::int32_t, std::int32_t>> two_numbers(cutscene_script& script) {
     const auto a = script.number();
@@ -379,15 +372,8 @@ void CutsceneInteraction::speak() {
 }
 
 void CutsceneInteraction::draw(int interpolation) const {
-    const draw_context context{
-        interpolate(state_.previous_view_x(), state_.view_x(), interpolation),
-        interpolate(state_.previous_view_y(), state_.view_y(), interpolation), tick_,
-        interpolation};
-    const auto draw_objects = [&] {
-        for (const entity_ref& e : state_.objects())
-            if (e->active())
-                e->draw(context);
-    };
+    const draw_context context = frame_draw_context(state_, tick_, interpolation);
+    const auto draw_objects = [&] { draw_active_objects(state_, context); };
     if (const auto& level = state_.get_current_level())
         draw_level(*level, state_, doors_, context, draw_objects);
     else {

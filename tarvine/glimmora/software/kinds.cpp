@@ -72,30 +72,4 @@ std::optional<kind> select_bitmap_kind(std::int32_t mode, std::uint8_t alpha,
     }
 }
 
-std::optional<kind> select_color_kind(std::int32_t mode, std::uint32_t color0,
-                                      std::uint32_t color1) {
-    const bool equal = color0 == color1;
-    const bool opaque = top_byte(color0) == 0;
-    switch (mode) {
-        case 0:
-            if (equal)
-                return opaque ? kind::copy : kind::over;
-            return opaque ? kind::mix_copy : kind::mix_over;
-        case 1:
-            return equal ? kind::add : kind::mix_add;
-        case 2:
-            return equal ? kind::subtract : kind::mix_subtract;
-        case 3:
-            return kind::light_add;
-        case 4:
-            return kind::light_max;
-        case 5:
-            return kind::light_subtract;
-        case 6:
-            return opaque ? kind::light_store : kind::light_over;
-        default:
-            return std::nullopt;
-    }
-}
-
 }  // namespace tarvine::glimmora::software_driver

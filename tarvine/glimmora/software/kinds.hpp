@@ -1,8 +1,8 @@
 #pragma once
 
-// The 21 kinds of pixel operation and the two rules that choose one for a whole draw: from the
-// draw mode, the alpha, the source's pixel class and how the unlit and lit sources relate, or
-// from the two colours of a draw without a bitmap.
+// The 21 kinds of pixel operation, the pixel rule of each, and the two rules that choose a kind
+// for a whole draw: from the draw mode, the alpha, the source's pixel class and how the unlit and
+// lit sources relate, or from the two colours of a draw without a bitmap.
 
 #include <cstdint>
 #include <optional>
@@ -70,85 +70,95 @@ std::optional<kind> select_bitmap_kind(std::int32_t mode, std::uint8_t alpha,
                                        const rect<std::int32_t>* read = nullptr);
 
 // Colours are equal when all 32 bits agree; only colour0 decides opacity.
-std::optional<kind> select_color_kind(std::int32_t mode, std::uint32_t color0,
-                                      std::uint32_t color1);
+constexpr std::optional<kind> select_color_kind(std::int32_t mode, std::uint32_t color0,
+                                                std::uint32_t color1) {
+    const bool equal = color0 == color1;
+    const bool opaque = top_byte(color0) == 0;
+    switch (mode) {
+        case 0:
+            if (equal)
+                return opaque ? kind::copy : kind::over;
+            return opaque ? kind::mix_copy : kind::mix_over;
+        case 1:
+            return equal ? kind::add : kind::mix_add;
+        case 2:
+            return equal ? kind::subtract : kind::mix_subtract;
+        case 3:
+            return kind::light_add;
+        case 4:
+            return kind::light_max;
+        case 5:
+            return kind::light_subtract;
+        case 6:
+            return opaque ? kind::light_store : kind::light_over;
+        default:
+            return std::nullopt;
+    }
+}
 
-// Calls f.template operator()<Rule>() with the pixel rule of the kind; the light kinds that
-// compute what add, subtract and over compute use those rules.
+// Whether select_color_kind chooses the kind for some mode and pair of colours.
+constexpr bool chosen_for_colors(kind k) {
+    constexpr std::uint32_t opaque = 0x00000000, translucent = 0x80000000;
+    for (std::int32_t mode = 0; mode <= 6; ++mode)
+        for (const std::uint32_t color0 : {opaque, translucent})
+            for (const std::uint32_t color1 : {opaque, translucent})
+                if (select_color_kind(mode, color0, color1) == k)
+                    return true;
+    return false;
+}
+
+// The one table of the kinds' pixel rules: X(kind, rule) for each kind, by the shape of its
+// rule. The light kinds that compute what add, subtract and over compute use those rules.
+#define TARVINE_SW_ONE_SOURCE_KINDS(X) \
+    X(copy, copy)                      \
+    X(copy_keyed, copy_keyed)          \
+    X(over, over)                      \
+    X(add, add)                        \
+    X(subtract, subtract)              \
+    X(light_add, add)                  \
+    X(light_max, light_max)            \
+    X(light_subtract, subtract)        \
+    X(light_store, light_store) X(light_store_keyed, light_store_keyed) X(light_over, over)
+#define TARVINE_SW_MIX_KINDS(X)       \
+    X(mix_copy, mix_copy)             \
+    X(mix_copy_keyed, mix_copy_keyed) \
+    X(mix_over, mix_over) X(mix_add, mix_add) X(mix_subtract, mix_subtract)
+#define TARVINE_SW_LIT_KINDS(X)       \
+    X(lit_copy, lit_copy)             \
+    X(lit_copy_keyed, lit_copy_keyed) \
+    X(lit_over, lit_over) X(lit_add, lit_add) X(lit_subtract, lit_subtract)
+
+// Calls f.template operator()<Rule>() with the pixel rule of the kind.
 template <class F>
 decltype(auto) with_rule(kind k, F&& f) {
+#define TARVINE_SW_RULE_CASE(name, rule) \
+    case kind::name:                     \
+        return f.template operator()<rules::rule>();
     switch (k) {
-        case kind::copy:
-            return f.template operator()<rules::copy>();
-        case kind::copy_keyed:
-            return f.template operator()<rules::copy_keyed>();
-        case kind::over:
-        case kind::light_over:
-            return f.template operator()<rules::over>();
-        case kind::add:
-        case kind::light_add:
-            return f.template operator()<rules::add>();
-        case kind::subtract:
-        case kind::light_subtract:
-            return f.template operator()<rules::subtract>();
-        case kind::mix_copy:
-            return f.template operator()<rules::mix_copy>();
-        case kind::mix_copy_keyed:
-            return f.template operator()<rules::mix_copy_keyed>();
-        case kind::mix_over:
-            return f.template operator()<rules::mix_over>();
-        case kind::mix_add:
-            return f.template operator()<rules::mix_add>();
-        case kind::mix_subtract:
-            return f.template operator()<rules::mix_subtract>();
-        case kind::lit_copy:
-            return f.template operator()<rules::lit_copy>();
-        case kind::lit_copy_keyed:
-            return f.template operator()<rules::lit_copy_keyed>();
-        case kind::lit_over:
-            return f.template operator()<rules::lit_over>();
-        case kind::lit_add:
-            return f.template operator()<rules::lit_add>();
-        case kind::lit_subtract:
-            return f.template operator()<rules::lit_subtract>();
-        case kind::light_max:
-            return f.template operator()<rules::light_max>();
-        case kind::light_store:
-            return f.template operator()<rules::light_store>();
-        case kind::light_store_keyed:
-            return f.template operator()<rules::light_store_keyed>();
+        TARVINE_SW_ONE_SOURCE_KINDS(TARVINE_SW_RULE_CASE)
+        TARVINE_SW_MIX_KINDS(TARVINE_SW_RULE_CASE)
+        TARVINE_SW_LIT_KINDS(TARVINE_SW_RULE_CASE)
     }
+#undef TARVINE_SW_RULE_CASE
     return f.template operator()<rules::copy>();  // not reached: every kind is listed
 }
 
-// The same for the kinds that select_color_kind chooses; the others build no colour instance.
+// The same for the kinds that select_color_kind chooses; the others build no colour instance
+// and draw as copy.
 template <class F>
 decltype(auto) with_color_rule(kind k, F&& f) {
+#define TARVINE_SW_COLOR_RULE_CASE(name, rule)           \
+    case kind::name:                                     \
+        if constexpr (chosen_for_colors(kind::name))     \
+            return f.template operator()<rules::rule>(); \
+        break;
     switch (k) {
-        case kind::over:
-        case kind::light_over:
-            return f.template operator()<rules::over>();
-        case kind::add:
-        case kind::light_add:
-            return f.template operator()<rules::add>();
-        case kind::subtract:
-        case kind::light_subtract:
-            return f.template operator()<rules::subtract>();
-        case kind::mix_copy:
-            return f.template operator()<rules::mix_copy>();
-        case kind::mix_over:
-            return f.template operator()<rules::mix_over>();
-        case kind::mix_add:
-            return f.template operator()<rules::mix_add>();
-        case kind::mix_subtract:
-            return f.template operator()<rules::mix_subtract>();
-        case kind::light_max:
-            return f.template operator()<rules::light_max>();
-        case kind::light_store:
-            return f.template operator()<rules::light_store>();
-        default:
-            return f.template operator()<rules::copy>();
+        TARVINE_SW_ONE_SOURCE_KINDS(TARVINE_SW_COLOR_RULE_CASE)
+        TARVINE_SW_MIX_KINDS(TARVINE_SW_COLOR_RULE_CASE)
+        TARVINE_SW_LIT_KINDS(TARVINE_SW_COLOR_RULE_CASE)
     }
+#undef TARVINE_SW_COLOR_RULE_CASE
+    return f.template operator()<rules::copy>();
 }
 
 }  // namespace tarvine::glimmora::software_driver

@@ -10,31 +10,12 @@
 
 #include <cstdint>
 
+#include "tarvine/glimmora/software/kinds.hpp"
 #include "tarvine/glimmora/software/row_ops.hpp"
 
 namespace tarvine::glimmora::software_driver {
 
 class pixel_source;
-
-// X(kernel name, pixel rule) for the kinds of each shape.
-#define TARVINE_SW_ONE_SOURCE_KINDS(X) \
-    X(copy, copy)                      \
-    X(copy_keyed, copy_keyed)          \
-    X(over, over)                      \
-    X(add, add)                        \
-    X(subtract, subtract)              \
-    X(light_add, add)                  \
-    X(light_max, light_max)            \
-    X(light_subtract, subtract)        \
-    X(light_store, light_store) X(light_store_keyed, light_store_keyed) X(light_over, over)
-#define TARVINE_SW_MIX_KINDS(X)       \
-    X(mix_copy, mix_copy)             \
-    X(mix_copy_keyed, mix_copy_keyed) \
-    X(mix_over, mix_over) X(mix_add, mix_add) X(mix_subtract, mix_subtract)
-#define TARVINE_SW_LIT_KINDS(X)       \
-    X(lit_copy, lit_copy)             \
-    X(lit_copy_keyed, lit_copy_keyed) \
-    X(lit_over, lit_over) X(lit_add, lit_add) X(lit_subtract, lit_subtract)
 
 #define TARVINE_SW_DECLARE_ONE(name, rule)                                                      \
     void bitmap_row_##name(std::uint32_t* row, const std::uint32_t* source, std::int32_t pitch, \

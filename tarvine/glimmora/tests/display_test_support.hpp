@@ -97,13 +97,15 @@ public:
 // the scope must be declared after the guard, so that they go first.
 class scoped_registry {
 public:
-    scoped_registry() : saved_(first_display_driver()) {}
+    scoped_registry() : saved_(exchange_display_driver_registry(nullptr)) {
+        exchange_display_driver_registry(saved_);
+    }
     ~scoped_registry() { exchange_display_driver_registry(saved_); }
     scoped_registry(const scoped_registry&) = delete;
     scoped_registry& operator=(const scoped_registry&) = delete;
 
 private:
-    const display_driver* saved_;
+    display_driver* saved_;
 };
 
 // SDL's video started (the dummy driver under CTest), the log captured.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarvine/input/tests/input_test_support.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine {
@@ -16,8 +17,6 @@ using channel = raw_input_channel;
 using set = raw_input_channel_set;
 
 constexpr std::int32_t space_key = ' ';
-constexpr std::int32_t left_shift = 0x400000E1;
-constexpr std::int32_t left_arrow = 0x40000050;
 
 set of(std::initializer_list<channel> channels) {
     set s;
@@ -50,7 +49,7 @@ TEST_F(RawInputChannelSetText, ReadingTheTextForm) {
         {"  ", of({channel()}), {}},
         // A backslash takes the next character as it is; a final one is dropped.
         {"key.Left\\ Shift mouse.b1",
-         of({key(left_shift), channel(channel::mouse_button, 0, 1, 0)}),
+         of({key(sdl::key_left_shift), channel(channel::mouse_button, 0, 1, 0)}),
          {}},
         {"key.\\\\", of({key('\\')}), {}},
         {"k\\ey.\\A", of({key('a')}), {}},
@@ -61,7 +60,7 @@ TEST_F(RawInputChannelSetText, ReadingTheTextForm) {
         {"bogus key.A", of({channel(), key('a')}), {"Unable to parse raw input channel: 'bogus'."}},
         // Unescaped, a name with a blank is two items.
         {"key.Left Shift",
-         of({channel(), key(left_arrow)}),
+         of({channel(), key(sdl::key_left)}),
          {"Unable to parse raw input channel: 'Shift'."}},
     };
     for (const auto& c : cases) {
@@ -78,7 +77,7 @@ TEST_F(RawInputChannelSetText, WritingTheTextForm) {
     } cases[] = {
         {{}, ""},
         {of({key(space_key), channel(channel::mouse_button, 0, 1, 0)}), "key.Space mouse.b1"},
-        {of({key(left_shift)}), "key.Left\\ Shift"},
+        {of({key(sdl::key_left_shift)}), "key.Left\\ Shift"},
         {of({key('\\'), key('a')}), "key.\\\\ key.A"},
         {of({channel(), key('a')}), " key.A"},
         {of({channel(channel::joystick_half_axis, 1, 2, -1),
@@ -95,8 +94,8 @@ TEST_F(RawInputChannelSetText, WritingTheTextForm) {
 
 TEST_F(RawInputChannelSetText, TextFormReadsBackAsTheSameSet) {
     const set sets[] = {
-        of({channel(), key(left_shift)}),
-        of({channel(), key('\\'), key(' '), key(left_shift), key(0x400000E5)}),  // right shift
+        of({channel(), key(sdl::key_left_shift)}),
+        of({channel(), key('\\'), key(' '), key(sdl::key_left_shift), key(sdl::key_right_shift)}),
         of({key(' '), channel(channel::joystick_stepped_axis, 0, 1, 1),
             channel(channel::gamepad_button, 2, 3, 0), channel(channel::gamepad_button, 2, 30, 0),
             channel(channel::raw_key, 0, -7, 0), channel(channel::mouse_button, 0, -1, 0)}),

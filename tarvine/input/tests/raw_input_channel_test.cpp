@@ -9,6 +9,7 @@
 
 #include "tarvine/input/tests/binding_text_rows.hpp"
 #include "tarvine/input/tests/input_test_support.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine {
 namespace {
@@ -17,7 +18,6 @@ using channel = raw_input_channel;
 using row = testing::text_row<channel>;
 
 constexpr std::int32_t raw_input_channel_int32_min = std::numeric_limits<std::int32_t>::min();
-constexpr std::int32_t raw_input_channel_left_shift = 0x400000E1;
 
 class RawInputChannelText : public testing::sdl_input_test {};
 
@@ -29,7 +29,7 @@ TEST_F(RawInputChannelText, TextsReadBackAsTheSameChannel) {
         {"key.return", {channel::key, 0, 13, 0}, "key.Return", "Return"},
         {"A", {channel::key, 0, 'a', 0}, "key.A", "A"},
         {"key.Left Shift",
-         {channel::key, 0, raw_input_channel_left_shift, 0},
+         {channel::key, 0, sdl::key_left_shift, 0},
          "key.Left Shift",
          "Left Shift"},
         {"key.\\", {channel::key, 0, '\\', 0}, "key.\\", "\\"},

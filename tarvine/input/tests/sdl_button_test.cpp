@@ -9,6 +9,7 @@
 
 #include "tarvine/input/tests/binding_text_rows.hpp"
 #include "tarvine/input/tests/input_test_support.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine {
 namespace {
@@ -25,7 +26,10 @@ TEST_F(SdlButtonText, TextsReadBackAsTheSameButton) {
         {"", {}, "", ""},
         {"key.Return", {button::key, 0, 13, 0}, "key.Return", "Return"},
         {"Return", {button::key, 0, 13, 0}, "key.Return", "Return"},
-        {"key.Left Shift", {button::key, 0, 0x400000E1, 0}, "key.Left Shift", "Left Shift"},
+        {"key.Left Shift",
+         {button::key, 0, sdl::key_left_shift, 0},
+         "key.Left Shift",
+         "Left Shift"},
         {"raw_key.KP_ENTER", {button::raw_key, 0, 88, 0}, "raw_key.KP_ENTER", "Keypad Enter"},
         {"raw_key._258",
          {button::raw_key, 0, 258, 0},

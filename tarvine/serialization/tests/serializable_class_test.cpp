@@ -35,12 +35,14 @@ TEST(SerializerRegistry, IsTheSingletonSerializerAtPriorityTwo) {
 }
 
 TEST(SerializerRegistry, TheFirstRegistrationOfATypeOrClassIdWins) {
-    serializable_registration first, second, third;
+    serializable_registration first{"point", &typeid(node), &make_nothing},
+        second{"dot", &typeid(node), &make_something},
+        third{"point", &typeid(record), &make_something};
     // A list of its own, not the global one: the newest record is the head.
-    first = {"point", &typeid(node), &make_nothing, nullptr};
-    second = {"dot", &typeid(node), &make_something, &first};
-    third = {"point", &typeid(record), &make_something, &second};
-    const registry_t registry(&third);
+    serializable_registration_list records;
+    for (serializable_registration* r : {&first, &second, &third})
+        records.push_front(*r);
+    const registry_t registry(records);
     EXPECT_EQ(*registry.class_id_of(typeid(node)), qstring("point"));
     EXPECT_EQ(*registry.class_id_of(typeid(record)), qstring("point"));
     EXPECT_EQ(registry.factory_of("point"), &make_nothing);
@@ -48,7 +50,7 @@ TEST(SerializerRegistry, TheFirstRegistrationOfATypeOrClassIdWins) {
 }
 
 TEST(SerializerRegistry, WithNoClassRegisteredEveryLookupFails) {
-    const registry_t registry(nullptr);
+    const registry_t registry{serializable_registration_list()};
     EXPECT_EQ(registry.class_id_of(typeid(node)), nullptr);
     EXPECT_EQ(registry.factory_of("node"), nullptr);
 }

@@ -1,3 +1,4 @@
 #pragma once
 
 #include "game/world/map.hpp"
+#include "tarvine/glimmora/bitmap.hpp"

@@ -3,3 +3,5 @@
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/image/multi_array.hpp"
 #include "tarvine/testing/temp_dir.hpp"
+
+#include "tarvine/core/log.hpp"

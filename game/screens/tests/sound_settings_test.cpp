@@ -1,4 +1,4 @@
-#include "game/ui/sound_settings.hpp"
+#include "game/screens/sound_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "game/config/config.hpp"
 #include "game/input/input.hpp"
+#include "game/screens/tests/screen_script.hpp"
 #include "game/sound/sound.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
@@ -21,15 +22,15 @@
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/fs/node.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-using namespace testing::keys;
-using tarvine::testing::slurp;
 using tarvine::testing::spill;
+using testing::config_file_text;
 using testing::fake_clock;
 using testing::key_event;
 using testing::press;
@@ -70,12 +71,6 @@ void start_sound(const std::optional<std::string>& effects, const std::optional<
     init_sound();
     if (current)
         play_music(get_music(current));
-}
-
-// Once every queued write is on disk.
-std::string config_file_text() {
-    fs::flush_all();
-    return slurp(native_user_data_dir() / "config");
 }
 
 // The texts logged at level 4.
@@ -126,61 +121,61 @@ TEST(SoundSettings, ChoicesSwitchApplyAndStoreEachSetting) {
          absent,
          absent,
          "main",
-         {{return_key, 0, false, true, true, same, "[audio]\neffects=off\n\n"},
-          {return_key, 0, true, true, true, same, "[audio]\neffects=on\n\n"}},
+         {{sdl::key_return, 0, false, true, true, same, "[audio]\neffects=off\n\n"},
+          {sdl::key_return, 0, true, true, true, same, "[audio]\neffects=on\n\n"}},
          {}},
         {"effects off: music off closes the device, on again opens it and restarts the piece",
          off,
          on,
          "main",
-         {{down_key, 0, false, true, true, same, effects_off_music_on},
-          {return_key, 0, false, false, false, silent, effects_off_music_off},
-          {return_key, 0, false, true, true, restarted, effects_off_music_on}},
+         {{sdl::key_down, 0, false, true, true, same, effects_off_music_on},
+          {sdl::key_return, 0, false, false, false, silent, effects_off_music_off},
+          {sdl::key_return, 0, false, true, true, restarted, effects_off_music_on}},
          {}},
         {"both on: music off and on plays the current piece again from the start",
          on,
          on,
          "main",
-         {{up_key, 0, true, true, true, same, "[audio]\neffects=on\nmusic=on\n\n"},
-          {return_key, 0, true, false, true, silent, "[audio]\neffects=on\nmusic=off\n\n"},
-          {return_key, 0, true, true, true, restarted, "[audio]\neffects=on\nmusic=on\n\n"}},
+         {{sdl::key_up, 0, true, true, true, same, "[audio]\neffects=on\nmusic=on\n\n"},
+          {sdl::key_return, 0, true, false, true, silent, "[audio]\neffects=on\nmusic=off\n\n"},
+          {sdl::key_return, 0, true, true, true, restarted, "[audio]\neffects=on\nmusic=on\n\n"}},
          {}},
         {"both off: effects on opens the device, off again closes it",
          off,
          off,
          nullptr,
-         {{return_key, 0, true, false, true, silent, "[audio]\neffects=on\nmusic=off\n\n"},
-          {return_key, 0, false, false, false, silent, effects_off_music_off}},
+         {{sdl::key_return, 0, true, false, true, silent, "[audio]\neffects=on\nmusic=off\n\n"},
+          {sdl::key_return, 0, false, false, false, silent, effects_off_music_off}},
          {}},
         {"both off: music on without a current piece opens the device and plays nothing",
          off,
          off,
          nullptr,
-         {{down_key, 0, false, false, false, silent, effects_off_music_off},
-          {return_key, 0, false, true, true, silent, effects_off_music_on}},
+         {{sdl::key_down, 0, false, false, false, silent, effects_off_music_off},
+          {sdl::key_return, 0, false, true, true, silent, effects_off_music_on}},
          {}},
         {"cancel leaves without a change",
          absent,
          absent,
          "main",
-         {{escape_key, -1, true, true, true, same, ""}},
+         {{sdl::key_escape, -1, true, true, true, same, ""}},
          {}},
         {"a missing piece is logged, the window stays open and \"on\" is stored",
          off,
          off,
          "missing",
-         {{down_key, 0, false, false, false, silent, effects_off_music_off},
-          {return_key, 0, false, true, true, silent, effects_off_music_on},
-          {return_key, 0, false, false, false, silent, effects_off_music_off},
-          {return_key, 0, false, true, true, silent, effects_off_music_on}},
+         {{sdl::key_down, 0, false, false, false, silent, effects_off_music_off},
+          {sdl::key_return, 0, false, true, true, silent, effects_off_music_on},
+          {sdl::key_return, 0, false, false, false, silent, effects_off_music_off},
+          {sdl::key_return, 0, false, true, true, silent, effects_off_music_on}},
          {"Unable to play music 'missing': file not found: music/missing.it",
           "Unable to play music 'missing': file not found: music/missing.it"}},
         {"a piece the loader rejects: the same",
          on,
          off,
          "bad",
-         {{down_key, 0, true, false, true, silent, "[audio]\neffects=on\nmusic=off\n\n"},
-          {return_key, 0, true, true, true, silent, "[audio]\neffects=on\nmusic=on\n\n"}},
+         {{sdl::key_down, 0, true, false, true, silent, "[audio]\neffects=on\nmusic=off\n\n"},
+          {sdl::key_return, 0, true, true, true, silent, "[audio]\neffects=on\nmusic=on\n\n"}},
          {"Unable to play music 'bad': error loading file"}},
     };
     for (const row& r : rows) {
@@ -248,8 +243,8 @@ TEST(SoundSettings, AMissingPieceKeepsTheWindowOpenUntilCancelled) {
         start_sound("on", "off", "missing");
         clock.advance_per_read = 3;
         clock.script = std::deque<testing::step_events>(40);  // sliding in
-        for (const auto& s : {press(down_key), release(down_key), press(return_key),
-                              release(return_key), press(escape_key)})
+        for (const auto& s : {press(sdl::key_down), release(sdl::key_down), press(sdl::key_return),
+                              release(sdl::key_return), press(sdl::key_escape)})
             clock.script.push_back(s);
         log_capture capture;
         run_sound_settings();
@@ -269,13 +264,16 @@ TEST(SoundSettings, AMissingPieceKeepsTheWindowOpenUntilCancelled) {
 // At its resting place over a black screen, with effects off and the music line selected. The
 // clock stands still, so the pointer shows its first frame.
 TEST(SoundSettings, MenuPicture) {
+    // Drawn with the window fixtures' border tiles, which the demo data that other tests of this
+    // program mount first would hide: in a fresh process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     use_dummy_audio();
     run_with_fake_clock([](fake_clock&) {
         set_effects_enabled(false);
         set_music_enabled(true);
         testing::canvas_target target;
         ConfigMenuInteraction content;
-        sdl::push_event(key_event(down_key, true));
+        sdl::push_event(key_event(sdl::key_down, true));
         poll_input(nullptr, false);
         content.update();
         WindowInteractionImpl(content, 320, 48, 160, 216).draw();

@@ -5,8 +5,8 @@
 // its current key or button; confirming a row makes it wait for the next key or button, which
 // it binds through corvel::Input. Main thread only.
 //
-// They live here rather than beside corvel::Input because they are windows of the interaction
-// framework, which sits above the game's input.
+// They live with the other settings screens rather than beside corvel::Input because they are
+// windows of the interaction framework, which sits above the game's input.
 
 #include <functional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/ui/sound_settings.hpp"
+#include "game/screens/sound_settings.hpp"
 
 #include <exception>
 #include <string>

@@ -1,4 +1,4 @@
-#include "game/ui/input_settings.hpp"
+#include "game/screens/input_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +19,12 @@
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/tests/picture_check.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/libs/sdl/sdl_virtual_joystick.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-using namespace testing::keys;
 using testing::fake_clock;
 using testing::key_event;
 using testing::run_with_fake_clock;
@@ -32,7 +32,6 @@ using pad_kind = sdl::virtual_joystick::kind;
 
 using step = testing::step_events;
 
-constexpr std::int32_t right_key = 0x4000004F;
 constexpr std::int32_t key_q = 'q';
 
 sdl::event pad_event(sdl::event_type type, sdl::joystick_id which, int button = 0) {
@@ -65,9 +64,9 @@ public:
     }
     // Confirm makes the selected row wait; the wait reads `events`.
     script& capture(const step& events) {
-        steps_.push_back({key_event(return_key, true)});
+        steps_.push_back({key_event(sdl::key_return, true)});
         steps_.push_back(events);
-        steps_.push_back({key_event(return_key, false)});
+        steps_.push_back({key_event(sdl::key_return, false)});
         return *this;
     }
     script& capture_key(std::int32_t key) {
@@ -130,15 +129,15 @@ TEST(InputSettings, RowsAndSelectionMove) {
         int last_result;
     };
     const row rows[] = {
-        {"up from the first keyboard row", true, {{up_key}}, 10, 0},
-        {"up from the first controller row", false, {{up_key}}, 6, 0},
-        {"down", true, {{down_key}}, 1, 0},
-        {"held down: first move at once", true, held_for(down_key, 16), 1, 0},
-        {"held down: the next after 16 steps", true, held_for(down_key, 17), 2, 0},
-        {"held down wraps past the last controller row", false, held_for(down_key, 6 * 16 + 1), 0,
-         0},
-        {"up and down together stay", true, {{up_key, down_key}}, 0, 0},
-        {"cancel closes", false, {{escape_key}}, 0, -1},
+        {"up from the first keyboard row", true, {{sdl::key_up}}, 10, 0},
+        {"up from the first controller row", false, {{sdl::key_up}}, 6, 0},
+        {"down", true, {{sdl::key_down}}, 1, 0},
+        {"held down: first move at once", true, held_for(sdl::key_down, 16), 1, 0},
+        {"held down: the next after 16 steps", true, held_for(sdl::key_down, 17), 2, 0},
+        {"held down wraps past the last controller row", false, held_for(sdl::key_down, 6 * 16 + 1),
+         0, 0},
+        {"up and down together stay", true, {{sdl::key_up, sdl::key_down}}, 0, 0},
+        {"cancel closes", false, {{sdl::key_escape}}, 0, -1},
     };
     run_with_fake_clock([&](fake_clock&) {
         for (const row& r : rows) {
@@ -157,7 +156,7 @@ TEST(InputSettings, RowsAndSelectionMove) {
             }
             EXPECT_EQ(dialog.selected(), r.selected);
             EXPECT_EQ(result, r.last_result);
-            for (std::int32_t k : {up_key, down_key, escape_key})
+            for (std::int32_t k : {sdl::key_up, sdl::key_down, sdl::key_escape})
                 sdl::push_event(key_event(k, false));
             poll_input(nullptr, false);
         }
@@ -190,16 +189,20 @@ TEST(InputSettings, KeyboardCaptures) {
          {},
          Input::jump,
          'x',
-         {{Input::jump, 'x'}, {Input::fire, 0x400000E2}}},
-        {"Escape on the cancel row", {}, Input::cancel, escape_key, {{Input::cancel, escape_key}}},
-        {"Escape on the jump row changes nothing", {}, Input::jump, escape_key, {}},
+         {{Input::jump, 'x'}, {Input::fire, sdl::key_left_alt}}},
+        {"Escape on the cancel row",
+         {},
+         Input::cancel,
+         sdl::key_escape,
+         {{Input::cancel, sdl::key_escape}}},
+        {"Escape on the jump row changes nothing", {}, Input::jump, sdl::key_escape, {}},
         {"the up arrow on the up row",
          [] { Input::bind_key(Input::up, 'i'); },
          Input::up,
-         up_key,
-         {{Input::up, up_key}}},
-        {"the left arrow on the up row changes nothing", {}, Input::up, left_key, {}},
-        {"the right arrow on the menu row changes nothing", {}, Input::menu, right_key, {}},
+         sdl::key_up,
+         {{Input::up, sdl::key_up}}},
+        {"the left arrow on the up row changes nothing", {}, Input::up, sdl::key_left, {}},
+        {"the right arrow on the menu row changes nothing", {}, Input::menu, sdl::key_right, {}},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -210,7 +213,7 @@ TEST(InputSettings, KeyboardCaptures) {
             const auto before = Input::key_bindings();
             KeyboardSetupInteraction dialog;
             clock.script =
-                script().taps(down_key, r.row).capture_key(r.key).tap(escape_key).steps();
+                script().taps(sdl::key_down, r.row).capture_key(r.key).tap(sdl::key_escape).steps();
             EXPECT_EQ(run_dialog(dialog), -1);
             EXPECT_FALSE(dialog.waiting());
             EXPECT_EQ(dialog.selected(), r.row);
@@ -284,10 +287,10 @@ TEST(InputSettings, ControllerCaptures) {
             ASSERT_TRUE(Input::joystick_open());
             JoystickSetupInteraction dialog;
             clock.script = script()
-                               .taps(down_key, r.row)
+                               .taps(sdl::key_down, r.row)
                                .capture(r.wait_reads(pad.id()))
                                .tap(key_q)
-                               .tap(escape_key)
+                               .tap(sdl::key_escape)
                                .steps();
             EXPECT_EQ(run_dialog(dialog), -1);
             EXPECT_EQ(row_values(dialog), r.values);
@@ -348,10 +351,10 @@ TEST(InputSettings, TheWaitHandsOnWhatItDoesNotTake) {
         clock.script =
             script()
                 .capture({drop, stick, pad_event(sdl::event_type::gamepad_button_down, pad.id(), 1),
-                          key_event(down_key, false), key_event(key_q, true), typed})
+                          key_event(sdl::key_down, false), key_event(key_q, true), typed})
                 .then({key_event(key_q, false)})
                 .then({pad_event(sdl::event_type::gamepad_button_up, pad.id(), 1)})
-                .tap(escape_key)
+                .tap(sdl::key_escape)
                 .steps();
         EXPECT_EQ(run_dialog(dialog), -1);
         EXPECT_TRUE(clock.script.empty());
@@ -364,7 +367,7 @@ TEST(InputSettings, TheWaitHandsOnWhatItDoesNotTake) {
         clock.script = script()
                            .capture({pad_event(sdl::event_type::gamepad_removed, pad.id()),
                                      key_event('w', true)})
-                           .tap(escape_key)
+                           .tap(sdl::key_escape)
                            .steps();
         EXPECT_EQ(run_dialog(controller), -1);
         EXPECT_FALSE(Input::joystick_open());
@@ -438,18 +441,18 @@ TEST(InputSettings, MenuDrivenByKeyPresses) {
          [](sdl::joystick_id) {
              return script()
                  .slide()
-                 .tap(down_key)
-                 .tap(return_key)  // "Keyboard setup"
+                 .tap(sdl::key_down)
+                 .tap(sdl::key_return)  // "Keyboard setup"
                  .slide()
-                 .taps(down_key, 3)
-                 .tap(escape_key)
+                 .taps(sdl::key_down, 3)
+                 .tap(sdl::key_escape)
                  .slide()
-                 .tap(return_key)  // and again
+                 .tap(sdl::key_return)  // and again
                  .slide()
                  .capture_key('k')  // the fourth row waits
-                 .tap(escape_key)
+                 .tap(sdl::key_escape)
                  .slide()
-                 .tap(escape_key);
+                 .tap(sdl::key_escape);
          },
          [] { EXPECT_EQ(Input::key_bindings()[Input::down], 'k'); }},
         {"a new Input menu starts its dialogs at the first row",
@@ -458,45 +461,49 @@ TEST(InputSettings, MenuDrivenByKeyPresses) {
          [](sdl::joystick_id) {
              return script()
                  .slide()
-                 .tap(down_key)
-                 .tap(return_key)
+                 .tap(sdl::key_down)
+                 .tap(sdl::key_return)
                  .slide()
-                 .taps(down_key, 3)
-                 .tap(escape_key)
+                 .taps(sdl::key_down, 3)
+                 .tap(sdl::key_escape)
                  .slide()
-                 .tap(escape_key)  // the first menu closes
+                 .tap(sdl::key_escape)  // the first menu closes
                  .slide()
                  .slide()
-                 .tap(down_key)
-                 .tap(return_key)
+                 .tap(sdl::key_down)
+                 .tap(sdl::key_return)
                  .slide()
                  .capture_key('j')
-                 .tap(escape_key)
+                 .tap(sdl::key_escape)
                  .slide()
-                 .tap(escape_key);
+                 .tap(sdl::key_escape);
          },
          [] {
              EXPECT_EQ(Input::key_bindings()[Input::left], 'j');
-             EXPECT_EQ(Input::key_bindings()[Input::down], down_key);
+             EXPECT_EQ(Input::key_bindings()[Input::down], sdl::key_down);
          }},
         {"the controller item is disabled without a controller",
          1,
          {},
          [](sdl::joystick_id) {
-             return script().slide().taps(down_key, 2).tap(return_key).tap(escape_key);
+             return script()
+                 .slide()
+                 .taps(sdl::key_down, 2)
+                 .tap(sdl::key_return)
+                 .tap(sdl::key_escape);
          },
          [] { EXPECT_FALSE(Input::joystick_open()); }},
         {"the controller item opens the controller dialog", 1, pad_kind::gamepad,
          [](sdl::joystick_id id) {
              return script()
                  .slide()
-                 .tap(up_key)
-                 .tap(return_key)
+                 .tap(sdl::key_up)
+                 .tap(sdl::key_return)
                  .slide()
                  .capture({pad_event(sdl::event_type::gamepad_button_down, id, 3)})
-                 .tap(escape_key)
+                 .tap(sdl::key_escape)
                  .slide()
-                 .tap(escape_key);
+                 .tap(sdl::key_escape);
          },
          [] {
              EXPECT_EQ(Input::joystick_bindings()[0], 3);
@@ -530,10 +537,10 @@ TEST(InputSettings, ChooseController) {
         const char* stored;
     };
     const row rows[] = {
-        {"cancelled", script().slide().tap(escape_key), true, true, "Pad #1"},
-        {"the keyboard", script().slide().tap(return_key), false, false, "keyboard"},
-        {"the second joystick", script().slide().taps(down_key, 2).tap(return_key), false, true,
-         "Stick #1"},
+        {"cancelled", script().slide().tap(sdl::key_escape), true, true, "Pad #1"},
+        {"the keyboard", script().slide().tap(sdl::key_return), false, false, "keyboard"},
+        {"the second joystick", script().slide().taps(sdl::key_down, 2).tap(sdl::key_return), false,
+         true, "Stick #1"},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -579,12 +586,16 @@ private:
 // The pointer's frame is steady ms / 20: the clock moves 40 ms a reading, so it shows its
 // first frame at every draw.
 TEST(InputSettingsPictures, KeyboardDialogWithAWaitingRow) {
+    // Drawn with the window fixtures' border tiles, which the demo data that other tests of this
+    // program mount first would hide: in a fresh process of its own.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     run_with_fake_clock([](fake_clock& clock) {
         clock.advance_per_read = 40;
         const testing::canvas_target target;
         KeyboardSetupInteraction dialog;
         picture_window window(dialog, target);
-        clock.script = script().taps(down_key, 4).capture_key(key_q).tap(escape_key).steps();
+        clock.script =
+            script().taps(sdl::key_down, 4).capture_key(key_q).tap(sdl::key_escape).steps();
         EXPECT_EQ(run_interaction(window), -1);
         EXPECT_EQ(window.waiting_frames, 1);
         EXPECT_EQ(dialog.row_value(Input::jump), "Q");

@@ -1,4 +1,4 @@
-#include "game/ui/input_settings.hpp"
+#include "game/screens/input_settings.hpp"
 
 #include <algorithm>
 #include <memory>
@@ -11,20 +11,20 @@
 #include "game/ui/text_block.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_gamepad.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
 
 namespace tarvine::corvel {
 
 namespace {
 
-constexpr int font_size = 16;
+constexpr int input_settings_font_size = 16;
 constexpr std::uint32_t row_color = 0xffc000ff;
 constexpr std::uint32_t selected_color = 0xffffffff;
 constexpr std::uint32_t waiting_color = 0x00ffffff;
 
-constexpr std::int32_t key_escape = 0x1B;
 // The arrow keys, by the direction action they belong to (left, right, up, down).
-constexpr std::int32_t arrow_keys[] = {0x40000050, 0x4000004F, 0x40000052, 0x40000051};
+constexpr std::int32_t arrow_keys[] = {sdl::key_left, sdl::key_right, sdl::key_up, sdl::key_down};
 
 constexpr int keyboard_rows = input::action_count;
 constexpr int joystick_rows = input::button_row_count;
@@ -33,7 +33,7 @@ constexpr int joystick_rows = input::button_row_count;
 // and cancel rows only, and an arrow only its own direction, so that neither can be lost to
 // another action by accident.
 bool refused_on_row(std::int32_t key, int row) {
-    if (key == key_escape)
+    if (key == sdl::key_escape)
         return row != Input::menu && row != Input::cancel;
     const auto arrow = std::find(std::begin(arrow_keys), std::end(arrow_keys), key);
     return arrow != std::end(arrow_keys) && arrow - std::begin(arrow_keys) != row;
@@ -45,7 +45,7 @@ std::string controller_setup_text() {
 
 // Wide enough for either text of the item.
 int controller_setup_width_units() {
-    const font_ptr f = load_default_font(font_size);
+    const font_ptr f = load_default_font(input_settings_font_size);
     const int widest =
         std::max(text_block("Controller setup", InputSetupInteraction::width, f).width(),
                  text_block("Joystick setup", InputSetupInteraction::width, f).width());
@@ -56,7 +56,7 @@ int controller_setup_width_units() {
 
 void InputSetupInteraction::draw(int x, int y) const {
     draw_menu_pointer(x, y + row_height * selected_);
-    const font_ptr f = load_default_font(font_size);
+    const font_ptr f = load_default_font(input_settings_font_size);
     for (int row = 0; row < row_count(); ++row) {
         const int top = y + row_height * row;
         const std::uint32_t color =

@@ -1,0 +1,3 @@
+#include "game/sound/sound.hpp"
+
+#include "tarvine/libs/xz.hpp"

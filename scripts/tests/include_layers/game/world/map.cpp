@@ -1,0 +1,3 @@
+#include "game/world/map.hpp"
+
+#include "tarvine/image/multi_array.hpp"

@@ -1,0 +1,3 @@
+#pragma once
+
+#include "tarvine/core/log.hpp"
