@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <typeinfo>
 #include <vector>
@@ -127,7 +128,10 @@ void game_runner::update() {
         return;
     logged_step("Exception while erasing dead objects...",
                 [&] { state_.erase_inactive_objects(); });
-    state_.set_frame(state_.get_frame() + 1);
+    // Past the 32-bit limit the count starts again: the periodic checks that read it go on.
+    state_.set_frame(state_.get_frame() == std::numeric_limits<std::int32_t>::max()
+                         ? 0
+                         : state_.get_frame() + 1);
     logged_step("Exception in fix_view...", [&] { fix_view(); });
     logged_step("Exception in fix_music...", [&] { fix_music(); });
     // A snapshot asked for while the heroine is dead waits for "Try again" to bring her back.

@@ -1,6 +1,7 @@
 #include "game/state/saved_game.hpp"
 
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 
 #include "game/gfx/tile_map.hpp"
@@ -27,6 +28,8 @@ namespace {
 constexpr const char* savegame_id = "savegame";
 constexpr const char* snapshot_id = "state_snapshot";
 constexpr std::size_t length_prefix_bytes = 4;
+// The view in pixels: far beyond any level, yet drawn in 1/256 pixel within 32 bits.
+constexpr std::int32_t saved_view_limit = 1 << 22;
 
 // Stream versions that added items to the state.
 constexpr std::int32_t player_version = 8;
@@ -129,9 +132,13 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
     const std::int32_t v = in.version;
     std::vector<entity_ref> objects = read_objects(in);
     state.restore_objects({});
-    const std::int32_t frame = read_int(in);
-    const std::int32_t view_x = read_int(in);
-    const std::int32_t view_y = read_int(in);
+    // Counters and the view go on from what is read: kept where a tick's arithmetic holds.
+    std::int32_t frame = 0;
+    std::int32_t view_x = 0;
+    std::int32_t view_y = 0;
+    in.read_int_clamped(frame, 0, std::numeric_limits<std::int32_t>::max())
+        .read_int_clamped(view_x, -saved_view_limit, saved_view_limit)
+        .read_int_clamped(view_y, -saved_view_limit, saved_view_limit);
     state.set_frame(frame);
     state.get_inventory().deserialize(in);
     state.set_current_level_name(read_text(in));
@@ -144,9 +151,10 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
         vars.emplace(std::move(name), value);
     }
     for (std::int32_t& t : state.door_timers())
-        in.read_int(t);
+        in.read_int_clamped(t, 0, game::door_open_ticks);
     player_points& p = state.points();
-    in.read_int(p.hp).read_int(p.mhp).read_int(p.mp).read_int(p.mmp);
+    for (std::int32_t* points : {&p.hp, &p.mhp, &p.mp, &p.mmp})
+        in.read_int_clamped(*points, 0, max_saved_points);
     state.set_view(view_x, view_y);
     entity_ref player;
     if (v >= player_version)
@@ -229,7 +237,7 @@ bool unwrap_saved_game(const std::string& file, std::string& stream) {
     std::uint32_t n = 0;
     for (std::size_t i = 0; i < length_prefix_bytes; ++i)
         n |= std::uint32_t{static_cast<unsigned char>(file[i])} << (8 * i);
-    if (n > file.size() - length_prefix_bytes)
+    if (n != file.size() - length_prefix_bytes)
         return false;
     stream = file.substr(length_prefix_bytes, n);
     return true;
@@ -329,6 +337,8 @@ bool saved_games::load_from(const std::string& name, const fs::path& path) {
     state_.set_game_name(name);
     load_error_.clear();
     try {
+        if (const auto size = path.file_size(); size && size->size > max_saved_game_bytes)
+            throw std::runtime_error("Saved game file too large");
         const std::string file = path.read();
         std::string body;
         if (!unwrap_saved_game(file, body))

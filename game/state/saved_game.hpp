@@ -40,8 +40,15 @@ void read_level_flag_sets(deserializer& in,
                           std::map<std::string, std::set<std::int32_t>, std::less<>>& target);
 void read_string_map(deserializer& in, std::map<std::string, std::int32_t, std::less<>>& target);
 
-// The length-prefixed file content around a stream, and back; the body is empty when the
-// prefix promises more than the data holds.
+// The largest saved game's file the game reads, far above any it writes (a crowded level saves
+// in tens of kilobytes): a larger file is refused before a byte of it is read.
+inline constexpr std::uint64_t max_saved_game_bytes = std::uint64_t{32} << 20;
+
+// Hit points, magic points and their maxima are read within [0, max_saved_points].
+inline constexpr std::int32_t max_saved_points = 1'000'000;
+
+// The length-prefixed file content around a stream, and back; refused (false) when the prefix
+// promises more than the data holds or the data goes on past it.
 std::string wrap_saved_game(const std::string& stream);
 bool unwrap_saved_game(const std::string& file, std::string& stream);
 // Whether the file is a saved game this build can open, as far as its prefix and header tell.

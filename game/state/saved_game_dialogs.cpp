@@ -29,6 +29,9 @@ public:
 };
 
 std::string read_native_file(const std::string& native_path) {
+    // No saved game is that large: the file is refused before it is read.
+    if (std::filesystem::file_size(native_path) > max_saved_game_bytes)
+        throw std::runtime_error("Saved game file too large: " + native_path);
     std::ifstream in(native_path, std::ios::binary);
     if (!in)
         throw std::runtime_error("cannot open " + native_path);

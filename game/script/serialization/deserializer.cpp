@@ -126,6 +126,24 @@ deserializer& deserializer::read_int(std::uint32_t& target) {
     return *this;
 }
 
+deserializer& deserializer::read_int_within(std::int32_t& target, std::int32_t lo, std::int32_t hi,
+                                            const char* refusal) {
+    const auto v = static_cast<std::int32_t>(read_varint());
+    if (v < lo || v > hi)
+        throw error(refusal);
+    target = v;
+    return *this;
+}
+
+deserializer& deserializer::read_int_clamped(std::int32_t& target, std::int32_t lo,
+                                             std::int32_t hi) {
+    const auto v = static_cast<std::int32_t>(read_varint());
+    target = std::clamp(v, lo, hi);
+    if (target != v)
+        ++values_clamped_;
+    return *this;
+}
+
 std::string_view deserializer::read_string_bytes() {
     const auto length = static_cast<std::int32_t>(read_varint());
     // Checked before the target grows: a damaged length must not allocate gigabytes, and a

@@ -72,6 +72,14 @@ public:
     deserializer& read_short(std::uint16_t& target);
     deserializer& read_int(std::int32_t& target);
     deserializer& read_int(std::uint32_t& target);
+    // A field the game never writes outside [lo, hi]: any other value is damage, refused with
+    // `refusal` (a fixed text naming the field).
+    deserializer& read_int_within(std::int32_t& target, std::int32_t lo, std::int32_t hi,
+                                  const char* refusal);
+    // A field that older games or outside data may hold outside [lo, hi]: brought to the nearest
+    // bound, and counted, so that a check can tell that the game's own saves never need it.
+    deserializer& read_int_clamped(std::int32_t& target, std::int32_t lo, std::int32_t hi);
+    std::size_t values_clamped() const noexcept { return values_clamped_; }
     deserializer& read_string(std::string& target);
     deserializer& read_object(object_ref& target);
     deserializer& read_value(value& target);
@@ -118,6 +126,7 @@ private:
     // loading constructor has not reached its base part yet.
     std::vector<object_ref> objects_;
     int depth_ = 0;
+    std::size_t values_clamped_ = 0;
     // The class read last and its factory: objects of one class mostly come in runs, and the
     // registry's map compares names.
     std::string_view last_class_;

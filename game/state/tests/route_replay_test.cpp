@@ -28,10 +28,13 @@
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
 #include "game/state/game_main.hpp"
+#include "game/state/tests/saved_game_play.hpp"
+#include "game/ui/font.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/corpse.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/world_kinds.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "tarvine/app/run_main.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
@@ -443,6 +446,20 @@ TEST(RouteReplay, TheWholeRouteShowsTheSameFrames) {
     testing::mount_demo_data();
     const tarvine::testing::temp_dir dir;
     route_replay(route_steps(dir.path()), dir.path());
+    // Loading brings values from outside within bounds; the game's own saves along the route (the
+    // last, the one before it, and the snapshot in each) must never need that.
+    const std::filesystem::path saved = dir.path() / "harrowmere" / "Wren.harrowmere_savegame";
+    TARVINE_IN_CHILD_PROCESS({
+        register_world_kinds();
+        const testing::unattended_world services(the_game());
+        default_font_name = "VeraSeBd.ttf";
+        for (const std::filesystem::path& file :
+             {saved, std::filesystem::path(saved.string() + ".bak")})
+            EXPECT_EQ(testing::values_clamped_on_load(the_game(), tarvine::testing::slurp(file)),
+                      0u)
+                << file;
+        the_game().end_game();
+    });
 }
 
 }  // namespace

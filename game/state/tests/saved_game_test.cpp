@@ -103,6 +103,8 @@ TEST(SavedGameNames, LengthPrefixIsCheckedAgainstTheData) {
     EXPECT_FALSE(unwrap_saved_game(file.substr(0, 6), body));
     EXPECT_FALSE(unwrap_saved_game(std::string("\xff\xff\xff\xff", 4), body));
     EXPECT_FALSE(unwrap_saved_game("ab", body));
+    // Bytes past what the prefix covers are no part of any saved game.
+    EXPECT_FALSE(unwrap_saved_game(file + "d", body));
 }
 
 // `idle` steps without a key change, then Return pressed and released.
@@ -330,6 +332,8 @@ TEST(SavedGames, DamagedFilesAreRefused) {
         const std::vector<damaged> cases = {
             {"truncated", wrap_saved_game(body).substr(0, body.size() / 2),
              "Error reading savegame file"},
+            {"bytes past the stream", wrap_saved_game(body) + std::string(64, '\0'),
+             "Error reading savegame file"},
             {"cut stream", wrap_saved_game(body.substr(0, body.size() - 20)),
              "deserialization past end of stream"},
             {"huge count", stream([](serializer& out) { out.write_uint(0xfffffff0u); }),
@@ -356,6 +360,25 @@ TEST(SavedGames, DamagedFilesAreRefused) {
                 << c.name << ": " << log.lines()[0].text;
             EXPECT_EQ(native_file("broken"), c.bytes) << c.name;
         }
+    });
+}
+
+// A file far larger than any saved game is refused from its size, before it is read: a sparse
+// file, so that the test takes no room either.
+TEST(SavedGames, AFileLargerThanAnySavedGameIsRefusedUnread) {
+    saved_game_with_demo({}, [](game& state, fake_clock&) {
+        const auto path = native_user_data_dir() / savegame_file_name("huge");
+        std::ofstream(path, std::ios::binary) << wrap_saved_game("harrowmere");
+        std::filesystem::resize_file(path, max_saved_game_bytes + 1);
+        const log_capture log;
+        EXPECT_FALSE(game_saves().load_saved_game("huge"));
+        EXPECT_FALSE(state.in_progress());
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_NE(
+            log.lines()[0].text.find("Cannot load saved game 'huge': Saved game file too large"),
+            std::string::npos)
+            << log.lines()[0].text;
+        EXPECT_EQ(std::filesystem::file_size(path), max_saved_game_bytes + 1);
     });
 }
 

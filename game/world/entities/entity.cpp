@@ -29,12 +29,14 @@ std::int32_t entity_interpolate(std::int32_t previous, std::int32_t current,
 }  // namespace
 
 entity::entity(std::int32_t x, std::int32_t y, std::int32_t flag_id)
-    : x_(x * 8), y_(y * 8), previous_x_(x_), previous_y_(y_) {
+    : x_(pixel_to_fine(x)), y_(pixel_to_fine(y)), previous_x_(x_), previous_y_(y_) {
     set_flag_id(flag_id);
 }
 
 entity::entity(deserializer& in) : object(in) {
-    in.read_int(x_).read_int(y_).read_int(flag_id_);
+    in.read_int_clamped(x_, -saved_position_limit, saved_position_limit)
+        .read_int_clamped(y_, -saved_position_limit, saved_position_limit)
+        .read_int(flag_id_);
     sync_previous_position();
 }
 

@@ -35,6 +35,10 @@ constexpr std::int32_t pixel_to_fine(std::int32_t p) noexcept {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(p) * 8u);
 }
 
+// Positions are read from saved games within this many fine units of the origin (2^21 pixels,
+// far beyond any level): sums of two positions and their 1/256-pixel drawing stay in 32 bits.
+inline constexpr std::int32_t saved_position_limit = 1 << 24;
+
 class entity : public object {
 public:
     // At pixel (x, y). An entity tied to a level flag records itself in the current level's flags.

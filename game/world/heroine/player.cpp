@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <exception>
+#include <limits>
 #include <string>
 
 #include "game/gfx/tile_map.hpp"
@@ -18,6 +19,7 @@
 #include "game/world/entities/collision_scan.hpp"
 #include "game/world/entities/directions.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/tick_counter.hpp"
 #include "game/world/heroine/heroine_points.hpp"
 #include "game/world/heroine/spell_rules.hpp"
 #include "game/world/monsters/monster.hpp"
@@ -39,6 +41,8 @@ constexpr std::int32_t morph_fall_speed = 32;
 constexpr std::int32_t hard_landing_speed = 95;
 constexpr std::int32_t jump_speed = 60;
 constexpr std::int32_t morph_jump_speed = 70;
+// The top walking speed: the speed ring and a speed boost together.
+constexpr std::int32_t fastest_walk = 40 + 16;
 
 bool worn(const std::string& item) {
     return the_game().get_inventory().equipped(item_index(item));
@@ -98,15 +102,30 @@ Player::Player(std::int32_t x, std::int32_t y, std::int32_t facing)
 }
 
 Player::Player(deserializer& in) : creature(in) {
-    in.read_int(vx_).read_int(vy_).read_int(pose_).read_int(pose_timer_).read_int(facing_);
-    in.read_int(spell_kind_);
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    // Speeds and timers drive loops and counters: older or edited games are brought within
+    // what a tick can reach. The states index tables, and the game never writes others.
+    in.read_int_clamped(vx_, -fastest_walk, fastest_walk)
+        .read_int_clamped(vy_, -morph_jump_speed, max_fall_speed);
+    if (in.version > 2)
+        in.read_int_within(pose_, 0, static_cast<std::int32_t>(player_pose::land),
+                           "saved heroine pose out of range");
+    else
+        in.read_int(pose_);
+    in.read_int_clamped(pose_timer_, 0, most).read_int_clamped(facing_, 2, 6);
+    if (facing_ != 2)
+        facing_ = 6;
+    in.read_int_within(spell_kind_, 0, static_cast<std::int32_t>(spell::shadow),
+                       "saved spell kind out of range");
     if (in.version > 9)
-        in.read_int(reserved_).read_int(beam_length_);
-    in.read_int(water_ticks_).read_int(spell_timer_);
+        in.read_int(reserved_).read_int_clamped(beam_length_, 0, spell_beam_longest);
+    in.read_int_clamped(water_ticks_, 0, water_breath_ticks)
+        .read_int_clamped(spell_timer_, 0, most);
     if (in.version > 2) {
-        in.read_int(spell_state_);
+        in.read_int_within(spell_state_, 0, static_cast<std::int32_t>(spell_phase::recovery),
+                           "saved spell state out of range");
         if (in.version > 3)
-            in.read_int(aim_);
+            in.read_int_within(aim_, 0, 3, "saved heroine aim out of range");
     } else {
         pose_ = 0;
     }
@@ -254,7 +273,9 @@ bool Player::count_down_effects() {
     const bool speed_boost = the_game().game_var("player_speed") != 0;
     for (const char* effect : {"player_speed", "player_power", "player_resistance",
                                "player_stealth", "player_phase", "player_morph"})
-        if (std::int32_t& left = the_game().game_var(effect); left != 0)
+        // Game variables come from scripts and saved games: the lowest number stays.
+        if (std::int32_t& left = the_game().game_var(effect);
+            left != 0 && left != std::numeric_limits<std::int32_t>::min())
             --left;
     return speed_boost;
 }
@@ -443,7 +464,7 @@ void Player::move_in_air(const tick_input& in, std::int32_t top_speed) {
             fall();
         return;
     }
-    ++pose_timer_;
+    count_up(pose_timer_);
     if (the_game().game_var("player_morph") != 0) {
         vy_ = vy_ > morph_fall_speed - 1 ? std::max(vy_ - 2, morph_fall_speed)
                                          : std::min(vy_ + 2, morph_fall_speed);
@@ -512,7 +533,7 @@ void Player::use_door_or_talk(const tick_input& in) {
 }
 
 bool Player::go_through_door() {
-    if (++pose_timer_ < door_ticks)
+    if (count_up(pose_timer_) < door_ticks)
         return true;
     pose_ = static_cast<std::int32_t>(player_pose::stand);
     pose_timer_ = 0;
@@ -553,7 +574,7 @@ bool Player::finish_transition() {
         update_aim();
         return false;
     }
-    ++pose_timer_;
+    count_up(pose_timer_);
     const bool landing = pose_ == static_cast<std::int32_t>(player_pose::land);
     if (pose_timer_ < (landing ? land_ticks : crouch_ticks))
         return true;

@@ -13,6 +13,7 @@
 #include "game/world/entities/directions.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/placeholder.hpp"
+#include "game/world/entities/tick_counter.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/heroine/spell_rules.hpp"
 #include "tarvine/core/log.hpp"
@@ -54,7 +55,7 @@ void Player::update_spell() {
             break;
         case spell_phase::charged:
             if (fire)
-                ++spell_timer_;
+                count_up(spell_timer_);
             else
                 release_charge();
             break;
@@ -62,7 +63,7 @@ void Player::update_spell() {
             cast_step();
             break;
         case spell_phase::recovery:
-            if (++spell_timer_ > spell_last_recovery_tick) {
+            if (count_up(spell_timer_) > spell_last_recovery_tick) {
                 spell_state_ = static_cast<std::int32_t>(spell_phase::idle);
                 spell_timer_ = 0;
             }
@@ -162,7 +163,7 @@ void Player::cast_step() {
     const bool beam = spell_kind_ == static_cast<std::int32_t>(spell::fire_beam);
     if (beam)
         update_fire_beam();
-    ++spell_timer_;
+    count_up(spell_timer_);
     if (spell_timer_ > spell_last_cast_tick) {
         spell_state_ = static_cast<std::int32_t>(spell_phase::recovery);
         spell_timer_ = 0;
@@ -269,7 +270,8 @@ void Player::update_fire_beam() {
         return;
     }
     const sprite_point from = hand_point();
-    const std::int32_t direction = aim_ == 1 ? 0 : aim_ == 2 ? 4 : facing_;
+    // Whatever the facing says, the beam goes one of the ways she can face.
+    const std::int32_t direction = aim_ == 1 ? 0 : aim_ == 2 ? 4 : faces_right() ? 2 : 6;
     boost::intrusive_ptr<placeholder> probe(new placeholder(from.x, from.y));
     beam_length_ = 0;
     for (;;) {

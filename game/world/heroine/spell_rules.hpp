@@ -5,6 +5,7 @@
 // owned twice grows into its charged form, and the item and missile names the spells use.
 
 #include <cstdint>
+#include <limits>
 
 namespace tarvine::corvel {
 
@@ -47,6 +48,9 @@ constexpr std::int32_t spell_cost(std::int32_t kind) noexcept {
 // The charging timer after one tick: a quarter faster while the kind's ring is worn, skipping
 // the values 3, 7, 11 … so that 16 is still met exactly.
 constexpr std::int32_t charge_tick(std::int32_t timer, bool ring_worn) noexcept {
+    // A saved timer may stand at the 32-bit limit: it stays there.
+    if (timer >= std::numeric_limits<std::int32_t>::max() - 1)
+        return std::numeric_limits<std::int32_t>::max();
     ++timer;
     if (ring_worn && timer % 4 == 3)
         ++timer;

@@ -9,6 +9,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/tick_counter.hpp"
 #include "game/world/monsters/monster_context.hpp"
 #include "game/world/play/status_bar.hpp"
 #include "tarvine/core/log.hpp"
@@ -17,6 +18,7 @@ namespace tarvine::corvel {
 namespace {
 
 constexpr const char* state_out_of_range = "monster state out of range";
+constexpr const char* facing_out_of_range = "monster facing out of range";
 // Drowning and touch damage strike every eighth tick.
 constexpr std::int32_t strike_period = 8;
 constexpr std::int32_t breath_ticks = 32;
@@ -65,8 +67,14 @@ Monster::Monster(deserializer& in) : creature(in) {
     std::string name;
     in.read_string(name);
     description_ = &load_monster_description(name);
-    in.read_int(hp_).read_int(max_hp_).read_int(facing_).read_int(dy_).read_int(state_).read_int(
-        frame_);
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t fastest = std::int32_t{1} << 24;
+    in.read_int_clamped(hp_, 0, most)
+        .read_int_clamped(max_hp_, 0, most)
+        .read_int_within(facing_, 0, 1, facing_out_of_range)
+        .read_int_clamped(dy_, -fastest, fastest)
+        .read_int(state_)
+        .read_int_clamped(frame_, 0, most);
     // The state indexes the description's table.
     if (state_ < 0 || state_ >= MonsterDescription::state_count)
         throw deserializer::error(state_out_of_range);
@@ -81,10 +89,10 @@ Monster::Monster(deserializer& in) : creature(in) {
         speed_ = b;
     }
     if (in.version > 6) {
-        in.read_int(underwater_ticks_);
+        in.read_int_clamped(underwater_ticks_, 0, breath_ticks);
     } else {
         std::int32_t ignored = 0;
-        in.read_int(ignored).read_int(underwater_ticks_).read_int(ignored);
+        in.read_int(ignored).read_int_clamped(underwater_ticks_, 0, breath_ticks).read_int(ignored);
     }
 }
 
@@ -156,7 +164,7 @@ void Monster::update() {
             apply_gravity();
         return;
     }
-    ++frame_;
+    count_up(frame_);
     const std::int32_t tick = the_game().get_frame();
     if (in_water()) {
         if (underwater_ticks_ < breath_ticks)

@@ -1,5 +1,7 @@
 #include "game/world/monsters/monster_context.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "game/world/effects/fire_attack.hpp"
@@ -20,6 +22,13 @@ bool there_is_no_inferno() {
         if (e->active() && dynamic_cast<const FireAttack*>(e.get()))
             return false;
     return true;
+}
+
+// A script's pixel numbers in 1/256 pixel, kept where the drawing's sums of a position, a size
+// and the view stay within 32 bits; anything that far is off the canvas anyway.
+std::int32_t monster_context_subpixel(std::int64_t v) {
+    constexpr std::int64_t far = std::int64_t{1} << 29;
+    return static_cast<std::int32_t>(std::clamp(v, -far, far));
 }
 
 }  // namespace
@@ -96,14 +105,19 @@ value MonsterExecutionContext::draw_builtin(std::uint32_t index, std::span<const
         const auto colour = static_cast<std::uint32_t>(args[4].to_int());
         // Only the "draw" event has somewhere to draw.
         if (target_)
-            target_->fill_rect(x_ + 256 * dx, y_ + 256 * dy, 256 * w, 256 * h, colour);
+            target_->fill_rect(monster_context_subpixel(x_ + std::int64_t{256} * dx),
+                               monster_context_subpixel(y_ + std::int64_t{256} * dy),
+                               monster_context_subpixel(std::int64_t{256} * w),
+                               monster_context_subpixel(std::int64_t{256} * h), colour);
         return 0;
     }
     const std::int32_t top = args[0].to_int();
     if (target_) {
-        const std::int32_t y0 = 256 * (top - monster_.visual_y_offset());
-        target_->fill_rect(x_ + 256 * (monster_.visual_width() / 2 - 1), y0, 512, y_ - y0,
-                           0xFFFFFF);
+        const std::int32_t y0 = monster_context_subpixel(
+            std::int64_t{256} * (std::int64_t{top} - monster_.visual_y_offset()));
+        target_->fill_rect(
+            monster_context_subpixel(x_ + std::int64_t{256} * (monster_.visual_width() / 2 - 1)),
+            y0, 512, monster_context_subpixel(std::int64_t{y_} - y0), 0xFFFFFF);
     }
     return 0;
 }

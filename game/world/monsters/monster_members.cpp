@@ -340,7 +340,7 @@ bool Monster::apply_gravity() {
         ++dy_;
         if (dy_ <= 0) {
             // Still rising: a head against the ceiling stops.
-            if (move(monster_members_go_down, 2 * dy_) == 0)
+            if (move(monster_members_go_down, monster_members_saturate(2 * std::int64_t{dy_})) == 0)
                 dy_ = 0;
             return false;
         }

@@ -19,20 +19,34 @@ constexpr std::int32_t right_end_tile = 2;
 std::vector<status_bar_piece> status_bar_pieces(std::int32_t x, status_bar_kind kind,
                                                 bool right_aligned, std::int32_t length,
                                                 std::int32_t value) {
+    // Lengths and values come from scripts and saved games: worked out in 64 bits, and only the
+    // segments that reach the canvas become pieces, so a bar costs at most the canvas' width.
+    const std::int64_t len = length;
+    const std::int64_t val = value;
     const std::int32_t k = static_cast<std::int32_t>(kind) * 3;
-    const std::int32_t x0 = right_aligned ? x - (length + 17) : x;
-    std::vector<status_bar_piece> pieces{{k + 3, x0, -1}};
-    const std::int32_t n = length - 15;
-    for (std::int32_t off = 0; off < n; off += segment) {
-        const std::int32_t w = std::min(segment, n - off);
-        const std::int32_t at = x0 + segment + off;
-        if (off < value)
-            pieces.push_back({k + 4, at, std::min(w, value - off)});
+    const std::int64_t x0 = right_aligned ? x - (len + 17) : std::int64_t{x};
+    const auto at_x = [](std::int64_t at) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            at, -segment, std::int64_t{status_bar_canvas_width} + segment));
+    };
+    std::vector<status_bar_piece> pieces{{k + 3, at_x(x0), -1}};
+    const std::int64_t n = len - 15;
+    // The first and the last offset whose segment shows on the canvas.
+    const std::int64_t first = std::max<std::int64_t>(0, (-segment - x0) / segment * segment);
+    const std::int64_t last = std::min<std::int64_t>(n, status_bar_canvas_width - x0 - segment);
+    for (std::int64_t off = first; off < last + 1 && off < n; off += segment) {
+        const auto w = static_cast<std::int32_t>(std::min<std::int64_t>(segment, n - off));
+        const std::int32_t at = at_x(x0 + segment + off);
+        if (off < val)
+            pieces.push_back(
+                {k + 4, at, static_cast<std::int32_t>(std::min<std::int64_t>(w, val - off))});
         pieces.push_back({off == 0 ? first_frame_tile : frame_tile, at, w});
     }
-    if (value >= length - 14)
-        pieces.push_back({k + 5, x0 + length + 1, std::min(value - length + 15, 15)});
-    pieces.push_back({right_end_tile, x0 + length + 1, -1});
+    const std::int32_t end_at = at_x(x0 + len + 1);
+    if (val >= len - 14)
+        pieces.push_back(
+            {k + 5, end_at, static_cast<std::int32_t>(std::min<std::int64_t>(val - len + 15, 15))});
+    pieces.push_back({right_end_tile, end_at, -1});
     return pieces;
 }
 

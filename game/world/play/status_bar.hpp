@@ -11,6 +11,9 @@ namespace tarvine::corvel {
 
 enum class status_bar_kind : std::int32_t { hit_points = 0, magic = 1, boss = 2 };
 
+// The width of the canvas the bars are drawn on; pieces beyond it are left out.
+inline constexpr std::int32_t status_bar_canvas_width = 640;
+
 // One tile of a bar at screen x: the left `width` pixels of it, or all of it for a width of -1.
 struct status_bar_piece {
     std::int32_t tile = 0;
@@ -19,7 +22,8 @@ struct status_bar_piece {
     bool operator==(const status_bar_piece&) const = default;
 };
 
-// The pieces in drawing order; a right-aligned bar ends at x.
+// The pieces in drawing order; a right-aligned bar ends at x. Of a bar longer than the canvas only
+// the pieces that reach it, each at most a segment outside it.
 std::vector<status_bar_piece> status_bar_pieces(std::int32_t x, status_bar_kind kind,
                                                 bool right_aligned, std::int32_t length,
                                                 std::int32_t value);

@@ -23,6 +23,7 @@
 #include "game/world/tests/script_world.hpp"
 #include "game/world/tests/test_creature.hpp"
 #include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -312,6 +313,18 @@ TEST_F(MonsterMembers, DrawingOnlyInTheDrawEvent) {
     EXPECT_EQ(target.bitmap().pixel({middle + 1, 49}) & 0xffffff, 0xffffffu);
     EXPECT_EQ(target.bitmap().pixel({middle + 2, 49}), blank_pixel);
     EXPECT_EQ(target.bitmap().pixel({middle, 50}), blank_pixel);
+
+    // Sizes and places far outside the canvas draw what reaches it, without overflowing.
+    TARVINE_IN_CHILD_PROCESS({
+        EXPECT_EQ(run(*m, "return draw_bar(0, 0, 2147483647, 2147483647, 0x00FF00)", &context,
+                      40 * 256, 50 * 256),
+                  "0");
+        EXPECT_EQ(target.bitmap().pixel({639, 479}) & 0xffffff, 0x00ff00u);
+        EXPECT_EQ(target.bitmap().pixel({39, 479}), blank_pixel);
+        EXPECT_EQ(run(*m, "return [draw_bar(-2147483648, 0, 4, 4, 0), draw_thread(-2147483648)]",
+                      &context, 40 * 256, 50 * 256),
+                  "[0, 0]");
+    });
 }
 
 TEST_F(MonsterMembers, ScriptsCreateMonstersWithTheirInitArgument) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace tarvine::corvel {
@@ -49,6 +50,41 @@ TEST(StatusBar, RightAlignedBarEndsAtX) {
     const auto pieces = status_bar_pieces(600, status_bar_kind::hit_points, true, 40, 0);
     EXPECT_EQ(pieces.front(), (piece{3, 600 - 57, -1}));
     EXPECT_EQ(pieces.back(), (piece{2, 600 - 57 + 41, -1}));
+}
+
+// Scripts and saved games set the numbers: only what reaches the canvas becomes a piece.
+TEST(StatusBar, ABarLongerThanTheCanvasCostsOnlyTheCanvas) {
+    struct row {
+        std::int32_t x;
+        bool right_aligned;
+        std::int32_t length;
+        std::int32_t value;
+    };
+    // Two pieces a visible segment, with one beyond each edge, and the three ends.
+    constexpr std::size_t most = 2 * (status_bar_canvas_width / 16 + 2) + 3;
+    for (const row& r : {row{16, false, 1'000'000, 1'000'000}, row{16, false, 1'000'000, 40},
+                         row{600, true, 1'000'000, 1'000'000}, row{-5'000'000, false, 100, 100},
+                         row{-5'000'000, false, 10'000'000, 10'000'000},
+                         row{16, false, -1'000'000, 1'000'000'000}}) {
+        SCOPED_TRACE(::testing::Message() << r.x << " " << r.length << " " << r.value);
+        const auto pieces =
+            status_bar_pieces(r.x, status_bar_kind::boss, r.right_aligned, r.length, r.value);
+        EXPECT_LE(pieces.size(), most);
+        const auto outside = std::count_if(pieces.begin(), pieces.end(), [](const piece& p) {
+            return p.x < -16 || p.x > status_bar_canvas_width + 16;
+        });
+        EXPECT_EQ(outside, 0) << "pieces more than a segment off the canvas";
+    }
+    // What shows of a long bar is what a bar as long as the canvas shows.
+    const auto visible = [](const std::vector<piece>& pieces) {
+        std::vector<piece> shown;
+        for (const piece& p : pieces)
+            if (p.x < status_bar_canvas_width && p.tile != 2 && p.tile != 5)
+                shown.push_back(p);
+        return shown;
+    };
+    EXPECT_EQ(visible(status_bar_pieces(16, status_bar_kind::hit_points, false, 1'000'000, 300)),
+              visible(status_bar_pieces(16, status_bar_kind::hit_points, false, 700, 300)));
 }
 
 }  // namespace

@@ -1,0 +1,285 @@
+// Saved games changed by hand: each value that once crashed, hung or froze the game, or overflowed
+// its arithmetic, in a saved game the test makes in the demo's crowded hall. Each is loaded and
+// played in a forked child under a deadline and a memory cap, so that a fault fails the test with
+// the field's name instead of taking the test program down.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "game/level/level_library.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/object_stream.hpp"
+#include "game/script/serialization/serializer.hpp"
+#include "game/script/value.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/state/new_game.hpp"
+#include "game/state/saved_game.hpp"
+#include "game/state/tests/saved_game_play.hpp"
+#include "game/ui/font.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/world/effects/bubble.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/entities/world_kinds.hpp"
+#include "game/world/heroine/player.hpp"
+#include "game/world/monsters/monster.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+constexpr std::int32_t hostile_max = std::numeric_limits<std::int32_t>::max();
+
+// The heroine's own saved fields, in stream order.
+enum heroine_field : int {
+    hf_vx,
+    hf_vy,
+    hf_pose,
+    hf_pose_timer,
+    hf_facing,
+    hf_spell_kind,
+    hf_reserved,
+    hf_beam_length,
+    hf_water_ticks,
+    hf_spell_timer,
+    hf_spell_state,
+    hf_aim,
+};
+
+// The crawler's saved hit points, their maximum, facing, vertical speed, state and frame.
+enum crawler_field : int { cf_hp, cf_max_hp, cf_facing, cf_dy, cf_state, cf_frame };
+
+using field_values = std::vector<std::pair<int, std::int32_t>>;
+
+struct hostile_case {
+    const char* field = "";  // what a failure names
+    field_values heroine = {};
+    field_values crawler = {};
+    // On the game before it is saved, and on the loaded game as a script could set it.
+    std::function<void(game&, Monster&)> before_save = {};
+    std::function<void(game&)> after_load = {};
+    const char* refusal = nullptr;  // the stream error expected, or none: it loads and plays
+};
+
+std::string hostile_varints(const std::vector<std::int32_t>& values) {
+    std::string out;
+    for (const std::int32_t v : values)
+        object_stream::append_signed(out, v);
+    return out;
+}
+
+// The saved bytes `from` replaced by the same fields with the case's values: once in the state.
+void hostile_replace(std::string& bytes, std::vector<std::int32_t> fields,
+                     const field_values& changes) {
+    if (changes.empty())
+        return;
+    const std::string from = hostile_varints(fields);
+    for (const auto& [index, v] : changes)
+        fields[static_cast<std::size_t>(index)] = v;
+    const std::size_t at = bytes.find(from);
+    if (at == std::string::npos || bytes.find(from, at + 1) != std::string::npos)
+        throw std::logic_error("the fields are not once in the saved game");
+    bytes.replace(at, from.size(), hostile_varints(fields));
+}
+
+// The heroine standing in the hall with a crawler beside her, saved with the case's values, loaded
+// and played; a message on standard error and a non-zero status for anything unexpected.
+int hostile_child(const hostile_case& c) {
+    testing::mount_demo_data();
+    register_world_kinds();
+    default_font_name = "VeraSeBd.ttf";
+    game& state = the_game();
+    const testing::unattended_world services(state);
+    reset_for_new_game(state, 1, 0);
+    state.points() = {20, 20, 10, 10};
+    testing::saved_game_play play(state);
+    if (!play.enter("demo/bench_hall", 1) || !state.get_player()) {
+        std::fprintf(stderr, "%s: the hall cannot be entered\n", c.field);
+        return 2;
+    }
+    // Standing on the floor, as she walks there.
+    play.run(40, 0);
+    const monster_ref crawler = create_monster(320, 380, "crawler", value());
+    state.add_object(crawler.get());
+    if (c.before_save)
+        c.before_save(state, *crawler);
+    const auto& her = dynamic_cast<const Player&>(*state.get_player());
+    serializer out("savegame");
+    serialize_state(state, out);
+    out.write_string("");
+    std::string body = out.bytes();
+    hostile_replace(body,
+                    {her.vx(), her.vy(), static_cast<std::int32_t>(her.pose()), her.pose_timer(),
+                     her.facing(), her.spell_kind(), 0, her.beam_length(), her.water_ticks(),
+                     her.spell_timer(), her.spell_state(), her.aim()},
+                    c.heroine);
+    hostile_replace(body,
+                    {crawler->hp(), crawler->max_hp(), crawler->facing(), crawler->dy(),
+                     crawler->state(), crawler->frame()},
+                    c.crawler);
+    state.end_game();
+    try {
+        deserializer in(body, "savegame");
+        deserialize_state(state, in, get_level);
+        std::string snapshot;
+        in.read_string(snapshot);
+    } catch (const deserializer::error& e) {
+        if (c.refusal && std::string(e.what()) == c.refusal)
+            return 0;
+        std::fprintf(stderr, "%s: refused with \"%s\"\n", c.field, e.what());
+        return 2;
+    }
+    if (c.refusal) {
+        std::fprintf(stderr, "%s: loaded, where \"%s\" was expected\n", c.field, c.refusal);
+        return 2;
+    }
+    if (c.after_load)
+        c.after_load(state);
+    play.run(100, 100);
+    serializer again("savegame");
+    serialize_state(state, again);
+    return 0;
+}
+
+long hostile_resident_bytes(pid_t pid) {
+    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * ::sysconf(_SC_PAGESIZE);
+}
+
+// Far beyond what the child needs (a few seconds and some tens of megabytes above the parent's),
+// and far below what the faults took: a hang never ends, a freeze took gigabytes.
+constexpr auto hostile_deadline = std::chrono::seconds(240);
+constexpr long hostile_memory_cap = 1536L << 20;
+
+void expect_plays_safely(const hostile_case& c) {
+    std::fflush(nullptr);
+    const pid_t pid = ::fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        int code = 0;
+        try {
+            code = hostile_child(c);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", c.field, e.what());
+            code = 2;
+        }
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    const long start = hostile_resident_bytes(pid);
+    const auto deadline = std::chrono::steady_clock::now() + hostile_deadline;
+    int status = 0;
+    for (;;) {
+        const pid_t done = ::waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            break;
+        const char* fault = nullptr;
+        if (hostile_resident_bytes(pid) > start + hostile_memory_cap)
+            fault = "grew past its memory cap (a freeze)";
+        else if (std::chrono::steady_clock::now() > deadline)
+            fault = "did not finish before its deadline (a hang)";
+        if (fault) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << "saved " << c.field << ": the game " << fault;
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (WIFSIGNALED(status))
+        ADD_FAILURE() << "saved " << c.field << ": the game was killed by signal "
+                      << WTERMSIG(status) << " (a crash; its report is above)";
+    else if (WEXITSTATUS(status) != 0)
+        ADD_FAILURE() << "saved " << c.field << ": the game ended with status "
+                      << WEXITSTATUS(status) << " (a crash or a sanitizer's report is above)";
+}
+
+void hostile_table(const std::vector<hostile_case>& cases) {
+    for (const hostile_case& c : cases) {
+        SCOPED_TRACE(c.field);
+        expect_plays_safely(c);
+    }
+}
+
+// Values the game reads without refusing: kept within what its ticks and frames can take.
+TEST(HostileSavedGames, OutlandishValuesLoadAndPlay) {
+    const auto points = [](player_points p) { return [p](game& g, Monster&) { g.points() = p; }; };
+    hostile_table({
+        {.field = "heroine facing 2^30 while a fire beam is cast",
+         .heroine =
+             {{hf_facing, 1 << 30}, {hf_spell_state, 3}, {hf_spell_kind, 5}, {hf_spell_timer, 9}}},
+        {.field = "heroine vx 2^30 while walking", .heroine = {{hf_vx, 1 << 30}, {hf_pose, 1}}},
+        {.field = "heroine pose timer at the limit while falling",
+         .heroine = {{hf_pose, 5}, {hf_pose_timer, hostile_max}}},
+        {.field = "heroine spell timer at the limit in recovery",
+         .heroine = {{hf_spell_state, 4}, {hf_spell_timer, hostile_max}}},
+        {.field = "mhp 2^31-1", .before_save = points({20, hostile_max, 10, 10})},
+        {.field = "hp and mhp 400,000,000",
+         .before_save = points({400'000'000, 400'000'000, 10, 10})},
+        {.field = "game frame at the limit",
+         .before_save = [](game& g, Monster&) { g.set_frame(hostile_max); }},
+        {.field = "game variable player_speed at the lowest number",
+         .before_save =
+             [](game& g, Monster&) {
+                 g.game_var("player_speed") = std::numeric_limits<std::int32_t>::min();
+             }},
+        {.field = "crawler dy below -2^30", .crawler = {{cf_dy, -(1 << 30) - 100}}},
+        {.field = "crawler frame at the limit", .crawler = {{cf_frame, hostile_max}}},
+    });
+}
+
+// What scripts set after loading ("game.txt" sets the points; any script places objects) meets
+// the same arithmetic and drawing.
+TEST(HostileSavedGames, ScriptSetValuesPlay) {
+    hostile_table({
+        {.field = "mhp and mmp 2^31-1 set by a script",
+         .after_load =
+             [](game& g) {
+                 g.points() = {hostile_max, hostile_max, hostile_max, hostile_max};
+             }},
+        {.field = "a bubble placed at pixel 2^29 by a script",
+         .after_load = [](game& g) { g.add_object(new Bubble(1 << 29, 1 << 29)); }},
+    });
+}
+
+// States that index the game's tables, which the game never writes otherwise, are refused.
+TEST(HostileSavedGames, StatesOutsideTheirTablesAreRefused) {
+    hostile_table({
+        {.field = "heroine pose 99",
+         .heroine = {{hf_pose, 99}},
+         .refusal = "saved heroine pose out of range"},
+        {.field = "spell kind -4 while charging",
+         .heroine = {{hf_spell_kind, -4}, {hf_spell_state, 1}},
+         .refusal = "saved spell kind out of range"},
+        {.field = "spell state 7",
+         .heroine = {{hf_spell_state, 7}},
+         .refusal = "saved spell state out of range"},
+        {.field = "heroine aim 9",
+         .heroine = {{hf_aim, 9}},
+         .refusal = "saved heroine aim out of range"},
+        {.field = "crawler facing 5",
+         .crawler = {{cf_facing, 5}},
+         .refusal = "monster facing out of range"},
+    });
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

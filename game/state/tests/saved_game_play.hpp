@@ -1,0 +1,161 @@
+#pragma once
+
+// A loaded saved game played for a while the way a player meets it: ticks with the input idle,
+// then ticks with keys held (walking both ways, jumping, crouching, looking up and casting each
+// spell), each frame drawn into a bitmap of the canvas' size. What a file's values do only at
+// update or draw time shows here. Shared by the hostile saved-game tests and the saved-game fuzz
+// harness, so no GoogleTest. Menus, story boxes and cutscenes are refused: they would wait for
+// a player.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "game/gfx/display.hpp"
+#include "game/input/input.hpp"
+#include "game/items/inventory.hpp"
+#include "game/items/item_table.hpp"
+#include "game/level/level_library.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/state/saved_game.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/play/level_doors.hpp"
+#include "game/world/tests/script_world.hpp"
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/glimmora/render_context.hpp"
+
+namespace tarvine::corvel::testing {
+
+// The world's services with everything that would wait for a player refused or skipped.
+class unattended_world final : public script_world {
+public:
+    explicit unattended_world(game& g) : script_world(g) {}
+    void play_cutscene(const std::string&, std::int32_t) override {}
+};
+
+// How many values loading a saved game's file (its state, then its snapshot) into the game had to
+// bring within their bounds; a refused file raises its error.
+inline std::size_t values_clamped_on_load(game& state, const std::string& file) {
+    std::string body;
+    if (!unwrap_saved_game(file, body))
+        throw std::runtime_error("Error reading savegame file");
+    deserializer in(body, "savegame");
+    deserialize_state(state, in, get_level);
+    std::string snapshot;
+    in.read_string(snapshot);
+    std::size_t clamped = in.values_clamped();
+    if (!snapshot.empty()) {
+        deserializer again(snapshot, "state_snapshot");
+        deserialize_state(state, again, get_level);
+        clamped += again.values_clamped();
+    }
+    return clamped;
+}
+
+class saved_game_play {
+public:
+    explicit saved_game_play(game& state) : state_(state), runner_(state, hooks(), doors_) {
+        display::set_contexts(glimmora::render_context(canvas_));
+        Input::clear_state();
+    }
+    ~saved_game_play() {
+        Input::clear_state();
+        display::window_context = {};
+        display::canvas = {};
+    }
+    saved_game_play(const saved_game_play&) = delete;
+    saved_game_play& operator=(const saved_game_play&) = delete;
+
+    // Enters a level as the game does; false when it cannot be played.
+    bool enter(const std::string& level, std::int32_t entry) {
+        return runner_.change_level(level, entry);
+    }
+
+    // Idle ticks, then held ones; stops early when the game ends.
+    void run(int idle_ticks, int held_ticks) {
+        for (int t = 0; t < idle_ticks && playing(); ++t)
+            tick();
+        for (int t = 0; t < held_ticks && playing(); ++t) {
+            hold_for(t);
+            tick();
+            // A dead heroine's first key opens the death menu, which waits for a player.
+            if (state_.points().hp == 0)
+                Input::clear_state();
+        }
+        Input::clear_state();
+    }
+
+    const glimmora::bitmap& canvas() const { return canvas_; }
+
+private:
+    static constexpr std::array<const char*, 4> spell_items{"ICE_MAGIC", "ELECTRICAL_MAGIC",
+                                                            "FIRE_MAGIC", "SHADOW_MAGIC"};
+    // Walking right jumping, then left crouching and looking up, then each spell cast.
+    static constexpr int walk_ticks = 40;
+    static constexpr int spell_ticks = 15;
+
+    static game_hooks hooks() {
+        game_hooks h = default_game_hooks();
+        h.auto_save = [] {};
+        h.restore_snapshot = [] {};
+        h.take_snapshot = nullptr;
+        return h;
+    }
+
+    bool playing() const { return state_.in_progress() && state_.get_player(); }
+
+    static void set(int action, bool down) {
+        Input::set_source(action, input::bound_key_slot, down);
+    }
+
+    void hold_for(int t) {
+        if (t < walk_ticks) {
+            const bool first_half = t < walk_ticks / 2;
+            set(input::right, first_half);
+            set(input::left, !first_half);
+            set(input::jump, first_half && t % 10 < 5);
+            set(input::down, !first_half && t % 10 < 5);
+            set(input::up, !first_half && t % 10 >= 5);
+            return;
+        }
+        set(input::left, false);
+        set(input::down, false);
+        const int k = (t - walk_ticks) / spell_ticks;
+        const int at = (t - walk_ticks) % spell_ticks;
+        if (k >= static_cast<int>(spell_items.size()))
+            return;
+        if (at == 0)
+            wear(spell_items[static_cast<std::size_t>(k)]);
+        // The electrical spell goes up; the others where she faces.
+        set(input::up, k == 1 && at < 12);
+        set(input::fire, at < 12);
+    }
+
+    // Owned twice, so that a charge grows into its stronger form, and worn.
+    void wear(const char* item) {
+        try {
+            const std::int32_t index = item_index(item);
+            state_.get_inventory().add(index, 2);
+            state_.get_inventory().equip(index);
+        } catch (const std::exception&) {
+            // Data without the item: that spell is not tried.
+        }
+    }
+
+    void tick() {
+        runner_.update();
+        if (playing())
+            runner_.draw(runner_.make_draw_context(128));
+    }
+
+    game& state_;
+    level_doors doors_;
+    game_runner runner_;
+    glimmora::bitmap canvas_{640, 480};
+};
+
+}  // namespace tarvine::corvel::testing
