@@ -443,9 +443,9 @@ TEST(Heroine, HerShadowCompanionFollowsHer) {
                 return found;
             };
             ASSERT_EQ(companions().size(), 1u) << "no shadow companion came with her";
-            run.hold(right_key);
+            run.hold(sdl::key_right);
             run.ticks(80);
-            run.let_go(right_key);
+            run.let_go(sdl::key_right);
             run.ticks(60);
             ASSERT_EQ(companions().size(), 1u);
             const std::int32_t apart =
