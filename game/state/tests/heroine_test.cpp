@@ -432,9 +432,11 @@ TEST(Heroine, HerShadowCompanionFollowsHer) {
         for (const std::int32_t chapter : {0, 2}) {
             SCOPED_TRACE(chapter);
             log_capture log;
-            the_game().game_var("player_shadow") = 1;
             yard_run run(yard_flat);
+            // The run starts with the game's variables cleared: she enters again with them set.
+            run.state().game_var("player_shadow") = 1;
             run.state().game_var("chapter") = chapter;
+            ASSERT_TRUE(run.runner().change_level("yard", yard_flat));
             const auto companions = [&] {
                 std::vector<const Monster*> found;
                 for (const entity_ref& e : run.state().objects())

@@ -321,9 +321,10 @@ TEST_F(MonsterMembers, DrawingOnlyInTheDrawEvent) {
                   "0");
         EXPECT_EQ(target.bitmap().pixel({639, 479}) & 0xffffff, 0x00ff00u);
         EXPECT_EQ(target.bitmap().pixel({39, 479}), blank_pixel);
-        EXPECT_EQ(run(*m, "return [draw_bar(-2147483648, 0, 4, 4, 0), draw_thread(-2147483648)]",
-                      &context, 40 * 256, 50 * 256),
-                  "[0, 0]");
+        EXPECT_EQ(
+            run(*m, "return [draw_bar(-2147483647 - 1, 0, 4, 4, 0), draw_thread(-2147483647 - 1)]",
+                &context, 40 * 256, 50 * 256),
+            "[0, 0]");
     });
 }
 
