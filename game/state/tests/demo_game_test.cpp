@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "game/gfx/appearance.hpp"
+#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
@@ -378,8 +380,9 @@ TEST(DemoGame, TypedKeysUseTheirSlotsOpenTheHelpAndShowTheHint) {
             EXPECT_EQ(demo.state.get_inventory().count(item_index("HEALING_POTION")),
                       c.potions_after);
             EXPECT_EQ(helps, c.helps);
-            if (c.helps != 0)
+            if (c.helps != 0) {
                 EXPECT_GT(ticks_after_help, 20) << "the game did not go on after the help";
+            }
             // Shown for 128 ticks from the key's tick: still showing when the game ends.
             if (c.hint) {
                 EXPECT_GT(demo.state.hint_time(), 128 - 30);
