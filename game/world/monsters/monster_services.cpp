@@ -7,7 +7,7 @@ namespace tarvine::corvel {
 
 object_ref world_services::create_monster(std::int32_t x, std::int32_t y, std::int32_t flag_id,
                                           const std::string& name, const value& init) {
-    // A full world would refuse it anyway: not made, its "init" is not run either.
+    // A full level would refuse it anyway: not made, its init event does not run either.
     if (game_.full()) {
         game_.report_full();
         return nullptr;
