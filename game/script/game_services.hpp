@@ -62,7 +62,7 @@ public:
     // Null when there is none.
     virtual object_ref player() = 0;
     // A new monster whose "init" event has run with `init`; not yet in the game. A flag id
-    // below 0 sets no flag.
+    // below 0 sets no flag. Null when the game holds as many objects as it may.
     virtual object_ref create_monster(std::int32_t x, std::int32_t y, std::int32_t flag_id,
                                       const std::string& name, const value& init) = 0;
     virtual object_ref create_corpse(std::int32_t x, std::int32_t y, std::int32_t flag_id,

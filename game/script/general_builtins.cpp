@@ -62,8 +62,11 @@ std::vector<level_entry> transfer_destinations(arguments pairs) {
     return destinations;
 }
 
-// Puts a new world object into the game and gives it to the script.
+// Puts a new world object into the game and gives it to the script; a full game made none, and
+// the script gets 0.
 value added(game_services& game, object_ref made) {
+    if (!made)
+        return {};
     game.add_object(made);
     return made;
 }

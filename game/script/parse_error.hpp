@@ -6,7 +6,7 @@
 
 namespace tarvine::corvel {
 
-struct token;
+class token;
 
 // The error of every parser of the game's text: the data readers and the script compiler.
 // Copies share one immutable text, so copying never allocates or throws.

@@ -11,13 +11,45 @@
 
 namespace tarvine::corvel {
 
+// What the runs of one stretch of the game, such as a tick of the world's objects, spend
+// together while it lives. Each run still has a budget of its own, cut to what the share has
+// left; once the share is spent, the runs that would start are skipped and return 0. Without it
+// a crowd of monsters whose handlers run long takes the budget of every one of them each tick.
+class script_share {
+public:
+    // Twice a run's own: one runaway handler leaves the others of the tick their turn, and the
+    // steps of a tick stay within a second even at the slowest.
+    static constexpr std::uint64_t tick_steps = 4'000'000;
+
+    // Installs the share for this thread while it lives; a nested share hides the outer one.
+    explicit script_share(std::uint64_t steps = tick_steps) noexcept;
+    ~script_share();
+    script_share(const script_share&) = delete;
+    script_share& operator=(const script_share&) = delete;
+
+    std::uint64_t left() const noexcept { return left_; }
+    // The runs skipped because the share was spent.
+    std::uint64_t skipped() const noexcept { return skipped_; }
+
+private:
+    friend class script_budget;
+
+    static constinit thread_local script_share* installed_;
+
+    std::uint64_t left_;
+    std::uint64_t skipped_ = 0;
+    script_share* outer_;
+};
+
 class script_budget {
 public:
     // Far above any run of the game's own scripts, and a few tenths of a second of the slowest
     // steps, so that a runaway script costs a hitch and a log line, not the game.
     static constexpr std::uint64_t run_steps = 2'000'000;
 
-    // Installs the budget for this thread while it lives; nested budgets hide the outer one.
+    // Installs the budget for this thread while it lives; nested budgets hide the outer one. The
+    // outermost takes no more than an installed share has left, and pays the share what it spent
+    // when it ends; given nothing, it counts as a run the share skipped.
     explicit script_budget(std::uint64_t steps) noexcept;
     ~script_budget();
     script_budget(const script_budget&) = delete;
@@ -46,6 +78,8 @@ private:
 
     std::uint64_t left_;
     script_budget* outer_;
+    script_share* share_ = nullptr;
+    std::uint64_t granted_ = 0;
 };
 
 }  // namespace tarvine::corvel

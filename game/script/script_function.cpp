@@ -80,6 +80,9 @@ value script_function::run(ExecutionContext& context, std::span<const value> arg
 value script_function::run_budgeted(ExecutionContext& context,
                                     std::span<const value> arguments) const {
     const script_budget budget(script_budget::run_steps);
+    // The share this run belongs to is spent: it is skipped.
+    if (budget.left() == 0) [[unlikely]]
+        return value();
     return run(context, arguments);
 }
 

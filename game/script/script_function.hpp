@@ -25,7 +25,8 @@ struct script_function {
     // padded with 0 to local_count; a count that differs from parameter_count is logged. The
     // result is the value of the return statement that ran, else 0. Errors pass to the caller;
     // the run one past max_run_nesting raises scripting_error "Script nesting too deep.". A run
-    // outside any script_budget runs under one of script_budget::run_steps.
+    // outside any script_budget runs under one of script_budget::run_steps, cut to what an
+    // installed script_share has left; with nothing left it is skipped and its result is 0.
     value run(ExecutionContext& context, std::span<const value> arguments) const;
 
     code_ptr body;  // never empty

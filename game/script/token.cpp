@@ -2,10 +2,31 @@
 
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "tarvine/core/format.hpp"
 
 namespace tarvine::corvel {
+
+token::token(token_kind kind, std::string_view text, std::string file_name, std::int32_t line,
+             std::int32_t column)
+    : kind(kind),
+      line(line),
+      column(column),
+      size_(static_cast<std::uint32_t>(text.size())),
+      source_(new token_source(std::move(file_name))) {
+    source_->texts = text;
+}
+
+const std::string& token::file_name() const noexcept {
+    static const std::string none;
+    return source_ ? source_->file_name : none;
+}
+
+bool token::operator==(const token& other) const noexcept {
+    return kind == other.kind && line == other.line && column == other.column &&
+           text() == other.text() && file_name() == other.file_name();
+}
 
 const char* token_kind_name(token_kind kind) {
     switch (kind) {
@@ -30,8 +51,8 @@ const char* token_kind_name(token_kind kind) {
 std::ostream& operator<<(std::ostream& out, const token& t) {
     out << token_kind_name(t.kind);
     if (t.kind == token_kind::symbol || t.kind == token_kind::word || t.kind == token_kind::string)
-        out << " ('" << t.text << "')";
-    return out << " [File: '" << t.file_name << "' Line: " << t.line << " Column: " << t.column
+        out << " ('" << t.text() << "')";
+    return out << " [File: '" << t.file_name() << "' Line: " << t.line << " Column: " << t.column
                << ']';
 }
 

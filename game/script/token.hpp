@@ -5,7 +5,11 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <utility>
+
+#include <boost/smart_ptr/intrusive_ptr.hpp>
+#include <boost/smart_ptr/intrusive_ref_counter.hpp>
 
 namespace tarvine::corvel {
 
@@ -19,24 +23,51 @@ enum class token_kind : std::int32_t {
     eof = 6,
 };
 
-// A plain value; line and column count from 1, the column in bytes.
-struct token {
-    token() = default;
-    token(token_kind kind, std::string text, std::string file_name, std::int32_t line,
-          std::int32_t column)
-        : kind(kind),
-          text(std::move(text)),
-          file_name(std::move(file_name)),
-          line(line),
-          column(column) {}
+// What the tokens of one text share: its file's name and their texts, one after another. A line
+// of a million brackets is a million tokens, so no token holds a name or a text of its own.
+struct token_source : boost::intrusive_ref_counter<token_source, boost::thread_safe_counter> {
+    explicit token_source(std::string file_name) : file_name(std::move(file_name)) {}
 
-    bool operator==(const token&) const = default;
+    const std::string file_name;
+    std::string texts;  // only appended to; tokens keep offsets into it
+};
+using token_source_ref = boost::intrusive_ptr<token_source>;
+
+// A plain value; line and column count from 1, the column in bytes.
+class token {
+public:
+    token() = default;
+    // A token with a source of its own.
+    token(token_kind kind, std::string_view text, std::string file_name, std::int32_t line,
+          std::int32_t column);
+    // A token whose text is the bytes [offset, offset + size) of the source's texts.
+    token(token_kind kind, token_source_ref source, std::uint32_t offset, std::uint32_t size,
+          std::int32_t line, std::int32_t column) noexcept
+        : kind(kind),
+          line(line),
+          column(column),
+          offset_(offset),
+          size_(size),
+          source_(std::move(source)) {}
+
+    // The symbol, word or string contents; empty for the other kinds.
+    std::string_view text() const noexcept {
+        return source_ ? std::string_view(source_->texts).substr(offset_, size_)
+                       : std::string_view();
+    }
+    const std::string& file_name() const noexcept;
+
+    // The same kind, text, file name and position.
+    bool operator==(const token& other) const noexcept;
 
     token_kind kind = token_kind::eof;
-    std::string text;  // symbol, word or string contents; empty for the other kinds
-    std::string file_name;
     std::int32_t line = 1;
     std::int32_t column = 1;
+
+private:
+    std::uint32_t offset_ = 0;
+    std::uint32_t size_ = 0;
+    token_source_ref source_;
 };
 
 // "INDENT", "WORD", ...; "<unkown>" for a value outside the enumeration, the spelling the logs

@@ -30,11 +30,11 @@ const token& token_stream::peek() const {
 }
 
 bool token_stream::peek_symbol(std::string_view text) const noexcept {
-    return at_kind(token_kind::symbol) && current_->text == text;
+    return at_kind(token_kind::symbol) && current_->text() == text;
 }
 
 bool token_stream::peek_word(std::string_view text) const noexcept {
-    return at_kind(token_kind::word) && current_->text == text;
+    return at_kind(token_kind::word) && current_->text() == text;
 }
 
 void token_stream::expect_kind(token_kind kind, const char* message) {
@@ -46,13 +46,13 @@ void token_stream::expect_kind(token_kind kind, const char* message) {
 std::string token_stream::expect_word() {
     if (!at_kind(token_kind::word))
         raise_parse_error(*this, "expected word");
-    return (current_++)->text;
+    return std::string((current_++)->text());
 }
 
 std::string token_stream::expect_string() {
     if (!at_kind(token_kind::string))
         raise_parse_error(*this, "expected string");
-    return (current_++)->text;
+    return std::string((current_++)->text());
 }
 
 void token_stream::expect_symbol(std::string_view text) {

@@ -1,7 +1,9 @@
 #include "game/script/tokenizer.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <utility>
 
 #include "game/script/file_errors.hpp"
 #include "tarvine/core/log.hpp"
@@ -15,15 +17,24 @@ bool is_word_char(char c) {
            c == '$' || c == '@';
 }
 
+constexpr std::string_view tokenizer_symbols = "-+*/%|^&=<>!~,.;:?[{()}]";
+// The first texts of every source: the symbols, then "!=", "<=", ">=" and "==". Symbol tokens
+// point there, so that a line of them costs no text.
+constexpr std::string_view tokenizer_symbol_texts = "-+*/%|^&=<>!~,.;:?[{()}]!=<=>===";
+constexpr std::string_view tokenizer_pair_firsts = "!<>=";
+
 bool is_symbol_char(char c) {
-    constexpr std::string_view symbols = "-+*/%|^&=<>!~,.;:?[{()}]";
-    return c != '\0' && symbols.find(c) != std::string_view::npos;
+    return c != '\0' && tokenizer_symbols.find(c) != std::string_view::npos;
 }
 
 class tokenizer {
 public:
-    tokenizer(std::string_view text, std::vector<token>& tokens, const std::string& file_name)
-        : text_(text), tokens_(tokens), file_name_(file_name) {}
+    // Without a vector it only counts the tokens and the bytes of their texts.
+    tokenizer(std::string_view text, std::vector<token>* tokens, token_source_ref source)
+        : text_(text), tokens_(tokens), source_(std::move(source)) {}
+
+    std::size_t count() const noexcept { return count_; }
+    std::size_t text_bytes() const noexcept { return text_bytes_; }
 
     void run() {
         while (start_line()) {
@@ -31,8 +42,8 @@ public:
                 break;
         }
         for (std::size_t i = 1; i < indents_.size(); ++i)
-            emit(token_kind::dedent, {}, line_, column_);
-        emit(token_kind::eof, {}, line_, column_);
+            emit(token_kind::dedent, line_, column_);
+        emit(token_kind::eof, line_, column_);
     }
 
 private:
@@ -72,14 +83,35 @@ private:
             step();
     }
 
-    void emit(token_kind kind, std::string text, std::int32_t line, std::int32_t column) {
-        tokens_.emplace_back(kind, std::move(text), file_name_, line, column);
+    void emit(token_kind kind, std::int32_t line, std::int32_t column) {
+        if (tokens_)
+            tokens_->emplace_back(kind, source_, 0, 0, line, column);
+        else
+            ++count_;
+    }
+    void emit_text(token_kind kind, std::string_view text, std::int32_t line, std::int32_t column) {
+        if (!tokens_) {
+            ++count_;
+            text_bytes_ += text.size();
+            return;
+        }
+        const auto offset = static_cast<std::uint32_t>(source_->texts.size());
+        source_->texts += text;
+        tokens_->emplace_back(kind, source_, offset, static_cast<std::uint32_t>(text.size()), line,
+                              column);
+    }
+    void emit_symbol(std::size_t offset, std::size_t size, std::int32_t line, std::int32_t column) {
+        if (tokens_)
+            tokens_->emplace_back(token_kind::symbol, source_, static_cast<std::uint32_t>(offset),
+                                  static_cast<std::uint32_t>(size), line, column);
+        else
+            ++count_;
     }
 
     template <typename... Args>
     void error(std::int32_t line, std::int32_t column, const char* format, const Args&... args) {
-        if (file_errors::admit())
-            log_message(4, format, lexer_error_message(file_name_, line, column), args...);
+        if (tokens_ && file_errors::admit())
+            log_message(4, format, lexer_error_message(source_->file_name, line, column), args...);
     }
 
     // Indentation of the next line that holds tokens; false when the text ends first.
@@ -102,11 +134,11 @@ private:
                 continue;
             }
             if (count > indents_.back()) {
-                emit(token_kind::indent, {}, line_, column_);
+                emit(token_kind::indent, line_, column_);
                 indents_.push_back(count);
             } else if (count < indents_.back()) {
                 while (indents_.back() > count) {
-                    emit(token_kind::dedent, {}, line_, column_);
+                    emit(token_kind::dedent, line_, column_);
                     indents_.pop_back();
                 }
                 // The count is not pushed: the line goes on at the level of the new top.
@@ -124,12 +156,12 @@ private:
             if (at_end()) {
                 if (depth_ != 0)
                     error(line_, column_, "%s: Unmatched bracket");
-                emit(token_kind::newline, {}, line_, column_);
+                emit(token_kind::newline, line_, column_);
                 return false;
             }
             if (const std::size_t n = line_end_size()) {
                 step(n);
-                emit(token_kind::newline, {}, line_, column_);
+                emit(token_kind::newline, line_, column_);
                 return true;
             }
             const char c = peek();
@@ -175,7 +207,7 @@ private:
         const std::size_t first = pos_;
         while (!at_end() && is_word_char(peek()))
             step();
-        emit(token_kind::word, std::string(text_.substr(first, pos_ - first)), line, column);
+        emit_text(token_kind::word, text_.substr(first, pos_ - first), line, column);
     }
 
     void symbol() {
@@ -189,13 +221,14 @@ private:
             else
                 --depth_;
         }
-        std::string text(1, c);
         step();
-        if ((c == '!' || c == '<' || c == '>' || c == '=') && !at_end() && peek() == '=') {
-            text += '=';
+        if (const std::size_t pair = tokenizer_pair_firsts.find(c);
+            pair != std::string_view::npos && !at_end() && peek() == '=') {
             step();
+            emit_symbol(tokenizer_symbols.size() + 2 * pair, 2, line, column);
+        } else {
+            emit_symbol(tokenizer_symbols.find(c), 1, line, column);
         }
-        emit(token_kind::symbol, std::move(text), line, column);
     }
 
     void string() {
@@ -210,7 +243,7 @@ private:
             const char c = peek();
             if (c == '"') {
                 step();
-                emit(token_kind::string, std::move(text), line, column);
+                emit_text(token_kind::string, text, line, column);
                 return;
             }
             if (c == '\\') {
@@ -242,8 +275,10 @@ private:
     }
 
     std::string_view text_;
-    std::vector<token>& tokens_;
-    const std::string& file_name_;
+    std::vector<token>* tokens_;
+    token_source_ref source_;
+    std::size_t count_ = 0;
+    std::size_t text_bytes_ = 0;
     std::size_t pos_ = 0;
     std::int32_t line_ = 1;
     std::int32_t column_ = 1;
@@ -259,7 +294,21 @@ void tokenize_script(std::string_view text, std::vector<token>& tokens,
     std::optional<file_errors> own;
     if (!file_errors::installed())
         own.emplace(file_name);
-    tokenizer(text, tokens, file_name).run();
+    token_source_ref source(new token_source(file_name));
+    // Tokens keep 32-bit offsets into their texts, which are never longer than the text.
+    if (text.size() > std::numeric_limits<std::uint32_t>::max() - tokenizer_symbol_texts.size()) {
+        log_message(4, "%s: File too large", lexer_error_message(file_name, 1, 1));
+        tokens.emplace_back(token_kind::eof, std::move(source), 0, 0, 1, 1);
+        return;
+    }
+    // Counted first, so that the tokens and their texts are each allocated once: grown by
+    // doubling, the vector held up to three times its tokens while it moved.
+    tokenizer counter(text, nullptr, source);
+    counter.run();
+    tokens.reserve(tokens.size() + counter.count());
+    source->texts.reserve(tokenizer_symbol_texts.size() + counter.text_bytes());
+    source->texts += tokenizer_symbol_texts;
+    tokenizer(text, &tokens, std::move(source)).run();
 }
 
 }  // namespace tarvine::corvel

@@ -17,6 +17,7 @@
 #include "game/level/level_library.hpp"
 #include "game/minimap/minimap_cache.hpp"
 #include "game/screens/inventory_menus.hpp"
+#include "game/script/script_budget.hpp"
 #include "game/sound/sound.hpp"
 #include "game/state/debug_menus.hpp"
 #include "game/state/saved_game.hpp"
@@ -154,6 +155,7 @@ void game_runner::update_objects() {
             player->update();
         return;
     }
+    const script_share share;
     // Updates may add objects; those wait for the next tick.
     const std::vector<entity_ref> objects = state_.objects();
     for (const entity_ref& e : objects) {
@@ -172,6 +174,16 @@ void game_runner::update_objects() {
             throw;
         }
     }
+    report_skipped_scripts(share, "tick");
+}
+
+void game_runner::report_skipped_scripts(const script_share& share, const char* stretch) {
+    if (share.skipped() != 0 && state_.first_report("script share " + state_.current_level_name()))
+        log_message(4,
+                    "The scripts of level '%s' took more than %s steps in one %s: %s of their "
+                    "runs were skipped",
+                    state_.current_level_name(), script_share::tick_steps, stretch,
+                    share.skipped());
 }
 
 void game_runner::enter_pending_levels() {
@@ -418,8 +430,10 @@ draw_context game_runner::make_draw_context(std::int32_t fraction) const {
 }
 
 void game_runner::draw_objects(const draw_context& context) {
+    const script_share share;
     logged_step("Exception in game::draw_objects...",
                 [&] { draw_active_objects(state_, context); });
+    report_skipped_scripts(share, "frame");
 }
 
 void game_runner::draw(const draw_context& context) {

@@ -19,6 +19,7 @@
 namespace tarvine::corvel {
 
 class Level;
+class script_share;
 
 // What the running game reaches beyond its own state; replaceable so that tests can build levels
 // in memory and see the menus reach their screens.
@@ -60,7 +61,10 @@ public:
     void draw_objects(const draw_context& context);
 
 private:
+    // The objects' scripts of one tick, and those of one frame's drawing, share a budget
+    // (script_share); runs past it are skipped, logged once per level.
     void update_objects();
+    void report_skipped_scripts(const script_share& share, const char* stretch);
     void enter_pending_levels();
     // The level, or empty, logged (every time, or once per name in this game), when it cannot be
     // played.

@@ -1,6 +1,7 @@
 #include "tarvine/fs/archive.hpp"
 
 #include <sstream>
+#include <utility>
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
@@ -51,7 +52,7 @@ std::unique_ptr<std::streambuf> archive::open_streambuf(const std::string& name,
     std::string contents;
     read(name, contents);
     if (mode & open_text)
-        contents = normalize_text(contents);
+        contents = normalize_text(std::move(contents));
     return std::make_unique<std::stringbuf>(std::move(contents), std::ios::in | std::ios::out);
 }
 
@@ -64,7 +65,7 @@ std::string archive::read_string(const std::string& name) {
 void archive::read_text(const std::string& name, std::string& out) {
     std::string contents;
     read(name, contents);
-    out = normalize_text(contents);
+    out = normalize_text(std::move(contents));
 }
 
 std::string archive::read_text(const std::string& name) {

@@ -1,14 +1,18 @@
 #pragma once
 
 // Replaces the global operator new and delete of the test program, so that tests can see the
-// largest single request while tracking is on (damaged data must fail before it allocates what
-// it claims) and can make requests fail (code that must release without allocating).
+// largest single request and the most bytes held at once while tracking is on (damaged data must
+// fail before it allocates what it claims; reading a file must not hold it twice) and can make
+// requests fail (code that must release without allocating).
 //
 // The replacement functions are in allocation_tracker_operators.hpp: a test program that tracks
 // allocations includes that header in exactly one source file.
 
+#include <malloc.h>
+
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <new>
@@ -22,6 +26,24 @@ inline std::atomic<std::size_t> largest_request{0};
 inline std::atomic<std::size_t> refused_above{std::numeric_limits<std::size_t>::max()};
 // While set, every request fails with std::bad_alloc.
 inline std::atomic<bool> failing{false};
+// While tracking: the bytes allocated and not released since tracking began (malloc's usable
+// sizes), and the most of them at any moment.
+inline std::atomic<std::int64_t> live_bytes{0};
+inline std::atomic<std::int64_t> peak_bytes{0};
+
+inline void count_bytes(void* p, std::int64_t sign) {
+    const std::int64_t now = live_bytes +=
+        sign * static_cast<std::int64_t>(::malloc_usable_size(p));
+    std::int64_t seen = peak_bytes;
+    while (now > seen && !peak_bytes.compare_exchange_weak(seen, now)) {
+    }
+}
+
+inline void release(void* p) {
+    if (tracking && p)
+        count_bytes(p, -1);
+    std::free(p);
+}
 
 inline void* allocate(std::size_t size) {
     if (failing)
@@ -33,16 +55,22 @@ inline void* allocate(std::size_t size) {
         if (size > refused_above)
             throw std::bad_alloc();
     }
-    if (void* p = std::malloc(size ? size : 1))
+    if (void* p = std::malloc(size ? size : 1)) {
+        if (tracking)
+            count_bytes(p, 1);
         return p;
+    }
     throw std::bad_alloc();
 }
 
-// Tracks the largest request from construction to destruction, refusing those above the limit.
+// Tracks the largest request and the bytes held at the peak from construction to destruction,
+// refusing requests above the limit.
 class tracked_scope {
 public:
     explicit tracked_scope(std::size_t refuse_above = std::numeric_limits<std::size_t>::max()) {
         largest_request = 0;
+        live_bytes = 0;
+        peak_bytes = 0;
         refused_above = refuse_above;
         tracking = true;
     }

@@ -16,14 +16,14 @@ void* operator new[](std::size_t size) {
     return tarvine::testing::allocations::allocate(size);
 }
 [[gnu::noinline]] void operator delete(void* p) noexcept {
-    std::free(p);
+    tarvine::testing::allocations::release(p);
 }
 [[gnu::noinline]] void operator delete[](void* p) noexcept {
-    std::free(p);
+    tarvine::testing::allocations::release(p);
 }
 [[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
+    tarvine::testing::allocations::release(p);
 }
 [[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
+    tarvine::testing::allocations::release(p);
 }

@@ -76,8 +76,7 @@ std::string utf16_bytes_to_utf8(const std::string& text, bool big_endian) {
 
 }  // namespace
 
-std::string normalize_text(const std::string& bytes) {
-    std::string text = bytes;
+std::string normalize_text(std::string text) {
     const auto starts_with = [&](const char* mark) {
         return text.size() >= std::strlen(mark) && text.compare(0, std::strlen(mark), mark) == 0;
     };

@@ -181,6 +181,28 @@ TEST(ScriptRun, ARunWithoutABudgetStopsAtItsOwn) {
     });
 }
 
+// A stretch of runs shares one budget: each run is cut to what the share has left, and once it
+// is spent the runs after are skipped, answering 0, and counted.
+TEST(ScriptRun, RunsUnderAShareStopWhenItIsSpent) {
+    const symbol_table table(false);
+    // A run and ten loop steps: 11.
+    const script_function f =
+        function_of("for x in [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]: y = x\nreturn 7", table);
+    std::vector<std::string> notes;
+    const script_share share(11 + 11 + 5);
+    std::vector<std::string> outcomes;
+    for (int i = 0; i < 5; ++i) {
+        test_context context(notes);
+        outcomes.push_back(outcome_of([&] { return f.run(context, {}); }));
+    }
+    EXPECT_EQ(outcomes,
+              (std::vector<std::string>{"7", "7", "error: Script budget exceeded.", "0", "0"}))
+        << "the runs of a share were not bounded by it together";
+    EXPECT_EQ(share.left(), 0u);
+    EXPECT_EQ(share.skipped(), 2u);
+    EXPECT_FALSE(script_budget::installed());
+}
+
 const char* const countdown = "note(n)\nif n > 0: return again(n - 1) + 1\nreturn 0";
 
 TEST(ScriptRun, RunsNestThirtyTwoDeep) {

@@ -20,7 +20,7 @@ inline std::string brief(const token& t) {
     if (t.kind == token_kind::symbol || t.kind == token_kind::word ||
         t.kind == token_kind::string) {
         out += '[';
-        for (const char c : t.text) {
+        for (const char c : t.text()) {
             if (c == '\n')
                 out += "\\n";
             else if (c == '\r')

@@ -1,11 +1,13 @@
 #include "game/script/tokenizer.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game/script/tests/script_test_support.hpp"
+#include "tarvine/testing/allocation_tracker.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
@@ -189,7 +191,7 @@ TEST(ScriptTokenizer, CasesAndTheirCrlfTwins) {
         EXPECT_EQ(brief(lf.tokens), c.tokens);
         EXPECT_EQ(lf.log, c.log);
         for (const token& t : lf.tokens)
-            EXPECT_EQ(t.file_name, "t");
+            EXPECT_EQ(t.file_name(), "t");
         const tokenized crlf = tokenize(crlf_twin(c.text));
         EXPECT_EQ(crlf.tokens, lf.tokens);
         EXPECT_EQ(crlf.log, lf.log);
@@ -214,7 +216,7 @@ TEST(ScriptTokenizer, AppendsToTheVectorGiven) {
     std::vector<token> tokens = testing::tokens_of("a");
     tokenize_script("b", tokens, "u");
     EXPECT_EQ(brief(tokens), "WORD[a]@1:1 NEWLINE@1:2 EOF@1:2 WORD[b]@1:1 NEWLINE@1:2 EOF@1:2");
-    EXPECT_EQ(tokens.back().file_name, "u");
+    EXPECT_EQ(tokens.back().file_name(), "u");
 }
 
 // A line of stray brackets is one error per byte: the log keeps the first hundred and a count.
@@ -225,6 +227,50 @@ TEST(ScriptTokenizer, ADamagedFileLogsAHundredErrorsAndACount) {
     EXPECT_EQ(result.log[99], lexer_error(1, 100, "Unmatched bracket"));
     EXPECT_EQ(result.log[100], "... and 900 more errors in t");
     EXPECT_EQ(result.tokens.size(), 1002u);
+}
+
+// Text as the game's data files hold it: commands, a handler, strings, numbers and comments.
+const char tokenizer_sample[] =
+    "# a toad of the cellar\n"
+    "width 24\nheight 16\nhp 12\n"
+    "state 0:\n    appearance toads 3 -2 0\n"
+    "    on update:\n"
+    "        if frame % 8 == 0 and horiz_player_dist() < 120:\n"
+    "            speed = min(speed + 1, 4)\n"
+    "            speak(\"Croak!\", 40)\n"
+    "        $toad_hops = $toad_hops + 1  # counted for the shop\n";
+
+// A token holds neither its file's name nor its text, and the vector is sized once: each byte of
+// text costs a few dozen bytes at most, a line of one-byte tokens included (once 140), whatever
+// the file's name. The bytes held at the peak are counted, with a wide margin.
+TEST(ScriptTokenizer, TokensCostAFewDozenBytesForEachByteOfText) {
+    struct memory_case {
+        const char* name;
+        std::string text;
+        std::int64_t most_per_byte;
+    };
+    std::string script;
+    while (script.size() < 1'000'000)
+        script += tokenizer_sample;
+    const memory_case cases[] = {
+        {"a line of minus signs", std::string(1'000'000, '-'), 48},
+        {"a line of closing brackets", std::string(1'000'000, ')'), 48},
+        {"script text", script, 16},
+    };
+    for (const memory_case& c : cases) {
+        log_capture log;
+        std::vector<token> tokens;
+        std::int64_t peak = 0;
+        {
+            const tarvine::testing::allocations::tracked_scope tracked;
+            tokenize_script(c.text, tokens, "monsters/a_name_longer_than_a_short_string.txt");
+            peak = tarvine::testing::allocations::peak_bytes;
+        }
+        const std::int64_t size = static_cast<std::int64_t>(c.text.size());
+        EXPECT_LE(peak, c.most_per_byte * size)
+            << c.name << ": tokenizing held " << peak / size << " bytes for each byte of text";
+        EXPECT_EQ(tokens.back().kind, token_kind::eof) << c.name;
+    }
 }
 
 TEST(ScriptToken, PrintedForm) {

@@ -1,10 +1,14 @@
 // The demo lair's warden with the heroine, as the running game draws and ticks them: talking,
-// hostile, and as a boss with its bar and its wall of fire; and a monster whose handler raises
-// logged while the game ticks on.
+// hostile, and as a boss with its bar and its wall of fire; a monster whose handler raises logged
+// while the game ticks on, and runaway monsters bounded: one that copies itself each tick, and a
+// crowd whose handlers run long.
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +28,7 @@
 #include "tarvine/testing/golden_picture.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -168,6 +173,75 @@ TEST_F(WardenInTheLair, AMonsterWhoseHandlerRaisesIsLoggedAndTheGameGoesOn) {
               "Exception in monster 'raising' event '0': object not convertible to int");
     EXPECT_EQ(errors.size(), 50u);
     EXPECT_EQ(state_.speech_bubbles().size(), 1u);
+}
+
+// Monster files of the test's own, in a scratch directory mounted after the demo data.
+class MonstersOfTheTest : public WardenInTheLair {
+protected:
+    void write_monster(const std::string& name, const std::string& text) {
+        std::filesystem::create_directories(scratch_ / "monsters");
+        std::ofstream(scratch_ / "monsters" / (name + ".txt")) << text;
+    }
+    void mount() { fs::global_compound_archive().add_dir_archive(scratch_.str()); }
+
+    const tarvine::testing::temp_dir scratch_;
+};
+
+[[noreturn]] void monster_pictures_past_deadline(int) {
+    static constexpr char text[] =
+        "a monster that copies itself each tick froze the game: its ticks ran past the deadline\n";
+    [[maybe_unused]] const ssize_t written = ::write(2, text, sizeof text - 1);
+    std::_Exit(3);
+}
+
+// Each copy makes a copy of its own the next tick, so the world doubles every tick: without a
+// bound, 25 ticks make 33 million monsters. The level stops taking objects at its bound, says so
+// once, and the game ticks on with the crowd it has.
+TEST_F(MonstersOfTheTest, OneThatCopiesItselfEachTickFillsTheLevelOnlyToItsBound) {
+    write_monster("copier", "on update:\n    create_monster(x, y, \"copier\")\n");
+    mount();
+    TARVINE_IN_CHILD_PROCESS({
+        ::signal(SIGALRM, monster_pictures_past_deadline);
+        ::alarm(300);
+        state_.add_object(create_monster(400, 300, "copier", 0));
+        const std::int32_t frame = state_.get_frame();
+        run(25);
+        EXPECT_EQ(state_.get_frame(), frame + 25);
+        EXPECT_EQ(state_.objects().size(), game::object_limit)
+            << "the copies did not fill the level to its bound, or went past it";
+        EXPECT_EQ(log_.texts_from(4),
+                  std::vector<std::string>{"Level 'demo/lair' holds 200000 objects, as many as a "
+                                           "level may: no more are added"});
+        // The heroine still comes into a full level.
+        ASSERT_TRUE(runner_.change_level("demo/lair", 1));
+        EXPECT_TRUE(state_.get_player()->active());
+    });
+}
+
+// Ten monsters whose update handler runs a loop of a million steps: ten million steps a tick.
+// The tick's handlers share four million; the one cut short is logged as any handler past its
+// budget, those after it wait for the next tick, and that is logged once.
+TEST_F(MonstersOfTheTest, TheHandlersOfATickShareOneBudget) {
+    write_monster("grinder",
+                  "on update:\n"
+                  "    l = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n"
+                  "    for a in l:\n        for b in l:\n            for c in l:\n"
+                  "                for d in l:\n                    for e in l:\n"
+                  "                        for f in l:\n                            g = 1\n"
+                  "    $grinder_runs = $grinder_runs + 1\n");
+    mount();
+    for (std::int32_t i = 0; i < 10; ++i)
+        state_.add_object(create_monster(300 + 10 * i, 300, "grinder", 0));
+    run(2);
+    // 1,111,111 steps a run: three of them fit in a tick's share. The fourth is cut short, and
+    // the runs after it wait: the other six grinders' and the warden's.
+    EXPECT_EQ(state_.game_var("grinder_runs"), 6) << "the handlers of a tick ran without bound";
+    const std::string cut = "Exception in monster 'grinder' event '0': Script budget exceeded.";
+    EXPECT_EQ(log_.texts_from(4),
+              (std::vector<std::string>{cut,
+                                        "The scripts of level 'demo/lair' took more than 4000000 "
+                                        "steps in one tick: 7 of their runs were skipped",
+                                        cut}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/ui/font.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/world/story/speech_bubble.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -89,8 +90,18 @@ void game::use_item(const std::string& name) {
 }
 
 void game::add_object(entity_ref object) {
+    if (full() && object != player_) {
+        report_full();
+        return;
+    }
     insert_by_z(objects_, object);
     insert_by_z(query_objects_, object);
+}
+
+void game::report_full() {
+    if (first_report("full " + current_level_name_))
+        log_message(4, "Level '%s' holds %s objects, as many as a level may: no more are added",
+                    current_level_name_, object_limit);
 }
 
 void game::clear_objects() {

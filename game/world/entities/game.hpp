@@ -8,6 +8,7 @@
 // overwrites them.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -92,8 +93,15 @@ public:
     // name the item table does not know.
     void use_item(const std::string& name);
 
-    // Placed after every object of the same or lower z, so equal z keeps insertion order.
+    // The most objects a level holds. A monster that copies itself each tick doubles the world
+    // every tick; this stops it where a tick still takes a fraction of a second, twice the largest
+    // crowd a script or a cutscene is known to make at once.
+    static constexpr std::size_t object_limit = 200'000;
+
+    // Placed after every object of the same or lower z, so equal z keeps insertion order. Past
+    // object_limit nothing but the player is added, logged once per level.
     void add_object(entity_ref object);
+    bool full() const noexcept { return objects_.size() >= object_limit; }
     void clear_objects();
     // The object list of a loaded game, kept in its saved order; the query list takes the
     // persistent ones among them.
@@ -245,6 +253,9 @@ public:
     // Whether a fault of the data that would show again and again (a level that cannot be
     // entered, a missing companion) is new to this game's log: each is logged once.
     bool first_report(const std::string& fault) { return reported_.insert(fault).second; }
+
+    // Logs, once per level, that it is full.
+    void report_full();
 
 private:
     std::set<std::int32_t>& current_flags();

@@ -31,7 +31,8 @@ public:
     // Raises scripting_error for an object that is no world object.
     void add_object(const object_ref& object) override;
     object_ref player() override;
-    // Raises the archive's error when the monster's file cannot be read.
+    // Raises the archive's error when the monster's file cannot be read. Null when the game is
+    // full (game::object_limit).
     object_ref create_monster(std::int32_t x, std::int32_t y, std::int32_t flag_id,
                               const std::string& name, const value& init) override;
     // Raises the tile set's error when the picture names no tile, so that the script that asked

@@ -7,6 +7,11 @@ namespace tarvine::corvel {
 
 object_ref world_services::create_monster(std::int32_t x, std::int32_t y, std::int32_t flag_id,
                                           const std::string& name, const value& init) {
+    // A full level would refuse it anyway: not made, its init event does not run either.
+    if (game_.full()) {
+        game_.report_full();
+        return nullptr;
+    }
     return corvel::create_monster_with_id(x, y, flag_id, name, init);
 }
 

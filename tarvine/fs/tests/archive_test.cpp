@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "tarvine/core/error.hpp"
+#include "tarvine/fs/dir_archive.hpp"
 #include "tarvine/fs/res_archive.hpp"
 #include "tarvine/fs/res_archive_writer.hpp"
+#include "tarvine/testing/allocation_tracker.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::fs {
 namespace {
@@ -25,6 +32,33 @@ std::vector<std::string> archive_errors_of(const log_capture& log) {
         if (line.level >= 3)
             errors.push_back(line.text);
     return errors;
+}
+
+// A data file is read into one buffer and made text where it lies: reading it as text holds its
+// size once, not twice (a 400 MB file took 909 MB). A sparse file in the scratch directory, and
+// the same bytes stored in a packed archive; the bytes held at the peak are counted.
+TEST(ArchiveTest, ReadingAFileAsTextHoldsItOnce) {
+    constexpr std::int64_t size = std::int64_t{32} << 20;
+    constexpr std::int64_t slack = std::int64_t{1} << 20;
+    const tarvine::testing::temp_dir dir;
+    std::ofstream(dir / "big.txt").close();
+    std::filesystem::resize_file(dir / "big.txt", size);
+    dir_archive directory(dir.str());
+    const auto packed = read_only({{"big.txt", std::string(size, '\0')}});
+    const std::pair<const char*, archive*> sources[] = {{"directory", &directory},
+                                                        {"packed", packed.get()}};
+    for (const auto& [name, source] : sources) {
+        std::string text;
+        std::int64_t peak = 0;
+        {
+            const tarvine::testing::allocations::tracked_scope tracked;
+            source->read_text("big.txt", text);
+            peak = tarvine::testing::allocations::peak_bytes;
+        }
+        EXPECT_EQ(static_cast<std::int64_t>(text.size()), size) << name;
+        EXPECT_LE(peak, size + slack)
+            << name << ": reading a file of " << size << " bytes as text held " << peak;
+    }
 }
 
 TEST(ArchiveTest, ListStripsTheDirectoryFromItsPrefixListing) {
