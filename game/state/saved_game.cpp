@@ -326,14 +326,10 @@ bool saved_games::restore_state_snapshot() {
 }
 
 bool saved_games::load_saved_game(const std::string& name) {
-    return load_from(name, saved_game_file(name));
+    return load_file(name, saved_game_file(name));
 }
 
-bool saved_games::load_backup(const std::string& name) {
-    return load_from(name, saved_game_file(name) + ".bak");
-}
-
-bool saved_games::load_from(const std::string& name, const fs::path& path) {
+bool saved_games::load_file(const std::string& name, const fs::path& path) {
     state_.set_game_name(name);
     load_error_.clear();
     try {
@@ -360,7 +356,7 @@ bool saved_games::load_from(const std::string& name, const fs::path& path) {
 
 bool saved_games::load_saved_game_file(const std::string& file_name) {
     // The very file named: a name the game would encode otherwise still decodes to its game.
-    return load_from(game_name_from_file_name(file_name), user_data_dir() / file_name);
+    return load_file(game_name_from_file_name(file_name), user_data_dir() / file_name);
 }
 
 saved_games& game_saves() {
