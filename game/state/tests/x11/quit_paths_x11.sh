@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# quit_paths_x11.sh GAME: the built program GAME, under an X server (xvfb-run) with SDL's X11
-# driver, has its window destroyed under it (xdotool windowclose, as when the X client's window
-# goes away without the window manager's close) on the title screen, in the running game, in the
-# inventory and in the pause menu. Each run must end as a quit: exit status 0, nothing in
-# "error_log.txt", "Received quit exception." logged, and a game in progress saved after the
-# close. Every wait polls the game's debug log with a deadline; a failure prints the log and
-# keeps the scratch directory.
+# quit_paths_x11.sh GAME WM_CLOSE: the built program GAME, under an X server (xvfb-run) with
+# SDL's X11 driver, has its window destroyed under it (xdotool windowclose, as when the X
+# client's window goes away without the window manager's close) on the title screen, in the
+# running game, in the inventory and in the pause menu; and closed as a window manager closes it
+# (the program WM_CLOSE sends the WM_DELETE_WINDOW message, which Xvfb, having no window manager,
+# never sends) in the running game and in the pause menu. Each run must end as a quit: exit
+# status 0, nothing in "error_log.txt", "Received quit exception." logged, and a game in
+# progress saved after the close. Every wait polls the game's debug log with a deadline; a
+# failure prints the log and keeps the scratch directory.
 set -uo pipefail
 
 game=$1
+wm_close=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/harrowmere-quit-XXXXXX")
 keep=0
 game_pid=""
@@ -142,16 +145,20 @@ new_game() {
   sleep 1
 }
 
-# close_and_check SAVES: destroys the window; the program must end as a quit, saving the game
-# afterwards when SAVES is 1.
+# close_and_check SAVES [HOW]: destroys the window, or with HOW "wm" closes it as the window
+# manager does; the program must end as a quit, saving the game afterwards when SAVES is 1.
 close_and_check() {
   set_mark
-  timeout 10 xdotool windowclose "$window" || fail "xdotool could not destroy the window"
+  if [ "${2:-destroy}" = wm ]; then
+    timeout 10 "$wm_close" "$window" || fail "the window manager's close could not be sent"
+  else
+    timeout 10 xdotool windowclose "$window" || fail "xdotool could not destroy the window"
+  fi
   for ((i = 0; i < 400; i++)); do
     running || break
     sleep 0.05
   done
-  running && fail "the game did not end within 20 s of its window being destroyed"
+  running && fail "the game did not end within 20 s of its window being closed"
   wait "$game_pid"
   local status=$?
   game_pid=""
@@ -190,5 +197,18 @@ set_mark
 press Escape
 await_window
 close_and_check 1
+
+case_name="wm-close-game"
+start
+new_game
+close_and_check 1 wm
+
+case_name="wm-close-pause-menu"
+start
+new_game
+set_mark
+press Escape
+await_window
+close_and_check 1 wm
 
 echo "every screen ended as a quit"
