@@ -19,7 +19,10 @@ trap 'stop_game; [ $keep = 1 ] || rm -rf "$scratch"' EXIT
 
 case_name=""
 log=""
-mark=0
+# Each run starts a new window, which the one before may have left without the focus.
+refocus=1
+slack=2
+source "${BASH_SOURCE[0]%/*}/game_driver.sh"
 
 fail() {
   echo "FAILED ($case_name): $*"
@@ -32,79 +35,6 @@ fail() {
   exit 1
 }
 
-running() {
-  [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null
-}
-
-stop_game() {
-  running || return 0
-  kill -KILL "$game_pid" 2>/dev/null
-  wait "$game_pid" 2>/dev/null
-}
-
-set_mark() {
-  mark=$(wc -l <"$log" 2>/dev/null || echo 0)
-}
-
-since_mark() {
-  tail -n +$((mark + 1)) "$log" 2>/dev/null | grep -E -- "$1"
-}
-
-await() {
-  local pattern=$1 seconds=$2
-  for ((i = 0; i < seconds * 20; i++)); do
-    since_mark "$pattern" >/dev/null && return 0
-    running || { since_mark "$pattern" >/dev/null && return 0; fail "the game ended before the log said /$pattern/"; }
-    sleep 0.05
-  done
-  fail "the log did not say /$pattern/ within $seconds s"
-}
-
-# Xvfb has no window manager to give the window the focus, and the game steps only with it; a
-# window of the run before may have taken it.
-focus() {
-  if [ "$(xdotool getwindowfocus 2>/dev/null)" != "$window" ]; then
-    timeout 10 xdotool windowfocus --sync "$window" >/dev/null 2>&1 || echo "windowfocus failed"
-  fi
-}
-
-press() {
-  focus
-  timeout 10 xdotool keydown "$1"
-  sleep 0.1
-  timeout 10 xdotool keyup "$1"
-}
-
-hold() {
-  local key=$1 pattern=$2 seconds=$3
-  set_mark
-  focus
-  timeout 10 xdotool keydown "$key"
-  local ok=0
-  for ((i = 0; i < seconds * 20; i++)); do
-    since_mark "$pattern" >/dev/null && { ok=1; break; }
-    running || break
-    sleep 0.05
-  done
-  timeout 10 xdotool keyup "$key"
-  [ $ok = 1 ] || fail "holding $key, the log did not say /$pattern/ within $seconds s"
-}
-
-await_window() {
-  await '^\[.*\] Window shown$' 30
-}
-
-# Returns in the menu just shown, item 0 selected: Down to ITEM, then Return.
-choose() {
-  for ((n = 0; n < $1; n++)); do
-    set_mark
-    press Down
-    await "Menu item $((n + 1)) selected" 20
-  done
-  set_mark
-  press Return
-}
-
 # start: the program in a scratch directory of its own, up to the title screen.
 start() {
   local dir="$scratch/$case_name"
@@ -115,15 +45,7 @@ start() {
     "$game" "--config-dir=$dir/config" --log-level=1 >"$dir/stdout" 2>"$dir/stderr" &
   game_pid=$!
   mark=0
-  window=""
-  for ((i = 0; i < 600; i++)); do
-    window=$(xdotool search --name '^Harrowmere' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    running || break
-    sleep 0.05
-  done
-  [ -n "$window" ] || fail "no window of the game appeared"
-  focus
+  find_window
   await 'Playing cutscene .intro' 60
   hold Escape 'The title screen' 30
 }
