@@ -341,6 +341,10 @@ bool saved_games::load_file(const std::string& name, const fs::path& path) {
             throw std::runtime_error("Error reading savegame file");
         deserializer in(body, savegame_id);
         deserialize_state(state_, in, find_level_);
+        // The game never saves without her, so such a file was made elsewhere: there is no game
+        // to go on with, and the player is told so rather than nothing.
+        if (!state_.get_player())
+            throw std::runtime_error("No heroine in the saved game");
         std::string snapshot;
         in.read_string(snapshot);
         state_.set_state_snapshot(std::move(snapshot));

@@ -86,9 +86,6 @@ bool load_offering_backup(saved_games& saves, const std::string& name, const fs:
                           bool tell_why) {
     if (saves.load_file(name, file))
         return true;
-    // A game that has ended reads well and is no damage to report.
-    if (saves.load_error().empty())
-        return false;
     const std::string why =
         "The saved game '" + name + "' cannot be loaded: " + saves.load_error() + ".";
     const fs::path backup = file + ".bak";

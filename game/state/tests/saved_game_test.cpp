@@ -317,6 +317,12 @@ TEST(SavedGames, DamagedFilesAreRefused) {
         // The same length, so that every length in the stream stays right.
         std::string unknown_item = body;
         unknown_item.replace(unknown_item.find("HEALING_POTION"), 14, "HEALING_POTIOX");
+        const entity_ref heroine = state.get_player();
+        state.set_player({});
+        serializer without_heroine("savegame");
+        serialize_state(state, without_heroine);
+        without_heroine.write_string("");
+        state.set_player(heroine);
         state.set_current_level_name("demo/nowhere");
         game_saves().auto_save();
         const std::string bad_level = native_file("saved game 1");
@@ -347,6 +353,9 @@ TEST(SavedGames, DamagedFilesAreRefused) {
             {"not a stream", wrap_saved_game("harrowmere"), "deserialization past end of stream"},
             {"another stream id", wrap_saved_game(serializer("state_snapshot").bytes()),
              "serialization id mismatch"},
+            // The game never writes one: there would be no game to go on with.
+            {"no heroine", wrap_saved_game(without_heroine.bytes()),
+             "No heroine in the saved game"},
         };
         for (const damaged& c : cases) {
             write_native(native_user_data_dir() / savegame_file_name("broken"), c.bytes);
