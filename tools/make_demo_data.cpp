@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvine/core/product.hpp"
 #include "tarvine/testing/tracker_module.hpp"
 #include "tarvine/util/riff_writer.hpp"
 #include "tools/demo_data/attacks.hpp"
@@ -59,11 +60,12 @@ const char* const system_font = "/usr/share/fonts/truetype/ttf-bitstream-vera/Ve
 
 // ---- version texts ----
 
-// The patch archive's text is the version the title shows; the base archive's would only show
-// if the patch archive were missing.
+// The patch archive's text is the version the title shows, the program's own, so that the two
+// cannot tell different stories; the base archive's would only show if the patch archive were
+// missing.
 void write_versions(const fs::path& base, const fs::path& patch) {
     write_file(base / "version.txt", "0.0.0-base\n");
-    write_file(patch / "version.txt", "0.1.0\n");
+    write_file(patch / "version.txt", std::string(tarvine::app_version) + "\n");
 }
 
 // ---- fonts ----

@@ -13,6 +13,7 @@
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/glimmora/render_context.hpp"
+#include "tarvine/libs/sdl/sdl_video.hpp"
 
 namespace tarvine::corvel::display {
 
@@ -25,6 +26,7 @@ namespace {
 
 constexpr std::int32_t canvas_width = 640;
 constexpr std::int32_t canvas_height = 480;
+constexpr std::int32_t display_max_scale = 4;
 
 std::function<void()>& frame_observer_slot() {
     static std::function<void()> observer;
@@ -41,6 +43,28 @@ void log_first_frame() {
     const std::optional<std::int64_t> age = process_age_ms();
     log_message(2, "First frame presented %s ms after the process started (monotonic clock %s ms)",
                 age ? std::to_string(*age) : std::string("?"), std::to_string(monotonic_ms()));
+}
+
+std::optional<point> display_usable_size() {
+    const auto usable = sdl::get_display_usable_size(sdl::get_primary_display());
+    if (!usable)
+        return std::nullopt;
+    return point{usable->first, usable->second};
+}
+
+std::int32_t display_fitting_scale(point usable) {
+    return std::clamp(std::min(usable.x / canvas_width, usable.y / canvas_height), 1,
+                      display_max_scale);
+}
+
+// Why a stored scale was changed, for its log line.
+std::string display_scale_reason(std::int32_t stored, const std::optional<point>& usable) {
+    if (stored < 1)
+        return "the smallest window";
+    if (!usable)
+        return "the largest window";
+    return "the largest window that fits the desktop's usable area of " +
+           std::to_string(usable->x) + "x" + std::to_string(usable->y);
 }
 
 }  // namespace
@@ -84,10 +108,23 @@ void load_settings(glimmora::display_settings& settings, config_store& store) {
             settings.driver = open_gl == "on" ? "opengl3" : "sdl";
     }
     if (const auto scale = parse_int32(get_config_value(section, "scale"))) {
-        const std::int32_t factor = std::clamp(*scale, 1, 4);
+        // A desktop made smaller since, or a hand-edited file, must not leave the window's
+        // edges (the status bar, the minimap) off the screen.
+        const std::optional<point> usable = display_usable_size();
+        const std::int32_t largest = usable ? display_fitting_scale(*usable) : display_max_scale;
+        const std::int32_t factor = std::clamp(*scale, 1, largest);
+        if (factor != *scale)
+            log_message(3, "Display setting scale=%s changed to %s (%sx%s), %s", *scale, factor,
+                        canvas_width * factor, canvas_height * factor,
+                        display_scale_reason(*scale, usable));
         settings.set_size({canvas_width * factor, canvas_height * factor});
     }
     settings.fullscreen = get_config_value(section, "target") != "window";
+}
+
+std::int32_t largest_window_scale() {
+    const std::optional<point> usable = display_usable_size();
+    return usable ? display_fitting_scale(*usable) : display_max_scale;
 }
 
 void save_settings(const glimmora::display_settings& settings) {

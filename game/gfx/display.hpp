@@ -41,11 +41,16 @@ void set_frame_observer(std::function<void()> observer);
 
 // Reads the "display" section: "driver" (or, when that is empty, the old key "open_gl": "on"
 // gives "opengl3", any other non-empty value "sdl", a name no driver registers, so that the
-// display opens "software"), "scale" (a whole number clamped to 1..4: the size becomes 640 by
-// 480 times it; anything else leaves the size), "target" (exactly "window" means windowed,
-// anything else or nothing full screen).
+// display opens "software"), "scale" (a whole number clamped to 1..4 and to the largest window
+// scale, with a log line when it changes: the size becomes 640 by 480 times it; anything else
+// leaves the size), "target" (exactly "window" means windowed, anything else or nothing full
+// screen).
 void load_settings(glimmora::display_settings& settings);
 void load_settings(glimmora::display_settings& settings, config_store& store);
+// The largest window scale, 1 to 4, whose window (640 by 480 times it) fits the desktop's
+// usable area, or 1 when not even the canvas fits; 4 when SDL cannot tell the area.
+std::int32_t largest_window_scale();
+
 // Writes "driver", "target" and "scale", each rewriting the file.
 void save_settings(const glimmora::display_settings& settings);
 void save_settings(const glimmora::display_settings& settings, config_store& store);

@@ -1,6 +1,7 @@
 #include "game/screens/display_config.hpp"
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "game/config/config.hpp"
@@ -114,9 +115,14 @@ void choose_driver() {
 }
 
 void choose_resolution() {
-    const int picked =
-        pulldown_menu_box({"full screen", "640x480", "1280x960", "1920x1440", "2560x1920"}, 0);
-    if (picked < 0 || picked > 4)
+    // Only windows that fit the desktop: a larger one hides the game's edges off the screen.
+    std::vector<std::string> sizes{"full screen"};
+    const int largest = display::largest_window_scale();
+    for (int scale = 1; scale <= largest; ++scale)
+        sizes.push_back(std::to_string(canvas_width * scale) + "x" +
+                        std::to_string(canvas_height * scale));
+    const int picked = pulldown_menu_box(sizes, 0);
+    if (picked < 0 || picked > largest)
         return;
     glimmora::display_settings& chosen = records().chosen;
     // Full screen keeps the window size for later: the display takes the desktop's meanwhile.

@@ -36,7 +36,8 @@ std::string resolution_text(const glimmora::display_settings& settings);
 std::string show_fps_text();
 
 // The menu's actions. The two choices apply their change and ask whether to keep it; a
-// cancelled list changes nothing.
+// cancelled list changes nothing. The sizes offered are full screen and the windows that fit
+// the desktop's usable area.
 void choose_driver();
 void choose_resolution();
 // Writes the setting at once.

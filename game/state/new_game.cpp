@@ -9,6 +9,7 @@
 #include "game/state/game_script.hpp"
 #include "game/state/save_name_dialog.hpp"
 #include "game/state/saved_game.hpp"
+#include "game/state/saved_game_dialogs.hpp"
 #include "game/state/saved_game_names.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/window.hpp"
@@ -65,30 +66,6 @@ void new_game(game& state, saved_games& saves, const game_hooks& hooks) {
     start_new_game(state, saves, hooks);
 }
 
-// A damaged saved game says why, and offers the copy its last save replaced when that one opens.
-void load_offering_backup(saved_games& saves, const std::string& name) {
-    if (saves.load_saved_game(name))
-        return;
-    const std::string why =
-        "The saved game '" + name + "' cannot be loaded: " + saves.load_error() + ".";
-    bool backup_opens = false;
-    try {
-        backup_opens = has_saved_game_header((saved_game_path(name) + ".bak").read());
-    } catch (const std::exception&) {
-        // No backup, or none that can be read: nothing to offer.
-    }
-    if (!backup_opens) {
-        text_box(why);
-        return;
-    }
-    if (menu_box(why + "\nThe copy it replaced when it was last saved is still there.",
-                 {"Load the older copy", "Cancel"}, 0) != 0)
-        return;
-    if (!saves.load_backup(name))
-        text_box("The older copy of '" + name + "' cannot be loaded either: " + saves.load_error() +
-                 ".");
-}
-
 }  // namespace
 
 void reset_for_new_game(game& state, std::int32_t difficulty, std::int32_t chapter) {
@@ -136,8 +113,10 @@ void play_game(game& state, saved_games& saves, const game_hooks& hooks) {
         return;
     if (chosen == 0)
         new_game(state, saves, hooks);
-    else
-        load_offering_backup(saves, names[static_cast<std::size_t>(chosen - 1)]);
+    else {
+        const std::string& name = names[static_cast<std::size_t>(chosen - 1)];
+        load_offering_backup(saves, name, saved_game_file(name), true);
+    }
 }
 
 void play_game() {

@@ -326,14 +326,10 @@ bool saved_games::restore_state_snapshot() {
 }
 
 bool saved_games::load_saved_game(const std::string& name) {
-    return load_from(name, saved_game_file(name));
+    return load_file(name, saved_game_file(name));
 }
 
-bool saved_games::load_backup(const std::string& name) {
-    return load_from(name, saved_game_file(name) + ".bak");
-}
-
-bool saved_games::load_from(const std::string& name, const fs::path& path) {
+bool saved_games::load_file(const std::string& name, const fs::path& path) {
     state_.set_game_name(name);
     load_error_.clear();
     try {
@@ -345,6 +341,10 @@ bool saved_games::load_from(const std::string& name, const fs::path& path) {
             throw std::runtime_error("Error reading savegame file");
         deserializer in(body, savegame_id);
         deserialize_state(state_, in, find_level_);
+        // The game never saves without her, so such a file was made elsewhere: there is no game
+        // to go on with, and the player is told so rather than nothing.
+        if (!state_.get_player())
+            throw std::runtime_error("No heroine in the saved game");
         std::string snapshot;
         in.read_string(snapshot);
         state_.set_state_snapshot(std::move(snapshot));
@@ -360,7 +360,7 @@ bool saved_games::load_from(const std::string& name, const fs::path& path) {
 
 bool saved_games::load_saved_game_file(const std::string& file_name) {
     // The very file named: a name the game would encode otherwise still decodes to its game.
-    return load_from(game_name_from_file_name(file_name), user_data_dir() / file_name);
+    return load_file(game_name_from_file_name(file_name), user_data_dir() / file_name);
 }
 
 saved_games& game_saves() {

@@ -73,20 +73,19 @@ public:
     // Whether a game is in progress afterwards; a file that cannot be read is logged, the game
     // ended and the file left alone.
     bool load_saved_game(const std::string& name);
-    // The same from the copy the last save replaced ("NAME.harrowmere_savegame.bak"); the game
-    // keeps its name, so the next save mends the damaged file.
-    bool load_backup(const std::string& name);
     // Why the last load failed, as the player is told it.
     const std::string& load_error() const { return load_error_; }
     // The same for a saved game's file name; a name that is not one raises
     // "Illegal savegame file name".
     bool load_saved_game_file(const std::string& file_name);
+    // The same from any file, such as the copy the last save replaced ("FILE.bak"): the game
+    // takes the name, so that its next save mends the game's own file.
+    bool load_file(const std::string& name, const fs::path& file);
 
 private:
     std::string state_stream(const char* id) const;
     // The file's bytes, or nothing when saving is refused now.
     std::optional<std::string> saved_file();
-    bool load_from(const std::string& name, const fs::path& file);
 
     game& state_;
     level_finder find_level_;

@@ -1,5 +1,6 @@
 #include "game/state/saved_game_dialogs.hpp"
 
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -79,6 +80,34 @@ void import_saved_game(const std::string& native_path) {
     } catch (const std::exception&) {
         // A file that is no saved game was dropped: nothing to import.
     }
+}
+
+bool load_offering_backup(saved_games& saves, const std::string& name, const fs::path& file,
+                          bool tell_why) {
+    if (saves.load_file(name, file))
+        return true;
+    const std::string why =
+        "The saved game '" + name + "' cannot be loaded: " + saves.load_error() + ".";
+    const fs::path backup = file + ".bak";
+    bool backup_opens = false;
+    try {
+        backup_opens = has_saved_game_header(backup.read());
+    } catch (const std::exception&) {
+        // No backup, or none that can be read: nothing to offer.
+    }
+    if (!backup_opens) {
+        if (tell_why)
+            text_box(why);
+        return false;
+    }
+    if (menu_box(why + "\nThe copy it replaced when it was last saved is still there.",
+                 {"Load the older copy", "Cancel"}, 0) != 0)
+        return false;
+    if (saves.load_file(name, backup))
+        return true;
+    text_box("The older copy of '" + name + "' cannot be loaded either: " + saves.load_error() +
+             ".");
+    return false;
 }
 
 void ask_delete_saved_game() {

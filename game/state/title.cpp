@@ -14,14 +14,17 @@
 #include "game/state/new_game.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/state/saved_game_dialogs.hpp"
+#include "game/state/saved_game_names.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/loop_clock.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/window.hpp"
 #include "game/world/story/play_cutscene.hpp"
 #include "tarvine/app/platform.hpp"
+#include "tarvine/app/user_data.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/product.hpp"
+#include "tarvine/fs/path.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
 
@@ -167,8 +170,10 @@ void play_intro() {
 }
 
 void play_saved_game_file(const std::string& file_name) {
-    // A file that holds no game to go on with starts the program as if none had been named.
-    if (!game_saves().load_saved_game_file(file_name)) {
+    // A file that holds no game to go on with starts the program as if none had been named,
+    // unless the copy its last save replaced can stand in for a damaged one.
+    if (!load_offering_backup(game_saves(), game_name_from_file_name(file_name),
+                              user_data_dir() / file_name, false)) {
         play_intro();
         return;
     }

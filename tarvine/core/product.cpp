@@ -3,7 +3,7 @@
 namespace tarvine {
 
 const char* const app_name = "Harrowmere";
-const char* const app_version = "4.0.1";
+const char* const app_version = TARVINE_VERSION;
 const char* const app_data_name = "harrowmere";
 const char* const app_notice = "Copyright (C) 2026 Tarvine. All rights reserved.";
 const char* const app_second_notice = "Made with the Tarvine engine. Terms of use: see README.md.";

@@ -6,6 +6,7 @@ namespace tarvine {
 // the data name also names the per-user directory and the saved-game extension, so changing it
 // moves every player's files.
 extern const char* const app_name;
+// The build's project version, which the game's data repeats in its "version.txt".
 extern const char* const app_version;
 extern const char* const app_data_name;
 extern const char* const app_notice;

@@ -2,12 +2,16 @@
 
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "game/config/config.hpp"
 #include "game/config/tests/scratch_config.hpp"
 #include "game/gfx/display.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
+#include "tarvine/libs/sdl/sdl_testing.hpp"
+#include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel::display {
@@ -32,7 +36,17 @@ display_settings loaded(const std::string& section_text) {
     return s;
 }
 
+// The desktop's usable size as the SDL layer reports it while this lives.
+class stated_desktop {
+public:
+    stated_desktop(int width, int height) { sdl::state_usable_size(std::pair{width, height}); }
+    ~stated_desktop() { sdl::state_usable_size(std::nullopt); }
+    stated_desktop(const stated_desktop&) = delete;
+    stated_desktop& operator=(const stated_desktop&) = delete;
+};
+
 TEST(DisplaySettings, Scale) {
+    const stated_desktop desktop(2560, 1920);
     const struct {
         std::optional<std::string> value;
         point size;
@@ -48,6 +62,43 @@ TEST(DisplaySettings, Scale) {
         EXPECT_EQ(s.min_size(), c.size);
         EXPECT_EQ(s.max_size(), c.size);
     }
+}
+
+// A stored scale whose window does not fit the desktop's usable area (a smaller screen than the
+// one it was chosen on, a hand-edited file) takes the largest that fits, and says so once.
+TEST(DisplaySettings, StoredScaleFitsTheDesktop) {
+    const struct {
+        point usable;
+        std::string value;
+        point size;
+        bool logged;
+    } cases[] = {
+        {{1024, 768}, "2", {640, 480}, true},
+        {{1024, 768}, "999999", {640, 480}, true},
+        {{1920, 1080}, "999999", {1280, 960}, true},
+        {{1920, 1440}, "3", {1920, 1440}, false},
+        {{1919, 1440}, "3", {1280, 960}, true},
+        {{1920, 1439}, "3", {1280, 960}, true},
+        {{4000, 3000}, "7", {2560, 1920}, true},
+        // Not even the canvas fits: the smallest window is all there is.
+        {{600, 400}, "1", {640, 480}, false},
+        {{600, 400}, "0", {640, 480}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value + " on " + std::to_string(c.usable.x) + "x" +
+                     std::to_string(c.usable.y));
+        const stated_desktop desktop(c.usable.x, c.usable.y);
+        const log_capture log;
+        EXPECT_EQ(loaded("scale=" + c.value + "\n").size(), c.size);
+        EXPECT_EQ(log.texts_from(3).size(), c.logged ? 1U : 0U);
+    }
+    const stated_desktop desktop(1024, 768);
+    const log_capture log;
+    loaded("scale=999999\n");
+    EXPECT_EQ(log.texts_from(3),
+              std::vector<std::string>{
+                  "Display setting scale=999999 changed to 1 (640x480), the largest window "
+                  "that fits the desktop's usable area of 1024x768"});
 }
 
 TEST(DisplaySettings, Target) {
@@ -81,6 +132,7 @@ TEST(DisplaySettings, Driver) {
 }
 
 TEST(DisplaySettings, SavedSettingsLoadBackTheSame) {
+    const stated_desktop desktop(1920, 1080);
     display_settings windowed(1280, 960);
     windowed.driver = "software";
     windowed.fullscreen = false;
@@ -115,6 +167,7 @@ TEST(DisplaySettings, GameStoreIsThePerUserFile) {
     testing::temp_dir dir;
     TARVINE_IN_CHILD_PROCESS({
         set_user_data_dir(dir.path());
+        const stated_desktop desktop(1920, 1440);
         testing::spill(dir / "config", "[display]\nscale=3\ntarget=window\n");
         display_settings s(640, 480);
         load_settings(s);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "game/gfx/display.hpp"
 #include "game/input/input.hpp"
@@ -19,6 +20,7 @@
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
+#include "tarvine/libs/sdl/sdl_testing.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
@@ -77,6 +79,12 @@ int driver_index(const std::string& name) {
 }
 
 constexpr const char* windowed_software = "[display]\ndriver=software\nscale=1\ntarget=window\n\n";
+
+// The dummy video driver's desktop, 1024 by 768, holds no window of scale 2: the tests that
+// choose one state a larger usable area (in the child, which ends with it).
+void state_desktop(int width, int height) {
+    sdl::state_usable_size(std::pair{width, height});
+}
 
 TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
     struct row {
@@ -186,6 +194,7 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         run_on_demo_data([&](fake_clock&) {
+            state_desktop(1920, 1080);
             glimmora::display d;
             open_display(d, r.config);
             set_full_screen_toggle(toggle_full_screen);
@@ -214,6 +223,7 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
 // window comes back at the size stored.
 TEST(DisplayDialog, AltReturnSwitchesBetweenWindowAndFullScreen) {
     run_on_demo_data([](fake_clock&) {
+        state_desktop(1920, 1080);
         glimmora::display d;
         open_display(d, "[display]\ndriver=software\nscale=2\ntarget=full screen\n\n");
         set_full_screen_toggle(toggle_full_screen);
@@ -236,6 +246,42 @@ TEST(DisplayDialog, AltReturnSwitchesBetweenWindowAndFullScreen) {
             EXPECT_EQ(config_file_text(), a.config);
         }
     });
+}
+
+// The list of sizes ends at the largest window that fits the desktop's usable area: going up
+// from "full screen" wraps round to it, and choosing it stores its scale.
+TEST(DisplayDialog, OffersOnlyWindowsThatFitTheDesktop) {
+    const struct {
+        point usable;
+        point last;
+        const char* config_after;
+    } cases[] = {
+        {{1024, 768}, {640, 480}, windowed_software},
+        {{1280, 1023}, {1280, 960}, "[display]\ndriver=software\nscale=2\ntarget=window\n\n"},
+        {{1919, 1440}, {1280, 960}, "[display]\ndriver=software\nscale=2\ntarget=window\n\n"},
+        {{1920, 1440}, {1920, 1440}, "[display]\ndriver=software\nscale=3\ntarget=window\n\n"},
+        // Smaller than the canvas: the canvas's own size is still offered.
+        {{800, 400}, {640, 480}, windowed_software},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.usable.x) + "x" + std::to_string(c.usable.y));
+        run_on_demo_data([&](fake_clock&) {
+            state_desktop(c.usable.x, c.usable.y);
+            glimmora::display d;
+            open_display(d, windowed_software);
+            screen_script script;
+            choose_line(script, 1);
+            script.tap([] { return at_rest(2); }, sdl::key_up);
+            script.tap([] { return at_rest(2); }, sdl::key_return);
+            answer(script, sdl::key_return);
+            leave(script);
+            display::config();
+            EXPECT_TRUE(script.done());
+            EXPECT_EQ(config_file_text(), c.config_after);
+            EXPECT_FALSE(d.settings().fullscreen);
+            EXPECT_EQ(d.size(), c.last);
+        });
+    }
 }
 
 // Without a "display" section the dialog shows "opengl3", "full screen" and "off" as chosen;

@@ -23,6 +23,7 @@
 #include "game/level/level.hpp"
 #include "game/level/level_library.hpp"
 #include "game/minimap/minimap_cache.hpp"
+#include "game/state/game_main.hpp"
 #include "game/state/game_script.hpp"
 #include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
@@ -35,6 +36,7 @@
 #include "game/world/tests/box_entity.hpp"
 #include "tarvine/audio/loader.hpp"
 #include "tarvine/audio/sample_clip.hpp"
+#include "tarvine/core/product.hpp"
 #include "tarvine/fs/res_archive.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
@@ -528,6 +530,14 @@ TEST(DemoData, ThePatchArchivesVersionWins) {
     EXPECT_NE(base.read_text("version.txt"), patched);
     testing::mount_demo_data();
     EXPECT_EQ(fs::global_compound_archive().read_text("version.txt"), patched);
+}
+
+// The title shows the data's version and --version prints the program's: one version, or a
+// player reporting a fault names the wrong one.
+TEST(DemoData, ItsVersionIsTheProgramsVersion) {
+    testing::mount_demo_data();
+    EXPECT_EQ(version_string(), app_version)
+        << "the title shows the data's version, --version the program's";
 }
 
 }  // namespace

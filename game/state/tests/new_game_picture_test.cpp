@@ -1,5 +1,6 @@
-// Pictures of the screens of a new game, drawn from the game's data by the software display
-// driver: the name dialog with a name typed, the difficulty menu and the chapter menu.
+// Pictures of the screens of "Play game", drawn from the game's data by the software display
+// driver: the name dialog with a name typed, the difficulty menu and the chapter menu of a new
+// game; the list of saved games, and the offer of a damaged one's backup.
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "game/script/serialization/serializer.hpp"
 #include "game/state/new_game.hpp"
+#include "game/state/saved_game.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
@@ -91,6 +94,23 @@ TEST(NewGamePictures, TheSavedGamesListScrollsToTheSelection) {
         EXPECT_EQ(at_last.first_shown(), 41 - shown);
         const MenuInteraction at_first("", menu(texts, 0));
         EXPECT_EQ(at_first.first_shown(), 0);
+    });
+}
+
+// A damaged saved game chosen in "Play game" says why it cannot be loaded and, its backup
+// being readable, offers "Load the older copy".
+TEST(NewGamePictures, ADamagedSavedGameOffersItsBackup) {
+    testing::in_picture_run([](fake_clock& clock) {
+        const auto file = native_user_data_dir() / "Eta.harrowmere_savegame";
+        std::ofstream(file) << "damaged";
+        std::ofstream(file.string() + ".bak", std::ios::binary)
+            << wrap_saved_game(serializer("savegame").bytes());
+        clock.script.resize(100);
+        clock.script.push_back(press(sdl::key_down));
+        clock.script.push_back(release(sdl::key_down));
+        then_return(clock.script);
+        testing::expect_last_frame(
+            clock, 100, [] { play_game(); }, "play_game_backup_offer");
     });
 }
 

@@ -37,6 +37,7 @@
 #include "game/state/save_name_dialog.hpp"
 #include "game/state/saved_game_dialogs.hpp"
 #include "game/state/saved_game_names.hpp"
+#include "game/state/title.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/interaction.hpp"
 #include "game/ui/loop_clock.hpp"
@@ -316,6 +317,12 @@ TEST(SavedGames, DamagedFilesAreRefused) {
         // The same length, so that every length in the stream stays right.
         std::string unknown_item = body;
         unknown_item.replace(unknown_item.find("HEALING_POTION"), 14, "HEALING_POTIOX");
+        const entity_ref heroine = state.get_player();
+        state.set_player({});
+        serializer without_heroine("savegame");
+        serialize_state(state, without_heroine);
+        without_heroine.write_string("");
+        state.set_player(heroine);
         state.set_current_level_name("demo/nowhere");
         game_saves().auto_save();
         const std::string bad_level = native_file("saved game 1");
@@ -346,6 +353,9 @@ TEST(SavedGames, DamagedFilesAreRefused) {
             {"not a stream", wrap_saved_game("harrowmere"), "deserialization past end of stream"},
             {"another stream id", wrap_saved_game(serializer("state_snapshot").bytes()),
              "serialization id mismatch"},
+            // The game never writes one: there would be no game to go on with.
+            {"no heroine", wrap_saved_game(without_heroine.bytes()),
+             "No heroine in the saved game"},
         };
         for (const damaged& c : cases) {
             write_native(native_user_data_dir() / savegame_file_name("broken"), c.bytes);
@@ -825,6 +835,78 @@ TEST(SavedGames, ADamagedSavedGameOffersItsBackup) {
         EXPECT_TRUE(interaction_stack().empty());
         EXPECT_FALSE(state.in_progress());
         EXPECT_TRUE(clock.script.empty()) << "the message was not shown";
+    });
+}
+
+// A damaged saved game named on the command line offers its backup as "Play game" does: taken,
+// the game goes on from it and its next save (the quit's) mends the file; cancelled, or without
+// a backup that opens, the intro follows as in a start without a saved game, and the file is
+// left as it was.
+TEST(SavedGames, ADamagedSavedGameOnTheCommandLineOffersItsBackup) {
+    in_new_game([](game& state, fake_clock& clock) {
+        state.game_var("quest") = 7;
+        game_saves().auto_save();
+        state.game_var("quest") = 8;
+        game_saves().auto_save();  // the game with quest 7 becomes the backup
+        fs::flush_all();
+        const std::string file_name = savegame_file_name("saved game 1");
+        const auto file = native_user_data_dir() / file_name;
+        const std::filesystem::path backup = file.string() + ".bak";
+        const std::string good_backup = tarvine::testing::slurp(backup);
+        const std::string damaged = native_file("saved game 1").substr(0, 100);
+        sdl::event quit;
+        quit.type = sdl::event_type::quit;
+        const struct {
+            const char* name;
+            bool backup_opens;
+            std::vector<step_events> answer;
+            bool offered;
+            bool taken;
+        } cases[] = {
+            {"taken", true, {press(sdl::key_return), release(sdl::key_return)}, true, true},
+            {"cancelled",
+             true,
+             {press(sdl::key_down), release(sdl::key_down), press(sdl::key_return),
+              release(sdl::key_return)},
+             true,
+             false},
+            {"no backup that opens", false, {}, false, false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            state.end_game();
+            state.game_var("quest") = 0;
+            write_native(file, damaged);
+            write_native(backup, c.backup_opens ? good_backup : "junk");
+            clock.script.assign(10, {});
+            clock.script.insert(clock.script.end(), c.answer.begin(), c.answer.end());
+            clock.script.resize(clock.script.size() + 60);
+            clock.script.push_back({quit});
+            const log_capture log;
+            EXPECT_THROW(play_saved_game_file(file_name), quit_exception);
+            Input::clear_state();
+            EXPECT_TRUE(interaction_stack().empty());
+            const std::vector<std::string> lines = log.texts();
+            const auto intro = std::find(lines.begin(), lines.end(), "Playing cutscene 'intro'...");
+            EXPECT_NE(std::find(lines.begin(), intro,
+                                "Cannot load saved game 'saved game 1': Error reading savegame "
+                                "file"),
+                      intro);
+            // The intro's story boxes are windows too.
+            EXPECT_EQ(std::find(lines.begin(), intro, "Window shown") != intro, c.offered)
+                << "the offer";
+            EXPECT_EQ(intro != lines.end(), !c.taken) << "the intro";
+            EXPECT_EQ(state.game_var("quest"), c.taken ? 7 : 0);
+            fs::flush_all();
+            if (!c.taken) {
+                EXPECT_EQ(tarvine::testing::slurp(file), damaged);
+                continue;
+            }
+            EXPECT_EQ(state.game_name(), "saved game 1");
+            state.end_game();
+            ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << "the file was not mended";
+            EXPECT_EQ(state.game_var("quest"), 7);
+        }
     });
 }
 

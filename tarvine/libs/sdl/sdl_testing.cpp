@@ -13,6 +13,7 @@ constexpr std::size_t kinds = 4;
 
 std::array<int, kinds> live{};
 std::array<int, kinds> failures_due{};
+std::optional<std::pair<int, int>> sdl_testing_usable_size;
 
 std::size_t index(creation kind) {
     return static_cast<std::size_t>(kind);
@@ -40,7 +41,15 @@ void move_mouse_into(SDL_Window* window, int x, int y) {
     SDL_WarpMouseInWindow(window, x, y);
 }
 
+void state_usable_size(std::optional<std::pair<int, int>> size) {
+    sdl_testing_usable_size = size;
+}
+
 namespace detail {
+
+std::optional<std::pair<int, int>> stated_usable_size() {
+    return sdl_testing_usable_size;
+}
 
 bool take_injected_failure(creation kind) {
     int& due = failures_due[index(kind)];

@@ -3,8 +3,12 @@
 // What tests see and steer of the SDL layer: the number of windows, renderers and OpenGL
 // contexts alive, and made-up failures of the calls that create windows, renderers, textures
 // and contexts, so that the recovery paths of their callers can be exercised on any video
-// driver; and the pointer moved into a window, where a video driver tracks it. Main thread only,
-// like the calls themselves.
+// driver; the pointer moved into a window, where a video driver tracks it; and the desktop's
+// usable size, which the dummy video driver fixes at its one mode. Main thread only, like the
+// calls themselves.
+
+#include <optional>
+#include <utility>
 
 struct SDL_Window;
 
@@ -23,7 +27,12 @@ void inject_failures(creation kind, int count);
 // Moves the mouse pointer to (x, y) in the window, as a user would.
 void move_mouse_into(SDL_Window* window, int x, int y);
 
+// Every display's usable size reads (width, height) until the test states none again; a
+// stated size holds with or without SDL's video started.
+void state_usable_size(std::optional<std::pair<int, int>> size);
+
 namespace detail {
+std::optional<std::pair<int, int>> stated_usable_size();
 // True, with SDL's error text set, when an injected failure of that kind is due.
 bool take_injected_failure(creation kind);
 void count_created(creation kind);

@@ -70,6 +70,15 @@ std::vector<display_mode> get_fullscreen_display_modes(display_id display) {
     return modes;
 }
 
+std::optional<std::pair<int, int>> get_display_usable_size(display_id display) {
+    if (const auto stated = detail::stated_usable_size())
+        return stated;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayUsableBounds(display, &bounds) != 0)
+        return std::nullopt;
+    return std::pair{bounds.w, bounds.h};
+}
+
 std::string get_current_video_driver() {
     const char* name = SDL_GetCurrentVideoDriver();
     return name ? name : "";

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct SDL_Window;
@@ -50,6 +51,10 @@ std::optional<display_mode> get_closest_fullscreen_display_mode(display_id displ
                                                                 int height, float refresh_rate,
                                                                 bool include_high_density_modes);
 std::vector<display_mode> get_fullscreen_display_modes(display_id display);
+// The width and height of the part of the display that windows may take (the desktop less its
+// panels and docks, where the system says); none, with SDL's error text set, when the display
+// cannot tell. A test may state it instead (sdl_testing.hpp).
+std::optional<std::pair<int, int>> get_display_usable_size(display_id display);
 
 // The name of the video driver SDL started ("x11", "wayland", "offscreen", "dummy"...); empty
 // while video is not started.

@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# quit_paths_x11.sh GAME: the built program GAME, under an X server (xvfb-run) with SDL's X11
-# driver, has its window destroyed under it (xdotool windowclose, as when the X client's window
-# goes away without the window manager's close) on the title screen, in the running game, in the
-# inventory and in the pause menu. Each run must end as a quit: exit status 0, nothing in
-# "error_log.txt", "Received quit exception." logged, and a game in progress saved after the
-# close. Every wait polls the game's debug log with a deadline; a failure prints the log and
-# keeps the scratch directory.
+# quit_paths_x11.sh GAME WM_CLOSE: the built program GAME, under an X server (xvfb-run) with
+# SDL's X11 driver, has its window destroyed under it (xdotool windowclose, as when the X
+# client's window goes away without the window manager's close) on the title screen, in the
+# running game, in the inventory and in the pause menu; and closed as a window manager closes it
+# (the program WM_CLOSE sends the WM_DELETE_WINDOW message, which Xvfb, having no window manager,
+# never sends) in the running game and in the pause menu. Each run must end as a quit: exit
+# status 0, nothing in "error_log.txt", "Received quit exception." logged, and a game in
+# progress saved after the close. Every wait polls the game's debug log with a deadline; a
+# failure prints the log and keeps the scratch directory.
 set -uo pipefail
 
 game=$1
+wm_close=$2
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/harrowmere-quit-XXXXXX")
 keep=0
 game_pid=""
@@ -16,7 +19,10 @@ trap 'stop_game; [ $keep = 1 ] || rm -rf "$scratch"' EXIT
 
 case_name=""
 log=""
-mark=0
+# Each run starts a new window, which the one before may have left without the focus.
+refocus=1
+slack=2
+source "${BASH_SOURCE[0]%/*}/game_driver.sh"
 
 fail() {
   echo "FAILED ($case_name): $*"
@@ -29,79 +35,6 @@ fail() {
   exit 1
 }
 
-running() {
-  [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null
-}
-
-stop_game() {
-  running || return 0
-  kill -KILL "$game_pid" 2>/dev/null
-  wait "$game_pid" 2>/dev/null
-}
-
-set_mark() {
-  mark=$(wc -l <"$log" 2>/dev/null || echo 0)
-}
-
-since_mark() {
-  tail -n +$((mark + 1)) "$log" 2>/dev/null | grep -E -- "$1"
-}
-
-await() {
-  local pattern=$1 seconds=$2
-  for ((i = 0; i < seconds * 20; i++)); do
-    since_mark "$pattern" >/dev/null && return 0
-    running || { since_mark "$pattern" >/dev/null && return 0; fail "the game ended before the log said /$pattern/"; }
-    sleep 0.05
-  done
-  fail "the log did not say /$pattern/ within $seconds s"
-}
-
-# Xvfb has no window manager to give the window the focus, and the game steps only with it; a
-# window of the run before may have taken it.
-focus() {
-  if [ "$(xdotool getwindowfocus 2>/dev/null)" != "$window" ]; then
-    timeout 10 xdotool windowfocus --sync "$window" >/dev/null 2>&1 || echo "windowfocus failed"
-  fi
-}
-
-press() {
-  focus
-  timeout 10 xdotool keydown "$1"
-  sleep 0.1
-  timeout 10 xdotool keyup "$1"
-}
-
-hold() {
-  local key=$1 pattern=$2 seconds=$3
-  set_mark
-  focus
-  timeout 10 xdotool keydown "$key"
-  local ok=0
-  for ((i = 0; i < seconds * 20; i++)); do
-    since_mark "$pattern" >/dev/null && { ok=1; break; }
-    running || break
-    sleep 0.05
-  done
-  timeout 10 xdotool keyup "$key"
-  [ $ok = 1 ] || fail "holding $key, the log did not say /$pattern/ within $seconds s"
-}
-
-await_window() {
-  await '^\[.*\] Window shown$' 30
-}
-
-# Returns in the menu just shown, item 0 selected: Down to ITEM, then Return.
-choose() {
-  for ((n = 0; n < $1; n++)); do
-    set_mark
-    press Down
-    await "Menu item $((n + 1)) selected" 20
-  done
-  set_mark
-  press Return
-}
-
 # start: the program in a scratch directory of its own, up to the title screen.
 start() {
   local dir="$scratch/$case_name"
@@ -112,15 +45,7 @@ start() {
     "$game" "--config-dir=$dir/config" --log-level=1 >"$dir/stdout" 2>"$dir/stderr" &
   game_pid=$!
   mark=0
-  window=""
-  for ((i = 0; i < 600; i++)); do
-    window=$(xdotool search --name '^Harrowmere' 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    running || break
-    sleep 0.05
-  done
-  [ -n "$window" ] || fail "no window of the game appeared"
-  focus
+  find_window
   await 'Playing cutscene .intro' 60
   hold Escape 'The title screen' 30
 }
@@ -142,16 +67,20 @@ new_game() {
   sleep 1
 }
 
-# close_and_check SAVES: destroys the window; the program must end as a quit, saving the game
-# afterwards when SAVES is 1.
+# close_and_check SAVES [HOW]: destroys the window, or with HOW "wm" closes it as the window
+# manager does; the program must end as a quit, saving the game afterwards when SAVES is 1.
 close_and_check() {
   set_mark
-  timeout 10 xdotool windowclose "$window" || fail "xdotool could not destroy the window"
+  if [ "${2:-destroy}" = wm ]; then
+    timeout 10 "$wm_close" "$window" || fail "the window manager's close could not be sent"
+  else
+    timeout 10 xdotool windowclose "$window" || fail "xdotool could not destroy the window"
+  fi
   for ((i = 0; i < 400; i++)); do
     running || break
     sleep 0.05
   done
-  running && fail "the game did not end within 20 s of its window being destroyed"
+  running && fail "the game did not end within 20 s of its window being closed"
   wait "$game_pid"
   local status=$?
   game_pid=""
@@ -190,5 +119,18 @@ set_mark
 press Escape
 await_window
 close_and_check 1
+
+case_name="wm-close-game"
+start
+new_game
+close_and_check 1 wm
+
+case_name="wm-close-pause-menu"
+start
+new_game
+set_mark
+press Escape
+await_window
+close_and_check 1 wm
 
 echo "every screen ended as a quit"

@@ -1,0 +1,126 @@
+# game_driver.sh, sourced by the scripts that drive the built game under Xvfb with xdotool: its
+# window, its end, waits on its debug log ("--log-level=1") and keys typed into its window.
+#
+# The sourcing script sets `log` (the game's log file) and `game_pid` (its process, or empty)
+# and defines `fail MESSAGE`, which reports and ends the script; `window` is set by
+# find_window. With `refocus=1` every key first gives the window the focus again (a window of
+# an earlier run may have taken it). Every deadline is its time on an idle machine times
+# `slack`: a wait that fails marks a game that is stuck, not a slow one.
+
+window=""
+mark=0
+: "${slack:=1}"
+: "${refocus:=0}"
+
+running() {
+  [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null
+}
+
+# Closes the game's window as a quit request would; what does not end within 10 s is killed.
+stop_game() {
+  running || return 0
+  kill "$game_pid" 2>/dev/null
+  for ((i = 0; i < 200; i++)); do
+    running || return 0
+    sleep 0.05
+  done
+  kill -KILL "$game_pid" 2>/dev/null
+}
+
+# Later waits look only at the log lines written after this point.
+set_mark() {
+  mark=$(wc -l <"$log" 2>/dev/null || echo 0)
+}
+
+# The log lines since the mark that match the extended regular expression.
+since_mark() {
+  tail -n +$((mark + 1)) "$log" 2>/dev/null | grep -E -- "$1"
+}
+
+# await PATTERN SECONDS: until a line since the mark matches; fails after the time (times the
+# slack) or once the game has ended without it.
+await() {
+  local pattern=$1 seconds=$(($2 * slack))
+  local deadline=$((SECONDS + seconds))
+  while ((SECONDS < deadline)); do
+    since_mark "$pattern" >/dev/null && return 0
+    running || { since_mark "$pattern" >/dev/null && return 0; fail "the game ended before the log said /$pattern/"; }
+    sleep 0.05
+  done
+  since_mark "$pattern" >/dev/null && return 0
+  fail "the log did not say /$pattern/ within $seconds s"
+}
+
+# await_window: until the window opened by the last choice or key takes input.
+await_window() {
+  await '^\[.*\] Window shown$' 30
+}
+
+# find_window: until the game's window appears (30 s), then gives it the focus.
+find_window() {
+  window=""
+  for ((i = 0; i < 600; i++)); do
+    window=$(xdotool search --name '^Harrowmere' 2>/dev/null | head -n 1)
+    [ -n "$window" ] && break
+    running || break
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "no window of the game appeared"
+  focus
+}
+
+# Xvfb has no window manager to give the window the focus, and the game steps only with it.
+focus() {
+  if [ "$(xdotool getwindowfocus 2>/dev/null)" != "$window" ]; then
+    timeout 10 xdotool windowfocus --sync "$window" >/dev/null 2>&1 || echo "windowfocus failed"
+  fi
+}
+
+# press KEY: a short press, long enough for a step of the game to see it.
+press() {
+  [ "$refocus" = 1 ] && focus
+  timeout 10 xdotool keydown "$1"
+  sleep 0.1
+  timeout 10 xdotool keyup "$1"
+}
+
+# hold KEY PATTERN SECONDS: holds the key down until the log says PATTERN (seconds times the
+# slack).
+hold() {
+  local key=$1 pattern=$2 seconds=$(($3 * slack))
+  local deadline=$((SECONDS + seconds))
+  set_mark
+  [ "$refocus" = 1 ] && focus
+  timeout 10 xdotool keydown "$key"
+  local ok=0
+  while ((SECONDS < deadline)); do
+    since_mark "$pattern" >/dev/null && { ok=1; break; }
+    running || break
+    sleep 0.05
+  done
+  since_mark "$pattern" >/dev/null && ok=1
+  timeout 10 xdotool keyup "$key"
+  [ $ok = 1 ] || fail "holding $key, the log did not say /$pattern/ within $seconds s"
+}
+
+# select_to KIND FORWARD BACKWARD TARGET AT: moves a selection logged as "KIND N selected" from
+# AT to TARGET with the keys FORWARD and BACKWARD. A held key may repeat and pass the target, so
+# the last selection logged says where it is.
+select_to() {
+  local kind=$1 forward=$2 backward=$3 target=$4 at=$5 key
+  for ((tries = 0; tries < 20 && at != target; tries++)); do
+    key=$forward
+    [ "$at" -gt "$target" ] && key=$backward
+    hold "$key" "$kind [0-9]+ selected" 20
+    at=$(since_mark "$kind [0-9]+ selected" | tail -n 1 | sed -E "s/.*$kind ([0-9]+) selected/\1/")
+  done
+  [ "$at" = "$target" ] || fail "$kind $target could not be selected"
+}
+
+# choose ITEM [FIRST]: in the menu just shown, with item FIRST (default 0) selected, chooses item
+# ITEM (from 0). Later waits look at what follows the choice.
+choose() {
+  select_to "Menu item" Down Up "$1" "${2:-0}"
+  set_mark
+  press Return
+}
