@@ -30,6 +30,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -41,6 +42,7 @@
 #include "bench/paired.hpp"
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/list_object.hpp"
+#include "game/script/script_budget.hpp"
 #include "game/script/script_function.hpp"
 #include "game/script/string_object.hpp"
 #include "game/script/symbol_table.hpp"
@@ -665,13 +667,22 @@ public:
     std::string expected() const override { return "0"; }
 };
 
+// The loads take far more steps than the budget a run installs for itself
+// (script_budget::run_steps), which would end them: each script side runs under one it cannot
+// exhaust, which costs the same per step.
+std::string script_side(load& work) {
+    const script_budget budget(std::numeric_limits<std::uint64_t>::max());
+    return work.script();
+}
+
 template <typename Load>
 void paired(benchmark::State& state) {
     Load work;
     std::string ours;
     std::string peer;
     tarvine::bench::run_paired(
-        state, [&] { return tarvine::bench::thread_cpu_seconds_of([&] { ours = work.script(); }); },
+        state,
+        [&] { return tarvine::bench::thread_cpu_seconds_of([&] { ours = script_side(work); }); },
         [&] { return tarvine::bench::thread_cpu_seconds_of([&] { peer = work.lua(); }); });
     if (ours != work.expected() || peer != work.expected())
         state.SkipWithError("a result differs from the C++ one");
@@ -694,7 +705,7 @@ BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::k
 
 // One pass of each side, in functions of their own that callgrind can count alone.
 [[gnu::noinline]] std::string counted_script(load& work) {
-    return work.script();
+    return script_side(work);
 }
 
 [[gnu::noinline]] std::string counted_lua(load& work) {

@@ -366,6 +366,29 @@ private:
     std::size_t slot_;
 };
 
+// "return a + b" and the other operators over two nodes, such as a recursive function's
+// `return f(n - 1) + f(n - 2)`: the operation is done here, a call of a node fewer per run. The
+// right operand goes first, as for the operation's own node.
+template <typename Op>
+class return_binary final : public ReturnStatement {
+public:
+    explicit return_binary(const ReturnStatement& node)
+        : ReturnStatement(node.expression),
+          binary_(static_cast<const BinaryExpression&>(*expression)) {}
+
+    void execute(ExecutionContext& context) const override {
+        const value r = binary_.right->evaluate(context);
+        const value l = binary_.left->evaluate(context);
+        if (!l.object && !r.object) [[likely]]
+            context.signal_return(value(Op::apply(l.integer, r.integer)));
+        else
+            context.signal_return(apply_binary(binary_.op, l, r));
+    }
+
+private:
+    const BinaryExpression& binary_;  // the expression, owned by the statement
+};
+
 // "if a < b:", "if n % 2:" and the other operators on a local and a local or an integer
 // constant: computed in place while both hold integers, else by the condition's node.
 template <typename Op, operand Right>
@@ -550,7 +573,15 @@ code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
 code_ptr specialise(std::shared_ptr<const ReturnStatement> node) {
     if (is_local(node->expression))
         return std::make_shared<const return_local>(*node);
-    return node;
+    // Only over two nodes: a local or a constant operand is read in place by the operation's
+    // own faster form, which is cheaper than two calls of their nodes.
+    const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());
+    if (!binary || is_local(binary->left) || is_local(binary->right) ||
+        is_integer_literal(binary->right))
+        return node;
+    return with_integer_op(binary->op, node, [&]<typename Op>() -> code_ptr {
+        return std::make_shared<const return_binary<Op>>(*node);
+    });
 }
 
 code_ptr specialise(std::shared_ptr<const FuncCall> node) {

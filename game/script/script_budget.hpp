@@ -68,6 +68,15 @@ public:
 
     // Whether spending costs anything: work done only to price a step can be skipped without.
     static bool installed() noexcept { return installed_ != nullptr; }
+    // The budget that pays now, or null.
+    static script_budget* current() noexcept { return installed_; }
+
+    // As spend, from this budget.
+    void take(std::uint64_t steps) {
+        if (steps > left_) [[unlikely]]
+            exhaust();
+        left_ -= steps;
+    }
 
     std::uint64_t left() const noexcept { return left_; }
 

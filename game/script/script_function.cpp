@@ -41,6 +41,20 @@ public:
         locals.emplace_back();
 }
 
+// As fill_empty, into locals that hold the count already: the slots are made at once (zeros,
+// the size set once), and the arguments stored into them.
+[[gnu::always_inline]] inline void fill_fresh(ExecutionContext::local_values& locals,
+                                              std::span<const value> given, std::size_t count) {
+    locals.resize(count, boost::container::default_init);
+    value* slot = locals.data();
+    for (const value& v : given) {
+        if (v.object) [[unlikely]]
+            slot->object = v.object;
+        slot->integer = v.integer;
+        ++slot;
+    }
+}
+
 [[gnu::cold, gnu::noinline]] void log_argument_count() {
     log_message(4, "Incorrect number of arguments to script.");
 }
@@ -53,19 +67,36 @@ void fill(ExecutionContext::local_values& locals, std::span<const value> given, 
 }  // namespace
 
 value script_function::run(ExecutionContext& context, std::span<const value> arguments) const {
-    if (!script_budget::installed()) [[unlikely]]
+    script_budget* const budget = script_budget::current();
+    ExecutionContext::local_values& locals = context.locals;
+    const auto count = static_cast<std::size_t>(local_count);
+    // The common run, kept lean for the deep recursions of scripts: a fresh context, the
+    // arguments as declared, the locals inside the context, within the budget and the nesting.
+    if (!budget || arguments.size() != static_cast<std::size_t>(parameter_count) ||
+        context.runs_ != 0 || !locals.empty() || count > locals.capacity() ||
+        run_depth == max_run_nesting) [[unlikely]]
+        return run_in_general(context, arguments);
+    budget->take(1);
+    const run_nesting nesting;
+    fill_fresh(locals, arguments.first(std::min(arguments.size(), count)), count);
+    return run_body(context);
+}
+
+value script_function::run_in_general(ExecutionContext& context,
+                                      std::span<const value> arguments) const {
+    script_budget* const budget = script_budget::current();
+    if (!budget)
         return run_budgeted(context, arguments);
     if (arguments.size() != static_cast<std::size_t>(parameter_count)) [[unlikely]]
         log_argument_count();
     const run_nesting nesting;
-    script_budget::spend(1);
+    budget->take(1);
 
     ExecutionContext::local_values& locals = context.locals;
-    const std::span<const value> given =
-        arguments.first(std::min(arguments.size(), static_cast<std::size_t>(local_count)));
-    // A fresh context, the common case: nothing to clear, and no locals the arguments can be.
-    if (context.runs_ == 0 && locals.empty()) [[likely]] {
-        fill_empty(locals, given, static_cast<std::size_t>(local_count));
+    const auto count = static_cast<std::size_t>(local_count);
+    const std::span<const value> given = arguments.first(std::min(arguments.size(), count));
+    if (context.runs_ == 0 && locals.empty()) {
+        fill_empty(locals, given, count);
         return run_body(context);
     }
     const std::less<const value*> before;
@@ -73,7 +104,7 @@ value script_function::run(ExecutionContext& context, std::span<const value> arg
                          before(locals.data(), given.data() + given.size());
     if (context.runs_ != 0 || aliased)
         return run_with_copied_arguments(context, given);
-    fill(locals, given, static_cast<std::size_t>(local_count));
+    fill(locals, given, count);
     return run_body(context);
 }
 

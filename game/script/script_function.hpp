@@ -35,6 +35,8 @@ struct script_function {
 
 private:
     // Out of line, so that the common run stays short.
+    [[gnu::noinline]] value run_in_general(ExecutionContext& context,
+                                           std::span<const value> arguments) const;
     [[gnu::noinline]] value run_with_copied_arguments(ExecutionContext& context,
                                                       std::span<const value> given) const;
     value run_body(ExecutionContext& context) const;

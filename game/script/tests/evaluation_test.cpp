@@ -308,6 +308,17 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
                         EXPECT_EQ(outcome_of([&] { return nested_fast->evaluate(context); }),
                                   outcome_of([&] { return nested_generic.evaluate(context); }));
 
+                        // Returned, as the last statement of a function: the locals are its
+                        // arguments.
+                        const value arguments[] = {a, b, 0};
+                        const script_function returning{
+                            specialise(std::make_shared<const ReturnStatement>(fast)), 3, 3};
+                        const script_function generic_returning{
+                            std::make_shared<const ReturnStatement>(generic), 3, 3};
+                        EXPECT_EQ(
+                            outcome_of([&] { return returning.run(context, arguments); }),
+                            outcome_of([&] { return generic_returning.run(context, arguments); }));
+
                         // Assigned to a local that held an integer or an object.
                         const auto assigned =
                             specialise(std::make_shared<const LocalAssignment>(2, fast));
@@ -382,8 +393,18 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         const code_ptr node = returned(c.source);
         EXPECT_EQ(typeid(*node) != c.generic, c.faster) << typeid(*node).name();
     }
-    const code_ptr local_return = function_of("return x", table).body;
-    EXPECT_NE(typeid(*local_return), typeid(ReturnStatement));
+    // Returns of a local, and of an operator over two nodes, are faster forms themselves.
+    for (const char* source : {"return x", "return abs(x) + abs(y)", "return 2 * abs(x)"}) {
+        const code_ptr body = function_of(source, table).body;
+        EXPECT_NE(typeid(*body), typeid(ReturnStatement)) << source;
+    }
+    // ... but not of one over a local or a constant, whose own faster form reads it in place.
+    for (const char* source : {"return abs(x) + 1", "return abs(x) + y", "return x + abs(y)"}) {
+        const code_ptr body = function_of(source, table).body;
+        const auto* r = dynamic_cast<const ReturnStatement*>(body.get());
+        ASSERT_NE(r, nullptr) << source;
+        EXPECT_EQ(typeid(*r), typeid(ReturnStatement)) << source;
+    }
 }
 
 }  // namespace

@@ -218,6 +218,15 @@ TEST(ScriptRun, RunsNestThirtyTwoDeep) {
     EXPECT_EQ(notes.size(), 32u);
     // The count goes down again on the way out, errors included.
     EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{31}); }), "31");
+    // Runs that the budget refused leave none behind either.
+    for (int i = 0; i < 40; ++i) {
+        const script_budget empty(0);
+        test_context refused(notes, &f);
+        ASSERT_EQ(outcome_of([&] { return f.run(refused, std::vector<value>{1}); }),
+                  "error: Script budget exceeded.");
+    }
+    EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{31}); }), "31")
+        << "runs refused by the budget were counted as still under way";
 }
 
 // The deepest tree the compiler builds, run at the deepest nesting of runs: what the stack of

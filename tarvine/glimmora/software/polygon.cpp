@@ -77,6 +77,14 @@ void draw_polygon_clipped(std::uint32_t* color, std::uint32_t* light, std::int32
     polygon(color, light, pitch, source, state, corners, count, clip, true);
 }
 
+void draw_prepared_polygon_clipped(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
+                                   const pixel_source& source, const render_state& state,
+                                   const bitmap_sources& sources, const quad_corner* corners,
+                                   int count, const rect<std::int32_t>& clip) {
+    bitmap_polygon(color, light, pitch, source, static_cast<std::int32_t>(state.mode), state.alpha,
+                   sources, corners, count, clip, true);
+}
+
 void draw_bitmap_polygon(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
                          const pixel_source& source, std::int32_t mode, std::uint8_t alpha,
                          const std::uint32_t* unlit, const std::uint32_t* lit,

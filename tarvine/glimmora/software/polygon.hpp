@@ -19,6 +19,7 @@
 namespace tarvine::glimmora::software_driver {
 
 class pixel_source;
+struct bitmap_sources;
 
 // A bitmap (or, with a null source, the colours of the render state) onto the polygon. Fetching
 // a transformed copy may throw before any pixel is written.
@@ -28,6 +29,13 @@ void draw_polygon(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch
 void draw_polygon_clipped(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
                           pixel_source* source, const render_state& state,
                           const quad_corner* corners, int count, const rect<std::int32_t>& clip);
+
+// draw_polygon_clipped of a bitmap whose sources prepare_bitmap_sources gave for the rows of the
+// clip rectangle.
+void draw_prepared_polygon_clipped(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
+                                   const pixel_source& source, const render_state& state,
+                                   const bitmap_sources& sources, const quad_corner* corners,
+                                   int count, const rect<std::int32_t>& clip);
 
 // The kind chosen as select_bitmap_kind chooses it, then the walk. Unlit null means no unlit
 // source; unlit equal to lit the same pixels. The source serves for its pixel class and size.

@@ -93,13 +93,17 @@ void sw_display_impl::fill(const rect<float>& area, std::uint32_t color,
 
 void sw_display_impl::draw_quad_clipped(const fixed_quad& vertices, native_bitmap* source,
                                         const render_state& state, const rect<int>& clip) {
-    software_driver::draw_quad_clipped(target(), vertices, sw_display_source_of(source), state,
-                                       clip);
+    pixel_source* from = sw_display_source_of(source);
+    if (!draw_quad_one_to_one(target(), vertices, from, state, clip))
+        software_driver::draw_quad_clipped(target(), vertices, from, state, clip);
 }
 
 void sw_display_impl::draw_quad(const fixed_quad& vertices, native_bitmap* source,
                                 const render_state& state) {
-    software_driver::draw_quad(target(), vertices, sw_display_source_of(source), state);
+    // Most draws are sprites at whole pixels, which need no walk.
+    pixel_source* from = sw_display_source_of(source);
+    if (!draw_quad_one_to_one(target(), vertices, from, state, {0, 0, width_, height_}))
+        software_driver::draw_quad(target(), vertices, from, state);
 }
 
 void sw_display_impl::present() {

@@ -1,8 +1,10 @@
 #include "tarvine/glimmora/software/sw_draw.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
+#include "tarvine/glimmora/software/draw_sources.hpp"
 #include "tarvine/glimmora/software/pixel_source.hpp"
 #include "tarvine/glimmora/software/polygon.hpp"
 #include "tarvine/glimmora/software/scaled_blit.hpp"
@@ -136,6 +138,59 @@ void draw_quad_clipped(const pixel_target& target, const std::array<quad_corner,
     if (!sw_draw_empty(r))
         draw_polygon_clipped(target.color, target.light, target.pitch, source, state,
                              corners.data(), 4, narrow(r));
+}
+
+bool draw_quad_one_to_one(const pixel_target& target, const std::array<quad_corner, 4>& corners,
+                          pixel_source* source, const render_state& state,
+                          const rect<std::int32_t>& clip) {
+    const quad_corner &a = corners[0], &b = corners[1], &c = corners[2], &d = corners[3];
+    if (((a.x | a.y | c.x | c.y) & 0xffff) != 0 || a.y != b.y || c.y != d.y || a.x != d.x ||
+        b.x != c.x || a.x >= b.x || a.y >= d.y)
+        return false;
+    const rect<std::int64_t> dst{a.x >> 16, a.y >> 16, c.x >> 16, c.y >> 16};
+    const rect<std::int64_t> cut = sw_draw_intersect(widen(clip), bounds(target));
+    if (source == nullptr) {
+        const rect<std::int64_t> drawn = sw_draw_intersect(dst, cut);
+        if (!sw_draw_empty(drawn)) {
+            const std::ptrdiff_t at = offset_of(target, drawn.x0, drawn.y0);
+            draw_unscaled(target.color + at, target.light + at, target.pitch, nullptr, state,
+                          narrow({0, 0, drawn.x1 - drawn.x0, drawn.y1 - drawn.y0}));
+        }
+        return true;
+    }
+    // The walk samples each source pixel at its centre, once; outside the bitmap it would repeat
+    // the edge pixels.
+    if (((a.u | a.v | c.u | c.v) & 0xffff) != 0 || a.v != b.v || c.v != d.v || a.u != d.u ||
+        b.u != c.u)
+        return false;
+    const rect<std::int32_t> read{a.u >> 16, a.v >> 16, c.u >> 16, c.v >> 16};
+    if (read.x1 - read.x0 != dst.x1 - dst.x0 || read.y1 - read.y0 != dst.y1 - dst.y0 ||
+        read.x0 < 0 || read.y0 < 0 || read.x1 > source->width() || read.y1 > source->height())
+        return false;
+    if (sw_draw_empty(cut))
+        return true;
+    // The sources the walk would take, so that copies are made and tints chosen alike.
+    const written_rows written{target.color, target.light, target.pitch, narrow(cut)};
+    const std::optional<bitmap_sources> s = prepare_bitmap_sources(*source, state, &written);
+    if (!s)
+        return true;
+    if (s->unlit_tint || s->lit_tint) {
+        draw_prepared_polygon_clipped(target.color, target.light, target.pitch, *source, state, *s,
+                                      corners.data(), 4, narrow(cut));
+        return true;
+    }
+    const std::int64_t dx = dst.x0 - read.x0, dy = dst.y0 - read.y0;
+    const rect<std::int64_t> drawn = sw_draw_intersect(dst, cut);
+    if (sw_draw_empty(drawn))
+        return true;
+    const std::ptrdiff_t at = offset_of(target, drawn.x0, drawn.y0);
+    const std::ptrdiff_t first = (drawn.y0 - dy) * s->pitch + (drawn.x0 - dx);
+    draw_bitmap_rect(target.color + at, target.light + at, target.pitch, *source,
+                     static_cast<std::int32_t>(state.mode), state.alpha,
+                     s->unlit ? s->unlit + first : nullptr, s->lit + first, s->pitch,
+                     static_cast<std::uint32_t>(drawn.x1 - drawn.x0),
+                     static_cast<std::uint32_t>(drawn.y1 - drawn.y0), &read);
+    return true;
 }
 
 }  // namespace tarvine::glimmora::software_driver

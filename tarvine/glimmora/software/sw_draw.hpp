@@ -58,4 +58,14 @@ void draw_quad_clipped(const pixel_target& target, const std::array<quad_corner,
                        pixel_source* source, const render_state& state,
                        const rect<std::int32_t>& clip);
 
+// The four-point draw of draw_quad_clipped, one to one where its corners allow it: corners at
+// whole pixels around a rectangle (top-left, top-right, bottom-right, bottom-left), carrying a
+// source rectangle of the same size, the same way round and inside the bitmap, or without a
+// source. Then it draws what draw_quad_clipped draws (the same pixels, the same copies fetched)
+// and answers true; else it draws nothing and answers false. The source must not share memory
+// with the target's planes.
+bool draw_quad_one_to_one(const pixel_target& target, const std::array<quad_corner, 4>& corners,
+                          pixel_source* source, const render_state& state,
+                          const rect<std::int32_t>& clip);
+
 }  // namespace tarvine::glimmora::software_driver

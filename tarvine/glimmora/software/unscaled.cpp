@@ -126,10 +126,12 @@ void draw_unscaled(std::uint32_t* color, std::uint32_t* light, std::int32_t pitc
 void draw_bitmap_rect(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
                       const pixel_source& source, std::int32_t mode, std::uint8_t alpha,
                       const std::uint32_t* unlit, const std::uint32_t* lit,
-                      std::int32_t source_pitch, std::uint32_t width, std::uint32_t height) {
+                      std::int32_t source_pitch, std::uint32_t width, std::uint32_t height,
+                      const rect<std::int32_t>* read) {
     if (width == 0 || height == 0)
         return;
-    const std::optional<kind> k = select_bitmap_kind(mode, alpha, source, relation_of(unlit, lit));
+    const std::optional<kind> k =
+        select_bitmap_kind(mode, alpha, source, relation_of(unlit, lit), read);
     if (!k)
         return;
     std::uint32_t* dst = writes_light(*k) ? light : color;

@@ -51,12 +51,14 @@ void draw_unscaled(std::uint32_t* color, std::uint32_t* light, std::int32_t pitc
                    pixel_source* source, const render_state& state,
                    const rect<std::int32_t>& source_rect);
 
-// The kind chosen as select_bitmap_kind chooses it; sources point at the rectangle's first
-// pixel, unlit null when absent, equal to lit when the same pixels.
+// The kind chosen as select_bitmap_kind chooses it (by the pixels of `read`, or of the whole
+// bitmap when null); sources point at the rectangle's first pixel, unlit null when absent, equal
+// to lit when the same pixels.
 void draw_bitmap_rect(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
                       const pixel_source& source, std::int32_t mode, std::uint8_t alpha,
                       const std::uint32_t* unlit, const std::uint32_t* lit,
-                      std::int32_t source_pitch, std::uint32_t width, std::uint32_t height);
+                      std::int32_t source_pitch, std::uint32_t width, std::uint32_t height,
+                      const rect<std::int32_t>* read = nullptr);
 
 // The kind chosen as select_color_kind chooses it.
 void draw_color_rect(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,

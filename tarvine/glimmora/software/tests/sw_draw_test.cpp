@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <set>
 #include <vector>
@@ -136,6 +137,107 @@ TEST(DrawEntries, ClippedQuadKeepsToClipAndTarget) {
         EXPECT_EQ(drawn, c.drawn) << c.clip.x0 << "," << c.clip.y0;
         EXPECT_TRUE(target.guards_intact());
     }
+}
+
+// Sprites at whole pixels skip the walk: every such draw gives what the walk gives, pixel for
+// pixel in both planes, for every mode, opacity, tint (first met, then kept as a copy), clip and
+// place over the target's edges; mirrored, turned, scaled, fractional and overhanging draws are
+// left to the walk.
+TEST(DrawEntries, OneToOneQuadsMatchTheWalk) {
+    std::mt19937 rng(59);
+    auto any_pixels = [&](std::int32_t count, int shape) {
+        std::vector<u32> pixels;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const u32 alpha = shape == 0 ? 0 : shape == 1 ? (rng() % 2 ? 0 : 255) : rng() % 256;
+            const u32 c = rng() & 0x00ffffff;
+            // Premultiplied: no channel above the opacity (255 - top byte).
+            const u32 limit = 255 - alpha;
+            u32 pixel = alpha << 24;
+            for (int shift = 0; shift < 24; shift += 8)
+                pixel |= std::min((c >> shift) & 0xff, limit) << shift;
+            pixels.push_back(pixel);
+        }
+        return pixels;
+    };
+    auto any_transform = [&] {
+        switch (rng() % 4) {
+            case 0:
+                return color_transform{};
+            case 1:
+                return make_color_transform(0, 0, 0);
+            case 2:
+                return make_color_transform(rng(), 0, 0);  // a tint the walk applies as it reads
+            default:
+                return make_color_transform(rng(), rng(), rng());
+        }
+    };
+    int draws = 0, skipped = 0;
+    for (int round = 0; round < 1500; ++round) {
+        const std::int32_t sw = 1 + static_cast<std::int32_t>(rng() % 9);
+        const std::int32_t sh = 1 + static_cast<std::int32_t>(rng() % 7);
+        const std::vector<u32> pixels = any_pixels(sw * sh, static_cast<int>(rng() % 3));
+        // One bitmap per path, so that what each keeps (copies, keys asked about) stays its own.
+        const bitmap walked_bitmap = bitmap_of(sw, sh, pixels);
+        const bitmap skipped_bitmap = bitmap_of(sw, sh, pixels);
+        render_state state;
+        state.mode = static_cast<draw_mode>(rng() % 8);
+        state.alpha = static_cast<std::uint8_t>(rng() % 2 ? 255 : rng());
+        state.set_color_transform(0, any_transform());
+        state.set_color_transform(1, rng() % 2 ? state.color_transform(0) : any_transform());
+        state.mirror_x = rng() % 5 == 0;
+        state.mirror_y = rng() % 5 == 0;
+        state.swap_xy = rng() % 8 == 0;
+        framed_target walked(16, 12), direct(16, 12);
+        for (std::int32_t y = 0; y < 12; ++y)
+            for (std::int32_t x = 0; x < 16; ++x) {
+                walked.color(x, y) = direct.color(x, y) = any_pixels(1, 2)[0];
+                walked.light(x, y) = direct.light(x, y) = rng();
+            }
+        // The same draw again and again: a tint met before is drawn from a kept copy.
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            const bool textured = rng() % 6 != 0;
+            // Mostly inside the bitmap, now and then over one of its edges.
+            auto span = [&](std::int32_t size, std::int32_t& first, std::int32_t& length) {
+                length = 1 + static_cast<std::int32_t>(rng() % size);
+                first = static_cast<std::int32_t>(rng() % (size - length + 1));
+                if (rng() % 6 == 0)
+                    first = rng() % 2 ? -1 : size - length + 1;
+            };
+            std::int32_t u0, v0, w, h;
+            span(sw, u0, w);
+            span(sh, v0, h);
+            const std::int32_t x0 = static_cast<std::int32_t>(rng() % 26) - 6;
+            const std::int32_t y0 = static_cast<std::int32_t>(rng() % 20) - 5;
+            const bool same_size = rng() % 8 != 0;
+            const float shift = rng() % 10 == 0 ? 0.5f : 0.0f;
+            const rect<float> destination{x0 + shift, float(y0), float(x0 + w), float(y0 + h)};
+            const rect<float> source_rect{float(u0), float(v0), float(u0 + (same_size ? w : w + 1)),
+                                          float(v0 + h)};
+            std::array<quad_corner, 4> corners;
+            ASSERT_TRUE(setup_blit(corners, destination, source_rect, state));
+            const rect<std::int32_t> clip =
+                rng() % 2 ? rect<std::int32_t>{0, 0, 16, 12}
+                          : rect<std::int32_t>{static_cast<std::int32_t>(rng() % 20) - 2,
+                                               static_cast<std::int32_t>(rng() % 16) - 2,
+                                               static_cast<std::int32_t>(rng() % 20) - 2,
+                                               static_cast<std::int32_t>(rng() % 16) - 2};
+            bitmap_data* walked_source = textured ? &walked_bitmap.data() : nullptr;
+            bitmap_data* direct_source = textured ? &skipped_bitmap.data() : nullptr;
+            draw_quad_clipped(walked.view(), corners, walked_source, state, clip);
+            ++draws;
+            if (draw_quad_one_to_one(direct.view(), corners, direct_source, state, clip))
+                ++skipped;
+            else
+                draw_quad_clipped(direct.view(), corners, direct_source, state, clip);
+            ASSERT_EQ(walked.color_plane(), direct.color_plane())
+                << "colour plane differs from the walk: round " << round << ", draw " << repeat;
+            ASSERT_EQ(walked.light_plane(), direct.light_plane())
+                << "light plane differs from the walk: round " << round << ", draw " << repeat;
+        }
+    }
+    // Both ways are taken often.
+    EXPECT_GT(skipped, draws / 4);
+    EXPECT_LT(skipped, draws * 3 / 4);
 }
 
 TEST(DrawEntries, EmptySourceDrawsNothing) {
