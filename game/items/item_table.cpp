@@ -1,6 +1,7 @@
 #include "game/items/item_table.hpp"
 
 #include <array>
+#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -9,7 +10,6 @@
 #include "game/script/symbol_table.hpp"
 #include "game/script/token_stream.hpp"
 #include "game/script/tokenizer.hpp"
-#include "tarvine/core/log.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
@@ -60,7 +60,7 @@ void read_handler(token_stream& block, item_record& item) {
     } else if (event == "unequip") {
         item.on_unequip = std::move(handler);
     } else {
-        log_message(4, parse_error(event_token, "Illegal event name: '" + event + "'").what());
+        file_errors::log(parse_error(event_token, "Illegal event name: '" + event + "'").what());
     }
 }
 
@@ -127,10 +127,25 @@ item_data load_item_data(fs::archive& archive) {
     return item_data(archive.read_text(file_name));
 }
 
-const item_data& get_item_data() {
-    // A throwing initialiser leaves the static uninitialised, so the next call loads again.
-    static const item_data table = load_item_data(fs::global_compound_archive());
+namespace {
+
+std::unique_ptr<const item_data>& item_table_loaded() {
+    static std::unique_ptr<const item_data> table;
     return table;
+}
+
+}  // namespace
+
+const item_data& get_item_data() {
+    std::unique_ptr<const item_data>& table = item_table_loaded();
+    // A load that throws leaves no table, so the next call loads again.
+    if (!table)
+        table = std::make_unique<const item_data>(load_item_data(fs::global_compound_archive()));
+    return *table;
+}
+
+void forget_item_data() {
+    item_table_loaded().reset();
 }
 
 std::int32_t item_index(std::string_view name) {

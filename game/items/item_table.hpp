@@ -69,9 +69,13 @@ private:
 // "items.txt" of the archive; a missing file raises the archive's file_not_found.
 item_data load_item_data(fs::archive& archive);
 
-// The game's table, loaded from the game's data archive on the first call and kept until exit.
-// A call that fails (no "items.txt") leaves no table, and the next call tries again.
+// The game's table, loaded from the game's data archive on the first call and kept until
+// forget_item_data. A call that fails (no "items.txt") leaves no table, and the next call tries
+// again.
 const item_data& get_item_data();
+// Drops the table, for an "items.txt" that changed while nothing holds an item of it: the next
+// call reads the file again.
+void forget_item_data();
 
 // The lookups of the game's table.
 std::int32_t item_index(std::string_view name);

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/config/config.hpp"
+#include "game/items/item_table.hpp"
+#include "game/level/level_library.hpp"
 #include "game/script/generic_execution_context.hpp"
 #include "game/state/game_script.hpp"
 #include "game/state/save_name_dialog.hpp"
@@ -12,6 +14,9 @@
 #include "game/state/saved_game_names.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/window.hpp"
+#include "game/world/effects/missile_table.hpp"
+#include "game/world/effects/particle_table.hpp"
+#include "game/world/monsters/monster_description.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/fs/path.hpp"
 
@@ -33,20 +38,6 @@ menu chapter_menu() {
     return items;
 }
 
-void run_new_game_handler() {
-    const auto& handler = get_game_script().new_game();
-    if (!handler)
-        return;
-    GenericExecutionContext context(nullptr, value(0));
-    try {
-        handler->run(context, {});
-    } catch (const std::exception& e) {
-        // What it did up to the error stands: the game starts if it named a level.
-        log_message(4, "Exception in the new game's script in 'game.txt': %s",
-                    std::string(e.what()));
-    }
-}
-
 void new_game(game& state, saved_games& saves, const game_hooks& hooks) {
     state.minimap().reset();
     std::string name;
@@ -61,7 +52,7 @@ void new_game(game& state, saved_games& saves, const game_hooks& hooks) {
     if (chapter < 0)
         return;
     reset_for_new_game(state, difficulty, chapter);
-    run_new_game_handler();
+    run_new_game_script();
     start_new_game(state, saves, hooks);
 }
 
@@ -90,6 +81,20 @@ void load_offering_backup(saved_games& saves, const std::string& name) {
 }
 
 }  // namespace
+
+void run_new_game_script() {
+    const auto& handler = get_game_script().new_game();
+    if (!handler)
+        return;
+    GenericExecutionContext context(nullptr, value(0));
+    try {
+        handler->run(context, {});
+    } catch (const std::exception& e) {
+        // What it did up to the error stands: the game starts if it named a level.
+        log_message(4, "Exception in the new game's script in 'game.txt': %s",
+                    std::string(e.what()));
+    }
+}
 
 void reset_for_new_game(game& state, std::int32_t difficulty, std::int32_t chapter) {
     state.enter_level("", 0);
@@ -142,6 +147,15 @@ void play_game(game& state, saved_games& saves, const game_hooks& hooks) {
 
 void play_game() {
     play_game(the_game(), game_saves(), default_game_hooks());
+}
+
+void forget_game_data() {
+    forget_game_script();
+    forget_levels_and_areas();
+    forget_item_data();
+    forget_monster_descriptions();
+    forget_particle_types();
+    forget_missile_data();
 }
 
 }  // namespace tarvine::corvel
