@@ -10,6 +10,7 @@
 #include "game/script/symbol_table.hpp"
 #include "game/script/token_stream.hpp"
 #include "game/script/tokenizer.hpp"
+#include "tarvine/core/log.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
@@ -123,6 +124,17 @@ std::int32_t item_data::index_of(std::string_view name) const {
     return found->second;
 }
 
+std::optional<std::int32_t> item_data::find(std::string_view name) const {
+    const auto found = names_.find(name);
+    if (found == names_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+bool item_data::first_missing(std::string_view name) const {
+    return missing_.emplace(name).second;
+}
+
 item_data load_item_data(fs::archive& archive) {
     return item_data(archive.read_text(file_name));
 }
@@ -150,6 +162,15 @@ void forget_item_data() {
 
 std::int32_t item_index(std::string_view name) {
     return get_item_data().index_of(name);
+}
+
+std::optional<std::int32_t> known_item_index(std::string_view name) {
+    const item_data& table = get_item_data();
+    const std::optional<std::int32_t> index = table.find(name);
+    if (!index && table.first_missing(name))
+        log_message(4, "The game's item '%s' is not in %s: nobody carries it", std::string(name),
+                    file_name);
+    return index;
 }
 
 appearance item_appearance(std::string_view name) {

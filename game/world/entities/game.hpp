@@ -88,8 +88,8 @@ public:
     inventory& get_inventory();
     // A new game's: empty.
     void replace_inventory();
-    // Uses one item of the name when the inventory holds any; raises std::runtime_error for a
-    // name the item table does not know.
+    // Uses one item of the name when the inventory holds any; nothing for a name the item table
+    // does not know.
     void use_item(const std::string& name);
 
     // Placed after every object of the same or lower z, so equal z keeps insertion order.
