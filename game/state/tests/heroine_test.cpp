@@ -736,7 +736,7 @@ TEST(Heroine, PlaysOnWhenTheItemsLackTheGamesOwn) {
     in_game([] {
         const tarvine::testing::temp_dir data;
         tarvine::testing::spill(data / "items.txt", "item PEBBLE:\n    appearance items 0\n");
-        fs::global_compound_archive().add_dir_archive_first(data.str());
+        tarvine::fs::global_compound_archive().add_dir_archive_first(data.str());
         forget_item_data();
         log_capture log;
         {
