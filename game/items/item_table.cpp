@@ -1,9 +1,11 @@
 #include "game/items/item_table.hpp"
 
 #include <array>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "game/script/file_errors.hpp"
 #include "game/script/parse_error.hpp"
@@ -135,8 +137,28 @@ bool item_data::first_missing(std::string_view name) const {
     return missing_.emplace(name).second;
 }
 
+void item_data::drop_undrawable() {
+    const file_errors errors(file_name);
+    std::vector<item_record> kept;
+    names_.clear();
+    for (item_record& item : items_) {
+        try {
+            item.appearance.get_tile();
+        } catch (const std::exception& e) {
+            file_errors::log("Item '" + item.name +
+                             "' dropped: its picture cannot be drawn: " + e.what());
+            continue;
+        }
+        names_.emplace(item.name, static_cast<std::int32_t>(kept.size()));
+        kept.push_back(std::move(item));
+    }
+    items_ = std::move(kept);
+}
+
 item_data load_item_data(fs::archive& archive) {
-    return item_data(archive.read_text(file_name));
+    item_data table(archive.read_text(file_name));
+    table.drop_undrawable();
+    return table;
 }
 
 namespace {

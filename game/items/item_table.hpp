@@ -58,6 +58,10 @@ public:
     std::optional<std::int32_t> find(std::string_view name) const;
     // True the first time it is asked of a name, for what is logged once per name.
     bool first_missing(std::string_view name) const;
+    // Drops each item whose picture cannot be drawn (no "appearance", a tile set that cannot be
+    // loaded, a tile number the set lacks) with a line naming it, so that no menu, icon or item
+    // lying in the world fails to draw it; the indices close up.
+    void drop_undrawable();
 
     // `index` from index_of or below size().
     const item_record& operator[](std::int32_t index) const {
@@ -72,7 +76,8 @@ private:
     mutable std::set<std::string, std::less<>> missing_;
 };
 
-// "items.txt" of the archive; a missing file raises the archive's file_not_found.
+// "items.txt" of the archive, without the items that cannot be drawn; a missing file raises the
+// archive's file_not_found.
 item_data load_item_data(fs::archive& archive);
 
 // The game's table, loaded from the game's data archive on the first call and kept until
