@@ -1,8 +1,11 @@
 #include "game/items/item_table.hpp"
 
 #include <array>
+#include <exception>
+#include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "game/script/file_errors.hpp"
 #include "game/script/parse_error.hpp"
@@ -60,7 +63,7 @@ void read_handler(token_stream& block, item_record& item) {
     } else if (event == "unequip") {
         item.on_unequip = std::move(handler);
     } else {
-        log_message(4, parse_error(event_token, "Illegal event name: '" + event + "'").what());
+        file_errors::log(parse_error(event_token, "Illegal event name: '" + event + "'").what());
     }
 }
 
@@ -123,18 +126,73 @@ std::int32_t item_data::index_of(std::string_view name) const {
     return found->second;
 }
 
-item_data load_item_data(fs::archive& archive) {
-    return item_data(archive.read_text(file_name));
+std::optional<std::int32_t> item_data::find(std::string_view name) const {
+    const auto found = names_.find(name);
+    if (found == names_.end())
+        return std::nullopt;
+    return found->second;
 }
 
-const item_data& get_item_data() {
-    // A throwing initialiser leaves the static uninitialised, so the next call loads again.
-    static const item_data table = load_item_data(fs::global_compound_archive());
+bool item_data::first_missing(std::string_view name) const {
+    return missing_.emplace(name).second;
+}
+
+void item_data::drop_undrawable() {
+    const file_errors errors(file_name);
+    std::vector<item_record> kept;
+    names_.clear();
+    for (item_record& item : items_) {
+        try {
+            item.appearance.get_tile();
+        } catch (const std::exception& e) {
+            file_errors::log("Item '" + item.name +
+                             "' dropped: its picture cannot be drawn: " + e.what());
+            continue;
+        }
+        names_.emplace(item.name, static_cast<std::int32_t>(kept.size()));
+        kept.push_back(std::move(item));
+    }
+    items_ = std::move(kept);
+}
+
+item_data load_item_data(fs::archive& archive) {
+    item_data table(archive.read_text(file_name));
+    table.drop_undrawable();
     return table;
+}
+
+namespace {
+
+std::unique_ptr<const item_data>& item_table_loaded() {
+    static std::unique_ptr<const item_data> table;
+    return table;
+}
+
+}  // namespace
+
+const item_data& get_item_data() {
+    std::unique_ptr<const item_data>& table = item_table_loaded();
+    // A load that throws leaves no table, so the next call loads again.
+    if (!table)
+        table = std::make_unique<const item_data>(load_item_data(fs::global_compound_archive()));
+    return *table;
+}
+
+void forget_item_data() {
+    item_table_loaded().reset();
 }
 
 std::int32_t item_index(std::string_view name) {
     return get_item_data().index_of(name);
+}
+
+std::optional<std::int32_t> known_item_index(std::string_view name) {
+    const item_data& table = get_item_data();
+    const std::optional<std::int32_t> index = table.find(name);
+    if (!index && table.first_missing(name))
+        log_message(4, "The game's item '%s' is not in %s: nobody carries it", std::string(name),
+                    file_name);
+    return index;
 }
 
 appearance item_appearance(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,6 +54,14 @@ public:
     // Raises std::runtime_error "Illegal item name: 'NAME'" for a name not in the table; names
     // are compared byte for byte.
     std::int32_t index_of(std::string_view name) const;
+    // Nothing for a name not in the table.
+    std::optional<std::int32_t> find(std::string_view name) const;
+    // True the first time it is asked of a name, for what is logged once per name.
+    bool first_missing(std::string_view name) const;
+    // Drops each item whose picture cannot be drawn (no "appearance", a tile set that cannot be
+    // loaded, a tile number the set lacks) with a line naming it, so that no menu, icon or item
+    // lying in the world fails to draw it; the indices close up.
+    void drop_undrawable();
 
     // `index` from index_of or below size().
     const item_record& operator[](std::int32_t index) const {
@@ -64,17 +73,26 @@ public:
 private:
     std::vector<item_record> items_;
     std::map<std::string, std::int32_t, std::less<>> names_;
+    mutable std::set<std::string, std::less<>> missing_;
 };
 
-// "items.txt" of the archive; a missing file raises the archive's file_not_found.
+// "items.txt" of the archive, without the items that cannot be drawn; a missing file raises the
+// archive's file_not_found.
 item_data load_item_data(fs::archive& archive);
 
-// The game's table, loaded from the game's data archive on the first call and kept until exit.
-// A call that fails (no "items.txt") leaves no table, and the next call tries again.
+// The game's table, loaded from the game's data archive on the first call and kept until
+// forget_item_data. A call that fails (no "items.txt") leaves no table, and the next call tries
+// again.
 const item_data& get_item_data();
+// Drops the table, for an "items.txt" that changed while nothing holds an item of it: the next
+// call reads the file again.
+void forget_item_data();
 
 // The lookups of the game's table.
 std::int32_t item_index(std::string_view name);
+// An item the game's own code names: nothing, logged once per name, when "items.txt" lacks it,
+// so that the heroine neither carries nor wears it and the game goes on.
+std::optional<std::int32_t> known_item_index(std::string_view name);
 // A copy, sharing the resolved tile once there is one.
 appearance item_appearance(std::string_view name);
 // The item's appearance with its top-left at (x, y), fully opaque.

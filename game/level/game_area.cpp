@@ -71,6 +71,11 @@ void game_area::read_handler(token_stream& stream) {
     }
 }
 
+Level game_area::build(const token_stream& room, const tile_map_loader& load_map) const {
+    const file_errors errors("areas/" + name_ + ".txt");
+    return Level(name_, handlers_, display_name_, room, load_map);
+}
+
 std::optional<token_stream> game_area::room(std::string_view room_name) const {
     const auto found = rooms_.find(room_name);
     if (found == rooms_.end())

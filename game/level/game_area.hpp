@@ -41,10 +41,9 @@ public:
     // The room names, sorted.
     std::vector<std::string> room_names() const;
 
-    // The room built into a level over the area's handlers and display name.
-    Level build(const token_stream& room, const tile_map_loader& load_map) const {
-        return Level(name_, handlers_, display_name_, room, load_map);
-    }
+    // The room built into a level over the area's handlers and display name. Its errors are
+    // capped in the log as those of reading the file are.
+    Level build(const token_stream& room, const tile_map_loader& load_map) const;
 
 private:
     struct token_range {

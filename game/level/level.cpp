@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "game/gfx/tile_map.hpp"
+#include "game/script/file_errors.hpp"
 #include "game/script/parse_error.hpp"
-#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -70,7 +70,7 @@ Level::Level(const std::string& area_name, const map_code_handlers& handlers,
         try {
             read_command(room, area_name, load_map);
         } catch (const parse_error& e) {
-            log_message(4, e.what());
+            file_errors::log(e.what());
             skip_to_next_statement(room);
         }
     }
@@ -120,13 +120,13 @@ void Level::read_event(token_stream& block) {
                                            : event == "step" ? &on_step_
                                                              : nullptr;
     if (!slot) {
-        log_message(4, parse_error(event_token, "Illegal event name: '" + event + "'").what());
+        file_errors::log(parse_error(event_token, "Illegal event name: '" + event + "'").what());
         return;
     }
     try {
         *slot = compile_function(level_symbols(), body.current(), body.end_marker(), {});
     } catch (const parse_error& e) {
-        log_message(4, e.what());
+        file_errors::log(e.what());
     }
 }
 

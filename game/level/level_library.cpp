@@ -65,6 +65,11 @@ void level_library::clear() {
     levels_.clear();
 }
 
+void level_library::forget_areas() {
+    levels_.clear();
+    areas_.clear();
+}
+
 namespace {
 
 level_library& game_library() {
@@ -94,6 +99,10 @@ std::shared_ptr<const game_area> get_area(const std::string& name) {
 
 std::shared_ptr<const Level> get_level(const std::string& name) {
     return loading_library().level(name);
+}
+
+void forget_levels_and_areas() {
+    game_library().forget_areas();
 }
 
 }  // namespace tarvine::corvel

@@ -37,6 +37,8 @@ public:
 
     // Forgets every level, for when their tile maps must go; areas hold none and stay.
     void clear();
+    // Forgets the areas too, so that the next request reads their files again.
+    void forget_areas();
 
 private:
     fs::archive& source_;
@@ -50,5 +52,7 @@ private:
 // so they are emptied when SDL shuts down, with the tile caches.
 std::shared_ptr<const game_area> get_area(const std::string& name);
 std::shared_ptr<const Level> get_level(const std::string& name);
+// Empties both, for area files that changed while no game holds a level of theirs.
+void forget_levels_and_areas();
 
 }  // namespace tarvine::corvel

@@ -1,5 +1,6 @@
 #include "game/state/game_script.hpp"
 
+#include <memory>
 #include <string>
 
 #include "game/level/level.hpp"
@@ -35,10 +36,26 @@ void game_script::read_entry(token_stream& stream) {
     }
 }
 
-const game_script& get_game_script() {
-    // A throwing initialiser leaves the static uninitialised, so the next call reads again.
-    static const game_script script(fs::global_compound_archive().read_text("game.txt"));
+namespace {
+
+std::unique_ptr<const game_script>& game_script_loaded() {
+    static std::unique_ptr<const game_script> script;
     return script;
+}
+
+}  // namespace
+
+const game_script& get_game_script() {
+    std::unique_ptr<const game_script>& script = game_script_loaded();
+    // A read that throws leaves no script, so the next call reads again.
+    if (!script)
+        script = std::make_unique<const game_script>(
+            fs::global_compound_archive().read_text("game.txt"));
+    return *script;
+}
+
+void forget_game_script() {
+    game_script_loaded().reset();
 }
 
 }  // namespace tarvine::corvel

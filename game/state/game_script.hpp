@@ -32,8 +32,10 @@ private:
 };
 
 // The program's, read from "game.txt" of the game's data archive on the first call and kept
-// for the program's life. A missing file raises the archive's error, and the next call tries
+// until forget_game_script. A missing file raises the archive's error, and the next call tries
 // again.
 const game_script& get_game_script();
+// Drops it, for a "game.txt" that changed: the next call reads the file again.
+void forget_game_script();
 
 }  // namespace tarvine::corvel

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "game/config/config.hpp"
+#include "game/items/item_table.hpp"
+#include "game/level/level_library.hpp"
 #include "game/script/generic_execution_context.hpp"
 #include "game/state/game_script.hpp"
 #include "game/state/save_name_dialog.hpp"
@@ -13,6 +15,9 @@
 #include "game/state/saved_game_names.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/window.hpp"
+#include "game/world/effects/missile_table.hpp"
+#include "game/world/effects/particle_table.hpp"
+#include "game/world/monsters/monster_description.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/fs/path.hpp"
 
@@ -34,20 +39,6 @@ menu chapter_menu() {
     return items;
 }
 
-void run_new_game_handler() {
-    const auto& handler = get_game_script().new_game();
-    if (!handler)
-        return;
-    GenericExecutionContext context(nullptr, value(0));
-    try {
-        handler->run(context, {});
-    } catch (const std::exception& e) {
-        // What it did up to the error stands: the game starts if it named a level.
-        log_message(4, "Exception in the new game's script in 'game.txt': %s",
-                    std::string(e.what()));
-    }
-}
-
 void new_game(game& state, saved_games& saves, const game_hooks& hooks) {
     state.minimap().reset();
     std::string name;
@@ -62,11 +53,25 @@ void new_game(game& state, saved_games& saves, const game_hooks& hooks) {
     if (chapter < 0)
         return;
     reset_for_new_game(state, difficulty, chapter);
-    run_new_game_handler();
+    run_new_game_script();
     start_new_game(state, saves, hooks);
 }
 
 }  // namespace
+
+void run_new_game_script() {
+    const auto& handler = get_game_script().new_game();
+    if (!handler)
+        return;
+    GenericExecutionContext context(nullptr, value(0));
+    try {
+        handler->run(context, {});
+    } catch (const std::exception& e) {
+        // What it did up to the error stands: the game starts if it named a level.
+        log_message(4, "Exception in the new game's script in 'game.txt': %s",
+                    std::string(e.what()));
+    }
+}
 
 void reset_for_new_game(game& state, std::int32_t difficulty, std::int32_t chapter) {
     state.enter_level("", 0);
@@ -121,6 +126,15 @@ void play_game(game& state, saved_games& saves, const game_hooks& hooks) {
 
 void play_game() {
     play_game(the_game(), game_saves(), default_game_hooks());
+}
+
+void forget_game_data() {
+    forget_game_script();
+    forget_levels_and_areas();
+    forget_item_data();
+    forget_monster_descriptions();
+    forget_particle_types();
+    forget_missile_data();
 }
 
 }  // namespace tarvine::corvel

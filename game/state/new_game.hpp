@@ -16,11 +16,20 @@ class saved_games;
 // Chapter I): no level pending, no variables or flags, an empty inventory, frame 0.
 void reset_for_new_game(game& state, std::int32_t difficulty, std::int32_t chapter);
 
+// The "new_game" handler of "game.txt", run as a new game runs it: an error in it is logged,
+// and what it did up to the error stands.
+void run_new_game_script();
+
 // After the handler: the heroine at full strength in the level it asked for, the first snapshot
 // taken and saved. Without a level asked for no game starts.
 void start_new_game(game& state, saved_games& saves, const game_hooks& hooks);
 
 void play_game(game& state, saved_games& saves, const game_hooks& hooks);
 void play_game();
+
+// Forgets what was read from the data's text files (the game script, areas and levels, items,
+// monsters, particles, missiles), so that their next use reads them again: for data that
+// changed while no game is in progress.
+void forget_game_data();
 
 }  // namespace tarvine::corvel

@@ -10,7 +10,9 @@
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/tests/recording_game.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "tarvine/fs/dir_archive.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -184,7 +186,7 @@ TEST(ItemTable, TheDemoItemsLoadWithoutAMessage) {
     testing::mount_demo_data();
     log_capture log;
     const item_data& items = get_item_data();
-    EXPECT_EQ(log.texts(), std::vector<std::string>{});
+    EXPECT_EQ(log.texts_from(3), std::vector<std::string>{});
     EXPECT_EQ(&get_item_data(), &items);
     EXPECT_EQ(items[item_index("HEALING_POTION")].appearance.tile(), 0);
     EXPECT_EQ(items[item_index("MANA_POTION")].appearance.tile(), 1);
@@ -193,6 +195,30 @@ TEST(ItemTable, TheDemoItemsLoadWithoutAMessage) {
     EXPECT_EQ(ring.tileset_name(), "items");
     EXPECT_EQ(items[item_index("RING_SPEED")].equip_pos, equip_position::ring);
     EXPECT_THROW(item_appearance("ring_speed"), std::runtime_error);
+}
+
+// An item whose picture cannot be drawn would fail every menu, icon and draw of it lying in the
+// world, which ended the program: the game's table drops it with a line naming it.
+TEST(ItemTable, TheGamesTableDropsItemsThatCannotBeDrawn) {
+    testing::mount_demo_data();
+    const tarvine::testing::temp_dir dir;
+    tarvine::testing::spill(dir / "items.txt",
+                            "item A:\n    appearance items 0\nitem B:\n    appearance items 99999\n"
+                            "item C:\n    value 1\nitem D:\n    appearance items 1\n");
+    fs::dir_archive archive(dir.str());
+    log_capture log;
+    const item_data items = load_item_data(archive);
+    ASSERT_EQ(items.size(), 2) << "an item that cannot be drawn stayed in the table";
+    EXPECT_EQ(items.index_of("A"), 0);
+    EXPECT_EQ(items.index_of("D"), 1);
+    EXPECT_FALSE(items.find("B"));
+    std::vector<std::string> dropped = log.texts_from(4);
+    std::erase_if(dropped, [](const std::string& line) { return !line.starts_with("Item '"); });
+    ASSERT_EQ(dropped.size(), 2u) << ::testing::PrintToString(log.texts_from(4));
+    EXPECT_TRUE(dropped[0].starts_with("Item 'B' dropped: its picture cannot be drawn: "))
+        << dropped[0];
+    EXPECT_TRUE(dropped[1].starts_with("Item 'C' dropped: its picture cannot be drawn: "))
+        << dropped[1];
 }
 
 }  // namespace

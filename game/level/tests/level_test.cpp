@@ -262,14 +262,33 @@ room hall:
     EXPECT_EQ(library_.area("base"), library_.area("base"));
 }
 
+// A room's block is read only when its level is first built, long after its file: its errors
+// are capped as the file's are, a page of the log and one line that counts the rest.
+TEST_F(Levels, ARoomsErrorsPastAHundredAreCounted) {
+    const char* const bad_lines[] = {"dance", "exit north hall 1", "door 16 inn 0",
+                                     "on exit:\n        return 1", "layer sky fancy 1 2"};
+    std::string room = "room r:\n    layer ground primary\n";
+    for (int i = 0; i < 150; ++i)
+        room += std::string("    ") + bad_lines[i % 5] + "\n";
+    put_area("t", room + "    music after\n");
+    const auto level = library_.level("t/r");
+    ASSERT_NE(level, nullptr);
+    EXPECT_EQ(level->music(), "after");
+    const std::vector<std::string> logged = errors();
+    ASSERT_EQ(logged.size(), 101u) << "a room's errors were logged without bound";
+    EXPECT_EQ(logged.back(), "... and 50 more errors in areas/t.txt");
+}
+
 TEST_F(Levels, CachesAreasAndLevels) {
     put_area("caves", "room hall:\n    layer ground primary\n");
     const auto level = library_.level("caves/hall");
     EXPECT_EQ(library_.level("caves/hall"), level);
     EXPECT_EQ(library_.area("caves"), library_.area("caves"));
-    // The file is not read again.
+    // The file is not read again until the library forgets what it read.
     put_area("caves", "room hall:\n    layer sky primary\n");
     EXPECT_EQ(library_.level("caves/hall")->primary()->name(), "ground");
+    library_.forget_areas();
+    EXPECT_EQ(library_.level("caves/hall")->primary()->name(), "sky");
 }
 
 // A cycle of imports, itself included, costs only the import line that closes it.

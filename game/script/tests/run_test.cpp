@@ -1,9 +1,5 @@
 // Running compiled functions: arguments into locals, the result, nesting through built-ins.
 
-#include <signal.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -12,8 +8,8 @@
 #include "game/script/compile_context.hpp"
 #include "game/script/script_budget.hpp"
 #include "game/script/tests/run_support.hpp"
+#include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
-#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -143,12 +139,6 @@ TEST(ScriptRun, TheBudgetPaysForRunsStepsAndJoinedBytes) {
     EXPECT_EQ(outcome_of([&] { return f.run(context, {}); }), "error: Script budget exceeded.");
 }
 
-[[noreturn]] void run_test_past_deadline(int) {
-    static constexpr char text[] = "a runaway script was not stopped: no budget bounds its run\n";
-    [[maybe_unused]] const ssize_t written = ::write(2, text, sizeof text - 1);
-    std::_Exit(3);
-}
-
 // Game data is nobody's vetted code: a run that nobody gave a budget takes one of its own, shared
 // with the runs nested in it, and the next run starts afresh.
 TEST(ScriptRun, ARunWithoutABudgetStopsAtItsOwn) {
@@ -160,10 +150,9 @@ TEST(ScriptRun, ARunWithoutABudgetStopsAtItsOwn) {
         nested_loops += std::string(4 * depth, ' ') + "for x" + std::to_string(depth) + " in l:\n";
     nested_loops += std::string(36, ' ') + "y = 1\n";
     doubling += "for a in l:\n    for b in l:\n        s = s + s\nreturn s";
-    // Without a bound these run for hours or fill the memory: a child under a deadline.
-    TARVINE_IN_CHILD_PROCESS({
-        ::signal(SIGALRM, run_test_past_deadline);
-        ::alarm(60);
+    // Without a bound these run for hours or fill the memory: a child under a deadline and a
+    // memory cap.
+    TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
         std::vector<std::string> notes;
         for (const std::string& source : {nested_loops, doubling}) {
             SCOPED_TRACE(source);

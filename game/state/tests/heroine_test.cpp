@@ -29,10 +29,12 @@
 #include "game/world/monsters/monster.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/cell_level.hpp"
+#include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/golden_picture.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -724,6 +726,40 @@ TEST(Heroine, LooksUpStandingAndDownCrouching) {
         run.ticks(2);
         EXPECT_EQ(run.state().view_y(), crouched + 4);
         run.let_go(sdl::key_down);
+    });
+}
+
+// The game's code names its rings and spells; an "items.txt" that lacks them costs one line
+// each, and she walks, jumps and opens the spell cross carrying none of them. Before, the first
+// tick raised "Illegal item name" and ended the program.
+TEST(Heroine, PlaysOnWhenTheItemsLackTheGamesOwn) {
+    in_game([] {
+        const tarvine::testing::temp_dir data;
+        tarvine::testing::spill(data / "items.txt", "item PEBBLE:\n    appearance items 0\n");
+        tarvine::fs::global_compound_archive().add_dir_archive_first(data.str());
+        forget_item_data();
+        log_capture log;
+        {
+            yard_run run(yard_flat);
+            run.hold(sdl::key_right);
+            run.hold(jump_key);
+            EXPECT_NO_THROW(run.ticks(5)) << "a lacking item ended the game";
+            run.hold(select_key);
+            const tarvine::testing::canvas_target target;
+            EXPECT_NO_THROW({
+                run.ticks(5);
+                run.runner().draw(run.runner().make_draw_context(256));
+            }) << "a lacking item ended the game";
+            for (const std::int32_t key : {select_key, jump_key, sdl::key_right})
+                run.let_go(key);
+        }
+        std::vector<std::string> logged = log.texts_from(4);
+        std::erase_if(logged,
+                      [](const std::string& line) { return !line.starts_with("The game's"); });
+        EXPECT_EQ(std::count(logged.begin(), logged.end(),
+                             "The game's item 'RING_SPEED' is not in items.txt: nobody carries it"),
+                  1);
+        forget_item_data();
     });
 }
 

@@ -4,22 +4,13 @@
 // the field's name instead of taking the test program down.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <exception>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -39,6 +30,7 @@
 #include "game/world/entities/world_kinds.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/monsters/monster.hpp"
+#include "tarvine/testing/bounded_child.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -156,60 +148,14 @@ int hostile_child(const hostile_case& c) {
     return 0;
 }
 
-long hostile_resident_bytes(pid_t pid) {
-    std::ifstream statm("/proc/" + std::to_string(pid) + "/statm");
-    long pages = 0;
-    long resident = 0;
-    statm >> pages >> resident;
-    return resident * ::sysconf(_SC_PAGESIZE);
-}
-
-// Far beyond what the child needs (a few seconds and some tens of megabytes above the parent's),
-// and far below what the faults took: a hang never ends, a freeze took gigabytes.
-constexpr auto hostile_deadline = std::chrono::seconds(240);
-constexpr long hostile_memory_cap = 1536L << 20;
-
 void expect_plays_safely(const hostile_case& c) {
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    ASSERT_NE(pid, -1);
-    if (pid == 0) {
-        int code = 0;
-        try {
-            code = hostile_child(c);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s: %s\n", c.field, e.what());
-            code = 2;
-        }
-        std::fflush(nullptr);
-        std::_Exit(code);
-    }
-    const long start = hostile_resident_bytes(pid);
-    const auto deadline = std::chrono::steady_clock::now() + hostile_deadline;
-    int status = 0;
-    for (;;) {
-        const pid_t done = ::waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            break;
-        const char* fault = nullptr;
-        if (hostile_resident_bytes(pid) > start + hostile_memory_cap)
-            fault = "grew past its memory cap (a freeze)";
-        else if (std::chrono::steady_clock::now() > deadline)
-            fault = "did not finish before its deadline (a hang)";
-        if (fault) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "saved " << c.field << ": the game " << fault;
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (WIFSIGNALED(status))
-        ADD_FAILURE() << "saved " << c.field << ": the game was killed by signal "
-                      << WTERMSIG(status) << " (a crash; its report is above)";
-    else if (WEXITSTATUS(status) != 0)
-        ADD_FAILURE() << "saved " << c.field << ": the game ended with status "
-                      << WEXITSTATUS(status) << " (a crash or a sanitizer's report is above)";
+    // The bounds are far beyond what the child needs (a few seconds and some tens of megabytes
+    // above the parent's) and far below what the faults took: a hang never ends, a freeze took
+    // gigabytes.
+    const std::string fault = tarvine::testing::run_bounded_child([&] { return hostile_child(c); });
+    if (!fault.empty())
+        ADD_FAILURE() << "saved " << c.field << ": the game " << fault
+                      << " (a crash's or a sanitizer's report is above)";
 }
 
 void hostile_table(const std::vector<hostile_case>& cases) {

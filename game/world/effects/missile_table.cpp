@@ -8,11 +8,11 @@
 
 #include "game/gfx/tile_set.hpp"
 #include "game/script/damage_type.hpp"
+#include "game/script/file_errors.hpp"
 #include "game/script/parse_error.hpp"
 #include "game/script/token.hpp"
 #include "game/script/token_stream.hpp"
 #include "game/world/effects/named_blocks.hpp"
-#include "tarvine/core/log.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
@@ -36,7 +36,7 @@ void read_mirror(token_stream& line, missile_type& type) {
         else if (word == "vert")
             type.mirror_vertical = true;
         else
-            log_message(4, "Illegal type of missile mirroring: %s", word);
+            file_errors::log("Illegal type of missile mirroring: " + word);
     }
     if (!type.mirror_horizontal && !type.mirror_vertical)
         type.mirror_horizontal = true;
@@ -85,7 +85,7 @@ bool finish(missile_type& type) {
         if (type.height <= 0)
             type.height = sprites.tile_height();
     } catch (const std::exception& e) {
-        log_message(4, "Missile '%s' dropped: %s", type.name, e.what());
+        file_errors::log("Missile '" + type.name + "' dropped: " + e.what());
         return false;
     }
     type.width = std::min(type.width, max_box);
@@ -140,14 +140,28 @@ void load_missile_types(missile_data& table) {
     read_missile_types(fs::global_compound_archive().read_text(file_name), table);
 }
 
+namespace {
+
+std::shared_ptr<const missile_data>& missile_table_loaded() {
+    static std::shared_ptr<const missile_data> table;
+    return table;
+}
+
+}  // namespace
+
 const missile_data& get_missile_data() {
-    // A throwing initialiser leaves the static uninitialised, so the next call loads again.
-    static const std::shared_ptr<const missile_data> table = [] {
+    std::shared_ptr<const missile_data>& table = missile_table_loaded();
+    // A load that throws leaves no table, so the next call loads again.
+    if (!table) {
         auto loaded = std::make_shared<missile_data>();
         load_missile_types(*loaded);
-        return loaded;
-    }();
+        table = std::move(loaded);
+    }
     return *table;
+}
+
+void forget_missile_data() {
+    missile_table_loaded().reset();
 }
 
 }  // namespace tarvine::corvel

@@ -62,8 +62,11 @@ void read_missile_types(std::string_view text, missile_data& table);
 // archive's error.
 void load_missile_types(missile_data& table);
 
-// The program's table, loaded on first use and kept until exit. A load that fails leaves no
-// table, and the next call tries again.
+// The program's table, loaded on first use and kept until forget_missile_data. A load that
+// fails leaves no table, and the next call tries again.
 const missile_data& get_missile_data();
+// Drops the table, for a "missiles.txt" that changed while no missile flies: the next call reads
+// the file again.
+void forget_missile_data();
 
 }  // namespace tarvine::corvel

@@ -84,14 +84,28 @@ void load_particle_types(particle_types& table) {
     read_particle_types(fs::global_compound_archive().read_text(particle_table_file_name), table);
 }
 
+namespace {
+
+std::shared_ptr<const particle_types>& particle_table_loaded() {
+    static std::shared_ptr<const particle_types> table;
+    return table;
+}
+
+}  // namespace
+
 const particle_types& get_particle_types() {
-    // A throwing initialiser leaves the static uninitialised, so the next call loads again.
-    static const std::shared_ptr<const particle_types> table = [] {
+    std::shared_ptr<const particle_types>& table = particle_table_loaded();
+    // A load that throws leaves no table, so the next call loads again.
+    if (!table) {
         auto loaded = std::make_shared<particle_types>();
         load_particle_types(*loaded);
-        return loaded;
-    }();
+        table = std::move(loaded);
+    }
     return *table;
+}
+
+void forget_particle_types() {
+    particle_table_loaded().reset();
 }
 
 const particle_type& find_particle_type(std::string_view name) {

@@ -38,9 +38,12 @@ void read_particle_types(std::string_view text, particle_types& table);
 // archive's error.
 void load_particle_types(particle_types& table);
 
-// The program's table, loaded on first use and kept until exit. A load that fails leaves no
-// table, and the next call tries again.
+// The program's table, loaded on first use and kept until forget_particle_types. A load that
+// fails leaves no table, and the next call tries again.
 const particle_types& get_particle_types();
+// Drops the table, for a "particles.txt" that changed while no particle lives: the next call
+// reads the file again.
+void forget_particle_types();
 
 // Raises std::runtime_error "Illegal particle type: 'NAME'" for a name the table lacks.
 const particle_type& find_particle_type(std::string_view name);

@@ -1,6 +1,7 @@
 #include "game/world/entities/game.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "game/gfx/tile_map.hpp"
@@ -84,9 +85,10 @@ void game::replace_inventory() {
 
 void game::use_item(const std::string& name) {
     inventory& items = get_inventory();
-    const std::int32_t item = items.table().index_of(name);
-    if (items.count(item) > 0)
-        items.use(item);
+    // The game's quick keys name items that the data may lack.
+    const std::optional<std::int32_t> item = items.table().find(name);
+    if (item && items.count(*item) > 0)
+        items.use(*item);
 }
 
 void game::add_object(entity_ref object) {

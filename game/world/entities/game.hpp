@@ -89,8 +89,8 @@ public:
     inventory& get_inventory();
     // A new game's: empty.
     void replace_inventory();
-    // Uses one item of the name when the inventory holds any; raises std::runtime_error for a
-    // name the item table does not know.
+    // Uses one item of the name when the inventory holds any; nothing for a name the item table
+    // does not know.
     void use_item(const std::string& name);
 
     // The most objects a level holds. A monster that copies itself each tick doubles the world

@@ -4,6 +4,7 @@
 #include <array>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "game/gfx/tile_map.hpp"
@@ -45,11 +46,13 @@ constexpr std::int32_t morph_jump_speed = 70;
 constexpr std::int32_t fastest_walk = 40 + 16;
 
 bool worn(const std::string& item) {
-    return the_game().get_inventory().equipped(item_index(item));
+    const auto index = known_item_index(item);
+    return index && the_game().get_inventory().equipped(*index);
 }
 
 bool held_item(const std::string& item) {
-    return the_game().get_inventory().count(item_index(item)) > 0;
+    const auto index = known_item_index(item);
+    return index && the_game().get_inventory().count(*index) > 0;
 }
 
 // Moves towards the target by at most `step`.

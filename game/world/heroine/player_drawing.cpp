@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "game/gfx/tile_draw_flags.hpp"
 #include "game/input/input.hpp"
@@ -132,12 +133,12 @@ void Player::draw_selection_cross(const draw_context& context, std::int32_t x,
             const char* item = selection_cross(row, column);
             if (!item)
                 continue;
-            const std::int32_t index = item_index(item);
-            if (carried.count(index) < 1)
+            const auto index = known_item_index(item);
+            if (!index || carried.count(*index) < 1)
                 continue;
-            context.draw(item_appearance(item), x + 256 * (32 * column - 8),
+            context.draw(get_item_data()[*index].appearance, x + 256 * (32 * column - 8),
                          y + 256 * (32 * row - 24), 0, 0,
-                         carried.equipped(index) ? chosen_opacity : other_opacity);
+                         carried.equipped(*index) ? chosen_opacity : other_opacity);
         }
     }
 }

@@ -3,6 +3,7 @@
 // fire and scatters electricity.
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "game/input/input.hpp"
@@ -28,11 +29,13 @@ constexpr std::int32_t beam_damage = 8;
 constexpr std::int32_t beam_burn_period = 8;
 
 bool player_spells_worn(const char* item) {
-    return item && the_game().get_inventory().equipped(item_index(item));
+    const auto index = item ? known_item_index(item) : std::nullopt;
+    return index && the_game().get_inventory().equipped(*index);
 }
 
 std::int32_t owned(const char* item) {
-    return item ? the_game().get_inventory().count(item_index(item)) : 0;
+    const auto index = item ? known_item_index(item) : std::nullopt;
+    return index ? the_game().get_inventory().count(*index) : 0;
 }
 
 std::int32_t& magic() {

@@ -11,7 +11,6 @@
 #include "game/script/tokenizer.hpp"
 #include "game/sound/sound.hpp"
 #include "game/world/monsters/monster_symbols.hpp"
-#include "tarvine/core/log.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
@@ -273,7 +272,7 @@ std::int32_t monster_event_number(std::string_view name) {
     for (std::size_t i = 0; i < event_names.size(); ++i)
         if (event_names[i] == name)
             return static_cast<std::int32_t>(i);
-    log_message(4, "Illegal event name: '%s'", std::string(name).c_str());
+    file_errors::log("Illegal event name: '" + std::string(name) + "'");
     return -1;
 }
 
@@ -289,14 +288,30 @@ MonsterDescription read_monster_description(const std::string& name, std::string
     return description;
 }
 
+namespace {
+
+using monster_description_cache =
+    std::map<std::string, std::unique_ptr<const MonsterDescription>, std::less<>>;
+
+monster_description_cache& monster_descriptions() {
+    static monster_description_cache cache;
+    return cache;
+}
+
+}  // namespace
+
 const MonsterDescription& load_monster_description(const std::string& name) {
-    static std::map<std::string, std::unique_ptr<const MonsterDescription>, std::less<>> cache;
+    monster_description_cache& cache = monster_descriptions();
     if (const auto found = cache.find(name); found != cache.end())
         return *found->second;
     const std::string text = fs::global_compound_archive().read_text("monsters/" + name + ".txt");
     auto description =
         std::make_unique<const MonsterDescription>(read_monster_description(name, text));
     return *cache.emplace(name, std::move(description)).first->second;
+}
+
+void forget_monster_descriptions() {
+    monster_descriptions().clear();
 }
 
 }  // namespace tarvine::corvel

@@ -120,8 +120,12 @@ struct MonsterDescription {
 MonsterDescription read_monster_description(const std::string& name, std::string_view text);
 
 // The cached description, read from the archive on the first request; the reference stays valid
-// for the whole run. A missing file raises the archive's error and caches nothing.
+// until forget_monster_descriptions. A missing file raises the archive's error and caches
+// nothing.
 const MonsterDescription& load_monster_description(const std::string& name);
+// Empties the cache, for monster files that changed while no monster lives: the next request
+// reads the file again.
+void forget_monster_descriptions();
 
 // The event's number, or -1 after logging "Illegal event name: 'NAME'".
 std::int32_t monster_event_number(std::string_view name);

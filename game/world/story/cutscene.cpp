@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <exception>
+#include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include "game/gfx/appearance.hpp"
 #include "game/gfx/draw.hpp"
-#include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_set.hpp"
 #include "game/input/input.hpp"
 #include "game/level/level.hpp"
@@ -99,6 +101,20 @@ std::optional<std::pair<std::int32_t, std::int32_t>> two_numbers(cutscene_script
     if (!b)
         return std::nullopt;
     return std::pair{*a, *b};
+}
+
+// The picture with its tile looked up now, so that a tile set or tile the data lacks costs one
+// line here instead of ending the scene at its first draw; nothing when it cannot be had.
+std::optional<appearance> cutscene_picture(const char* command, const std::string& tileset,
+                                           std::int32_t n) {
+    appearance picture(tileset, n, 0);
+    try {
+        picture.get_tile();
+    } catch (const std::exception& e) {
+        log_message(4, "'%s': no picture %d of '%s': %s", command, n, tileset, e.what());
+        return std::nullopt;
+    }
+    return picture;
 }
 
 }  // namespace
@@ -261,8 +277,11 @@ void CutsceneInteraction::run_command(const std::string& command) {
             log_message(4, "'set_appearance' needs id, tileset, n");
             return;
         }
+        const auto picture = cutscene_picture("set_appearance", *tileset, *n);
+        if (!picture)
+            return;
         for (const entity_ref& e : find_actors(*id))
-            as_actor(e).set_picture(appearance(*tileset, *n, 0));
+            as_actor(e).set_picture(*picture);
     } else if (command == "story_box")
         story();
     else if (command == "speak")
@@ -297,8 +316,15 @@ void CutsceneInteraction::set_level() {
         log_message(4, "'level' needs name");
         return;
     }
-    // A name without an area logs and answers no level: the scene is then drawn on black.
-    state_.set_current_level(get_level(*name));
+    // A name without an area logs and answers no level: the scene is then drawn on black, as it
+    // is for a level that cannot be had.
+    std::shared_ptr<const Level> level;
+    try {
+        level = get_level(*name);
+    } catch (const std::exception& e) {
+        log_message(4, "'level': cannot show level '%s': %s", *name, e.what());
+    }
+    state_.set_current_level(std::move(level));
     const auto at = two_numbers(script_);
     state_.set_view(at ? at->first : 0, at ? at->second : 0);
     state_.reset_doors();
@@ -322,10 +348,12 @@ void CutsceneInteraction::create() {
         vy = v->second;
         depth = script_.number().value_or(16);
     }
+    const auto picture = cutscene_picture("create", *tileset, *n);
+    if (!picture)
+        return;
     const auto [known, added] =
         actor_ids_.try_emplace(*id, static_cast<std::int32_t>(actor_ids_.size()));
-    state_.add_object(
-        entity_ref(new actor(*x, *y, known->second, appearance(*tileset, *n, 0), vx, vy, depth)));
+    state_.add_object(entity_ref(new actor(*x, *y, known->second, *picture, vx, vy, depth)));
 }
 
 void CutsceneInteraction::story() {
@@ -336,11 +364,11 @@ void CutsceneInteraction::story() {
         return;
     }
     const std::string text = script_.bracketed_text();
-    std::shared_ptr<const Tile> portrait;
+    std::optional<appearance> portrait;
     if (const auto tileset = script_.word())
         if (const auto n = script_.number())
-            portrait = load_tileset(*tileset)->get_tile(*n);
-    if (!story_box(text, *colour, 1, portrait.get()))
+            portrait = cutscene_picture("story_box", *tileset, *n);
+    if (!story_box(text, *colour, 1, portrait ? &portrait->get_tile() : nullptr))
         ended_ = true;
 }
 

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "game/gfx/display.hpp"
 #include "game/input/input.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/story/speech_bubble.hpp"
+#include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/glimmora/render_context.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
@@ -181,6 +185,38 @@ TEST_F(CutsceneStep, LevelAndViewCommands) {
     EXPECT_EQ(the_game().get_current_level(), nullptr) << "a name without its area";
     EXPECT_EQ(the_game().view_x(), 2);
     EXPECT_EQ(log.lines().back().text, "Level does not exist: 'street'");
+}
+
+// A level, tile set or tile that the data lacks costs its command one line, and the scene goes
+// on; before, the level's error or the first frame's draw of the picture ended the program.
+TEST_F(CutsceneStep, WhatTheDataLacksCostsItsCommandALine) {
+    glimmora::bitmap canvas(640, 480);
+    display::set_contexts(glimmora::render_context(canvas));
+    log_capture log;
+    CutsceneInteraction cutscene(
+        "level demo/street\nlevel demo/nowhere\nlevel caves/hall\n"
+        "create a 1 2 no_such_set 0\ncreate b 1 2 quest_ondrel_walk 0\n"
+        "create c 1 2 quest_ondrel_walk 99999\nset_appearance b no_such_set 3\nadvance\n",
+        false, the_game());
+    ASSERT_NO_THROW(cutscene.step()) << "a level or picture the data lacks ends the scene";
+    EXPECT_EQ(the_game().get_current_level(), nullptr) << "the scene shows a level it cannot";
+    EXPECT_EQ(the_game().get_objects().size(), 1u) << "an actor without a picture was made";
+    EXPECT_NO_THROW(cutscene.draw(0)) << "a picture the data lacks ends the scene at its draw";
+    // The tile sets log their own lines too; these are the scene's.
+    std::vector<std::string> logged = log.texts_from(4);
+    std::erase_if(logged, [](const std::string& line) { return !line.starts_with("'"); });
+    const std::vector<std::string> starts = {
+        "'level': cannot show level 'demo/nowhere': Room not found in area: 'nowhere'",
+        "'level': cannot show level 'caves/hall': ",
+        "'create': no picture 0 of 'no_such_set': ",
+        "'create': no picture 99999 of 'quest_ondrel_walk': ",
+        "'set_appearance': no picture 3 of 'no_such_set': ",
+    };
+    ASSERT_EQ(logged.size(), starts.size()) << ::testing::PrintToString(logged);
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        EXPECT_TRUE(logged[i].starts_with(starts[i])) << logged[i];
+    display::window_context = {};
+    display::canvas = {};
 }
 
 }  // namespace
