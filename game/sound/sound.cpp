@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 #include <boost/make_shared.hpp>
@@ -23,6 +24,7 @@ namespace {
 struct sound_system {
     std::map<std::string, sound_ptr> music_cache;
     std::map<std::string, sound_ptr> sound_cache;
+    std::set<std::string> unplayable_music;
     sound_ptr current_music;
     audio::stream_ptr music_stream;
     audio::device device;
@@ -134,7 +136,14 @@ void play_music(const sound_ptr& music) {
         return;
     stop_music();
     sound().current_music = music;
-    music->play(255, 255);
+    // A level or a cutscene naming a missing or damaged piece is a fault of the data, never
+    // worth the game: the piece is silent, logged once.
+    try {
+        music->play(255, 255);
+    } catch (const std::exception& e) {
+        if (sound().unplayable_music.insert(music->name()).second)
+            log_message(4, "Cannot play music '%s': %s", music->name(), error_text(e));
+    }
 }
 
 void stop_music() {

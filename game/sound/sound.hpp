@@ -50,7 +50,8 @@ sound_ptr get_music(const std::string& name);
 sound_ptr get_sound(const std::string& name);
 
 // Makes the piece the current music; the very piece already current goes on without a restart.
-// The empty pointer is stop_music.
+// The empty pointer is stop_music. A piece that cannot be read or decoded plays nothing and is
+// logged once (Sound::play itself throws, naming the file).
 void play_music(const sound_ptr& music);
 void stop_music();
 // The piece last given to play_music since the last stop_music, heard or not.

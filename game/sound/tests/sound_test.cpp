@@ -183,6 +183,22 @@ TEST_F(SoundFrontEnd, AMissingPieceIsReadAgainAndABadEffectStaysSilent) {
         EXPECT_EQ(music_stream(), later);
         EXPECT_TRUE(later->is_playing());
 
+        // Asked for as levels and cutscenes ask, a piece that cannot be played is silent and
+        // logged once, however often it is asked for.
+        {
+            log_capture pieces;
+            for (int i = 0; i < 2; ++i) {
+                for (const char* name : {"nowhere", "bad"})
+                    EXPECT_NO_THROW(play_music(get_music(name))) << name;
+            }
+            EXPECT_EQ(pieces.texts_from(4),
+                      (std::vector<std::string>{
+                          "Cannot play music 'nowhere': file not found: music/nowhere.it",
+                          "Cannot play music 'bad': Damaged sound file 'music/bad.it': error "
+                          "loading file"}));
+            EXPECT_EQ(music_stream(), nullptr);
+        }
+
         // A missing or damaged sound effect is no reason to end the game: it stays silent and
         // is logged once, whatever the number of plays. The empty name is no special case.
         spill(dir_ / "data" / "sounds" / "crack.opus", "not opus");

@@ -4,11 +4,8 @@
 // crowd whose handlers run long.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,6 +23,7 @@
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/testing/golden_picture.hpp"
+#include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 #include "tarvine/testing/test_support.hpp"
@@ -187,22 +185,14 @@ protected:
     const tarvine::testing::temp_dir scratch_;
 };
 
-[[noreturn]] void monster_pictures_past_deadline(int) {
-    static constexpr char text[] =
-        "a monster that copies itself each tick froze the game: its ticks ran past the deadline\n";
-    [[maybe_unused]] const ssize_t written = ::write(2, text, sizeof text - 1);
-    std::_Exit(3);
-}
-
 // Each copy makes a copy of its own the next tick, so the world doubles every tick: without a
 // bound, 25 ticks make 33 million monsters. The level stops taking objects at its bound, says so
 // once, and the game ticks on with the crowd it has.
 TEST_F(MonstersOfTheTest, OneThatCopiesItselfEachTickFillsTheLevelOnlyToItsBound) {
     write_monster("copier", "on update:\n    create_monster(x, y, \"copier\")\n");
     mount();
-    TARVINE_IN_CHILD_PROCESS({
-        ::signal(SIGALRM, monster_pictures_past_deadline);
-        ::alarm(300);
+    // Past the deadline or the memory cap, the copies froze the game or took its memory.
+    TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
         state_.add_object(create_monster(400, 300, "copier", 0));
         const std::int32_t frame = state_.get_frame();
         run(25);
