@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "game/gfx/appearance.hpp"
 #include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
+#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/items/item_table.hpp"
 #include "game/level/level.hpp"
 #include "game/sound/sound.hpp"
