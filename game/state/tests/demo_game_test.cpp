@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "game/gfx/appearance.hpp"
+#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
-#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/items/item_table.hpp"
 #include "game/level/level.hpp"
 #include "game/sound/sound.hpp"
