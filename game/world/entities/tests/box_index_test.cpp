@@ -14,15 +14,16 @@
 namespace tarvine::corvel {
 namespace {
 
-struct pose {
+struct box_index_pose {
     std::int32_t width, height, x_offset, y_offset;
 };
 
-// A kind whose box changes with its pose, as a monster's does with its state, and that promises
-// the largest reach of its poses. It counts the looks at its box.
-class posing_box final : public entity {
+// A kind whose box changes with its pose, as a monster's does with its state, and that
+// promises the largest reach of its poses. It counts the looks at its box.
+class box_index_posing final : public entity {
 public:
-    posing_box(std::int32_t x, std::int32_t y, std::vector<pose> poses, std::int64_t& looks)
+    box_index_posing(std::int32_t x, std::int32_t y, std::vector<box_index_pose> poses,
+                     std::int64_t& looks)
         : entity(x, y, -1), poses_(std::move(poses)), looks_(looks) {}
 
     void draw_subpixel(const draw_context&, std::int32_t, std::int32_t) override {}
@@ -37,7 +38,7 @@ public:
     bool is_persistent() const override { return persistent; }
     std::int32_t box_reach() const override {
         std::int32_t reach = 0;
-        for (const pose& p : poses_) {
+        for (const box_index_pose& p : poses_) {
             const std::int32_t r = box_reach_of(p.width, p.height, p.x_offset, p.y_offset);
             if (r < 0)
                 return -1;
@@ -51,22 +52,22 @@ public:
     bool persistent = true;
 
 private:
-    const pose& current() const { return poses_[pose_]; }
+    const box_index_pose& current() const { return poses_[pose_]; }
 
-    std::vector<pose> poses_;
+    std::vector<box_index_pose> poses_;
     std::size_t pose_ = 0;
     std::int32_t z_ = 16;
     std::int64_t& looks_;
 };
 
-std::int32_t box_test_wrapped(std::int32_t v) {
+std::int32_t box_index_wrapped(std::int32_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 5);
 }
 
 // What a box query answers by its contract, looking at every object of the query list.
-std::vector<entity_ref> every_object_in_box(const game& g, std::int32_t x0, std::int32_t y0,
-                                            std::int32_t x1, std::int32_t y1) {
-    const auto w = box_test_wrapped;
+std::vector<entity_ref> box_index_scan(const game& g, std::int32_t x0, std::int32_t y0,
+                                       std::int32_t x1, std::int32_t y1) {
+    const auto w = box_index_wrapped;
     std::vector<entity_ref> found;
     for (const entity_ref& e : g.query_objects())
         if (e->active() && w(e->left_fine()) < w(x1) && w(x0) < w(e->right_fine()) &&
@@ -75,7 +76,7 @@ std::vector<entity_ref> every_object_in_box(const game& g, std::int32_t x0, std:
     return found;
 }
 
-std::string box_test_names(const std::vector<entity_ref>& list) {
+std::string box_index_names(const std::vector<entity_ref>& list) {
     std::string names;
     for (const entity_ref& e : list)
         names += std::to_string(e->x()) + "," + std::to_string(e->y()) + " ";
@@ -91,7 +92,7 @@ TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
         return std::uniform_int_distribution<std::int32_t>(low, high)(random);
     };
     std::int64_t looks = 0;
-    const std::vector<std::vector<pose>> kinds{
+    const std::vector<std::vector<box_index_pose>> kinds{
         {{24, 32, 12, 16}, {40, 16, 20, 0}, {8, 8, -4, 12}},  // poses reaching either side
         {{1, 1, 0, 0}},                                       // a particle
         {{16, 16, 8, 8}, {16, 8, 4, 8}},                      // a missile, turned
@@ -102,7 +103,8 @@ TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
         const std::size_t kind = static_cast<std::size_t>(between(0, 5));
         if (kind == kinds.size())
             return testing::make_box(x, y, {between(1, 64), between(1, 64), 0, between(0, 20)});
-        auto e = boost::intrusive_ptr<posing_box>(new posing_box(x, y, kinds[kind], looks));
+        auto e =
+            boost::intrusive_ptr<box_index_posing>(new box_index_posing(x, y, kinds[kind], looks));
         e->set_z(between(0, 20));
         e->persistent = between(0, 3) != 0;
         return e;
@@ -138,7 +140,7 @@ TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
                                                      : between(-1000, 1000));
                     break;
                 case 4:
-                    if (auto* e = dynamic_cast<posing_box*>(some()))
+                    if (auto* e = dynamic_cast<box_index_posing*>(some()))
                         e->take_pose(static_cast<std::size_t>(between(0, 2)));
                     break;
                 case 5:
@@ -190,11 +192,11 @@ TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
                 if (q == 2)
                     y1 = y0 + (1 << 26);
                 const std::vector<entity_ref> found = g.get_objects_in_box(x0, y0, x1, y1);
-                const std::vector<entity_ref> expected = every_object_in_box(g, x0, y0, x1, y1);
+                const std::vector<entity_ref> expected = box_index_scan(g, x0, y0, x1, y1);
                 ASSERT_EQ(found, expected)
                     << "world " << world << ", step " << step << ", box " << x0 << "," << y0
-                    << " - " << x1 << "," << y1 << ": found " << box_test_names(found)
-                    << "; looking at every object finds " << box_test_names(expected);
+                    << " - " << x1 << "," << y1 << ": found " << box_index_names(found)
+                    << "; looking at every object finds " << box_index_names(expected);
             }
         }
     }
@@ -207,7 +209,7 @@ TEST(BoxIndex, SmallQueryInACrowdLooksAtFewBoxes) {
     game g;
     constexpr std::int32_t count = 2000;
     for (std::int32_t i = 0; i < count; ++i)
-        g.add_object(new posing_box(32 * (i % 50), 32 * (i / 50), {{24, 32, 12, 16}}, looks));
+        g.add_object(new box_index_posing(32 * (i % 50), 32 * (i / 50), {{24, 32, 12, 16}}, looks));
     const entity_ref middle = g.query_objects()[count / 2 + 25];
     looks = 0;
     const std::vector<entity_ref> found = g.get_objects_in(
