@@ -15,11 +15,21 @@
 //
 //   taskset -c 3 build-release/bench_game_room --benchmark_repetitions=10
 //       --benchmark_report_aggregates_only=true   (one command line)
+//
+// Where wall time is too noisy, instructions: `--count SIZE` runs 50 passes of a crowd of SIZE
+// to warm up, then 20 ticks and 20 frames in functions of their own that callgrind counts alone
+// (divide by 20):
+//
+//   valgrind --tool=callgrind --toggle-collect='*counted_*' build-release/bench_game_room
+//       --count 200   (one command line; callgrind_annotate --inclusive=yes shows each)
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -295,11 +305,56 @@ void load_game(benchmark::State& state) {
 }
 BENCHMARK(load_game)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// One tick and one frame, in functions of their own that callgrind can count alone.
+[[gnu::noinline]] bool counted_tick() {
+    return session->tick();
+}
+
+[[gnu::noinline]] void counted_frame() {
+    session->frame();
+}
+
+constexpr int counted_warm_up_passes = 50;
+constexpr int counted_passes = 20;
+
+int count(int size) {
+    room_session room;
+    session = &room;
+    bool going = true;
+    for (int i = 0; going && i < counted_warm_up_passes; ++i) {
+        room.top_up(size);
+        going = room.tick();
+        room.frame();
+    }
+    for (int i = 0; going && i < counted_passes; ++i) {
+        room.top_up(size);
+        going = counted_tick();
+        counted_frame();
+    }
+    const crowd c = count_crowd(the_game());
+    session = nullptr;
+    std::printf("%d ticks and frames with %d monsters, %d missiles, %d particles%s\n",
+                counted_passes, c.monsters, c.missiles, c.particles,
+                going ? "" : ": the game ended");
+    return going ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 0);
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (argc == 3 && std::strcmp(argv[1], "--count") == 0) {
+        const int size = std::atoi(argv[2]);
+        if (size <= 0 || size > 100000) {
+            std::fprintf(stderr, "--count takes a crowd of 1 to 100000 objects\n");
+            return 2;
+        }
+        auto_init::init_all();
+        const int status = count(size);
+        auto_init::shutdown_all();
+        return status;
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -183,6 +183,9 @@ std::int32_t Missile::x_offset() const {
 std::int32_t Missile::y_offset() const {
     return turned() ? kind_->x_offset : kind_->y_offset;
 }
+std::int32_t Missile::box_reach() const {
+    return box_reach_of(kind_->width, kind_->height, kind_->x_offset, kind_->y_offset);
+}
 bool Missile::is_persistent() const {
     return false;
 }

@@ -13,7 +13,7 @@
 
 namespace tarvine::corvel {
 
-class Missile : public entity {
+class Missile final : public entity {
 public:
     // At pixel (x, y), flying (dx, dy) pixels a tick; alignment 0 hits every side. Raises
     // std::runtime_error "Illegal missile name: 'NAME'" for a name the table lacks.
@@ -42,6 +42,8 @@ public:
     std::int32_t corner_cutoff() const override;
     std::int32_t x_offset() const override;
     std::int32_t y_offset() const override;
+    // Turned or not: the box only swaps its axes.
+    std::int32_t box_reach() const override;
     bool is_persistent() const override;
     std::int32_t alignment() const override;
 

@@ -103,6 +103,9 @@ std::int32_t particle::width() const {
 std::int32_t particle::height() const {
     return 1;
 }
+std::int32_t particle::box_reach() const {
+    return box_reach_of(width(), height(), x_offset(), y_offset());
+}
 std::int32_t particle::visual_width() const {
     const appearance& picture = type_->appearance;
     return has_picture(picture) ? picture.get_tile().tile_set().tile_width() : 0;

@@ -13,7 +13,7 @@
 
 namespace tarvine::corvel {
 
-class particle : public entity {
+class particle final : public entity {
 public:
     // At pixel (x, y), with speeds in 1/8 pixel per tick, at most 2^24 either way; `reference` is
     // kept, not used.
@@ -28,6 +28,7 @@ public:
     std::int32_t z() const override;
     std::int32_t width() const override;
     std::int32_t height() const override;
+    std::int32_t box_reach() const override;
     std::int32_t visual_width() const override;
     std::int32_t visual_height() const override;
     std::int32_t visual_x_offset() const override;

@@ -7,6 +7,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/sound/sound.hpp"
+#include "game/world/entities/box_index.hpp"
 #include "game/world/entities/game.hpp"
 #include "tarvine/core/log.hpp"
 
@@ -123,6 +124,13 @@ bool entity::is_always_active() const {
 }
 std::int32_t entity::alignment() const {
     return 0;
+}
+std::int32_t entity::box_reach() const {
+    return -1;
+}
+
+void entity::refile() noexcept {
+    box_index_->moved(*this);
 }
 
 void entity::set_flag_id(std::int32_t n) {

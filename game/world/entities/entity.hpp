@@ -6,6 +6,7 @@
 // own state; the base holds only where the entity is, where it was when the tick began (drawing
 // slides between the two), the level flag that records its fate, and whether it still takes part.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -22,6 +23,7 @@
 namespace tarvine::corvel {
 
 class Sound;
+class box_index;
 class entity;
 
 using entity_ref = boost::intrusive_ptr<entity>;
@@ -38,6 +40,20 @@ constexpr std::int32_t pixel_to_fine(std::int32_t p) noexcept {
 // Positions are read from saved games within this many fine units of the origin (2^21 pixels,
 // far beyond any level): sums of two positions and their 1/256-pixel drawing stay in 32 bits.
 inline constexpr std::int32_t saved_position_limit = 1 << 24;
+
+// The largest reach (see entity::box_reach) the game's box queries make use of, in fine units;
+// an entity reaching further is looked at by every query.
+inline constexpr std::int32_t max_box_reach = 1024;
+
+// The reach of a box of the size and offsets, in pixels: how far, in fine units, any of its
+// edges lies from the position; -1 beyond max_box_reach.
+constexpr std::int32_t box_reach_of(std::int32_t width, std::int32_t height, std::int32_t x_offset,
+                                    std::int32_t y_offset) noexcept {
+    const auto far = [](std::int64_t v) { return v < 0 ? -v : v; };
+    const std::int64_t reach = 8 * std::max({far(x_offset), far(std::int64_t{width} - x_offset),
+                                             far(y_offset), far(std::int64_t{height} - y_offset)});
+    return reach <= max_box_reach ? static_cast<std::int32_t>(reach) : -1;
+}
 
 class entity : public object {
 public:
@@ -89,16 +105,27 @@ public:
     virtual void deactivate();
     virtual bool is_always_active() const;
     virtual std::int32_t alignment() const;
+    // How far, in fine units, any edge of the box can lie from the position, in every state the
+    // entity can ever take; the game's box queries look for the entity only that far from where
+    // it stands. -1, the default, promises nothing: every query looks at the entity. A kind
+    // whose box changes with its state answers the largest of its states (box_reach_of).
+    virtual std::int32_t box_reach() const;
 
     std::int32_t x() const noexcept { return x_; }
     std::int32_t y() const noexcept { return y_; }
     std::int32_t previous_x() const noexcept { return previous_x_; }
     std::int32_t previous_y() const noexcept { return previous_y_; }
-    void set_x(std::int32_t v) noexcept { x_ = v; }
-    void set_y(std::int32_t v) noexcept { y_ = v; }
+    void set_x(std::int32_t v) noexcept {
+        x_ = v;
+        moved();
+    }
+    void set_y(std::int32_t v) noexcept {
+        y_ = v;
+        moved();
+    }
     // Scripts and cutscenes give any number: scaled with wrapping, never overflowing.
-    void set_pixel_x(std::int32_t p) noexcept { x_ = pixel_to_fine(p); }
-    void set_pixel_y(std::int32_t p) noexcept { y_ = pixel_to_fine(p); }
+    void set_pixel_x(std::int32_t p) noexcept { set_x(pixel_to_fine(p)); }
+    void set_pixel_y(std::int32_t p) noexcept { set_y(pixel_to_fine(p)); }
     // The next frame shows the entity where it is, without sliding from where it was.
     void sync_previous_position() noexcept {
         previous_x_ = x_;
@@ -169,12 +196,28 @@ public:
     void draw(const draw_context& context);
 
 private:
+    friend class box_index;
+
+    // Tells the game's box index, when the entity is filed in one, where it stands now.
+    void moved() noexcept {
+        if (box_index_)
+            refile();
+    }
+    void refile() noexcept;
+
     std::int32_t x_ = 0;
     std::int32_t y_ = 0;
     std::int32_t previous_x_ = 0;
     std::int32_t previous_y_ = 0;
     std::int32_t flag_id_ = -1;
     bool active_ = true;
+    // Where the game's box index keeps the entity: its bucket, the place in the bucket, the
+    // place in the query list and the reach it was filed with.
+    box_index* box_index_ = nullptr;
+    std::int32_t box_bucket_ = 0;
+    std::int32_t box_place_ = 0;
+    std::int32_t box_order_ = 0;
+    std::int32_t box_reach_ = -1;
 };
 
 // A saved reference to an entity: null clears the target; an object of another class is an error

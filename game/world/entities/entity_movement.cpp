@@ -340,6 +340,7 @@ std::int32_t entity::move(std::int32_t dir, std::int32_t n) {
     const std::int32_t d = free_distance(dir, n);
     x_ = step_position(x_, d, direction_dx[dir]);
     y_ = step_position(y_, d, direction_dy[dir]);
+    moved();
     return d;
 }
 

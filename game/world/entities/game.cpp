@@ -98,6 +98,7 @@ void game::add_object(entity_ref object) {
     }
     insert_by_z(objects_, object);
     insert_by_z(query_objects_, object);
+    query_index_.file(*object);
 }
 
 void game::report_full() {
@@ -107,30 +108,39 @@ void game::report_full() {
 }
 
 void game::clear_objects() {
+    query_index_.unfile_all();
     objects_.clear();
     query_objects_.clear();
 }
 
 void game::restore_objects(std::vector<entity_ref> objects) {
+    query_index_.unfile_all();
     objects_ = std::move(objects);
     query_objects_.clear();
     for (const entity_ref& e : objects_)
         if (e->is_persistent())
             query_objects_.push_back(e);
+    query_index_.file_all(query_objects_);
 }
 
 game::object_lists game::take_objects() {
+    query_index_.unfile_all();
     return {std::exchange(objects_, {}), std::exchange(query_objects_, {})};
 }
 
 void game::put_back_objects(object_lists lists) {
+    query_index_.unfile_all();
     objects_ = std::move(lists.drawn);
     query_objects_ = std::move(lists.queried);
+    query_index_.file_all(query_objects_);
 }
 
 void game::erase_inactive_objects() {
     const auto inactive = [](const entity_ref& e) { return !e->active(); };
     std::erase_if(objects_, inactive);
+    for (const entity_ref& e : query_objects_)
+        if (!e->active())
+            query_index_.unfile(*e);
     std::erase_if(query_objects_, inactive);
 }
 
@@ -145,19 +155,33 @@ std::vector<entity_ref> game::get_objects() const {
 std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                                  std::int32_t y1) const {
     std::vector<entity_ref> found;
-    for (const entity_ref& e : query_objects_) {
-        if (!e->active())
-            continue;
+    const auto meets = [&](const entity& e) {
+        if (!e.active())
+            return false;
         // Most objects lie beside the box: the sides are worked out one at a time, each once,
         // and the first one outside ends the test (right_fine() and bottom_fine() would work
         // out the left and top sides again).
-        const std::int32_t left = e->left_fine();
-        if (!(wrapped(left) < wrapped(x1)) || !(wrapped(x0) < wrapped(left + 8 * e->width())))
-            continue;
-        const std::int32_t top = e->top_fine();
-        if (wrapped(top) < wrapped(y1) && wrapped(y0) < wrapped(top + 8 * e->height()))
-            found.push_back(e);
+        const std::int32_t left = e.left_fine();
+        if (!(wrapped(left) < wrapped(x1)) || !(wrapped(x0) < wrapped(left + 8 * e.width())))
+            return false;
+        const std::int32_t top = e.top_fine();
+        return wrapped(top) < wrapped(y1) && wrapped(y0) < wrapped(top + 8 * e.height());
+    };
+    query_index_.number(query_objects_);
+    const bool near_only = query_index_.visit_near(x0, y0, x1, y1, [&](entity& e) {
+        if (meets(e))
+            found.emplace_back(&e);
+    });
+    if (near_only) {
+        // Scripts and collisions see the objects in the list's order.
+        std::sort(found.begin(), found.end(), [](const entity_ref& a, const entity_ref& b) {
+            return box_index::order_of(*a) < box_index::order_of(*b);
+        });
+        return found;
     }
+    for (const entity_ref& e : query_objects_)
+        if (meets(*e))
+            found.push_back(e);
     return found;
 }
 

@@ -23,6 +23,7 @@
 #include <boost/shared_ptr.hpp>
 
 #include "game/minimap/minimap_state.hpp"
+#include "game/world/entities/box_index.hpp"
 #include "game/world/entities/entity.hpp"
 
 namespace tarvine::corvel {
@@ -262,6 +263,9 @@ private:
 
     std::vector<entity_ref> objects_;
     std::vector<entity_ref> query_objects_;
+    // The query list's objects by where they stand. Mutable: a query numbers the list's order
+    // afresh after it changed. Declared after the list so that it is emptied first.
+    mutable box_index query_index_;
     entity_ref player_;
     std::int32_t frame_ = 0;
     std::int32_t view_x_ = 0;

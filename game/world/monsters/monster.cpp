@@ -292,6 +292,18 @@ std::int32_t Monster::x_offset() const {
 std::int32_t Monster::y_offset() const {
     return current_state().y_offset;
 }
+std::int32_t Monster::box_reach() const {
+    std::int32_t reach = 0;
+    for (const monster_state_ptr& s : description_->states) {
+        if (!s)
+            continue;
+        const std::int32_t r = box_reach_of(s->width, s->height, s->x_offset, s->y_offset);
+        if (r < 0)
+            return -1;
+        reach = std::max(reach, r);
+    }
+    return reach;
+}
 std::int32_t Monster::speech_x_offset() const {
     const std::int32_t x = current_state().speech_x;
     if (facing_ != 0)

@@ -18,7 +18,7 @@
 
 namespace tarvine::corvel {
 
-class Monster : public creature {
+class Monster final : public creature {
 public:
     // At pixel (x, y), in state 0 with 1 hit point, before its "init" event: use
     // create_monster_with_id. Raises the archive's error when the description cannot be read.
@@ -46,6 +46,8 @@ public:
     std::int32_t corner_cutoff() const override;
     std::int32_t x_offset() const override;
     std::int32_t y_offset() const override;
+    // The largest of its description's states: a monster's description never changes.
+    std::int32_t box_reach() const override;
     std::int32_t speech_x_offset() const override;
     std::int32_t speech_y_offset() const override;
     bool can_leave() const override;

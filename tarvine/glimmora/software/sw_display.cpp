@@ -66,10 +66,12 @@ void sw_display_impl::resize() {
         height_ = std::max(height, 0);
     }
     log_message(1, "Creating %sx%s texture...", width_, height_);
-    sdl::unique_texture texture(sdl::create_texture(renderer_.get(), sdl::pixel_format_argb8888,
+    // The top byte is transparency, not SDL's alpha, and the texture replaces what is shown: a
+    // texture without alpha is what the windows' surfaces are, so SDL's software renderer copies
+    // it rows at a time instead of converting each pixel.
+    sdl::unique_texture texture(sdl::create_texture(renderer_.get(), sdl::pixel_format_xrgb8888,
                                                     sdl::texture_access::streaming, width_,
                                                     height_));
-    // The top byte is transparency, not SDL's alpha: the texture replaces what is shown.
     if (texture)
         sdl::set_texture_blend_mode(texture.get(), sdl::blend_mode::none);
     texture_ = std::move(texture);

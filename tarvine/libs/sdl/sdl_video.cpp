@@ -16,6 +16,7 @@ static_assert(std::uint32_t{window_maximized} == std::uint32_t{SDL_WINDOW_MAXIMI
 static_assert(std::uint32_t{window_input_focus} == std::uint32_t{SDL_WINDOW_INPUT_FOCUS});
 static_assert(std::uint32_t{window_mouse_focus} == std::uint32_t{SDL_WINDOW_MOUSE_FOCUS});
 static_assert(pixel_format_argb8888 == SDL_PIXELFORMAT_ARGB8888);
+static_assert(pixel_format_xrgb8888 == SDL_PIXELFORMAT_RGB888);
 
 namespace {
 

@@ -29,6 +29,8 @@ enum window_flags : std::uint32_t {
 
 // SDL's pixel format of 32-bit 0xAARRGGBB words.
 inline constexpr std::uint32_t pixel_format_argb8888 = 0x16362004u;
+// The same words with the top byte unused.
+inline constexpr std::uint32_t pixel_format_xrgb8888 = 0x16161804u;
 
 using display_id = int;
 

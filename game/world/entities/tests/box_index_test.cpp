@@ -1,0 +1,231 @@
+#include "game/world/entities/box_index.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "game/world/entities/game.hpp"
+#include "game/world/tests/box_entity.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+struct box_index_pose {
+    std::int32_t width, height, x_offset, y_offset;
+};
+
+// A kind whose box changes with its pose, as a monster's does with its state, and that
+// promises the largest reach of its poses. It counts the looks at its box.
+class box_index_posing final : public entity {
+public:
+    box_index_posing(std::int32_t x, std::int32_t y, std::vector<box_index_pose> poses,
+                     std::int64_t& looks)
+        : entity(x, y, -1), poses_(std::move(poses)), looks_(looks) {}
+
+    void draw_subpixel(const draw_context&, std::int32_t, std::int32_t) override {}
+    std::int32_t width() const override {
+        ++looks_;
+        return current().width;
+    }
+    std::int32_t height() const override { return current().height; }
+    std::int32_t x_offset() const override { return current().x_offset; }
+    std::int32_t y_offset() const override { return current().y_offset; }
+    std::int32_t z() const override { return z_; }
+    bool is_persistent() const override { return persistent; }
+    std::int32_t box_reach() const override {
+        std::int32_t reach = 0;
+        for (const box_index_pose& p : poses_) {
+            const std::int32_t r = box_reach_of(p.width, p.height, p.x_offset, p.y_offset);
+            if (r < 0)
+                return -1;
+            reach = std::max(reach, r);
+        }
+        return reach;
+    }
+
+    void take_pose(std::size_t n) { pose_ = n % poses_.size(); }
+    void set_z(std::int32_t z) { z_ = z; }
+    bool persistent = true;
+
+private:
+    const box_index_pose& current() const { return poses_[pose_]; }
+
+    std::vector<box_index_pose> poses_;
+    std::size_t pose_ = 0;
+    std::int32_t z_ = 16;
+    std::int64_t& looks_;
+};
+
+std::int32_t box_index_wrapped(std::int32_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 5);
+}
+
+// What a box query answers by its contract, looking at every object of the query list.
+std::vector<entity_ref> box_index_scan(const game& g, std::int32_t x0, std::int32_t y0,
+                                       std::int32_t x1, std::int32_t y1) {
+    const auto w = box_index_wrapped;
+    std::vector<entity_ref> found;
+    for (const entity_ref& e : g.query_objects())
+        if (e->active() && w(e->left_fine()) < w(x1) && w(x0) < w(e->right_fine()) &&
+            w(e->top_fine()) < w(y1) && w(y0) < w(e->bottom_fine()))
+            found.push_back(e);
+    return found;
+}
+
+std::string box_index_names(const std::vector<entity_ref>& list) {
+    std::string names;
+    for (const entity_ref& e : list)
+        names += std::to_string(e->x()) + "," + std::to_string(e->y()) + " ";
+    return names;
+}
+
+// Worlds of many kinds, moving, changing poses, coming and going, taken out and put back, with
+// strays (an object twice in the list, one of another game's list), far out positions and
+// boxes: every query answers what looking at every object answers, in the same order.
+TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
+    std::mt19937 random(59);
+    const auto between = [&](std::int32_t low, std::int32_t high) {
+        return std::uniform_int_distribution<std::int32_t>(low, high)(random);
+    };
+    std::int64_t looks = 0;
+    const std::vector<std::vector<box_index_pose>> kinds{
+        {{24, 32, 12, 16}, {40, 16, 20, 0}, {8, 8, -4, 12}},  // poses reaching either side
+        {{1, 1, 0, 0}},                                       // a particle
+        {{16, 16, 8, 8}, {16, 8, 4, 8}},                      // a missile, turned
+        {{32, 32, 16, 16}, {400, 32, 0, 16}},                 // too wide to be filed by place
+        {{-8, 20, 4, 4}},                                     // a box of negative width
+    };
+    const auto make = [&](std::int32_t x, std::int32_t y) -> boost::intrusive_ptr<entity> {
+        const std::size_t kind = static_cast<std::size_t>(between(0, 5));
+        if (kind == kinds.size())
+            return testing::make_box(x, y, {between(1, 64), between(1, 64), 0, between(0, 20)});
+        auto e =
+            boost::intrusive_ptr<box_index_posing>(new box_index_posing(x, y, kinds[kind], looks));
+        e->set_z(between(0, 20));
+        e->persistent = between(0, 3) != 0;
+        return e;
+    };
+    const auto place = [&] { return between(-200, 1200); };
+
+    for (int world = 0; world < 40; ++world) {
+        game g, other;
+        const int size = between(0, 120);
+        for (int i = 0; i < size; ++i)
+            g.add_object(make(place(), place()));
+        for (int step = 0; step < 120; ++step) {
+            const std::vector<entity_ref> listed = g.query_objects();
+            const auto some = [&]() -> entity* {
+                if (listed.empty())
+                    return nullptr;
+                return listed[static_cast<std::size_t>(
+                                  between(0, static_cast<std::int32_t>(listed.size()) - 1))]
+                    .get();
+            };
+            switch (between(0, 11)) {
+                case 0:
+                case 1:
+                case 2:
+                    if (entity* e = some()) {
+                        e->set_x(e->x() + between(-300, 300));
+                        e->set_y(e->y() + between(-300, 300));
+                    }
+                    break;
+                case 3:
+                    if (entity* e = some())
+                        e->set_pixel_x(between(0, 1) ? between(-5000000, 5000000)
+                                                     : between(-1000, 1000));
+                    break;
+                case 4:
+                    if (auto* e = dynamic_cast<box_index_posing*>(some()))
+                        e->take_pose(static_cast<std::size_t>(between(0, 2)));
+                    break;
+                case 5:
+                    g.add_object(make(place(), place()));
+                    break;
+                case 6:
+                    if (entity* e = some())
+                        e->set_active(false);
+                    if (between(0, 1))
+                        g.erase_inactive_objects();
+                    break;
+                case 7: {
+                    game::object_lists lists = g.take_objects();
+                    EXPECT_TRUE(g.get_objects_in_box(-1000000, -1000000, 1000000, 1000000).empty());
+                    g.put_back_objects(std::move(lists));
+                    break;
+                }
+                case 8:
+                    g.restore_objects(g.objects());
+                    break;
+                case 9:
+                    if (between(0, 3) == 0) {
+                        if (entity* e = some())
+                            g.add_object(e);  // twice in the list
+                    } else if (between(0, 3) == 0) {
+                        const entity_ref e = make(place(), place());
+                        other.add_object(e);
+                        g.add_object(e);  // in another game's list too
+                    }
+                    break;
+                case 10:
+                    if (entity* e = some())
+                        e->set_y(between(0, 1) ? (1 << 25) + between(-300, 300)
+                                               : -(1 << 25) + between(-300, 300));
+                    break;
+                default:
+                    other.clear_objects();
+                    break;
+            }
+            for (int q = 0; q < 12; ++q) {
+                std::int32_t x0 = place() * 8, y0 = place() * 8;
+                std::int32_t x1 = x0 + between(-64, 600), y1 = y0 + between(-64, 600);
+                if (q == 0)
+                    x1 = x0 + between(0, 1) * 80000;  // over many cells, or none wide
+                if (q == 1 && !listed.empty()) {
+                    const entity* e = some();  // at an object, far out ones too
+                    x0 = e->x() - 64, y0 = e->y() - 64, x1 = e->x() + 64, y1 = e->y() + 64;
+                }
+                if (q == 2)
+                    y1 = y0 + (1 << 26);
+                const std::vector<entity_ref> found = g.get_objects_in_box(x0, y0, x1, y1);
+                const std::vector<entity_ref> expected = box_index_scan(g, x0, y0, x1, y1);
+                ASSERT_EQ(found, expected)
+                    << "world " << world << ", step " << step << ", box " << x0 << "," << y0
+                    << " - " << x1 << "," << y1 << ": found " << box_index_names(found)
+                    << "; looking at every object finds " << box_index_names(expected);
+            }
+        }
+    }
+}
+
+// The point of the index: in a crowd, a small query looks at the boxes of the objects near it,
+// not at every object's. The looks are counted, not timed.
+TEST(BoxIndex, SmallQueryInACrowdLooksAtFewBoxes) {
+    std::int64_t looks = 0;
+    game g;
+    constexpr std::int32_t count = 2000;
+    for (std::int32_t i = 0; i < count; ++i)
+        g.add_object(new box_index_posing(32 * (i % 50), 32 * (i / 50), {{24, 32, 12, 16}}, looks));
+    const entity_ref middle = g.query_objects()[count / 2 + 25];
+    looks = 0;
+    const std::vector<entity_ref> found = g.get_objects_in(
+        middle->left() + 1, middle->top() + 1, middle->right() - 1, middle->bottom() - 1);
+    EXPECT_EQ(found, std::vector<entity_ref>{middle});
+    EXPECT_LT(looks, 50) << "a small box query looks at every object of the crowd";
+
+    // Moved away, it is found where it went, and no longer where it was.
+    middle->set_x(middle->x() + 8 * 32 * 10);
+    const std::vector<entity_ref> there =
+        g.get_objects_in(middle->left(), middle->top(), middle->right(), middle->bottom());
+    EXPECT_NE(std::find(there.begin(), there.end(), middle), there.end());
+    EXPECT_TRUE(g.get_objects_in(middle->left() - 320 + 6, middle->top() + 1,
+                                 middle->left() - 320 + 7, middle->top() + 2)
+                    .empty());
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
