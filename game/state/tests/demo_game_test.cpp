@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "game/gfx/appearance.hpp"
+#include "game/gfx/tests/canvas_picture.hpp"
 #include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"

@@ -3,8 +3,8 @@
 // What tests see and steer of the SDL layer: the number of windows, renderers and OpenGL
 // contexts alive, and made-up failures of the calls that create windows, renderers, textures
 // and contexts, so that the recovery paths of their callers can be exercised on any video
-// driver; and the pointer moved into a window, where a video driver tracks it. Main thread only,
-// like the calls themselves.
+// driver; the pointer moved into a window, where a video driver tracks it; and the requests to
+// bring a window to the front. Main thread only, like the calls themselves.
 
 struct SDL_Window;
 
@@ -23,11 +23,16 @@ void inject_failures(creation kind, int count);
 // Moves the mouse pointer to (x, y) in the window, as a user would.
 void move_mouse_into(SDL_Window* window, int x, int y);
 
+// How often raise_window asked for the window to come to the front: no video driver reports
+// whether it did, and the dummy driver ignores the request.
+int raise_requests(SDL_Window* window);
+
 namespace detail {
 // True, with SDL's error text set, when an injected failure of that kind is due.
 bool take_injected_failure(creation kind);
 void count_created(creation kind);
 void count_destroyed(creation kind);
+void count_raise_request(SDL_Window* window);
 }  // namespace detail
 
 }  // namespace tarvine::sdl
