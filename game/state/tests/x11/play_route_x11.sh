@@ -214,20 +214,28 @@ passed_door() {
 
 # enter_door N LEVEL DIRECTION: goes through door N ("up") into LEVEL. Unless she stands at the
 # door, she walks in DIRECTION until the log puts her there; let go too late, she has walked past
-# it and comes back in nudges of a tick or two, far shorter than a door is wide.
+# it and comes back in nudges of a tick or two, far shorter than a door is wide. Up is held until
+# the door opens or a loaded machine's time for it has passed: the door wants Up held in a tick,
+# and a short press falls between two of the game's reads when they come seconds apart. A failed
+# Up leaves the mark where it was, so that walking off the door still turns her round.
 enter_door() {
-  local number=$1 level=$2 direction=$3
+  local number=$1 level=$2 direction=$3 before opened
   [ "$(underfoot)" = "door $number" ] || walk "$direction" "The heroine at door $number\$"
   [ "$direction" = Right ] && direction=Left || direction=Right
   set_mark
   for ((tries = 0; tries < 200; tries++)); do
     if [ "$(underfoot)" = "door $number" ]; then
+      before=$mark
       set_mark
-      timeout 10 xdotool keydown Up sleep 0.1 keyup Up
-      if quietly "Door $number opened" 2; then
+      timeout 10 xdotool keydown Up
+      quietly "Door $number opened" $((2 * slack))
+      opened=$?
+      timeout 10 xdotool keyup Up
+      if [ $opened = 0 ]; then
         await "Entering level '$level'" 30
         return 0
       fi
+      mark=$before
     elif passed_door "$number"; then
       [ "$direction" = Right ] && direction=Left || direction=Right
       set_mark
