@@ -176,10 +176,20 @@ picture() {
   fi
   local size=${area%%+*}
   local pixels=$((${size%x*} * ${size#*x}))
-  local differing
-  differing=$(compare -metric AE -fuzz 8% "$seen[$area]" "$expected[$area]" null: 2>&1)
-  [[ "$differing" =~ ^[0-9]+$ ]] || fail "cannot compare $seen with $expected: $differing"
-  local share=$((differing * 10000 / pixels))
+  local differing share deadline=$((SECONDS + 2 * slack))
+  # The game logs a window as shown before it draws it, and a loaded machine draws it frames
+  # later: the window is taken again until it matches or that time has passed.
+  while :; do
+    differing=$(compare -metric AE -fuzz 8% "$seen[$area]" "$expected[$area]" null: 2>&1)
+    [[ "$differing" =~ ^[0-9]+$ ]] || fail "cannot compare $seen with $expected: $differing"
+    share=$((differing * 10000 / pixels))
+    [ "$share" -le "$max_share" ] || ((SECONDS >= deadline)) || {
+      sleep 0.2
+      import -window root -crop "640x480$origin" +repage "$seen" || fail "no picture of the window"
+      continue
+    }
+    break
+  done
   printf 'picture %s (%s): %d pixels differ, %d.%02d%%\n' "$name" "$area" "$differing" \
     $((share / 100)) $((share % 100))
   [ "$share" -le "$max_share" ] || { step="picture-$name"; fail "the window differs from $expected in $differing pixels"; }
