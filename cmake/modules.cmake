@@ -139,15 +139,38 @@ function(tarvine_test_program program libraries label)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ${label_property})
-  # Every test runs with SDL's dummy drivers and in UTC. Set once discovery has listed the tests:
-  # given to the discovery, the list of variables would be split into separate properties.
+  # Every test runs with SDL's dummy drivers, in UTC and with a home of its own
+  # (tarvine_test_home). Set once discovery has listed the tests: given to the discovery, the list
+  # of variables would be split into separate properties.
   set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_environment.cmake")
   file(WRITE "${environment_file}"
     "foreach(t IN LISTS ${program}_TESTS)\n"
-    "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT\n"
-    "    \"SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC\")\n"
+    "  string(MAKE_C_IDENTIFIER \"\${t}\" home)\n"
+    "  set(home \"${TARVINE_TEST_HOME}/\${home}\")\n"
+    "  set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED test_home ENVIRONMENT\n"
+    "    \"SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC;HOME=\${home};XDG_DATA_HOME=\${home}/.local/share\")\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
+endfunction()
+
+# Every test runs with HOME (and XDG_DATA_HOME below it) in a folder of its own under
+# TARVINE_TEST_HOME, named after the test as a C identifier, which nothing makes: a test keeps
+# its files in its own scratch directory, never in the per-user directory, which on a developer's
+# machine holds the player's own saved games and on CI is root's. The fixture test_home (the
+# tests TestHome.*, CMakeLists.txt) empties TARVINE_TEST_HOME before the tests and afterwards
+# fails on whatever a test left there, the folder naming the test. The test programs' tests get
+# it with their environment (tarvine_test_program); tarvine_test_home(TEST...) gives it to tests
+# added with add_test, with Mesa's shader cache off: Mesa keeps it below the home of the user's
+# account entry, whatever HOME says, and only these tests draw with OpenGL.
+set(TARVINE_TEST_HOME ${CMAKE_BINARY_DIR}/test-home)
+function(tarvine_test_home)
+  foreach(test IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "${test}" home)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+      "HOME=${TARVINE_TEST_HOME}/${home}" "XDG_DATA_HOME=${TARVINE_TEST_HOME}/${home}/.local/share"
+      "MESA_SHADER_CACHE_DISABLE=true")
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED test_home)
+  endforeach()
 endfunction()
 
 # tarvine_fuzz_replay(HARNESS LIBRARIES): the harness built with the ordinary compiler, linked

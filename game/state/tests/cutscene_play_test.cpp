@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
+#include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "game/gfx/tests/canvas_picture.hpp"
+#include "game/input/input.hpp"
 #include "game/level/level.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/tests/picture_run.hpp"
@@ -15,6 +20,7 @@
 #include "game/ui/interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/story/cutscene.hpp"
 #include "game/world/story/play_cutscene.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/script_world.hpp"
@@ -154,6 +160,52 @@ TEST(CutsceneInTheGame, LevelScriptReturnsToAnIntactGame) {
         EXPECT_FALSE(state.auto_save_allowed());
         state.enable_auto_save();
         state.end_game();
+    });
+}
+
+// "Press ESC to skip" shows at the foot of the picture after a key that the game's own input
+// poll reports as any action, but not while a speech bubble shows.
+TEST(CutscenePictures, TheSkipHintFollowsAKeyButNotWhileABubbleShows) {
+    testing::in_picture_run([](fake_clock&) {
+        const struct {
+            const char* what;
+            const char* script;
+            bool hint;
+        } cases[] = {
+            {"a key over the black screen", "advance 100\n", true},
+            {"a key while a bubble shows", "speak * ffffff [Listen]\nadvance 100\n", false},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            CutsceneInteraction cutscene(c.script, false, the_game());
+            const auto key = [&](bool down) {
+                sdl::push_event(testing::key_event('z', down));
+                poll_input(nullptr, false);
+                EXPECT_EQ(cutscene.update(), 0);
+            };
+            tarvine::testing::canvas_target target;
+            const auto foot = [&] {
+                cutscene.draw(0);
+                std::vector<std::uint32_t> pixels;
+                for (std::int32_t y = 456; y < 476; ++y)
+                    for (std::int32_t x = 220; x < 420; ++x)
+                        pixels.push_back(target.bitmap().pixel({x, y}));
+                return pixels;
+            };
+            key(false);
+            ASSERT_EQ(the_game().speech_bubbles().empty(), c.hint);
+            const std::vector<std::uint32_t> before = foot();
+            key(true);
+            key(false);
+            const std::vector<std::uint32_t> after = foot();
+            const auto changed = std::inner_product(before.begin(), before.end(), after.begin(), 0,
+                                                    std::plus<>(), std::not_equal_to<>());
+            if (c.hint)
+                EXPECT_GT(changed, 100) << "no hint drawn after the key";
+            else
+                EXPECT_EQ(changed, 0) << "the hint was drawn while the bubble showed";
+        }
+        the_game().speech_bubbles().clear();
     });
 }
 

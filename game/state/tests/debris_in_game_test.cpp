@@ -15,6 +15,7 @@
 #include "game/state/game_interaction.hpp"
 #include "game/state/tests/cell_level_game.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/bubble.hpp"
 #include "game/world/effects/corpse.hpp"
 #include "game/world/effects/particle.hpp"
@@ -48,6 +49,7 @@ class DebrisInGame : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::mount_demo_data();
+        testing::use_scratch_user_data_dir();
         // Entities reach the program's game, whose ticks stop for good once a game has ended.
         ASSERT_FALSE(state_.game_ended());
         state_.clear_objects();

@@ -15,6 +15,7 @@
 #include "game/state/game_interaction.hpp"
 #include "game/ui/loop_clock.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/missile.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/world_kinds.hpp"
@@ -52,6 +53,7 @@ protected:
     void SetUp() override {
         previous_clock_ = set_loop_clock(&clock_);
         testing::mount_demo_data();
+        testing::use_scratch_user_data_dir();
         ASSERT_FALSE(state_.game_ended());
         state_.clear_objects();
         register_world_kinds();

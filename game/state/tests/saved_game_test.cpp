@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,9 +54,12 @@
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/fs/dir_archive.hpp"
 #include "tarvine/fs/node.hpp"
+#include "tarvine/glimmora/display.hpp"
+#include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/libs/sdl/sdl_keyboard.hpp"
+#include "tarvine/libs/sdl/sdl_testing.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 #include "tarvine/testing/test_support.hpp"
@@ -392,41 +397,21 @@ TEST(SavedGames, AFileLargerThanAnySavedGameIsRefusedUnread) {
     });
 }
 
-TEST(SavedGames, ImportAndDeletion) {
-    in_new_game([](game& state, fake_clock& clock) {
-        const std::string saved = native_file("saved game 1");
-        const auto outside = native_user_data_dir() / "drop";
-        std::filesystem::create_directory(outside);
-        // Not a saved game this build reads, and the running game's own name: nothing happens.
-        write_native(outside / "Other.harrowmere_savegame", wrap_saved_game("junk"));
-        write_native(outside / "saved_game_1.harrowmere_savegame", saved);
-        write_native(outside / "notes.txt", saved);
-        for (const char* f :
-             {"Other.harrowmere_savegame", "saved_game_1.harrowmere_savegame", "notes.txt"})
-            import_saved_game((outside / f).string());
-        EXPECT_EQ(list_saved_games(), std::vector<std::string>{"saved game 1"});
-        // A good one: its text box closes on Return.
-        write_native(outside / "Bob-0s_game.harrowmere_savegame", saved);
-        clock.script.clear();
-        saved_game_then_return(clock.script, 30);
-        import_saved_game((outside / "Bob-0s_game.harrowmere_savegame").string());
-        EXPECT_EQ(native_file("Bob's game"), saved);
-        state.end_game();
-        // Deleted: the second game of the list, confirmed.
-        Input::clear_state();
-        clock.script.clear();
-        std::vector<std::string> names = list_saved_games();
-        const auto bob = std::find(names.begin(), names.end(), "Bob's game") - names.begin();
-        clock.script.resize(50);
-        for (auto i = 0; i < bob; ++i) {
-            clock.script.push_back(press(sdl::key_down));
-            clock.script.push_back(release(sdl::key_down));
-        }
-        clock.script.push_back(press(sdl::key_return));
-        clock.script.push_back(release(sdl::key_return));
-        saved_game_then_return(clock.script, 80);
-        ask_delete_saved_game();
-        EXPECT_EQ(list_saved_games(), std::vector<std::string>{"saved game 1"});
+// A file dropped on the game's window brings the window to the front, where the import's
+// questions will show, also a file that turns out to be no saved game.
+TEST(SavedGames, ADroppedFileBringsTheWindowToTheFront) {
+    saved_game_with_demo({}, [](game&, fake_clock&) {
+        glimmora::display shown;
+        glimmora::display_settings settings(640, 480);
+        display::load_settings(settings);
+        display::apply_settings(settings);
+        SDL_Window* const window = display::sdl_window();
+        ASSERT_NE(window, nullptr);
+        const auto dropped = native_user_data_dir() / "notes.txt";
+        write_native(dropped, "no saved game");
+        import_saved_game(dropped.string());
+        EXPECT_EQ(sdl::raise_requests(window), 1)
+            << "the drop did not bring the window to the front";
     });
 }
 
@@ -440,6 +425,74 @@ std::deque<step_events> saved_game_keys(
         keys.push_back(release(key));
     }
     return keys;
+}
+
+// Runs `screen` with the keys and a bound of a minute of the clock after them, and names what
+// went wrong: a dialog that the keys left open (the clock runs out inside it; an import takes
+// that as a failed import) instead of ending the whole run. The keys no step read are left in
+// the clock's script.
+void saved_game_bounded(fake_clock& clock, const std::string& what, std::deque<step_events> keys,
+                        const std::function<void()>& screen) {
+    const std::uint64_t deadline = clock.deadline;
+    clock.deadline = clock.now + 60'000 + keys.size() * 20;
+    clock.script = std::move(keys);
+    try {
+        screen();
+    } catch (const std::runtime_error& e) {
+        ADD_FAILURE() << what << ": " << e.what() << ", a dialog was still open after its keys";
+    }
+    EXPECT_LE(clock.now, clock.deadline) << what << ": a dialog was still open after its keys";
+    clock.deadline = deadline;
+    EXPECT_TRUE(interaction_stack().empty()) << what;
+    Input::clear_state();
+}
+
+// A dropped file that is no saved game of this build, or the running game's own, is passed over
+// without a question; another is imported; "Delete saved game" removes it again.
+TEST(SavedGames, ImportAndDeletion) {
+    in_new_game([](game& state, fake_clock& clock) {
+        const std::string saved = native_file("saved game 1");
+        const auto outside = native_user_data_dir() / "drop";
+        std::filesystem::create_directory(outside);
+        write_native(outside / "Other.harrowmere_savegame", wrap_saved_game("junk"));
+        write_native(outside / "saved_game_1.harrowmere_savegame", saved);
+        write_native(outside / "notes.txt", saved);
+        // Escape leaves whatever asks, so that a question shows as keys read.
+        const std::deque<step_events> escapes =
+            saved_game_keys({{100, sdl::key_escape}, {100, sdl::key_escape}});
+        for (const char* f :
+             {"Other.harrowmere_savegame", "saved_game_1.harrowmere_savegame", "notes.txt"}) {
+            saved_game_bounded(clock, std::string("importing ") + f, escapes,
+                               [&] { import_saved_game((outside / f).string()); });
+            EXPECT_EQ(clock.script.size(), escapes.size())
+                << "importing " << f << " asked a question instead of passing the file over";
+        }
+        EXPECT_EQ(list_saved_games(), std::vector<std::string>{"saved game 1"});
+        // A good one: its text box closes on Return.
+        write_native(outside / "Bob-0s_game.harrowmere_savegame", saved);
+        std::deque<step_events> keys;
+        saved_game_then_return(keys, 30);
+        saved_game_bounded(clock, "importing Bob-0s_game.harrowmere_savegame", keys, [&] {
+            import_saved_game((outside / "Bob-0s_game.harrowmere_savegame").string());
+        });
+        EXPECT_EQ(native_file("Bob's game"), saved) << "the dropped saved game was not imported";
+        state.end_game();
+        // Deleted: the second game of the list, confirmed.
+        std::vector<std::string> names = list_saved_games();
+        const auto bob = std::find(names.begin(), names.end(), "Bob's game") - names.begin();
+        keys.clear();
+        keys.resize(50);
+        for (auto i = 0; i < bob; ++i) {
+            keys.push_back(press(sdl::key_down));
+            keys.push_back(release(sdl::key_down));
+        }
+        keys.push_back(press(sdl::key_return));
+        keys.push_back(release(sdl::key_return));
+        saved_game_then_return(keys, 80);
+        saved_game_bounded(clock, "deleting Bob's game", keys, ask_delete_saved_game);
+        EXPECT_EQ(list_saved_games(), std::vector<std::string>{"saved game 1"})
+            << "the chosen and confirmed game was not deleted";
+    });
 }
 
 // A dropped game whose name is taken asks whether to replace the old one, rename the new one

@@ -10,6 +10,7 @@
 #include "game/gfx/tests/canvas_picture.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/cloud.hpp"
 #include "game/world/effects/door.hpp"
 #include "game/world/entities/game.hpp"
@@ -44,6 +45,7 @@ class WorldObjectPictures : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::mount_demo_data();
+        testing::use_scratch_user_data_dir();
         ASSERT_TRUE(runner_.change_level("demo/street", 0));
     }
     void TearDown() override { state_.end_game(); }

@@ -1,6 +1,9 @@
 #include "game/ui/tests/loop_test_support.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include "game/gfx/sdl_instance.hpp"
 #include "game/input/input.hpp"
@@ -75,6 +78,28 @@ void expect_scripted_runs(const std::vector<scripted_run>& rows) {
             poll_input(nullptr, false);
         }
     });
+}
+
+namespace {
+
+// Removed by the process that made it only: a forked child that leaves through exit() runs the
+// destructors of the process it was copied from, which still uses the directory.
+struct loop_scratch_user_dir {
+    std::unique_ptr<tarvine::testing::temp_dir> dir =
+        std::make_unique<tarvine::testing::temp_dir>();
+    pid_t owner = getpid();
+
+    ~loop_scratch_user_dir() {
+        if (getpid() != owner)
+            static_cast<void>(dir.release());
+    }
+};
+
+}  // namespace
+
+void use_scratch_user_data_dir() {
+    static const loop_scratch_user_dir scratch;
+    set_user_data_dir(scratch.dir->path());
 }
 
 void run_with_fake_clock(const std::function<void(fake_clock&)>& body) {

@@ -76,6 +76,12 @@ struct scripted_run {
 // of Left, Up, Down, Return and Escape are released between rows.
 void expect_scripted_runs(const std::vector<scripted_run>& rows);
 
+// For tests that play the game in the test process itself (not in a child): a scratch per-user
+// directory for the whole process, so that the settings file the game reads and writes stays out
+// of the player's. Made at the first call and removed when the process ends; a child forked
+// later inherits it.
+void use_scratch_user_data_dir();
+
 // Runs the body in a child process with a scratch per-user directory, SDL running and a fake
 // clock installed. The window fixtures are mounted before, in this process, so that the
 // child's files are cleaned up.

@@ -24,6 +24,13 @@ std::string quoted(const stdfs::path& p) {
     return out.str();
 }
 
+// The platform's per-user path inside the test's scratch directory, so that a case that falls
+// back to it writes nothing into the real one.
+void user_data_home_in(const stdfs::path& dir) {
+    setenv("HOME", dir.c_str(), 1);
+    unsetenv("XDG_DATA_HOME");
+}
+
 void start_with(const std::vector<std::string>& arguments) {
     testing::argv_array argv(arguments);
     set_command_line(argv.argc(), argv.argv());
@@ -32,6 +39,7 @@ void start_with(const std::vector<std::string>& arguments) {
 TEST(UserDataDirTest, ConfigDirIsJoinedWithTheDataNameAndCreated) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
+        user_data_home_in(tmp.path());
         // The option without a value is passed over; the parents of the value are made too.
         const stdfs::path config = tmp.path() / "a" / "b" / "conf";
         start_with({"prog", "--config-dir", "--config-dir=" + config.string(),
@@ -86,6 +94,7 @@ TEST(UserDataDirTest, AnUnusableDirectoryIsNamedAndNothingFallsBack) {
     };
     for (const unusable_case& c : cases) {
         TARVINE_IN_CHILD_PROCESS({
+            user_data_home_in(tmp.path());
             for (const auto& [name, value] : c.environment)
                 value.empty() ? unsetenv(name) : setenv(name, value.c_str(), 1);
             stdfs::current_path(tmp.path());
@@ -113,6 +122,7 @@ TEST(UserDataDirTest, AnUnusableDirectoryIsNamedAndNothingFallsBack) {
 TEST(UserDataDirTest, PreferencePathIsUsedWithoutConfigDir) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
+        user_data_home_in(tmp.path());
         setenv("XDG_DATA_HOME", tmp.path().c_str(), 1);
         start_with({"prog"});
         // Another product's directory: only what the platform makes for its preference path.
@@ -144,6 +154,7 @@ TEST(UserDataDirTest, EmptyXdgDataHomeCountsAsUnset) {
 TEST(UserDataDirTest, SetBeforeFirstUseCreatesNothing) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
+        user_data_home_in(tmp.path());
         start_with({"prog", "--config-dir=" + (tmp.path() / "config").string()});
         log_capture capture;
         set_user_data_dir(tmp.path() / "saves");
@@ -160,6 +171,7 @@ TEST(UserDataDirTest, SetBeforeFirstUseCreatesNothing) {
 TEST(UserDataDirTest, EnginePathsOfTheDirectory) {
     testing::temp_dir tmp;
     TARVINE_IN_CHILD_PROCESS({
+        user_data_home_in(tmp.path());
         start_with({"prog", "--config-dir=" + tmp.path().string()});
         const stdfs::path own = tmp.path() / "harrowmere";
         const tarvine::fs::path& dir = user_data_dir();

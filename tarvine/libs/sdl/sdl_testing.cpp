@@ -4,12 +4,15 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 namespace tarvine::sdl {
 
 namespace {
 
 constexpr std::size_t kinds = 4;
+// Kept with the window, the count in place of a pointer, so that it goes with the window.
+constexpr const char* sdl_testing_raise_key = "tarvine.raise_requests";
 
 std::array<int, kinds> live{};
 std::array<int, kinds> failures_due{};
@@ -45,6 +48,11 @@ void state_usable_size(std::optional<std::pair<int, int>> size) {
     sdl_testing_usable_size = size;
 }
 
+int raise_requests(SDL_Window* window) {
+    return static_cast<int>(
+        reinterpret_cast<std::uintptr_t>(SDL_GetWindowData(window, sdl_testing_raise_key)));
+}
+
 namespace detail {
 
 std::optional<std::pair<int, int>> stated_usable_size() {
@@ -66,6 +74,11 @@ void count_created(creation kind) {
 
 void count_destroyed(creation kind) {
     --live[index(kind)];
+}
+
+void count_raise_request(SDL_Window* window) {
+    const auto count = static_cast<std::uintptr_t>(raise_requests(window)) + 1;
+    SDL_SetWindowData(window, sdl_testing_raise_key, reinterpret_cast<void*>(count));
 }
 
 }  // namespace detail

@@ -148,6 +148,7 @@ void set_window_icon(SDL_Window* window, SDL_Surface* icon) {
 }
 
 void raise_window(SDL_Window* window) {
+    detail::count_raise_request(window);
     SDL_RaiseWindow(window);
 }
 

@@ -84,10 +84,20 @@ picture() {
   fi
   local size=${area%%+*}
   local pixels=$((${size%x*} * ${size#*x}))
-  local differing
-  differing=$(compare -metric AE -fuzz 8% "$seen[$area]" "$expected[$area]" null: 2>&1)
-  [[ "$differing" =~ ^[0-9]+$ ]] || fail "cannot compare $seen with $expected: $differing"
-  local share=$((differing * 10000 / pixels))
+  local differing share deadline=$((SECONDS + 2 * slack))
+  # The game logs a window as shown before it draws it, and a loaded machine draws it frames
+  # later: the window is taken again until it matches or that time has passed.
+  while :; do
+    differing=$(compare -metric AE -fuzz 8% "$seen[$area]" "$expected[$area]" null: 2>&1)
+    [[ "$differing" =~ ^[0-9]+$ ]] || fail "cannot compare $seen with $expected: $differing"
+    share=$((differing * 10000 / pixels))
+    [ "$share" -le "$max_share" ] || ((SECONDS >= deadline)) || {
+      sleep 0.2
+      import -window root -crop "640x480$origin" +repage "$seen" || fail "no picture of the window"
+      continue
+    }
+    break
+  done
   printf 'picture %s (%s): %d pixels differ, %d.%02d%%\n' "$name" "$area" "$differing" \
     $((share / 100)) $((share % 100))
   [ "$share" -le "$max_share" ] || { step="picture-$name"; fail "the window differs from $expected in $differing pixels"; }
@@ -122,20 +132,28 @@ passed_door() {
 
 # enter_door N LEVEL DIRECTION: goes through door N ("up") into LEVEL. Unless she stands at the
 # door, she walks in DIRECTION until the log puts her there; let go too late, she has walked past
-# it and comes back in nudges of a tick or two, far shorter than a door is wide.
+# it and comes back in nudges of a tick or two, far shorter than a door is wide. Up is held until
+# the door opens or a loaded machine's time for it has passed: the door wants Up held in a tick,
+# and a short press falls between two of the game's reads when they come seconds apart. A failed
+# Up leaves the mark where it was, so that walking off the door still turns her round.
 enter_door() {
-  local number=$1 level=$2 direction=$3
+  local number=$1 level=$2 direction=$3 before opened
   [ "$(underfoot)" = "door $number" ] || walk "$direction" "The heroine at door $number\$"
   [ "$direction" = Right ] && direction=Left || direction=Right
   set_mark
   for ((tries = 0; tries < 200; tries++)); do
     if [ "$(underfoot)" = "door $number" ]; then
+      before=$mark
       set_mark
-      timeout 10 xdotool keydown Up sleep 0.1 keyup Up
-      if quietly "Door $number opened" 2; then
+      timeout 10 xdotool keydown Up
+      quietly "Door $number opened" $((2 * slack))
+      opened=$?
+      timeout 10 xdotool keyup Up
+      if [ $opened = 0 ]; then
         await "Entering level '$level'" 30
         return 0
       fi
+      mark=$before
     elif passed_door "$number"; then
       [ "$direction" = Right ] && direction=Left || direction=Right
       set_mark
