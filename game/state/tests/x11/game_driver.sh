@@ -85,17 +85,25 @@ press() {
 }
 
 # hold KEY PATTERN SECONDS: holds the key down until the log says PATTERN (seconds times the
-# slack).
+# slack). A window that opens meanwhile takes only fresh presses, so the key is let go and
+# pressed again for each one.
 hold() {
   local key=$1 pattern=$2 seconds=$(($3 * slack))
   local deadline=$((SECONDS + seconds))
   set_mark
   [ "$refocus" = 1 ] && focus
   timeout 10 xdotool keydown "$key"
-  local ok=0
+  local ok=0 windows=0 shown
   while ((SECONDS < deadline)); do
     since_mark "$pattern" >/dev/null && { ok=1; break; }
     running || break
+    shown=$(since_mark '^\[.*\] Window shown$' | wc -l)
+    if ((shown > windows)); then
+      windows=$shown
+      timeout 10 xdotool keyup "$key"
+      sleep 0.1
+      timeout 10 xdotool keydown "$key"
+    fi
     sleep 0.05
   done
   since_mark "$pattern" >/dev/null && ok=1
