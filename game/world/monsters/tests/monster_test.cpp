@@ -178,6 +178,7 @@ TEST_F(MonsterWorld, AHitWhileTheKillingOneIsCarriedOutDoesNotKillAgain) {
     items.add(ring, 1);
     items.equip(ring);
     the_game().points() = {10, 20, 10, 20};
+    logged();  // what reading the item table said
     const monster_ref m = make("hit_back");
     const boost::intrusive_ptr<striker> s(new striker(*m));
     m->set_attribute("aux0", value(s.get()));
