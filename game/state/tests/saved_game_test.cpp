@@ -850,15 +850,20 @@ TEST(SavedGames, AFailedSaveToQuitOnIsReportedAndTheGameGoesOn) {
     });
 }
 
+// "saved game 1" saved twice: the file holds quest 8, the backup its last save replaced quest 7.
+void saved_game_with_backup(game& state) {
+    state.game_var("quest") = 7;
+    game_saves().auto_save();
+    state.game_var("quest") = 8;
+    game_saves().auto_save();
+    fs::flush_all();
+}
+
 // A damaged saved game chosen in "Play game" says why; when the copy its last save replaced
 // opens, the player is offered it and plays on from there.
 TEST(SavedGames, ADamagedSavedGameOffersItsBackup) {
     in_new_game([](game& state, fake_clock& clock) {
-        state.game_var("quest") = 7;
-        game_saves().auto_save();
-        state.game_var("quest") = 8;
-        game_saves().auto_save();  // the game with quest 7 becomes the backup
-        fs::flush_all();
+        saved_game_with_backup(state);
         state.end_game();
         const auto file = native_user_data_dir() / savegame_file_name("saved game 1");
         const std::string good = native_file("saved game 1");
@@ -897,11 +902,7 @@ TEST(SavedGames, ADamagedSavedGameOffersItsBackup) {
 // left as it was.
 TEST(SavedGames, ADamagedSavedGameOnTheCommandLineOffersItsBackup) {
     in_new_game([](game& state, fake_clock& clock) {
-        state.game_var("quest") = 7;
-        game_saves().auto_save();
-        state.game_var("quest") = 8;
-        game_saves().auto_save();  // the game with quest 7 becomes the backup
-        fs::flush_all();
+        saved_game_with_backup(state);
         const std::string file_name = savegame_file_name("saved game 1");
         const auto file = native_user_data_dir() / file_name;
         const std::filesystem::path backup = file.string() + ".bak";
