@@ -93,11 +93,14 @@ hold() {
   set_mark
   [ "$refocus" = 1 ] && focus
   timeout 10 xdotool keydown "$key"
-  local ok=0 windows=0 shown
+  local ok=0 windows=0 shown lines
   while ((SECONDS < deadline)); do
-    since_mark "$pattern" >/dev/null && { ok=1; break; }
+    # One reading of the log for both questions: a window that is itself the goal must not be
+    # taken for one that wants a fresh press.
+    lines=$(tail -n +$((mark + 1)) "$log" 2>/dev/null)
+    grep -qE -- "$pattern" <<<"$lines" && { ok=1; break; }
     running || break
-    shown=$(since_mark '^\[.*\] Window shown$' | wc -l)
+    shown=$(grep -cE '^\[.*\] Window shown$' <<<"$lines")
     if ((shown > windows)); then
       windows=$shown
       timeout 10 xdotool keyup "$key"
