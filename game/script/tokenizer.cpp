@@ -295,8 +295,9 @@ void tokenize_script(std::string_view text, std::vector<token>& tokens,
     if (!file_errors::installed())
         own.emplace(file_name);
     token_source_ref source(new token_source(file_name));
-    // Tokens keep 32-bit offsets into their texts, which are never longer than the text.
-    if (text.size() > std::numeric_limits<std::uint32_t>::max() - tokenizer_symbol_texts.size()) {
+    // Tokens keep 32-bit offsets into their texts, which are never longer than the text, and
+    // signed 32-bit lines and columns, which never pass its length.
+    if (text.size() >= std::numeric_limits<std::int32_t>::max() - tokenizer_symbol_texts.size()) {
         log_message(4, "%s: File too large", lexer_error_message(file_name, 1, 1));
         tokens.emplace_back(token_kind::eof, std::move(source), 0, 0, 1, 1);
         return;

@@ -1,7 +1,11 @@
 #include "game/script/tokenizer.hpp"
 
+#include <sys/mman.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -227,6 +231,22 @@ TEST(ScriptTokenizer, ADamagedFileLogsAHundredErrorsAndACount) {
     EXPECT_EQ(result.log[99], lexer_error(1, 100, "Unmatched bracket"));
     EXPECT_EQ(result.log[100], "... and 900 more errors in t");
     EXPECT_EQ(result.tokens.size(), 1002u);
+}
+
+// A text of 2 GiB or more is refused before a byte of it is read, so that no line, column or
+// offset of its tokens can overflow. Reserved, never touched: the pages cost nothing.
+TEST(ScriptTokenizer, ATextOfTwoGibibytesIsRefusedUnread) {
+    const std::size_t size = std::size_t{1} << 31;
+    void* const pages =
+        ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(pages, MAP_FAILED);
+    log_capture capture;
+    std::vector<token> tokens;
+    tokenize_script(std::string_view(static_cast<const char*>(pages), size), tokens, "t");
+    ::munmap(pages, size);
+    EXPECT_EQ(capture.texts(), std::vector<std::string>{lexer_error(1, 1, "File too large")});
+    ASSERT_EQ(tokens.size(), 1u) << "a text past the tokens' 32-bit positions was read";
+    EXPECT_EQ(tokens[0].kind, token_kind::eof);
 }
 
 // Text as the game's data files hold it: commands, a handler, strings, numbers and comments.
