@@ -36,7 +36,7 @@ public:
         const object* o = v.object.get();
         // The exact class is enough (nothing derives from it), and cheaper than a cast.
         return o && typeid(*o) == typeid(string_object) ? static_cast<const string_object*>(o)
-                                                         : nullptr;
+                                                        : nullptr;
     }
 
     // The deleting destructor frees the whole block, bytes included, through this.
