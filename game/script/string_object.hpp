@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include <boost/intrusive_ptr.hpp>
 
