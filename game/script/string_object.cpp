@@ -61,7 +61,7 @@ boost::intrusive_ptr<string_object> string_object::joined(std::string_view head,
 
 object_ref string_object::load(deserializer& in) {
     // The bytes come first, so that the block is made once at its size. A string holds no
-    // objects, so its place in the stream's table may be taken after them.
+    // objects, so it may take its place in the stream's table after reading them.
     const std::string_view text = in.read_string_bytes();
     return object_ref(new (text_room{text.size()}) string_object(in, text));
 }
