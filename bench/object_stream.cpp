@@ -10,14 +10,12 @@
 #include "game/script/list_object.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
-#include "game/script/string_object.hpp"
 
 namespace {
 
 using tarvine::corvel::deserializer;
 using tarvine::corvel::list_object;
 using tarvine::corvel::serializer;
-using tarvine::corvel::string_object;
 using tarvine::corvel::value;
 
 // A list of `count` distinct strings of a few bytes each.
@@ -25,7 +23,7 @@ value many_small_objects(std::int64_t count) {
     std::vector<value> strings;
     strings.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i)
-        strings.emplace_back(new string_object("item" + std::to_string(i % 1000)));
+        strings.emplace_back("item" + std::to_string(i % 1000));
     return value(new list_object(std::move(strings)));
 }
 

@@ -181,7 +181,7 @@ public:
 // The text of a result: integers in decimal separated by spaces, a string as it is.
 std::string script_result(const value& v) {
     if (const auto* s = dynamic_cast<const string_object*>(v.object.get()))
-        return s->text();
+        return std::string(s->text());
     if (const auto* list = dynamic_cast<const list_object*>(v.object.get())) {
         std::string text;
         for (const value& element : list->elements)

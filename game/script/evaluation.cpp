@@ -135,7 +135,7 @@ void evaluate_arguments(const argument_list& arguments, ExecutionContext& contex
 value apply_binary(binary_operator op, const value& left, const value& right) {
     value result = op(left, right);
     if (op == op_add && result.object && script_budget::installed()) {
-        if (const auto* s = dynamic_cast<const string_object*>(result.object.get()))
+        if (const string_object* s = string_object::of(result))
             script_budget::spend(s->text().size());
     }
     return result;

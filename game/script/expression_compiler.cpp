@@ -152,7 +152,7 @@ code_ptr parse_primary(compile_context& context) {
         std::string text;
         while (!cursor.at_end() && cursor.peek().kind == token_kind::string)
             text += cursor.expect_string();
-        return context.make<Literal>(value(new string_object(std::move(text))));
+        return context.make<Literal>(value(string_object::make(text)));
     }
     if (cursor.peek_symbol("(")) {
         cursor.advance();

@@ -1,5 +1,8 @@
 #include "game/script/string_object.hpp"
 
+#include <cstring>
+#include <limits>
+#include <new>
 #include <typeinfo>
 
 #include "game/script/scripting_error.hpp"
@@ -12,35 +15,73 @@ namespace tarvine::corvel {
 namespace {
 class_registration string_object_registration;
 [[maybe_unused]] const class_registration* const string_object_registered =
-    register_class<string_object>(string_object_registration, "string_object");
+    register_serializable_class(string_object_registration, "string_object",
+                                registered_type_name(typeid(string_object)), &string_object::load);
 }  // namespace
 
-string_object::string_object(deserializer& in) : object(in) {
-    in.read_string(text_);
+void* string_object::operator new(std::size_t header, text_room room) {
+    if (room.bytes > std::numeric_limits<std::size_t>::max() - header)
+        throw std::bad_alloc();
+    return ::operator new(header + room.bytes);
+}
+
+void string_object::operator delete(void* block, text_room) noexcept {
+    ::operator delete(block);
+}
+
+void string_object::operator delete(void* block) noexcept {
+    ::operator delete(block);
+}
+
+string_object::string_object(std::string_view head, std::string_view tail) noexcept
+    : size_(head.size() + tail.size()) {
+    // memcpy wants valid pointers even for no bytes, and an empty view may hold none.
+    if (!head.empty())
+        std::memcpy(bytes(), head.data(), head.size());
+    if (!tail.empty())
+        std::memcpy(bytes() + head.size(), tail.data(), tail.size());
+}
+
+string_object::string_object(deserializer& in, std::string_view text)
+    : object(in), size_(text.size()) {
+    if (!text.empty())
+        std::memcpy(bytes(), text.data(), text.size());
+}
+
+boost::intrusive_ptr<string_object> string_object::make(std::string_view text) {
+    return joined(text, {});
+}
+
+boost::intrusive_ptr<string_object> string_object::joined(std::string_view head,
+                                                          std::string_view tail) {
+    if (tail.size() > std::numeric_limits<std::size_t>::max() - head.size())
+        throw std::bad_alloc();
+    return new (text_room{head.size() + tail.size()}) string_object(head, tail);
+}
+
+object_ref string_object::load(deserializer& in) {
+    // The bytes come first, so that the block is made once at its size. A string holds no
+    // objects, so it may take its place in the stream's table after reading them.
+    const std::string_view text = in.read_string_bytes();
+    return object_ref(new (text_room{text.size()}) string_object(in, text));
 }
 
 void string_object::serialize(serializer& out) const {
     object::serialize(out);
-    out.write_string(text_);
+    out.write_string(text());
 }
 
 value string_object::add(const value& other) {
-    const object* o = other.object.get();
-    // The exact class first: a cast through the class tree costs more than the joining.
-    const auto* rhs = o && typeid(*o) == typeid(string_object)
-                          ? static_cast<const string_object*>(o)
-                          : dynamic_cast<const string_object*>(o);
+    const string_object* rhs = of(other);
     if (!rhs)
         throw scripting_error("Addition between string and other not defined");
-    std::string joined;
-    joined.reserve(text_.size() + rhs->text_.size());
-    joined += text_;
-    joined += rhs->text_;
-    return value(new string_object(std::move(joined)));
+    return value(joined(text(), rhs->text()));
 }
 
 bool string_object::equals(const value& other) const {
-    return text_ == other.to_string();
+    if (const string_object* rhs = of(other))
+        return text() == rhs->text();
+    return text() == other.to_string();
 }
 
 }  // namespace tarvine::corvel

@@ -1,30 +1,64 @@
 #pragma once
 
-// The script's immutable byte string; stored in object streams as "string_object".
+// The script's immutable byte string; stored in object streams as "string_object". Its bytes
+// follow the object in the same block, so that a string, and above all a join, costs one
+// allocation.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
+#include <typeinfo>
+
+#include <boost/intrusive_ptr.hpp>
 
 #include "game/script/object.hpp"
 #include "game/script/value.hpp"
 
 namespace tarvine::corvel {
 
-class string_object : public object {
+class string_object final : public object {
 public:
-    explicit string_object(std::string text) : text_(std::move(text)) {}
-    explicit string_object(deserializer& in);
+    // The ways to make one: a copy of a text, a join of two, and the stream's factory.
+    static boost::intrusive_ptr<string_object> make(std::string_view text);
+    static boost::intrusive_ptr<string_object> joined(std::string_view head, std::string_view tail);
+    static object_ref load(deserializer& in);
 
     void serialize(serializer& out) const override;
-    std::string to_string() const override { return text_; }
+    std::string to_string() const override { return std::string(text()); }
     // Concatenation with another string; anything else is an error.
     value add(const value& other) override;
     // Equal to any value whose text has the same bytes: "12" equals 12, "[1]" equals [1].
     bool equals(const value& other) const override;
 
-    const std::string& text() const noexcept { return text_; }
+    std::string_view text() const noexcept { return {bytes(), size_}; }
+
+    // The string of a value, or null when it holds none.
+    static const string_object* of(const value& v) noexcept {
+        const object* o = v.object.get();
+        // The exact class is enough (nothing derives from it), and cheaper than a cast.
+        return o && typeid(*o) == typeid(string_object) ? static_cast<const string_object*>(o)
+                                                        : nullptr;
+    }
+
+    // The deleting destructor frees the whole block, bytes included, through this.
+    static void operator delete(void* block) noexcept;
 
 private:
-    std::string text_;
+    struct text_room {
+        std::size_t bytes;
+    };
+    // Only these make the block: a plain new-expression of the class does not compile.
+    static void* operator new(std::size_t header, text_room room);
+    // Frees the block when a constructor fails.
+    static void operator delete(void* block, text_room) noexcept;
+
+    string_object(std::string_view head, std::string_view tail) noexcept;
+    string_object(deserializer& in, std::string_view text);
+
+    char* bytes() noexcept { return reinterpret_cast<char*>(this + 1); }
+    const char* bytes() const noexcept { return reinterpret_cast<const char*>(this + 1); }
+
+    std::size_t size_;
 };
 
 }  // namespace tarvine::corvel

@@ -9,7 +9,7 @@
 
 namespace tarvine::corvel {
 
-value::value(std::string_view text) : object(new string_object(std::string(text))) {}
+value::value(std::string_view text) : object(string_object::make(text)) {}
 
 value::value(const char* text) : value(std::string_view(text)) {}
 

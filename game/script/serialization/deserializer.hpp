@@ -81,6 +81,8 @@ public:
     deserializer& read_int_clamped(std::int32_t& target, std::int32_t lo, std::int32_t hi);
     std::size_t values_clamped() const noexcept { return values_clamped_; }
     deserializer& read_string(std::string& target);
+    // The bytes of a string item, in place: valid as long as the stream's bytes are.
+    std::string_view read_string_bytes();
     deserializer& read_object(object_ref& target);
     deserializer& read_value(value& target);
     object_ref read_new_object();
@@ -111,8 +113,6 @@ public:
 
 private:
     std::uint32_t read_varint();
-    // The bytes of a string item, in place.
-    std::string_view read_string_bytes();
     object_factory_fn factory_of(std::string_view class_name);
     void read_header(std::string_view expected_id);
     void require(std::size_t count) const;

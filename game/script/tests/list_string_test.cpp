@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -7,6 +9,8 @@
 
 #include "game/script/list_object.hpp"
 #include "game/script/scripting_error.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
 #include "game/script/string_object.hpp"
 #include "tarvine/testing/allocation_tracker.hpp"
 
@@ -135,6 +139,59 @@ TEST(ScriptString, AdditionAndEquality) {
             FAIL() << "added " << other.to_string();
         } catch (const scripting_error& e) {
             EXPECT_STREQ(e.what(), "Addition between string and other not defined");
+        }
+    }
+}
+
+// Bytes of every kind, NUL included, that differ from one length to the next.
+std::string string_bytes(std::size_t length, char first) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i)
+        text.push_back(i % 7 == 3 ? '\0' : static_cast<char>(first + static_cast<char>(i % 23)));
+    return text;
+}
+
+// Lengths on both sides of the sizes where a text's room could change: none, a byte, a word,
+// the inline room of a standard string, and long texts.
+TEST(ScriptString, JoinsOfEveryLengthAreOneBlockAndRoundTrip) {
+    const std::size_t lengths[] = {0, 1, 2, 7, 8, 15, 16, 17, 31, 32, 33, 255, 4096};
+    for (const std::size_t head_length : lengths) {
+        for (const std::size_t tail_length : lengths) {
+            const std::string head = string_bytes(head_length, 'a');
+            const std::string tail = string_bytes(tail_length, 'A');
+            const std::string both = head + tail;
+            const std::string name =
+                std::to_string(head_length) + " + " + std::to_string(tail_length) + " bytes";
+            const value h(head), t(tail);
+            value joined;
+            {
+                const tarvine::testing::allocations::tracked_scope tracked;
+                joined = op_add(h, t);
+                // The object and its bytes share one block: nothing else stays allocated.
+                EXPECT_EQ(tarvine::testing::allocations::live_bytes,
+                          static_cast<std::int64_t>(malloc_usable_size(joined.object.get())))
+                    << name << ": a join holds more than one block";
+            }
+            const string_object* s = string_object::of(joined);
+            ASSERT_NE(s, nullptr) << name;
+            EXPECT_EQ(s->text(), both) << name;
+            EXPECT_EQ(joined.to_string(), both) << name;
+            EXPECT_EQ(joined.object->reference_count(), 1) << name;
+            EXPECT_TRUE(joined == value(both)) << name;
+            EXPECT_EQ(joined == value(both + "x"), false) << name;
+            // The operands are untouched.
+            EXPECT_EQ(h.to_string(), head) << name;
+            EXPECT_EQ(t.to_string(), tail) << name;
+
+            serializer out("test");
+            out.write_value(joined).write_value(joined);
+            value first, second;
+            deserializer in(out.bytes(), "test");
+            in.read_value(first).read_value(second);
+            EXPECT_EQ(in.bytes_left(), 0u) << name;
+            ASSERT_NE(string_object::of(first), nullptr) << name;
+            EXPECT_EQ(string_object::of(first)->text(), both) << name;
+            EXPECT_EQ(second.object, first.object) << name;
         }
     }
 }

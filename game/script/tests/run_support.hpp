@@ -21,7 +21,7 @@ namespace tarvine::corvel::testing {
 // An integer in decimal, a string in double quotes, any other object as its text.
 inline std::string describe(const value& v) {
     if (const auto* s = dynamic_cast<const string_object*>(v.object.get()))
-        return '"' + s->text() + '"';
+        return '"' + std::string(s->text()) + '"';
     return v.to_string();
 }
 

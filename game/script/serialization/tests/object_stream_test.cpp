@@ -287,7 +287,7 @@ TEST(ObjectStream, ManyObjectsKeepTheirIdentity) {
     auto* backward = new list_object;
     const value vf(forward), vb(backward);
     for (std::size_t i = 0; i < count; ++i)
-        forward->elements.emplace_back(new string_object("s" + std::to_string(i % 977)));
+        forward->elements.emplace_back("s" + std::to_string(i % 977));
     backward->elements.assign(forward->elements.rbegin(), forward->elements.rend());
 
     serializer out("test");
@@ -491,6 +491,11 @@ TEST(ObjectStream, HostileStreams) {
          deserializer::past_end},
         {"negative list count", bytes({0x01}) + item("list_object") + bytes({0x7F, 0x00, 0x01}),
          deserializer::past_end},
+        {"string object's text beyond the end",
+         bytes({0x01}) + item("string_object") + bytes({0x05}) + "ab", deserializer::past_end},
+        {"string object's length 2^31-1",
+         bytes({0x01}) + item("string_object") + bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07}) + "ab",
+         deserializer::past_end},
         // The inner list refers back to the outer one, which then fails: the inner list must not
         // release the outer one after its memory is gone.
         {"failure after a back-reference to the failing list",
@@ -541,6 +546,17 @@ TEST(ObjectStream, StringLengthBeyondTheDataAllocatesNothing) {
     {
         const tarvine::testing::allocations::tracked_scope tracked;
         EXPECT_EQ(error_of([&] { in.read_string(target); }), deserializer::past_end);
+    }
+    EXPECT_LT(tarvine::testing::allocations::largest_request, std::size_t{1} << 20);
+
+    // The same for a string object, whose block holds its bytes.
+    const std::string object_data =
+        stream(bytes({0x01}) + item("string_object") + bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07}));
+    deserializer object_in(object_data, "test");
+    value v;
+    {
+        const tarvine::testing::allocations::tracked_scope tracked;
+        EXPECT_EQ(error_of([&] { object_in.read_value(v); }), deserializer::past_end);
     }
     EXPECT_LT(tarvine::testing::allocations::largest_request, std::size_t{1} << 20);
 }

@@ -335,7 +335,7 @@ TEST_F(SpeechBubbleStream, DamagedStateIsBroughtIntoRangeOrRefused) {
 
 TEST_F(SpeechBubbleStream, SpeakerThatIsNoEntityIsRefused) {
     serializer out("speech");
-    out.write_string("Hello").write_object(object_ref(new string_object("not an entity")));
+    out.write_string("Hello").write_object(object_ref(string_object::make("not an entity")));
     deserializer in(out.bytes(), "speech");
     try {
         speech_bubble b(in);
