@@ -17,9 +17,9 @@
 
 namespace tarvine::corvel {
 
-// A list that grows by appending one value at a time would, copied into each larger block,
-// touch about twice its final size in fresh pages; std::realloc extends the block where it
-// lies or, for large blocks, has the system move its pages, so the values are never copied.
+// A list grown by appending one value at a time, copied into each larger block, touches about
+// twice its final size in fresh pages; std::realloc extends the block where it lies when it can
+// and, for blocks with pages of their own, has the system move the pages instead of the bytes.
 // That moves values bytewise: a value is a pointer that the object counts plus an integer, and
 // nothing points at a value's own address, so its bytes stay valid wherever they are.
 class value_array {

@@ -13,7 +13,7 @@
 namespace tarvine::corvel {
 namespace {
 
-bool same(const value& a, const value& b) {
+bool value_array_same(const value& a, const value& b) {
     return a.object == b.object && a.integer == b.integer;
 }
 
@@ -53,7 +53,7 @@ TEST(ValueArray, GrowingKeepsEveryValueAndCount) {
                 << "string " << k << " at " << i;
         if (array.data() != block || array.capacity() != capacity) {
             for (std::size_t j = 0; j <= i; ++j)
-                ASSERT_TRUE(same(array[j], expected(j)))
+                ASSERT_TRUE(value_array_same(array[j], expected(j)))
                     << "value " << j << " after growing at " << i;
         }
     }
@@ -114,7 +114,7 @@ const value_array_step value_array_steps[] = {
          const value_array copy(a);
          ASSERT_EQ(copy.size(), r.size());
          for (std::size_t i = 0; i < r.size(); ++i)
-             ASSERT_TRUE(same(copy[i], r[i])) << "copy's value " << i;
+             ASSERT_TRUE(value_array_same(copy[i], r[i])) << "copy's value " << i;
          value_array other{1, 2};
          other = copy;
          a = other;
@@ -152,10 +152,11 @@ TEST(ValueArray, StepsDoWhatTheyDoToAVector) {
                    std::span<const value>(pool));
         ASSERT_EQ(array.size(), reference.size());
         for (std::size_t i = 0; i < reference.size(); ++i)
-            ASSERT_TRUE(same(array[i], reference[i])) << "value " << i;
+            ASSERT_TRUE(value_array_same(array[i], reference[i])) << "value " << i;
         for (const value& p : pool) {
-            const auto in_reference = std::count_if(reference.begin(), reference.end(),
-                                                    [&](const value& v) { return same(v, p); });
+            const auto in_reference =
+                std::count_if(reference.begin(), reference.end(),
+                              [&](const value& v) { return value_array_same(v, p); });
             ASSERT_EQ(p.object->reference_count(), 1 + 2 * in_reference) << p.to_string();
         }
         if (reference.size() > 4000) {
@@ -184,9 +185,9 @@ TEST(ValueArray, FailedAppendLeavesTheArrayAsItWas) {
     EXPECT_THROW(array.append(sources.begin(), sources.end()), std::runtime_error);
     EXPECT_THROW(array.reserve(value_array::max_size() + 1), std::length_error);
     ASSERT_EQ(array.size(), 4U);
-    EXPECT_TRUE(same(array[0], s));
+    EXPECT_TRUE(value_array_same(array[0], s));
     for (std::int32_t i = 1; i < 4; ++i)
-        EXPECT_TRUE(same(array[static_cast<std::size_t>(i)], value(i)));
+        EXPECT_TRUE(value_array_same(array[static_cast<std::size_t>(i)], value(i)));
     EXPECT_EQ(s.object->reference_count(), 1 + 1 + 3);  // here, the array's, the sources'
 }
 
