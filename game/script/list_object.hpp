@@ -10,6 +10,7 @@
 
 #include "game/script/object.hpp"
 #include "game/script/value.hpp"
+#include "game/script/value_array.hpp"
 
 namespace tarvine::corvel {
 
@@ -29,7 +30,7 @@ public:
         if (values.size() == 1)
             elements.push_back(values.front());
         else
-            elements.insert(elements.end(), values.begin(), values.end());
+            elements.append(values.begin(), values.end());
     }
     value get_item(const value& index) override;
     // "[1, b, []]"; a list met again inside itself, or nested deeper than max_text_depth,
@@ -50,7 +51,7 @@ public:
     static constexpr int max_text_depth = 256;
     static constexpr std::size_t max_text_length = std::size_t{1} << 20;  // bytes
 
-    std::vector<value> elements;
+    value_array elements;
 
 private:
     void append_text(std::string& out, int depth) const;

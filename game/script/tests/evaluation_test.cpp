@@ -99,6 +99,8 @@ TEST(ScriptEvaluation, ScriptTable) {
         // A list's own methods, with any number of arguments; other names are the list's error.
         {"l = []\nl.append()\nl.append(1, [2])\nreturn [l.append(3), l.length(), l]",
          "[0, 3, [1, [2], 3]]", ""},
+        {"l = [1, 2, 3]\nfor i in [1, 2, 3, 4, 5, 6]: l.append(*l)\nreturn [l.length(), l[190]]",
+         "[192, 2]", ""},
         {"return note([1]).size(note(2))", "error: [1].size: Cannot call method: size on [1]",
          "[1] 2"},
         {"return [].length(*5)", "error: Scripting error", ""},

@@ -1,0 +1,195 @@
+#include <algorithm>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/script/value_array.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+bool value_array_same(const value& a, const value& b) {
+    return a.object == b.object && a.integer == b.integer;
+}
+
+// Appends of every kind through sizes whose blocks lie first among the small blocks and then in
+// pages of their own; the strings' counts are checked after every append, and every value each
+// time the block moved or grew.
+TEST(ValueArray, GrowingKeepsEveryValueAndCount) {
+    const value shared[] = {value("a"), value("b"), value("c")};
+    const auto expected = [&](std::size_t i) {
+        return i % 4 == 3 ? value(static_cast<std::int32_t>(i)) : shared[i % 4];
+    };
+    value_array array;
+    std::int32_t held[3] = {};
+    constexpr std::size_t count = 300000;  // 4.8 MB
+    for (std::size_t i = 0; i < count; ++i) {
+        const value* block = array.data();
+        const std::size_t capacity = array.capacity();
+        switch (i % 4) {
+            case 0:
+                array.push_back(shared[0]);
+                break;
+            case 1:
+                array.push_back(value(shared[1]));
+                break;
+            case 2:
+                array.emplace_back(shared[2].object);
+                break;
+            default:
+                array.emplace_back(static_cast<std::int32_t>(i));
+                break;
+        }
+        if (i % 4 != 3)
+            ++held[i % 4];
+        ASSERT_EQ(array.size(), i + 1);
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(shared[k].object->reference_count(), 1 + held[k])
+                << "string " << k << " at " << i;
+        if (array.data() != block || array.capacity() != capacity) {
+            for (std::size_t j = 0; j <= i; ++j)
+                ASSERT_TRUE(value_array_same(array[j], expected(j)))
+                    << "value " << j << " after growing at " << i;
+        }
+    }
+    array.clear();
+    for (int k = 0; k < 3; ++k)
+        EXPECT_EQ(shared[k].object->reference_count(), 1);
+}
+
+// What each step does to the array it does to a std::vector of the same values.
+struct value_array_step {
+    const char* name;
+    void (*apply)(value_array& array, std::vector<value>& reference, std::uint32_t pick,
+                  std::span<const value> pool);
+};
+
+const value_array_step value_array_steps[] = {
+    {"push_back of a shared value",
+     [](value_array& a, std::vector<value>& r, std::uint32_t pick, std::span<const value> pool) {
+         a.push_back(pool[pick % pool.size()]);
+         r.push_back(pool[pick % pool.size()]);
+     }},
+    // The value read is in the block that the append may move.
+    {"push_back of its own value",
+     [](value_array& a, std::vector<value>& r, std::uint32_t pick, std::span<const value>) {
+         if (r.empty())
+             return;
+         const std::size_t i = pick % r.size();
+         a.push_back(a[i]);
+         r.push_back(value(r[i]));
+     }},
+    {"emplace_back of an integer",
+     [](value_array& a, std::vector<value>& r, std::uint32_t pick, std::span<const value>) {
+         a.emplace_back(static_cast<std::int32_t>(pick));
+         r.emplace_back(static_cast<std::int32_t>(pick));
+     }},
+    {"append of another range",
+     [](value_array& a, std::vector<value>& r, std::uint32_t pick, std::span<const value> pool) {
+         const std::vector<value> more(pick % 9, pool[pick % pool.size()]);
+         a.append(more.begin(), more.end());
+         r.insert(r.end(), more.begin(), more.end());
+     }},
+    // As a list appends its own values: read through a span of the block that grows.
+    {"append of its own values",
+     [](value_array& a, std::vector<value>& r, std::uint32_t pick, std::span<const value>) {
+         const std::size_t from = pick % (r.size() + 1);
+         const std::span<const value> own(a.data() + from, a.size() - from);
+         a.append(own.begin(), own.end());
+         const std::vector<value> copy(r.begin() + static_cast<std::ptrdiff_t>(from), r.end());
+         r.insert(r.end(), copy.begin(), copy.end());
+     }},
+    {"reserve",
+     [](value_array& a, std::vector<value>& r, std::uint32_t pick, std::span<const value>) {
+         a.reserve(r.size() + pick % 64);
+         EXPECT_GE(a.capacity(), r.size() + pick % 64);
+     }},
+    {"copy and copy assignment",
+     [](value_array& a, std::vector<value>& r, std::uint32_t, std::span<const value>) {
+         const value_array copy(a);
+         ASSERT_EQ(copy.size(), r.size());
+         for (std::size_t i = 0; i < r.size(); ++i)
+             ASSERT_TRUE(value_array_same(copy[i], r[i])) << "copy's value " << i;
+         value_array other{1, 2};
+         other = copy;
+         a = other;
+     }},
+    {"move and move assignment",
+     [](value_array& a, std::vector<value>&, std::uint32_t, std::span<const value>) {
+         value_array moved(std::move(a));
+         EXPECT_TRUE(a.empty());
+         a = value_array{5};
+         a = std::move(moved);
+     }},
+    {"assign reversed",
+     [](value_array& a, std::vector<value>& r, std::uint32_t, std::span<const value>) {
+         a.assign(r.rbegin(), r.rend());
+         std::reverse(r.begin(), r.end());
+     }},
+    {"assign a list",
+     [](value_array& a, std::vector<value>& r, std::uint32_t pick, std::span<const value> pool) {
+         a = {pool[0], static_cast<std::int32_t>(pick), pool[pick % pool.size()]};
+         r = {pool[0], static_cast<std::int32_t>(pick), pool[pick % pool.size()]};
+     }},
+};
+
+// Random steps, with the values and the strings' counts compared after each; the array is
+// cleared when it grows past a few thousand values.
+TEST(ValueArray, StepsDoWhatTheyDoToAVector) {
+    const value pool[] = {value("a"), value("b"), value("c")};
+    value_array array;
+    std::vector<value> reference;
+    std::mt19937 random(59);
+    for (int n = 0; n < 3000; ++n) {
+        const value_array_step& step = value_array_steps[random() % std::size(value_array_steps)];
+        SCOPED_TRACE(std::string(step.name) + ", step " + std::to_string(n));
+        step.apply(array, reference, static_cast<std::uint32_t>(random()),
+                   std::span<const value>(pool));
+        ASSERT_EQ(array.size(), reference.size());
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            ASSERT_TRUE(value_array_same(array[i], reference[i])) << "value " << i;
+        for (const value& p : pool) {
+            const auto in_reference =
+                std::count_if(reference.begin(), reference.end(),
+                              [&](const value& v) { return value_array_same(v, p); });
+            ASSERT_EQ(p.object->reference_count(), 1 + 2 * in_reference) << p.to_string();
+        }
+        if (reference.size() > 4000) {
+            array.clear();
+            reference.clear();
+        }
+    }
+}
+
+// A value that cannot be made, the last of an append that needed a larger block.
+struct value_array_failing_source {
+    value v;
+    bool fails = false;
+    operator value() const {
+        if (fails)
+            throw std::runtime_error("no value");
+        return v;
+    }
+};
+
+TEST(ValueArray, FailedAppendLeavesTheArrayAsItWas) {
+    const value s("s");
+    value_array array{s, 1, 2, 3};
+    ASSERT_EQ(array.capacity(), array.size());
+    const std::vector<value_array_failing_source> sources = {{s}, {7}, {s}, {s, true}};
+    EXPECT_THROW(array.append(sources.begin(), sources.end()), std::runtime_error);
+    EXPECT_THROW(array.reserve(value_array::max_size() + 1), std::length_error);
+    ASSERT_EQ(array.size(), 4U);
+    EXPECT_TRUE(value_array_same(array[0], s));
+    for (std::int32_t i = 1; i < 4; ++i)
+        EXPECT_TRUE(value_array_same(array[static_cast<std::size_t>(i)], value(i)));
+    EXPECT_EQ(s.object->reference_count(), 1 + 1 + 3);  // here, the array's, the sources'
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

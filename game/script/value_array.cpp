@@ -1,0 +1,50 @@
+#include "game/script/value_array.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <stdexcept>
+
+namespace tarvine::corvel {
+
+// What moving values bytewise relies on: the reference holds nothing but the object's address,
+// and a value holds nothing but that reference and its integer, with no hidden parts (no virtual
+// table, no bases with data) that could point into the value itself.
+static_assert(sizeof(object_ref) == sizeof(object*));
+static_assert(std::is_standard_layout_v<value>);
+static_assert(sizeof(value) <= sizeof(object*) + sizeof(std::int32_t) + alignof(value));
+static_assert(alignof(value) <= alignof(std::max_align_t));  // std::realloc's alignment
+
+namespace {
+constexpr std::size_t value_array_first_capacity = 4;
+}  // namespace
+
+void value_array::push_back_growing(value v) {
+    grow_to(size_ + 1);
+    ::new (static_cast<void*>(data_ + size_)) value(std::move(v));
+    ++size_;
+}
+
+void value_array::grow_to(std::size_t count) {
+    if (count > max_size())
+        throw std::length_error("value_array: too many values");
+    const std::size_t doubled = capacity_ <= max_size() / 2 ? capacity_ * 2 : max_size();
+    reallocate(std::max({count, doubled, value_array_first_capacity}));
+}
+
+void value_array::reallocate(std::size_t new_capacity) {
+    if (new_capacity > max_size())
+        throw std::length_error("value_array: too many values");
+    // On failure the old block stays as it was, and so does the array.
+    void* block = std::realloc(static_cast<void*>(data_), new_capacity * sizeof(value));
+    if (!block)
+        throw std::bad_alloc();
+    data_ = static_cast<value*>(block);
+    capacity_ = new_capacity;
+}
+
+void value_array::release() noexcept {
+    std::destroy(data_, data_ + size_);
+    std::free(static_cast<void*>(data_));
+}
+
+}  // namespace tarvine::corvel
