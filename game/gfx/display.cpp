@@ -33,7 +33,7 @@ std::function<void()>& frame_observer_slot() {
     return observer;
 }
 
-std::function<void()>& first_frame_work_slot() {
+std::function<void()>& display_first_frame_work() {
     static std::function<void()> work;
     return work;
 }
@@ -90,7 +90,7 @@ void present() {
         d->present();
         if (d->frames_presented() == 1) {
             log_first_frame();
-            if (const std::function<void()> work = std::exchange(first_frame_work_slot(), {}))
+            if (const std::function<void()> work = std::exchange(display_first_frame_work(), {}))
                 work();
         }
     }
@@ -102,7 +102,7 @@ void set_frame_observer(std::function<void()> observer) {
 }
 
 void set_first_frame_work(std::function<void()> work) {
-    first_frame_work_slot() = std::move(work);
+    display_first_frame_work() = std::move(work);
 }
 
 void load_settings(glimmora::display_settings& settings) {
