@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "game/gfx/display.hpp"
 #include "game/gfx/sdl_instance.hpp"
@@ -89,10 +91,11 @@ public:
     input_session& operator=(const input_session&) = delete;
 };
 
-// The game's display, open from start-up to shut-down, with the full-screen key bound to it.
+// The game's display, open from start-up to shut-down, with the full-screen key bound to it and
+// the work that waits for its first frame.
 class display_session {
 public:
-    explicit display_session(const std::string& title) {
+    display_session(const std::string& title, std::function<void()> first_frame_work) {
         // Full screen unless the settings ask for a window.
         glimmora::display_settings settings(640, 480);
         settings.driver = "opengl3";
@@ -107,8 +110,10 @@ public:
         sdl::quit_when_window_is_destroyed(display::sdl_window());
         set_full_screen_toggle(toggle_full_screen);
         set_saved_game_import(import_saved_game);
+        display::set_first_frame_work(std::move(first_frame_work));
     }
     ~display_session() {
+        display::set_first_frame_work({});
         set_saved_game_import({});
         set_full_screen_toggle({});
     }
@@ -168,7 +173,9 @@ void run_game(const start_options& options) {
     const program_services scripts_reach_the_game;
     const std::string title = std::string(app_name) + " v" + version_string();
     input_session input;
-    display_session shown(title);
+    // Pads are looked for once the first frame is shown, which the search would delay; those
+    // found then open as pads plugged in while the game runs do.
+    display_session shown(title, [&sdl] { sdl.start_controllers(); });
     sound_session sound;
     if (options.stress_test)
         stress_test_music();

@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <utility>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "tarvine/core/log.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
+#include "tarvine/glimmora/color_transform.hpp"
 #include "tarvine/glimmora/exception.hpp"
 #include "tarvine/glimmora/opengl_util.hpp"
 #include "tarvine/util/multi_array.hpp"
@@ -218,6 +220,47 @@ void opengl3_display_impl::queue(const fixed_vertex* vertices, std::size_t index
     draw.state = state;
     draw.clip = clip;
     batcher_.add(draw, settings_.window_size);
+}
+
+void opengl3_display_impl::fill(const rect<float>& area, std::uint32_t color,
+                                const render_state& state) {
+    if (!clear_fill(area, color, state))
+        display_impl::fill(area, color, state);
+}
+
+// A frame starts with such a fill of the whole window; as a clear it is drawn without the
+// rasteriser's shader for it, which a software GL compiles at its first use.
+bool opengl3_display_impl::clear_fill(const rect<float>& area, std::uint32_t color,
+                                      const render_state& state) {
+    if (!batcher_.empty() || state.alpha != 255 || state.mode != draw_mode::over ||
+        state.transforms[0] != state.transforms[1])
+        return false;
+    // Whole pixels only: a quad with whole-pixel edges covers exactly the pixels of its box.
+    // Not-a-number edges and areas outside 16.16 fail here and take the base's way.
+    const auto whole = [](float v) { return std::abs(v) < 32768.0f && std::trunc(v) == v; };
+    if (!whole(area.x0) || !whole(area.y0) || !whole(area.x1) || !whole(area.y1) ||
+        !(area.x0 < area.x1) || !(area.y0 < area.y1))
+        return false;
+    const point size = settings_.window_size;
+    const rect<int> box{
+        std::max(static_cast<int>(area.x0), 0), std::max(static_cast<int>(area.y0), 0),
+        std::min(static_cast<int>(area.x1), size.x), std::min(static_cast<int>(area.y1), size.y)};
+    if (box.x0 >= box.x1 || box.y0 >= box.y1)
+        return true;
+    // The colour the quad's vertices would carry: white under the transform after the colour.
+    const std::uint32_t c =
+        compose_color_transforms(make_color_transform(color, 0, 0), state.transforms[0])
+            .apply(0x00ffffffu);
+    bind_window_target();
+    cache_.scissor(box, size.y);
+    glClearColor(static_cast<float>((c >> 16) & 0xff) / 255.0f,
+                 static_cast<float>((c >> 8) & 0xff) / 255.0f,
+                 static_cast<float>(c & 0xff) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // clear() and the margins expect the initial clear colour, black with no opacity.
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    cache_.scissor(std::nullopt, 0);
+    return true;
 }
 
 void opengl3_display_impl::draw_quad(const fixed_quad& vertices, native_bitmap* source,

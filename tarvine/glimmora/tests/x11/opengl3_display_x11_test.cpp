@@ -138,6 +138,73 @@ TEST_F(Opengl3Display, AClearAfterADrawWins) {
     EXPECT_EQ(pixel_at(d.impl.read_pixels(), {5, 5}), 0u);
 }
 
+// An opaque fill with nothing queued before it is cleared rather than drawn: each case is
+// filled by the driver and, as the reference, drawn as every driver draws a fill; then a bitmap
+// is drawn over part of it. Both must read back alike, to the pixel.
+TEST_F(Opengl3Display, AFillClearedInsteadOfDrawnGivesTheDrawnPixels) {
+    render_state tinted;
+    tinted.set_color_transform(make_color_transform(0x80c0ff, 0, 0x102030));
+    render_state lit;
+    lit.transforms[1] = make_color_transform(0x404040, 0, 0);
+    render_state half;
+    half.alpha = 128;
+    render_state added;
+    added.mode = draw_mode::add;
+    struct fill_case {
+        const char* name;
+        rect<float> area;
+        render_state state;
+        bool queued_first;  // a visible draw waits in the queue when the fill comes
+        bool cleared;
+    };
+    const std::vector<fill_case> cases{
+        {"the whole window", {0, 0, 64, 48}, {}, false, true},
+        {"a box, tinted", {5, 7, 29, 40}, tinted, false, true},
+        {"over the edges", {-9, -3, 70, 20}, tinted, false, true},
+        {"outside the window", {70, 50, 80, 60}, {}, false, true},
+        {"after a queued draw", {5, 7, 29, 40}, {}, true, false},
+        {"a fractional edge", {5.5f, 7, 29, 40}, {}, false, false},
+        {"half opacity", {5, 7, 29, 40}, half, false, false},
+        {"lit", {5, 7, 29, 40}, lit, false, false},
+        {"added", {5, 7, 29, 40}, added, false, false},
+    };
+    const bitmap b = bitmap_of(2, 2, {0x00ff0000, 0x0000ff00, 0x7f000040, 0x00ffffff});
+    gl_driver d(settings_of(64, 48));
+    for (const fill_case& c : cases) {
+        std::vector<bitmap> pictures;
+        std::vector<std::uint64_t> calls;
+        for (const bool reference : {false, true}) {
+            d.impl.clear(clear_color);
+            d.impl.fill({0, 0, 64, 48}, 0x336699, added);
+            d.impl.flush();
+            if (c.queued_first)
+                d.draw(b, {4, 4, 12, 12}, {0, 0, 2, 2});
+            const std::uint64_t start = d.impl.draw_calls();
+            if (reference)
+                d.impl.display_impl::fill(c.area, 0xe0a050, c.state);
+            else
+                d.impl.fill(c.area, 0xe0a050, c.state);
+            GLfloat clear_value[4] = {1, 1, 1, 1};
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, clear_value);
+            EXPECT_EQ(clear_value[0] + clear_value[1] + clear_value[2] + clear_value[3], 0.0f)
+                << c.name << ": the clear colour is not black with no opacity again";
+            EXPECT_EQ(d.impl.bindings().scissor_enabled(), glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE)
+                << c.name;
+            d.impl.flush();
+            calls.push_back(d.impl.draw_calls() - start);
+            d.draw(b, {20, 30, 26, 36}, {0, 0, 2, 2});
+            pictures.push_back(d.impl.read_pixels());
+        }
+        EXPECT_EQ(calls[0] == 0, c.cleared) << c.name;
+        const bitmap &cleared = pictures[0], &drawn = pictures[1];
+        ASSERT_EQ(cleared.size(), drawn.size()) << c.name;
+        for (std::int32_t y = 0; y < 48; ++y)
+            for (std::int32_t x = 0; x < 64; ++x)
+                ASSERT_EQ(cleared.pixel({x, y}), drawn.pixel({x, y}))
+                    << c.name << " at (" << x << ", " << y << ")";
+    }
+}
+
 TEST_F(Opengl3Display, EqualQuadsShareOneDrawCall) {
     gl_driver d(settings_of(64, 48));
     const bitmap b = bitmap_of(2, 2, {0x00ff0000, 0x0000ff00, 0x000000ff, 0x00ffffff});
