@@ -522,7 +522,12 @@ template <typename Op, operand Right>
 class if_compare final : public IfStatement {
 public:
     explicit if_compare(const IfStatement& node)
-        : IfStatement(node.condition, node.then_branch, node.else_branch) {
+        : IfStatement(node.condition, node.then_branch, node.else_branch),
+          divisor_(Right == operand::divisor
+                       ? static_cast<const Literal&>(
+                             *static_cast<const BinaryExpression&>(*condition).right)
+                             .constant.integer
+                       : 2) {
         const auto& comparison = static_cast<const BinaryExpression&>(*condition);
         left_slot_ =
             static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.left).slot);
@@ -555,6 +560,9 @@ private:
             const value& r = context.locals[right_slot_];
             if (!l.object && !r.object) [[likely]]
                 return Op::apply(l.integer, r.integer) != 0;
+        } else if constexpr (Right == operand::divisor) {
+            if (!l.object) [[likely]]
+                return Op::apply(l.integer, divisor_) != 0;
         } else {
             if (!l.object) [[likely]]
                 return Op::apply(l.integer, right_constant_) != 0;
@@ -565,6 +573,7 @@ private:
     std::size_t left_slot_ = 0;
     std::size_t right_slot_ = 0;
     std::int32_t right_constant_ = 0;
+    integer_ops::constant_divisor divisor_;
 };
 
 template <typename Op>
@@ -572,8 +581,14 @@ code_ptr compared(const std::shared_ptr<const IfStatement>& node,
                   const BinaryExpression& condition) {
     if (!is_local(condition.left))
         return node;
-    if (is_integer_literal(condition.right))
+    if (is_integer_literal(condition.right)) {
+        if constexpr (divides<Op>) {
+            if (integer_ops::constant_divisor::applies_to(
+                    static_cast<const Literal&>(*condition.right).constant.integer))
+                return std::make_shared<const if_compare<Op, operand::divisor>>(*node);
+        }
         return std::make_shared<const if_compare<Op, operand::constant>>(*node);
+    }
     if (is_local(condition.right))
         return std::make_shared<const if_compare<Op, operand::local>>(*node);
     return node;
