@@ -127,7 +127,7 @@ bool is_integer_literal(const code_ptr& node) {
 }
 
 template <typename Op>
-constexpr bool divides = std::is_same_v<Op, divide_op> || std::is_same_v<Op, modulo_op>;
+constexpr bool is_division = std::is_same_v<Op, divide_op> || std::is_same_v<Op, modulo_op>;
 
 template <operand Left, operand Right>
 using fast_binary_base = std::conditional_t<Left != operand::node && Right != operand::node,
@@ -271,7 +271,7 @@ const integer_operation* as_operation(const code_ptr& node) {
 }
 
 template <typename Op, operand Left, operand Right>
-code_ptr made(const BinaryExpression& node) {
+code_ptr fast_binary_of(const BinaryExpression& node) {
     return std::make_shared<const fast_binary<Op, Left, Right>>(node);
 }
 
@@ -280,20 +280,20 @@ code_ptr made(const BinaryExpression& node) {
 template <typename Op, operand Left>
 code_ptr with_right(const BinaryExpression& node) {
     if (is_integer_literal(node.right)) {
-        if constexpr (divides<Op>) {
+        if constexpr (is_division<Op>) {
             if (integer_ops::constant_divisor::applies_to(
                     static_cast<const Literal&>(*node.right).constant.integer))
-                return made<Op, Left, operand::divisor>(node);
+                return fast_binary_of<Op, Left, operand::divisor>(node);
         }
-        return made<Op, Left, operand::constant>(node);
+        return fast_binary_of<Op, Left, operand::constant>(node);
     }
     if (is_local(node.right))
-        return made<Op, Left, operand::local>(node);
+        return fast_binary_of<Op, Left, operand::local>(node);
     if constexpr (Left != operand::node) {
         if (as_operation(node.right))
-            return made<Op, Left, operand::operation>(node);
+            return fast_binary_of<Op, Left, operand::operation>(node);
     }
-    return made<Op, Left, operand::node>(node);
+    return fast_binary_of<Op, Left, operand::node>(node);
 }
 
 template <typename Op>
@@ -582,7 +582,7 @@ code_ptr compared(const std::shared_ptr<const IfStatement>& node,
     if (!is_local(condition.left))
         return node;
     if (is_integer_literal(condition.right)) {
-        if constexpr (divides<Op>) {
+        if constexpr (is_division<Op>) {
             if (integer_ops::constant_divisor::applies_to(
                     static_cast<const Literal&>(*condition.right).constant.integer))
                 return std::make_shared<const if_compare<Op, operand::divisor>>(*node);
