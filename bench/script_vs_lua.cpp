@@ -144,8 +144,7 @@ const script_function& script_fib() {
 // Runs fib for built-in 41, each call in a context of its own.
 class fib_context : public GenericExecutionContext {
 public:
-    explicit fib_context(const script_function& fib = script_fib())
-        : GenericExecutionContext(nullptr, {}), fib_(fib) {}
+    explicit fib_context(const script_function& fib = script_fib()) : fib_(fib) {}
     value call_builtin(std::uint32_t index, std::span<const value> args) override {
         if (index == fib_index) {
             fib_context inner(fib_);

@@ -5,6 +5,7 @@
 // beyond the script. Whoever starts a script makes a context on its own stack for that one run.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
@@ -22,11 +23,14 @@ public:
     // Functions have few locals: these many stay inside the context, so a run allocates none.
     using local_values = boost::container::small_vector<value, 8>;
 
-    ExecutionContext() = default;
+    ExecutionContext() noexcept {}
     explicit ExecutionContext(object_ref self) noexcept : self(std::move(self)) {}
     ExecutionContext(const ExecutionContext&) = delete;
     ExecutionContext& operator=(const ExecutionContext&) = delete;
-    virtual ~ExecutionContext() = default;
+    virtual ~ExecutionContext() {
+        if (returning_) [[unlikely]]
+            std::destroy_at(&returned_.held);
+    }
 
     // The value the variable now holds.
     virtual value set_builtin_variable(std::int32_t index, const value& v) = 0;
@@ -40,7 +44,11 @@ public:
     // "if" and "for"), so instead of unwinding the evaluation it leaves its value here, the
     // nodes above it stop at once, and the function run takes the value.
     void signal_return(value v) noexcept {
-        returned_ = std::move(v);
+        if (returning_) [[unlikely]] {
+            returned_.held = std::move(v);
+            return;
+        }
+        std::construct_at(&returned_.held, std::move(v));
         returning_ = true;
     }
     bool returning() const noexcept { return returning_; }
@@ -54,10 +62,20 @@ private:
 
     value take_return() noexcept {
         returning_ = false;
-        return std::move(returned_);
+        value v = std::move(returned_.held);
+        std::destroy_at(&returned_.held);
+        return v;
     }
 
-    value returned_;
+    // A context is made for every run: the returned value is made by the return signal and
+    // lives while returning_ holds.
+    union return_slot {
+        return_slot() noexcept {}
+        ~return_slot() {}
+        value held;
+    };
+
+    return_slot returned_;
     bool returning_ = false;
     std::int32_t runs_ = 0;  // function runs under way in this context
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "game/script/execution_context.hpp"
 #include "game/script/integer_ops.hpp"
@@ -11,8 +12,30 @@ namespace tarvine::corvel {
 
 namespace {
 
-// Where an operand comes from: any node, a local read in place, or an integer literal.
-enum class operand { node, local, constant };
+// Where an operand comes from: any node, a local read in place, an integer literal, an integer
+// literal of 2 or more that divides by its reciprocal, or an integer operation (below) asked for
+// its integer.
+enum class operand { node, local, constant, divisor, operation };
+
+// An integer worked out without making a value, or word that the node's value is none.
+struct integer_result {
+    std::int32_t integer;
+    bool known;
+};
+
+// A binary operation whose operands are locals, integer literals and such operations again:
+// reading them changes nothing and nothing changes them meanwhile, so a node above may ask for
+// the integer first and, when there is none, evaluate the node as usual, and that does what one
+// evaluation does. The integer comes back in registers, not through a value in memory: loops
+// that carry a local through a chain of these, `s = (s + j) % k`, wait on no memory between
+// the operations.
+class integer_operation : public BinaryExpression {
+public:
+    using BinaryExpression::BinaryExpression;
+    // The value, when it is an integer, with the errors the evaluation raises on integers; else
+    // unknown, and nothing happened.
+    virtual integer_result integer(ExecutionContext& context) const = 0;
+};
 
 // The operators on two integers; each agrees with its operator function on integers.
 struct add_op {
@@ -36,11 +59,17 @@ struct divide_op {
     static std::int32_t apply(std::int32_t a, std::int32_t b) {
         return integer_ops::floored_divide(a, b).quotient;
     }
+    static std::int32_t apply(std::int32_t a, const integer_ops::constant_divisor& b) {
+        return b.divide(a).quotient;
+    }
 };
 struct modulo_op {
     static constexpr binary_operator function = op_modulo;
     static std::int32_t apply(std::int32_t a, std::int32_t b) {
         return integer_ops::floored_divide(a, b).remainder;
+    }
+    static std::int32_t apply(std::int32_t a, const integer_ops::constant_divisor& b) {
+        return b.divide(a).remainder;
     }
 };
 struct less_op {
@@ -88,55 +117,132 @@ code_ptr with_integer_op(binary_operator op, code_ptr otherwise, const Make& mak
                           not_equal_op>::with(op, std::move(otherwise), make);
 }
 
+bool is_local(const code_ptr& node) {
+    return dynamic_cast<const LocalVariable*>(node.get()) != nullptr;
+}
+
+bool is_integer_literal(const code_ptr& node) {
+    const auto* literal = dynamic_cast<const Literal*>(node.get());
+    return literal && !literal->constant.is_object();
+}
+
+template <typename Op>
+constexpr bool is_division = std::is_same_v<Op, divide_op> || std::is_same_v<Op, modulo_op>;
+
+template <operand Left, operand Right>
+using fast_binary_base = std::conditional_t<Left != operand::node && Right != operand::node,
+                                            integer_operation, BinaryExpression>;
+
 template <typename Op, operand Left, operand Right>
-class fast_binary final : public BinaryExpression {
+class fast_binary final : public fast_binary_base<Left, Right> {
 public:
+    static constexpr bool is_operation = Left != operand::node && Right != operand::node;
+
     explicit fast_binary(const BinaryExpression& node)
-        : BinaryExpression(node.op, node.left, node.right) {
+        : fast_binary_base<Left, Right>(node.op, node.left, node.right),
+          divisor_(Right == operand::divisor ? integer_of(*node.right) : 2) {
         if constexpr (Left == operand::local)
-            left_slot_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*left).slot);
+            left_slot_ = slot_of(*this->left);
         if constexpr (Right == operand::local)
-            right_slot_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*right).slot);
+            right_slot_ = slot_of(*this->right);
         if constexpr (Right == operand::constant)
-            right_constant_ = static_cast<const Literal&>(*right).constant.integer;
+            right_constant_ = integer_of(*this->right);
+        if constexpr (Left == operand::operation)
+            left_operation_ = &static_cast<const integer_operation&>(*this->left);
+        if constexpr (Right == operand::operation)
+            right_operation_ = &static_cast<const integer_operation&>(*this->right);
     }
 
     value evaluate(ExecutionContext& context) const override {
-        return apply<value>(
-            context, [this](const value& l, const value& r) { return apply_binary(op, l, r); });
+        if constexpr (is_operation) {
+            const integer_result r = integer(context);
+            if (r.known) [[likely]]
+                return value(r.integer);
+            return BinaryExpression::evaluate(context);
+        } else {
+            return apply<value>(context, [this](const value& l, const value& r) {
+                return apply_binary(this->op, l, r);
+            });
+        }
     }
 
     bool test(ExecutionContext& context) const override {
-        return apply<bool>(context, [this](const value& l, const value& r) {
-            return static_cast<bool>(apply_binary(op, l, r));
-        });
+        if constexpr (is_operation) {
+            const integer_result r = integer(context);
+            if (r.known) [[likely]]
+                return r.integer != 0;
+            return static_cast<bool>(BinaryExpression::evaluate(context));
+        } else {
+            return apply<bool>(context, [this](const value& l, const value& r) {
+                return static_cast<bool>(apply_binary(this->op, l, r));
+            });
+        }
+    }
+
+    // Declared by the base only for operations; the right operand goes first.
+    integer_result integer(ExecutionContext& context) const {
+        std::int32_t r = 0;
+        std::int32_t l = 0;
+        if (!read<Right>(context, right_slot_, right_operation_, r) ||
+            !read<Left>(context, left_slot_, left_operation_, l))
+            return {0, false};
+        return {compute(l, r), true};
     }
 
 private:
-    // The operator on the operands: on their integers when both are integers, else `slow` on
-    // their values. The right operand goes first; a right local is copied when the left operand
-    // is a node, whose evaluation may assign it, while a left local is read where it stands,
-    // nothing being evaluated after it.
+    static std::size_t slot_of(const Code& node) {
+        return static_cast<std::size_t>(static_cast<const LocalVariable&>(node).slot);
+    }
+    static std::int32_t integer_of(const Code& node) {
+        return static_cast<const Literal&>(node).constant.integer;
+    }
+
+    std::int32_t compute(std::int32_t l, std::int32_t r) const {
+        if constexpr (Right == operand::divisor)
+            return Op::apply(l, divisor_);
+        else
+            return Op::apply(l, r);
+    }
+
+    // The integer of an operand that is read in place or an operation; false when it has none.
+    template <operand Kind>
+    bool read(ExecutionContext& context, std::size_t slot, const integer_operation* operation,
+              std::int32_t& out) const {
+        if constexpr (Kind == operand::local) {
+            const value& v = context.locals[slot];
+            out = v.integer;
+            return !v.object;
+        } else if constexpr (Kind == operand::constant) {
+            out = right_constant_;
+            return true;
+        } else if constexpr (Kind == operand::divisor) {
+            return true;
+        } else {
+            static_assert(Kind == operand::operation);
+            const integer_result result = operation->integer(context);
+            out = result.integer;
+            return result.known;
+        }
+    }
+
+    // The operator on the operands of a node that is no operation: on their integers when both
+    // are integers, else `slow` on their values. The right operand goes first; a right local is
+    // copied when the left operand is a node, whose evaluation may assign it, while a left local
+    // is read where it stands, nothing being evaluated after it.
     template <typename Result, typename Slow>
     Result apply(ExecutionContext& context, const Slow& slow) const {
-        if constexpr (Left == operand::local && Right == operand::local) {
-            const value& l = context.locals[left_slot_];
-            const value& r = context.locals[right_slot_];
-            if (!l.object && !r.object) [[likely]]
-                return Op::apply(l.integer, r.integer);
-            return slow(l, value(r));
-        } else if constexpr (Right == operand::constant) {
+        if constexpr (Right == operand::constant || Right == operand::divisor) {
             return with_left<Result>(context, [&](const value& l) -> Result {
                 if (!l.object) [[likely]]
-                    return Op::apply(l.integer, right_constant_);
-                return slow(l, value(right_constant_));
+                    return compute(l.integer, right_constant_);
+                return slow(l, value(integer_of(*this->right)));
             });
         } else {
-            const value r =
-                Right == operand::local ? context.locals[right_slot_] : right->evaluate(context);
+            const value r = Right == operand::local ? context.locals[right_slot_]
+                                                    : this->right->evaluate(context);
             return with_left<Result>(context, [&](const value& l) -> Result {
                 if (!l.object && !r.object) [[likely]]
-                    return Op::apply(l.integer, r.integer);
+                    return compute(l.integer, r.integer);
                 return slow(l, r);
             });
         }
@@ -147,7 +253,7 @@ private:
         if constexpr (Left == operand::local) {
             return then(context.locals[left_slot_]);
         } else {
-            const value l = left->evaluate(context);
+            const value l = this->left->evaluate(context);
             return then(l);
         }
     }
@@ -155,30 +261,51 @@ private:
     std::size_t left_slot_ = 0;
     std::size_t right_slot_ = 0;
     std::int32_t right_constant_ = 0;
+    const integer_operation* left_operation_ = nullptr;   // the left operand
+    const integer_operation* right_operation_ = nullptr;  // the right operand
+    integer_ops::constant_divisor divisor_;
 };
 
-bool is_local(const code_ptr& node) {
-    return dynamic_cast<const LocalVariable*>(node.get()) != nullptr;
+const integer_operation* as_operation(const code_ptr& node) {
+    return dynamic_cast<const integer_operation*>(node.get());
 }
 
-bool is_integer_literal(const code_ptr& node) {
-    const auto* literal = dynamic_cast<const Literal*>(node.get());
-    return literal && !literal->constant.is_object();
+template <typename Op, operand Left, operand Right>
+code_ptr fast_binary_of(const BinaryExpression& node) {
+    return std::make_shared<const fast_binary<Op, Left, Right>>(node);
 }
 
+// An operation operand counts as one only where the node becomes an operation itself: beside a
+// node it is evaluated as a node.
 template <typename Op, operand Left>
 code_ptr with_right(const BinaryExpression& node) {
-    if (is_integer_literal(node.right))
-        return std::make_shared<const fast_binary<Op, Left, operand::constant>>(node);
+    if (is_integer_literal(node.right)) {
+        if constexpr (is_division<Op>) {
+            if (integer_ops::constant_divisor::applies_to(
+                    static_cast<const Literal&>(*node.right).constant.integer))
+                return fast_binary_of<Op, Left, operand::divisor>(node);
+        }
+        return fast_binary_of<Op, Left, operand::constant>(node);
+    }
     if (is_local(node.right))
-        return std::make_shared<const fast_binary<Op, Left, operand::local>>(node);
-    return std::make_shared<const fast_binary<Op, Left, operand::node>>(node);
+        return fast_binary_of<Op, Left, operand::local>(node);
+    if constexpr (Left != operand::node) {
+        if (as_operation(node.right))
+            return fast_binary_of<Op, Left, operand::operation>(node);
+    }
+    return fast_binary_of<Op, Left, operand::node>(node);
 }
 
 template <typename Op>
 code_ptr with_operands(const BinaryExpression& node) {
     if (is_local(node.left))
         return with_right<Op, operand::local>(node);
+    if (as_operation(node.left)) {
+        const bool right_node =
+            !is_local(node.right) && !is_integer_literal(node.right) && !as_operation(node.right);
+        if (!right_node)
+            return with_right<Op, operand::operation>(node);
+    }
     return with_right<Op, operand::node>(node);
 }
 
@@ -395,7 +522,12 @@ template <typename Op, operand Right>
 class if_compare final : public IfStatement {
 public:
     explicit if_compare(const IfStatement& node)
-        : IfStatement(node.condition, node.then_branch, node.else_branch) {
+        : IfStatement(node.condition, node.then_branch, node.else_branch),
+          divisor_(Right == operand::divisor
+                       ? static_cast<const Literal&>(
+                             *static_cast<const BinaryExpression&>(*condition).right)
+                             .constant.integer
+                       : 2) {
         const auto& comparison = static_cast<const BinaryExpression&>(*condition);
         left_slot_ =
             static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.left).slot);
@@ -428,6 +560,9 @@ private:
             const value& r = context.locals[right_slot_];
             if (!l.object && !r.object) [[likely]]
                 return Op::apply(l.integer, r.integer) != 0;
+        } else if constexpr (Right == operand::divisor) {
+            if (!l.object) [[likely]]
+                return Op::apply(l.integer, divisor_) != 0;
         } else {
             if (!l.object) [[likely]]
                 return Op::apply(l.integer, right_constant_) != 0;
@@ -438,6 +573,7 @@ private:
     std::size_t left_slot_ = 0;
     std::size_t right_slot_ = 0;
     std::int32_t right_constant_ = 0;
+    integer_ops::constant_divisor divisor_;
 };
 
 template <typename Op>
@@ -445,8 +581,14 @@ code_ptr compared(const std::shared_ptr<const IfStatement>& node,
                   const BinaryExpression& condition) {
     if (!is_local(condition.left))
         return node;
-    if (is_integer_literal(condition.right))
+    if (is_integer_literal(condition.right)) {
+        if constexpr (is_division<Op>) {
+            if (integer_ops::constant_divisor::applies_to(
+                    static_cast<const Literal&>(*condition.right).constant.integer))
+                return std::make_shared<const if_compare<Op, operand::divisor>>(*node);
+        }
         return std::make_shared<const if_compare<Op, operand::constant>>(*node);
+    }
     if (is_local(condition.right))
         return std::make_shared<const if_compare<Op, operand::local>>(*node);
     return node;
@@ -476,6 +618,40 @@ public:
 
 private:
     std::size_t slot_;
+};
+
+// "if (a + b) % 7 != 0:" and any other condition that is an integer operation: its integer
+// decides, or the condition's node when there is none.
+class if_operation final : public IfStatement {
+public:
+    explicit if_operation(const IfStatement& node)
+        : IfStatement(node.condition, node.then_branch, node.else_branch),
+          operation_(static_cast<const integer_operation&>(*condition)) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        if (truth(context))
+            return then_branch->evaluate(context);
+        if (else_branch)
+            return else_branch->evaluate(context);
+        return {};
+    }
+
+    void execute(ExecutionContext& context) const override {
+        if (truth(context))
+            then_branch->execute(context);
+        else if (else_branch)
+            else_branch->execute(context);
+    }
+
+private:
+    bool truth(ExecutionContext& context) const {
+        const integer_result r = operation_.integer(context);
+        if (r.known) [[likely]]
+            return r.integer != 0;
+        return condition->test(context);
+    }
+
+    const integer_operation& operation_;  // the condition
 };
 
 // `name = other` and `name = 3`: the value is copied where it stands.
@@ -534,6 +710,41 @@ private:
     std::size_t slot_;
 };
 
+// `name = (name + j) % k` and any other integer operation: the integer is stored, or the
+// operation's value when there is none.
+class assign_operation final : public LocalAssignment {
+public:
+    explicit assign_operation(const LocalAssignment& node)
+        : LocalAssignment(node.slot, node.expression),
+          slot_(static_cast<std::size_t>(slot)),
+          operation_(static_cast<const integer_operation&>(*expression)) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        execute(context);
+        return context.locals[slot_];
+    }
+
+    void execute(ExecutionContext& context) const override {
+        const integer_result r = operation_.integer(context);
+        value& target = context.locals[slot_];
+        if (r.known && !target.object) [[likely]]
+            target.integer = r.integer;
+        else if (r.known)
+            target = value(r.integer);
+        else
+            assign_value_of(context);
+    }
+
+private:
+    void assign_value_of(ExecutionContext& context) const {
+        value v = expression->evaluate(context);
+        context.locals[slot_] = std::move(v);
+    }
+
+    std::size_t slot_;
+    const integer_operation& operation_;  // the expression
+};
+
 }  // namespace
 
 code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
@@ -541,6 +752,8 @@ code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
         return std::make_shared<const assign_in_place<operand::local>>(*node);
     if (is_integer_literal(node->expression))
         return std::make_shared<const assign_in_place<operand::constant>>(*node);
+    if (as_operation(node->expression))
+        return std::make_shared<const assign_operation>(*node);
     if (const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());
         binary && binary->op != op_index)
         return std::make_shared<const assign_value>(*node);
@@ -553,8 +766,11 @@ code_ptr specialise(std::shared_ptr<const IfStatement> node) {
     const auto* condition = dynamic_cast<const BinaryExpression*>(node->condition.get());
     if (!condition)
         return node;
-    return with_integer_op(condition->op, node,
-                           [&]<typename Op>() { return compared<Op>(node, *condition); });
+    const code_ptr compared_in_place = with_integer_op(
+        condition->op, node, [&]<typename Op>() { return compared<Op>(node, *condition); });
+    if (compared_in_place == node && as_operation(node->condition))
+        return std::make_shared<const if_operation>(*node);
+    return compared_in_place;
 }
 
 code_ptr specialise(std::shared_ptr<const MultiStatement> node) {

@@ -6,6 +6,8 @@
 
 namespace tarvine::corvel {
 
+GenericExecutionContext::~GenericExecutionContext() = default;
+
 value GenericExecutionContext::set_builtin_variable(std::int32_t index, const value& v) {
     switch (static_cast<builtin_id>(index)) {
         case builtin_id::arg:

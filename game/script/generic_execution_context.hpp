@@ -14,8 +14,12 @@ namespace tarvine::corvel {
 
 class GenericExecutionContext : public ExecutionContext {
 public:
+    // No object, and "arg" 0.
+    GenericExecutionContext() noexcept = default;
     GenericExecutionContext(object_ref self, value arg) noexcept
         : ExecutionContext(std::move(self)), arg(std::move(arg)) {}
+    // Out of line: one call where a context is made per run, its members' releases inside.
+    ~GenericExecutionContext() override;
 
     // "arg", "mmp" and "mhp"; any other index is logged and gives 0.
     value set_builtin_variable(std::int32_t index, const value& v) override;

@@ -2,6 +2,7 @@
 // loops, returns, spread arguments, self, and the faster node forms the compiler slots in.
 
 #include <climits>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -251,7 +252,8 @@ TEST(ScriptEvaluation, SelfCallsGoDirectAndNoSelfActsLikeZero) {
 // The faster forms of the binary operators, and of the "if", the call and the assignment that
 // read them in place, must agree with the generic nodes on every kind of operand: integers at
 // the edges, strings and lists (which take the operator functions), also where one faster form
-// hands its result to another, and whatever the assigned local held before.
+// hands its result to another (an operand that is an operation over a local, whose integer is
+// asked for first), and whatever the assigned local held before.
 TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
     const binary_operator operators[] = {op_add,           op_subtract, op_multiply, op_divide,
                                          op_modulo,        op_less,     op_greater,  op_less_equal,
@@ -269,14 +271,30 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
         for (const value& a : values) {
             for (const value& b : values) {
                 context.locals = {a, b, 0};
-                const code_ptr lefts[] = {std::make_shared<const LocalVariable>(0), computed(a)};
-                const code_ptr rights[] = {std::make_shared<const LocalVariable>(1),
-                                           std::make_shared<const Literal>(b), computed(b)};
-                for (const code_ptr& left : lefts) {
-                    for (const code_ptr& right : rights) {
-                        const auto generic =
-                            std::make_shared<const BinaryExpression>(op, left, right);
-                        const code_ptr fast = specialise(generic);
+                // Each operand as the generic tree and as the compiler builds it.
+                struct operand_node {
+                    code_ptr generic;
+                    code_ptr fast;
+                };
+                const auto leaf = [](code_ptr node) { return operand_node{node, node}; };
+                // `slot - 0`: the operand's integer, or an error or a string where it holds one.
+                const auto operation = [](std::int32_t slot) {
+                    const auto generic = std::make_shared<const BinaryExpression>(
+                        op_subtract, std::make_shared<const LocalVariable>(slot),
+                        std::make_shared<const Literal>(0));
+                    return operand_node{generic, specialise(generic)};
+                };
+                const operand_node lefts[] = {leaf(std::make_shared<const LocalVariable>(0)),
+                                              leaf(computed(a)), operation(0)};
+                const operand_node rights[] = {leaf(std::make_shared<const LocalVariable>(1)),
+                                               leaf(std::make_shared<const Literal>(b)),
+                                               leaf(computed(b)), operation(1)};
+                for (const operand_node& left : lefts) {
+                    for (const operand_node& right : rights) {
+                        const auto generic = std::make_shared<const BinaryExpression>(
+                            op, left.generic, right.generic);
+                        const code_ptr fast = specialise(
+                            std::make_shared<const BinaryExpression>(op, left.fast, right.fast));
                         SCOPED_TRACE(to_string(*generic) + " with " + describe(a) + ", " +
                                      describe(b));
                         EXPECT_EQ(to_string(*fast), to_string(*generic));
@@ -286,11 +304,20 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
                             outcome_of([&] { return value(fast->test(context) ? 1 : 0); }),
                             outcome_of([&] { return value(generic->test(context) ? 1 : 0); }));
                         const auto generic_if = std::make_shared<const IfStatement>(
-                            fast, std::make_shared<const Literal>(1),
+                            generic, std::make_shared<const Literal>(1),
                             std::make_shared<const Literal>(2));
-                        EXPECT_EQ(
-                            outcome_of([&] { return specialise(generic_if)->evaluate(context); }),
-                            outcome_of([&] { return generic_if->evaluate(context); }));
+                        const code_ptr fast_if = specialise(std::make_shared<const IfStatement>(
+                            fast, generic_if->then_branch, generic_if->else_branch));
+                        EXPECT_EQ(outcome_of([&] { return fast_if->evaluate(context); }),
+                                  outcome_of([&] { return generic_if->evaluate(context); }));
+                        EXPECT_EQ(outcome_of([&] {
+                                      fast_if->execute(context);
+                                      return value(0);
+                                  }),
+                                  outcome_of([&] {
+                                      generic_if->execute(context);
+                                      return value(0);
+                                  }));
                         const auto generic_call = std::make_shared<const FuncCall>(
                             testing::note_index, argument_list{{fast}, nullptr});
                         notes.clear();
@@ -349,6 +376,51 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
     }
 }
 
+// `/` and `%` by a literal of 2 or more multiply by its reciprocal: every dividend near the
+// edges of the integers and of the divisor's multiples, and a spread between, must give the
+// floored quotient and remainder of the generic nodes, read in place and through an operation.
+TEST(ScriptEvaluation, DivisionByALiteralAgreesWithTheGenericNodes) {
+    const std::int32_t divisors[] = {
+        2, 3, 7, 10, 641, 1000003, 1 << 16, (1 << 30) - 1, 1 << 30, INT_MAX - 1, INT_MAX};
+    std::vector<std::string> notes;
+    test_context context(notes);
+    for (const std::int32_t d : divisors) {
+        std::vector<std::int32_t> dividends = {INT_MIN, INT_MIN + 1, INT_MAX - 1, INT_MAX, -1, 0,
+                                               1};
+        for (const std::int32_t k : {-3, -2, -1, 1, 2, 3}) {
+            const std::int64_t multiple = std::int64_t{k} * d;
+            for (const std::int64_t offset : {-1, 0, 1}) {
+                const std::int64_t n = multiple + offset;
+                if (n >= INT_MIN && n <= INT_MAX)
+                    dividends.push_back(static_cast<std::int32_t>(n));
+            }
+        }
+        std::uint32_t spread = 12345;
+        for (int i = 0; i < 200; ++i) {
+            spread = spread * 1664525u + 1013904223u;
+            dividends.push_back(static_cast<std::int32_t>(spread));
+        }
+        for (const binary_operator op : {op_divide, op_modulo}) {
+            const auto generic = std::make_shared<const BinaryExpression>(
+                op, std::make_shared<const LocalVariable>(0), std::make_shared<const Literal>(d));
+            const code_ptr fast = specialise(generic);
+            // As the operand of an operation: `(n / d) + 0`.
+            const BinaryExpression generic_outer(op_add, generic,
+                                                 std::make_shared<const Literal>(0));
+            const code_ptr fast_outer = specialise(std::make_shared<const BinaryExpression>(
+                op_add, fast, std::make_shared<const Literal>(0)));
+            for (const std::int32_t n : dividends) {
+                SCOPED_TRACE(to_string(*generic) + " with " + std::to_string(n));
+                context.locals = {n};
+                const std::string expected = outcome_of([&] { return generic->evaluate(context); });
+                EXPECT_EQ(outcome_of([&] { return fast->evaluate(context); }), expected);
+                EXPECT_EQ(outcome_of([&] { return fast_outer->evaluate(context); }),
+                          outcome_of([&] { return generic_outer.evaluate(context); }));
+            }
+        }
+    }
+}
+
 TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
     const symbol_table table(false);
     // The node the body's first statement returns, or the body itself.
@@ -377,12 +449,15 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         {"if x > 0: return 1", typeid(IfStatement), true},
         {"if x == y: return 1", typeid(IfStatement), true},
         {"if x % 2: return 1", typeid(IfStatement), true},
-        {"if x > y + 1: return 1", typeid(IfStatement), false},
+        {"if x > y + 1: return 1", typeid(IfStatement), true},
+        {"if (x + y) % 7 != 0: return 1", typeid(IfStatement), true},
+        {"if x > abs(y): return 1", typeid(IfStatement), false},
         {"if x and y: return 1", typeid(IfStatement), false},
         {"x = y", typeid(LocalAssignment), true},
         {"x = 3", typeid(LocalAssignment), true},
         {"x = \"s\"", typeid(LocalAssignment), false},
         {"x = y + 1", typeid(LocalAssignment), true},
+        {"x = (x + y) % 1000003", typeid(LocalAssignment), true},
         {"x = abs(y)", typeid(LocalAssignment), false},
         {"return x.f()", typeid(MethodCall), true},
         {"return x.f(y, 1)", typeid(MethodCall), true},
