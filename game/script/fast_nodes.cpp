@@ -516,6 +516,26 @@ private:
     const BinaryExpression& binary_;  // the expression, owned by the statement
 };
 
+// The branch an "if" takes once its node has decided the condition in place, run as the
+// generic node runs it. Left to itself the compiler calls these out of line, which cost a
+// recursive script call 7 instructions more.
+[[gnu::always_inline]] inline value fast_if_value(const IfStatement& node, bool truth,
+                                                  ExecutionContext& context) {
+    if (truth)
+        return node.then_branch->evaluate(context);
+    if (node.else_branch)
+        return node.else_branch->evaluate(context);
+    return {};
+}
+
+[[gnu::always_inline]] inline void fast_if_run(const IfStatement& node, bool truth,
+                                               ExecutionContext& context) {
+    if (truth)
+        node.then_branch->execute(context);
+    else if (node.else_branch)
+        node.else_branch->execute(context);
+}
+
 // "if a < b:", "if n % 2:" and the other operators on a local and a local or an integer
 // constant: computed in place while both hold integers, else by the condition's node.
 template <typename Op, operand Right>
@@ -539,18 +559,10 @@ public:
     }
 
     value evaluate(ExecutionContext& context) const override {
-        if (truth(context))
-            return then_branch->evaluate(context);
-        if (else_branch)
-            return else_branch->evaluate(context);
-        return {};
+        return fast_if_value(*this, truth(context), context);
     }
-
     void execute(ExecutionContext& context) const override {
-        if (truth(context))
-            then_branch->execute(context);
-        else if (else_branch)
-            else_branch->execute(context);
+        fast_if_run(*this, truth(context), context);
     }
 
 private:
@@ -602,18 +614,10 @@ public:
           slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*condition).slot)) {}
 
     value evaluate(ExecutionContext& context) const override {
-        if (static_cast<bool>(context.locals[slot_]))
-            return then_branch->evaluate(context);
-        if (else_branch)
-            return else_branch->evaluate(context);
-        return {};
+        return fast_if_value(*this, static_cast<bool>(context.locals[slot_]), context);
     }
-
     void execute(ExecutionContext& context) const override {
-        if (static_cast<bool>(context.locals[slot_]))
-            then_branch->execute(context);
-        else if (else_branch)
-            else_branch->execute(context);
+        fast_if_run(*this, static_cast<bool>(context.locals[slot_]), context);
     }
 
 private:
@@ -629,18 +633,10 @@ public:
           operation_(static_cast<const integer_operation&>(*condition)) {}
 
     value evaluate(ExecutionContext& context) const override {
-        if (truth(context))
-            return then_branch->evaluate(context);
-        if (else_branch)
-            return else_branch->evaluate(context);
-        return {};
+        return fast_if_value(*this, truth(context), context);
     }
-
     void execute(ExecutionContext& context) const override {
-        if (truth(context))
-            then_branch->execute(context);
-        else if (else_branch)
-            else_branch->execute(context);
+        fast_if_run(*this, truth(context), context);
     }
 
 private:
