@@ -158,7 +158,7 @@ public:
             const integer_result r = integer(context);
             if (r.known) [[likely]]
                 return value(r.integer);
-            return BinaryExpression::evaluate(context);
+            return operation_value(context);
         } else {
             return apply<value>(context, [this](const value& l, const value& r) {
                 return apply_binary(this->op, l, r);
@@ -171,7 +171,7 @@ public:
             const integer_result r = integer(context);
             if (r.known) [[likely]]
                 return r.integer != 0;
-            return static_cast<bool>(BinaryExpression::evaluate(context));
+            return static_cast<bool>(operation_value(context));
         } else {
             return apply<bool>(context, [this](const value& l, const value& r) {
                 return static_cast<bool>(apply_binary(this->op, l, r));
@@ -195,6 +195,20 @@ private:
     }
     static std::int32_t integer_of(const Code& node) {
         return static_cast<const Literal&>(node).constant.integer;
+    }
+
+    // An operation's value when an operand holds an object (a join of two strings): operands
+    // read in place go straight to the operator, as the generic node would give them to it.
+    value operation_value(ExecutionContext& context) const {
+        if constexpr (Left == operand::local && Right == operand::local)
+            return apply_binary(this->op, context.locals[left_slot_],
+                                value(context.locals[right_slot_]));
+        else if constexpr (Left == operand::local &&
+                           (Right == operand::constant || Right == operand::divisor))
+            return apply_binary(this->op, context.locals[left_slot_],
+                                value(integer_of(*this->right)));
+        else
+            return BinaryExpression::evaluate(context);
     }
 
     std::int32_t compute(std::int32_t l, std::int32_t r) const {
