@@ -33,11 +33,6 @@ std::function<void()>& frame_observer_slot() {
     return observer;
 }
 
-std::function<void()>& display_first_frame_work() {
-    static std::function<void()> work;
-    return work;
-}
-
 std::int64_t half_rounded_down(std::int64_t v) {
     return v >= 0 ? v / 2 : -((1 - v) / 2);
 }
@@ -88,21 +83,14 @@ void present() {
         frame_observer_slot()();
     if (glimmora::display* d = get()) {
         d->present();
-        if (d->frames_presented() == 1) {
+        if (d->frames_presented() == 1)
             log_first_frame();
-            if (const std::function<void()> work = std::exchange(display_first_frame_work(), {}))
-                work();
-        }
     }
     window_context.fill(0, glimmora::draw_mode::over);
 }
 
 void set_frame_observer(std::function<void()> observer) {
     frame_observer_slot() = std::move(observer);
-}
-
-void set_first_frame_work(std::function<void()> work) {
-    display_first_frame_work() = std::move(work);
 }
 
 void load_settings(glimmora::display_settings& settings) {

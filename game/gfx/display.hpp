@@ -38,10 +38,6 @@ void present();
 // Called in each present with the finished frame still in the window, before it is shown: for
 // a test that follows a whole run frame by frame. An empty function (the default) calls nothing.
 void set_frame_observer(std::function<void()> observer);
-// Run once, right after the first frame is shown: start-up work the player need not wait for
-// before seeing the window. An empty function (the default) runs nothing; a new one replaces
-// the last if that has not run.
-void set_first_frame_work(std::function<void()> work);
 
 // Reads the "display" section: "driver" (or, when that is empty, the old key "open_gl": "on"
 // gives "opengl3", any other non-empty value "sdl", a name no driver registers, so that the

@@ -12,32 +12,15 @@ namespace tarvine::corvel {
 
 sdl_instance* current_sdl_instance = nullptr;
 
-namespace {
-
-[[noreturn]] void sdl_instance_raise(const error& e) {
-    const std::string* text = boost::get_error_info<error_description>(e);
-    throw std::runtime_error("Error initializing SDL: " + (text ? *text : std::string()));
-}
-
-}  // namespace
-
 sdl_instance::sdl_instance() {
     try {
-        sdl_ = std::make_unique<sdl_system>(sdl_init_audio | sdl_init_video | sdl_init_events);
+        sdl_ = std::make_unique<sdl_system>(sdl_init_audio | sdl_init_video | sdl_init_joystick |
+                                            sdl_init_gamepad | sdl_init_events);
     } catch (const error& e) {
-        sdl_instance_raise(e);
+        const std::string* text = boost::get_error_info<error_description>(e);
+        throw std::runtime_error("Error initializing SDL: " + (text ? *text : std::string()));
     }
     current_sdl_instance = this;
-}
-
-void sdl_instance::start_controllers() {
-    if (controllers_)
-        return;
-    try {
-        controllers_ = std::make_unique<sdl_system>(sdl_init_joystick | sdl_init_gamepad);
-    } catch (const error& e) {
-        sdl_instance_raise(e);
-    }
 }
 
 sdl_instance::~sdl_instance() {
@@ -50,7 +33,6 @@ sdl_instance::~sdl_instance() {
         }
     }
     log_message(2, "Shutting down SDL...");
-    controllers_.reset();
     // The last holder of the SDL layer also runs what was added while no instance lived.
     sdl_.reset();
     log_message(2, "SDL successfully shut down.");

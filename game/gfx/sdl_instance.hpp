@@ -17,9 +17,9 @@ using shutdown_callback = void (*)();
 
 class sdl_instance {
 public:
-    // Starts audio, video and events and becomes the current instance. Raises
-    // std::runtime_error "Error initializing SDL: " + SDL's error text when SDL cannot start;
-    // nothing is registered then.
+    // Starts audio, video, joysticks, gamepads and events and becomes the current instance.
+    // Raises std::runtime_error "Error initializing SDL: " + SDL's error text when SDL cannot
+    // start; nothing is registered then.
     sdl_instance();
     // Runs the callbacks newest first (one that throws is logged and the rest still run), then
     // quits SDL.
@@ -28,13 +28,9 @@ public:
     sdl_instance& operator=(const sdl_instance&) = delete;
 
     void add_callback(shutdown_callback callback);
-    // Starts joysticks and gamepads, once: the pads plugged in then arrive as added-device
-    // events, as one plugged in later does. Raises as the constructor does.
-    void start_controllers();
 
 private:
     std::unique_ptr<sdl_system> sdl_;
-    std::unique_ptr<sdl_system> controllers_;  // released before sdl_
     std::vector<shutdown_callback> callbacks_;
 };
 

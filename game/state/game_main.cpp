@@ -3,11 +3,9 @@
 #include <array>
 #include <cstdlib>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "game/gfx/display.hpp"
 #include "game/gfx/sdl_instance.hpp"
@@ -91,11 +89,10 @@ public:
     input_session& operator=(const input_session&) = delete;
 };
 
-// The game's display, open from start-up to shut-down, with the full-screen key bound to it and
-// the work that waits for its first frame.
+// The game's display, open from start-up to shut-down, with the full-screen key bound to it.
 class display_session {
 public:
-    display_session(const std::string& title, std::function<void()> first_frame_work) {
+    explicit display_session(const std::string& title) {
         // Full screen unless the settings ask for a window.
         glimmora::display_settings settings(640, 480);
         settings.driver = "opengl3";
@@ -110,10 +107,8 @@ public:
         sdl::quit_when_window_is_destroyed(display::sdl_window());
         set_full_screen_toggle(toggle_full_screen);
         set_saved_game_import(import_saved_game);
-        display::set_first_frame_work(std::move(first_frame_work));
     }
     ~display_session() {
-        display::set_first_frame_work({});
         set_saved_game_import({});
         set_full_screen_toggle({});
     }
@@ -173,9 +168,7 @@ void run_game(const start_options& options) {
     const program_services scripts_reach_the_game;
     const std::string title = std::string(app_name) + " v" + version_string();
     input_session input;
-    // Pads are looked for once the first frame is shown, which the search would delay; those
-    // found then open as pads plugged in while the game runs do.
-    display_session shown(title, [&sdl] { sdl.start_controllers(); });
+    display_session shown(title);
     sound_session sound;
     if (options.stress_test)
         stress_test_music();

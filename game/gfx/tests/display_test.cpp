@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -93,22 +92,6 @@ TEST_F(GameDisplay, TheFirstFrameIsLoggedWithTheTimeSinceTheStart) {
         << lines[0];
     EXPECT_EQ(lines[0].find('?'), std::string::npos) << lines[0];
     EXPECT_EQ(d.frames_presented(), 2u);
-}
-
-TEST_F(GameDisplay, FirstFrameWorkRunsOnceWhenTheFirstFrameIsShown) {
-    glimmora::display d;
-    apply_settings(software(false, 1));
-    std::vector<std::uint64_t> runs;  // frames presented at each run
-    set_first_frame_work([&] { runs.push_back(d.frames_presented()); });
-    EXPECT_TRUE(runs.empty());
-    present();
-    present();
-    EXPECT_EQ(runs, std::vector<std::uint64_t>{1});
-    // Set again after the first frame: no first frame is left to run it.
-    set_first_frame_work([&] { runs.push_back(d.frames_presented()); });
-    present();
-    EXPECT_EQ(runs.size(), 1u);
-    set_first_frame_work({});
 }
 
 TEST_F(GameDisplay, FullScreenCentresTheCanvasOnTheDesktop) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "game/gfx/sdl_instance.hpp"
-#include "tarvine/libs/sdl/sdl_system.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
@@ -31,20 +30,6 @@ void callback_b() {
 }
 void callback_throws() {
     throw std::runtime_error("shut-down step failed");
-}
-
-TEST(SdlInstance, ControllersStartWhenAskedAndStopWithTheInstance) {
-    constexpr sdl_init_flags controllers = sdl_init_joystick | sdl_init_gamepad;
-    {
-        sdl_instance sdl;
-        EXPECT_TRUE(sdl_system::started(sdl_init_video | sdl_init_audio | sdl_init_events));
-        EXPECT_FALSE(sdl_system::started(sdl_init_joystick));
-        EXPECT_FALSE(sdl_system::started(sdl_init_gamepad));
-        sdl.start_controllers();
-        EXPECT_TRUE(sdl_system::started(controllers));
-        sdl.start_controllers();  // once is enough
-    }
-    EXPECT_FALSE(sdl_system::started(sdl_init_joystick));
 }
 
 TEST(SdlInstance, CallbacksRunNewestFirstBeforeSdlQuits) {

@@ -108,8 +108,6 @@ void run_with_fake_clock(const std::function<void(fake_clock&)>& body) {
     TARVINE_IN_CHILD_PROCESS({
         set_user_data_dir(dir.path());
         sdl_instance sdl;
-        // Pads as the game has them from its first frame on.
-        sdl.start_controllers();
         fake_clock clock;
         body(clock);
     });

@@ -82,8 +82,8 @@ void expect_scripted_runs(const std::vector<scripted_run>& rows);
 // later inherits it.
 void use_scratch_user_data_dir();
 
-// Runs the body in a child process with a scratch per-user directory, SDL running with its pads
-// and a fake clock installed. The window fixtures are mounted before, in this process, so that the
+// Runs the body in a child process with a scratch per-user directory, SDL running and a fake
+// clock installed. The window fixtures are mounted before, in this process, so that the
 // child's files are cleaned up.
 void run_with_fake_clock(const std::function<void(fake_clock&)>& body);
 

@@ -87,10 +87,6 @@ sdl_system::~sdl_system() {
     SDL_Quit();
 }
 
-bool sdl_system::started(sdl_init_flags flags) {
-    return SDL_WasInit(flags) == flags;
-}
-
 void sdl_system::add_shutdown_callback(void (*callback)()) {
     shutdown_callbacks.push_back(callback);
 }

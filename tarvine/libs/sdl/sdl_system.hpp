@@ -32,8 +32,6 @@ public:
     // Runs when the last holder goes, before SDL quits. A callback registered while no holder
     // exists waits for the end of the next start.
     static void add_shutdown_callback(void (*callback)());
-    // Whether every subsystem of the flags runs.
-    static bool started(sdl_init_flags flags);
 };
 
 // Raises tarvine::error carrying SDL's current error text.
