@@ -530,39 +530,43 @@ private:
     const BinaryExpression& binary_;  // the expression, owned by the statement
 };
 
-// The branch an "if" takes once its node has decided the condition in place, run as the
-// generic node runs it. Left to itself the compiler calls these out of line, which cost a
-// recursive script call 7 instructions more.
-[[gnu::always_inline]] inline value fast_if_value(const IfStatement& node, bool truth,
-                                                  ExecutionContext& context) {
-    if (truth)
-        return node.then_branch->evaluate(context);
-    if (node.else_branch)
-        return node.else_branch->evaluate(context);
-    return {};
-}
+// An "if" whose node decides its condition in place (the derived node's `truth`); the branch it
+// takes runs as the generic node runs it.
+template <typename Derived>
+class if_in_place : public IfStatement {
+public:
+    explicit if_in_place(const IfStatement& node)
+        : IfStatement(node.condition, node.then_branch, node.else_branch) {}
 
-[[gnu::always_inline]] inline void fast_if_run(const IfStatement& node, bool truth,
-                                               ExecutionContext& context) {
-    if (truth)
-        node.then_branch->execute(context);
-    else if (node.else_branch)
-        node.else_branch->execute(context);
-}
+    value evaluate(ExecutionContext& context) const final {
+        if (static_cast<const Derived&>(*this).truth(context))
+            return then_branch->evaluate(context);
+        if (else_branch)
+            return else_branch->evaluate(context);
+        return {};
+    }
+
+    void execute(ExecutionContext& context) const final {
+        if (static_cast<const Derived&>(*this).truth(context))
+            then_branch->execute(context);
+        else if (else_branch)
+            else_branch->execute(context);
+    }
+};
 
 // "if a < b:", "if n % 2:" and the other operators on a local and a local or an integer
 // constant: computed in place while both hold integers, else by the condition's node.
 template <typename Op, operand Right>
-class if_compare final : public IfStatement {
+class if_compare final : public if_in_place<if_compare<Op, Right>> {
 public:
     explicit if_compare(const IfStatement& node)
-        : IfStatement(node.condition, node.then_branch, node.else_branch),
+        : if_in_place<if_compare>(node),
           divisor_(Right == operand::divisor
                        ? static_cast<const Literal&>(
-                             *static_cast<const BinaryExpression&>(*condition).right)
+                             *static_cast<const BinaryExpression&>(*this->condition).right)
                              .constant.integer
                        : 2) {
-        const auto& comparison = static_cast<const BinaryExpression&>(*condition);
+        const auto& comparison = static_cast<const BinaryExpression&>(*this->condition);
         left_slot_ =
             static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.left).slot);
         if constexpr (Right == operand::local)
@@ -572,14 +576,6 @@ public:
             right_constant_ = static_cast<const Literal&>(*comparison.right).constant.integer;
     }
 
-    value evaluate(ExecutionContext& context) const override {
-        return fast_if_value(*this, truth(context), context);
-    }
-    void execute(ExecutionContext& context) const override {
-        fast_if_run(*this, truth(context), context);
-    }
-
-private:
     bool truth(ExecutionContext& context) const {
         const value& l = context.locals[left_slot_];
         if constexpr (Right == operand::local) {
@@ -593,9 +589,10 @@ private:
             if (!l.object) [[likely]]
                 return Op::apply(l.integer, right_constant_) != 0;
         }
-        return condition->test(context);
+        return this->condition->test(context);
     }
 
+private:
     std::size_t left_slot_ = 0;
     std::size_t right_slot_ = 0;
     std::int32_t right_constant_ = 0;
@@ -621,18 +618,13 @@ code_ptr compared(const std::shared_ptr<const IfStatement>& node,
 }
 
 // "if name:": the local's truth is read in place.
-class if_local final : public IfStatement {
+class if_local final : public if_in_place<if_local> {
 public:
     explicit if_local(const IfStatement& node)
-        : IfStatement(node.condition, node.then_branch, node.else_branch),
+        : if_in_place<if_local>(node),
           slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*condition).slot)) {}
 
-    value evaluate(ExecutionContext& context) const override {
-        return fast_if_value(*this, static_cast<bool>(context.locals[slot_]), context);
-    }
-    void execute(ExecutionContext& context) const override {
-        fast_if_run(*this, static_cast<bool>(context.locals[slot_]), context);
-    }
+    bool truth(ExecutionContext& context) const { return static_cast<bool>(context.locals[slot_]); }
 
 private:
     std::size_t slot_;
@@ -640,20 +632,12 @@ private:
 
 // "if (a + b) % 7 != 0:" and any other condition that is an integer operation: its integer
 // decides, or the condition's node when there is none.
-class if_operation final : public IfStatement {
+class if_operation final : public if_in_place<if_operation> {
 public:
     explicit if_operation(const IfStatement& node)
-        : IfStatement(node.condition, node.then_branch, node.else_branch),
+        : if_in_place<if_operation>(node),
           operation_(static_cast<const integer_operation&>(*condition)) {}
 
-    value evaluate(ExecutionContext& context) const override {
-        return fast_if_value(*this, truth(context), context);
-    }
-    void execute(ExecutionContext& context) const override {
-        fast_if_run(*this, truth(context), context);
-    }
-
-private:
     bool truth(ExecutionContext& context) const {
         const integer_result r = operation_.integer(context);
         if (r.known) [[likely]]
@@ -661,6 +645,7 @@ private:
         return condition->test(context);
     }
 
+private:
     const integer_operation& operation_;  // the condition
 };
 
