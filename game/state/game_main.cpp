@@ -18,7 +18,7 @@
 #include "game/state/start_options.hpp"
 #include "game/state/title.hpp"
 #include "game/ui/font.hpp"
-#include "game/world/entities/world_kinds.hpp"
+#include "game/world/play/world_kinds.hpp"
 #include "game/world/story/play_cutscene.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/core/command_line.hpp"

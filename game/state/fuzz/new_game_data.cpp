@@ -37,7 +37,7 @@
 #include "game/state/tests/saved_game_play.hpp"
 #include "game/ui/loop_clock.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/entities/world_kinds.hpp"
+#include "game/world/play/world_kinds.hpp"
 #include "game/world/story/play_cutscene.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/fs/compound_archive.hpp"

@@ -20,7 +20,7 @@
 #include "game/state/saved_game.hpp"
 #include "game/state/tests/saved_game_play.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/entities/world_kinds.hpp"
+#include "game/world/play/world_kinds.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
 

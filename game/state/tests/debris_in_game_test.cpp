@@ -19,7 +19,7 @@
 #include "game/world/effects/bubble.hpp"
 #include "game/world/effects/corpse.hpp"
 #include "game/world/effects/particle.hpp"
-#include "game/world/entities/world_kinds.hpp"
+#include "game/world/play/world_kinds.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/testing/log_capture.hpp"
 

@@ -6,7 +6,7 @@
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
 #include "game/ui/tests/demo_data.hpp"
-#include "game/world/entities/world_kinds.hpp"
+#include "game/world/play/world_kinds.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel::testing {

@@ -27,9 +27,9 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/effects/bubble.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/entities/world_kinds.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/monsters/monster.hpp"
+#include "game/world/play/world_kinds.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 
 namespace tarvine::corvel {

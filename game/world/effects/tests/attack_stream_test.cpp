@@ -15,7 +15,7 @@
 #include "game/world/effects/frost_particle.hpp"
 #include "game/world/effects/lightning.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/entities/world_kinds.hpp"
+#include "game/world/play/world_kinds.hpp"
 #include "game/world/tests/cell_level.hpp"
 #include "game/world/tests/saved_fields.hpp"
 

@@ -13,7 +13,7 @@
 #include "game/script/serialization/object_stream.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/entities/world_kinds.hpp"
+#include "game/world/play/world_kinds.hpp"
 #include "game/world/tests/box_entity.hpp"
 
 namespace tarvine::corvel {

@@ -16,7 +16,7 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/entities/world_kinds.hpp"
+#include "game/world/play/world_kinds.hpp"
 #include "game/world/tests/cell_level.hpp"
 #include "game/world/tests/test_creature.hpp"
 

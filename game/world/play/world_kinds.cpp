@@ -1,4 +1,4 @@
-#include "game/world/entities/world_kinds.hpp"
+#include "game/world/play/world_kinds.hpp"
 
 #include "game/script/serialization/class_registry.hpp"
 #include "game/world/effects/beam.hpp"

@@ -25,11 +25,11 @@
 #include "game/world/effects/missile.hpp"
 #include "game/world/effects/particle.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/entities/world_kinds.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/overland/overland_player.hpp"
 #include "game/world/overland/overland_vehicles.hpp"
 #include "game/world/overland/transfer_point.hpp"
+#include "game/world/play/world_kinds.hpp"
 #include "game/world/tests/attack_target.hpp"
 
 namespace tarvine::corvel {
