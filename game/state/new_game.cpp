@@ -99,7 +99,7 @@ void start_new_game(game& state, saved_games& saves, const game_hooks& hooks) {
     }
     state.enter_level("", 0);
     level_doors doors;
-    if (!game_runner(state, hooks, doors).change_level(level, entry) || !state.get_player()) {
+    if (!world_runner(state, hooks, doors).change_level(level, entry) || !state.get_player()) {
         state.end_game();
         return;
     }

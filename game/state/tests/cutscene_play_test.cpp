@@ -119,7 +119,7 @@ TEST(CutsceneInTheGame, LevelScriptReturnsToAnIntactGame) {
             return new testing::box_entity(x, y);
         };
         level_doors doors;
-        game_runner runner(state, hooks, doors);
+        world_runner runner(state, hooks, doors);
         runner.change_level("demo/street", 0);
         const boost::intrusive_ptr<testing::box_entity> bystander =
             new testing::box_entity(300, 300);

@@ -94,7 +94,7 @@ public:
         state.game_var("chapter") = 2;
         state.game_var("difficulty") = 1;
         level_doors doors;
-        game_runner(state, hooks, doors).change_level(level ? "hall" : "demo/street", 0);
+        world_runner(state, hooks, doors).change_level(level ? "hall" : "demo/street", 0);
     }
 
     figure& player() { return static_cast<figure&>(*state.get_player()); }
@@ -401,11 +401,11 @@ TEST(DemoGame, TheHelpHintShowsAtTheFootOfThePictureWhileItsTimeRuns) {
     testing::in_picture_run([](testing::fake_clock&) {
         demo_game demo;
         level_doors doors;
-        game_runner runner(demo.state, demo.hooks, doors);
+        world_frame drawn(demo.state, doors);
         tarvine::testing::canvas_target target;
         const auto frame = [&] {
             target.use(640, 480);
-            runner.draw(runner.make_draw_context(256));
+            drawn.draw(drawn.make_draw_context(256));
             std::vector<std::uint32_t> pixels;
             for (std::int32_t y = 0; y < 480; ++y)
                 for (std::int32_t x = 0; x < 640; ++x)

@@ -38,21 +38,21 @@ int play(std::int32_t hp) {
     game state;
     int saves = 0;
     game_hooks hooks{
-        [](const std::string&) {
-            return testing::room_of(
-                "room hall:\n    layer ground primary\n    door 2 inn 0 entry right\n",
-                {{"ground", testing::plain_map(100, 20, 32, {{3, 10, 18}})}});
-        },
-        [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
-            return new testing::box_entity(x, y);
-        },
-        [&saves] { ++saves; },
+        {[](const std::string&) {
+             return testing::room_of(
+                 "room hall:\n    layer ground primary\n    door 2 inn 0 entry right\n",
+                 {{"ground", testing::plain_map(100, 20, 32, {{3, 10, 18}})}});
+         },
+         [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+             return new testing::box_entity(x, y);
+         },
+         [&saves] { ++saves; },
+         {}},
         [] { throw snapshot_restored; },
         {[](int page) { throw help_reached + page; }, [] { throw settings_reached; }, {}},
-        {},
         {}};
     level_doors doors;
-    game_runner(state, hooks, doors).change_level("street/1", 2);
+    world_runner(state, hooks, doors).change_level("street/1", 2);
     state.points().hp = hp;
     try {
         run_game(state, hooks);
@@ -125,7 +125,7 @@ TEST(GameInteraction, ViewFollowsAWalkerAlongTheDemoStreet) {
         hooks.auto_save = [] {};
         state.points().hp = 10;
         level_doors doors;
-        game_runner(state, hooks, doors).change_level("demo/street", 0);
+        world_runner(state, hooks, doors).change_level("demo/street", 0);
         ASSERT_TRUE(player);
         EXPECT_EQ(state.game_var("demo_street_visits"), 1);
         run_game(state, hooks);

@@ -88,7 +88,7 @@ protected:
 
     void expect_picture(const std::string& name) {
         target_.use(640, 480);
-        runner_.draw(runner_.make_draw_context(256));
+        frame_.draw(frame_.make_draw_context(256));
         ASSERT_EQ(target_.bitmap().size(), (glimmora::point{640, 480})) << name;
         tarvine::testing::expect_picture(
             std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"), target_.bitmap());
@@ -99,7 +99,8 @@ protected:
     game& state_ = the_game();
     testing::script_world scripts_{state_};
     level_doors doors_;
-    game_runner runner_{state_, hooks(), doors_};
+    world_runner runner_{state_, hooks(), doors_};
+    world_frame frame_{state_, doors_};
     tarvine::testing::canvas_target target_;
     log_capture log_;
     boost::intrusive_ptr<Monster> warden_;

@@ -58,7 +58,11 @@ inline std::size_t values_clamped_on_load(game& state, const std::string& file) 
 
 class saved_game_play {
 public:
-    explicit saved_game_play(game& state) : state_(state), runner_(state, hooks(), doors_) {
+    explicit saved_game_play(game& state)
+        : state_(state),
+          commands_(state, hooks_),
+          runner_(state, hooks_, doors_, [this] { commands_.run(); }),
+          frame_(state, doors_) {
         display::set_contexts(glimmora::render_context(canvas_));
         Input::clear_state();
     }
@@ -149,12 +153,15 @@ private:
     void tick() {
         runner_.update();
         if (playing())
-            runner_.draw(runner_.make_draw_context(128));
+            frame_.draw(frame_.make_draw_context(128));
     }
 
     game& state_;
+    const game_hooks hooks_ = hooks();
     level_doors doors_;
-    game_runner runner_;
+    player_commands commands_;
+    world_runner runner_;
+    world_frame frame_;
     glimmora::bitmap canvas_{640, 480};
 };
 

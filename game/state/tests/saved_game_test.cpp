@@ -254,7 +254,7 @@ TEST(SavedGames, OnTheOverlandTheFigureComesBackWithItsVehicles) {
         level_doors doors;
         game_hooks hooks = default_game_hooks();
         hooks.auto_save = [] {};
-        game_runner runner(state, hooks, doors);
+        world_runner runner(state, hooks, doors);
         state.game_var("overland_player_x") = 5;
         state.game_var("overland_player_y") = 6;
         state.game_var("overland_player_dir") = 6;
@@ -291,7 +291,7 @@ TEST(SavedGames, DyingOnTheWayToAnotherLevelStillEntersIt) {
         state.points().hp = 0;
         state.enter_level("demo/yard", 1);
         level_doors doors;
-        game_runner runner(state, default_game_hooks(), doors);
+        world_runner runner(state, default_game_hooks(), doors);
         runner.update();
         EXPECT_EQ(state.current_level_name(), "demo/yard");
         EXPECT_EQ(state.points().hp, 100);

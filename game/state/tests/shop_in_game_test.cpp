@@ -70,7 +70,7 @@ void in_demo_room(const std::string& room, std::int32_t entry,
         state.game_var("difficulty") = 1;
         Input::clear_state();
         level_doors doors;
-        ASSERT_TRUE(game_runner(state, hooks, doors).change_level("demo/" + room, entry));
+        ASSERT_TRUE(world_runner(state, hooks, doors).change_level("demo/" + room, entry));
         body(state, hooks);
         state.end_game();
     });

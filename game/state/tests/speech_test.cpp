@@ -80,17 +80,17 @@ conversation talk(testing::fake_clock& clock, std::deque<step_events> keys) {
     game& state = the_game();
     testing::script_world scripts(state);
     conversation seen;
-    game_hooks hooks{[](const std::string&) { return speech_hall(); },
-                     [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
-                         return new box_entity(x, y);
-                     },
-                     [&seen] { ++seen.auto_saves; },
+    game_hooks hooks{{[](const std::string&) { return speech_hall(); },
+                      [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+                          return new box_entity(x, y);
+                      },
+                      [&seen] { ++seen.auto_saves; },
+                      {}},
                      [] {},
                      {[](int) {}, [] {}, {}},
-                     {},
                      {}};
     level_doors doors;
-    game_runner(state, hooks, doors).change_level("caves/hall", 2);
+    world_runner(state, hooks, doors).change_level("caves/hall", 2);
     state.points().hp = 10;
     const boost::intrusive_ptr<speech_talker> speaker = new speech_talker(200, 330, state);
     state.add_object(speaker);
@@ -160,17 +160,17 @@ TEST(SpeechInTheRunningGame, MenuActionDismissesWithoutOpeningThePauseMenu) {
 void speaker_dies() {
     game& state = the_game();
     testing::script_world scripts(state);
-    game_hooks hooks{[](const std::string&) { return speech_hall(); },
-                     [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
-                         return new box_entity(x, y);
-                     },
-                     [] {},
+    game_hooks hooks{{[](const std::string&) { return speech_hall(); },
+                      [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
+                          return new box_entity(x, y);
+                      },
+                      [] {},
+                      {}},
                      [] {},
                      {[](int) {}, [] {}, {}},
-                     {},
                      {}};
     level_doors doors;
-    game_runner runner(state, hooks, doors);
+    world_runner runner(state, hooks, doors);
     runner.change_level("caves/hall", 2);
     state.points().hp = 10;
     const boost::intrusive_ptr<box_entity> speaker = new box_entity(200, 330);
@@ -212,7 +212,7 @@ TEST(SpeechPictures, QuestionWithItsMenuOverTheStreet) {
             return new box_entity(x, y);
         };
         level_doors doors;
-        game_runner runner(state, hooks, doors);
+        world_runner runner(state, hooks, doors);
         runner.change_level("demo/street", 0);
         state.set_frame(0);  // the layers that drift with time stand at their start
         state.points() = {30, 40, 10, 20};
@@ -232,7 +232,8 @@ TEST(SpeechPictures, QuestionWithItsMenuOverTheStreet) {
         testing::canvas_target target;
         // The level alone, with the bubbles it draws last: the bars over it are not what this
         // picture is about.
-        draw_level(*state.get_current_level(), state, doors, runner.make_draw_context(256), [] {});
+        draw_level(*state.get_current_level(), state, doors,
+                   world_frame(state, doors).make_draw_context(256), [] {});
         tarvine::testing::expect_picture(
             std::filesystem::path(TARVINE_TEST_DATA_DIR) / "speech_bubble_menu.png",
             target.bitmap());

@@ -57,14 +57,15 @@ protected:
 
     const glimmora::bitmap& draw() {
         target_.use(640, 480);
-        runner_.draw(runner_.make_draw_context(256));
+        frame_.draw(frame_.make_draw_context(256));
         return target_.bitmap();
     }
 
     game& state_ = the_game();
     testing::script_world scripts_{state_};
     level_doors doors_;
-    game_runner runner_{state_, world_objects_picture_hooks(), doors_};
+    world_runner runner_{state_, world_objects_picture_hooks(), doors_};
+    world_frame frame_{state_, doors_};
     tarvine::testing::canvas_target target_;
     log_capture log_;
 };

@@ -1,23 +1,56 @@
-#include "game/state/tests/game_run.hpp"
+#include "game/world/tests/game_run.hpp"
 
 #include <gtest/gtest.h>
 
+#include "game/gfx/sdl_instance.hpp"
 #include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
+#include "game/level/level_library.hpp"
+#include "game/ui/interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/world/heroine/player.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel::testing {
 
-game_hooks unsaved_game_hooks() {
-    game_hooks hooks = default_game_hooks();
+namespace {
+
+// The world's tick and frame on the modal loop.
+class game_run_interaction final : public Interaction {
+public:
+    game_run_interaction(game& state, world_runner& runner, world_frame& frame)
+        : state_(state), runner_(runner), frame_(frame) {}
+
+    void draw(int interpolation) const override {
+        frame_.draw(frame_.make_draw_context(interpolation));
+    }
+    int update() override {
+        runner_.update();
+        return !state_.get_player() || state_.game_ended() ? 1 : 0;
+    }
+
+private:
+    game& state_;
+    world_runner& runner_;
+    world_frame& frame_;
+};
+
+}  // namespace
+
+world_hooks unsaved_world_hooks() {
+    world_hooks hooks;
+    hooks.find_level = get_level;
+    hooks.make_player = create_player;
     hooks.auto_save = [] {};
     return hooks;
 }
 
-game_run::game_run(game_hooks hooks) : scripts_(state_), runner_(state_, std::move(hooks), doors_) {
+game_run::game_run(world_hooks hooks, std::function<void()> commands)
+    : scripts_(state_),
+      runner_(state_, std::move(hooks), doors_, std::move(commands)),
+      frame_(state_, doors_) {
     leave();
     state_.game_vars().clear();
     state_.get_inventory() = inventory();
@@ -25,11 +58,14 @@ game_run::game_run(game_hooks hooks) : scripts_(state_), runner_(state_, std::mo
 }
 
 game_run::~game_run() {
-    // The default keys of the directions and the letters of jump, fire and select.
-    for (const std::int32_t key : {sdl::key_right, sdl::key_left, sdl::key_up, sdl::key_down,
-                                   std::int32_t{'z'}, std::int32_t{'x'}, std::int32_t{'c'}})
-        let_go(key);
-    poll_input(nullptr, false);
+    // Keys go through SDL's queue, which only runs while SDL does.
+    if (current_sdl_instance) {
+        // The default keys of the directions and the letters of jump, fire and select.
+        for (const std::int32_t key : {sdl::key_right, sdl::key_left, sdl::key_up, sdl::key_down,
+                                       std::int32_t{'z'}, std::int32_t{'x'}, std::int32_t{'c'}})
+            let_go(key);
+        poll_input(nullptr, false);
+    }
     leave();
 }
 
@@ -65,6 +101,11 @@ int game_run::tick_until(const std::function<bool()>& done, int limit) {
         return *taken;
     ADD_FAILURE() << "not within " << limit << " ticks";
     return limit;
+}
+
+void game_run::play() {
+    game_run_interaction running(state_, runner_, frame_);
+    run_interaction(running);
 }
 
 void game_run::wear(const char* item, std::int32_t count) {

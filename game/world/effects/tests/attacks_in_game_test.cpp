@@ -8,17 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "game/state/tests/cell_level_game.hpp"
 #include "game/world/effects/beam.hpp"
 #include "game/world/effects/fire_attack.hpp"
 #include "game/world/effects/lightning.hpp"
 #include "game/world/tests/attack_target.hpp"
+#include "game/world/tests/cell_level_game.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
 // A hall with its floor at pixel 288 and a block on it in column 11 (pixels 352 to 384).
-const std::vector<std::string> hall = {
+const std::vector<std::string> attacks_hall = {
     "####################",  //
     "#..................#",  //
     "#.................E#",  //
@@ -31,11 +31,11 @@ const std::vector<std::string> hall = {
     "####################",  //
 };
 
-constexpr std::int32_t floor_y = 287;  // the bottom row of air
+constexpr std::int32_t attacks_floor_y = 287;  // the bottom row of air
 
 class AttacksInGame : public testing::cell_level_game_test {
 protected:
-    AttacksInGame() : cell_level_game_test(hall) {}
+    AttacksInGame() : cell_level_game_test(attacks_hall) {}
 
     std::vector<const FireAttack*> fires() const { return testing::objects_of<FireAttack>(state_); }
 };
@@ -43,7 +43,7 @@ protected:
 // The wall creeps along the floor a cell at a time up to the block, burning what stands in its
 // way, and goes out behind itself.
 TEST_F(AttacksInGame, AFireWallSpreadsAlongTheFloorAndBurnsWhatItMeets) {
-    ASSERT_TRUE(FireAttack::spawn(48, floor_y, 2));
+    ASSERT_TRUE(FireAttack::spawn(48, attacks_floor_y, 2));
     auto* target = new testing::attack_target(240, 272, 2);
     state_.add_object(target);
     std::set<std::int32_t> burnt_at;  // pixel columns of the fires seen
@@ -53,7 +53,7 @@ TEST_F(AttacksInGame, AFireWallSpreadsAlongTheFloorAndBurnsWhatItMeets) {
         ++ticks;
         for (const FireAttack* f : fires()) {
             burnt_at.insert(fine_to_pixel(f->x()));
-            EXPECT_EQ(f->bottom(), floor_y + 1);
+            EXPECT_EQ(f->bottom(), attacks_floor_y + 1);
         }
     }
     EXPECT_LT(ticks, 400);
@@ -69,7 +69,7 @@ TEST_F(AttacksInGame, AFireWallSpreadsAlongTheFloorAndBurnsWhatItMeets) {
 // the ceiling down to the floor and one along the floor from the left wall to the block; and a
 // bolt of lightning flying right.
 TEST_F(AttacksInGame, FireWallBeamsAndLightningPicture) {
-    ASSERT_TRUE(FireAttack::spawn(384, floor_y, 2));
+    ASSERT_TRUE(FireAttack::spawn(384, attacks_floor_y, 2));
     for (int tick = 0; tick < 26; ++tick)
         runner_.update();
     spawn_light_beam(160, 32, 4);
@@ -78,7 +78,7 @@ TEST_F(AttacksInGame, FireWallBeamsAndLightningPicture) {
     for (int tick = 0; tick < 12; ++tick)
         runner_.update();
 
-    testing::expect_game_picture(runner_, state_, doors_, "attacks", 128);
+    testing::expect_game_picture(run_, "attacks", 128);
     EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
 }
 
@@ -95,7 +95,7 @@ TEST_F(AttacksInGame, LightningInEachDirectionPicture) {
     EXPECT_TRUE(stopped->blocked());
     EXPECT_EQ(stopped->strength(), 5);
 
-    testing::expect_game_picture(runner_, state_, doors_, "lightning", 256);
+    testing::expect_game_picture(run_, "lightning", 256);
     EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
 }
 

@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "game/script/tests/run_support.hpp"
-#include "game/state/game_interaction.hpp"
-#include "game/state/tests/cell_level_game.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/bubble.hpp"
 #include "game/world/effects/corpse.hpp"
 #include "game/world/effects/particle.hpp"
 #include "game/world/play/world_kinds.hpp"
+#include "game/world/tests/cell_level_game.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
@@ -45,18 +44,14 @@ const std::vector<std::string> ledge_and_pool = {
     "####################",   //
 };
 
-class DebrisInGame : public ::testing::Test {
+class DebrisInGame : public testing::cell_level_game_test {
 protected:
+    DebrisInGame() : cell_level_game_test(ledge_and_pool) {}
+
     void SetUp() override {
-        testing::mount_demo_data();
         testing::use_scratch_user_data_dir();
-        // Entities reach the program's game, whose ticks stop for good once a game has ended.
-        ASSERT_FALSE(state_.game_ended());
-        state_.clear_objects();
-        register_world_kinds();
-        ASSERT_TRUE(runner_.change_level("cells/hall", 2));
+        cell_level_game_test::SetUp();
     }
-    void TearDown() override { state_.clear_objects(); }
 
     // A corpse made by a script, found in the game's objects.
     boost::intrusive_ptr<Corpse> corpse_from(const std::string& call) {
@@ -107,11 +102,7 @@ protected:
         return what;
     }
 
-    game& state_ = the_game();
     boost::intrusive_ptr<Corpse> known_;
-    level_doors doors_;
-    game_runner runner_{state_, testing::cell_level_hooks(ledge_and_pool), doors_};
-    log_capture log_;
 };
 
 TEST_F(DebrisInGame, AScriptsCorpseSlidesFallsDownTheSlopeAndFloatsUpInThePool) {
@@ -189,7 +180,7 @@ TEST_F(DebrisInGame, ABurstOfParticlesPicture) {
     for (int tick = 0; tick < 12; ++tick)
         runner_.update();
 
-    testing::expect_game_picture(runner_, state_, doors_, "particle_burst", 128);
+    testing::expect_game_picture(run_, "particle_burst", 128);
     EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "game/state/tests/cell_level_game.hpp"
 #include "game/world/effects/missile.hpp"
+#include "game/world/tests/cell_level_game.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -107,7 +107,7 @@ TEST_F(MissilesInGame, MissilesInFlightPicture) {
         runner_.update();
     EXPECT_EQ(missiles().size(), std::size(shots));
 
-    testing::expect_game_picture(runner_, state_, doors_, "missiles_in_flight", 128);
+    testing::expect_game_picture(run_, "missiles_in_flight", 128);
     EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
 }
 

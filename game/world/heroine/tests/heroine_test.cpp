@@ -20,8 +20,6 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/sound/sound.hpp"
-#include "game/state/game_interaction.hpp"
-#include "game/state/tests/game_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/bubble.hpp"
 #include "game/world/effects/particle.hpp"
@@ -29,6 +27,7 @@
 #include "game/world/monsters/monster.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/cell_level.hpp"
+#include "game/world/tests/game_run.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
@@ -38,10 +37,6 @@
 
 namespace tarvine::corvel {
 namespace {
-
-using testing::press;
-using testing::release;
-using testing::step_events;
 
 constexpr std::int32_t jump_key = 'z';
 constexpr std::int32_t select_key = 'c';
@@ -117,17 +112,15 @@ public:
     }
 
     std::vector<std::string> levels;
-    int restores = 0;
 
 private:
     // The run's members are reached only once it is made.
-    static game_hooks yard_hooks(yard_run* run) {
-        game_hooks h = testing::unsaved_game_hooks();
+    static world_hooks yard_hooks(yard_run* run) {
+        world_hooks h = testing::unsaved_world_hooks();
         h.find_level = [run](const std::string& name) {
             run->levels.push_back(name);
             return yard();
         };
-        h.restore_snapshot = [run] { ++run->restores; };
         return h;
     }
 };
@@ -137,10 +130,6 @@ std::vector<player_pose> poses_of(const std::vector<tick_record>& records) {
     for (const tick_record& r : records)
         poses.push_back(r.pose);
     return poses;
-}
-
-void in_game(const std::function<void(testing::fake_clock&)>& body) {
-    testing::in_running_game(body);
 }
 
 void in_game(const std::function<void()>& body) {
@@ -549,8 +538,9 @@ TEST(Heroine, LeavesByTheExitOfTheEdgeSheCrosses) {
     });
 }
 
-TEST(Heroine, DiesInGibsAndTheDeathMenuShows) {
-    in_game([](testing::fake_clock& clock) {
+// The death menu that a key opens then is the game's, beyond the world (game/state/).
+TEST(Heroine, DiesInGibsAndTakesNoMoreDamage) {
+    in_game([] {
         yard_run run(yard_pool, 2);
         const boost::intrusive_ptr<Player> her(&run.her());
         run.tick_until([&] { return run.state().points().hp == 0; }, 100);
@@ -568,14 +558,6 @@ TEST(Heroine, DiesInGibsAndTheDeathMenuShows) {
         EXPECT_FALSE(her->can_be_damaged(damage_type::physical));
         her->damage(5, damage_type::physical);
         EXPECT_EQ(run.state().points().hp, 0);
-        // A key opens the death menu; its first entry tries again.
-        clock.script = {release(sdl::key_up)};
-        clock.script.resize(42);
-        clock.script.push_back(press(sdl::key_return));
-        clock.script.push_back(release(sdl::key_return));
-        run.hold(sdl::key_up);
-        run.tick();
-        EXPECT_EQ(run.restores, 1);
     });
 }
 
@@ -661,7 +643,7 @@ TEST(Heroine, BurnsInTheForgeAndLeavesByItsDoor) {
         run.hold(sdl::key_right);
         walk_until(9 * 32 + 16);
         tarvine::testing::canvas_target target;
-        run.runner().draw(run.runner().make_draw_context(256));
+        run.frame().draw(run.frame().make_draw_context(256));
         // Her walking tile in front of the forge's wall, the flames in front of her feet.
         heroine_expect_game_picture("heroine_in_the_forge", target.bitmap());
         walk_until(15 * 32 + 8);
@@ -748,7 +730,7 @@ TEST(Heroine, PlaysOnWhenTheItemsLackTheGamesOwn) {
             const tarvine::testing::canvas_target target;
             EXPECT_NO_THROW({
                 run.ticks(5);
-                run.runner().draw(run.runner().make_draw_context(256));
+                run.frame().draw(run.frame().make_draw_context(256));
             }) << "a lacking item ended the game";
             for (const std::int32_t key : {select_key, jump_key, sdl::key_right})
                 run.let_go(key);

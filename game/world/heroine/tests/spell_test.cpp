@@ -19,9 +19,6 @@
 #include "game/items/item_table.hpp"
 #include "game/level/level.hpp"
 #include "game/sound/sound.hpp"
-#include "game/state/game_interaction.hpp"
-#include "game/state/tests/cell_level_game.hpp"
-#include "game/state/tests/game_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/missile.hpp"
 #include "game/world/heroine/player.hpp"
@@ -29,6 +26,8 @@
 #include "game/world/play/spell_icon.hpp"
 #include "game/world/tests/attack_target.hpp"
 #include "game/world/tests/cell_level.hpp"
+#include "game/world/tests/cell_level_game.hpp"
+#include "game/world/tests/game_run.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/golden_picture.hpp"
@@ -120,10 +119,9 @@ public:
     std::vector<std::string> sounds;
 
 private:
-    static game_hooks spell_hooks() {
-        game_hooks h = testing::unsaved_game_hooks();
+    static world_hooks spell_hooks() {
+        world_hooks h = testing::unsaved_world_hooks();
         h.find_level = [](const std::string&) { return spell_yard(); };
-        h.restore_snapshot = [] {};
         return h;
     }
 };
@@ -456,10 +454,10 @@ TEST(HeroineSpells, ACastAgainstAWallLaunchesNothing) {
 }
 
 // What a missile is and how it flies, for comparing sets of them.
-using flight = std::tuple<std::string, std::int32_t, std::int32_t>;
+using spell_flight = std::tuple<std::string, std::int32_t, std::int32_t>;
 
-std::vector<flight> flights(const std::vector<const Missile*>& missiles) {
-    std::vector<flight> seen;
+std::vector<spell_flight> spell_flights(const std::vector<const Missile*>& missiles) {
+    std::vector<spell_flight> seen;
     for (const Missile* m : missiles)
         seen.emplace_back(m->type().name, m->dx(), m->dy());
     std::sort(seen.begin(), seen.end());
@@ -474,7 +472,7 @@ TEST(HeroineSpells, UnderWaterIceIsSlowerAndFireFizzles) {
         run.wear("ICE_MAGIC");
         run.cast(spell_charge_ticks);
         run.tick();
-        EXPECT_EQ(flights(run.missiles()), (std::vector<flight>{{"SNOWBALL", 20, 0}}));
+        EXPECT_EQ(spell_flights(run.missiles()), (std::vector<spell_flight>{{"SNOWBALL", 20, 0}}));
         run.end_missiles();
         run.tick_until_phase(spell_phase::idle);
         run.wear("FIRE_MAGIC");
@@ -510,11 +508,12 @@ TEST(HeroineSpells, UnderWaterElectricityScattersSparks) {
         run.tick();
         EXPECT_EQ(run.sounds, std::vector<std::string>{"lightning"});
         // Up, up-right, right, left and up-left; the three downward ones meet the floor.
-        EXPECT_EQ(flights(run.missiles()), (std::vector<flight>{{"MINOR_SPARK_0", -32, 0},
-                                                                {"MINOR_SPARK_0", 32, 0},
-                                                                {"MINOR_SPARK_1", -24, -24},
-                                                                {"MINOR_SPARK_1", 24, -24},
-                                                                {"MINOR_SPARK_2", 0, -32}}));
+        EXPECT_EQ(spell_flights(run.missiles()),
+                  (std::vector<spell_flight>{{"MINOR_SPARK_0", -32, 0},
+                                             {"MINOR_SPARK_0", 32, 0},
+                                             {"MINOR_SPARK_1", -24, -24},
+                                             {"MINOR_SPARK_1", 24, -24},
+                                             {"MINOR_SPARK_2", 0, -32}}));
         // The plain spell, let go before the charged one is ready: a spark each way along one
         // line chosen at random, unless that way starts in the floor.
         run.end_missiles();
@@ -523,7 +522,7 @@ TEST(HeroineSpells, UnderWaterElectricityScattersSparks) {
         run.cast(spell_charge_ticks + 8);
         run.tick();
         EXPECT_EQ(run.sounds, std::vector<std::string>{"zappp"});
-        const std::vector<flight> plain = flights(run.missiles());
+        const std::vector<spell_flight> plain = spell_flights(run.missiles());
         ASSERT_FALSE(plain.empty());
         ASSERT_LE(plain.size(), 2u);
         for (const auto& [name, dx, dy] : plain)

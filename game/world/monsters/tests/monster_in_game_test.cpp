@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "game/state/game_interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/corpse.hpp"
@@ -17,6 +16,7 @@
 #include "game/world/play/world_kinds.hpp"
 #include "game/world/story/speech_bubble.hpp"
 #include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/game_run.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/tests/test_creature.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
@@ -102,20 +102,18 @@ private:
 encounter meet_the_warden(testing::fake_clock& clock, std::deque<step_events> keys) {
     clock.advance_per_read = 3;
     clock.script = std::move(keys);
-    game& state = the_game();
     register_world_kinds();
-    testing::script_world scripts(state);
     encounter seen;
-    game_hooks hooks = default_game_hooks();
+    world_hooks hooks = testing::unsaved_world_hooks();
     hooks.make_player = [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
         return new testing::test_creature(x, y);
     };
-    hooks.auto_save = [] {};
-    level_doors doors;
-    EXPECT_TRUE(game_runner(state, hooks, doors).change_level("demo/lair", 1));
+    testing::game_run run(hooks);
+    game& state = run.state();
+    EXPECT_TRUE(run.runner().change_level("demo/lair", 1));
     state.points().hp = 10;
     state.add_object(new witness(state, seen));
-    run_game(state, hooks);
+    run.play();
     state.end_game();
     return seen;
 }

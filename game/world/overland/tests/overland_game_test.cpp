@@ -11,12 +11,11 @@
 #include <string>
 
 #include "game/gfx/tests/canvas_picture.hpp"
-#include "game/state/game_interaction.hpp"
-#include "game/state/tests/game_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/overland/overland_player.hpp"
 #include "game/world/overland/overland_vehicles.hpp"
+#include "game/world/tests/game_run.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/golden_picture.hpp"
@@ -56,8 +55,8 @@ public:
     }
 
 private:
-    static game_hooks overland_hooks() {
-        game_hooks hooks = testing::unsaved_game_hooks();
+    static world_hooks overland_hooks() {
+        world_hooks hooks = testing::unsaved_world_hooks();
         hooks.take_snapshot = [] {};
         return hooks;
     }
@@ -96,7 +95,7 @@ TEST(OverlandGame, FromTheYardOverTheLakeIntoTheStreet) {
         ASSERT_TRUE(run.walk_to(sdl::key_up, 3, 6));
         ASSERT_TRUE(run.walk_to(sdl::key_right, 6, 6));
         tarvine::testing::canvas_target target;
-        run.runner().draw(run.runner().make_draw_context(256));
+        run.frame().draw(run.frame().make_draw_context(256));
         ASSERT_EQ(target.bitmap().size(), (glimmora::point{640, 480}));
         // The meadows, the lake with the boat at its western shore, the mountains ringing the
         // tower, the dragon (a green square) beside them and the figure facing the boat.

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "game/level/level.hpp"
-#include "game/state/game_interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/world/play/world_frame.hpp"
+#include "game/world/play/world_runner.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/level_fixture.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -50,7 +51,7 @@ protected:
     // The location name is laid out in the game's font.
     void SetUp() override { testing::mount_demo_data(); }
 
-    game_hooks hooks() {
+    world_hooks hooks() {
         return {[this](const std::string& name) -> std::shared_ptr<const Level> {
                     looked_up_.push_back(name);
                     if (name == "gone")
@@ -65,9 +66,6 @@ protected:
                     return new box_entity(x, y);
                 },
                 [this] { ++auto_saves_; },
-                [] {},
-                {[](int) {}, [] {}, {}},
-                {},
                 {}};
     }
 
@@ -75,7 +73,7 @@ protected:
 
     game state_;
     level_doors doors_;
-    game_runner runner_{state_, hooks(), doors_};
+    world_runner runner_{state_, hooks(), doors_};
     std::vector<std::string> looked_up_;
     std::function<void()> on_player_made_;
     int auto_saves_ = 0;
@@ -131,9 +129,9 @@ TEST_F(GameTick, LevelsSendingThePlayerBackAndForthStopWithinATick) {
     };
     state_.enter_level("a/1", 2);
     runner_.update();
-    ASSERT_EQ(looked_up_.size(), std::size_t{game_runner::max_level_changes_per_tick})
+    ASSERT_EQ(looked_up_.size(), std::size_t{world_runner::max_level_changes_per_tick})
         << "the changes of level in one tick did not stop at the bound";
-    EXPECT_EQ(auto_saves_, game_runner::max_level_changes_per_tick);
+    EXPECT_EQ(auto_saves_, world_runner::max_level_changes_per_tick);
     EXPECT_EQ(state_.pending_level_name(), "");
     EXPECT_EQ(errors(),
               std::vector<std::string>{"Too many changes of level in one tick; staying in 'b/1'"});
@@ -232,7 +230,7 @@ TEST_F(GameTick, PlayerPhaseUpdatesOnlyThePlayer) {
 TEST(GameDrawContext, SlidesFromThePreviousViewInSixtyFourBits) {
     game state;
     level_doors doors;
-    game_runner runner(state, {}, doors);
+    world_frame frame(state, doors);
     state.set_view(10'000'000, -5);
     state.scroll_view(10, 4);
     struct row {
@@ -244,19 +242,11 @@ TEST(GameDrawContext, SlidesFromThePreviousViewInSixtyFourBits) {
                          row{128, 2'560'001'280 - 4'294'967'296, -3 * 256},
                          row{256, 2'560'002'560 - 4'294'967'296, -1 * 256}}) {
         SCOPED_TRACE(r.fraction);
-        const draw_context context = runner.make_draw_context(r.fraction);
+        const draw_context context = frame.make_draw_context(r.fraction);
         EXPECT_EQ(context.view_x, r.x);
         EXPECT_EQ(context.view_y, r.y);
         EXPECT_EQ(context.fraction, r.fraction);
     }
-}
-
-TEST(PauseMenuTitle, NamesChapterAndDifficulty) {
-    EXPECT_EQ(pause_menu_title(0, 0), "Chapter I - Easy");
-    EXPECT_EQ(pause_menu_title(6, 2), "Chapter VII - Hard");
-    EXPECT_EQ(pause_menu_title(1, 1), "Chapter II - Normal");
-    EXPECT_EQ(pause_menu_title(7, -1), "Chapter ? - ?");
-    EXPECT_EQ(pause_menu_title(-1, 3), "Chapter ? - ?");
 }
 
 }  // namespace
