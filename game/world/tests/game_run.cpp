@@ -52,6 +52,11 @@ game_run::game_run(world_hooks hooks, std::function<void()> commands)
       runner_(state_, std::move(hooks), doors_, std::move(commands)),
       frame_(state_, doors_) {
     leave();
+    // An earlier test of the process may have ended the program's game, whose ticks then stop
+    // short, or left its frame count and minimap, which the pictures show.
+    state_.begin_game();
+    state_.set_frame(0);
+    state_.minimap().reset();
     state_.game_vars().clear();
     state_.get_inventory() = inventory();
     Input::clear_state();
