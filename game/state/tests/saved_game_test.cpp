@@ -35,6 +35,7 @@
 #include "game/state/game_interaction.hpp"
 #include "game/state/game_main.hpp"
 #include "game/state/new_game.hpp"
+#include "game/state/pause_menus.hpp"
 #include "game/state/program_services.hpp"
 #include "game/state/save_name_dialog.hpp"
 #include "game/state/saved_game_dialogs.hpp"
