@@ -128,6 +128,9 @@ std::int32_t entity::alignment() const {
 std::int32_t entity::box_reach() const {
     return -1;
 }
+std::uint32_t entity::box_roles() const {
+    return 0;
+}
 
 void entity::refile() noexcept {
     box_index_->moved(*this);
@@ -203,9 +206,9 @@ bool entity::intersects(const entity& other) const {
            lb - bb + cb < ra - ta - ca && la - ba + ca < rb - tb - cb;
 }
 
-std::vector<entity_ref> entity::touching_objects() const {
+std::vector<entity_ref> entity::touching_objects(std::uint32_t roles) const {
     std::vector<entity_ref> touching;
-    for (entity_ref& e : the_game().get_objects_in(left(), top(), right(), bottom()))
+    for (entity_ref& e : the_game().get_objects_in(left(), top(), right(), bottom(), roles))
         if (e.get() != this && e->intersects(*this))
             touching.push_back(std::move(e));
     return touching;

@@ -122,13 +122,35 @@ public:
     const std::vector<entity_ref>& query_objects() const noexcept { return query_objects_; }
     // The active objects, in order.
     std::vector<entity_ref> get_objects() const;
-    // The active objects of the query list whose boxes meet (x0, y0)-(x1, y1), in 1/8 pixel.
-    // Coordinates compare as 27-bit numbers, so boxes meet across the seam of a wrapping level.
+    // The active objects of the query list whose boxes meet (x0, y0)-(x1, y1), in 1/8 pixel, in
+    // the list's order; of the roles (box_role) only, unless roles is 0. Coordinates compare as
+    // 27-bit numbers, so boxes meet across the seam of a wrapping level.
     std::vector<entity_ref> get_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                               std::int32_t y1) const;
+                                               std::int32_t y1, std::uint32_t roles = 0) const;
     // The same in pixels.
     std::vector<entity_ref> get_objects_in(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                           std::int32_t y1) const;
+                                           std::int32_t y1, std::uint32_t roles = 0) const;
+    // Calls visit(const entity&) for the same objects, in no particular order and without
+    // collecting them, until a visit answers true; whether one did. The questions movement asks
+    // (is anything under these feet, how near is the nearest face ahead) need neither the list
+    // nor its order.
+    template <typename Visit>
+    bool visit_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                              std::uint32_t roles, Visit&& visit) const {
+        bool stopped = false;
+        const auto look = [&](const entity& e) {
+            if (!meets_box(e, x0, y0, x1, y1))
+                return false;
+            stopped = visit(e);
+            return stopped;
+        };
+        if (query_index_.visit_near(x0, y0, x1, y1, roles, look))
+            return stopped;
+        for (const entity_ref& e : query_objects_)
+            if ((roles == 0 || (box_index::roles_of(*e) & roles) != 0) && look(*e))
+                return true;
+        return false;
+    }
 
     const std::shared_ptr<const Level>& get_current_level() const noexcept {
         return current_level_;
@@ -260,6 +282,9 @@ public:
 
 private:
     std::set<std::int32_t>& current_flags();
+    // Whether the active object's box meets the box, compared as 27-bit numbers.
+    static bool meets_box(const entity& e, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                          std::int32_t y1);
 
     std::vector<entity_ref> objects_;
     std::vector<entity_ref> query_objects_;

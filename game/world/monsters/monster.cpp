@@ -184,7 +184,7 @@ void Monster::touch_damage() {
     const auto type = static_cast<damage_type>(s.touch_damage_type);
     if (s.has(monster_flag::damage_all)) {
         const std::int32_t side = s.alignment == 0 ? -1 : s.alignment;
-        for (const entity_ref& other : touching_objects())
+        for (const entity_ref& other : touching_objects(box_role::creature))
             if (other.get() != this && other->alignment() != side)
                 other->damage(s.touch_damage, type);
         return;
@@ -303,6 +303,13 @@ std::int32_t Monster::box_reach() const {
         reach = std::max(reach, r);
     }
     return reach;
+}
+std::uint32_t Monster::box_roles() const {
+    std::uint32_t roles = box_role::creature;
+    for (const monster_state_ptr& s : description_->states)
+        if (s && s->has(monster_flag::solid))
+            roles |= box_role::blocker;
+    return roles;
 }
 std::int32_t Monster::speech_x_offset() const {
     const std::int32_t x = current_state().speech_x;

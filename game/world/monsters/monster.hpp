@@ -48,6 +48,8 @@ public:
     std::int32_t y_offset() const override;
     // The largest of its description's states: a monster's description never changes.
     std::int32_t box_reach() const override;
+    // A creature; a blocker when any of its states is solid.
+    std::uint32_t box_roles() const override;
     std::int32_t speech_x_offset() const override;
     std::int32_t speech_y_offset() const override;
     bool can_leave() const override;
