@@ -102,9 +102,9 @@ void game::add_object(entity_ref object) {
     }
     insert_by_z(objects_, object);
     const std::size_t at = insert_by_z(query_objects_, object);
-    query_index_.file_between(*object, at > 0 ? query_objects_[at - 1].get() : nullptr,
-                              at + 1 < query_objects_.size() ? query_objects_[at + 1].get()
-                                                             : nullptr);
+    query_index_.file_between(
+        *object, at > 0 ? query_objects_[at - 1].get() : nullptr,
+        at + 1 < query_objects_.size() ? query_objects_[at + 1].get() : nullptr);
 }
 
 void game::report_full() {
@@ -188,8 +188,7 @@ std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y
         return found;
     }
     for (const entity_ref& e : query_objects_)
-        if ((roles == 0 || (box_index::roles_of(*e) & roles) != 0) &&
-            meets_box(*e, x0, y0, x1, y1))
+        if ((roles == 0 || (box_index::roles_of(*e) & roles) != 0) && meets_box(*e, x0, y0, x1, y1))
             found.push_back(e);
     return found;
 }
