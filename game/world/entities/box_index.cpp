@@ -42,14 +42,42 @@ void box_index::file_between(entity& e, const entity* before, const entity* afte
     file(e, order);
 }
 
-std::uint32_t box_index::roles_of(const entity& e) {
-    if (e.box_index_)
-        return e.box_group_;
-    std::uint32_t roles = e.box_roles() & (group_count - 1);
+std::uint32_t box_index::group_of(const entity& e) {
+    std::uint32_t roles = e.box_roles();
     // A kind that is solid now can block, whatever it promised.
     if (e.is_solid())
         roles |= box_role::blocker;
-    return roles;
+    const std::uint32_t blocker = (roles & box_role::blocker) != 0 ? 1 : 0;
+    if ((roles & box_role::creature) == 0)
+        return blocker;
+    return 2 + blocker * side_slots + side_slot(e.alignment());
+}
+
+bool box_index::passes(const entity& e, const box_filter& filter) {
+    const std::uint32_t g = e.box_index_ ? e.box_group_ : group_of(e);
+    if (!group_passes(g, filter))
+        return false;
+    return g < 2 || !filter.not_of_side || e.alignment() != *filter.not_of_side;
+}
+
+void box_index::regroup(entity& e) {
+    const std::uint32_t g = group_of(e);
+    if (g == e.box_group_)
+        return;
+    group& from = groups_[e.box_group_];
+    take(e);
+    --from.count;
+    if (e.box_reach_ >= 0 && --from.reach_holders[static_cast<std::size_t>(e.box_reach_)] == 0)
+        while (from.reach > 0 && from.reach_holders[static_cast<std::size_t>(from.reach)] == 0)
+            --from.reach;
+    e.box_group_ = static_cast<std::uint8_t>(g);
+    group& to = groups_[g];
+    if (e.box_reach_ >= 0) {
+        ++to.reach_holders[static_cast<std::size_t>(e.box_reach_)];
+        to.reach = std::max(to.reach, e.box_reach_);
+    }
+    ++to.count;
+    put(e, bucket_of(e));
 }
 
 void box_index::file(entity& e, std::int64_t order) {
@@ -58,11 +86,11 @@ void box_index::file(entity& e, std::int64_t order) {
         number_stale_ = true;
         return;
     }
-    const std::uint32_t roles = roles_of(e);
+    const std::uint32_t g = group_of(e);
     e.box_index_ = this;
     e.box_order_ = order;
-    e.box_group_ = static_cast<std::uint8_t>(roles);
-    group& filed = groups_[roles];
+    e.box_group_ = static_cast<std::uint8_t>(g);
+    group& filed = groups_[g];
     e.box_reach_ = e.box_reach();
     if (e.box_reach_ > max_box_reach)
         e.box_reach_ = -1;

@@ -15,9 +15,10 @@
 // and unfiles objects as its query list changes.
 //
 // Each object is filed also by the roles its kind promises (entity::box_roles): whether it can
-// ever block a mover, whether it can be hurt or spoken to. A mover that is not solid asks only
-// for blockers, a missile only for creatures; a crowd of objects that block nobody standing in
-// one spot then costs each of their moves nothing.
+// ever block a mover, whether it can be hurt or spoken to, and a creature by its side. A mover
+// that is not solid asks only for blockers, a missile only for the creatures of other sides; a
+// crowd standing in one spot that blocks nobody, or of the missile's own side, then costs each
+// of their moves and flights nothing.
 //
 // The query visits candidates in no particular order: the caller tests each box and puts the
 // ones found back into the list's order with order_of().
@@ -72,32 +73,38 @@ public:
     // whose queries sort by it.
     void number(const std::vector<entity_ref>& list);
     static std::int64_t order_of(const entity& e) noexcept { return e.box_order_; }
-    // The roles the object was filed with, or, when it is filed nowhere, those it can take now.
-    static std::uint32_t roles_of(const entity& e);
+    // Whether the filter lets the object through, by the roles and side it was filed with, or,
+    // when it is filed nowhere, those it has now.
+    static bool passes(const entity& e, const box_filter& filter);
+    // The creature's side changed: filed with its new side.
+    void regroup(entity& e);
 
-    // Calls visit(entity&) for each filed object of any of the roles (box_role; 0 for every
-    // object) whose box may meet (x0, y0)-(x1, y1), in fine units; each at most once. A visit
-    // that answers true ends the query there. False, visiting nothing, when a stray in the list
-    // keeps the index from telling: then every object must be looked at.
+    // Calls visit(entity&) for each filed object that the filter lets through whose box may meet
+    // (x0, y0)-(x1, y1), in fine units; each at most once. A visit that answers true ends the
+    // query there. False, visiting nothing, when a stray in the list keeps the index from
+    // telling: then every object must be looked at.
     template <typename Visit>
     bool visit_near(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                    std::uint32_t roles, Visit&& visit) {
+                    const box_filter& filter, Visit&& visit) {
         if (strays_ > 0)
             return false;
-        const auto look = [&](entity* e) {
-            if constexpr (std::is_same_v<decltype(visit(*e)), bool>)
-                return visit(*e);
-            else {
-                visit(*e);
-                return false;
-            }
-        };
         for (std::uint32_t g = 0; g < group_count; ++g) {
-            if (roles != 0 && (g & roles) == 0)
-                continue;
             group& filed = groups_[g];
-            if (filed.count == 0)
+            if (filed.count == 0 || !group_passes(g, filter))
                 continue;
+            // The creatures of the slot that holds several sides are told apart one by one.
+            const bool mixed_sides =
+                filter.not_of_side && g >= 2 && (g - 2) % side_slots == side_slots - 1;
+            const auto look = [&](entity* e) {
+                if (mixed_sides && e->alignment() == *filter.not_of_side)
+                    return false;
+                if constexpr (std::is_same_v<decltype(visit(*e)), bool>)
+                    return visit(*e);
+                else {
+                    visit(*e);
+                    return false;
+                }
+            };
             const cell_span span = span_of(filed, x0, y0, x1, y1);
             if (!span.fits) {
                 for (const std::vector<entity*>& bucket : filed.buckets)
@@ -131,8 +138,33 @@ private:
     static constexpr std::size_t bucket_count = 1024;
     // The bucket of the objects every query looks at.
     static constexpr std::size_t everywhere = bucket_count;
-    // One group for each combination of the roles.
-    static constexpr std::uint32_t group_count = 4;
+    // Creatures of the sides 0 to side_slots - 2 are filed by side, those of any other side
+    // together.
+    static constexpr std::uint32_t side_slots = 4;
+    // The objects that are no creatures, blockers or not; then the creatures, by side slot, of
+    // those that cannot block and of those that can.
+    static constexpr std::uint32_t group_count = 2 + 2 * side_slots;
+
+    static std::uint32_t group_of(const entity& e);
+    static std::uint32_t side_slot(std::int32_t side) noexcept {
+        return side >= 0 && side < static_cast<std::int32_t>(side_slots) - 1
+                   ? static_cast<std::uint32_t>(side)
+                   : side_slots - 1;
+    }
+    static std::uint32_t roles_of_group(std::uint32_t g) noexcept {
+        if (g < 2)
+            return g;
+        return box_role::creature | (g - 2 >= side_slots ? box_role::blocker : 0u);
+    }
+    static bool group_passes(std::uint32_t g, const box_filter& filter) noexcept {
+        if (filter.roles != 0 && (roles_of_group(g) & filter.roles) == 0)
+            return false;
+        // The last slot holds several sides: its creatures are looked at one by one.
+        if (g < 2 || !filter.not_of_side)
+            return true;
+        const std::uint32_t slot = (g - 2) % side_slots;
+        return slot == side_slots - 1 || slot != side_slot(*filter.not_of_side);
+    }
     // The gap left between the numbers of neighbours when the list is numbered afresh.
     static constexpr std::int64_t order_gap = std::int64_t{1} << 32;
 

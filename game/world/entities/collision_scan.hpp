@@ -141,10 +141,10 @@ public:
     template <typename Visit>
     bool entities(const fine_rect& area, Visit&& visit) const {
         const std::int32_t dx = direction_dx[dir_], dy = direction_dy[dir_];
-        const std::uint32_t roles = mover_solid_ ? 0 : box_role::blocker;
+        const box_filter blocking{mover_solid_ ? 0 : box_role::blocker};
         return the_game().visit_objects_in_box(
             clamp_corner(area.x0), clamp_corner(area.y0), clamp_corner(area.x1),
-            clamp_corner(area.y1), roles, [&](const entity& other) {
+            clamp_corner(area.y1), blocking, [&](const entity& other) {
                 if (&other == &mover_ || !(mover_solid_ || other.is_solid()))
                     return false;
                 const std::int64_t l = other.left_fine(), t = other.top_fine();

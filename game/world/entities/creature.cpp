@@ -174,7 +174,7 @@ void creature::update() {
     if (radiance_ > 0) {
         --radiance_;
         if (the_game().get_frame() % burn_period == 0) {
-            for (const entity_ref& other : touching_objects(box_role::creature))
+            for (const entity_ref& other : touching_objects(creatures_not_of_side(alignment())))
                 if (alignment() == 0 || alignment() != other->alignment())
                     other->damage(radiance_burn, damage_type::fire);
         }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -64,6 +65,19 @@ inline constexpr std::uint32_t blocker = 1;
 // Can be hurt or spoken to: what missiles, attacks and the heroine's hands look for.
 inline constexpr std::uint32_t creature = 2;
 }  // namespace box_role
+
+// What a box query looks for: objects of any of the roles (0: every object), and, of the
+// creatures, only those not of a side (entity::alignment), as an attack that spares its own.
+struct box_filter {
+    std::uint32_t roles = 0;
+    std::optional<std::int32_t> not_of_side;
+};
+
+// The creatures an attack of the side hurts: those of every other side, or all for side 0,
+// which fights for nobody.
+inline box_filter creatures_not_of_side(std::int32_t side) {
+    return {box_role::creature, side != 0 ? std::optional<std::int32_t>(side) : std::nullopt};
+}
 
 class entity : public object {
 public:
@@ -199,9 +213,8 @@ public:
     bool in_water() const;
     // Whether the two boxes, octagons where corners are cut, overlap; touching is not enough.
     bool intersects(const entity& other) const;
-    // The objects, of the roles (box_role; 0 for all), whose boxes the box overlaps, in the
-    // list's order.
-    std::vector<entity_ref> touching_objects(std::uint32_t roles = 0) const;
+    // The objects that the filter lets through whose boxes the box overlaps, in the list's order.
+    std::vector<entity_ref> touching_objects(const box_filter& filter = {}) const;
     void play_sound(const boost::shared_ptr<Sound>& sound, std::int32_t volume) const;
 
     // Where to draw, in 1/256 pixel: the rounded pixel when the entity has not moved this tick,
@@ -211,6 +224,10 @@ public:
     // Draws at the interpolated position less the visual offsets. A kind that fails to measure
     // or draw itself is logged and skipped, so one broken entity does not end the frame.
     void draw(const draw_context& context);
+
+protected:
+    // The kind's side changed (a monster's state): the game's box index files the entity anew.
+    void side_changed() noexcept;
 
 private:
     friend class box_index;

@@ -173,10 +173,10 @@ bool game::meets_box(const entity& e, std::int32_t x0, std::int32_t y0, std::int
 }
 
 std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                                 std::int32_t y1, std::uint32_t roles) const {
+                                                 std::int32_t y1, const box_filter& filter) const {
     std::vector<entity_ref> found;
     query_index_.number(query_objects_);
-    const bool near_only = query_index_.visit_near(x0, y0, x1, y1, roles, [&](entity& e) {
+    const bool near_only = query_index_.visit_near(x0, y0, x1, y1, filter, [&](entity& e) {
         if (meets_box(e, x0, y0, x1, y1))
             found.emplace_back(&e);
     });
@@ -188,18 +188,18 @@ std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y
         return found;
     }
     for (const entity_ref& e : query_objects_)
-        if ((roles == 0 || (box_index::roles_of(*e) & roles) != 0) && meets_box(*e, x0, y0, x1, y1))
+        if (box_index::passes(*e, filter) && meets_box(*e, x0, y0, x1, y1))
             found.push_back(e);
     return found;
 }
 
 std::vector<entity_ref> game::get_objects_in(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                             std::int32_t y1, std::uint32_t roles) const {
+                                             std::int32_t y1, const box_filter& filter) const {
     // Scripts pass any numbers: scaled with wrapping, as the box test compares them anyway.
     const auto fine = [](std::int32_t v) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) * 8u);
     };
-    return get_objects_in_box(fine(x0), fine(y0), fine(x1), fine(y1), roles);
+    return get_objects_in_box(fine(x0), fine(y0), fine(x1), fine(y1), filter);
 }
 
 void game::set_current_level(std::shared_ptr<const Level> level) {

@@ -38,6 +38,7 @@ public:
     std::int32_t z() const override { return z_; }
     bool is_persistent() const override { return persistent; }
     std::uint32_t box_roles() const override { return roles; }
+    std::int32_t alignment() const override { return side; }
     std::int32_t box_reach() const override {
         std::int32_t reach = 0;
         for (const box_index_pose& p : poses_) {
@@ -50,9 +51,15 @@ public:
     }
 
     void take_pose(std::size_t n) { pose_ = n % poses_.size(); }
+    // As a monster's side changes with its state.
+    void change_side(std::int32_t s) {
+        side = s;
+        side_changed();
+    }
     void set_z(std::int32_t z) { z_ = z; }
     bool persistent = true;
     std::uint32_t roles = 0;
+    std::int32_t side = 0;
 
 private:
     const box_index_pose& current() const { return poses_[pose_]; }
@@ -68,15 +75,19 @@ std::int32_t box_index_wrapped(std::int32_t v) {
 }
 
 // What a box query answers by its contract, looking at every object of the query list: those
-// of the roles asked for (all for 0).
+// of the roles asked for (all for 0), and of the creatures those not of the side excluded.
 std::vector<entity_ref> box_index_scan(const game& g, std::int32_t x0, std::int32_t y0,
-                                       std::int32_t x1, std::int32_t y1, std::uint32_t roles = 0) {
+                                       std::int32_t x1, std::int32_t y1,
+                                       const box_filter& filter = {}) {
     const auto w = box_index_wrapped;
     std::vector<entity_ref> found;
     for (const entity_ref& e : g.query_objects()) {
         const std::uint32_t taken = e->box_roles() | (e->is_solid() ? box_role::blocker : 0u);
-        if (e->active() && (roles == 0 || (taken & roles) != 0) && w(e->left_fine()) < w(x1) &&
-            w(x0) < w(e->right_fine()) && w(e->top_fine()) < w(y1) && w(y0) < w(e->bottom_fine()))
+        const bool spared = (taken & box_role::creature) != 0 && filter.not_of_side &&
+                            e->alignment() == *filter.not_of_side;
+        if (e->active() && (filter.roles == 0 || (taken & filter.roles) != 0) && !spared &&
+            w(e->left_fine()) < w(x1) && w(x0) < w(e->right_fine()) && w(e->top_fine()) < w(y1) &&
+            w(y0) < w(e->bottom_fine()))
             found.push_back(e);
     }
     return found;
@@ -115,6 +126,7 @@ TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
         e->set_z(between(0, 20));
         e->persistent = between(0, 3) != 0;
         e->roles = static_cast<std::uint32_t>(between(0, 3));
+        e->side = between(-1, 5);
         return e;
     };
     const auto place = [&] { return between(-200, 1200); };
@@ -148,8 +160,10 @@ TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
                                                      : between(-1000, 1000));
                     break;
                 case 4:
-                    if (auto* e = dynamic_cast<box_index_posing*>(some()))
+                    if (auto* e = dynamic_cast<box_index_posing*>(some())) {
                         e->take_pose(static_cast<std::size_t>(between(0, 2)));
+                        e->change_side(between(-1, 5));
+                    }
                     break;
                 case 5:
                     g.add_object(make(place(), place()));
@@ -199,11 +213,13 @@ TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
                 }
                 if (q == 2)
                     y1 = y0 + (1 << 26);
-                const auto roles = static_cast<std::uint32_t>(between(0, 3));
-                const std::vector<entity_ref> found = g.get_objects_in_box(x0, y0, x1, y1, roles);
-                const std::vector<entity_ref> expected = box_index_scan(g, x0, y0, x1, y1, roles);
+                box_filter filter{static_cast<std::uint32_t>(between(0, 3))};
+                if (between(0, 1))
+                    filter.not_of_side = between(-1, 5);
+                const std::vector<entity_ref> found = g.get_objects_in_box(x0, y0, x1, y1, filter);
+                const std::vector<entity_ref> expected = box_index_scan(g, x0, y0, x1, y1, filter);
                 std::vector<entity_ref> visited;
-                g.visit_objects_in_box(x0, y0, x1, y1, roles, [&](const entity& e) {
+                g.visit_objects_in_box(x0, y0, x1, y1, filter, [&](const entity& e) {
                     visited.emplace_back(const_cast<entity*>(&e));
                     return false;
                 });
@@ -354,8 +370,9 @@ TEST(BoxIndex, AWalkerIsFoundWhereItWalked) {
 
 // A crowd standing in one spot that blocks nobody (a monster copied at its own place, a heap of
 // particles) costs the moves of a mover that is not solid no look at all: it asks only for
-// blockers. A solid one among them still stops it, and a mover that is solid meets the crowd.
-TEST(BoxIndex, ACrowdInOneSpotThatBlocksNobodyCostsAMoveNoLook) {
+// blockers; and its creatures cost an attack of their own side none either. A solid one among
+// them still stops the mover, and a mover that is solid meets the crowd.
+TEST(BoxIndex, ACrowdInOneSpotCostsTheMovesAndAttacksItDoesNotConcernNoLook) {
     testing::enter_cell_level({
         "..........",
         "..........",
@@ -386,6 +403,22 @@ TEST(BoxIndex, ACrowdInOneSpotThatBlocksNobodyCostsAMoveNoLook) {
     mover->set_y(8 * 40);
     EXPECT_EQ(mover->move(4, 8 * 40), 8 * 24) << "the solid box under the crowd did not stop it";
     EXPECT_FALSE(mover->is_airborne(false));
+
+    // An attack of the crowd's creatures' side looks at none of them; one of another side finds
+    // each of them.
+    for (const entity_ref& e : the_game().objects())
+        if (auto* p = dynamic_cast<box_index_posing*>(e.get()); p && p->roles != 0)
+            p->change_side(2);
+    const boost::intrusive_ptr<testing::box_entity> dart = testing::make_box(80, 40);
+    const auto crowd_in = [](const std::vector<entity_ref>& found) {
+        return std::count_if(found.begin(), found.end(), [](const entity_ref& e) {
+            return dynamic_cast<const box_index_posing*>(e.get()) != nullptr;
+        });
+    };
+    looks = 0;
+    EXPECT_EQ(crowd_in(dart->touching_objects(creatures_not_of_side(2))), 0);
+    EXPECT_EQ(looks, 0) << "an attack looked at the creatures of its own side";
+    EXPECT_EQ(crowd_in(dart->touching_objects(creatures_not_of_side(3))), 1000);
 
     // A solid mover is blocked by every entity; the crowd's faces lie around it, overlapping it,
     // and stop nothing.
