@@ -11,6 +11,7 @@
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/integer_ops.hpp"
 #include "game/script/list_object.hpp"
+#include "game/script/script_budget.hpp"
 #include "game/script/scripting_error.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/core/format.hpp"
@@ -44,6 +45,9 @@ std::vector<std::string> texts_from(arguments args, std::size_t first) {
 }
 
 value list_of(const std::vector<object_ref>& objects) {
+    // Each object handed over is a step, as an element spread into a call is: a crowd asked for
+    // again and again in a loop must not cost one step a call.
+    script_budget::spend(objects.size());
     auto* list = new list_object;
     value result(list);
     list->elements.assign(objects.begin(), objects.end());
