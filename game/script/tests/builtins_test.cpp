@@ -312,7 +312,8 @@ TEST(GeneralBuiltins, LogFormatsItsArguments) {
     log_capture log;
     EXPECT_EQ(run_script("log(\"%4096s\", \"x\")"), "0");
     ASSERT_EQ(log.texts().size(), 1u);
-    EXPECT_EQ(log.texts()[0], std::string(4095, ' ') + "x");
+    // The data's text, quoted.
+    EXPECT_EQ(log.texts()[0], std::string(log_quoted_bytes, ' ') + "...");
 }
 
 // The marker goes from the game's data to the per-user directory; both are scratch directories

@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Distances, WardenHurtsTheHeroine, ::testing::Bool(),
                              return info.param ? "UpClose" : "FromAfar";
                          });
 
-// A monster whose update raises on every tick is logged each time and the game ticks on: the
-// warden still turns to its question.
+// A monster whose update raises on every tick is logged and the game ticks on: the warden still
+// turns to its question.
 TEST_F(WardenInTheLair, AMonsterWhoseHandlerRaisesIsLoggedAndTheGameGoesOn) {
     const tarvine::testing::temp_dir scratch;
     std::filesystem::create_directories(scratch / "monsters");
@@ -172,7 +172,8 @@ TEST_F(WardenInTheLair, AMonsterWhoseHandlerRaisesIsLoggedAndTheGameGoesOn) {
     ASSERT_FALSE(errors.empty());
     EXPECT_EQ(errors.front(),
               "Exception in monster 'raising' event '0': object not convertible to int");
-    EXPECT_EQ(errors.size(), 50u);
+    // The same line a few times; the rest are counted when the level ends.
+    EXPECT_EQ(errors.size(), static_cast<std::size_t>(log_repeats_written));
     EXPECT_EQ(state_.speech_bubbles().size(), 1u);
 }
 

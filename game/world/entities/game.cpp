@@ -70,6 +70,7 @@ game::game() = default;
 game::~game() = default;
 
 void game::end_game() {
+    log_stretch_end();
     state_snapshot_.clear();
     clear_objects();
     speech_bubbles_.clear();
@@ -273,8 +274,9 @@ void game::reset_doors() {
 }
 
 void game::set_overlay_text(std::string text, std::int32_t ticks) {
-    overlay_block_ =
-        std::make_unique<text_block>(text, overlay_max_width, load_default_font(overlay_font_size));
+    text = shown_text(std::move(text), "The overlay text");
+    overlay_block_ = std::make_unique<text_block>(
+        text, overlay_max_width, load_default_font(overlay_font_size), shown_height);
     overlay_text_ = std::move(text);
     overlay_time_ = ticks;
 }
