@@ -269,6 +269,9 @@ public:
 
     // The next raw 32-bit output, or, for n != 0, that output modulo n taken as unsigned.
     std::uint32_t random(std::int32_t n);
+    // The sequence from its start again, as the program begins it: for a harness that plays one
+    // input after another, so that an input plays alone as it played among the others.
+    void restart_random() { random_engine_.seed(); }
     // Plays the sound as heard from world pixel (x, y) from the current view.
     void play_displaced_sound(const boost::shared_ptr<Sound>& sound, std::int32_t x, std::int32_t y,
                               std::int32_t volume) const;
