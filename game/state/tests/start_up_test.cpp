@@ -546,8 +546,8 @@ TEST(StartUpTest, AnUnusableHomeIsNamedAndNothingIsKeptElsewhere) {
          "Cannot keep the settings, logs and saved games in " +
              (blocker / ".local/share/Tarvine/harrowmere").string() + ": Not a directory."},
         {"no HOME", std::nullopt,
-         "No directory for the settings, logs and saved games: neither HOME nor XDG_DATA_HOME is "
-         "set."},
+         "No directory for the settings, logs and saved games: neither XDG_DATA_HOME nor HOME is "
+         "an absolute path (XDG_DATA_HOME is not set, HOME is not set)."},
     };
     for (const home_case& c : cases) {
         const run_result result = child_process(where, game_program, {}, where.work(), "",
