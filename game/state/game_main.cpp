@@ -1,6 +1,10 @@
 #include "game/state/game_main.hpp"
 
+#include <utf8.h>
+
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
@@ -39,14 +43,40 @@ namespace tarvine::corvel {
 
 std::string base_directory;
 
+std::string checked_version_text(std::string text) {
+    // A file written on another system may end its line with a carriage return too.
+    if (text.ends_with("\r\n"))
+        text.resize(text.size() - 2);
+    else if (text.ends_with('\n'))
+        text.pop_back();
+    const auto refused = [](const std::string& why) {
+        BOOST_THROW_EXCEPTION(data_error("The game's version file 'version.txt' " + why));
+    };
+    if (text.empty())
+        refused("is empty");
+    // It becomes the window's title and a line of the title screen: one short line of text.
+    if (text.size() > version_text_limit)
+        refused("is longer than " + std::to_string(version_text_limit) + " bytes");
+    if (!utf8::is_valid(text.begin(), text.end()))
+        refused("is not valid UTF-8 text");
+    for (auto it = text.begin(); it != text.end();) {
+        const std::uint32_t c = utf8::unchecked::next(it);
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
+            std::array<char, 16> code{};
+            std::snprintf(code.data(), code.size(), "U+%04X", static_cast<unsigned>(c));
+            refused("holds a control character (" + std::string(code.data()) + ")");
+        }
+    }
+    return text;
+}
+
 const std::string& version_string() {
     static std::string version;
     if (version.empty()) {
-        fs::global_compound_archive().read("version.txt", version);
-        if (!version.empty() && version.back() == '\n')
-            version.pop_back();
-        if (version.empty())
-            BOOST_THROW_EXCEPTION(data_error("The game's version file 'version.txt' is empty"));
+        std::string read;
+        fs::global_compound_archive().read("version.txt", read);
+        // Kept only once checked: a refused text is read and refused again at the next call.
+        version = checked_version_text(std::move(read));
     }
     return version;
 }

@@ -523,20 +523,35 @@ TEST(StartUpTest, MissingOrDamagedDataEndsWithOneLineNamingTheCause) {
     }
 }
 
-// An empty "version.txt" gives the window no title either: one line names the file.
-TEST(StartUpTest, AnEmptyVersionTextEndsWithOneLineNamingIt) {
-    scratch where;
-    const stdfs::path bare = where.root() / "bare";
-    stdfs::create_directories(bare / "res");
-    stdfs::copy_file(game_program, bare / "harrowmere");
-    tarvine::testing::spill(bare / "res" / "res00p",
-                            tarvine::fs::pack_res_archive({{"version.txt", ""}}, 0));
-    const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
-                                               where.work(), (bare / "harrowmere").string());
-    EXPECT_EQ(result.status, 1);
-    const std::string error_log = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
-    EXPECT_NE(error_log.find("'version.txt' is empty"), std::string::npos) << error_log;
-    EXPECT_EQ(error_log.find("Throw in function"), std::string::npos) << error_log;
+// A "version.txt" that is empty, or no line of text, gives the window no title either: one line
+// names the file.
+TEST(StartUpTest, AVersionTextThatIsNoLineEndsWithOneLineNamingIt) {
+    struct version_case {
+        const char* name;
+        std::string text;
+        const char* reported;
+    };
+    const version_case cases[] = {
+        {"empty", "", "Error: The game's version file 'version.txt' is empty"},
+        {"garbled", std::string("\xff\xfe\0garbage", 10),
+         "Error: The game's version file 'version.txt' is not valid UTF-8 text"},
+    };
+    for (const version_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch where;
+        const stdfs::path bare = where.root() / "bare";
+        stdfs::create_directories(bare / "res");
+        stdfs::copy_file(game_program, bare / "harrowmere");
+        tarvine::testing::spill(bare / "res" / "res00p",
+                                tarvine::fs::pack_res_archive({{"version.txt", c.text}}, 0));
+        const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
+                                                   where.work(), (bare / "harrowmere").string());
+        EXPECT_EQ(result.status, 1);
+        const std::string error_log = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
+        EXPECT_NE(error_log.find(std::string(" err] ") + c.reported + "\n"), std::string::npos)
+            << error_log;
+        EXPECT_EQ(error_log.find("Throw in function"), std::string::npos) << error_log;
+    }
 }
 
 // Without any display SDL would pick a driver that draws nowhere: the game says so and ends.
