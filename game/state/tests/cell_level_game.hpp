@@ -18,6 +18,7 @@
 #include "game/world/play/level_drawing.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/cell_level.hpp"
+#include "game/world/tests/fresh_game.hpp"
 #include "tarvine/testing/golden_picture.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
@@ -77,7 +78,7 @@ protected:
         register_world_kinds();
         ASSERT_TRUE(runner_.change_level("cells/hall", 2));
     }
-    void TearDown() override { state_.clear_objects(); }
+    void TearDown() override { reset_the_game(); }
 
     game& state_ = the_game();
     level_doors doors_;

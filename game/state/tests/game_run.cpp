@@ -7,6 +7,7 @@
 #include "game/items/item_table.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/entities/world_kinds.hpp"
+#include "game/world/tests/fresh_game.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel::testing {
@@ -30,7 +31,7 @@ game_run::~game_run() {
                                    std::int32_t{'z'}, std::int32_t{'x'}, std::int32_t{'c'}})
         let_go(key);
     poll_input(nullptr, false);
-    leave();
+    reset_the_game();
 }
 
 void game_run::hold(std::int32_t key) {
