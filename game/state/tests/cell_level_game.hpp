@@ -64,7 +64,7 @@ std::vector<const Kind*> objects_of(const game& state) {
 }
 
 // A test in the program's game over the rows' level, entered through door 2 with the demo data
-// mounted and every world kind registered; the game's objects are cleared before and after.
+// mounted and every world kind registered; the objects are cleared before, the game made new after.
 class cell_level_game_test : public ::testing::Test {
 protected:
     explicit cell_level_game_test(const std::vector<std::string>& rows)

@@ -19,7 +19,7 @@ game_hooks unsaved_game_hooks();
 
 // A run of the program's game. Before, the world is emptied, the game variables cleared, the
 // inventory emptied and the input's state forgotten; after, every key a test may hold is let go
-// and read, and the world emptied again, so that the next run of the same process starts clean.
+// and read, and the game made new (reset_the_game), for the next run of the process.
 class game_run {
 public:
     explicit game_run(game_hooks hooks = unsaved_game_hooks());
