@@ -165,6 +165,7 @@ TEST(GameState, DoorTimersOnlyForDoorsZeroToFifteen) {
         }
         EXPECT_EQ(g.door_timers(), (std::array<std::int32_t, game::door_count>{}));
     };
+    tarvine::testing::prepare_fork();
     EXPECT_EXIT(tarvine::testing::run_child_body(outside_numbers), ::testing::ExitedWithCode(0),
                 "child passed")
         << "a door number outside 0..15 reached the door timers";
