@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "game/gfx/tests/canvas_picture.hpp"
-#include "game/state/game_interaction.hpp"
 #include "game/ui/loop_clock.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
@@ -21,7 +20,7 @@
 #include "game/world/entities/game.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/play/world_kinds.hpp"
-#include "game/world/tests/fresh_game.hpp"
+#include "game/world/tests/game_run.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
@@ -33,12 +32,6 @@
 
 namespace tarvine::corvel {
 namespace {
-
-game_hooks hooks() {
-    game_hooks made = default_game_hooks();
-    made.auto_save = [] {};
-    return made;
-}
 
 // A clock standing still, so that the menu pointer of the warden's question keeps its frame.
 class still_clock final : public loop_clock {
@@ -54,13 +47,9 @@ class WardenInTheLair : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_clock_ = set_loop_clock(&clock_);
-        testing::mount_demo_data();
         register_world_kinds();
     }
-    void TearDown() override {
-        testing::reset_the_game();
-        set_loop_clock(previous_clock_);
-    }
+    void TearDown() override { set_loop_clock(previous_clock_); }
 
     // In a child with a per-user directory of its own: the lair's entry handler reads the game's
     // settings, and that fixes the per-user directory for the rest of the process.
@@ -108,11 +97,11 @@ protected:
     const tarvine::testing::temp_dir user_dir_;
     still_clock clock_;
     loop_clock* previous_clock_ = nullptr;
-    game& state_ = the_game();
-    testing::script_world scripts_{state_};
-    level_doors doors_;
-    world_runner runner_{state_, hooks(), doors_};
-    world_frame frame_{state_, doors_};
+    // Mounted first: the run's inventory reads the items of the demo data.
+    testing::game_run run_{(testing::mount_demo_data(), testing::unsaved_world_hooks())};
+    game& state_ = run_.state();
+    world_runner& runner_ = run_.runner();
+    world_frame& frame_ = run_.frame();
     tarvine::testing::canvas_target target_;
     log_capture log_;
     boost::intrusive_ptr<Monster> warden_;

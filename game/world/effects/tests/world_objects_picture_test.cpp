@@ -9,14 +9,13 @@
 #include <string>
 
 #include "game/gfx/tests/canvas_picture.hpp"
-#include "game/state/game_interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/cloud.hpp"
 #include "game/world/effects/door.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/tests/box_entity.hpp"
-#include "game/world/tests/fresh_game.hpp"
+#include "game/world/tests/game_run.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/testing/golden_picture.hpp"
@@ -34,13 +33,12 @@ void world_objects_picture_expect_game_picture(const std::string& name,
                                      drawn);
 }
 
-// The game's own hooks with a player that draws nothing.
-game_hooks world_objects_picture_hooks() {
-    game_hooks made = default_game_hooks();
+// The game's own levels with a player that draws nothing.
+world_hooks world_objects_picture_hooks() {
+    world_hooks made = testing::unsaved_world_hooks();
     made.make_player = [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
         return new testing::box_entity(x, y);
     };
-    made.auto_save = [] {};
     return made;
 }
 
@@ -49,9 +47,6 @@ game_hooks world_objects_picture_hooks() {
 // that fixes the per-user directory for the rest of the process.
 class WorldObjectPictures : public ::testing::Test {
 protected:
-    void SetUp() override { testing::mount_demo_data(); }
-    void TearDown() override { testing::reset_the_game(); }
-
     void on_the_street(const std::function<void()>& body) {
         const tarvine::testing::temp_dir user_dir;
         TARVINE_IN_CHILD_PROCESS({
@@ -72,11 +67,11 @@ protected:
         return target_.bitmap();
     }
 
-    game& state_ = the_game();
-    testing::script_world scripts_{state_};
-    level_doors doors_;
-    world_runner runner_{state_, world_objects_picture_hooks(), doors_};
-    world_frame frame_{state_, doors_};
+    // Mounted first: the run's inventory reads the items of the demo data.
+    testing::game_run run_{(testing::mount_demo_data(), world_objects_picture_hooks())};
+    game& state_ = run_.state();
+    world_runner& runner_ = run_.runner();
+    world_frame& frame_ = run_.frame();
     tarvine::testing::canvas_target target_;
     log_capture log_;
 };
