@@ -17,6 +17,11 @@ namespace {
 
 constexpr std::uint32_t entity_water_cell = 1;
 
+// The low 32 bits, as two's complement.
+std::int32_t entity_wrap(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+
 // The step between the two positions is taken in 64 bits: an entity placed far away within one
 // tick (a jump across a large level) would overflow 32 bits when scaled by the fraction.
 std::int32_t entity_interpolate(std::int32_t previous, std::int32_t current,
@@ -35,9 +40,8 @@ entity::entity(std::int32_t x, std::int32_t y, std::int32_t flag_id)
 }
 
 entity::entity(deserializer& in) : object(in) {
-    in.read_int_clamped(x_, -saved_position_limit, saved_position_limit)
-        .read_int_clamped(y_, -saved_position_limit, saved_position_limit)
-        .read_int(flag_id_);
+    // Scripts place objects anywhere, and the game saves them there.
+    in.read_int(x_).read_int(y_).read_int(flag_id_);
     sync_previous_position();
 }
 
@@ -167,25 +171,31 @@ std::int32_t entity::bottom() const {
     return top() + height();
 }
 std::int32_t entity::left_fine() const {
-    return x_ - 8 * x_offset();
+    return entity_wrap(std::int64_t{x_} - std::int64_t{8} * x_offset());
 }
 std::int32_t entity::top_fine() const {
-    return y_ - 8 * y_offset();
+    return entity_wrap(std::int64_t{y_} - std::int64_t{8} * y_offset());
 }
 std::int32_t entity::right_fine() const {
-    return left_fine() + 8 * width();
+    return entity_wrap(std::int64_t{left_fine()} + std::int64_t{8} * width());
 }
 std::int32_t entity::bottom_fine() const {
-    return top_fine() + 8 * height();
+    return entity_wrap(std::int64_t{top_fine()} + std::int64_t{8} * height());
 }
 std::int32_t entity::top_left_diagonal() const {
-    return left_fine() + top_fine() + 8 * corner_cutoff();
+    return entity_wrap(std::int64_t{left_fine()} + top_fine() + std::int64_t{8} * corner_cutoff());
 }
 std::int32_t entity::top_right_diagonal() const {
-    return right_fine() - top_fine() - 8 * corner_cutoff();
+    return entity_wrap(std::int64_t{right_fine()} - top_fine() - std::int64_t{8} * corner_cutoff());
 }
 std::int32_t entity::bottom_left_diagonal() const {
-    return left_fine() - bottom_fine() + 8 * corner_cutoff();
+    return entity_wrap(std::int64_t{left_fine()} - bottom_fine() +
+                       std::int64_t{8} * corner_cutoff());
+}
+entity::fine_bounds entity::bounds_fine() const {
+    const std::int64_t l = std::int64_t{x_} - std::int64_t{8} * x_offset();
+    const std::int64_t t = std::int64_t{y_} - std::int64_t{8} * y_offset();
+    return {l, t, l + std::int64_t{8} * width(), t + std::int64_t{8} * height()};
 }
 
 bool entity::in_water() const {
@@ -244,6 +254,7 @@ void read_entity_set(deserializer& in, std::set<entity_ref>& target) {
     in.read_int(count);
     target.clear();
     for (std::int32_t i = 0; i < count; ++i) {
+        in.charge(deserializer::node_bytes<entity_ref>);
         entity_ref e;
         in.read_object(e);
         // Users walk the set and call into each member: a null one would be a crash later.
