@@ -90,6 +90,7 @@ public:
         };
         hooks.auto_save = [] {};
         hooks.restore_snapshot = [] {};
+        hooks.save_trouble = {};
         state.points() = {70, 100, 25, 60};
         state.game_var("chapter") = 2;
         state.game_var("difficulty") = 1;
@@ -164,7 +165,8 @@ TEST(GamePictures, ThePauseMenuNamesChapterAndDifficulty) {
 }
 
 // "Save and quit" on a full disk: the message names the file and the reason over the game, with
-// the choices to try again, to quit knowingly or to play on.
+// the choices to try again, to quit knowingly or to play on. The window closed over it is a quit
+// without saving.
 TEST(GamePictures, AFailedSaveToQuitOnIsShown) {
     testing::in_picture_run([](testing::fake_clock& clock) {
         demo_game demo;
@@ -178,7 +180,7 @@ TEST(GamePictures, AFailedSaveToQuitOnIsShown) {
         keys.push_back(press(sdl::key_return));
         keys.push_back(release(sdl::key_return));
         expect_game_picture("game_save_failed", demo, keys, 10, clock);
-        EXPECT_FALSE(demo.state.game_ended());
+        EXPECT_TRUE(demo.state.game_ended());
     });
 }
 

@@ -140,6 +140,15 @@ int hostile_child(const hostile_case& c) {
         std::fprintf(stderr, "%s: loaded, where \"%s\" was expected\n", c.field, c.refusal);
         return 2;
     }
+    // Read back as it was written.
+    serializer loaded("savegame");
+    serialize_state(state, loaded);
+    loaded.write_string("");
+    if (loaded.bytes() != body) {
+        std::fprintf(stderr, "%s: loaded otherwise than saved, from byte %zu on\n", c.field,
+                     testing::first_difference(loaded.bytes(), body));
+        return 2;
+    }
     if (c.after_load)
         c.after_load(state);
     play.run(100, 100);
@@ -165,21 +174,21 @@ void hostile_table(const std::vector<hostile_case>& cases) {
     }
 }
 
-// Values the game reads without refusing: kept within what its ticks and frames can take.
-TEST(HostileSavedGames, OutlandishValuesLoadAndPlay) {
+// Values the game can hold, through play or through what scripts set: read back as written, and
+// played without a fault.
+TEST(HostileSavedGames, OutlandishValuesLoadAsWrittenAndPlay) {
     const auto points = [](player_points p) { return [p](game& g, Monster&) { g.points() = p; }; };
+    constexpr std::int32_t hostile_min = std::numeric_limits<std::int32_t>::min();
     hostile_table({
-        {.field = "heroine facing 2^30 while a fire beam is cast",
-         .heroine =
-             {{hf_facing, 1 << 30}, {hf_spell_state, 3}, {hf_spell_kind, 5}, {hf_spell_timer, 9}}},
-        {.field = "heroine vx 2^30 while walking", .heroine = {{hf_vx, 1 << 30}, {hf_pose, 1}}},
         {.field = "heroine pose timer at the limit while falling",
          .heroine = {{hf_pose, 5}, {hf_pose_timer, hostile_max}}},
         {.field = "heroine spell timer at the limit in recovery",
          .heroine = {{hf_spell_state, 4}, {hf_spell_timer, hostile_max}}},
+        {.field = "heroine water ticks below 0", .heroine = {{hf_water_ticks, -5}}},
         {.field = "mhp 2^31-1", .before_save = points({20, hostile_max, 10, 10})},
         {.field = "hp and mhp 400,000,000",
          .before_save = points({400'000'000, 400'000'000, 10, 10})},
+        {.field = "hp, mhp, mp and mmp below 0", .before_save = points({-5, -7, hostile_min, -1})},
         {.field = "game frame at the limit",
          .before_save = [](game& g, Monster&) { g.set_frame(hostile_max); }},
         {.field = "game variable player_speed at the lowest number",
@@ -189,6 +198,23 @@ TEST(HostileSavedGames, OutlandishValuesLoadAndPlay) {
              }},
         {.field = "crawler dy below -2^30", .crawler = {{cf_dy, -(1 << 30) - 100}}},
         {.field = "crawler frame at the limit", .crawler = {{cf_frame, hostile_max}}},
+        {.field = "crawler hp and frame below 0 as a script sets them",
+         .crawler = {{cf_hp, -5}, {cf_frame, -7}}},
+        {.field = "crawler facing 5 as a script sets \"dir\"", .crawler = {{cf_facing, 5}}},
+        {.field = "crawler placed at the far corner of 32 bits",
+         .before_save =
+             [](game&, Monster& m) {
+                 m.set_x(hostile_max);
+                 m.set_y(hostile_min);
+             }},
+        {.field = "heroine placed far below every level",
+         .before_save = [](game& g, Monster&) { g.get_player()->set_y(1 << 30); }},
+        {.field = "door timers at both ends",
+         .before_save =
+             [](game& g, Monster&) {
+                 g.door_timers()[0] = hostile_max;
+                 g.door_timers()[1] = hostile_min;
+             }},
     });
 }
 
@@ -206,8 +232,9 @@ TEST(HostileSavedGames, ScriptSetValuesPlay) {
     });
 }
 
-// States that index the game's tables, which the game never writes otherwise, are refused.
-TEST(HostileSavedGames, StatesOutsideTheirTablesAreRefused) {
+// States that index the game's tables, or speeds and facings a tick cannot have, which the game
+// never writes, are refused.
+TEST(HostileSavedGames, StatesTheGameNeverWritesAreRefused) {
     hostile_table({
         {.field = "heroine pose 99",
          .heroine = {{hf_pose, 99}},
@@ -221,9 +248,19 @@ TEST(HostileSavedGames, StatesOutsideTheirTablesAreRefused) {
         {.field = "heroine aim 9",
          .heroine = {{hf_aim, 9}},
          .refusal = "saved heroine aim out of range"},
-        {.field = "crawler facing 5",
-         .crawler = {{cf_facing, 5}},
-         .refusal = "monster facing out of range"},
+        {.field = "heroine facing 2^30 while a fire beam is cast",
+         .heroine =
+             {{hf_facing, 1 << 30}, {hf_spell_state, 3}, {hf_spell_kind, 5}, {hf_spell_timer, 9}},
+         .refusal = "saved heroine facing out of range"},
+        {.field = "heroine vx 2^30 while walking",
+         .heroine = {{hf_vx, 1 << 30}, {hf_pose, 1}},
+         .refusal = "saved heroine speed out of range"},
+        {.field = "heroine beam length 2^30",
+         .heroine = {{hf_beam_length, 1 << 30}},
+         .refusal = "saved beam length out of range"},
+        {.field = "crawler state 16",
+         .crawler = {{cf_state, 16}},
+         .refusal = "monster state out of range"},
     });
 }
 

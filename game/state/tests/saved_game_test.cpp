@@ -195,11 +195,17 @@ TEST(SavedGames, NewGameStartsInTheFirstRoomAndSavesIt) {
         ASSERT_TRUE(unwrap_saved_game(file, body));
         EXPECT_EQ(body.size() + 4, file.size());
         EXPECT_EQ(list_saved_games(), std::vector<std::string>{"saved game 1"});
-        // The next save keeps the one before as the backup.
+        // Saving the same game again writes nothing: the backup would be the save itself.
+        const auto backup = native_user_data_dir() / "saved_game_1.harrowmere_savegame.bak";
         game_saves().auto_save();
-        fs::flush_all();
-        EXPECT_TRUE(std::filesystem::exists(native_user_data_dir() /
-                                            "saved_game_1.harrowmere_savegame.bak"));
+        EXPECT_EQ(native_file("saved game 1"), file);
+        EXPECT_FALSE(std::filesystem::exists(backup));
+        // The next save of a changed game keeps the one before as the backup.
+        state.game_var("quest") = 1;
+        game_saves().auto_save();
+        EXPECT_NE(native_file("saved game 1"), file);
+        ASSERT_TRUE(std::filesystem::exists(backup));
+        EXPECT_EQ(tarvine::testing::slurp(backup), file);
     });
 }
 
@@ -329,9 +335,30 @@ TEST(SavedGames, DamagedFilesAreRefused) {
         serialize_state(state, without_heroine);
         without_heroine.write_string("");
         state.set_player(heroine);
+        const auto saved_now = [&state](const std::string& after) {
+            serializer out("savegame");
+            serialize_state(state, out);
+            out.write_string("").write_bytes(after.data(), static_cast<std::int32_t>(after.size()));
+            return wrap_saved_game(out.bytes());
+        };
+        // The game's own list written by hand: the heroine twice, or not at all.
+        const auto listing = [&](const std::vector<const entity*>& objects) {
+            serializer out("savegame");
+            serialize_state(state, objects, out);
+            out.write_string("");
+            return wrap_saved_game(out.bytes());
+        };
+        std::vector<const entity*> twice;
+        for (const entity_ref& e : state.objects())
+            twice.push_back(e.get());
+        std::vector<const entity*> without = twice;
+        std::erase(without, heroine.get());
+        twice.push_back(heroine.get());
+        const std::string bytes_after = saved_now(std::string("\0", 1));
+        const std::string current_level = state.current_level_name();
         state.set_current_level_name("demo/nowhere");
-        game_saves().auto_save();
-        const std::string bad_level = native_file("saved game 1");
+        const std::string bad_level = saved_now("");
+        state.set_current_level_name(current_level);
         const auto stream = [](auto&& write) {
             serializer out("savegame");
             write(out);
@@ -350,7 +377,11 @@ TEST(SavedGames, DamagedFilesAreRefused) {
             {"cut stream", wrap_saved_game(body.substr(0, body.size() - 20)),
              "deserialization past end of stream"},
             {"huge count", stream([](serializer& out) { out.write_uint(0xfffffff0u); }),
-             "deserialization past end of stream"},
+             "more objects than a level holds (200,000 and the heroine)"},
+            // A million air bubbles in eight megabytes would freeze the game.
+            {"more objects than a level holds",
+             stream([](serializer& out) { out.write_uint(game::object_limit + 2); }),
+             "more objects than a level holds (200,000 and the heroine)"},
             {"null object",
              stream([](serializer& out) { out.write_uint(1).write_object(nullptr); }),
              "deserialized object has incorrect type"},
@@ -362,6 +393,13 @@ TEST(SavedGames, DamagedFilesAreRefused) {
             // The game never writes one: there would be no game to go on with.
             {"no heroine", wrap_saved_game(without_heroine.bytes()),
              "No heroine in the saved game"},
+            // Never drawn nor moved; moved twice a tick.
+            {"the heroine only as the player", listing(without),
+             "the heroine is not among the objects"},
+            {"the heroine listed twice", listing(twice),
+             "the heroine is among the objects more than once"},
+            {"bytes inside the prefix after the snapshot", bytes_after,
+             "bytes after the end of the saved game"},
         };
         for (const damaged& c : cases) {
             write_native(native_user_data_dir() / savegame_file_name("broken"), c.bytes);
@@ -804,21 +842,16 @@ TEST(SavedGames, AFailedSaveToQuitOnIsReportedAndTheGameGoesOn) {
             bool ended;
             bool saved;
         };
+        std::vector<step_events> back_then_closed = {
+            down[0], down[1], down[0], down[1], press(sdl::key_return), release(sdl::key_return),
+            {},      {},      {quit}};
+        back_then_closed.resize(back_then_closed.size() + 42);
+        back_then_closed.insert(back_then_closed.end(), {down[0], down[1], press(sdl::key_return),
+                                                         release(sdl::key_return)});
         const std::vector<failed_save_case> cases = {
-            // The window is closed in the game afterwards; its save fails too.
-            {"back to the game",
-             1000,
-             {down[0],
-              down[1],
-              down[0],
-              down[1],
-              press(sdl::key_return),
-              release(sdl::key_return),
-              {},
-              {},
-              {quit}},
-             false,
-             false},
+            // The window is closed in the game afterwards; its save fails too, and the player
+            // is told so over the game as before, and quits without saving.
+            {"back to the game", 1000, back_then_closed, false, false},
             {"quit without saving", 1000, {down[0], down[1], press(sdl::key_return)}, true, false},
             // The save as the menu opened and the first save to quit on fail; the second works.
             {"try again", 2, {press(sdl::key_return)}, true, true},
@@ -836,6 +869,7 @@ TEST(SavedGames, AFailedSaveToQuitOnIsReportedAndTheGameGoesOn) {
             }
             fs::flush_all();
             saved_game_full_disk_writes = 0;
+            EXPECT_TRUE(clock.script.empty()) << c.name << ": a message was not shown";
             EXPECT_TRUE(interaction_stack().empty()) << c.name;
             EXPECT_EQ(state.game_ended(), c.ended) << c.name;
             EXPECT_EQ(native_file("saved game 1") != before, c.saved) << c.name;
