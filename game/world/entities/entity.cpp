@@ -27,7 +27,7 @@ std::int32_t entity_wrap(std::int64_t v) {
 std::int32_t entity_interpolate(std::int32_t previous, std::int32_t current,
                                 std::int32_t fraction) {
     if (previous == current)
-        return ((current + 4) >> 3) << 8;
+        return entity_wrap(((std::int64_t{current} + 4) >> 3) * 256);
     const std::int64_t step = std::int64_t{32} * (std::int64_t{current} - previous) * fraction;
     return static_cast<std::int32_t>(std::int64_t{32} * previous + ((step + 128) >> 8));
 }
@@ -233,11 +233,21 @@ std::int32_t entity::interpolated_y(const draw_context& context) const {
 }
 
 void entity::draw(const draw_context& context) {
+    // No map reaches 2^23 pixels, where a position in 1/256 pixel leaves 32 bits: an entity
+    // beyond that (a script may place one anywhere) is seen nowhere, and drawing it would
+    // overflow.
+    constexpr std::int32_t drawn = (std::int32_t{1} << 26) - (std::int32_t{1} << 21);
+    const auto far = [](std::int32_t v) { return v > drawn || v < -drawn; };
+    if (far(x_) || far(y_) || far(previous_x_) || far(previous_y_))
+        return;
     // The offsets belong inside the guard: a kind measures them from its picture, and a missing
     // picture must cost only this entity's draw, not the frame.
     try {
-        const std::int32_t x = interpolated_x(context) - 256 * visual_x_offset();
-        const std::int32_t y = interpolated_y(context) - 256 * visual_y_offset();
+        // Positions in 1/256 pixel wrap in 32 bits, as the interpolation's do.
+        const std::int32_t x = entity_wrap(std::int64_t{interpolated_x(context)} -
+                                           std::int64_t{256} * visual_x_offset());
+        const std::int32_t y = entity_wrap(std::int64_t{interpolated_y(context)} -
+                                           std::int64_t{256} * visual_y_offset());
         draw_subpixel(context, x, y);
     } catch (const std::exception& e) {
         log_message(4, "Exception in %s::draw_subpixel: %s", type_display_name(typeid(*this)),
