@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "game/gfx/draw.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/level/level_library.hpp"
 #include "game/sound/sound.hpp"
@@ -18,7 +19,8 @@ namespace {
 // Above the help hint at the bottom of the picture, in a light red.
 constexpr int game_interaction_trouble_font_size = 16;
 constexpr int game_interaction_trouble_y = 452;
-constexpr std::uint32_t game_interaction_trouble_colour = 0xff9090ff;
+constexpr std::uint32_t game_interaction_trouble_colour = 0xffa0a0ff;
+constexpr std::uint32_t game_interaction_trouble_shade = 0x60000000;
 
 }  // namespace
 
@@ -57,8 +59,12 @@ void GameInteraction::draw_save_trouble() const {
         save_trouble_block_.emplace(escape_markup(save_trouble_line(save_trouble_)), 600,
                                     load_default_font(game_interaction_trouble_font_size));
     const text_block& line = *save_trouble_block_;
-    line.draw(320 - line.width() / 2, game_interaction_trouble_y - line.height(),
-              game_interaction_trouble_colour);
+    const int x = 320 - line.width() / 2;
+    const int y = game_interaction_trouble_y - line.height();
+    // On a shade, so that it reads over any scene.
+    display::fill_rect(x - 4, y - 2, line.width() + 8, line.height() + 4,
+                       game_interaction_trouble_shade);
+    line.draw(x, y, game_interaction_trouble_colour);
 }
 
 int GameInteraction::update() {

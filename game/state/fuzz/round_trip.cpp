@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -48,8 +49,10 @@
 #include "game/world/effects/missile.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/play/world_kinds.hpp"
+#include "tarvine/app/user_data.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace {
 
@@ -209,6 +212,11 @@ private:
 
 void set_up_once() {
     static const bool done = [] {
+        // Entering a level records the furthest chapter in the settings: in a scratch directory,
+        // removed when the program ends.
+        static const tarvine::testing::temp_dir user(std::filesystem::temp_directory_path(),
+                                                     "fuzz_round_trip-");
+        tarvine::set_user_data_dir(user.path());
         static testing::unattended_world scripts(the_game());
         const std::string base = tarvine::sdl::get_base_path();
         for (const char* archive : {"res/res00p", "res/res00"})

@@ -184,6 +184,20 @@ TEST(GamePictures, AFailedSaveToQuitOnIsShown) {
     });
 }
 
+// The saves at room changes fail on a full disk: until one succeeds, a line over the game and the
+// pause menu say why.
+TEST(GamePictures, AFailedSaveIsShownOverTheGameAndInThePauseMenu) {
+    testing::in_picture_run([](testing::fake_clock& clock) {
+        demo_game demo;
+        demo.hooks.save_trouble = [] {
+            return std::string(
+                "/home/player/.local/share/Tarvine/harrowmere/Eta.harrowmere_savegame: No space "
+                "left on device");
+        };
+        expect_game_picture("game_save_trouble", demo, {press(sdl::key_escape)}, 45, clock);
+    });
+}
+
 TEST(GamePictures, TheDeathMenuOpensAtTheFirstAction) {
     testing::in_picture_run([](testing::fake_clock& clock) {
         demo_game demo;
