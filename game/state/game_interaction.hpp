@@ -24,8 +24,8 @@ namespace tarvine::corvel {
 struct game_hooks : world_hooks {
     std::function<void()> restore_snapshot;
     title_screens screens;
-    // The save the player quits on, waited for; raises save_error (or
-    // std::filesystem::filesystem_error) when it could not be made. Empty: auto_save.
+    // A save waited for: the one the player quits on, and the one as the pause menu opens; raises
+    // save_error when it could not be made. Empty: auto_save.
     std::function<void()> save_and_wait;
     // Why the last save failed, as the player reads it, or empty; asked every tick, and shown
     // over the game and in the pause menu until a save succeeds. Empty: no save fails.

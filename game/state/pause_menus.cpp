@@ -2,15 +2,12 @@
 
 #include <array>
 #include <cstddef>
-#include <filesystem>
 
 #include "game/input/quit_exception.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/ui/window.hpp"
 #include "game/world/entities/game.hpp"
-#include "tarvine/core/log.hpp"
-#include "tarvine/util/unicode.hpp"
 
 namespace tarvine::corvel {
 
@@ -84,11 +81,6 @@ bool saved_for_quit(game& state, const game_hooks& hooks) {
         } catch (const save_error& e) {
             // The saved games have logged it.
             text = save_failure_text(e.file(), e.reason(), e.refused());
-        } catch (const std::filesystem::filesystem_error& e) {
-            const std::string file = native_path_to_utf8(e.path1());
-            const std::string reason = e.code().message();
-            log_message(4, "Cannot save the game to '%s': %s", file, reason);
-            text = save_failure_text(file, reason);
         }
         int choice = 0;
         try {

@@ -23,6 +23,7 @@
 #include "game/level/level.hpp"
 #include "game/sound/sound.hpp"
 #include "game/state/game_interaction.hpp"
+#include "game/state/saved_game.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/story/speech_bubble.hpp"
@@ -171,9 +172,8 @@ TEST(GamePictures, AFailedSaveToQuitOnIsShown) {
     testing::in_picture_run([](testing::fake_clock& clock) {
         demo_game demo;
         demo.hooks.save_and_wait = [] {
-            throw std::filesystem::filesystem_error(
-                "save", "/home/player/.local/share/Tarvine/harrowmere/Eta.harrowmere_savegame",
-                std::make_error_code(std::errc::no_space_on_device));
+            throw save_error("/home/player/.local/share/Tarvine/harrowmere/Eta.harrowmere_savegame",
+                             "No space left on device", false);
         };
         std::vector<step_events> keys{press(sdl::key_escape), release(sdl::key_escape)};
         keys.resize(42);
