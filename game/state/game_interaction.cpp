@@ -16,7 +16,9 @@ namespace tarvine::corvel {
 
 namespace {
 
-// Above the help hint at the bottom of the picture, in a light red.
+// Above the help hint at the bottom of the picture, in a light red, for five seconds after each
+// new failure: it would hide the heroine for good; the pause menu says it until a save succeeds.
+constexpr int game_interaction_trouble_ticks = 250;
 constexpr int game_interaction_trouble_font_size = 16;
 constexpr int game_interaction_trouble_y = 452;
 constexpr std::uint32_t game_interaction_trouble_colour = 0xffa0a0ff;
@@ -53,7 +55,7 @@ void GameInteraction::draw(int interpolation) const {
 }
 
 void GameInteraction::draw_save_trouble() const {
-    if (save_trouble_.empty())
+    if (save_trouble_.empty() || save_trouble_ticks_ == 0)
         return;
     if (!save_trouble_block_)
         save_trouble_block_.emplace(escape_markup(save_trouble_line(save_trouble_)), 600,
@@ -74,20 +76,26 @@ int GameInteraction::update() {
         if (trouble != save_trouble_) {
             save_trouble_ = std::move(trouble);
             save_trouble_block_.reset();
+            save_trouble_ticks_ = save_trouble_.empty() ? 0 : game_interaction_trouble_ticks;
+        } else if (save_trouble_ticks_ > 0) {
+            --save_trouble_ticks_;
         }
     }
     return !state_.get_player() || state_.game_ended() ? 1 : 0;
 }
 
 void run_game(game& state, game_hooks hooks) {
+    GameInteraction running(state, hooks);
     for (;;) {
         try {
-            GameInteraction running(state, hooks);
             run_interaction(running);
             break;
         } catch (const quit_exception&) {
-            if (!state.get_player() || state.game_ended() || !state.auto_save_allowed() ||
-                saved_for_quit(state, hooks))
+            if (!state.get_player() || state.game_ended() || !state.auto_save_allowed())
+                throw;
+            // Asked over the game as the window left it.
+            const interaction_underlay game_beneath(running);
+            if (saved_for_quit(state, hooks))
                 throw;
             // "Back to the game": the window stays, and the game goes on.
         }

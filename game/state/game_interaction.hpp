@@ -27,8 +27,9 @@ struct game_hooks : world_hooks {
     // A save waited for: the one the player quits on, and the one as the pause menu opens; raises
     // save_error when it could not be made. Empty: auto_save.
     std::function<void()> save_and_wait;
-    // Why the last save failed, as the player reads it, or empty; asked every tick, and shown
-    // over the game and in the pause menu until a save succeeds. Empty: no save fails.
+    // Why the last save failed, as the player reads it, or empty; asked every tick, shown over
+    // the game for a while after each new failure and in the pause menu until a save succeeds.
+    // Empty: no save fails.
     std::function<std::string()> save_trouble;
 };
 
@@ -60,6 +61,8 @@ private:
     world_runner runner_;
     mutable world_frame frame_;
     std::string save_trouble_;
+    // Ticks the line over the game still shows.
+    int save_trouble_ticks_ = 0;
     mutable std::optional<text_block> save_trouble_block_;
 };
 

@@ -91,6 +91,7 @@ public:
         };
         hooks.auto_save = [] {};
         hooks.restore_snapshot = [] {};
+        hooks.save_and_wait = {};
         hooks.save_trouble = {};
         state.points() = {70, 100, 25, 60};
         state.game_var("chapter") = 2;
