@@ -99,8 +99,9 @@ struct Player::tick_input {
     bool jump = false;
 };
 
+// Any facing but right is left: she takes only the two, and a saved game holds no other.
 Player::Player(std::int32_t x, std::int32_t y, std::int32_t facing)
-    : creature(x, y, -1), facing_(facing) {
+    : creature(x, y, -1), facing_(facing == 2 ? 2 : 6) {
     set_radiance(the_game().game_var("player_radiance"));
 }
 
