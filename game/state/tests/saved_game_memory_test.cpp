@@ -251,21 +251,25 @@ TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
         {"a million air bubbles", saved_game_table::bubbles, 1'000'000,
          "more objects than a level holds (200,000 and the heroine)"},
     };
-    testing::use_scratch_user_data_dir();
+    const tarvine::testing::temp_dir dir;
     for (const saved_game_memory_case& c : cases) {
         SCOPED_TRACE(c.name);
-        TARVINE_IN_BOUNDED_CHILD({}, saved_game_memory_child(c));
+        TARVINE_IN_BOUNDED_CHILD({}, {
+            testing::use_child_user_data_dir(dir.path());
+            saved_game_memory_child(c);
+        });
     }
 }
 
 // A damaged saved game beside a copy of a gigabyte: the copy is measured, not read, and not
 // offered, and the game says why the saved game cannot be loaded at once.
 TEST(SavedGameMemory, TheBackupOfferReadsNoBackupLargerThanAnySavedGame) {
-    testing::use_scratch_user_data_dir();
+    const tarvine::testing::temp_dir dir;
     tarvine::testing::child_bounds bounds;
     bounds.memory_cap = std::size_t{256} << 20;
     bounds.deadline = std::chrono::seconds(60);
     TARVINE_IN_BOUNDED_CHILD(bounds, {
+        testing::use_child_user_data_dir(dir.path());
         testing::mount_demo_data();
         register_world_kinds();
         const auto file = native_user_data_dir() / savegame_file_name("damaged");

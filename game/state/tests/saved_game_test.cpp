@@ -662,8 +662,11 @@ TEST(SavedGames, DeletingASavedGameDeletesItsBackup) {
     in_new_game([](game& state, fake_clock&) {
         const auto file = native_user_data_dir() / "saved_game_1.harrowmere_savegame";
         const auto backup = native_user_data_dir() / "saved_game_1.harrowmere_savegame.bak";
-        for (int save = 0; save < 2; ++save)
+        // The game changes between the saves: an unchanged one writes nothing.
+        for (int save = 0; save < 2; ++save) {
+            state.game_var("quest") = save;
             game_saves().auto_save();
+        }
         fs::flush_all();
         ASSERT_TRUE(std::filesystem::exists(file));
         ASSERT_TRUE(std::filesystem::exists(backup));
