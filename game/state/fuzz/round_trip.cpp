@@ -12,6 +12,9 @@
 // program. Any input is a program, so the saved games and data files beside its own seeds
 // ("round_trip_*") in the shared seeds folder are played too.
 //
+// With ROUND_TRIP_SAY set, each input that saves prints its level, its objects, the size of its
+// save and the kinds in it, to see which kinds the seeds reach.
+//
 // Counted references never free cycles, so leak checks are off:
 //   ASAN_OPTIONS=detect_leaks=0 fuzz_round_trip -max_total_time=300 -close_fd_mask=2
 //   -rss_limit_mb=4096 CORPUS game/state/fuzz/seeds
