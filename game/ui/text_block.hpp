@@ -59,6 +59,11 @@ public:
     // line. With a max_height, the lines that would end below it are left out (at least one is
     // laid out). Glyph rendering errors of the font pass out.
     text_block(const std::string& text, int max_width, font_ptr f, int max_height = -1);
+    // The most a layout of a text of that many bytes takes in memory, the work of laying it out
+    // included: a text of line feeds, each byte a line of its own.
+    static constexpr std::size_t memory_bound(std::size_t bytes) noexcept {
+        return 256 + 64 * bytes;
+    }
 
     // The widest line: lines ended by a line feed or by the end of the text count the pen after
     // their last character plus its right extent; wrapped lines their exact right edge.

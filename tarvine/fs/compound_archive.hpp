@@ -18,7 +18,7 @@ public:
     compound_archive& operator=(const compound_archive&) = delete;
 
     // Appends the resource archive in the native file (UTF-8); false, logged, and no member
-    // added when the file is missing or no valid archive.
+    // added when the file is missing or no valid archive, which failed_res_archives() then names.
     bool add_res_archive(const std::string& file_name);
     // Appends a directory archive; the first one added takes the writes.
     void add_dir_archive(const std::string& directory);
@@ -30,6 +30,7 @@ public:
     void read(const std::string& name, std::string& out) override;
     void write(const std::string& name, const std::string& data) override;
     void write_and_wait(const std::string& name, const std::string& data) override;
+    write_state last_write(const std::string& name) override;
     bool exists(const std::string& name) override;
     std::optional<file_info> file_size(const std::string& name) override;
     // The sorted union of the members' names, each once.
@@ -37,10 +38,20 @@ public:
 
     const std::vector<std::shared_ptr<archive>>& members() const { return members_; }
 
+    // A resource archive that could not be added, and why ("an empty file, not an archive").
+    struct failed_member {
+        std::string file;
+        std::string reason;
+        bool operator==(const failed_member&) const = default;
+    };
+    // In the order they were tried: when a file cannot be found later, these are the first cause.
+    const std::vector<failed_member>& failed_res_archives() const { return failed_; }
+
 private:
     // Declared first so that it is released last, after the writable archive.
     std::vector<std::shared_ptr<archive>> members_;
     std::shared_ptr<archive> writable_;
+    std::vector<failed_member> failed_;
 };
 
 // The game's data archive: empty until the game's start-up adds its members ("res/res00p"

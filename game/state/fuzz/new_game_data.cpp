@@ -278,7 +278,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         start_new_game(state, saves, hooks);
         if (state.in_progress()) {
             const int ticks = testing::fuzz_play_ticks(100);
-            testing::saved_game_play(state, fuzz_canvas).run(ticks / 5, ticks - ticks / 5);
+            testing::saved_game_play(state, {}, fuzz_canvas).run(ticks / 5, ticks - ticks / 5);
         }
     } catch (const std::exception& e) {
         // The title does not catch it: the program would end here.

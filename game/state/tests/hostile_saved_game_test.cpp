@@ -1,7 +1,8 @@
 // Saved games changed by hand: each value that once crashed, hung or froze the game, or overflowed
-// its arithmetic, in a saved game the test makes in the demo's crowded hall. Each is loaded and
-// played in a forked child under a deadline and a memory cap, so that a fault fails the test with
-// the field's name instead of taking the test program down.
+// its arithmetic, in a saved game the test makes in the demo's crowded hall (or on a level
+// without walls, where nothing ends a walk). What loads must be what was saved. Each is loaded
+// and played in a forked child under a deadline and a memory cap, so that a fault fails the test
+// with the field's name instead of taking the test program down.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -30,6 +32,7 @@
 #include "game/world/heroine/player.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/play/world_kinds.hpp"
+#include "game/world/tests/cell_level.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 
 namespace tarvine::corvel {
@@ -66,7 +69,19 @@ struct hostile_case {
     std::function<void(game&, Monster&)> before_save = {};
     std::function<void(game&)> after_load = {};
     const char* refusal = nullptr;  // the stream error expected, or none: it loads and plays
+    // On a level without walls, that wraps round, instead of the hall: a walk ends nowhere.
+    bool open_level = false;
 };
+
+// A floor all round a level that wraps: nothing stops a walk.
+std::shared_ptr<const Level> hostile_open_level() {
+    return testing::cell_level(
+        {"........................................", "........................................",
+         "........................................", "........................................",
+         "........................................", "..E.....................................",
+         "########################################"},
+        "    wrap_h\n");
+}
 
 std::string hostile_varints(const std::vector<std::int32_t>& values) {
     std::string out;
@@ -99,14 +114,19 @@ int hostile_child(const hostile_case& c) {
     const testing::unattended_world services(state);
     reset_for_new_game(state, 1, 0);
     state.points() = {20, 20, 10, 10};
-    testing::saved_game_play play(state);
-    if (!play.enter("demo/bench_hall", 1) || !state.get_player()) {
-        std::fprintf(stderr, "%s: the hall cannot be entered\n", c.field);
+    const std::shared_ptr<const Level> open = hostile_open_level();
+    const level_finder find_level = [&](const std::string& name) {
+        return name == "cells/hall" ? open : get_level(name);
+    };
+    testing::saved_game_play play(state, find_level);
+    const std::string level = c.open_level ? "cells/hall" : "demo/bench_hall";
+    if (!play.enter(level, c.open_level ? 2 : 1) || !state.get_player()) {
+        std::fprintf(stderr, "%s: %s cannot be entered\n", c.field, level.c_str());
         return 2;
     }
     // Standing on the floor, as she walks there.
     play.run(40, 0);
-    const monster_ref crawler = create_monster(320, 380, "crawler", value());
+    const monster_ref crawler = create_monster(320, c.open_level ? 180 : 380, "crawler", value());
     state.add_object(crawler.get());
     if (c.before_save)
         c.before_save(state, *crawler);
@@ -127,7 +147,7 @@ int hostile_child(const hostile_case& c) {
     state.end_game();
     try {
         deserializer in(body, "savegame");
-        deserialize_state(state, in, get_level);
+        deserialize_state(state, in, find_level);
         std::string snapshot;
         in.read_string(snapshot);
     } catch (const deserializer::error& e) {
@@ -138,6 +158,15 @@ int hostile_child(const hostile_case& c) {
     }
     if (c.refusal) {
         std::fprintf(stderr, "%s: loaded, where \"%s\" was expected\n", c.field, c.refusal);
+        return 2;
+    }
+    // Read back as it was written.
+    serializer loaded("savegame");
+    serialize_state(state, loaded);
+    loaded.write_string("");
+    if (loaded.bytes() != body) {
+        std::fprintf(stderr, "%s: loaded otherwise than saved, from byte %zu on\n", c.field,
+                     testing::first_difference(loaded.bytes(), body));
         return 2;
     }
     if (c.after_load)
@@ -165,21 +194,29 @@ void hostile_table(const std::vector<hostile_case>& cases) {
     }
 }
 
-// Values the game reads without refusing: kept within what its ticks and frames can take.
-TEST(HostileSavedGames, OutlandishValuesLoadAndPlay) {
+// Values the game can hold, through play or through what scripts set: read back as written, and
+// played without a fault.
+TEST(HostileSavedGames, OutlandishValuesLoadAsWrittenAndPlay) {
     const auto points = [](player_points p) { return [p](game& g, Monster&) { g.points() = p; }; };
+    constexpr std::int32_t hostile_min = std::numeric_limits<std::int32_t>::min();
     hostile_table({
-        {.field = "heroine facing 2^30 while a fire beam is cast",
-         .heroine =
-             {{hf_facing, 1 << 30}, {hf_spell_state, 3}, {hf_spell_kind, 5}, {hf_spell_timer, 9}}},
-        {.field = "heroine vx 2^30 while walking", .heroine = {{hf_vx, 1 << 30}, {hf_pose, 1}}},
+        {.field = "heroine and crawler placed at 2^30 and -2^31",
+         .before_save =
+             [](game& g, Monster& crawler) {
+                 g.get_player()->set_x(1 << 30);
+                 g.get_player()->set_y(std::numeric_limits<std::int32_t>::min());
+                 crawler.set_x(std::numeric_limits<std::int32_t>::min());
+                 crawler.set_y(hostile_max);
+             }},
         {.field = "heroine pose timer at the limit while falling",
          .heroine = {{hf_pose, 5}, {hf_pose_timer, hostile_max}}},
         {.field = "heroine spell timer at the limit in recovery",
          .heroine = {{hf_spell_state, 4}, {hf_spell_timer, hostile_max}}},
+        {.field = "heroine water ticks below 0", .heroine = {{hf_water_ticks, -5}}},
         {.field = "mhp 2^31-1", .before_save = points({20, hostile_max, 10, 10})},
         {.field = "hp and mhp 400,000,000",
          .before_save = points({400'000'000, 400'000'000, 10, 10})},
+        {.field = "hp, mhp, mp and mmp below 0", .before_save = points({-5, -7, hostile_min, -1})},
         {.field = "game frame at the limit",
          .before_save = [](game& g, Monster&) { g.set_frame(hostile_max); }},
         {.field = "game variable player_speed at the lowest number",
@@ -189,6 +226,23 @@ TEST(HostileSavedGames, OutlandishValuesLoadAndPlay) {
              }},
         {.field = "crawler dy below -2^30", .crawler = {{cf_dy, -(1 << 30) - 100}}},
         {.field = "crawler frame at the limit", .crawler = {{cf_frame, hostile_max}}},
+        {.field = "crawler hp and frame below 0 as a script sets them",
+         .crawler = {{cf_hp, -5}, {cf_frame, -7}}},
+        {.field = "crawler facing 5 as a script sets \"dir\"", .crawler = {{cf_facing, 5}}},
+        {.field = "crawler placed at the far corner of 32 bits",
+         .before_save =
+             [](game&, Monster& m) {
+                 m.set_x(hostile_max);
+                 m.set_y(hostile_min);
+             }},
+        {.field = "heroine placed far below every level",
+         .before_save = [](game& g, Monster&) { g.get_player()->set_y(1 << 30); }},
+        {.field = "door timers at both ends",
+         .before_save =
+             [](game& g, Monster&) {
+                 g.door_timers()[0] = hostile_max;
+                 g.door_timers()[1] = hostile_min;
+             }},
     });
 }
 
@@ -206,8 +260,9 @@ TEST(HostileSavedGames, ScriptSetValuesPlay) {
     });
 }
 
-// States that index the game's tables, which the game never writes otherwise, are refused.
-TEST(HostileSavedGames, StatesOutsideTheirTablesAreRefused) {
+// States that index the game's tables, or speeds and facings a tick cannot have, which the game
+// never writes, are refused.
+TEST(HostileSavedGames, StatesTheGameNeverWritesAreRefused) {
     hostile_table({
         {.field = "heroine pose 99",
          .heroine = {{hf_pose, 99}},
@@ -221,9 +276,27 @@ TEST(HostileSavedGames, StatesOutsideTheirTablesAreRefused) {
         {.field = "heroine aim 9",
          .heroine = {{hf_aim, 9}},
          .refusal = "saved heroine aim out of range"},
-        {.field = "crawler facing 5",
-         .crawler = {{cf_facing, 5}},
-         .refusal = "monster facing out of range"},
+        {.field = "heroine facing 2^30 while a fire beam is cast",
+         .heroine =
+             {{hf_facing, 1 << 30}, {hf_spell_state, 3}, {hf_spell_kind, 5}, {hf_spell_timer, 9}},
+         .refusal = "saved heroine facing out of range"},
+        {.field = "heroine vx 2^30 while walking",
+         .heroine = {{hf_vx, 1 << 30}, {hf_pose, 1}},
+         .refusal = "saved heroine speed out of range"},
+        {.field = "heroine vx 2^30 while walking where no wall stops her",
+         .heroine = {{hf_vx, 1 << 30}, {hf_pose, 1}},
+         .refusal = "saved heroine speed out of range",
+         .open_level = true},
+        {.field = "heroine vx -2^31 and vy 2^31-1 where no wall stops her",
+         .heroine = {{hf_vx, std::numeric_limits<std::int32_t>::min()}, {hf_vy, hostile_max}},
+         .refusal = "saved heroine speed out of range",
+         .open_level = true},
+        {.field = "heroine beam length 2^30",
+         .heroine = {{hf_beam_length, 1 << 30}},
+         .refusal = "saved beam length out of range"},
+        {.field = "crawler state 16",
+         .crawler = {{cf_state, 16}},
+         .refusal = "monster state out of range"},
     });
 }
 

@@ -147,8 +147,8 @@ public:
             clamp_corner(area.y1), blocking, [&](const entity& other) {
                 if (&other == &mover_ || !(mover_solid_ || other.is_solid()))
                     return false;
-                const std::int64_t l = other.left_fine(), t = other.top_fine();
-                const std::int64_t r = other.right_fine(), b = other.bottom_fine();
+                const entity::fine_bounds k = other.bounds_fine();
+                const std::int64_t l = k.left, t = k.top, r = k.right, b = k.bottom;
                 return (dy < 0 && collision_scan_visit(visit, {l, b, 2, r - l})) ||
                        (dy > 0 && collision_scan_visit(visit, {r, t, 6, r - l})) ||
                        (dx > 0 && collision_scan_visit(visit, {l, t, 4, b - t})) ||

@@ -2,6 +2,7 @@
 
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/poll.hpp"
+#include "tarvine/testing/scoped_environment.hpp"
 #include "tarvine/testing/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,25 @@ namespace stdfs = std::filesystem;
 TEST(StoreTest, NoStoreIsConnected) {
     store_init();
     EXPECT_FALSE(store_cloud_enabled());
+}
+
+// SDL's message box shows each line whole, running off the screen: the text is broken after a
+// blank (which the break replaces) or a "/", the last before the line grows too long.
+TEST(WrappedTextTest, BreaksAfterTheLastBlankOrSlashThatKeepsTheLineShort) {
+    const struct {
+        const char* text;
+        std::size_t width;
+        const char* wrapped;
+    } cases[] = {
+        {"short", 10, "short"},
+        {"a bb ccc dddd", 6, "a bb\nccc\ndddd"},
+        {"/tmp/x/res/res00: damaged", 10, "/tmp/x/res/\nres00:\ndamaged"},
+        {"longerthanthewidth and more", 5, "longerthanthewidth\nand\nmore"},
+        {"one\ntwo three", 8, "one\ntwo\nthree"},
+        {"", 4, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrapped_text(c.text, c.width), c.wrapped) << c.text;
 }
 
 // Quotes, spaces and shell syntax must reach the opener as one untouched argument.
@@ -35,18 +55,6 @@ TEST(OpenUrlTest, PassesTheAddressAsOneArgument) {
     EXPECT_TRUE(capture.lines().empty());
 }
 
-// Replaces PATH for the life of the object.
-class path_override {
-public:
-    explicit path_override(const stdfs::path& dir) : old_(getenv("PATH") ? getenv("PATH") : "") {
-        setenv("PATH", dir.c_str(), 1);
-    }
-    ~path_override() { setenv("PATH", old_.c_str(), 1); }
-
-private:
-    std::string old_;
-};
-
 TEST(OpenUrlTest, StartsXdgOpenFromPathWithoutAShell) {
     testing::temp_dir tmp;
     const stdfs::path record = tmp.path() / "record";
@@ -57,7 +65,7 @@ TEST(OpenUrlTest, StartsXdgOpenFromPathWithoutAShell) {
     }
     stdfs::permissions(tmp.path() / "xdg-open", stdfs::perms::owner_all);
     {
-        path_override path(tmp.path());
+        const testing::scoped_environment path("PATH", tmp.path().string());
         EXPECT_EQ(open_url(hostile_address), 0);
     }
     // The opener runs on its own: the game does not wait for it.
@@ -70,7 +78,7 @@ TEST(OpenUrlTest, MissingOpenerIsLogged) {
     log_capture capture;
     int result = 0;
     {
-        path_override path(empty.path());
+        const testing::scoped_environment path("PATH", empty.path().string());
         result = open_url("https://example.org/");
     }
     EXPECT_EQ(result, ENOENT);
