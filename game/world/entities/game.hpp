@@ -97,9 +97,9 @@ public:
     // The most objects a level holds. A monster that copies itself each tick doubles the world
     // every tick; this stops it where the game still plays in the worst arrangement: with the
     // room benchmark's crowd (pacing monsters, missiles, particles) gathered in one spot on
-    // screen, a tick and a frame took about 50 ms with this many, half of what a player still
-    // plays through, and the cost grows with the crowd, not with its square. The demo's levels
-    // hold a few dozen.
+    // screen, a tick and a frame took 35 to 45 ms with this many, less than half of what a player
+    // still plays through, and the cost grows with the crowd, not with its square. The demo's
+    // levels hold a few dozen.
     static constexpr std::size_t object_limit = 20'000;
 
     // Placed after every object of the same or lower z, so equal z keeps insertion order. Past
