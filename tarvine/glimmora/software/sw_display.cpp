@@ -81,7 +81,7 @@ void sw_display_impl::resize() {
         log_message(4, "Failed to create off-screen texture.");
     const std::size_t elements = std::size_t(width_) * std::size_t(height_);
     frame_.resize(elements);
-    light_.resize(elements);
+    light_.reset(elements);
 }
 
 std::unique_ptr<native_bitmap> sw_display_impl::create_native_bitmap(const bitmap& b) {
@@ -140,8 +140,9 @@ void sw_display_impl::present() {
 }
 
 void sw_display_impl::clear(unsigned flags) {
+    // Zero pages again, rather than zeros written into every page.
     if (flags & clear_light)
-        std::fill(light_.begin(), light_.end(), 0u);
+        light_.reset(light_.size());
     if (flags & clear_color)
         std::fill(frame_.begin(), frame_.end(), 0u);
 }

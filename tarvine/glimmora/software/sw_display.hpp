@@ -12,6 +12,7 @@
 #include "tarvine/glimmora/display_impl.hpp"
 #include "tarvine/glimmora/native_bitmap.hpp"
 #include "tarvine/glimmora/software/sw_draw.hpp"
+#include "tarvine/glimmora/software/zeroed_plane.hpp"
 #include "tarvine/libs/sdl/sdl_render.hpp"
 
 namespace tarvine::glimmora::software_driver {
@@ -57,7 +58,7 @@ public:
 private:
     pixel_target target();
 
-    std::vector<std::uint32_t> light_;
+    zeroed_plane light_;
     std::vector<std::uint32_t> frame_;  // 0xAARRGGBB, premultiplied; rows `width_` apart
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
