@@ -2,9 +2,13 @@
 
 // The display driver "software": draws the whole picture on the processor into a frame and a
 // light buffer of the renderer's output size, with the software pixel routines, and shows the
-// frame once per present through an SDL 2-D renderer and one streaming texture. Its native
-// bitmaps name the bitmap's data, whose pixels the routines read directly.
+// frame once per present through an SDL 2-D renderer and one streaming texture. The frame is
+// the texture's own locked pixels where SDL gives them with rows of the frame's width (its
+// renderers keep them from one lock to the next), so that a present copies nothing; else a
+// buffer of its own that each present copies into the texture. Its native bitmaps name the
+// bitmap's data, whose pixels the routines read directly.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -57,9 +61,19 @@ public:
 
 private:
     pixel_target target();
+    std::size_t elements() const { return std::size_t(width_) * std::size_t(height_); }
+    // Locks the texture for the frame and moves the first `keep` pixels of the frame there from
+    // `from` (the rest 0), or with no texture, or one SDL cannot lock with rows of the frame's
+    // width, keeps the frame in frame_ (its first `keep` pixels from `from`).
+    void place_frame(const std::uint32_t* from, std::size_t keep);
 
     zeroed_plane light_;
-    std::vector<std::uint32_t> frame_;  // 0xAARRGGBB, premultiplied; rows `width_` apart
+    // The frame, 0xAARRGGBB, premultiplied, rows `width_` apart: the locked texture's pixels or
+    // frame_'s.
+    std::uint32_t* frame_pixels_ = nullptr;
+    std::size_t frame_elements_ = 0;  // width_ x height_ when the frame was placed
+    bool frame_locked_ = false;
+    std::vector<std::uint32_t> frame_;  // the frame when the texture does not hold it
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::vector<std::uint8_t> ripple_;  // r(k) of each frame row k, and of the row below
