@@ -42,7 +42,8 @@ public:
                            const render_state& state, const rect<int>& clip) override;
     void draw_quad(const fixed_quad& vertices, native_bitmap* source,
                    const render_state& state) override;
-    // Copies the frame into the texture and shows it; each failing step is logged with SDL's
+    // Hands the frame to the texture (unlocks it, or copies the frame into it) and shows it,
+    // then locks the texture for the next frame; each failing step is logged with SDL's
     // error and the others still run. Without a texture the texture steps are skipped and one
     // line is logged until a resize makes a texture.
     void present() override;
