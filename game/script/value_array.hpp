@@ -20,8 +20,12 @@ namespace tarvine::corvel {
 // A list grown by appending one value at a time, copied into each larger block, touches about
 // twice its final size in fresh pages; std::realloc extends the block where it lies when it can
 // and, for blocks with pages of their own, has the system move the pages instead of the bytes.
-// That moves values bytewise: a value is a pointer that the object counts plus an integer, and
-// nothing points at a value's own address, so its bytes stay valid wherever they are.
+// That moves values bytewise, which is sound only while a value is trivially relocatable: its
+// bytes copied elsewhere are the same value, and the bytes left behind need no destructor. It
+// is so while value::object, a boost::intrusive_ptr, holds nothing but the address of the
+// object that counts it; that member's type must stay one that does. A smart pointer that
+// records its own address (a debugging one, or one linked to its copies) would break every list
+// the first time its block moved.
 class value_array {
 public:
     using value_type = value;
@@ -112,26 +116,39 @@ public:
         return back();
     }
 
-    // Appends the values of [first, last). A range of this array's own values is read from
-    // where the block lies after it grew. If making a value throws, the array is as before.
+    // Appends the values of [first, last), which may be this array's own, through any
+    // iterator. If making a value throws, the array is as before.
     template <std::forward_iterator Iterator>
     void append(Iterator first, Iterator last) {
         const auto count = static_cast<std::size_t>(std::distance(first, last));
         if (count == 0)
             return;
+        if (size_ + count <= capacity_) {
+            append_constructed(first, last);
+            return;
+        }
         if constexpr (std::contiguous_iterator<Iterator> &&
                       std::is_same_v<std::iter_value_t<Iterator>, value>) {
+            // A range of the block's own values is read from where the block lies after it grew.
             const value* from = std::to_address(first);
-            if (size_ + count > capacity_ && owns(from)) {
+            if (owns(from)) {
                 const auto offset = static_cast<std::size_t>(from - data_);
                 grow_to(size_ + count);
                 append_constructed(data_ + offset, data_ + offset + count);
-                return;
+            } else {
+                grow_to(size_ + count);
+                append_constructed(first, last);
             }
-        }
-        if (size_ + count > capacity_)
+        } else {
+            // Any other iterator (a reversed range, a view) may read the block's own values,
+            // which a moving block frees: they are made before it moves.
+            value_array made;
+            made.reserve(count);
+            made.append_constructed(first, last);
             grow_to(size_ + count);
-        append_constructed(first, last);
+            std::uninitialized_move(made.begin(), made.end(), data_ + size_);
+            size_ += count;
+        }
     }
 
     template <std::forward_iterator Iterator>

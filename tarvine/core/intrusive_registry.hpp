@@ -6,6 +6,8 @@
 // namespace-scope one constinit), so it is ready before the first initialiser reaches it. It
 // owns no record: a record must stay alive, and stay where it is, while it is linked. Not locked:
 // each registry belongs to one thread, or registers before main and is read-only afterwards.
+// Linking a record that is linked already raises tarvine::error: a second link would close the
+// list into a ring, and every walk after it would never end.
 //
 //   struct backend { const char* name; backend* next; };
 //   constinit intrusive_registry<backend, &backend::next> backends;
@@ -17,6 +19,11 @@
 #include <utility>
 
 namespace tarvine {
+
+namespace detail {
+// Raises the error of a record linked twice; out of line, so that this header stays lean.
+[[noreturn]] void throw_record_linked_twice();
+}  // namespace detail
 
 template <class Node, Node* Node::*Link>
 class intrusive_registry {
@@ -64,6 +71,7 @@ public:
 
     // Links the record at the head.
     void push_front(Node& node) {
+        refuse_linked(node);
         node.*Link = head_;
         head_ = &node;
     }
@@ -72,6 +80,7 @@ public:
     // the last registered comes first among equals.
     template <class Predicate>
     void insert_before_first(Node& node, Predicate goes_after) {
+        refuse_linked(node);
         Node** link = &head_;
         while (*link != nullptr && !goes_after(**link))
             link = &((*link)->*Link);
@@ -104,6 +113,13 @@ public:
     }
 
 private:
+    // The record's own link cannot tell: the last record's is null like a free one's.
+    void refuse_linked(const Node& node) const {
+        for (const Node* linked = head_; linked != nullptr; linked = linked->*Link)
+            if (linked == &node)
+                detail::throw_record_linked_twice();
+    }
+
     Node* head_ = nullptr;
 };
 

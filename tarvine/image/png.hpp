@@ -12,16 +12,16 @@
 
 namespace tarvine {
 
-// Empty input gives the empty array. Raises tarvine::data_error "Not a png." when the input does
-// not begin with the PNG signature (as far as it goes), "Png error." for whatever libpng refuses
-// (damaged, truncated or oversized files), std::bad_alloc when libpng cannot start.
+// Raises tarvine::data_error "Not a png." when the input does not begin with the PNG signature
+// (as far as it goes), "Png error." for whatever libpng refuses (damaged, truncated or oversized
+// files) and for empty input, which is a file cut short, not a picture of nothing;
+// std::bad_alloc when libpng cannot start.
 multi_array<unsigned int, 2> decode_png(const std::string& bytes);
 
 // The size, the text entries (tEXt and zTXt converted from Latin-1 to UTF-8, iTXt as it is; a
 // later entry replaces an earlier one of the same key) and the modification time (tIME, as written,
 // without a time-zone shift; a date that does not exist is logged and left out). The whole image
-// is decoded and checked on the way. Empty input gives the default properties; errors as
-// decode_png.
+// is decoded and checked on the way. Errors as decode_png, empty input included.
 image_properties decode_png_properties(const std::string& bytes);
 
 // Writes one uncompressed iTXt chunk per text entry, in key order, and always a tIME chunk: the

@@ -26,7 +26,7 @@ std::size_t bounded_child_resident_bytes(pid_t pid) {
 }  // namespace
 
 std::string run_bounded_child(const std::function<int()>& body, const child_bounds& bounds) {
-    std::fflush(nullptr);
+    prepare_fork();
     const pid_t pid = ::fork();
     if (pid == -1)
         return "could not be started (fork failed)";

@@ -16,6 +16,13 @@
 
 namespace tarvine::testing {
 
+// Readies the process to be copied by fork(): a child has only the thread that forked, so no
+// other thread may be halfway through work that the child would wait for. The file system's
+// directory archives write on a thread of their own, which a child that writes or lists files
+// would wait for without end; their queues are written out and their writers ended. The
+// standard streams are flushed, so that the child does not repeat the parent's buffered output.
+void prepare_fork();
+
 // Runs the body, reports the outcome on standard error and ends the child process.
 template <class Body>
 [[noreturn]] void run_child_body(const Body& body) {
@@ -38,6 +45,7 @@ template <class Body>
 #define TARVINE_IN_CHILD_PROCESS(...)                                       \
     do {                                                                    \
         const auto tarvine_child_body = [&] { __VA_ARGS__; };               \
+        ::tarvine::testing::prepare_fork();                                 \
         EXPECT_EXIT(::tarvine::testing::run_child_body(tarvine_child_body), \
                     ::testing::ExitedWithCode(0), "child passed");          \
     } while (false)

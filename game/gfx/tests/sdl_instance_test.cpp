@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "game/gfx/sdl_instance.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/scoped_environment.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -86,21 +85,16 @@ TEST(SdlInstance, CallbackAddedWithoutAnInstanceRunsAtTheNextOnesEnd) {
 }
 
 TEST(SdlInstance, StartFailureGivesSdlsText) {
-    const char* const before = std::getenv("SDL_VIDEODRIVER");
-    const std::optional<std::string> saved =
-        before ? std::optional<std::string>(before) : std::nullopt;
-    setenv("SDL_VIDEODRIVER", "nonesuch", 1);
-    try {
-        sdl_instance sdl;
-        ADD_FAILURE() << "SDL started";
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "Error initializing SDL: nonesuch not available");
+    {
+        const tarvine::testing::scoped_environment no_driver("SDL_VIDEODRIVER", "nonesuch");
+        try {
+            sdl_instance sdl;
+            ADD_FAILURE() << "SDL started";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "Error initializing SDL: nonesuch not available");
+        }
+        EXPECT_EQ(current_sdl_instance, nullptr);
     }
-    EXPECT_EQ(current_sdl_instance, nullptr);
-    if (saved)
-        setenv("SDL_VIDEODRIVER", saved->c_str(), 1);
-    else
-        unsetenv("SDL_VIDEODRIVER");
     sdl_instance sdl;  // nothing of the failed start is left over
     EXPECT_EQ(current_sdl_instance, &sdl);
 }

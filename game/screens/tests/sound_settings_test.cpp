@@ -24,6 +24,7 @@
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/scoped_environment.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
@@ -49,11 +50,6 @@ void mount_music() {
         tarvine::testing::temp_dir dir;
     };
     static const mounted music;
-}
-
-// Before SDL starts.
-void use_dummy_audio() {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
 // In the child of run_with_fake_clock: the "audio" settings as given (absent ones left out)
@@ -100,7 +96,7 @@ struct sound_settings_step {
 };
 
 TEST(SoundSettings, ChoicesSwitchApplyAndStoreEachSetting) {
-    use_dummy_audio();
+    const tarvine::testing::scoped_environment dummy_audio("SDL_AUDIODRIVER", "dummy");
     mount_music();
     const std::optional<std::string> on = "on";
     const std::optional<std::string> off = "off";
@@ -237,7 +233,7 @@ TEST(SoundSettings, ChoicesSwitchApplyAndStoreEachSetting) {
 // Through the modal loop: the window slides in, music is switched on while its piece is
 // missing, and the window stays until it is cancelled; the game goes on.
 TEST(SoundSettings, AMissingPieceKeepsTheWindowOpenUntilCancelled) {
-    use_dummy_audio();
+    const tarvine::testing::scoped_environment dummy_audio("SDL_AUDIODRIVER", "dummy");
     mount_music();
     run_with_fake_clock([](fake_clock& clock) {
         start_sound("on", "off", "missing");
@@ -267,7 +263,7 @@ TEST(SoundSettings, MenuPicture) {
     // Drawn with the window fixtures' border tiles, which the demo data that other tests of this
     // program mount first would hide: in a fresh process of its own.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    use_dummy_audio();
+    const tarvine::testing::scoped_environment dummy_audio("SDL_AUDIODRIVER", "dummy");
     run_with_fake_clock([](fake_clock&) {
         set_effects_enabled(false);
         set_music_enabled(true);

@@ -1,7 +1,12 @@
 #include <malloc.h>
 
+#include <cstddef>
+#include <functional>
+#include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -194,6 +199,47 @@ TEST(ScriptString, JoinsOfEveryLengthAreOneBlockAndRoundTrip) {
             EXPECT_EQ(second.object, first.object) << name;
         }
     }
+}
+
+// The size of the one block a string asks for, every request refused so that nothing is made
+// (0 when it asks for none): a string made with too small a block would write its bytes past
+// the block's end.
+std::size_t string_block_request(const std::function<void()>& make) {
+    namespace allocations = tarvine::testing::allocations;
+    bool refused = false;
+    std::size_t request = 0;
+    {
+        const allocations::tracked_scope refusing(0);
+        try {
+            make();
+        } catch (const std::bad_alloc&) {
+            refused = true;
+        }
+        request = allocations::largest_request;
+    }
+    EXPECT_TRUE(refused) << "a string was made although its block was refused";
+    return request;
+}
+
+// The object and its bytes in one block of exactly their size; a length for which no block is
+// large enough, alone or as the sum of a join, asks for none (the size would wrap around into a
+// small block).
+TEST(ScriptString, TheBlockHoldsTheObjectAndItsBytes) {
+    for (const std::size_t length : {0, 1, 8, 33, 4096}) {
+        const std::string text = string_bytes(length, 'a');
+        const std::size_t whole = sizeof(string_object) + length;
+        EXPECT_EQ(string_block_request([&] { string_object::make(text); }), whole)
+            << "a string of " << length << " bytes asks for a block without room for them";
+        EXPECT_EQ(string_block_request([&] { string_object::joined(text, text); }), whole + length)
+            << "a join of two of " << length << " bytes asks for a block without room for them";
+    }
+    const char byte = 'x';
+    const std::size_t most = std::numeric_limits<std::size_t>::max();
+    const std::string_view too_long(&byte, most - 8), half(&byte, most / 2 + 1);
+    EXPECT_EQ(string_block_request([&] { string_object::make(too_long); }), 0u)
+        << "a string too long for any block asked for a block, its size wrapped around";
+    EXPECT_EQ(string_block_request([&] { string_object::joined(half, half); }), 0u)
+        << "a join too long for any block asked for a block, its size wrapped around";
 }
 
 }  // namespace

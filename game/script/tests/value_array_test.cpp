@@ -1,14 +1,17 @@
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <random>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game/script/value_array.hpp"
+#include "tarvine/testing/bounded_child.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -164,6 +167,140 @@ TEST(ValueArray, StepsDoWhatTheyDoToAVector) {
             reference.clear();
         }
     }
+}
+
+// The array's own values from the last to the first, as its reverse iterators read them, through
+// an iterator that is not contiguous. A read after the array's block was made anew (where the
+// old one is freed) is counted, not made: the test names the fault instead of reading freed
+// memory.
+class value_array_own_reversed {
+public:
+    using iterator_concept = std::forward_iterator_tag;
+    using value_type = value;
+    using difference_type = std::ptrdiff_t;
+
+    value_array_own_reversed() = default;
+    value_array_own_reversed(const value_array& array, std::size_t left, int& stale_reads)
+        : array_(&array),
+          block_(array.data()),
+          capacity_(array.capacity()),
+          left_(left),
+          stale_reads_(&stale_reads) {}
+
+    value operator*() const {
+        if (array_->data() != block_ || array_->capacity() != capacity_) {
+            ++*stale_reads_;
+            return value();
+        }
+        return (*array_)[left_ - 1];
+    }
+    value_array_own_reversed& operator++() {
+        --left_;
+        return *this;
+    }
+    value_array_own_reversed operator++(int) {
+        value_array_own_reversed before = *this;
+        --left_;
+        return before;
+    }
+    friend bool operator==(const value_array_own_reversed& a, const value_array_own_reversed& b) {
+        return a.left_ == b.left_;
+    }
+
+private:
+    const value_array* array_ = nullptr;
+    const value* block_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t left_ = 0;
+    int* stale_reads_ = nullptr;
+};
+static_assert(std::forward_iterator<value_array_own_reversed>);
+static_assert(!std::contiguous_iterator<value_array_own_reversed>);
+
+// Appended to itself reversed, an array reads its values before its block grows: full arrays of
+// several sizes, and one with room enough, which does not grow.
+TEST(ValueArray, AppendOfItsOwnValuesReversedReadsThemBeforeTheBlockGrows) {
+    const value s("s");
+    for (const std::size_t size : {1, 4, 5, 17, 300}) {
+        SCOPED_TRACE(std::to_string(size) + " values");
+        value_array array;
+        std::vector<value> expected;
+        for (std::size_t i = 0; i < size; ++i)
+            expected.push_back(i % 3 == 0 ? s : value(static_cast<std::int32_t>(i)));
+        array.append(expected.begin(), expected.end());
+        const std::vector<value> reversed(expected.rbegin(), expected.rend());
+        expected.insert(expected.end(), reversed.begin(), reversed.end());
+        const auto own_reversed = [&](value_array& a, int& stale_reads) {
+            a.append(value_array_own_reversed(a, a.size(), stale_reads),
+                     value_array_own_reversed(a, 0, stale_reads));
+        };
+
+        int stale_reads = 0;
+        own_reversed(array, stale_reads);
+        ASSERT_EQ(stale_reads, 0)
+            << "the append read the array's own values after its block was made anew";
+        ASSERT_EQ(array.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_TRUE(value_array_same(array[i], expected[i])) << "value " << i;
+
+        // Through the array's own reverse iterators, as a script's code would.
+        value_array again;
+        again.append(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(size));
+        again.append(again.rbegin(), again.rend());
+        ASSERT_EQ(again.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            ASSERT_TRUE(value_array_same(again[i], expected[i]))
+                << "reverse iterators, value " << i;
+
+        value_array roomy;
+        roomy.reserve(2 * size);
+        roomy.append(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(size));
+        own_reversed(roomy, stale_reads);
+        EXPECT_EQ(stale_reads, 0) << "an append with room enough made the block anew";
+        EXPECT_EQ(roomy.size(), expected.size());
+    }
+    EXPECT_EQ(s.object->reference_count(), 1);
+}
+
+// Each of the array's own values pushed back onto it, and its own ranges appended, while its
+// block grows: read before the block moves. A read after it reads freed memory, which ends the
+// child under the sanitizers and gives another value without them: either way the test fails
+// saying so, and the rest of the program runs on.
+TEST(ValueArray, ItsOwnValuesAddedAsTheBlockGrowsAreReadFirst) {
+    SCOPED_TRACE("the array's own values, added as its block grew, were read after it moved");
+    TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
+        const value strings[] = {value("a"), value("b")};
+        value_array array{strings[0]};
+        std::vector<value> expected{strings[0]};
+        for (std::size_t n = 0; n < 3000; ++n) {
+            const std::size_t from = (n * 7) % expected.size();
+            if (n % 5 == 4) {
+                const std::span<const value> own(array.data() + from, array.size() - from);
+                array.append(own.begin(), own.end());
+                const std::vector<value> copy(expected.begin() + static_cast<std::ptrdiff_t>(from),
+                                              expected.end());
+                expected.insert(expected.end(), copy.begin(), copy.end());
+            } else if (n % 5 == 3) {
+                array.push_back(std::move(array[from]));
+                expected.push_back(std::exchange(expected[from], value()));
+            } else {
+                array.push_back(array[from]);
+                expected.push_back(value(expected[from]));
+            }
+            if (n % 7 == 0) {
+                array.push_back(strings[n % 2]);
+                expected.push_back(strings[n % 2]);
+            }
+            ASSERT_EQ(array.size(), expected.size());
+            for (std::size_t i = 0; i < expected.size(); ++i)
+                ASSERT_TRUE(value_array_same(array[i], expected[i]))
+                    << "value " << i << " after step " << n;
+            if (expected.size() > 2000) {
+                array = value_array{strings[0], strings[1]};
+                expected = {strings[0], strings[1]};
+            }
+        }
+    });
 }
 
 // A value that cannot be made, the last of an append that needed a larger block.

@@ -23,6 +23,7 @@
 #include "tarvine/testing/expect_error.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/poll.hpp"
+#include "tarvine/testing/scoped_environment.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 #include "tarvine/testing/test_support.hpp"
 
@@ -43,7 +44,7 @@ const std::string& step_opus() {
 class SoundFrontEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        environment_.set("SDL_AUDIODRIVER", "dummy");
         step_opus();  // made before any child starts
     }
 
@@ -63,6 +64,7 @@ protected:
     }
 
     temp_dir dir_;
+    tarvine::testing::scoped_environment environment_;
 };
 
 TEST_F(SoundFrontEnd, SettingsDecideWhatPlaysAndWhetherTheDeviceOpens) {

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "game/gfx/tests/canvas_picture.hpp"
+#include "game/gfx/tile_cache.hpp"
 #include "game/input/input.hpp"
 #include "game/level/level.hpp"
+#include "game/level/level_library.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/state/title.hpp"
@@ -94,6 +96,10 @@ TEST(IntroCutscene, PlaysUntilEscapeSkipsIt) {
             clock.script = c.keys;
             // An intro that never ends fails here, ten minutes of the clock on.
             clock.deadline = clock.now + 600'000;
+            // The street shows by its map's loading, which an earlier test of the process may
+            // have left cached.
+            forget_levels_and_areas();
+            clear_tile_caches();
             log_capture log;
             game& state = the_game();
             play_cutscene("intro", false);

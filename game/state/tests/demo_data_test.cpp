@@ -34,6 +34,7 @@
 #include "game/world/monsters/monster_description.hpp"
 #include "game/world/play/level_doors.hpp"
 #include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/fresh_game.hpp"
 #include "tarvine/audio/loader.hpp"
 #include "tarvine/audio/sample_clip.hpp"
 #include "tarvine/core/product.hpp"
@@ -382,10 +383,10 @@ TEST(DemoData, TheYardIsReachedFromTheStreetAndHoldsSlopesAPoolAndBlocks) {
 }
 
 TEST(DemoData, MovesPlayOutOnTheYardsCells) {
+    const corvel::testing::game_reset_at_end fresh_game_after;
     demo_levels data;
     const auto yard = data.levels.level("demo/yard");
     ASSERT_NE(yard, nullptr);
-    the_game().end_game();
     the_game().set_current_level(yard);
     using corvel::testing::box_shape;
     using corvel::testing::make_box;
@@ -407,7 +408,6 @@ TEST(DemoData, MovesPlayOutOnTheYardsCells) {
     EXPECT_EQ(runner->move(2, 100000), (21 - 19) * 256);
     runner->set_x((22 * 32 + 16) * 8);
     EXPECT_EQ(runner->move(2, 100000), (24 - 23) * 256);
-    the_game().set_current_level(nullptr);
 }
 
 // The program plays these by name; a missing one shows only when it is first played.

@@ -1,7 +1,8 @@
 // Saved games changed by hand: each value that once crashed, hung or froze the game, or overflowed
-// its arithmetic, in a saved game the test makes in the demo's crowded hall. Each is loaded and
-// played in a forked child under a deadline and a memory cap, so that a fault fails the test with
-// the field's name instead of taking the test program down.
+// its arithmetic, in a saved game the test makes in the demo's crowded hall (or on a level
+// without walls, where nothing ends a walk). Each is loaded and played in a forked child under a
+// deadline and a memory cap, so that a fault fails the test with the field's name instead of
+// taking the test program down.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -30,6 +32,7 @@
 #include "game/world/heroine/player.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/play/world_kinds.hpp"
+#include "game/world/tests/cell_level.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 
 namespace tarvine::corvel {
@@ -66,7 +69,42 @@ struct hostile_case {
     std::function<void(game&, Monster&)> before_save = {};
     std::function<void(game&)> after_load = {};
     const char* refusal = nullptr;  // the stream error expected, or none: it loads and plays
+    // On a level without walls, that wraps round, instead of the hall: a walk ends nowhere.
+    bool open_level = false;
 };
+
+// Speeds a tick can take: a collision cell's width.
+constexpr std::int32_t hostile_fastest = 8 * 32;
+
+// What a loaded game must hold whatever its file said: points within the most a saved game
+// keeps, positions within the saved bounds and the heroine's speeds within what a tick takes.
+// Empty when it does; else what is out of bounds.
+std::string hostile_out_of_bounds(const game& state) {
+    std::string found;
+    const player_points& p = state.points();
+    for (const std::int32_t v : {p.hp, p.mhp, p.mp, p.mmp})
+        if (v < 0 || v > max_saved_points)
+            found += " points " + std::to_string(v) + ";";
+    for (const entity_ref& e : state.objects())
+        for (const std::int32_t v : {e->x(), e->y()})
+            if (v < -saved_position_limit || v > saved_position_limit)
+                found += " position " + std::to_string(v) + ";";
+    if (const auto* her = dynamic_cast<const Player*>(state.get_player().get()))
+        for (const std::int32_t v : {her->vx(), her->vy()})
+            if (v < -hostile_fastest || v > hostile_fastest)
+                found += " heroine speed " + std::to_string(v) + ";";
+    return found;
+}
+
+// A floor all round a level that wraps: nothing stops a walk.
+std::shared_ptr<const Level> hostile_open_level() {
+    return testing::cell_level(
+        {"........................................", "........................................",
+         "........................................", "........................................",
+         "........................................", "..E.....................................",
+         "########################################"},
+        "    wrap_h\n");
+}
 
 std::string hostile_varints(const std::vector<std::int32_t>& values) {
     std::string out;
@@ -99,14 +137,19 @@ int hostile_child(const hostile_case& c) {
     const testing::unattended_world services(state);
     reset_for_new_game(state, 1, 0);
     state.points() = {20, 20, 10, 10};
-    testing::saved_game_play play(state);
-    if (!play.enter("demo/bench_hall", 1) || !state.get_player()) {
-        std::fprintf(stderr, "%s: the hall cannot be entered\n", c.field);
+    const std::shared_ptr<const Level> open = hostile_open_level();
+    const level_finder find_level = [&](const std::string& name) {
+        return name == "cells/hall" ? open : get_level(name);
+    };
+    testing::saved_game_play play(state, find_level);
+    const std::string level = c.open_level ? "cells/hall" : "demo/bench_hall";
+    if (!play.enter(level, c.open_level ? 2 : 1) || !state.get_player()) {
+        std::fprintf(stderr, "%s: %s cannot be entered\n", c.field, level.c_str());
         return 2;
     }
     // Standing on the floor, as she walks there.
     play.run(40, 0);
-    const monster_ref crawler = create_monster(320, 380, "crawler", value());
+    const monster_ref crawler = create_monster(320, c.open_level ? 180 : 380, "crawler", value());
     state.add_object(crawler.get());
     if (c.before_save)
         c.before_save(state, *crawler);
@@ -127,7 +170,7 @@ int hostile_child(const hostile_case& c) {
     state.end_game();
     try {
         deserializer in(body, "savegame");
-        deserialize_state(state, in, get_level);
+        deserialize_state(state, in, find_level);
         std::string snapshot;
         in.read_string(snapshot);
     } catch (const deserializer::error& e) {
@@ -138,6 +181,12 @@ int hostile_child(const hostile_case& c) {
     }
     if (c.refusal) {
         std::fprintf(stderr, "%s: loaded, where \"%s\" was expected\n", c.field, c.refusal);
+        return 2;
+    }
+    // Checked before playing: a speed past its bound would walk on for ever where nothing stops
+    // her.
+    if (const std::string out = hostile_out_of_bounds(state); !out.empty()) {
+        std::fprintf(stderr, "%s: loaded out of bounds:%s\n", c.field, out.c_str());
         return 2;
     }
     if (c.after_load)
@@ -173,6 +222,20 @@ TEST(HostileSavedGames, OutlandishValuesLoadAndPlay) {
          .heroine =
              {{hf_facing, 1 << 30}, {hf_spell_state, 3}, {hf_spell_kind, 5}, {hf_spell_timer, 9}}},
         {.field = "heroine vx 2^30 while walking", .heroine = {{hf_vx, 1 << 30}, {hf_pose, 1}}},
+        {.field = "heroine vx 2^30 while walking where no wall stops her",
+         .heroine = {{hf_vx, 1 << 30}, {hf_pose, 1}},
+         .open_level = true},
+        {.field = "heroine vx -2^31 and vy 2^31-1 where no wall stops her",
+         .heroine = {{hf_vx, std::numeric_limits<std::int32_t>::min()}, {hf_vy, hostile_max}},
+         .open_level = true},
+        {.field = "heroine and crawler placed at 2^30 and -2^31",
+         .before_save =
+             [](game& g, Monster& crawler) {
+                 g.get_player()->set_x(1 << 30);
+                 g.get_player()->set_y(std::numeric_limits<std::int32_t>::min());
+                 crawler.set_x(std::numeric_limits<std::int32_t>::min());
+                 crawler.set_y(hostile_max);
+             }},
         {.field = "heroine pose timer at the limit while falling",
          .heroine = {{hf_pose, 5}, {hf_pose_timer, hostile_max}}},
         {.field = "heroine spell timer at the limit in recovery",

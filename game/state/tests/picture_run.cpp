@@ -10,7 +10,6 @@
 #include "game/ui/font.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
-#include "tarvine/app/user_data.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/render_context.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
@@ -24,7 +23,7 @@ void in_picture_child(const std::function<void()>& body) {
     mount_demo_data();
     const tarvine::testing::temp_dir dir;
     TARVINE_IN_CHILD_PROCESS({
-        set_user_data_dir(dir.path());
+        ASSERT_NO_FATAL_FAILURE(use_child_user_data_dir(dir.path()));
         default_font_name = "VeraSeBd.ttf";
         body();
     });

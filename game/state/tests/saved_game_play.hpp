@@ -13,6 +13,7 @@
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "game/gfx/display.hpp"
 #include "game/input/input.hpp"
@@ -58,8 +59,10 @@ inline std::size_t values_clamped_on_load(game& state, const std::string& file) 
 
 class saved_game_play {
 public:
-    explicit saved_game_play(game& state)
+    // Levels from the game's library, or from `find_level` when given.
+    explicit saved_game_play(game& state, level_finder find_level = {})
         : state_(state),
+          hooks_(hooks(std::move(find_level))),
           commands_(state, hooks_),
           runner_(state, hooks_, doors_, [this] { commands_.run(); }),
           frame_(state, doors_) {
@@ -102,8 +105,10 @@ private:
     static constexpr int walk_ticks = 40;
     static constexpr int spell_ticks = 15;
 
-    static game_hooks hooks() {
+    static game_hooks hooks(level_finder find_level) {
         game_hooks h = default_game_hooks();
+        if (find_level)
+            h.find_level = std::move(find_level);
         h.auto_save = [] {};
         h.restore_snapshot = [] {};
         h.take_snapshot = nullptr;
@@ -157,7 +162,7 @@ private:
     }
 
     game& state_;
-    const game_hooks hooks_ = hooks();
+    const game_hooks hooks_;
     level_doors doors_;
     player_commands commands_;
     world_runner runner_;

@@ -611,6 +611,27 @@ TEST(SavedGames, HandNamedFilesAreLoadedAndDeletedAsListed) {
     });
 }
 
+// A game saved again keeps the copy it replaced beside it: deleting the game deletes both, or the
+// copy would outlive it, unlisted.
+TEST(SavedGames, DeletingASavedGameDeletesItsBackup) {
+    in_new_game([](game& state, fake_clock&) {
+        const auto file = native_user_data_dir() / "saved_game_1.harrowmere_savegame";
+        const auto backup = native_user_data_dir() / "saved_game_1.harrowmere_savegame.bak";
+        for (int save = 0; save < 2; ++save)
+            game_saves().auto_save();
+        fs::flush_all();
+        ASSERT_TRUE(std::filesystem::exists(file));
+        ASSERT_TRUE(std::filesystem::exists(backup));
+        state.end_game();
+        delete_saved_game("saved game 1");
+        fs::flush_all();
+        EXPECT_FALSE(std::filesystem::exists(file)) << "the saved game was not deleted";
+        EXPECT_FALSE(std::filesystem::exists(backup))
+            << "the copy its last save replaced outlived the deleted game";
+        EXPECT_TRUE(list_saved_games().empty());
+    });
+}
+
 // Hands every question to the test's clock, noting in each step of the loop whether typed text
 // reaches the game.
 class saved_game_text_input_probe final : public loop_clock {

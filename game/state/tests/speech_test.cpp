@@ -1,33 +1,26 @@
 // Speech bubbles in the running game: started by a script, typed out tick by tick on the real
-// modal loop, answered with keys pushed into SDL's queue, and drawn over the demo street.
+// modal loop and answered with keys pushed into SDL's queue, which while someone speaks are the
+// bubble's and command nothing else. The bubbles' own running-game tests are the world's
+// (game/world/story/tests/speech_in_game_test.cpp).
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "game/gfx/display.hpp"
 #include "game/level/level.hpp"
 #include "game/state/game_interaction.hpp"
-#include "game/ui/font.hpp"
 #include "game/ui/tests/demo_data.hpp"
-#include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
-#include "game/world/play/level_drawing.hpp"
 #include "game/world/story/speech_bubble.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/level_fixture.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "game/world/tests/self_script.hpp"
-#include "tarvine/app/user_data.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
-#include "tarvine/testing/golden_picture.hpp"
-#include "tarvine/testing/temp_dir.hpp"
-#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -152,92 +145,6 @@ TEST(SpeechInTheRunningGame, MenuActionDismissesWithoutOpeningThePauseMenu) {
         EXPECT_EQ(seen.told, (std::vector<std::pair<std::int32_t, std::int32_t>>{{7, -1}}));
         // The pause menu saves before it opens.
         EXPECT_EQ(seen.auto_saves, 0);
-    });
-}
-
-// A bubble whose speaker dies, told to a talker beside it; in a child, as it plays in the
-// program's one game.
-void speaker_dies() {
-    game& state = the_game();
-    testing::script_world scripts(state);
-    game_hooks hooks{{[](const std::string&) { return speech_hall(); },
-                      [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
-                          return new box_entity(x, y);
-                      },
-                      [] {},
-                      {}},
-                     [] {},
-                     {[](int) {}, [] {}, {}},
-                     {}};
-    level_doors doors;
-    world_runner runner(state, hooks, doors);
-    runner.change_level("caves/hall", 2);
-    state.points().hp = 10;
-    const boost::intrusive_ptr<box_entity> speaker = new box_entity(200, 330);
-    const boost::intrusive_ptr<speech_talker> ear = new speech_talker(150, 330, state);
-    state.add_object(speaker);
-    state.add_object(ear);
-    EXPECT_EQ(
-        testing::run_as(speaker, "self.speak(\"Hello there\", 0xffff80, arg, 3)", value(ear.get())),
-        "0");
-    ASSERT_EQ(state.speech_bubbles().size(), 1u);
-    runner.update();
-    runner.update();
-    EXPECT_EQ(state.speech_bubbles()[0]->counter(), 2);
-    EXPECT_EQ(testing::run_as(speaker, "self.die()"), "0");
-    runner.update();
-    EXPECT_TRUE(state.speech_bubbles().empty());
-    EXPECT_EQ(ear->told, (std::vector<std::pair<std::int32_t, std::int32_t>>{{3, -1}}));
-    state.end_game();
-}
-
-TEST(SpeechInTheRunningGame, BubbleGoesWithItsSpeaker) {
-    testing::mount_demo_data();
-    TARVINE_IN_CHILD_PROCESS(speaker_dies());
-}
-
-// The street with a bubble asking a question, its whole text shown and the menu under it; the
-// speaker stands on the right half of the picture, so the box extends to its left with the tail
-// at its right end, above it.
-TEST(SpeechPictures, QuestionWithItsMenuOverTheStreet) {
-    testing::mount_demo_data();
-    const tarvine::testing::temp_dir dir;
-    TARVINE_IN_CHILD_PROCESS({
-        set_user_data_dir(dir.path());
-        default_font_name = "VeraSeBd.ttf";
-        game& state = the_game();
-        testing::script_world scripts(state);
-        game_hooks hooks = default_game_hooks();
-        hooks.make_player = [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
-            return new box_entity(x, y);
-        };
-        level_doors doors;
-        world_runner runner(state, hooks, doors);
-        runner.change_level("demo/street", 0);
-        state.set_frame(0);  // the layers that drift with time stand at their start
-        state.points() = {30, 40, 10, 20};
-        const boost::intrusive_ptr<box_entity> speaker =
-            new box_entity(state.view_x() + 420, state.view_y() + 300);
-        state.add_object(speaker);
-        EXPECT_EQ(testing::run_as(
-                      speaker,
-                      "self.speak(\"Are you looking for the cellar? It is dark down there.\", "
-                      "0xffe080, self, 1, \"Yes, show me the way\", \"No, thank you\")"),
-                  "0");
-        const speech_bubble& bubble = *state.speech_bubbles().at(0);
-        while (bubble.phase() == speech_bubble::typing)
-            state.update_speech_bubbles();
-        // The menu pointer's animation follows the clock: a standing one shows its first frame.
-        const testing::fake_clock clock;
-        testing::canvas_target target;
-        // The level alone, with the bubbles it draws last: the bars over it are not what this
-        // picture is about.
-        draw_level(*state.get_current_level(), state, doors,
-                   world_frame(state, doors).make_draw_context(256), [] {});
-        tarvine::testing::expect_picture(
-            std::filesystem::path(TARVINE_TEST_DATA_DIR) / "speech_bubble_menu.png",
-            target.bitmap());
-        state.end_game();
     });
 }
 

@@ -1,15 +1,14 @@
 #include "game/ui/tests/loop_test_support.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <memory>
 
 #include "game/gfx/sdl_instance.hpp"
 #include "game/input/input.hpp"
 #include "game/ui/interaction.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
 #include "tarvine/app/user_data.hpp"
+#include "tarvine/fs/native_path.hpp"
+#include "tarvine/fs/path.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/temp_dir.hpp"
@@ -80,33 +79,18 @@ void expect_scripted_runs(const std::vector<scripted_run>& rows) {
     });
 }
 
-namespace {
-
-// Removed by the process that made it only: a forked child that leaves through exit() runs the
-// destructors of the process it was copied from, which still uses the directory.
-struct loop_scratch_user_dir {
-    std::unique_ptr<tarvine::testing::temp_dir> dir =
-        std::make_unique<tarvine::testing::temp_dir>();
-    pid_t owner = getpid();
-
-    ~loop_scratch_user_dir() {
-        if (getpid() != owner)
-            static_cast<void>(dir.release());
-    }
-};
-
-}  // namespace
-
-void use_scratch_user_data_dir() {
-    static const loop_scratch_user_dir scratch;
-    set_user_data_dir(scratch.dir->path());
+void use_child_user_data_dir(const std::filesystem::path& dir) {
+    set_user_data_dir(dir);
+    ASSERT_EQ(user_data_dir().to_string(), fs::from_native(dir).to_string())
+        << "the per-user directory was already fixed in the test process: an earlier test had "
+           "the game read its settings or saved games there instead of in a forked child";
 }
 
 void run_with_fake_clock(const std::function<void(fake_clock&)>& body) {
     mount_window_fixtures();
     tarvine::testing::temp_dir dir;
     TARVINE_IN_CHILD_PROCESS({
-        set_user_data_dir(dir.path());
+        ASSERT_NO_FATAL_FAILURE(use_child_user_data_dir(dir.path()));
         sdl_instance sdl;
         fake_clock clock;
         body(clock);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -76,11 +77,12 @@ struct scripted_run {
 // of Left, Up, Down, Return and Escape are released between rows.
 void expect_scripted_runs(const std::vector<scripted_run>& rows);
 
-// For tests that play the game in the test process itself (not in a child): a scratch per-user
-// directory for the whole process, so that the settings file the game reads and writes stays out
-// of the player's. Made at the first call and removed when the process ends; a child forked
-// later inherits it.
-void use_scratch_user_data_dir();
+// Makes `dir` the per-user directory of a forked child. A test that reaches the per-user
+// directory (the game's settings, saved games or logs) does so in a child: the directory set in
+// the test process would be every later test's, and its engine path (user_data_dir()) is made
+// once, when the game first reads its settings or saved games. Fails, naming the cause, when
+// the test process had already made it.
+void use_child_user_data_dir(const std::filesystem::path& dir);
 
 // Runs the body in a child process with a scratch per-user directory, SDL running and a fake
 // clock installed. The window fixtures are mounted before, in this process, so that the

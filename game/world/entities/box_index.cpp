@@ -4,7 +4,10 @@
 
 namespace tarvine::corvel {
 
-box_index::box_index() : buckets_(bucket_count + 1), stamps_(bucket_count, 0) {}
+box_index::box_index()
+    : buckets_(bucket_count + 1),
+      stamps_(bucket_count, 0),
+      reach_holders_(static_cast<std::size_t>(max_box_reach) + 1, 0) {}
 
 box_index::~box_index() {
     unfile_all();
@@ -25,10 +28,11 @@ void box_index::file(entity& e) {
     e.box_reach_ = e.box_reach();
     if (e.box_reach_ > max_box_reach)
         e.box_reach_ = -1;
-    if (e.box_reach_ >= 0)
+    if (e.box_reach_ >= 0) {
+        ++reach_holders_[static_cast<std::size_t>(e.box_reach_)];
         reach_ = std::max(reach_, e.box_reach_);
+    }
     put(e, bucket_of(e));
-    ++filed_;
 }
 
 void box_index::unfile(entity& e) {
@@ -40,8 +44,9 @@ void box_index::unfile(entity& e) {
     }
     take(e);
     e.box_index_ = nullptr;
-    if (--filed_ == 0)
-        reach_ = 0;
+    if (e.box_reach_ >= 0 && --reach_holders_[static_cast<std::size_t>(e.box_reach_)] == 0)
+        while (reach_ > 0 && reach_holders_[static_cast<std::size_t>(reach_)] == 0)
+            --reach_;
 }
 
 void box_index::unfile_all() {
@@ -50,9 +55,9 @@ void box_index::unfile_all() {
             e->box_index_ = nullptr;
         bucket.clear();
     }
-    filed_ = 0;
     strays_ = 0;
     reach_ = 0;
+    std::fill(reach_holders_.begin(), reach_holders_.end(), 0);
     order_stale_ = true;
 }
 
@@ -68,8 +73,11 @@ void box_index::number(const std::vector<entity_ref>& list) {
     if (!order_stale_)
         return;
     std::int32_t n = 0;
-    for (const entity_ref& e : list)
-        e->box_order_ = n++;
+    for (const entity_ref& e : list) {
+        if (e->box_index_ == this)
+            e->box_order_ = n;
+        ++n;
+    }
     order_stale_ = false;
 }
 

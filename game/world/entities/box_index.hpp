@@ -7,9 +7,11 @@
 // An object is filed in the bucket of the grid cell its position lies in. Its kind promises how
 // far its box can lie from the position in any state (entity::box_reach), so the cells of the
 // box widened by the largest reach filed hold every object whose box can meet it, whatever pose
-// each object has taken since. Objects whose kind promises nothing, or too much, and objects far
-// outside any level are kept apart and looked at by every query. The entity tells its index when
-// its position changes; the game files and unfiles objects as its query list changes.
+// each object has taken since. Objects whose kind promises nothing, or more than the grid serves,
+// and objects far outside any level are kept apart and looked at by every query: one of them
+// costs each query a look, where its reach would have widened every query of the level past
+// what the grid serves. The entity tells its index when its position changes; the game files
+// and unfiles objects as its query list changes.
 //
 // The query visits candidates in no particular order: the caller tests each box and puts the
 // ones found back into the list's order with order_of().
@@ -31,6 +33,12 @@ public:
     static constexpr std::int32_t position_limit = 1 << 25;
     // A query over more cells than this looks at every object instead.
     static constexpr std::int64_t max_query_cells = 64;
+    // The cells a side of a query one cell wide spans at most once widened by the largest reach
+    // filed by place: its cell, the reach on both sides, and one more where the query does not
+    // start on a cell's edge. Such a query stays within what the grid serves.
+    static constexpr std::int64_t one_cell_query_side =
+        1 + ((std::int64_t{2} * max_box_reach + (1 << cell_size_log2) - 1) >> cell_size_log2) + 1;
+    static_assert(one_cell_query_side * one_cell_query_side <= max_query_cells);
 
     box_index();
     box_index(const box_index&) = delete;
@@ -51,7 +59,8 @@ public:
 
     // The list's order changed: numbered again before the next query.
     void order_changed() noexcept { order_stale_ = true; }
-    // Numbers the query list's objects by their place in it, when its order changed.
+    // Numbers the objects filed here by their place in the query list, when its order changed.
+    // A stray keeps the number of the index it is filed in, whose queries sort by it.
     void number(const std::vector<entity_ref>& list);
     static std::int32_t order_of(const entity& e) noexcept { return e.box_order_; }
 
@@ -112,9 +121,10 @@ private:
     // once.
     std::vector<std::uint32_t> stamps_;
     std::uint32_t stamp_ = 0;
-    // The largest reach filed since the index was last empty, in fine units.
+    // The largest reach filed, in fine units, and how many filed objects hold each reach, so
+    // that it falls again when the last object holding it leaves.
     std::int32_t reach_ = 0;
-    std::size_t filed_ = 0;
+    std::vector<std::uint32_t> reach_holders_;
     std::size_t strays_ = 0;
     bool order_stale_ = true;
 };

@@ -41,9 +41,10 @@ constexpr std::int32_t pixel_to_fine(std::int32_t p) noexcept {
 // far beyond any level): sums of two positions and their 1/256-pixel drawing stay in 32 bits.
 inline constexpr std::int32_t saved_position_limit = 1 << 24;
 
-// The largest reach (see entity::box_reach) the game's box queries make use of, in fine units;
-// an entity reaching further is looked at by every query.
-inline constexpr std::int32_t max_box_reach = 1024;
+// The largest reach (see entity::box_reach) the game's box queries make use of, in fine units
+// (96 pixels: a query of one collision cell widened by it on every side spans the 8 × 8 cells
+// the box index serves); an entity reaching further is looked at by every query.
+inline constexpr std::int32_t max_box_reach = 768;
 
 // The reach of a box of the size and offsets, in pixels: how far, in fine units, any of its
 // edges lies from the position; -1 beyond max_box_reach.

@@ -11,6 +11,7 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/play/world_kinds.hpp"
+#include "game/world/tests/fresh_game.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
 namespace tarvine::corvel::testing {
@@ -71,7 +72,7 @@ game_run::~game_run() {
             let_go(key);
         poll_input(nullptr, false);
     }
-    leave();
+    reset_the_game();
 }
 
 void game_run::hold(std::int32_t key) {

@@ -22,9 +22,9 @@ world_hooks unsaved_world_hooks();
 
 // A run of the program's game. Before, the world is emptied, the game begun again at frame 0 with
 // no minimap, the game variables cleared, the inventory emptied and the input's state forgotten;
-// after, while SDL runs, every key a test may hold is let go and read, and the world emptied again,
-// so that the next run of the same process starts clean. `commands` ends each tick as the player's
-// commands do in the game (world_runner); the world's own tests have none.
+// after, while SDL runs, every key a test may hold is let go and read, and the game made new
+// (reset_the_game), so that the next run of the same process starts clean. `commands` ends each
+// tick as the player's commands do in the game (world_runner); the world's own tests have none.
 class game_run {
 public:
     explicit game_run(world_hooks hooks = unsaved_world_hooks(),

@@ -2,6 +2,7 @@
 
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/poll.hpp"
+#include "tarvine/testing/scoped_environment.hpp"
 #include "tarvine/testing/test_support.hpp"
 
 #include <gtest/gtest.h>
@@ -35,18 +36,6 @@ TEST(OpenUrlTest, PassesTheAddressAsOneArgument) {
     EXPECT_TRUE(capture.lines().empty());
 }
 
-// Replaces PATH for the life of the object.
-class path_override {
-public:
-    explicit path_override(const stdfs::path& dir) : old_(getenv("PATH") ? getenv("PATH") : "") {
-        setenv("PATH", dir.c_str(), 1);
-    }
-    ~path_override() { setenv("PATH", old_.c_str(), 1); }
-
-private:
-    std::string old_;
-};
-
 TEST(OpenUrlTest, StartsXdgOpenFromPathWithoutAShell) {
     testing::temp_dir tmp;
     const stdfs::path record = tmp.path() / "record";
@@ -57,7 +46,7 @@ TEST(OpenUrlTest, StartsXdgOpenFromPathWithoutAShell) {
     }
     stdfs::permissions(tmp.path() / "xdg-open", stdfs::perms::owner_all);
     {
-        path_override path(tmp.path());
+        const testing::scoped_environment path("PATH", tmp.path().string());
         EXPECT_EQ(open_url(hostile_address), 0);
     }
     // The opener runs on its own: the game does not wait for it.
@@ -70,7 +59,7 @@ TEST(OpenUrlTest, MissingOpenerIsLogged) {
     log_capture capture;
     int result = 0;
     {
-        path_override path(empty.path());
+        const testing::scoped_environment path("PATH", empty.path().string());
         result = open_url("https://example.org/");
     }
     EXPECT_EQ(result, ENOENT);

@@ -6,7 +6,10 @@
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/test_support.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/types.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -17,6 +20,10 @@ namespace tarvine {
 namespace {
 
 namespace stdfs = std::filesystem;
+
+// The user and group "nobody", that a test run as root takes on where the mode of a file
+// should count.
+constexpr ::uid_t user_data_unprivileged = 65534;
 
 std::string quoted(const stdfs::path& p) {
     std::ostringstream out;
@@ -64,12 +71,26 @@ TEST(UserDataDirTest, AnUnusableDirectoryIsNamedAndNothingFallsBack) {
     testing::temp_dir tmp;
     const stdfs::path blocker = tmp.path() / "blocker";
     std::ofstream(blocker) << "x";  // a regular file where the directory would go
+    // The directory there already, but not writable (mode 0500). Root may write whatever the
+    // mode, so a test run as root checks it as an unprivileged user that owns the directory.
+    testing::temp_dir locked_parent;
+    const stdfs::path locked = locked_parent.path() / "harrowmere";
+    stdfs::create_directory(locked);
+    const bool as_root = ::geteuid() == 0;
+    if (as_root) {
+        stdfs::permissions(locked_parent.path(), stdfs::perms::owner_all |
+                                                     stdfs::perms::group_exec |
+                                                     stdfs::perms::others_exec);
+        ASSERT_EQ(::chown(locked.c_str(), user_data_unprivileged, user_data_unprivileged), 0);
+    }
+    stdfs::permissions(locked, stdfs::perms::owner_read | stdfs::perms::owner_exec);
     struct unusable_case {
         const char* name;
         std::vector<std::string> arguments;
         std::vector<std::pair<const char*, std::string>> environment;  // empty value: unset
         std::string logged;
         std::string raised;
+        bool unprivileged = false;
     };
     const std::vector<unusable_case> cases = {
         {"config-dir under a file",
@@ -91,6 +112,13 @@ TEST(UserDataDirTest, AnUnusableDirectoryIsNamedAndNothingFallsBack) {
          "\"\"",
          "No directory for the settings, logs and saved games: neither HOME nor XDG_DATA_HOME "
          "is set."},
+        {"config-dir there but not writable",
+         {"prog", "--config-dir=" + locked_parent.path().string()},
+         {},
+         quoted(locked),
+         "Cannot keep the settings, logs and saved games in " + locked.string() +
+             ": Permission denied.",
+         true},
     };
     for (const unusable_case& c : cases) {
         TARVINE_IN_CHILD_PROCESS({
@@ -98,6 +126,15 @@ TEST(UserDataDirTest, AnUnusableDirectoryIsNamedAndNothingFallsBack) {
             for (const auto& [name, value] : c.environment)
                 value.empty() ? unsetenv(name) : setenv(name, value.c_str(), 1);
             stdfs::current_path(tmp.path());
+            if (c.unprivileged && as_root) {
+                ASSERT_EQ(::setgroups(0, nullptr), 0);
+                ASSERT_EQ(::setgid(user_data_unprivileged), 0);
+                ASSERT_EQ(::setuid(user_data_unprivileged), 0);
+                // Else the directory would be refused for its parents, whatever the check of
+                // its own mode does.
+                ASSERT_EQ(::access(locked.c_str(), R_OK | X_OK), 0)
+                    << c.name << ": the scratch directory is out of the unprivileged user's reach";
+            }
             start_with(c.arguments);
             log_capture capture;
             try {

@@ -20,6 +20,7 @@
 #include "tarvine/fs/path.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/poll.hpp"
+#include "tarvine/testing/scoped_environment.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::audio {
@@ -350,7 +351,7 @@ TEST_F(IsongSource, LoopingStreamEndsWithTheSong) {
 // On the audio thread, through the device: the corrupt clip is logged and the song plays on.
 // The song never ends, so that however late the test looks, a finished stream means a failure.
 TEST_F(IsongSource, SongWithACorruptClipPlaysOnThroughTheDevice) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const tarvine::testing::scoped_environment dummy_audio("SDL_AUDIODRIVER", "dummy");
     spill(dir_ / "broken.opus", "OggS but not really an opus file");
     spill(dir_ / "isong.txt", "play 'broken'; play 'loud'; :on: wait 12000; jump on;");
     device d;

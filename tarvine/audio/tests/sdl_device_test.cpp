@@ -20,6 +20,7 @@
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/poll.hpp"
+#include "tarvine/testing/scoped_environment.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::audio {
@@ -30,11 +31,12 @@ using testing::list_source;
 class SdlDevice : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-        unsetenv("SDL_DISKAUDIOFILE");
-        unsetenv("SDL_DISKAUDIODELAY");
+        environment_.set("SDL_AUDIODRIVER", "dummy");
+        environment_.unset("SDL_DISKAUDIOFILE");
+        environment_.unset("SDL_DISKAUDIODELAY");
     }
 
+    tarvine::testing::scoped_environment environment_;
     log_capture capture_;
 };
 
@@ -58,7 +60,7 @@ TEST_F(SdlDevice, OpenLogsTheDriverAndItsDevicesAndCloseSaysSo) {
 }
 
 TEST_F(SdlDevice, DriverThatCannotStartIsLoggedAndTheGameRunsSilent) {
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    environment_.set("SDL_AUDIODRIVER", "no-such-driver");
     device d;
     d.open();
     EXPECT_FALSE(d.is_open());
@@ -117,9 +119,9 @@ TEST_F(SdlDevice, DiskDriverWritesTheReferenceMix) {
     constexpr std::size_t compared = 48000;  // 0.5 s
     tarvine::testing::temp_dir dir;
     const auto output = dir / "output.raw";
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", output.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    environment_.set("SDL_AUDIODRIVER", "disk");
+    environment_.set("SDL_DISKAUDIOFILE", output.string());
+    environment_.set("SDL_DISKAUDIODELAY", "0");
 
     const std::string opus = testing::make_opus("synth 0.3 sine 440 vol 0.5");
     std::vector<std::int16_t> decoded(48000);

@@ -15,6 +15,7 @@
 #include "tarvine/audio/sample_clip.hpp"
 #include "tarvine/audio/tests/fixtures.hpp"
 #include "tarvine/testing/poll.hpp"
+#include "tarvine/testing/scoped_environment.hpp"
 
 namespace tarvine::audio {
 namespace {
@@ -37,7 +38,7 @@ private:
 };
 
 TEST(SdlDeviceThreads, StreamsChangeWhileTheDriverMixesAndStayFinishedAfterReopening) {
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const tarvine::testing::scoped_environment dummy_audio("SDL_AUDIODRIVER", "dummy");
     std::atomic<std::uint64_t> read{0};
     const clip_ptr short_clip =
         make_sample_clip(std::make_unique<list_source>(std::vector<std::int16_t>(3000, -200)));

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "tarvine/core/error.hpp"
+#include "tarvine/testing/expect_error.hpp"
+
 namespace tarvine {
 namespace {
 
@@ -16,10 +19,17 @@ struct registry_entry {
 
 using entry_registry = intrusive_registry<registry_entry, &registry_entry::next>;
 
+// The names from the head; a walk that goes on past every record the tests make ends there, on
+// a mark, instead of going round a ring for ever.
 std::vector<std::string> walk(const entry_registry& registry) {
     std::vector<std::string> names;
-    for (const registry_entry& e : registry)
+    for (const registry_entry& e : registry) {
+        if (names.size() == 8) {
+            names.emplace_back("(a ring: the walk never ends)");
+            break;
+        }
         names.emplace_back(e.name);
+    }
     return names;
 }
 
@@ -67,6 +77,42 @@ TEST(IntrusiveRegistry, EachWayOfLinkingKeepsItsOrder) {
         EXPECT_EQ(walk(registry), c.walk) << c.what;
         EXPECT_EQ(registry.empty(), c.walk.empty()) << c.what;
     }
+}
+
+// A record linked again, at the head, in the middle or at the end, whichever way: the list would
+// close into a ring. It is refused and the list stays as it was.
+TEST(IntrusiveRegistry, LinkingALinkedRecordAgainIsRefused) {
+    const auto by_rank = [](entry_registry& registry, registry_entry& e) {
+        registry.insert_before_first(
+            e, [&](const registry_entry& linked) { return linked.rank >= e.rank; });
+    };
+    for (const int again : {0, 1, 2}) {
+        for (const bool ranked : {false, true}) {
+            SCOPED_TRACE(std::string(ranked ? "by rank" : "pushed") + ", record " +
+                         std::to_string(again) + " again");
+            registry_entry entries[] = {{"a", 2}, {"b", 1}, {"c", 2}};
+            entry_registry registry;
+            for (registry_entry& e : entries)
+                registry.push_front(e);
+            testing::expect_error<error>(
+                [&] {
+                    if (ranked)
+                        by_rank(registry, entries[again]);
+                    else
+                        registry.push_front(entries[again]);
+                },
+                "The record is linked in this registry already.");
+            EXPECT_EQ(walk(registry), (std::vector<std::string>{"c", "b", "a"}));
+        }
+    }
+    // Unlinked, it links again.
+    registry_entry a{"a", 0}, b{"b", 0};
+    entry_registry registry;
+    registry.push_front(a);
+    registry.push_front(b);
+    registry.remove(a);
+    registry.push_front(a);
+    EXPECT_EQ(walk(registry), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(IntrusiveRegistry, LooksUpTheNewestOfANameAndSwapsWholeLists) {

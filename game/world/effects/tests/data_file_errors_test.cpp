@@ -50,8 +50,9 @@ TEST(DataFileErrors, EveryKindIsCountedPastAHundred) {
         c.read(c.text);
         const std::vector<std::string> logged = log.texts_from(4);
         EXPECT_EQ(logged.size(), 101u) << "a file's errors were logged without bound";
-        if (logged.size() == 101u)
+        if (logged.size() == 101u) {
             EXPECT_EQ(logged.back(), std::string("... and 50 more errors in ") + c.file);
+        }
     }
 }
 

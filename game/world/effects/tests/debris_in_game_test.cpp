@@ -21,6 +21,8 @@
 #include "game/world/tests/cell_level_game.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -47,11 +49,6 @@ const std::vector<std::string> ledge_and_pool = {
 class DebrisInGame : public testing::cell_level_game_test {
 protected:
     DebrisInGame() : cell_level_game_test(ledge_and_pool) {}
-
-    void SetUp() override {
-        testing::use_scratch_user_data_dir();
-        cell_level_game_test::SetUp();
-    }
 
     // A corpse made by a script, found in the game's objects.
     boost::intrusive_ptr<Corpse> corpse_from(const std::string& call) {
@@ -125,26 +122,32 @@ TEST_F(DebrisInGame, AScriptsCorpseSlidesFallsDownTheSlopeAndFloatsUpInThePool) 
 // The demo yard: one corpse slides off the hilltop and down its falling slope to the ground, one
 // dropped over the pool sinks and floats up again.
 TEST_F(DebrisInGame, ScriptsCorpsesInTheDemoYard) {
-    {
-        // The yard's entry handler names it on the minimap.
-        const testing::script_world world(state_);
-        ASSERT_TRUE(runner_.change_level("demo/yard", 1));
-    }
-    const auto on_hill = corpse_from("create_corpse(270, 312, -1, 24, 0, \"corpses\", 0)");
-    const auto over_pool = corpse_from("create_corpse(560, 290, -1, 0, 0, \"corpses\", 0)");
-    ASSERT_NE(on_hill, nullptr);
-    ASSERT_NE(over_pool, nullptr);
-    ASSERT_EQ(on_hill->bottom(), 320);  // on the hilltop
+    // In a child with a per-user directory of its own: the yard's entry handler reads the game's
+    // settings, and that fixes the per-user directory for the rest of the process.
+    const tarvine::testing::temp_dir user_dir;
+    TARVINE_IN_CHILD_PROCESS({
+        ASSERT_NO_FATAL_FAILURE(testing::use_child_user_data_dir(user_dir.path()));
+        {
+            // The yard's entry handler names it on the minimap.
+            const testing::script_world world(state_);
+            ASSERT_TRUE(runner_.change_level("demo/yard", 1));
+        }
+        const auto on_hill = corpse_from("create_corpse(270, 312, -1, 24, 0, \"corpses\", 0)");
+        const auto over_pool = corpse_from("create_corpse(560, 290, -1, 0, 0, \"corpses\", 0)");
+        ASSERT_NE(on_hill, nullptr);
+        ASSERT_NE(over_pool, nullptr);
+        ASSERT_EQ(on_hill->bottom(), 320);  // on the hilltop
 
-    const std::vector<seen> what = run_ticks({on_hill, over_pool}, 400);
-    EXPECT_TRUE(what[0].slid);
-    EXPECT_TRUE(what[0].down_a_slope);
-    EXPECT_EQ(on_hill->bottom(), 13 * 32);  // at rest on the ground below the hill
-    EXPECT_EQ(on_hill->dx(), 0);
-    EXPECT_EQ(on_hill->dy(), 0);
-    EXPECT_TRUE(what[1].rose_in_water);
-    EXPECT_NEAR(fine_to_pixel(over_pool->y()), 10 * 32, 16);  // at the surface
-    EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
+        const std::vector<seen> what = run_ticks({on_hill, over_pool}, 400);
+        EXPECT_TRUE(what[0].slid);
+        EXPECT_TRUE(what[0].down_a_slope);
+        EXPECT_EQ(on_hill->bottom(), 13 * 32);  // at rest on the ground below the hill
+        EXPECT_EQ(on_hill->dx(), 0);
+        EXPECT_EQ(on_hill->dy(), 0);
+        EXPECT_TRUE(what[1].rose_in_water);
+        EXPECT_NEAR(fine_to_pixel(over_pool->y()), 10 * 32, 16);  // at the surface
+        EXPECT_EQ(log_.texts_from(4), std::vector<std::string>{});
+    });
 }
 
 TEST_F(DebrisInGame, ABadPictureIsTheScriptsErrorAndMakesNoCorpse) {

@@ -10,6 +10,7 @@
 
 #include "game/world/entities/game.hpp"
 #include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/cell_level.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -225,6 +226,110 @@ TEST(BoxIndex, SmallQueryInACrowdLooksAtFewBoxes) {
     EXPECT_TRUE(g.get_objects_in(middle->left() - 320 + 6, middle->top() + 1,
                                  middle->left() - 320 + 7, middle->top() + 2)
                     .empty());
+}
+
+// A crowd of 2,000 objects, one in each cell of a 50 x 40 grid, each reaching 16 pixels.
+class box_index_crowd {
+public:
+    box_index_crowd() {
+        for (std::int32_t i = 0; i < count; ++i)
+            g.add_object(
+                new box_index_posing(32 * (i % 50), 32 * (i / 50), {{24, 32, 12, 16}}, looks));
+        middle = g.query_objects()[count / 2 + 25];
+    }
+
+    // The looks at boxes of a query inside the middle object's box, which must find it alone.
+    std::int64_t looks_of_a_small_query() {
+        looks = 0;
+        const std::vector<entity_ref> found = g.get_objects_in(
+            middle->left() + 1, middle->top() + 1, middle->right() - 1, middle->bottom() - 1);
+        EXPECT_EQ(found, std::vector<entity_ref>{middle});
+        return looks;
+    }
+
+    static constexpr std::int32_t count = 2000;
+    std::int64_t looks = 0;
+    game g;
+    entity_ref middle;
+};
+
+// A kind reaching further than the grid serves (128 pixels: a small query widened by it spans
+// more than its 64 cells) costs each query one look at it, not the full scan; and a wide reach
+// that the grid serves widens the queries only while an object holding it is in the list.
+TEST(BoxIndex, AWideReachWidensNoQueryItIsNotNear) {
+    box_index_crowd crowd;
+    const std::int64_t narrow = crowd.looks_of_a_small_query();
+
+    const boost::intrusive_ptr<box_index_posing> too_wide(
+        new box_index_posing(32 * 10, 32 * 10, {{128, 128, 0, 0}}, crowd.looks));
+    crowd.g.add_object(too_wide);
+    EXPECT_LE(crowd.looks_of_a_small_query(), narrow + 1)
+        << "one object reaching 128 pixels makes every query of the level look at every object";
+    // Found wherever its box lies, far from its position too.
+    const std::vector<entity_ref> at_far_corner = crowd.g.get_objects_in(440, 440, 447, 447);
+    EXPECT_NE(std::find(at_far_corner.begin(), at_far_corner.end(), too_wide), at_far_corner.end());
+    too_wide->set_active(false);
+    crowd.g.erase_inactive_objects();
+
+    const boost::intrusive_ptr<box_index_posing> wide(
+        new box_index_posing(32 * 10, 32 * 10, {{96, 96, 0, 0}}, crowd.looks));
+    crowd.g.add_object(wide);
+    const std::int64_t widened = crowd.looks_of_a_small_query();
+    ASSERT_GT(widened, narrow + 4) << "a reach of 96 pixels should widen the queries";
+    wide->set_active(false);
+    crowd.g.erase_inactive_objects();
+    EXPECT_EQ(crowd.looks_of_a_small_query(), narrow)
+        << "the reach of an object that left the list still widens every query";
+}
+
+// An object in two games' lists is filed in the first and a stray of the second: the second
+// game's queries, which number their own list, must not change the order in which the first
+// game answers.
+TEST(BoxIndex, AnotherGamesQueryLeavesTheAnswersOrderAlone) {
+    std::int64_t looks = 0;
+    const auto posing = [&](std::int32_t z) {
+        auto e = boost::intrusive_ptr<box_index_posing>(
+            new box_index_posing(100, 100, {{24, 32, 12, 16}}, looks));
+        e->set_z(z);
+        return e;
+    };
+    game g, other;
+    const entity_ref low = posing(0), shared = posing(5), high = posing(9);
+    for (const entity_ref& e : {low, shared, high})
+        g.add_object(e);
+    for (std::int32_t z = 0; z < 4; ++z)
+        other.add_object(posing(z));
+    other.add_object(shared);
+    const std::vector<entity_ref> expected{low, shared, high};
+    EXPECT_EQ(g.get_objects_in(90, 90, 110, 110), expected);
+    EXPECT_EQ(other.get_objects_in(90, 90, 110, 110).size(), 5u);
+    EXPECT_EQ(g.get_objects_in(90, 90, 110, 110), expected)
+        << "the other game's query reordered this game's answer";
+}
+
+// entity::move tells the index where the mover went: a walker found where it walked to, and no
+// longer where it stood.
+TEST(BoxIndex, AWalkerIsFoundWhereItWalked) {
+    testing::enter_cell_level({
+        "..............................",
+        "..............................",
+        "..............................",
+        "##############################",
+    });
+    std::int64_t looks = 0;
+    const boost::intrusive_ptr<box_index_posing> walker(
+        new box_index_posing(48, 80, {{24, 32, 12, 16}}, looks));
+    the_game().add_object(walker);
+    EXPECT_EQ(the_game().get_objects_in(40, 70, 56, 90), std::vector<entity_ref>{walker});
+
+    EXPECT_EQ(walker->move(2, 8 * 600), 8 * 600);
+    EXPECT_EQ(walker->x(), 8 * 648);
+    EXPECT_EQ(the_game().get_objects_in(640, 70, 656, 90), std::vector<entity_ref>{walker})
+        << "a query where the walker went does not find it";
+    EXPECT_TRUE(the_game().get_objects_in(40, 70, 56, 90).empty())
+        << "a query where the walker stood still finds it";
+    the_game().end_game();
+    the_game().set_current_level(nullptr);
 }
 
 }  // namespace

@@ -18,20 +18,24 @@ namespace {
 using testing::box_shape;
 using testing::make_box;
 
+// The second 5 comes after a 9, so it takes its place by the search, not at the end.
 TEST(GameObjects, KeptInZOrderEqualZInInsertionOrder) {
     game g;
     const auto first5 = make_box(0, 0, {32, 32, 0, 5});
     const auto only3 = make_box(0, 0, {32, 32, 0, 3});
+    const auto only9 = make_box(0, 0, {32, 32, 0, 9});
     const auto second5 = make_box(0, 0, {32, 32, 0, 5});
     const auto only0 = make_box(0, 0, {32, 32, 0, 0});
-    for (const auto& e : {first5, only3, second5, only0})
+    for (const auto& e : {first5, only3, only9, second5, only0})
         g.add_object(e);
-    const std::vector<entity_ref> expected{only0, only3, first5, second5};
-    EXPECT_EQ(g.objects(), expected);
-    EXPECT_EQ(g.query_objects(), expected);
+    const std::vector<entity_ref> expected{only0, only3, first5, second5, only9};
+    const char* const tie = "of two objects of the same z, the later added does not come second";
+    EXPECT_EQ(g.objects(), expected) << tie;
+    EXPECT_EQ(g.query_objects(), expected) << tie;
+    EXPECT_EQ(g.get_objects_in(0, 0, 8, 8), expected) << tie;
 
     second5->set_active(false);
-    EXPECT_EQ(g.get_objects(), (std::vector<entity_ref>{only0, only3, first5}));
+    EXPECT_EQ(g.get_objects(), (std::vector<entity_ref>{only0, only3, first5, only9}));
 
     g.clear_objects();
     EXPECT_TRUE(g.objects().empty());
@@ -161,6 +165,7 @@ TEST(GameState, DoorTimersOnlyForDoorsZeroToFifteen) {
         }
         EXPECT_EQ(g.door_timers(), (std::array<std::int32_t, game::door_count>{}));
     };
+    tarvine::testing::prepare_fork();
     EXPECT_EXIT(tarvine::testing::run_child_body(outside_numbers), ::testing::ExitedWithCode(0),
                 "child passed")
         << "a door number outside 0..15 reached the door timers";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,73 @@ TEST(KindSelection, ByThePartOfTheSourceRead) {
     ASSERT_EQ(select_bitmap_kind(0, 255, atlas.data(), same, &left), kind::copy);
     atlas.row(1)[1] = t;
     EXPECT_EQ(select_bitmap_kind(0, 255, atlas.data(), same, &left), kind::over);
+}
+
+std::string row_kernels_hex(const std::vector<u32>& pixels) {
+    std::ostringstream out;
+    out << std::hex;
+    for (const u32 p : pixels)
+        out << " 0x" << p;
+    return out.str();
+}
+
+// Each kind that only a bitmap draw chooses, drawn through the dispatch by kind, against pixels
+// worked out by hand, so that a kind run by another kind's rule shows; the kernels' own tests
+// take the rule from the same table. Two pixels: the first sampled from the key (invisible)
+// pixel of the sources, the second from an opaque (or half translucent) one; the unlit and the
+// lit pixels differ.
+TEST(KindSelection, BitmapOnlyKindsDrawTheirOwnRule) {
+    constexpr u32 key = 0xff000000, unlit_pixel = 0x00204060, lit_pixel = 0x00a0c0e0;
+    // The light row: lit weighs 255 in red, 128 in green and 0 in blue.
+    constexpr u32 half = 0x80402010, dst = 0x00406080, lamp = 0x00ff8000;
+    const bitmap keyed = glimmora::testing::bitmap_of(2, 1, {key, lit_pixel});
+    const bitmap solid = glimmora::testing::bitmap_of(2, 1, {0x00102030, lit_pixel});
+    const bitmap faint = glimmora::testing::bitmap_of(2, 1, {key, half});
+    const std::vector<u32> unlit{key, unlit_pixel}, lit{key, lit_pixel};
+    const std::vector<u32> solid_lit{0x00102030, lit_pixel}, half_lit{key, half};
+    const struct {
+        kind chosen;
+        const char* name;
+        std::int32_t mode;
+        const bitmap& source;
+        const std::vector<u32>* unlit;  // null: no unlit source
+        const std::vector<u32>& lit;
+        std::vector<u32> after;  // the colour row's two pixels, then the light row's
+    } cases[] = {
+#define ROW_KERNELS_KIND(name) kind::name, #name
+        {ROW_KERNELS_KIND(copy_keyed), 0, keyed, &lit, lit, {dst, lit_pixel, lamp, lamp}},
+        // Green: (0x40 * 127 + 0xc0 * 128) / 255.
+        {ROW_KERNELS_KIND(mix_copy_keyed), 0, keyed, &unlit, lit, {dst, 0x00a08060, lamp, lamp}},
+        // Green: 0x20 * 128 / 255 and 0xc0 * 128 / 255.
+        {ROW_KERNELS_KIND(lit_copy),
+         0,
+         solid,
+         nullptr,
+         solid_lit,
+         {0x00101000, 0x00a06000, lamp, lamp}},
+        {ROW_KERNELS_KIND(lit_copy_keyed), 0, keyed, nullptr, lit, {dst, 0x00a06000, lamp, lamp}},
+        // Through transparency 128: red (0x40 * 128 + 0x40 * 255) / 255, green
+        // (0x60 + 0x20) * 128 / 255, blue 0x80 * 128 / 255.
+        {ROW_KERNELS_KIND(lit_over), 0, faint, nullptr, half_lit, {dst, 0x00604040, lamp, lamp}},
+        {ROW_KERNELS_KIND(lit_add), 1, keyed, nullptr, lit, {dst, 0x00e0c080, lamp, lamp}},
+        {ROW_KERNELS_KIND(lit_subtract), 2, keyed, nullptr, lit, {dst, 0x00000080, lamp, lamp}},
+        // The light row from the unlit source, without its transparency.
+        {ROW_KERNELS_KIND(light_store_keyed), 6, keyed, &unlit, lit, {dst, dst, lamp, unlit_pixel}},
+#undef ROW_KERNELS_KIND
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const u32* u = c.unlit ? c.unlit->data() : nullptr;
+        ASSERT_EQ(select_bitmap_kind(c.mode, 255, c.source.data(), relation_of(u, c.lit.data())),
+                  c.chosen);
+        EXPECT_FALSE(chosen_for_colors(c.chosen));
+        std::vector<u32> rows{dst, dst, lamp, lamp};
+        draw_bitmap_row(rows.data(), rows.data() + 2, c.source.data(), c.mode, 255, u, c.lit.data(),
+                        2, {0, 0}, {0x10000, 0}, 2);
+        EXPECT_EQ(rows, c.after) << "the kind draws with another kind's rule: "
+                                 << row_kernels_hex(rows) << " instead of "
+                                 << row_kernels_hex(c.after);
+    }
 }
 
 TEST(KindSelection, RowsDrawnByTheChosenKind) {

@@ -16,6 +16,7 @@
 #include "tarvine/core/cached_base.hpp"
 #include "tarvine/core/error.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/scoped_environment.hpp"
 
 namespace tarvine {
 namespace {
@@ -25,12 +26,13 @@ std::vector<char> calls;
 class SdlSystem : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("SDL_VIDEODRIVER", "dummy", 1);
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        environment_.set("SDL_VIDEODRIVER", "dummy");
+        environment_.set("SDL_AUDIODRIVER", "dummy");
         calls.clear();
     }
     void TearDown() override { EXPECT_EQ(SDL_WasInit(0), 0u); }
 
+    testing::scoped_environment environment_;
     log_capture capture_;
 };
 
@@ -130,7 +132,7 @@ TEST_F(SdlSystem, LowMemoryEventPurgesTheCaches) {
 }
 
 TEST_F(SdlSystem, FailedStartRaisesSdlsErrorAndCountsNoHolder) {
-    setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+    environment_.set("SDL_VIDEODRIVER", "no-such-driver");
     try {
         sdl_system holder(SDL_INIT_VIDEO);
         FAIL() << "no error raised";

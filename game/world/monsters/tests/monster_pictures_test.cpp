@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game/gfx/tests/canvas_picture.hpp"
-#include "game/state/game_interaction.hpp"
 #include "game/ui/loop_clock.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
@@ -20,6 +20,7 @@
 #include "game/world/entities/game.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/play/world_kinds.hpp"
+#include "game/world/tests/game_run.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
@@ -31,12 +32,6 @@
 
 namespace tarvine::corvel {
 namespace {
-
-game_hooks hooks() {
-    game_hooks made = default_game_hooks();
-    made.auto_save = [] {};
-    return made;
-}
 
 // A clock standing still, so that the menu pointer of the warden's question keeps its frame.
 class still_clock final : public loop_clock {
@@ -52,19 +47,24 @@ class WardenInTheLair : public ::testing::Test {
 protected:
     void SetUp() override {
         previous_clock_ = set_loop_clock(&clock_);
-        testing::mount_demo_data();
-        testing::use_scratch_user_data_dir();
-        ASSERT_FALSE(state_.game_ended());
-        state_.clear_objects();
         register_world_kinds();
+    }
+    void TearDown() override { set_loop_clock(previous_clock_); }
+
+    // In a child with a per-user directory of its own: the lair's entry handler reads the game's
+    // settings, and that fixes the per-user directory for the rest of the process.
+    void enter_lair() {
+        ASSERT_NO_FATAL_FAILURE(testing::use_child_user_data_dir(user_dir_.path()));
         state_.points() = {40, 40, 10, 10};
         ASSERT_TRUE(runner_.change_level("demo/lair", 1));
         warden_ = find_warden();
         ASSERT_TRUE(warden_);
     }
-    void TearDown() override {
-        state_.clear_objects();
-        set_loop_clock(previous_clock_);
+    void in_lair(const std::function<void()>& body) {
+        TARVINE_IN_CHILD_PROCESS({
+            ASSERT_NO_FATAL_FAILURE(enter_lair());
+            body();
+        });
     }
 
     Monster* find_warden() const {
@@ -94,32 +94,35 @@ protected:
             std::filesystem::path(TARVINE_TEST_DATA_DIR) / (name + ".png"), target_.bitmap());
     }
 
+    const tarvine::testing::temp_dir user_dir_;
     still_clock clock_;
     loop_clock* previous_clock_ = nullptr;
-    game& state_ = the_game();
-    testing::script_world scripts_{state_};
-    level_doors doors_;
-    world_runner runner_{state_, hooks(), doors_};
-    world_frame frame_{state_, doors_};
+    // Mounted first: the run's inventory reads the items of the demo data.
+    testing::game_run run_{(testing::mount_demo_data(), testing::unsaved_world_hooks())};
+    game& state_ = run_.state();
+    world_runner& runner_ = run_.runner();
+    world_frame& frame_ = run_.frame();
     tarvine::testing::canvas_target target_;
     log_capture log_;
     boost::intrusive_ptr<Monster> warden_;
 };
 
 TEST_F(WardenInTheLair, TalkingHostileAndBossPictures) {
-    // Its question is typed out by tick 50.
-    run(50);
-    EXPECT_EQ(warden_->state(), 0);
-    expect_picture("warden_talking");
-    state_.speech_bubbles().clear();
-    warden_->set_state(2);
-    run(20);
-    expect_picture("warden_hostile");
-    warden_->set_state(3);
-    run(20);
-    EXPECT_EQ(warden_->state(), 3);
-    expect_picture("warden_boss");
-    EXPECT_TRUE(log_.texts_from(4).empty());
+    in_lair([&] {
+        // Its question is typed out by tick 50.
+        run(50);
+        EXPECT_EQ(warden_->state(), 0);
+        expect_picture("warden_talking");
+        state_.speech_bubbles().clear();
+        warden_->set_state(2);
+        run(20);
+        expect_picture("warden_hostile");
+        warden_->set_state(3);
+        run(20);
+        EXPECT_EQ(warden_->state(), 3);
+        expect_picture("warden_boss");
+        EXPECT_TRUE(log_.texts_from(4).empty());
+    });
 }
 
 // The hostile warden hurts the heroine from afar by its flaming darts and up close by its
@@ -127,29 +130,31 @@ TEST_F(WardenInTheLair, TalkingHostileAndBossPictures) {
 class WardenHurtsTheHeroine : public WardenInTheLair, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(WardenHurtsTheHeroine, FromAfarByItsDartsAndUpCloseByTouch) {
-    const entity_ref heroine = state_.get_player();
-    ASSERT_TRUE(heroine);
-    warden_->set_state(2);
-    const bool up_close = GetParam();
-    if (up_close)
-        warden_->set_x(heroine->x());
-    std::int32_t loss = 0;
-    bool touching = false;
-    bool darts_flying = false;
-    for (std::int32_t tick = 0; tick < 200 && loss == 0; ++tick) {
-        const std::int32_t hp = state_.points().hp;
-        darts_flying = missiles() != 0;
-        run(1);
-        loss = hp - state_.points().hp;
-        touching = warden_->intersects(*heroine);
-    }
-    // She stands on the ground, whose top is at 416: her box ends 48 pixels below her.
-    EXPECT_EQ(fine_to_pixel(heroine->y()), 368);
-    EXPECT_EQ(touching, up_close);
-    // A dart burns for 6; the touch for 3, every eighth tick.
-    EXPECT_EQ(loss, up_close ? 3 : 6);
-    EXPECT_EQ(darts_flying, !up_close);
-    EXPECT_TRUE(log_.texts_from(4).empty());
+    in_lair([&] {
+        const entity_ref heroine = state_.get_player();
+        ASSERT_TRUE(heroine);
+        warden_->set_state(2);
+        const bool up_close = GetParam();
+        if (up_close)
+            warden_->set_x(heroine->x());
+        std::int32_t loss = 0;
+        bool touching = false;
+        bool darts_flying = false;
+        for (std::int32_t tick = 0; tick < 200 && loss == 0; ++tick) {
+            const std::int32_t hp = state_.points().hp;
+            darts_flying = missiles() != 0;
+            run(1);
+            loss = hp - state_.points().hp;
+            touching = warden_->intersects(*heroine);
+        }
+        // She stands on the ground, whose top is at 416: her box ends 48 pixels below her.
+        EXPECT_EQ(fine_to_pixel(heroine->y()), 368);
+        EXPECT_EQ(touching, up_close);
+        // A dart burns for 6; the touch for 3, every eighth tick.
+        EXPECT_EQ(loss, up_close ? 3 : 6);
+        EXPECT_EQ(darts_flying, !up_close);
+        EXPECT_TRUE(log_.texts_from(4).empty());
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, WardenHurtsTheHeroine, ::testing::Bool(),
@@ -163,20 +168,23 @@ TEST_F(WardenInTheLair, AMonsterWhoseHandlerRaisesIsLoggedAndTheGameGoesOn) {
     const tarvine::testing::temp_dir scratch;
     std::filesystem::create_directories(scratch / "monsters");
     std::ofstream(scratch / "monsters" / "raising.txt") << "on update:\n    hp = [1]\n";
-    fs::global_compound_archive().add_dir_archive(scratch.str());
-    state_.add_object(create_monster(400, 300, "raising", 0));
-    const std::int32_t frame = state_.get_frame();
-    run(50);
-    EXPECT_EQ(state_.get_frame(), frame + 50);
-    const std::vector<std::string> errors = log_.texts_from(4);
-    ASSERT_FALSE(errors.empty());
-    EXPECT_EQ(errors.front(),
-              "Exception in monster 'raising' event '0': object not convertible to int");
-    EXPECT_EQ(errors.size(), 50u);
-    EXPECT_EQ(state_.speech_bubbles().size(), 1u);
+    in_lair([&] {
+        fs::global_compound_archive().add_dir_archive(scratch.str());
+        state_.add_object(create_monster(400, 300, "raising", 0));
+        const std::int32_t frame = state_.get_frame();
+        run(50);
+        EXPECT_EQ(state_.get_frame(), frame + 50);
+        const std::vector<std::string> errors = log_.texts_from(4);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_EQ(errors.front(),
+                  "Exception in monster 'raising' event '0': object not convertible to int");
+        EXPECT_EQ(errors.size(), 50u);
+        EXPECT_EQ(state_.speech_bubbles().size(), 1u);
+    });
 }
 
-// Monster files of the test's own, in a scratch directory mounted after the demo data.
+// Monster files of the test's own, in a scratch directory mounted after the demo data (in the
+// child, where the data archive takes no member past the test).
 class MonstersOfTheTest : public WardenInTheLair {
 protected:
     void write_monster(const std::string& name, const std::string& text) {
@@ -193,9 +201,10 @@ protected:
 // once, and the game ticks on with the crowd it has.
 TEST_F(MonstersOfTheTest, OneThatCopiesItselfEachTickFillsTheLevelOnlyToItsBound) {
     write_monster("copier", "on update:\n    create_monster(x, y, \"copier\")\n");
-    mount();
     // Past the deadline or the memory cap, the copies froze the game or took its memory.
     TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
+        ASSERT_NO_FATAL_FAILURE(enter_lair());
+        mount();
         state_.add_object(create_monster(400, 300, "copier", 0));
         const std::int32_t frame = state_.get_frame();
         run(25);
@@ -222,19 +231,22 @@ TEST_F(MonstersOfTheTest, TheHandlersOfATickShareOneBudget) {
                   "                for d in l:\n                    for e in l:\n"
                   "                        for f in l:\n                            g = 1\n"
                   "    $grinder_runs = $grinder_runs + 1\n");
-    mount();
-    for (std::int32_t i = 0; i < 10; ++i)
-        state_.add_object(create_monster(300 + 10 * i, 300, "grinder", 0));
-    run(2);
-    // 1,111,111 steps a run: three of them fit in a tick's share. The fourth is cut short, and
-    // the runs after it wait: the other six grinders' and the warden's.
-    EXPECT_EQ(state_.game_var("grinder_runs"), 6) << "the handlers of a tick ran without bound";
-    const std::string cut = "Exception in monster 'grinder' event '0': Script budget exceeded.";
-    EXPECT_EQ(log_.texts_from(4),
-              (std::vector<std::string>{cut,
-                                        "The scripts of level 'demo/lair' took more than 4000000 "
-                                        "steps in one tick: 7 of their runs were skipped",
-                                        cut}));
+    in_lair([&] {
+        mount();
+        for (std::int32_t i = 0; i < 10; ++i)
+            state_.add_object(create_monster(300 + 10 * i, 300, "grinder", 0));
+        run(2);
+        // 1,111,111 steps a run: three of them fit in a tick's share. The fourth is cut short,
+        // and the runs after it wait: the other six grinders' and the warden's.
+        EXPECT_EQ(state_.game_var("grinder_runs"), 6) << "the handlers of a tick ran without bound";
+        const std::string cut = "Exception in monster 'grinder' event '0': Script budget exceeded.";
+        EXPECT_EQ(log_.texts_from(4),
+                  (std::vector<std::string>{
+                      cut,
+                      "The scripts of level 'demo/lair' took more than 4000000 steps in one "
+                      "tick: 7 of their runs were skipped",
+                      cut}));
+    });
 }
 
 }  // namespace
