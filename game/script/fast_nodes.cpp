@@ -342,8 +342,10 @@ private:
                 return nullptr;
             index = i.integer;
         }
+        // The class's own type record, compared by address: the one every list of this program
+        // has. Any other answer, even from a list, takes the generic way, which is only slower.
         corvel::object* held = context.locals[list_slot_].object.get();
-        if (!held || typeid(*held) != typeid(list_object)) [[unlikely]]
+        if (!held || &typeid(*held) != &typeid(list_object)) [[unlikely]]
             return nullptr;
         const value_array& elements = static_cast<const list_object*>(held)->elements;
         if (static_cast<std::uint32_t>(index) >= elements.size()) [[unlikely]]
