@@ -1,6 +1,7 @@
 #include "game/gfx/display.hpp"
 
 #include <algorithm>
+#include <numeric>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -52,8 +53,9 @@ std::optional<point> display_usable_size() {
     return point{usable->first, usable->second};
 }
 
+// The largest whole scale up to 4 at which the canvas fits the area; 0 when it does not fit.
 std::int32_t display_fitting_scale(point usable) {
-    return std::clamp(std::min(usable.x / canvas_width, usable.y / canvas_height), 1,
+    return std::clamp(std::min(usable.x / canvas_width, usable.y / canvas_height), 0,
                       display_max_scale);
 }
 
@@ -111,7 +113,9 @@ void load_settings(glimmora::display_settings& settings, config_store& store) {
         // A desktop made smaller since, or a hand-edited file, must not leave the window's
         // edges (the status bar, the minimap) off the screen.
         const std::optional<point> usable = display_usable_size();
-        const std::int32_t largest = usable ? display_fitting_scale(*usable) : display_max_scale;
+        // A desktop smaller than the canvas takes a window of scale 1, made smaller when it opens.
+        const std::int32_t largest =
+            usable ? std::max(display_fitting_scale(*usable), 1) : display_max_scale;
         const std::int32_t factor = std::clamp(*scale, 1, largest);
         if (factor != *scale)
             log_message(3, "Display setting scale=%s changed to %s (%sx%s), %s", *scale, factor,
@@ -127,6 +131,19 @@ std::int32_t largest_window_scale() {
     return usable ? display_fitting_scale(*usable) : display_max_scale;
 }
 
+point fitting_window_size(point wanted) {
+    const std::optional<point> usable = display_usable_size();
+    if (!usable || (wanted.x <= usable->x && wanted.y <= usable->y))
+        return wanted;
+    if (const std::int32_t scale = display_fitting_scale(*usable); scale > 0)
+        return {canvas_width * scale, canvas_height * scale};
+    // Not even the canvas fits: the largest window of its shape that does, which the canvas
+    // placement fills with the picture made smaller.
+    const canvas_placement p = place_canvas(*usable);
+    return {std::max(1, canvas_width * p.numerator / p.denominator),
+            std::max(1, canvas_height * p.numerator / p.denominator)};
+}
+
 void save_settings(const glimmora::display_settings& settings) {
     save_settings(settings, game_config());
 }
@@ -135,7 +152,9 @@ void save_settings(const glimmora::display_settings& settings, config_store& sto
     config_section& section = store.section("display");
     store.set_value(section, "driver", settings.driver);
     store.set_value(section, "target", settings.fullscreen ? "full screen" : "window");
-    store.set_value(section, "scale", std::to_string(settings.size().x / canvas_width));
+    // A window made smaller than the canvas to fit a small desktop is stored as scale 1.
+    store.set_value(section, "scale",
+                    std::to_string(std::max(1, settings.size().x / canvas_width)));
 }
 
 void apply_settings(const glimmora::display_settings& settings) {
@@ -143,22 +162,38 @@ void apply_settings(const glimmora::display_settings& settings) {
     if (!d)
         throw std::logic_error("There is no display to set up");
     glimmora::display_settings wanted = settings;
-    if (wanted.fullscreen)
+    if (wanted.fullscreen) {
         wanted.set_size(glimmora::desktop_size());
+    } else if (const point fitting = fitting_window_size(wanted.size()); fitting != wanted.size()) {
+        // A window larger than the desktop would hide the picture's edges off the screen.
+        log_message(2, "A window of %sx%s does not fit the desktop: %sx%s instead", wanted.size().x,
+                    wanted.size().y, fitting.x, fitting.y);
+        wanted.set_size(fitting);
+    }
     d->open(wanted);
     log_message(1, "Full screen = %s", d->settings().fullscreen ? "true" : "false");
     set_contexts(glimmora::render_context(*d));
 }
 
 canvas_placement place_canvas(point size) {
-    // A display smaller than the canvas still shows it unscaled, centred and cut at the edges.
-    const std::int32_t factor =
-        std::max(1, std::min(size.y / canvas_height, size.x / canvas_width));
-    return {factor,
-            {static_cast<std::int32_t>(
-                 half_rounded_down(std::int64_t{size.x} - std::int64_t{canvas_width} * factor)),
-             static_cast<std::int32_t>(
-                 half_rounded_down(std::int64_t{size.y} - std::int64_t{canvas_height} * factor))}};
+    std::int32_t numerator = std::max(1, std::min(size.y / canvas_height, size.x / canvas_width));
+    std::int32_t denominator = 1;
+    // A display smaller than the canvas shows all of it, made smaller by the fraction of the
+    // side that is shortest for the canvas's shape.
+    if (size.x > 0 && size.y > 0 && (size.x < canvas_width || size.y < canvas_height)) {
+        const bool width_limits =
+            std::int64_t{size.x} * canvas_height <= std::int64_t{size.y} * canvas_width;
+        numerator = width_limits ? size.x : size.y;
+        denominator = width_limits ? canvas_width : canvas_height;
+        const std::int32_t common = std::gcd(numerator, denominator);
+        numerator /= common;
+        denominator /= common;
+    }
+    const auto offset = [&](std::int32_t side, std::int32_t canvas_side) {
+        return static_cast<std::int32_t>(half_rounded_down(
+            std::int64_t{side} - std::int64_t{canvas_side} * numerator / denominator));
+    };
+    return {numerator, denominator, {offset(size.x, canvas_width), offset(size.y, canvas_height)}};
 }
 
 void set_contexts(const glimmora::render_context& whole) {
@@ -168,10 +203,11 @@ void set_contexts(const glimmora::render_context& whole) {
     const point size{area.x1 - area.x0, area.y1 - area.y0};
     log_message(1, "Canvas size: %s", size);
     const canvas_placement p = place_canvas(size);
-    canvas.clip(p.offset.x, p.offset.y, p.offset.x + canvas_width * p.factor,
-                p.offset.y + canvas_height * p.factor);
+    log_message(1, "Canvas placed at %s, scaled by %s/%s", p.offset, p.numerator, p.denominator);
+    canvas.clip(p.offset.x, p.offset.y, p.offset.x + canvas_width * p.numerator / p.denominator,
+                p.offset.y + canvas_height * p.numerator / p.denominator);
     canvas.translate(p.offset.x, p.offset.y);
-    canvas.scale(glimmora::render_context::rational(p.factor));
+    canvas.scale(glimmora::render_context::rational(p.numerator, p.denominator));
 }
 
 }  // namespace tarvine::corvel::display

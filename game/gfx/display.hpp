@@ -48,21 +48,31 @@ void set_frame_observer(std::function<void()> observer);
 void load_settings(glimmora::display_settings& settings);
 void load_settings(glimmora::display_settings& settings, config_store& store);
 // The largest window scale, 1 to 4, whose window (640 by 480 times it) fits the desktop's
-// usable area, or 1 when not even the canvas fits; 4 when SDL cannot tell the area.
+// usable area; 0 when not even the canvas fits; 4 when SDL cannot tell the area.
 std::int32_t largest_window_scale();
+// The size of a window that shows the whole canvas on the desktop's usable area: the canvas
+// times the largest whole scale up to 4 that fits, or when not even the canvas fits, the
+// largest size of its shape that does (the picture is then shown smaller); the canvas when SDL
+// cannot tell the area.
+glimmora::point fitting_window_size(glimmora::point wanted);
 
 // Writes "driver", "target" and "scale", each rewriting the file.
 void save_settings(const glimmora::display_settings& settings);
 void save_settings(const glimmora::display_settings& settings, config_store& store);
 
-// Opens or re-opens the current display with the settings (full screen at the desktop size)
-// and sets both contexts up on it. Raises std::logic_error when there is no current display;
-// the display's errors pass through.
+// Opens or re-opens the current display with the settings (full screen at the desktop size, a
+// window that does not fit the desktop's usable area at the size that does) and sets both
+// contexts up on it. Raises std::logic_error when there is no current display; the display's
+// errors pass through.
 void apply_settings(const glimmora::display_settings& settings);
 
-// Where the canvas lies in a display of that logical size: the factor and the top-left corner.
+// Where the canvas lies in a display of that logical size: enlarged by the largest whole factor
+// that fits, or made smaller by the fraction that fits when the display is smaller than the
+// canvas (scale numerator / denominator, in lowest terms), centred with the top-left corner at
+// the offset.
 struct canvas_placement {
-    std::int32_t factor;
+    std::int32_t numerator;
+    std::int32_t denominator;
     glimmora::point offset;
     bool operator==(const canvas_placement&) const = default;
 };

@@ -2,6 +2,8 @@
 
 #include <utf8.h>
 
+#include <algorithm>
+#include <chrono>
 #include <optional>
 #include <utility>
 
@@ -23,10 +25,22 @@ namespace {
 // Stick positions beyond these (strictly) press a direction.
 constexpr int stick_limit = 16384;
 
+std::uint64_t game_input_steady_ms() {
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+bool game_input_is_alt(std::int32_t key) {
+    return key == sdl::key_left_alt || key == sdl::key_right_alt;
+}
+
 }  // namespace
 
 game_input::game_input(config_store& config)
-    : config_(config), pad_([this] { actions_.release_controller(); }) {}
+    : config_(config),
+      pad_([this] { actions_.release_controller(); }),
+      clock_(game_input_steady_ms) {}
 
 void game_input::poll(key_receiver* receiver, bool wait) {
     typed_keys_.clear();
@@ -34,6 +48,8 @@ void game_input::poll(key_receiver* receiver, bool wait) {
     for (std::optional<sdl::event> e = wait ? sdl::wait_event() : sdl::poll_event(); e;
          e = sdl::poll_event())
         handle(*e, receiver);
+    if (held_back_ && clock_() - held_back_->since_ms >= alt_hold_back_ms)
+        release_held_back(receiver);
     actions_.end_poll();
 }
 
@@ -101,18 +117,75 @@ void game_input::handle(const sdl::event& e, key_receiver* receiver) {
 void game_input::handle_key(const sdl::event& e, key_receiver* receiver) {
     const std::int32_t key = e.key;
     const bool is_down = e.type == sdl::event_type::key_down;
+    // A key of Alt+Return does nothing more until it is let go: no repeat, no action.
+    if (const auto at = std::find(swallowed_.begin(), swallowed_.end(), key);
+        at != swallowed_.end()) {
+        if (!is_down)
+            swallowed_.erase(at);
+        return;
+    }
     if (is_down) {
         if ((key == sdl::key_f4 && (e.mod & sdl::keymod_alt)) ||
             (key == 'q' && (e.mod & sdl::keymod_gui)))
             throw quit_exception();
-        // The switch is all Alt+Return does: Return would also open the inventory or choose
-        // in a menu.
         if (key == sdl::key_return && (e.mod & sdl::keymod_alt)) {
-            if (toggle_full_screen_ && !e.repeat)
-                toggle_full_screen_();
+            // A repeat of a Return held before Alt is no chord; it is dropped all the same.
+            if (!e.repeat) {
+                swallow_chord(e, receiver);
+                if (toggle_full_screen_)
+                    toggle_full_screen_();
+            }
             return;
         }
     }
+    if (held_back_) {
+        if (key == held_back_->press.key) {
+            // Let go before its time: a short press, as it would have been.
+            if (!is_down)
+                release_held_back(receiver);
+            else
+                return;
+        } else if (is_down) {
+            release_held_back(receiver);
+        }
+    }
+    if (is_down && !e.repeat && game_input_is_alt(key) && !held_back_) {
+        held_back_ = held_back_key{e, clock_()};
+        return;
+    }
+    apply_key(e, receiver);
+}
+
+void game_input::release_held_back(key_receiver* receiver) {
+    if (!held_back_)
+        return;
+    const sdl::event press = held_back_->press;
+    held_back_.reset();
+    apply_key(press, receiver);
+}
+
+void game_input::swallow_chord(const sdl::event& e, key_receiver* receiver) {
+    held_back_.reset();
+    std::vector<std::int32_t> keys{e.key};
+    if (e.mod & sdl::keymod_left_alt)
+        keys.push_back(sdl::key_left_alt);
+    if (e.mod & sdl::keymod_right_alt)
+        keys.push_back(sdl::key_right_alt);
+    for (const std::int32_t key : keys) {
+        // An Alt held longer than it is held back drives its actions already.
+        sdl::event up;
+        up.type = sdl::event_type::key_up;
+        up.key = key;
+        apply_key(up, receiver);
+        // Once each: Return again with Alt still held is another chord with the same Alt.
+        if (std::find(swallowed_.begin(), swallowed_.end(), key) == swallowed_.end())
+            swallowed_.push_back(key);
+    }
+}
+
+void game_input::apply_key(const sdl::event& e, key_receiver* receiver) {
+    const std::int32_t key = e.key;
+    const bool is_down = e.type == sdl::event_type::key_down;
     bool used = false;
     for (int action = 0; action < action_count; ++action) {
         if (bindings_.key(action) == key) {
@@ -224,6 +297,10 @@ void game_input::set_full_screen_toggle(std::function<void()> toggle) {
 
 void game_input::set_saved_game_import(std::function<void(const std::string&)> import) {
     import_saved_game_ = std::move(import);
+}
+
+void game_input::set_clock(std::function<std::uint64_t()> clock) {
+    clock_ = clock ? std::move(clock) : std::function<std::uint64_t()>(game_input_steady_ms);
 }
 
 }  // namespace tarvine::corvel

@@ -9,15 +9,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "game/input/actions.hpp"
 #include "game/input/bindings.hpp"
 #include "game/input/controller.hpp"
-
-namespace tarvine::sdl {
-struct event;
-}
+#include "tarvine/libs/sdl/sdl_event.hpp"
 
 namespace tarvine::corvel {
 
@@ -60,9 +59,30 @@ public:
     // Alt+Return; a dropped file's name (valid UTF-8). Unset hooks do nothing.
     void set_full_screen_toggle(std::function<void()> toggle);
     void set_saved_game_import(std::function<void(const std::string&)> import);
+    // The steady clock in milliseconds that times a held-back Alt key (below); an empty
+    // function restores the system's.
+    void set_clock(std::function<std::uint64_t()> clock);
+
+    // How long a pressed Alt key is held back, in milliseconds. Alt drives actions of its own
+    // (fire, cancel) and also begins Alt+Return, which must do nothing but switch the display:
+    // its press reaches the game only once this time has passed, another key goes down or it
+    // is let go, and Alt+Return within the time drops it.
+    static constexpr std::uint64_t alt_hold_back_ms = 200;
 
 private:
+    struct held_back_key {
+        sdl::event press;
+        std::uint64_t since_ms;
+    };
+
     void handle_key(const sdl::event& e, key_receiver* receiver);
+    // The key as the actions, the typed keys and the receiver see it.
+    void apply_key(const sdl::event& e, key_receiver* receiver);
+    // Passes on the held-back Alt press, if any.
+    void release_held_back(key_receiver* receiver);
+    // Alt+Return: the held-back Alt is dropped, what the chord's keys drive is let go, and each
+    // is swallowed until it is let go.
+    void swallow_chord(const sdl::event& e, key_receiver* receiver);
     void handle_text(const std::string& text, key_receiver& receiver);
     void handle_drop(const std::string& name);
     void handle_stick(int axis, std::int16_t value);
@@ -77,6 +97,9 @@ private:
     std::deque<std::int32_t> typed_keys_;
     std::function<void()> toggle_full_screen_;
     std::function<void(const std::string&)> import_saved_game_;
+    std::function<std::uint64_t()> clock_;
+    std::optional<held_back_key> held_back_;
+    std::vector<std::int32_t> swallowed_;
 };
 
 }  // namespace tarvine::corvel

@@ -115,13 +115,17 @@ void choose_driver() {
 }
 
 void choose_resolution() {
-    // Only windows that fit the desktop: a larger one hides the game's edges off the screen.
-    std::vector<std::string> sizes{"full screen"};
+    // Only windows that fit the desktop: a larger one hides the game's edges off the screen. On
+    // a desktop smaller than the canvas none does, and the list says so.
     const int largest = display::largest_window_scale();
+    menu sizes;
+    sizes.add_text_item("full screen");
     for (int scale = 1; scale <= largest; ++scale)
-        sizes.push_back(std::to_string(canvas_width * scale) + "x" +
-                        std::to_string(canvas_height * scale));
-    const int picked = pulldown_menu_box(sizes, 0);
+        sizes.add_text_item(std::to_string(canvas_width * scale) + "x" +
+                            std::to_string(canvas_height * scale));
+    if (largest == 0)
+        sizes.add_text_item(no_window_fits_text, false);
+    const int picked = pulldown_menu_box(sizes);
     if (picked < 0 || picked > largest)
         return;
     glimmora::display_settings& chosen = records().chosen;

@@ -37,7 +37,8 @@ std::string show_fps_text();
 
 // The menu's actions. The two choices apply their change and ask whether to keep it; a
 // cancelled list changes nothing. The sizes offered are full screen and the windows that fit
-// the desktop's usable area.
+// the desktop's usable area; when none does, a line that cannot be chosen says so.
+inline constexpr const char* no_window_fits_text = "no window size fits this desktop";
 void choose_driver();
 void choose_resolution();
 // Writes the setting at once.

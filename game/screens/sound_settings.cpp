@@ -1,5 +1,6 @@
 #include "game/screens/sound_settings.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <string>
 
@@ -92,9 +93,10 @@ void ConfigMenuInteraction::switch_music() {
     }
 }
 
-void run_sound_settings() {
+void run_sound_settings(int cover_width, int cover_height) {
     ConfigMenuInteraction content;
-    run_pulldown(content, window_width, window_height);
+    run_pulldown(content, std::max(window_width, cover_width),
+                 std::max(window_height, cover_height));
 }
 
 }  // namespace tarvine::corvel

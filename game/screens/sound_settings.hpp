@@ -32,7 +32,9 @@ private:
     menu menu_;
 };
 
-// Runs the menu in a 320 by 48 pull-down window until the player leaves it.
-void run_sound_settings();
+// Runs the menu in a 320 by 48 pull-down window until the player leaves it; made as large as
+// `cover_width` by `cover_height` where those are larger, so that it covers the centred window
+// it was opened from (whose frame lies outside its own size).
+void run_sound_settings(int cover_width = 0, int cover_height = 0);
 
 }  // namespace tarvine::corvel

@@ -1,9 +1,14 @@
 #include "game/state/game_main.hpp"
 
+#include <utf8.h>
+
 #include <array>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -20,6 +25,7 @@
 #include "game/ui/font.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "game/world/story/play_cutscene.hpp"
+#include "tarvine/app/platform.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/core/command_line.hpp"
 #include "tarvine/core/error.hpp"
@@ -37,14 +43,40 @@ namespace tarvine::corvel {
 
 std::string base_directory;
 
+std::string checked_version_text(std::string text) {
+    // A file written on another system may end its line with a carriage return too.
+    if (text.ends_with("\r\n"))
+        text.resize(text.size() - 2);
+    else if (text.ends_with('\n'))
+        text.pop_back();
+    const auto refused = [](const std::string& why) {
+        BOOST_THROW_EXCEPTION(data_error("The game's version file 'version.txt' " + why));
+    };
+    if (text.empty())
+        refused("is empty");
+    // It becomes the window's title and a line of the title screen: one short line of text.
+    if (text.size() > version_text_limit)
+        refused("is longer than " + std::to_string(version_text_limit) + " bytes");
+    if (!utf8::is_valid(text.begin(), text.end()))
+        refused("is not valid UTF-8 text");
+    for (auto it = text.begin(); it != text.end();) {
+        const std::uint32_t c = utf8::unchecked::next(it);
+        if (c < 0x20 || (c >= 0x7f && c < 0xa0)) {
+            std::array<char, 16> code{};
+            std::snprintf(code.data(), code.size(), "U+%04X", static_cast<unsigned>(c));
+            refused("holds a control character (" + std::string(code.data()) + ")");
+        }
+    }
+    return text;
+}
+
 const std::string& version_string() {
     static std::string version;
     if (version.empty()) {
-        fs::global_compound_archive().read("version.txt", version);
-        if (!version.empty() && version.back() == '\n')
-            version.pop_back();
-        if (version.empty())
-            BOOST_THROW_EXCEPTION(data_error("The game's version file 'version.txt' is empty"));
+        std::string read;
+        fs::global_compound_archive().read("version.txt", read);
+        // Kept only once checked: a refused text is read and refused again at the next call.
+        version = checked_version_text(std::move(read));
     }
     return version;
 }
@@ -90,9 +122,10 @@ public:
 };
 
 // The game's display, open from start-up to shut-down, with the full-screen key bound to it.
+// `frame_shown` is raised when it closes after showing a frame.
 class display_session {
 public:
-    explicit display_session(const std::string& title) {
+    display_session(const std::string& title, bool& frame_shown) : frame_shown_(frame_shown) {
         // Full screen unless the settings ask for a window.
         glimmora::display_settings settings(640, 480);
         settings.driver = "opengl3";
@@ -111,12 +144,14 @@ public:
     ~display_session() {
         set_saved_game_import({});
         set_full_screen_toggle({});
+        frame_shown_ = display_.frames_presented() > 0;
     }
     display_session(const display_session&) = delete;
     display_session& operator=(const display_session&) = delete;
 
 private:
     glimmora::display display_;
+    bool& frame_shown_;
 };
 
 class sound_session {
@@ -158,7 +193,8 @@ void start_screen(const start_options& options) {
 }
 
 // Each stage started here is stopped, in reverse order, when the function is left in any way.
-void run_game(const start_options& options) {
+// `frame_shown` is raised when the game's window showed the player a frame.
+void run_game(const start_options& options, bool& frame_shown) {
     sdl_instance sdl;
     require_a_display();
     sdl::show_cursor(false);
@@ -168,7 +204,7 @@ void run_game(const start_options& options) {
     const program_services scripts_reach_the_game;
     const std::string title = std::string(app_name) + " v" + version_string();
     input_session input;
-    display_session shown(title);
+    display_session shown(title, frame_shown);
     sound_session sound;
     if (options.stress_test)
         stress_test_music();
@@ -176,37 +212,56 @@ void run_game(const start_options& options) {
     log_message(2, "Shutting down...");
 }
 
+// A file is missing from the game's data. When an archive could not be read, that is the cause
+// to name: the file is only missing because of it.
+std::string game_main_missing_data_text(const file_not_found& e) {
+    const auto& failed = fs::global_compound_archive().failed_res_archives();
+    if (failed.empty())
+        return "game data missing: " + error_text(e) + " (the data is read from " + base_directory +
+               "res/res00p and " + base_directory + "res/res00)";
+    std::string text = "game data cannot be read: ";
+    for (std::size_t i = 0; i < failed.size(); ++i)
+        text += (i > 0 ? "; " : "") + failed[i].file + ": " + failed[i].reason;
+    return text;
+}
+
 }  // namespace
 
 int game_main() {
     set_base_directory();
-    int status = 0;
+    bool frame_shown = false;
+    // The error that ended the run, in the words its log line uses after its prefix.
+    std::optional<std::string> failure;
     try {
         const start_options options = read_start_options(command_line_arguments());
         if (options.start == start_options::mode::saved_game)
             set_user_data_dir(options.saved_game_dir);
         log_message(2, "In main");
-        run_game(options);
+        run_game(options, frame_shown);
     } catch (const quit_exception&) {
         log_message(2, "Received quit exception.");
     } catch (const file_not_found& e) {
         // Missing or damaged data ends the run as a failure, so that whoever started the game
         // learns of it from the exit status, and from one line that a player can act on.
-        log_message(4, "Error: game data missing: %s (the data is read from %sres/res00p and %s)",
-                    error_text(e), base_directory, base_directory + "res/res00");
-        status = 1;
+        failure = game_main_missing_data_text(e);
+        log_message(4, "Error: %s", *failure);
     } catch (const error& e) {
-        log_message(4, "Error: %s", error_text(e));
-        status = 1;
+        failure = error_text(e);
+        log_message(4, "Error: %s", *failure);
     } catch (const std::exception& e) {
-        log_message(4, "std::exception: %s", e.what());
-        status = 1;
+        failure = e.what();
+        log_message(4, "std::exception: %s", *failure);
     } catch (...) {
-        log_message(4, "<Unknown exception>");
-        status = 1;
+        failure = "<Unknown exception>";
+        log_message(4, "%s", *failure);
     }
+    // Started from a desktop's menu, a game that ends before its window shows anything (the
+    // window of a start that fails on its first data may come and go unseen) shows nothing at
+    // all; the logs are where the player would not look.
+    if (failure && !frame_shown)
+        show_start_up_failure(*failure);
     log_message(2, "Returning from main...");
-    return status;
+    return failure ? 1 : 0;
 }
 
 }  // namespace tarvine::corvel

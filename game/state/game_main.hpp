@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tarvine::corvel {
@@ -15,9 +16,17 @@ extern std::string base_directory;
 // end or a quit request, 1 when an error ended the run.
 int game_main();
 
-// The text of "version.txt" in the game's data without its final line feed, read on first use
-// (and again while it is empty). A missing file raises the archive's tarvine::file_not_found,
-// an empty one a data_error naming it.
+// The text of "version.txt" in the game's data without its final line end, read on first use
+// (and again until one is accepted). A missing file raises the archive's tarvine::file_not_found,
+// one that checked_version_text refuses its data_error.
 const std::string& version_string();
+
+// The longest version text shown, in bytes.
+inline constexpr std::size_t version_text_limit = 64;
+
+// The version file's text without its final line end ("\n" or "\r\n"). Raises a data_error
+// naming "version.txt" when that leaves no text, more than version_text_limit bytes, bytes that
+// are not UTF-8 or a control character.
+std::string checked_version_text(std::string text);
 
 }  // namespace tarvine::corvel

@@ -21,7 +21,7 @@ constexpr int window_text_width = 512;
 constexpr int window_font_size = 16;
 constexpr std::uint32_t title_color = 0xffc000ff;
 constexpr int slide_step = 8;
-constexpr int edge = 8;
+constexpr int edge = window_frame_size;
 
 // Runs the window until it gives its result, and logs that it is gone (after a pull-down's
 // slide out), so that a driver outside the game knows when keys reach the screen below again.

@@ -135,6 +135,9 @@ int menu_box(const std::string& title, const std::vector<std::string>& texts, in
 int pulldown_menu_box(const menu& items);
 int pulldown_menu_box(const std::vector<std::string>& texts, int selected);
 
+// The width of a window's frame, drawn around its inner rectangle.
+inline constexpr int window_frame_size = 8;
+
 // A black background over the inner rectangle and a frame of 8 by 8 pixel tiles around it,
 // from tile `frame_style` of the tile set "border": frame 0 the top and bottom edges, 1 the
 // sides, 2 to 5 the corners (top left, bottom left, bottom right, top right). Nothing for an

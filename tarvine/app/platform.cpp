@@ -1,13 +1,17 @@
 #include "tarvine/app/platform.hpp"
 
 #include "tarvine/core/log.hpp"
+#include "tarvine/core/product.hpp"
 #include "tarvine/libs/sdl/sdl_gamepad.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
+#include "tarvine/libs/sdl/sdl_video.hpp"
 
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -104,6 +108,49 @@ program_launcher set_program_launcher(program_launcher replacement) {
     program_launcher previous = std::move(launcher());
     launcher() = replacement ? std::move(replacement) : program_launcher(spawn_detached);
     return previous;
+}
+
+std::string wrapped_text(const std::string& text, std::size_t width) {
+    std::string out;
+    out.reserve(text.size() + text.size() / std::max<std::size_t>(width, 1));
+    std::size_t line_start = 0;
+    std::size_t last_break = std::string::npos;  // where a line may end, after a blank or "/"
+    for (const char c : text) {
+        out += c;
+        if (c == '\n') {
+            line_start = out.size();
+            last_break = std::string::npos;
+            continue;
+        }
+        if (c == ' ' || c == '/')
+            last_break = out.size();
+        if (out.size() - line_start <= width || last_break == std::string::npos ||
+            last_break <= line_start)
+            continue;
+        if (out[last_break - 1] == ' ') {
+            out[last_break - 1] = '\n';
+            line_start = last_break;
+        } else {
+            out.insert(last_break, 1, '\n');
+            line_start = last_break + 1;
+        }
+        last_break = std::string::npos;
+    }
+    return out;
+}
+
+bool show_start_up_failure(const std::string& text) {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0))
+        return false;
+    std::string shown = wrapped_text(text, 64);
+    // A line of the log may begin in lower case; the box is a sentence of its own.
+    if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z')
+        shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
+    if (sdl::show_error_message_box(app_name, shown))
+        return true;
+    log_message(1, "The error could not be shown in a message box: %s", sdl::get_error());
+    return false;
 }
 
 int open_url(const std::string& address) {

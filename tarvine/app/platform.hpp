@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -39,5 +40,18 @@ program_launcher set_program_launcher(program_launcher launcher);
 // is passed as one argument, never through a shell. Returns the launcher's result; a failure
 // to start is also logged.
 int open_url(const std::string& address);
+
+// The text with line breaks where a line would pass `width` bytes: after the last blank (which
+// the break replaces) or "/" before that point; a line without either stays as long as it is.
+std::string wrapped_text(const std::string& text, std::size_t width);
+
+// Shows an error that ends the program before the game has shown a window of its own: SDL's
+// error box, titled with the product's name, over the desktop, so that a player who started the
+// game from a menu learns why nothing appeared. SDL's box does not break lines: the text is
+// wrapped first. Nothing when SDL_VIDEODRIVER asks for a driver that
+// shows nothing ("dummy", "offscreen": tests and headless runs, which read standard error and
+// "error_log.txt"), or when there is no display; returns whether the box was shown, once it
+// has been closed.
+bool show_start_up_failure(const std::string& text);
 
 }  // namespace tarvine

@@ -74,6 +74,8 @@ start_up_steps engine_start_up_steps() {
         log_message(2, "Shutting down...");
     };
     steps.shutdown_singletons = [] { auto_init::shutdown_all(); };
+    // Nothing has a window yet: a per-user directory that cannot be made ends the run here.
+    steps.show_failure = [](const std::string& text) { show_start_up_failure(text); };
     return steps;
 }
 

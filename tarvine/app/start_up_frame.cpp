@@ -10,12 +10,27 @@ namespace {
 
 // A quit request is the normal way to end the run; anything else that escapes is a failure and
 // must not be reported to the shell as success.
-int report_escaped(const std::exception_ptr& escaped) noexcept {
+int report_escaped(const std::exception_ptr& escaped, const start_up_steps& steps) noexcept {
     try {
         std::rethrow_exception(escaped);
     } catch (...) {
-        return log_current_exception() ? 1 : 0;
+        if (!log_current_exception())
+            return 0;
     }
+    if (!steps.show_failure)
+        return 1;
+    try {
+        try {
+            std::rethrow_exception(escaped);
+        } catch (const std::exception& e) {
+            steps.show_failure(error_text(e));
+        } catch (...) {
+            steps.show_failure("<unknown exception>");
+        }
+    } catch (...) {
+        // The report is in the logs; a place to show it that fails must not end the program.
+    }
+    return 1;
 }
 
 }  // namespace
@@ -53,7 +68,7 @@ int run_start_up_frame(const start_up_steps& steps, const std::function<int()>& 
     if (singletons_started)
         steps.shutdown_singletons();
     if (escaped)
-        result = report_escaped(escaped);
+        result = report_escaped(escaped, steps);
     error_log.reset();
     log.reset();
     return result;

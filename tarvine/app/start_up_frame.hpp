@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "tarvine/core/log.hpp"
 
@@ -22,6 +23,9 @@ struct start_up_steps {
     // Runs once the singletons have started, however the main function ends.
     std::function<void()> shut_down;
     std::function<void()> shutdown_singletons;
+    // Shows the error that ended the run, in one line, where the platform has a place for it
+    // (the log files and the console have it already). May be empty.
+    std::function<void(const std::string&)> show_failure;
 };
 
 // Sets up in the order of the fields, calls `main_function`, then undoes in reverse: the shut-down
@@ -29,9 +33,9 @@ struct start_up_steps {
 //
 // An exception that escapes a step is reported at level 4 (a quit_exception silently) after the
 // shut-down step and the singletons' stop but while the log files that were open are still open,
-// so the report reaches "error_log.txt". Result: the main function's result; 1 after an
-// escaping error, 0 after an escaping quit_exception. An exception in the shut-down step is
-// reported and does not change the result.
+// so the report reaches "error_log.txt", and then shown by the show-failure step. Result: the main
+// function's result; 1 after an escaping error, 0 after an escaping quit_exception. An exception in
+// the shut-down step is reported and does not change the result.
 int run_start_up_frame(const start_up_steps& steps, const std::function<int()>& main_function);
 
 }  // namespace tarvine

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
@@ -31,25 +31,21 @@ user_dir_state& user_dir() {
     return state;
 }
 
-// Where the platform's per-user path lies (the XDG data directory), made or not.
-std::filesystem::path user_data_platform_path(const std::string& data_name) {
-    std::filesystem::path base;
-    const char* data_home = std::getenv("XDG_DATA_HOME");
-    const char* home = std::getenv("HOME");
-    if (data_home && *data_home)
-        base = data_home;
-    else if (home && *home)
-        base = std::filesystem::path(home) / ".local" / "share";
-    else
+// Where the platform's per-user path lies (below the XDG data directory), made or not; empty,
+// with `why` saying what the variables hold, when there is none.
+std::filesystem::path user_data_platform_path(const std::string& data_name, std::string& why) {
+    const std::optional<std::string> base = sdl::xdg_data_home(&why);
+    if (!base)
         return {};
-    return base / app_organisation / utf8_to_native_path(data_name);
+    return std::filesystem::path(*base) / app_organisation / utf8_to_native_path(data_name);
 }
 
 }  // namespace
 
 std::filesystem::path user_data_path(const std::string& data_name) {
+    // An empty value would put the files in whatever directory the game was started from.
     for (const auto& value : find_command_line_option(qstring("config-dir")))
-        if (value)
+        if (value && !value->str().empty())
             return create_parent_directories(value->str()) / utf8_to_native_path(data_name);
     if (const auto pref = sdl::get_pref_path(app_organisation, data_name.c_str()))
         return create_parent_directories(*pref);
@@ -60,14 +56,16 @@ void create_user_data_dir(const std::string& data_name) {
     std::filesystem::path target = user_data_path(data_name);
     // The platform gives no path when it cannot make its own directory; the player still
     // learns which one that was.
+    std::string no_base;
     if (target.empty())
-        target = user_data_platform_path(data_name);
+        target = user_data_platform_path(data_name, no_base);
     const std::string advice = " Make it writable, or start the game with --config-dir=DIR.";
     if (target.empty()) {
         log_message(4, "Unable to create directory for user data %s.", target);
         throw std::runtime_error(
-            "No directory for the settings, logs and saved games: neither HOME nor "
-            "XDG_DATA_HOME is set. Set HOME, or start the game with --config-dir=DIR.");
+            "No directory for the settings, logs and saved games: neither XDG_DATA_HOME nor HOME "
+            "is an absolute path (" +
+            no_base + "). Set HOME, or start the game with --config-dir=DIR.");
     }
     std::error_code error;
     std::filesystem::create_directories(target, error);

@@ -11,15 +11,19 @@ namespace tarvine::fs {
 
 bool compound_archive::add_res_archive(const std::string& file_name) {
     std::shared_ptr<res_archive> member;
+    std::string reason;
     try {
         member = std::make_shared<res_archive>(file_name);
+        reason = member->open_failure();
     } catch (const tarvine::data_error& e) {
         // A damaged directory is as unusable as a file that is no archive: the game goes on
         // with the other members, and the player reads what is wrong in one line.
-        log_message(4, "Damaged archive file %s: %s", file_name, error_text(e));
+        reason = error_text(e);
+        log_message(4, "Damaged archive file %s: %s", file_name, reason);
     }
     if (!member || !member->is_open()) {
-        log_message(4, "Failed to add archive file: %s", file_name);
+        log_message(4, "Failed to add archive file: %s (%s)", file_name, reason);
+        failed_.push_back({file_name, reason});
         return false;
     }
     members_.push_back(std::move(member));

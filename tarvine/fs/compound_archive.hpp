@@ -18,7 +18,7 @@ public:
     compound_archive& operator=(const compound_archive&) = delete;
 
     // Appends the resource archive in the native file (UTF-8); false, logged, and no member
-    // added when the file is missing or no valid archive.
+    // added when the file is missing or no valid archive, which failed_res_archives() then names.
     bool add_res_archive(const std::string& file_name);
     // Appends a directory archive; the first one added takes the writes.
     void add_dir_archive(const std::string& directory);
@@ -37,10 +37,20 @@ public:
 
     const std::vector<std::shared_ptr<archive>>& members() const { return members_; }
 
+    // A resource archive that could not be added, and why ("an empty file, not an archive").
+    struct failed_member {
+        std::string file;
+        std::string reason;
+        bool operator==(const failed_member&) const = default;
+    };
+    // In the order they were tried: when a file cannot be found later, these are the first cause.
+    const std::vector<failed_member>& failed_res_archives() const { return failed_; }
+
 private:
     // Declared first so that it is released last, after the writable archive.
     std::vector<std::shared_ptr<archive>> members_;
     std::shared_ptr<archive> writable_;
+    std::vector<failed_member> failed_;
 };
 
 // The game's data archive: empty until the game's start-up adds its members ("res/res00p"

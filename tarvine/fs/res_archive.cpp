@@ -1,10 +1,13 @@
 #include "tarvine/fs/res_archive.hpp"
 
 #include <boost/throw_exception.hpp>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <sstream>
+#include <string>
+#include <system_error>
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/error_info.hpp"
@@ -130,18 +133,23 @@ void res_archive::open_file(const std::string& name) {
     const std::filesystem::path native_path = utf8_to_native_path(name);
     std::unique_ptr<std::streambuf> buffer = native_read_buffer::open(native_path);
     if (!buffer) {
+        const std::string reason = std::error_code(errno, std::generic_category()).message();
         log_message(4, "res_archive: Unable to open file '%s'", name);
         close();
+        open_failure_ = reason;
         return;
     }
     close();
     // A directory opens but has no bytes to read: it is no archive, like a file shorter than a
     // signature, rather than a read error.
     std::error_code ignored;
-    if (std::filesystem::is_directory(native_path, ignored))
+    const bool directory = std::filesystem::is_directory(native_path, ignored);
+    if (directory)
         buffer = std::make_unique<std::stringbuf>(std::ios::in);
     file_name_ = name;
     open(buffer);
+    if (directory)
+        open_failure_ = "a directory, not an archive";
 }
 
 bool res_archive::has_buffer() {
@@ -166,14 +174,17 @@ void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
     log_message(1, "Opening res_archive");
     if (has_buffer())
         close();
+    open_failure_ = "no file given";
     if (!buffer)
         return;
     stream_ = std::move(buffer);
     native_ = dynamic_cast<native_read_buffer*>(stream_.get());
 
     char signature[16];
-    if (stream_->sgetn(signature, 16) != 16) {
+    if (const std::streamsize got = stream_->sgetn(signature, 16); got != 16) {
         close();
+        open_failure_ = got <= 0 ? "an empty file, not an archive"
+                                 : "too short for an archive (" + std::to_string(got) + " bytes)";
         return;
     }
     const std::string_view head(signature, 16);
@@ -183,22 +194,31 @@ void res_archive::open(std::unique_ptr<std::streambuf>& buffer) {
         unsigned char v[4];
         if (stream_->sgetn(reinterpret_cast<char*>(v), 4) != 4) {
             close();
+            open_failure_ = "cut short inside the archive's header";
             return;
         }
         version = static_cast<int32_t>(little_endian_u32(v));
     } else if (head != res_archive_old_signature) {
-        log_message(4, "Not a valid achive.");
-        log_message(4, "First 16 bytes: %s", to_hex(std::string(head)));
+        const std::string first = to_hex(std::string(head));
+        log_message(4, "Not a valid archive.");
+        log_message(4, "First 16 bytes: %s", first);
         close();
+        open_failure_ = "not an archive (it begins with " + first + ")";
         return;
     }
 
     try {
         read_directory(*stream_, version);
+    } catch (const tarvine::error& e) {
+        close();
+        open_failure_ = error_text(e);
+        throw;
     } catch (...) {
         close();
+        open_failure_ = "unreadable";
         throw;
     }
+    open_failure_.clear();
     log_message(1, "Opened res_archive");
 }
 

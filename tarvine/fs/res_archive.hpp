@@ -49,6 +49,9 @@ public:
     void open(std::unique_ptr<std::streambuf>& buffer);
     void close();
     bool is_open();
+    // Why the last open left the archive closed, in words for a player ("an empty file, not an
+    // archive"); empty after an open that succeeded. A damaged directory raises instead.
+    const std::string& open_failure() const { return open_failure_; }
 
     void read(const std::string& name, std::string& out) override;
     bool exists(const std::string& name) override;
@@ -76,6 +79,7 @@ private:
     bool has_sha512_ = false;
     uint64_t file_length_ = 0;
     std::string file_name_;  // for error details; empty for an archive opened from a buffer
+    std::string open_failure_;
 };
 
 }  // namespace tarvine::fs

@@ -63,6 +63,12 @@ bool display_impl::reopen(const display_settings& s) {
         if (!c.fullscreen) {
             if (s.window_size != c.window_size)
                 sdl::set_window_size(w, s.window_size.x, s.window_size.y);
+            // Without a window manager to place it, a window made full screen keeps its place
+            // and its picture runs off the screen: it goes first where a full-screen window
+            // opens (SDL moves a window only while it is not full screen, and SDL2 on X11 moves
+            // it back to where it thinks it stands when it resizes it).
+            if (const auto bounds = sdl::get_display_bounds(sdl::get_primary_display()))
+                sdl::set_window_position(w, (*bounds)[0], (*bounds)[1]);
             if (!sdl::set_window_fullscreen(w, true)) {
                 log_message(1, "Failed to toggle full-screen state.");
                 return false;
@@ -82,8 +88,12 @@ bool display_impl::reopen(const display_settings& s) {
             log_message(1, "Failed to toggle full-screen state.");
             return false;
         }
-        if (s.window_size != c.window_size || c.fullscreen)
+        // Back from full screen or at a new size, the window stands where a new one opens: at
+        // its old place a larger one could run off the screen.
+        if (s.window_size != c.window_size || c.fullscreen) {
             sdl::set_window_size(w, s.window_size.x, s.window_size.y);
+            sdl::centre_window(w);
+        }
     }
     if (s.title != c.title) {
         log_message(1, "Setting window title to \"%s\".", s.title);

@@ -181,24 +181,48 @@ TEST(DisplaySettings, GameStoreIsThePerUserFile) {
     });
 }
 
-TEST(CanvasPlacement, LargestWholeFactorCentred) {
+TEST(CanvasPlacement, LargestFactorThatFitsCentred) {
     const struct {
         point size;
         canvas_placement placement;
     } cases[] = {
-        {{640, 480}, {1, {0, 0}}},
-        {{1600, 900}, {1, {480, 210}}},
-        {{1920, 1080}, {2, {320, 60}}},
-        {{1280, 960}, {2, {0, 0}}},
-        {{2560, 1440}, {3, {320, 0}}},
-        {{1024, 768}, {1, {192, 144}}},
-        // Smaller than the canvas: unscaled, offsets rounded down.
-        {{600, 400}, {1, {-20, -40}}},
-        {{639, 479}, {1, {-1, -1}}},
-        {{0, 0}, {1, {-320, -240}}},
+        {{640, 480}, {1, 1, {0, 0}}},
+        {{1600, 900}, {1, 1, {480, 210}}},
+        {{1920, 1080}, {2, 1, {320, 60}}},
+        {{1280, 960}, {2, 1, {0, 0}}},
+        {{2560, 1440}, {3, 1, {320, 0}}},
+        {{1024, 768}, {1, 1, {192, 144}}},
+        // Smaller than the canvas: the whole picture, made smaller by the side that runs out
+        // first, offsets rounded down.
+        {{600, 400}, {5, 6, {33, 0}}},
+        {{533, 400}, {533, 640, {0, 0}}},
+        {{639, 479}, {479, 480, {0, 0}}},
+        {{320, 480}, {1, 2, {0, 120}}},
+        {{640, 240}, {1, 2, {160, 0}}},
+        {{0, 0}, {1, 1, {-320, -240}}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(place_canvas(c.size), c.placement) << c.size.x << " by " << c.size.y;
+}
+
+// A window that does not fit the desktop's usable area takes the largest size that does: a
+// smaller whole scale, or below the canvas a size of its shape.
+TEST(DisplaySettings, FittingWindowSize) {
+    const struct {
+        point usable;
+        point wanted;
+        point fitting;
+    } cases[] = {
+        {{1920, 1080}, {1280, 960}, {1280, 960}}, {{1920, 1000}, {1920, 1440}, {1280, 960}},
+        {{1280, 900}, {1280, 960}, {640, 480}},   {{640, 480}, {640, 480}, {640, 480}},
+        {{600, 400}, {640, 480}, {533, 400}},     {{600, 400}, {1280, 960}, {533, 400}},
+        {{320, 460}, {640, 480}, {320, 240}},
+    };
+    for (const auto& c : cases) {
+        const stated_desktop desktop(c.usable.x, c.usable.y);
+        EXPECT_EQ(fitting_window_size(c.wanted), c.fitting)
+            << c.wanted.x << " by " << c.wanted.y << " on " << c.usable.x << " by " << c.usable.y;
+    }
 }
 
 }  // namespace

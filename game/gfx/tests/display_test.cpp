@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/gfx/display.hpp"
@@ -12,6 +14,7 @@
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/glimmora/render_context.hpp"
+#include "tarvine/libs/sdl/sdl_testing.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel::display {
@@ -57,7 +60,17 @@ protected:
     log_capture capture_;
 };
 
+// The desktop's usable size as the SDL layer reports it while this lives.
+class display_usable_area {
+public:
+    display_usable_area(int width, int height) { sdl::state_usable_size(std::pair{width, height}); }
+    ~display_usable_area() { sdl::state_usable_size(std::nullopt); }
+    display_usable_area(const display_usable_area&) = delete;
+    display_usable_area& operator=(const display_usable_area&) = delete;
+};
+
 TEST_F(GameDisplay, WindowedAtScale2) {
+    const display_usable_area area(1920, 1080);
     glimmora::display d;
     apply_settings(software(false, 2));
     EXPECT_EQ(get(), &d);
@@ -71,6 +84,40 @@ TEST_F(GameDisplay, WindowedAtScale2) {
     EXPECT_EQ(frame.pixel({1, 1}) & 0xffffff, 0xff8040u);
     present();
     EXPECT_EQ(lit_area(d.read_pixels()), (glimmora::rect<int>{1280, 960, 0, 0}));  // all black
+}
+
+// A window that would run off the desktop's usable area takes the largest size that fits: a
+// smaller whole scale, or below the canvas a size of its shape with the picture made smaller.
+TEST_F(GameDisplay, AWindowLargerThanTheDesktopIsMadeToFit) {
+    const struct {
+        point usable;
+        std::int32_t scale;
+        point window;
+        const char* logged;
+        const char* placed;
+    } cases[] = {
+        {{1024, 768},
+         2,
+         {640, 480},
+         "A window of 1280x960 does not fit the desktop: 640x480 instead",
+         "Canvas placed at (0, 0), scaled by 1/1"},
+        {{600, 400},
+         1,
+         {533, 400},
+         "A window of 640x480 does not fit the desktop: 533x400 instead",
+         "Canvas placed at (0, 0), scaled by 533/640"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.logged);
+        const display_usable_area area(c.usable.x, c.usable.y);
+        capture_.clear();
+        glimmora::display d;
+        apply_settings(software(false, c.scale));
+        EXPECT_FALSE(d.settings().fullscreen);
+        EXPECT_EQ(d.size(), c.window);
+        EXPECT_TRUE(logged(2, c.logged));
+        EXPECT_TRUE(logged(1, c.placed));
+    }
 }
 
 TEST_F(GameDisplay, TheFirstFrameIsLoggedWithTheTimeSinceTheStart) {

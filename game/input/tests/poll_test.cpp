@@ -93,6 +93,7 @@ class Poll : public ::testing::Test {
 protected:
     void SetUp() override {
         input_.set_full_screen_toggle([this] { ++full_screen_toggles_; });
+        input_.set_clock([this] { return now_ms_; });
         input_.set_saved_game_import(
             [this](const std::string& name) { imported_.push_back(name); });
         while (sdl::poll_event()) {
@@ -130,6 +131,7 @@ protected:
     recording_receiver receiver_;
     int full_screen_toggles_ = 0;
     std::vector<std::string> imported_;
+    std::uint64_t now_ms_ = 1000;
 };
 
 TEST_F(Poll, KeyboardTicks) {
@@ -242,6 +244,122 @@ TEST_F(Poll, KeyboardTicks) {
          true},
     });
     EXPECT_EQ(full_screen_toggles_, 1);
+}
+
+// Alt casts and leaves menus, and also begins Alt+Return, which does nothing but switch the
+// display: Alt's press waits until its time has passed, another key goes down or it is let go,
+// and the chord's keys are swallowed until each is let go.
+TEST_F(Poll, AltIsHeldBackUntilItCannotBeginAltReturn) {
+    input_.open_controller();
+    const std::uint64_t wait = game_input::alt_hold_back_ms;
+    const auto key = [](std::int32_t k, bool down, std::uint16_t mod = 0, bool repeat = false) {
+        return [=] { push_key(k, down, mod, repeat); };
+    };
+    const auto at = [this](std::uint64_t ms, std::function<void()> then = nullptr) {
+        return [this, ms, then] {
+            now_ms_ = 1000 + ms;
+            if (then)
+                then();
+        };
+    };
+    const auto alt_down = key(sdl::key_left_alt, true, sdl::keymod_left_alt);
+    const auto alt_up = key(sdl::key_left_alt, false);
+    run({
+        {"Alt pressed: held back", at(0, alt_down), "", "", {}, {}},
+        {"not yet", at(wait - 1), "", "", {}, {}},
+        {"its time has passed",
+         at(wait),
+         "fire:HP0 cancel:HP0 any:HP1",
+         "",
+         {},
+         {{0, sdl::key_left_alt}}},
+        {"let go", at(wait + 20, alt_up), "", "", {}, {}},
+        // The chord as a hand plays it, Alt let go well after Return.
+        {"Alt again", at(1000, alt_down), "", "", {}, {}},
+        {"Return",
+         at(1050,
+            [] {
+                push_key(sdl::key_return, true, sdl::keymod_left_alt);
+                push_key(sdl::key_return, false, sdl::keymod_left_alt);
+            }),
+         "",
+         "",
+         {},
+         {}},
+        {"Alt held on", at(1050 + wait), "", "", {}, {}},
+        {"Alt let go", at(1400, alt_up), "", "", {}, {}},
+        // Held longer than it is held back, Alt drives its actions; the chord lets them go
+        // without a press and keeps Alt out of the game until it is let go.
+        {"Alt held", at(2000, alt_down), "", "", {}, {}},
+        {"Alt passed on",
+         at(2000 + wait),
+         "fire:HP0 cancel:HP0 any:HP1",
+         "",
+         {},
+         {{0, sdl::key_left_alt}}},
+        {"then Return", at(2300, key(sdl::key_return, true, sdl::keymod_left_alt)), "", "", {}, {}},
+        {"Alt let go, Return still held and repeating",
+         at(2400,
+            [] {
+                push_key(sdl::key_left_alt, false);
+                push_key(sdl::key_return, true, 0, true);
+            }),
+         "",
+         "",
+         {},
+         {}},
+        {"Return let go", at(2500, key(sdl::key_return, false)), "", "", {}, {}},
+        // Return twice with Alt held: two switches, and Alt is back once it is let go.
+        {"Alt, Return, Return",
+         at(2600,
+            [] {
+                push_key(sdl::key_left_alt, true, sdl::keymod_left_alt);
+                for (int i = 0; i < 2; ++i) {
+                    push_key(sdl::key_return, true, sdl::keymod_left_alt);
+                    push_key(sdl::key_return, false, sdl::keymod_left_alt);
+                }
+                push_key(sdl::key_left_alt, false);
+            }),
+         "",
+         "",
+         {},
+         {}},
+        // Another key passes the held-back Alt on first, in order.
+        {"Alt and Z",
+         at(3000,
+            [] {
+                push_key(sdl::key_left_alt, true, sdl::keymod_left_alt);
+                push_key('z', true, sdl::keymod_left_alt);
+            }),
+         "jump:HP0 fire:HP0 confirm:HP0 cancel:HP0 any:HP1",
+         "",
+         {},
+         {{0, sdl::key_left_alt}, {0, 'z'}}},
+        {"both let go",
+         at(3100,
+            [] {
+                push_key('z', false);
+                push_key(sdl::key_left_alt, false);
+            }),
+         "",
+         "",
+         {},
+         {}},
+        // A tap over two ticks, let go before its time: a press, as before.
+        {"right Alt pressed",
+         at(4000, key(sdl::key_right_alt, true, sdl::keymod_right_alt)),
+         "",
+         "",
+         {},
+         {}},
+        {"right Alt let go",
+         at(4050, key(sdl::key_right_alt, false)),
+         "fire:P0 cancel:P0 any:P0",
+         "",
+         {},
+         {{0, sdl::key_right_alt}}},
+    });
+    EXPECT_EQ(full_screen_toggles_, 4);
 }
 
 TEST_F(Poll, BoundKeysTakeDefaultKeysAway) {

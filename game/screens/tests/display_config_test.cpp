@@ -260,8 +260,6 @@ TEST(DisplayDialog, OffersOnlyWindowsThatFitTheDesktop) {
         {{1280, 1023}, {1280, 960}, "[display]\ndriver=software\nscale=2\ntarget=window\n\n"},
         {{1919, 1440}, {1280, 960}, "[display]\ndriver=software\nscale=2\ntarget=window\n\n"},
         {{1920, 1440}, {1920, 1440}, "[display]\ndriver=software\nscale=3\ntarget=window\n\n"},
-        // Smaller than the canvas: the canvas's own size is still offered.
-        {{800, 400}, {640, 480}, windowed_software},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.usable.x) + "x" + std::to_string(c.usable.y));
@@ -282,6 +280,29 @@ TEST(DisplayDialog, OffersOnlyWindowsThatFitTheDesktop) {
             EXPECT_EQ(d.size(), c.last);
         });
     }
+}
+
+// On a desktop smaller than the canvas the window is made smaller to fit, and the list of sizes
+// offers none: its last line says so and cannot be chosen.
+TEST(DisplayDialog, OnADesktopSmallerThanTheCanvasNoWindowSizeIsOffered) {
+    run_on_demo_data([](fake_clock&) {
+        state_desktop(800, 400);
+        glimmora::display d;
+        open_display(d, windowed_software);
+        EXPECT_FALSE(d.settings().fullscreen);
+        EXPECT_EQ(d.size(), (point{533, 400}));
+        screen_script script;
+        choose_line(script, 1);
+        script.tap([] { return at_rest(2); }, sdl::key_up);
+        script.tap([] { return at_rest(2); }, sdl::key_return);
+        script.tap([] { return at_rest(2); }, sdl::key_escape);
+        leave(script);
+        display::config();
+        EXPECT_TRUE(script.done());
+        EXPECT_FALSE(script.saw_fixed_window()) << "a window size was offered and chosen";
+        EXPECT_EQ(config_file_text(), windowed_software);
+        EXPECT_EQ(d.size(), (point{533, 400}));
+    });
 }
 
 // Without a "display" section the dialog shows "opengl3", "full screen" and "off" as chosen;

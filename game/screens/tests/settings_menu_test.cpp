@@ -41,6 +41,21 @@ TEST(SettingsMenu, DisplayStaysSelectedAfterItsDialog) {
     });
 }
 
+// The sound window, of two lines, covers the menu of three it is opened from.
+TEST(SettingsMenu, SoundWindowCoversTheMenu) {
+    run_on_demo_data([](fake_clock&) {
+        screen_script script;
+        script.tap([] { return at_rest(1); }, sdl::key_up);
+        script.tap([] { return at_rest(1); }, sdl::key_return);
+        script.picture([] { return at_rest(2); }, "settings_sound");
+        script.tap([] { return at_rest(2); }, sdl::key_escape);
+        script.tap([] { return at_rest(1); }, sdl::key_escape);
+        run_settings_menu();
+        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(interaction_stack().empty());
+    });
+}
+
 // Cancel leaves at once and stores nothing.
 TEST(SettingsMenu, CancelLeavesWithoutStoring) {
     run_on_demo_data([](fake_clock&) {

@@ -93,6 +93,9 @@ public:
             if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
                 chdir(directory.c_str()) != 0)
                 _exit(127);
+            // An error the program ends with would wait in a message box on a real display.
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
             setenv("HOME", where.home().c_str(), 1);
             setenv("XDG_DATA_HOME", (where.home() / ".local/share").c_str(), 1);
             if (!video_driver.empty())
@@ -465,53 +468,90 @@ INSTANTIATE_TEST_SUITE_P(
                                    {}}));
 
 // Without its data the game cannot even get its title: SDL, started already, stops again and
-// one line names what is missing and where the data is read from.
-TEST(StartUpTest, MissingOrDamagedDataEndsWithOneLineNamingTheFile) {
+// one line names the first cause: an archive that cannot be read and what is wrong with it,
+// else the file that is missing and where the data is read from.
+TEST(StartUpTest, MissingOrDamagedDataEndsWithOneLineNamingTheCause) {
     struct data_case {
         const char* name;
-        const char* archive;  // the content of "res/res00", or null for none
+        std::optional<std::string> patch;  // "res/res00p", or none
+        std::optional<std::string> data;   // "res/res00", or none
+        std::string cause;                 // "{bare}" stands for the program's directory
     };
-    for (const data_case& c :
-         {data_case{"no data", nullptr}, data_case{"damaged", "not an archive"}}) {
+    const std::string version_only = tarvine::fs::pack_res_archive({{"version.txt", "4.0.1"}}, 0);
+    const std::string cut_short = tarvine::fs::pack_res_archive({{"a.txt", "a"}}, 0).substr(0, 18);
+    const data_case cases[] = {
+        {"no data", std::nullopt, std::nullopt,
+         "game data cannot be read: {bare}/res/res00p: No such file or directory; "
+         "{bare}/res/res00: No such file or directory"},
+        {"emptied", version_only, "",
+         "game data cannot be read: {bare}/res/res00: an empty file, not an archive"},
+        {"cut short", version_only, cut_short,
+         "game data cannot be read: {bare}/res/res00: cut short inside the archive's header"},
+        {"random", version_only, "\x93\x07no archive, only some bytes\xff",
+         "game data cannot be read: {bare}/res/res00: not an archive (it begins with "
+         "93076e6f20617263686976652c206f6e)"},
+        // Both archives read, and still a file is not there.
+        {"a file missing", tarvine::fs::pack_res_archive({{"a.txt", "a"}}, 0),
+         tarvine::fs::pack_res_archive({{"b.txt", "b"}}, 0),
+         "game data missing: file not found: version.txt (the data is read from "
+         "{bare}/res/res00p and {bare}/res/res00)"},
+    };
+    for (const data_case& c : cases) {
+        SCOPED_TRACE(c.name);
         scratch where;
         const stdfs::path bare = where.root() / "bare";
         stdfs::create_directories(bare / "res");
         stdfs::copy_file(game_program, bare / "harrowmere");
-        if (c.archive)
-            std::ofstream(bare / "res/res00") << c.archive;
+        if (c.patch)
+            tarvine::testing::spill(bare / "res/res00p", *c.patch);
+        if (c.data)
+            tarvine::testing::spill(bare / "res/res00", *c.data);
         const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
                                                    where.work(), (bare / "harrowmere").string());
-        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_EQ(result.status, 1);
         const auto log = log_texts(where.user_dir() / "log.txt");
-        const std::string missing =
-            "Error: game data missing: file not found: version.txt (the "
-            "data is read from " +
-            (bare / "res/res00p").string() + " and " + (bare / "res/res00").string() + ")";
+        std::string line = "Error: " + c.cause;
+        for (std::size_t at; (at = line.find("{bare}")) != std::string::npos;)
+            line.replace(at, 6, bare.string());
         expect_in_order(log, {"In main", "Shutting down SDL...", "SDL successfully shut down.",
-                              missing, "Returning from main...", "Shutting down..."});
-        EXPECT_FALSE(contains(log, "Shutting down input...")) << c.name;
+                              line, "Returning from main...", "Shutting down..."});
         const std::string error_log = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
-        EXPECT_NE(error_log.find(" err] " + missing + "\n"), std::string::npos) << error_log;
-        EXPECT_NE(result.err.find(missing), std::string::npos) << result.err;
+        EXPECT_NE(error_log.find(" err] " + line + "\n"), std::string::npos) << error_log;
+        EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
         for (const std::string& report : {error_log, result.err})
             EXPECT_EQ(report.find("Throw in function"), std::string::npos) << report;
     }
 }
 
-// An empty "version.txt" gives the window no title either: one line names the file.
-TEST(StartUpTest, AnEmptyVersionTextEndsWithOneLineNamingIt) {
-    scratch where;
-    const stdfs::path bare = where.root() / "bare";
-    stdfs::create_directories(bare / "res");
-    stdfs::copy_file(game_program, bare / "harrowmere");
-    tarvine::testing::spill(bare / "res" / "res00p",
-                            tarvine::fs::pack_res_archive({{"version.txt", ""}}, 0));
-    const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
-                                               where.work(), (bare / "harrowmere").string());
-    EXPECT_EQ(result.status, 1);
-    const std::string error_log = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
-    EXPECT_NE(error_log.find("'version.txt' is empty"), std::string::npos) << error_log;
-    EXPECT_EQ(error_log.find("Throw in function"), std::string::npos) << error_log;
+// A "version.txt" that is empty, or no line of text, gives the window no title either: one line
+// names the file.
+TEST(StartUpTest, AVersionTextThatIsNoLineEndsWithOneLineNamingIt) {
+    struct version_case {
+        const char* name;
+        std::string text;
+        const char* reported;
+    };
+    const version_case cases[] = {
+        {"empty", "", "Error: The game's version file 'version.txt' is empty"},
+        {"garbled", std::string("\xff\xfe\0garbage", 10),
+         "Error: The game's version file 'version.txt' is not valid UTF-8 text"},
+    };
+    for (const version_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch where;
+        const stdfs::path bare = where.root() / "bare";
+        stdfs::create_directories(bare / "res");
+        stdfs::copy_file(game_program, bare / "harrowmere");
+        tarvine::testing::spill(bare / "res" / "res00p",
+                                tarvine::fs::pack_res_archive({{"version.txt", c.text}}, 0));
+        const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
+                                                   where.work(), (bare / "harrowmere").string());
+        EXPECT_EQ(result.status, 1);
+        const std::string error_log = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
+        EXPECT_NE(error_log.find(std::string(" err] ") + c.reported + "\n"), std::string::npos)
+            << error_log;
+        EXPECT_EQ(error_log.find("Throw in function"), std::string::npos) << error_log;
+    }
 }
 
 // Without any display SDL would pick a driver that draws nowhere: the game says so and ends.
@@ -546,8 +586,8 @@ TEST(StartUpTest, AnUnusableHomeIsNamedAndNothingIsKeptElsewhere) {
          "Cannot keep the settings, logs and saved games in " +
              (blocker / ".local/share/Tarvine/harrowmere").string() + ": Not a directory."},
         {"no HOME", std::nullopt,
-         "No directory for the settings, logs and saved games: neither HOME nor XDG_DATA_HOME is "
-         "set."},
+         "No directory for the settings, logs and saved games: neither XDG_DATA_HOME nor HOME is "
+         "an absolute path (XDG_DATA_HOME is not set, HOME is not set)."},
     };
     for (const home_case& c : cases) {
         const run_result result = child_process(where, game_program, {}, where.work(), "",

@@ -19,6 +19,25 @@ TEST(StoreTest, NoStoreIsConnected) {
     EXPECT_FALSE(store_cloud_enabled());
 }
 
+// SDL's message box shows each line whole, running off the screen: the text is broken after a
+// blank (which the break replaces) or a "/", the last before the line grows too long.
+TEST(WrappedTextTest, BreaksAfterTheLastBlankOrSlashThatKeepsTheLineShort) {
+    const struct {
+        const char* text;
+        std::size_t width;
+        const char* wrapped;
+    } cases[] = {
+        {"short", 10, "short"},
+        {"a bb ccc dddd", 6, "a bb\nccc\ndddd"},
+        {"/tmp/x/res/res00: damaged", 10, "/tmp/x/res/\nres00:\ndamaged"},
+        {"longerthanthewidth and more", 5, "longerthanthewidth\nand\nmore"},
+        {"one\ntwo three", 8, "one\ntwo\nthree"},
+        {"", 4, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wrapped_text(c.text, c.width), c.wrapped) << c.text;
+}
+
 // Quotes, spaces and shell syntax must reach the opener as one untouched argument.
 const std::string hostile_address =
     "https://example.org/a b?x=1&y='2' ; touch \"/nonexistent/pwned\" `id` $(id)";

@@ -93,6 +93,7 @@ TEST_P(StartUpFrameTest, SetsUpUndoesAndReportsInOrder) {
     steps.init_singletons = [&] { step("singletons"); };
     steps.shut_down = [&] { step("shut down"); };
     steps.shutdown_singletons = [&] { log.push_back("singletons down"); };
+    steps.show_failure = [&](const std::string& text) { log.push_back("shown: " + text); };
 
     int result = -1;
     {
@@ -117,24 +118,29 @@ events join(std::initializer_list<events> parts) {
 const events set_up{"title", "data root", "open log.txt", "open error_log.txt",
                     "date",  "singletons"};
 const events ran{"main", "shut down", "singletons down"};
-const events reported_everywhere{"console: report", "log.txt: report", "error_log.txt: report"};
+// The report goes to every open log and is then shown in one line, the error's own text.
+const events reported_everywhere{"console: report", "log.txt: report", "error_log.txt: report",
+                                 "shown: step failed"};
 const events closed{"close error_log.txt", "close log.txt"};
 
 const frame_case frame_cases[] = {
     {"", thrown::none, 7, join({set_up, ran, closed})},
     // Before the log files exist the report reaches only the console.
-    {"title", thrown::engine_error, 1, {"title", "console: report"}},
-    {"data root", thrown::std_error, 1, {"title", "data root", "console: report"}},
+    {"title", thrown::engine_error, 1, {"title", "console: report", "shown: step failed"}},
+    {"data root",
+     thrown::std_error,
+     1,
+     {"title", "data root", "console: report", "shown: step failed"}},
     {"open log.txt",
      thrown::engine_error,
      1,
-     {"title", "data root", "open log.txt", "console: report"}},
+     {"title", "data root", "open log.txt", "console: report", "shown: step failed"}},
     // Each open log file receives the report before it closes.
     {"open error_log.txt",
      thrown::engine_error,
      1,
      {"title", "data root", "open log.txt", "open error_log.txt", "console: report",
-      "log.txt: report", "close log.txt"}},
+      "log.txt: report", "shown: step failed", "close log.txt"}},
     {"date", thrown::std_error, 1,
      join({{"title", "data root", "open log.txt", "open error_log.txt", "date"},
            reported_everywhere,
@@ -150,7 +156,10 @@ const frame_case frame_cases[] = {
     // A failing shut-down step is reported at once and changes neither the rest of the undo nor
     // the main function's result.
     {"shut down", thrown::engine_error, 7,
-     join({set_up, {"main", "shut down"}, reported_everywhere, {"singletons down"}, closed})},
+     join({set_up,
+           {"main", "shut down", "console: report", "log.txt: report", "error_log.txt: report",
+            "singletons down"},
+           closed})},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, StartUpFrameTest, ::testing::ValuesIn(frame_cases));

@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 
@@ -36,6 +37,14 @@ std::string quoted(const stdfs::path& p) {
 void user_data_home_in(const stdfs::path& dir) {
     setenv("HOME", dir.c_str(), 1);
     unsetenv("XDG_DATA_HOME");
+}
+
+// Whether `p` is `dir`, one of its parents or inside it.
+bool user_data_on_the_way(const stdfs::path& p, const stdfs::path& dir) {
+    const auto outside = [](const stdfs::path& relative) {
+        return relative.empty() || *relative.begin() == "..";
+    };
+    return !outside(p.lexically_relative(dir)) || !outside(dir.lexically_relative(p));
 }
 
 void start_with(const std::vector<std::string>& arguments) {
@@ -87,11 +96,14 @@ TEST(UserDataDirTest, AnUnusableDirectoryIsNamedAndNothingFallsBack) {
     struct unusable_case {
         const char* name;
         std::vector<std::string> arguments;
-        std::vector<std::pair<const char*, std::string>> environment;  // empty value: unset
+        std::vector<std::pair<const char*, std::optional<std::string>>> environment;  // none: unset
         std::string logged;
         std::string raised;
         bool unprivileged = false;
     };
+    const std::string no_base =
+        "No directory for the settings, logs and saved games: neither XDG_DATA_HOME nor HOME is "
+        "an absolute path (";
     const std::vector<unusable_case> cases = {
         {"config-dir under a file",
          {"prog", "--config-dir=" + blocker.string()},
@@ -102,16 +114,27 @@ TEST(UserDataDirTest, AnUnusableDirectoryIsNamedAndNothingFallsBack) {
         // The platform's own path cannot be made either, and gives none.
         {"unusable HOME",
          {"prog"},
-         {{"HOME", blocker.string()}, {"XDG_DATA_HOME", ""}},
+         {{"HOME", blocker.string()}, {"XDG_DATA_HOME", std::nullopt}},
          quoted(blocker / ".local/share/Tarvine/harrowmere"),
          "Cannot keep the settings, logs and saved games in " +
              (blocker / ".local/share/Tarvine/harrowmere").string() + ": Not a directory."},
         {"no HOME",
          {"prog"},
-         {{"HOME", ""}, {"XDG_DATA_HOME", ""}},
+         {{"HOME", std::nullopt}, {"XDG_DATA_HOME", std::nullopt}},
          "\"\"",
-         "No directory for the settings, logs and saved games: neither HOME nor XDG_DATA_HOME "
-         "is set."},
+         no_base + "XDG_DATA_HOME is not set, HOME is not set)."},
+        // Taken as given, these would place the files at the root of the file system or below
+        // the directory the game was started from.
+        {"empty HOME",
+         {"prog"},
+         {{"HOME", ""}, {"XDG_DATA_HOME", std::nullopt}},
+         "\"\"",
+         no_base + "XDG_DATA_HOME is not set, HOME is empty)."},
+        {"relative values",
+         {"prog", "--config-dir="},
+         {{"HOME", "home"}, {"XDG_DATA_HOME", "data"}},
+         "\"\"",
+         no_base + "XDG_DATA_HOME is relative (\"data\"), HOME is relative (\"home\"))."},
         {"config-dir there but not writable",
          {"prog", "--config-dir=" + locked_parent.path().string()},
          {},
@@ -124,7 +147,7 @@ TEST(UserDataDirTest, AnUnusableDirectoryIsNamedAndNothingFallsBack) {
         TARVINE_IN_CHILD_PROCESS({
             user_data_home_in(tmp.path());
             for (const auto& [name, value] : c.environment)
-                value.empty() ? unsetenv(name) : setenv(name, value.c_str(), 1);
+                value ? setenv(name, value->c_str(), 1) : unsetenv(name);
             stdfs::current_path(tmp.path());
             if (c.unprivileged && as_root) {
                 ASSERT_EQ(::setgroups(0, nullptr), 0);
@@ -175,17 +198,48 @@ TEST(UserDataDirTest, PreferencePathIsUsedWithoutConfigDir) {
     });
 }
 
-TEST(UserDataDirTest, EmptyXdgDataHomeCountsAsUnset) {
+// An empty or relative value counts as unset, as the XDG rules say.
+TEST(UserDataDirTest, EmptyOrRelativeVariablesCountAsUnset) {
     testing::temp_dir tmp;
-    TARVINE_IN_CHILD_PROCESS({
-        setenv("HOME", tmp.path().c_str(), 1);
-        setenv("XDG_DATA_HOME", "", 1);
-        start_with({"prog"});
-        const stdfs::path own = tmp.path() / ".local/share/Tarvine/harrowmere/";
-        EXPECT_EQ(native_user_data_dir(), own);
-        EXPECT_TRUE(stdfs::is_directory(own));
-        EXPECT_STREQ(std::getenv("XDG_DATA_HOME"), "");
-    });
+    const stdfs::path home = tmp.path() / "home";
+    const stdfs::path data = tmp.path() / "data";
+    struct variables_case {
+        const char* name;
+        std::optional<std::string> data_home;
+        std::string home;
+        stdfs::path chosen;
+    };
+    const variables_case cases[] = {
+        {"empty XDG_DATA_HOME", "", home.string(), home / ".local/share"},
+        {"relative XDG_DATA_HOME", "data", home.string(), home / ".local/share"},
+        {"relative HOME", data.string(), "home", data},
+        {"no XDG_DATA_HOME, HOME ending in a slash", std::nullopt, home.string() + "/",
+         home / ".local/share"},
+    };
+    for (const variables_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TARVINE_IN_CHILD_PROCESS({
+            setenv("HOME", c.home.c_str(), 1);
+            c.data_home ? setenv("XDG_DATA_HOME", c.data_home->c_str(), 1)
+                        : unsetenv("XDG_DATA_HOME");
+            stdfs::current_path(tmp.path());
+            start_with({"prog"});
+            const stdfs::path own = c.chosen / "Tarvine/harrowmere/";
+            EXPECT_EQ(native_user_data_dir(), own);
+            EXPECT_TRUE(stdfs::is_directory(own));
+            // What the program was started with is left as it was.
+            if (c.data_home)
+                EXPECT_EQ(std::getenv("XDG_DATA_HOME"), *c.data_home);
+            else
+                EXPECT_EQ(std::getenv("XDG_DATA_HOME"), nullptr);
+        });
+        // Nothing was made below the current directory but the chosen one and its parents.
+        const stdfs::path own = c.chosen / "Tarvine/harrowmere";
+        for (const auto& entry : stdfs::recursive_directory_iterator(tmp.path()))
+            EXPECT_TRUE(user_data_on_the_way(entry.path(), own)) << entry.path();
+        for (const auto& entry : stdfs::directory_iterator(tmp.path()))
+            stdfs::remove_all(entry.path());
+    }
 }
 
 TEST(UserDataDirTest, SetBeforeFirstUseCreatesNothing) {

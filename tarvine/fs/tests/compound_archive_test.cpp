@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/fs/res_archive_writer.hpp"
@@ -65,31 +66,49 @@ TEST(CompoundArchiveTest, DamagedEntryInAnEarlierMemberIsRaised) {
     EXPECT_THROW(compound.read_string("x.txt"), tarvine::data_error);
 }
 
-TEST(CompoundArchiveTest, UnusableArchiveFilesAreNotAdded) {
+// Each file that cannot be added is named with what is wrong with it: when the game later misses
+// a file, that is the cause to show, not the name it looked for.
+TEST(CompoundArchiveTest, UnusableArchiveFilesAreNotAddedAndSayWhy) {
     temp_dir dir;
-    spill(dir / "text", "this is no archive at all");
     // A valid archive whose entry count was raised past what the file can hold.
     std::string damaged = pack_res_archive({{"a", "1"}}, res_method_stored);
     std::size_t directory = 0;  // the trailer's offset; the base offset is 0
     for (int i = 3; i >= 0; --i)
         directory = directory << 8 | static_cast<unsigned char>(damaged[damaged.size() - 8 + i]);
+    const std::string whole = damaged;
     damaged.replace(directory, 4, "\xff\xff\xff\x7f", 4);
-    spill(dir / "damaged", damaged);
-
-    const std::string missing = (dir / "missing").string();
-    const std::string text = (dir / "text").string();
-    const std::string damaged_name = (dir / "damaged").string();
     std::filesystem::create_directory(dir / "directory");
-    const std::string a_directory = (dir / "directory").string();
-    for (const std::string& file : {missing, text, damaged_name, a_directory}) {
-        SCOPED_TRACE(file);
+    struct unusable_case {
+        const char* name;
+        std::optional<std::string> contents;  // none: no file (or the directory made above)
+        std::string reason;
+    };
+    const unusable_case cases[] = {
+        {"missing", std::nullopt, "No such file or directory"},
+        {"directory", std::nullopt, "a directory, not an archive"},
+        {"empty", "", "an empty file, not an archive"},
+        {"short", "quorvell", "too short for an archive (8 bytes)"},
+        {"header cut", whole.substr(0, 18), "cut short inside the archive's header"},
+        {"text", "this is no archive at all",
+         "not an archive (it begins with 74686973206973206e6f206172636869)"},
+        {"damaged", damaged, "Damaged resource archive: entry count out of range"},
+        {"cut in half", whole.substr(0, whole.size() / 2),
+         "Damaged resource archive: directory offset past the end of the file"},
+    };
+    for (const unusable_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (dir / c.name).string();
+        if (c.contents)
+            spill(dir / c.name, *c.contents);
         log_capture log;
         compound_archive compound;
         EXPECT_FALSE(compound.add_res_archive(file));
         EXPECT_TRUE(compound.members().empty());
+        EXPECT_EQ(compound.failed_res_archives(),
+                  (std::vector<compound_archive::failed_member>{{file, c.reason}}));
         const auto errors = texts_at_least(log, 4);
         ASSERT_FALSE(errors.empty());
-        EXPECT_EQ("Failed to add archive file: " + file, errors.back());
+        EXPECT_EQ("Failed to add archive file: " + file + " (" + c.reason + ")", errors.back());
     }
 }
 

@@ -198,7 +198,7 @@ TEST(NodeTest, NamesBelowAFileThatIsNoUsableArchiveHoldNothing) {
         const char* reported;  // logged once, by the one attempt to open the file
     };
     const file_case cases[] = {
-        {"plain.txt", "just some text here", "Not a valid achive."},
+        {"plain.txt", "just some text here", "Not a valid archive."},
         {"damaged.res", damaged_archive(), "Damaged resource archive: entry count out of range"},
     };
     for (const file_case& c : cases) {

@@ -156,7 +156,7 @@ TEST(ResArchiveTest, FilesThatAreNoArchivesStayClosed) {
         auto archive = open_bytes(std::string("tarvine archiveX", 16) + std::string(20, '\0'));
         EXPECT_FALSE(archive->is_open());
         EXPECT_EQ(log.texts(),
-                  (std::vector<std::string>{"Opening res_archive", "Not a valid achive.",
+                  (std::vector<std::string>{"Opening res_archive", "Not a valid archive.",
                                             "First 16 bytes: 74617276696e65206172636869766558"}));
     }
     {

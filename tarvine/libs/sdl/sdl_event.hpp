@@ -40,6 +40,8 @@ enum class event_type : std::uint32_t {
 inline constexpr std::uint16_t keymod_shift = 0x0003;
 inline constexpr std::uint16_t keymod_ctrl = 0x00C0;
 inline constexpr std::uint16_t keymod_alt = 0x0300;
+inline constexpr std::uint16_t keymod_left_alt = 0x0100;
+inline constexpr std::uint16_t keymod_right_alt = 0x0200;
 inline constexpr std::uint16_t keymod_gui = 0x0C00;
 
 // Each kind of event fills the fields named for it; the others stay 0.

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -46,18 +47,39 @@ std::string get_base_path() {
     return take_sdl_text(SDL_GetBasePath()).value_or(std::string());
 }
 
-std::optional<std::string> get_pref_path(const char* organisation, const char* application) {
-    // An empty XDG_DATA_HOME means "unset", but SDL2 joins the empty text with the names and
-    // so places the directory at the file-system root; use the documented default instead.
+std::optional<std::string> xdg_data_home(std::string* why) {
+    const auto described = [](const char* name, const char* value) {
+        std::string text = std::string(name) + " is ";
+        if (!value)
+            return text + "not set";
+        if (!*value)
+            return text + "empty";
+        return text + "relative (\"" + value + "\")";
+    };
     const char* data_home = std::getenv("XDG_DATA_HOME");
-    std::optional<scoped_env_value> restore;
-    if (data_home && !*data_home) {
-        const char* home = std::getenv("HOME");
-        if (!home || !*home)
-            return std::nullopt;
-        restore.emplace("XDG_DATA_HOME", std::string(home) + "/.local/share");
-    }
+    if (data_home && *data_home == '/')
+        return std::string(data_home);
+    const char* home = std::getenv("HOME");
+    if (home && *home == '/')
+        return std::string(home) + (home[std::strlen(home) - 1] == '/' ? "" : "/") + ".local/share";
+    if (why)
+        *why = described("XDG_DATA_HOME", data_home) + ", " + described("HOME", home);
+    return std::nullopt;
+}
+
+std::optional<std::string> get_pref_path(const char* organisation, const char* application) {
+    // SDL2 takes an empty or relative XDG_DATA_HOME or HOME as it is, placing the directory at
+    // the file-system root or below the current one: it is handed the base the rule chose.
+    const std::optional<std::string> base = xdg_data_home();
+    if (!base)
+        return std::nullopt;
+    const scoped_env_value chosen("XDG_DATA_HOME", *base);
     return take_sdl_text(SDL_GetPrefPath(organisation, application));
+}
+
+bool show_error_message_box(const std::string& title, const std::string& text) {
+    return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) ==
+           0;
 }
 
 void delay(std::uint32_t ms) {

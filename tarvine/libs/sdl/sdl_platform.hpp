@@ -21,9 +21,20 @@ using joystick_id = std::int32_t;
 // when SDL cannot tell (the caller then falls back to the current directory).
 std::string get_base_path();
 
-// SDL's per-user directory of the application (ending in a separator), created by SDL; none
-// when SDL cannot give one.
+// The directory that per-user data goes below by the XDG rule: XDG_DATA_HOME when it is an
+// absolute path, else ".local/share" in HOME when that is one; an empty or relative value counts
+// as unset. None when neither is usable; `why` (when given) then says what each one holds, as
+// "XDG_DATA_HOME is not set, HOME is empty".
+std::optional<std::string> xdg_data_home(std::string* why = nullptr);
+
+// SDL's per-user directory of the application (ending in a separator) below xdg_data_home(),
+// created by SDL; none when there is no such base or SDL cannot give one.
 std::optional<std::string> get_pref_path(const char* organisation, const char* application);
+
+// SDL's modal error box with the title, the text and one "OK" button, which Return and Escape
+// also press; it needs no window and SDL need not be started. Returns once the box is closed;
+// false at once, with SDL's error text set, when there is no display to show it on.
+bool show_error_message_box(const std::string& title, const std::string& text);
 
 // Blocks the calling thread for at least that many milliseconds.
 void delay(std::uint32_t ms);

@@ -106,6 +106,13 @@ void destroy_window(SDL_Window* window) {
     detail::count_destroyed(creation::window);
 }
 
+std::optional<std::array<int, 4>> get_display_bounds(display_id display) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(display, &bounds) != 0)
+        return std::nullopt;
+    return std::array<int, 4>{bounds.x, bounds.y, bounds.w, bounds.h};
+}
+
 bool set_window_fullscreen_mode(SDL_Window* window, const display_mode& mode) {
     const SDL_DisplayMode m = sdl_video_to_sdl(mode);
     return SDL_SetWindowDisplayMode(window, &m) == 0;
@@ -117,6 +124,18 @@ bool set_window_fullscreen(SDL_Window* window, bool fullscreen) {
 
 void set_window_size(SDL_Window* window, int width, int height) {
     SDL_SetWindowSize(window, width, height);
+}
+
+void set_window_position(SDL_Window* window, int x, int y) {
+    SDL_SetWindowPosition(window, x, y);
+}
+
+void get_window_position(SDL_Window* window, int* x, int* y) {
+    SDL_GetWindowPosition(window, x, y);
+}
+
+void centre_window(SDL_Window* window) {
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
 }
 
 void get_window_size(SDL_Window* window, int* width, int* height) {

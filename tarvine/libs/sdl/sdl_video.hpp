@@ -4,6 +4,7 @@
 // results, a closest full-screen mode asked by size and refresh rate), implemented on SDL2.
 // Windows are counted while they live (sdl_testing.hpp). Main thread only.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -81,10 +82,19 @@ struct window_deleter {
 };
 using unique_window = std::unique_ptr<SDL_Window, window_deleter>;
 
+// The display's place and size on the desktop, in screen pixels: x, y, width, height; none,
+// with SDL's error text set, when the display cannot tell.
+std::optional<std::array<int, 4>> get_display_bounds(display_id display);
+
 // The mode the window takes in full screen.
 bool set_window_fullscreen_mode(SDL_Window* window, const display_mode& mode);
 bool set_window_fullscreen(SDL_Window* window, bool fullscreen);
 void set_window_size(SDL_Window* window, int width, int height);
+// The window's top-left corner on the desktop, in screen pixels.
+void set_window_position(SDL_Window* window, int x, int y);
+void get_window_position(SDL_Window* window, int* x, int* y);
+// The window centred on its display.
+void centre_window(SDL_Window* window);
 void get_window_size(SDL_Window* window, int* width, int* height);
 // The size of the window's drawable area in pixels (larger than its size on high-density
 // screens).
