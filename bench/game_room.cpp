@@ -281,12 +281,14 @@ void frame_only(benchmark::State& state) {
 }
 BENCHMARK(frame_only)->Arg(50)->Arg(default_crowd)->Arg(800)->Unit(benchmark::kMillisecond);
 
-// The whole save: the state and its snapshot streamed, wrapped and written by the per-user
-// directory's writer thread, waited for until the file is on disk. Missiles and particles are
-// not kept in saved games; the crawlers and the heroine are.
+// The whole save: the state and its snapshot streamed, wrapped, read back as loading would read
+// it, and written by the per-user directory's writer thread, waited for until the file is on
+// disk. Missiles and particles are not kept in saved games; the crawlers and the heroine are. A
+// variable changes each time: the game writes no state its file already holds.
 void save_game(benchmark::State& state) {
     session->top_up();
     for (auto _ : state) {
+        ++the_game().game_var("bench_saves");
         game_saves().auto_save();
         fs::flush_all();
     }

@@ -364,6 +364,57 @@ def catalogue_seeds():
     }
 
 
+# The round-trip harness's steps (game/state/fuzz/round_trip.cpp), as the input bytes each place
+# holder takes: {v} two, every other one.
+ROUND_TRIP_STEPS = [
+    "{o}{e}{v}", "{o}{k}{v}", "{o}{k}{v}", "{g}{n}", "{n}{n}{n}{n}", "{n}{t}{n}",
+    "{t}{n}{t}{n}", "{i}{n}{i}{i}", "{n}{n}{n}{m}{v}", "{n}{n}{n}{n}{n}{i}{n}{n}{n}",
+    "{n}{n}{n}{t}{n}{n}{n}{n}{n}", "{n}{s}{n}{n}{n}{n}{p}{n}{n}{n}{n}{n}{n}{i}{n}", "{o}{t}{n}",
+    "{o}{t}{n}{n}{v}{v}{v}", "{b}", "", "{n}{m}{v}{v}{v}{k}{v}",
+]
+ROUND_TRIP_LEVELS = ["street", "den", "yard", "bench_hall", "shop", "overland", "cellar"]
+
+
+def round_trip_seeds():
+    """Each level of the demo, every step once in turn with values drawn from a fixed sequence,
+    ticks between them, and a list nested past what a saved game holds in one of them."""
+    seeds = {}
+    state = 65
+
+    def draw():
+        nonlocal state
+        state = (state * 1103515245 + 12345) % 2**31
+        return state >> 16 & 0xFF
+
+    def step(index, nested_depth=None):
+        data = bytearray([index])
+        if index == 14:
+            # The nesting's two loops: up to 40 and 60 rounds.
+            outer, inner = nested_depth if nested_depth else (draw() % 40, draw() % 60)
+            data += bytes([outer, inner])
+        for holder in ROUND_TRIP_STEPS[index].split("}"):
+            if holder:
+                data += bytes([draw() for _ in range(2 if holder == "{v" else 1)])
+        return bytes(data)
+
+    ticks = len(ROUND_TRIP_STEPS)
+    for level, name in enumerate(ROUND_TRIP_LEVELS):
+        data = bytearray([level % 3, level])
+        for index in range(len(ROUND_TRIP_STEPS)):
+            data += step(index)
+            data += bytes([ticks + index % 2, 4, 6])
+        seeds["round_trip_" + name] = bytes(data)
+    # Magic enough for every spell, then saved as each is cast: the frost, the lightning, the
+    # fire.
+    for held in (50, 62, 78):
+        magic = bytes([4, 19, 19, 19, 19])  # mhp, mmp, hp and mp 999
+        seeds["round_trip_spells_%d" % held] = bytes([1, 3]) + magic + bytes([ticks, 0, held])
+    # 20 x 30 = 651 lists, one in another; then 39 x 59 = 2,301, which no saved game holds.
+    seeds["round_trip_nesting"] = bytes([1, 3]) + step(14, (19, 29))
+    seeds["round_trip_nesting_too_deep"] = bytes([1, 3]) + step(14, (39, 58))
+    return seeds
+
+
 SEEDS = {
     "tarvine/lexer/fuzz/seeds": lexer_seeds,
     "tarvine/util/fuzz/seeds": unicode_seeds,
@@ -372,6 +423,7 @@ SEEDS = {
     "tarvine/i18n/fuzz/seeds": catalogue_seeds,
     "tarvine/glimmora/software/fuzz/seeds": sw_draw_seeds,
     "game/ui/fuzz/seeds": text_seeds,
+    "game/state/fuzz/seeds": round_trip_seeds,
 }
 
 

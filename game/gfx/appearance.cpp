@@ -110,6 +110,7 @@ void appearance::deserialize(deserializer& in) {
     std::string name;
     std::int32_t tile = 0;
     in.read_string(name).read_int(tile);
+    in.charge(deserializer::string_bytes(name.size()));
     if (name != tileset_name_ || tile != tile_)
         cached_tile_.reset();
     tileset_name_ = std::move(name);

@@ -134,7 +134,10 @@ serializer& inventory::serialize(serializer& out) const {
         if (slot.count != 0)
             out.write_string((*table_)[i].name).write_int(slot.count).write_bool(slot.equipped);
     }
-    return out.write_string(second_ring_ >= 0 ? (*table_)[second_ring_].name : "");
+    // A ring worn with none carried is not written as worn, so it is not written as the second
+    // ring either: loaded, it would not be worn.
+    const bool ring_written = second_ring_ >= 0 && slots_[at(second_ring_)].count != 0;
+    return out.write_string(ring_written ? (*table_)[second_ring_].name : "");
 }
 
 deserializer& inventory::deserialize(deserializer& in) {
@@ -146,9 +149,8 @@ deserializer& inventory::deserialize(deserializer& in) {
         std::string name;
         in.read_string(name);
         inventory_slot& slot = slots_[at(table_->index_of(name))];
-        std::int32_t count = 0;
-        in.read_int(count);
-        slot.count = bounded_count(count);
+        // The game carries 0 to max_count of each; below, a shop would buy it back for ever.
+        in.read_int_within(slot.count, 0, max_count, "saved item count out of range");
         in.read_bool(slot.equipped);
     }
     std::string ring;

@@ -66,11 +66,14 @@ void minimap_state::deserialize(deserializer& in) {
         std::string name;
         std::uint32_t mask = 0;
         in.read_string(name).read_int(mask);
+        in.charge(deserializer::node_bytes<explored_map::value_type> +
+                  deserializer::string_bytes(name.size()));
         explored.emplace(std::move(name), mask);
     }
     std::string name;
     std::int32_t room = 0;
     in.read_string(name).read_int(room);
+    in.charge(deserializer::string_bytes(name.size()));
     explored_ = std::move(explored);
     current_name_ = std::move(name);
     current_room_ = room;

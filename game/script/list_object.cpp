@@ -22,6 +22,8 @@ list_object::list_object(deserializer& in) : object(in) {
     if (count < 0 || static_cast<std::size_t>(count) > in.bytes_left())
         throw deserializer::error(deserializer::past_end);
     for (std::int32_t i = 0; i < count; ++i) {
+        // The block grows by doubling: at most twice the room of the values it holds.
+        in.charge(2 * sizeof(value));
         value v;
         in.read_value(v);
         elements.push_back(std::move(v));

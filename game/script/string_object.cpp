@@ -63,6 +63,7 @@ object_ref string_object::load(deserializer& in) {
     // The bytes come first, so that the block is made once at its size. A string holds no
     // objects, so it may take its place in the stream's table after reading them.
     const std::string_view text = in.read_string_bytes();
+    in.charge(deserializer::block_bytes(sizeof(string_object) + text.size()));
     return object_ref(new (text_room{text.size()}) string_object(in, text));
 }
 

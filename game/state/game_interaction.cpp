@@ -2,14 +2,29 @@
 
 #include <utility>
 
+#include "game/gfx/draw.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/level/level_library.hpp"
 #include "game/sound/sound.hpp"
+#include "game/state/pause_menus.hpp"
 #include "game/state/saved_game.hpp"
+#include "game/ui/font.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/play/world_steps.hpp"
 
 namespace tarvine::corvel {
+
+namespace {
+
+// Above the help hint at the bottom of the picture, in a light red, for five seconds after each
+// new failure: it would hide the heroine for good; the pause menu says it until a save succeeds.
+constexpr int game_interaction_trouble_ticks = 250;
+constexpr int game_interaction_trouble_font_size = 16;
+constexpr int game_interaction_trouble_y = 452;
+constexpr std::uint32_t game_interaction_trouble_colour = 0xffa0a0ff;
+constexpr std::uint32_t game_interaction_trouble_shade = 0x60000000;
+
+}  // namespace
 
 game_hooks default_game_hooks() {
     game_hooks hooks;
@@ -20,6 +35,7 @@ game_hooks default_game_hooks() {
     hooks.restore_snapshot = [] { game_saves().restore_state_snapshot(); };
     hooks.screens = game_screens();
     hooks.save_and_wait = [] { game_saves().save_and_wait(); };
+    hooks.save_trouble = [] { return game_saves().trouble(); };
     return hooks;
 }
 
@@ -32,24 +48,57 @@ GameInteraction::GameInteraction(game& state, game_hooks hooks, door_output& doo
       frame_(state, doors_) {}
 
 void GameInteraction::draw(int interpolation) const {
-    logged_step("Exception in game::draw...",
-                [&] { frame_.draw(frame_.make_draw_context(interpolation)); });
+    logged_step("Exception in game::draw...", [&] {
+        frame_.draw(frame_.make_draw_context(interpolation));
+        draw_save_trouble();
+    });
+}
+
+void GameInteraction::draw_save_trouble() const {
+    if (save_trouble_.empty() || save_trouble_ticks_ == 0)
+        return;
+    if (!save_trouble_block_)
+        save_trouble_block_.emplace(escape_markup(save_trouble_line(save_trouble_)), 600,
+                                    load_default_font(game_interaction_trouble_font_size));
+    const text_block& line = *save_trouble_block_;
+    const int x = 320 - line.width() / 2;
+    const int y = game_interaction_trouble_y - line.height();
+    // On a shade, so that it reads over any scene.
+    display::fill_rect(x - 4, y - 2, line.width() + 8, line.height() + 4,
+                       game_interaction_trouble_shade);
+    line.draw(x, y, game_interaction_trouble_colour);
 }
 
 int GameInteraction::update() {
     logged_step("Exception in game::update...", [&] { runner_.update(); });
+    if (hooks_.save_trouble) {
+        std::string trouble = hooks_.save_trouble();
+        if (trouble != save_trouble_) {
+            save_trouble_ = std::move(trouble);
+            save_trouble_block_.reset();
+            save_trouble_ticks_ = save_trouble_.empty() ? 0 : game_interaction_trouble_ticks;
+        } else if (save_trouble_ticks_ > 0) {
+            --save_trouble_ticks_;
+        }
+    }
     return !state_.get_player() || state_.game_ended() ? 1 : 0;
 }
 
 void run_game(game& state, game_hooks hooks) {
-    const std::function<void()> auto_save = hooks.auto_save;
-    try {
-        GameInteraction running(state, std::move(hooks));
-        run_interaction(running);
-    } catch (const quit_exception&) {
-        if (state.get_player() && !state.game_ended() && state.auto_save_allowed())
-            auto_save();
-        throw;
+    GameInteraction running(state, hooks);
+    for (;;) {
+        try {
+            run_interaction(running);
+            break;
+        } catch (const quit_exception&) {
+            if (!state.get_player() || state.game_ended() || !state.auto_save_allowed())
+                throw;
+            // Asked over the game as the window left it.
+            const interaction_underlay game_beneath(running);
+            if (saved_for_quit(state, hooks))
+                throw;
+            // "Back to the game": the window stays, and the game goes on.
+        }
     }
     stop_music();
 }

@@ -5,9 +5,12 @@
 // interaction that the modal loop runs. Main thread only.
 
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "game/state/player_commands.hpp"
 #include "game/state/title.hpp"
+#include "game/ui/text_block.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/play/level_doors.hpp"
 #include "game/world/play/world_frame.hpp"
@@ -21,9 +24,13 @@ namespace tarvine::corvel {
 struct game_hooks : world_hooks {
     std::function<void()> restore_snapshot;
     title_screens screens;
-    // The save the player quits on, waited for; raises std::filesystem::filesystem_error when
-    // the file could not be written. Empty: auto_save.
+    // A save waited for: the one the player quits on, and the one as the pause menu opens; raises
+    // save_error when it could not be made. Empty: auto_save.
     std::function<void()> save_and_wait;
+    // Why the last save failed, as the player reads it, or empty; asked every tick, shown over
+    // the game for a while after each new failure and in the pause menu until a save succeeds.
+    // Empty: no save fails.
+    std::function<std::string()> save_trouble;
 };
 
 // The game's own: the level library, the heroine, the saved games and the help and settings
@@ -44,16 +51,24 @@ public:
     int update() override;
 
 private:
+    // The line over the game on a save that failed.
+    void draw_save_trouble() const;
+
     game& state_;
     game_hooks hooks_;
     level_doors doors_;
     player_commands commands_;
     world_runner runner_;
     mutable world_frame frame_;
+    std::string save_trouble_;
+    // Ticks the line over the game still shows.
+    int save_trouble_ticks_ = 0;
+    mutable std::optional<text_block> save_trouble_block_;
 };
 
-// Runs the game until it ends, then stops the music. A window closed on the way auto-saves a
-// game still in progress before the quit goes on.
+// Runs the game until it ends, then stops the music. A window closed on the way saves a game
+// still in progress before the quit goes on; when that save fails the player is told why while
+// the window is still there, and may play on ("Back to the game").
 void run_game(game& state = the_game(), game_hooks hooks = default_game_hooks());
 
 }  // namespace tarvine::corvel

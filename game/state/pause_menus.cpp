@@ -2,20 +2,27 @@
 
 #include <array>
 #include <cstddef>
-#include <filesystem>
 
+#include "game/input/quit_exception.hpp"
 #include "game/state/game_interaction.hpp"
+#include "game/state/saved_game.hpp"
 #include "game/ui/window.hpp"
 #include "game/world/entities/game.hpp"
-#include "tarvine/core/log.hpp"
-#include "tarvine/util/unicode.hpp"
 
 namespace tarvine::corvel {
 
-std::string save_failure_text(const std::string& file, const std::string& reason) {
+std::string save_failure_text(const std::string& file, const std::string& reason, bool refused) {
+    if (refused)
+        return "The game could not be saved.\n" + file + ": " + reason +
+               "\nThe game as it stands cannot be saved; the file keeps the last save. Quitting "
+               "now loses what was played since then.";
     return "The game could not be saved.\n" + file + ": " + reason +
            "\nFree some space (or make the folder writable) and try again. Quitting now loses "
            "what was played since the last save.";
+}
+
+std::string save_trouble_line(const std::string& trouble) {
+    return trouble.empty() ? std::string() : "The last save failed: " + trouble;
 }
 
 std::string pause_menu_title(std::int32_t chapter, std::int32_t difficulty) {
@@ -31,13 +38,15 @@ std::string pause_menu_title(std::int32_t chapter, std::int32_t difficulty) {
 }
 
 void run_pause_menu(game& state, const game_hooks& hooks) {
-    const std::string title =
-        pause_menu_title(state.game_var("chapter"), state.game_var("difficulty"));
+    std::string title = pause_menu_title(state.game_var("chapter"), state.game_var("difficulty"));
+    if (hooks.save_trouble)
+        if (const std::string line = save_trouble_line(hooks.save_trouble()); !line.empty())
+            title += "\n" + line;
     switch (menu_box(title, {"Save and quit", "Settings", "Instructions"}, 0)) {
         case 0:
             // "Save and quit": the game was saved as the menu opened (player_commands); this
             // save, waited for, tells whether the progress is on disk before the game ends.
-            if (saved_for_quit(hooks))
+            if (saved_for_quit(state, hooks))
                 state.end_game();
             break;
         case 1:
@@ -56,30 +65,34 @@ void run_death_menu(game& state, const game_hooks& hooks) {
         hooks.restore_snapshot();
         return;
     }
-    if (saved_for_quit(hooks))
+    if (saved_for_quit(state, hooks))
         state.end_game();
 }
 
-bool saved_for_quit(const game_hooks& hooks) {
+bool saved_for_quit(game& state, const game_hooks& hooks) {
     for (;;) {
+        std::string text;
         try {
             if (hooks.save_and_wait)
                 hooks.save_and_wait();
             else
                 hooks.auto_save();
             return true;
-        } catch (const std::filesystem::filesystem_error& e) {
-            const std::string file = native_path_to_utf8(e.path1());
-            const std::string reason = e.code().message();
-            log_message(4, "Cannot save the game to '%s': %s", file, reason);
-            const int choice =
-                menu_box(save_failure_text(file, reason),
-                         {"Try again", "Quit without saving", "Back to the game"}, 0);
-            if (choice == 1)
-                return true;
-            if (choice != 0)
-                return false;
+        } catch (const save_error& e) {
+            // The saved games have logged it.
+            text = save_failure_text(e.file(), e.reason(), e.refused());
         }
+        int choice = 0;
+        try {
+            choice = menu_box(text, {"Try again", "Quit without saving", "Back to the game"}, 0);
+        } catch (const quit_exception&) {
+            state.end_game();
+            throw;
+        }
+        if (choice == 1)
+            return true;
+        if (choice != 0)
+            return false;
     }
 }
 

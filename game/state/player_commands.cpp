@@ -9,6 +9,7 @@
 #include "game/state/debug_menus.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/pause_menus.hpp"
+#include "game/state/saved_game.hpp"
 #include "game/world/entities/game.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 
@@ -37,15 +38,27 @@ void player_commands::run() {
         if (Input::pressed(Input::inventory))
             run_inventory_menu(state_.get_inventory());
         if (Input::pressed(Input::menu)) {
-            // Saved as the pause menu opens, whatever is chosen in it: this save is the one that
-            // "Save and quit" keeps.
-            hooks_.auto_save();
+            save_for_pause();
             run_pause_menu(state_, hooks_);
         }
     }
     run_typed_keys();
     if (state_.points().hp == 0 && Input::pressed(Input::any))
         run_death_menu(state_, hooks_);
+}
+
+void player_commands::save_for_pause() {
+    // Saved as the pause menu opens, whatever is chosen in it: this save is the one that "Save
+    // and quit" keeps. The game waits for it, paused anyway, so that the menu tells whether it
+    // failed; a failure is the saved games' to report.
+    if (!hooks_.save_and_wait) {
+        hooks_.auto_save();
+        return;
+    }
+    try {
+        hooks_.save_and_wait();
+    } catch (const save_error&) {
+    }
 }
 
 void player_commands::run_typed_keys() {

@@ -19,6 +19,7 @@ public:
     void run();
 
 private:
+    void save_for_pause();
     void run_typed_keys();
 
     game& state_;

@@ -1,7 +1,7 @@
 #include "game/state/saved_game.hpp"
 
+#include <algorithm>
 #include <filesystem>
-#include <limits>
 #include <stdexcept>
 
 #include "game/gfx/tile_map.hpp"
@@ -11,6 +11,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/state/saved_game_names.hpp"
+#include "game/ui/text_block.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/overland/overland_player.hpp"
@@ -18,8 +19,11 @@
 #include "game/world/story/speech_bubble.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/core/error.hpp"
+#include "tarvine/core/format.hpp"
 #include "tarvine/core/log.hpp"
+#include "tarvine/fs/node.hpp"
 #include "tarvine/fs/path.hpp"
+#include "tarvine/util/unicode.hpp"
 
 namespace tarvine::corvel {
 
@@ -28,8 +32,23 @@ namespace {
 constexpr const char* savegame_id = "savegame";
 constexpr const char* snapshot_id = "state_snapshot";
 constexpr std::size_t length_prefix_bytes = 4;
-// The view in pixels: far beyond any level, yet drawn in 1/256 pixel within 32 bits.
-constexpr std::int32_t saved_view_limit = 1 << 22;
+// The view follows the heroine only as far as the level's map reaches, and no map is wider or
+// higher than this many pixels; the view's tick works with the heroine's place in 32 bits.
+constexpr std::int32_t saved_view_limit = 1 << 23;
+// What loading takes whatever the stream holds: the level's, the fonts' and the tables' share.
+constexpr std::size_t memory_base = std::size_t{64} << 20;
+constexpr std::size_t memory_per_file_byte = 16;
+// The file's bytes are held three times while it is read: as read, as the stream and as the
+// snapshot.
+constexpr std::size_t file_copies = 3;
+
+constexpr const char* view_out_of_range = "saved view out of range";
+constexpr const char* too_many_objects =
+    "more objects than a level holds (200,000 and the heroine)";
+constexpr const char* heroine_not_listed = "the heroine is not among the objects";
+constexpr const char* heroine_listed_twice = "the heroine is among the objects more than once";
+constexpr const char* bytes_after_end = "bytes after the end of the saved game";
+static_assert(game::object_limit == 200'000, "the refusal names the limit");
 
 // Stream versions that added items to the state.
 constexpr std::int32_t player_version = 8;
@@ -57,10 +76,16 @@ std::string read_text(deserializer& in) {
     return s;
 }
 
-// Every entry must be a world object: the game calls into each one of its list every tick.
+// Every entry must be a world object: the game calls into each one of its list every tick. A
+// level holds no more than the game adds, and the heroine may come on top of that.
 std::vector<entity_ref> read_objects(deserializer& in) {
     std::vector<entity_ref> objects;
-    for (std::uint32_t n = read_count(in); n > 0; --n) {
+    const std::uint32_t count = read_count(in);
+    if (count > game::object_limit + 1)
+        throw deserializer::error(too_many_objects);
+    for (std::uint32_t n = count; n > 0; --n) {
+        // The list grows by doubling.
+        in.charge(2 * sizeof(entity_ref));
         entity_ref e;
         read_entity_reference(in, e);
         if (!e)
@@ -82,22 +107,78 @@ entity_ref last_player_of(const std::vector<entity_ref>& objects) {
     return {};
 }
 
-// Where the heroine is and what she carries, so that whoever reads the log can tell a game
-// that comes back as it was saved from one that does not.
-void log_game_state(const char* event, game& state) {
-    const entity_ref& player = state.get_player();
+// The game updates and draws the heroine as one of its objects: a heroine outside the list would
+// stand still unseen, one listed twice would move twice a tick.
+void check_heroine_listed(const entity_ref& player, const std::vector<entity_ref>& objects) {
     if (!player)
         return;
-    log_message(1, "%s game '%s' in level '%s'; the heroine at (%s, %s) carrying %s", event,
-                state.game_name(), state.current_level_name(), fine_to_pixel(player->x()),
-                fine_to_pixel(player->y()), state.get_inventory().summary());
+    const auto times = std::count(objects.begin(), objects.end(), player);
+    if (times == 0)
+        throw deserializer::error(heroine_not_listed);
+    if (times > 1)
+        throw deserializer::error(heroine_listed_twice);
+}
+
+// The objects as the game will hold them at the end of the tick: one let go of during the tick
+// (the heroine that a change of level replaced, a monster a script ended) would come back to life
+// when loaded. The heroine is always among them, once, at her place: a script that ended her
+// leaves the game without her in its list.
+std::vector<const entity*> objects_in_play(const game& state) {
+    const entity* player = state.get_player().get();
+    std::vector<const entity*> objects;
+    bool listed = false;
+    for (const entity_ref& e : state.objects()) {
+        if (e.get() == player) {
+            if (listed)
+                continue;
+            listed = true;
+        } else if (!e->active()) {
+            continue;
+        }
+        objects.push_back(e.get());
+    }
+    if (player && !listed) {
+        const std::int32_t z = player->z();
+        objects.insert(std::upper_bound(objects.begin(), objects.end(), z,
+                                        [](std::int32_t v, const entity* e) { return v < e->z(); }),
+                       player);
+    }
+    return objects;
+}
+
+// A text that will be laid out for drawing, with what its layout may take.
+std::string read_laid_out_text(deserializer& in) {
+    std::string text = read_text(in);
+    in.charge(deserializer::string_bytes(text.size()) + text_block::memory_bound(text.size()));
+    return text;
+}
+
+// Where the heroine is and what she carries, so that whoever reads the log can tell a game
+// that comes back as it was saved from one that does not.
+std::string game_state_line(const char* event, game& state) {
+    const entity_ref& player = state.get_player();
+    if (!player)
+        return {};
+    return format_string("%s game '%s' in level '%s'; the heroine at (%s, %s) carrying %s", event,
+                         state.game_name(), state.current_level_name(), fine_to_pixel(player->x()),
+                         fine_to_pixel(player->y()), state.get_inventory().summary());
+}
+
+void log_game_state(const char* event, game& state) {
+    if (const std::string line = game_state_line(event, state); !line.empty())
+        log_message(1, "%s", line);
 }
 
 }  // namespace
 
 void serialize_state(const game& state, serializer& out) {
-    out.write_uint(static_cast<std::uint32_t>(state.objects().size()));
-    for (const entity_ref& e : state.objects())
+    serialize_state(state, objects_in_play(state), out);
+}
+
+void serialize_state(const game& state, const std::vector<const entity*>& objects,
+                     serializer& out) {
+    out.write_uint(static_cast<std::uint32_t>(objects.size()));
+    for (const entity* e : objects)
         out.write_object(e);
     out.write_int(state.get_frame()).write_int(state.view_x()).write_int(state.view_y());
     const_cast<game&>(state).get_inventory().serialize(out);
@@ -132,29 +213,24 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
     const std::int32_t v = in.version;
     std::vector<entity_ref> objects = read_objects(in);
     state.restore_objects({});
-    // Counters and the view go on from what is read: kept where a tick's arithmetic holds.
+    // Whatever the game writes is read back as it was; only what it never writes and could not
+    // take is refused.
     std::int32_t frame = 0;
     std::int32_t view_x = 0;
     std::int32_t view_y = 0;
-    in.read_int_clamped(frame, 0, std::numeric_limits<std::int32_t>::max())
-        .read_int_clamped(view_x, -saved_view_limit, saved_view_limit)
-        .read_int_clamped(view_y, -saved_view_limit, saved_view_limit);
+    in.read_int(frame)
+        .read_int_within(view_x, -saved_view_limit, saved_view_limit, view_out_of_range)
+        .read_int_within(view_y, -saved_view_limit, saved_view_limit, view_out_of_range);
     state.set_frame(frame);
     state.get_inventory().deserialize(in);
     state.set_current_level_name(read_text(in));
+    in.charge(deserializer::string_bytes(state.current_level_name().size()));
     read_level_flag_sets(in, state.level_flags());
-    auto& vars = state.game_vars();
-    vars.clear();
-    for (std::uint32_t n = read_count(in); n > 0; --n) {
-        std::string name = read_text(in);
-        const std::int32_t value = read_int(in);
-        vars.emplace(std::move(name), value);
-    }
+    read_string_map(in, state.game_vars());
     for (std::int32_t& t : state.door_timers())
-        in.read_int_clamped(t, 0, game::door_open_ticks);
+        in.read_int(t);
     player_points& p = state.points();
-    for (std::int32_t* points : {&p.hp, &p.mhp, &p.mp, &p.mmp})
-        in.read_int_clamped(*points, 0, max_saved_points);
+    in.read_int(p.hp).read_int(p.mhp).read_int(p.mp).read_int(p.mmp);
     state.set_view(view_x, view_y);
     entity_ref player;
     if (v >= player_version)
@@ -164,22 +240,25 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
     // The heroine's own operations are called on the player wherever the game reaches her.
     if (player && !plays_the_heroine(player.get()))
         throw deserializer::error(deserializer::incorrect_type);
+    check_heroine_listed(player, objects);
     state.restore_objects(std::move(objects));
     state.set_player(std::move(player));
     auto& cells = state.triggered_cells();
     cells.clear();
     if (v >= triggered_cells_version)
         for (std::uint32_t n = read_count(in); n > 0; --n) {
+            in.charge(deserializer::node_bytes<map_cell_position>);
             const std::int32_t x = read_int(in);
             cells.emplace(x, read_int(in));
         }
     if (v >= overlay_version) {
-        std::string text = read_text(in);
+        std::string text = read_laid_out_text(in);
         state.restore_overlay(std::move(text), read_int(in));
     } else {
         state.restore_overlay("", 0);
     }
     state.restore_location_name(v >= location_version ? read_text(in) : std::string());
+    in.charge(deserializer::string_bytes(state.location_name().size()));
     if (v >= minimap_version)
         state.minimap().deserialize(in);
     else
@@ -187,8 +266,11 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
     auto& bubbles = state.speech_bubbles();
     bubbles.clear();
     if (v >= bubbles_version)
-        for (std::uint32_t n = read_count(in); n > 0; --n)
+        for (std::uint32_t n = read_count(in); n > 0; --n) {
+            in.charge(deserializer::block_bytes(sizeof(speech_bubble)) +
+                      2 * sizeof(std::shared_ptr<speech_bubble>));
             bubbles.push_back(std::make_shared<speech_bubble>(in));
+        }
     std::shared_ptr<const Level> level = find_level(state.current_level_name());
     if (!level)
         throw std::runtime_error("Missing level '" + state.current_level_name() + "'");
@@ -205,23 +287,33 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
 
 void read_level_flag_sets(deserializer& in,
                           std::map<std::string, std::set<std::int32_t>, std::less<>>& target) {
+    using level_flags = std::pair<const std::string, std::set<std::int32_t>>;
     target.clear();
     for (std::uint32_t n = read_count(in); n > 0; --n) {
         std::string name = read_text(in);
+        in.charge(deserializer::node_bytes<level_flags> + deserializer::string_bytes(name.size()));
         std::set<std::int32_t> flags;
-        for (std::uint32_t k = read_count(in); k > 0; --k)
+        for (std::uint32_t k = read_count(in); k > 0; --k) {
+            in.charge(deserializer::node_bytes<std::int32_t>);
             flags.insert(read_int(in));
+        }
         target.emplace(std::move(name), std::move(flags));
     }
 }
 
 void read_string_map(deserializer& in, std::map<std::string, std::int32_t, std::less<>>& target) {
+    using entry = std::pair<const std::string, std::int32_t>;
     target.clear();
     for (std::uint32_t n = read_count(in); n > 0; --n) {
         std::string name = read_text(in);
+        in.charge(deserializer::node_bytes<entry> + deserializer::string_bytes(name.size()));
         const std::int32_t value = read_int(in);
         target.emplace(std::move(name), value);
     }
+}
+
+std::size_t saved_game_memory_budget(std::size_t file_bytes) {
+    return memory_base + memory_per_file_byte * file_bytes;
 }
 
 std::string wrap_saved_game(const std::string& stream) {
@@ -245,7 +337,7 @@ bool unwrap_saved_game(const std::string& file, std::string& stream) {
 
 bool has_saved_game_header(const std::string& file) {
     std::string body;
-    if (!unwrap_saved_game(file, body))
+    if (file.size() > max_saved_game_bytes || !unwrap_saved_game(file, body))
         return false;
     try {
         deserializer header(body, savegame_id);
@@ -253,6 +345,45 @@ bool has_saved_game_header(const std::string& file) {
         return false;
     }
     return true;
+}
+
+std::string read_saved_game_file(const fs::path& file) {
+    if (const auto size = file.file_size(); size && size->size > max_saved_game_bytes)
+        throw std::runtime_error("Saved game file too large");
+    std::string bytes = file.read();
+    // It may have grown since it was measured.
+    if (bytes.size() > max_saved_game_bytes)
+        throw std::runtime_error("Saved game file too large");
+    return bytes;
+}
+
+void read_snapshot(game& state, const std::string& snapshot, const level_finder& find_level) {
+    deserializer in(snapshot, snapshot_id);
+    in.set_memory_budget(saved_game_memory_budget(snapshot.size()));
+    deserialize_state(state, in, find_level);
+    if (in.bytes_left() != 0)
+        throw deserializer::error(bytes_after_end);
+}
+
+void read_saved_game(game& state, const std::string& file, const level_finder& find_level) {
+    if (file.size() > max_saved_game_bytes)
+        throw std::runtime_error("Saved game file too large");
+    std::string body;
+    if (!unwrap_saved_game(file, body))
+        throw std::runtime_error("Error reading savegame file");
+    deserializer in(body, savegame_id);
+    in.set_memory_budget(saved_game_memory_budget(file.size()));
+    in.charge(file_copies * file.size());
+    deserialize_state(state, in, find_level);
+    // The game never saves without her, so such a file was made elsewhere: there is no game to
+    // go on with, and the player is told so rather than nothing.
+    if (!state.get_player())
+        throw std::runtime_error("No heroine in the saved game");
+    std::string snapshot;
+    in.read_string(snapshot);
+    if (in.bytes_left() != 0)
+        throw deserializer::error(bytes_after_end);
+    state.set_state_snapshot(std::move(snapshot));
 }
 
 saved_games::saved_games(game& state, level_finder find_level)
@@ -264,6 +395,27 @@ std::string saved_games::state_stream(const char* id) const {
     return out.bytes();
 }
 
+std::string saved_games::file_name_shown() const {
+    return native_path_to_utf8(native_user_data_dir() / savegame_file_name(state_.game_name()));
+}
+
+std::string saved_games::refusal(const std::string& file) const {
+    if (file.size() > max_saved_game_bytes)
+        return "the saved game would take " + std::to_string(file.size()) +
+               " bytes, more than the " + std::to_string(max_saved_game_bytes >> 20) +
+               " MiB a saved game may take";
+    // Read back aside, as loading it would: whatever the reader would refuse is not written.
+    try {
+        game aside;
+        read_saved_game(aside, file, find_level_);
+        if (!aside.state_snapshot().empty())
+            read_snapshot(aside, aside.state_snapshot(), find_level_);
+    } catch (const std::exception& e) {
+        return "it could not be loaded again: " + error_text(e);
+    }
+    return {};
+}
+
 std::optional<std::string> saved_games::saved_file() {
     if (!state_.auto_save_allowed() || !state_.get_player() || state_.game_ended()) {
         log_message(4, "Attempt to auto-save game in illegal game state");
@@ -272,36 +424,126 @@ std::optional<std::string> saved_games::saved_file() {
     // A dead heroine is never saved: the game goes back to where "Try again" would take it.
     if (state_.points().hp == 0 && !restore_state_snapshot())
         return std::nullopt;
-    serializer out(savegame_id);
-    serialize_state(state_, out);
-    out.write_string(state_.state_snapshot());
-    return wrap_saved_game(out.bytes());
+    std::string file;
+    try {
+        serializer out(savegame_id);
+        serialize_state(state_, out);
+        out.write_string(state_.state_snapshot());
+        file = wrap_saved_game(out.bytes());
+    } catch (const std::exception& e) {
+        report_failure("it could not be written: " + error_text(e));
+        throw save_error(file_name_shown(), trouble_reason_, true);
+    }
+    if (std::string why = refusal(file); !why.empty()) {
+        report_failure(why);
+        throw save_error(file_name_shown(), trouble_reason_, true);
+    }
+    return file;
+}
+
+bool saved_games::on_disk(const std::string& bytes) const {
+    if (!stored_ || stored_->game_name != state_.game_name() || stored_->bytes != bytes)
+        return false;
+    const auto size = saved_game_path(state_.game_name()).file_size();
+    return size && size->size == bytes.size();
+}
+
+void saved_games::report_failure(const std::string& reason) {
+    const std::string text = file_name_shown() + ": " + reason;
+    // Once for each new cause: the game saves at every room change.
+    if (text != trouble_)
+        log_message(4, "Cannot save the game to '%s': %s", file_name_shown(), reason);
+    trouble_ = text;
+    trouble_reason_ = reason;
+}
+
+void saved_games::report_saved(const written_file& file) {
+    log_message(1, "%s", file.log_line);
+    trouble_.clear();
+    trouble_reason_.clear();
+}
+
+saved_games::written_file saved_games::record(std::string bytes) const {
+    return {state_.game_name(), std::move(bytes), game_state_line("Saved", state_)};
 }
 
 void saved_games::auto_save() {
-    const std::optional<std::string> file = saved_file();
+    std::optional<std::string> file;
+    try {
+        file = saved_file();
+    } catch (const save_error&) {
+        // Reported; the files stay as they were.
+        return;
+    }
     if (!file)
         return;
+    if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == *file)
+        return;  // on its way already
+    if (!queued_ && on_disk(*file)) {
+        report_saved(record(std::move(*file)));
+        return;
+    }
     saved_game_path(state_.game_name()).write(*file);
-    log_game_state("Saved", state_);
+    queued_ = record(std::move(*file));
+}
+
+const std::string& saved_games::trouble() {
+    if (queued_) {
+        const fs::archive::write_state written = saved_game_path(queued_->game_name).last_write();
+        if (!written.pending) {
+            const written_file done = std::move(*queued_);
+            queued_.reset();
+            if (written.error) {
+                report_failure(written.error.message());
+            } else {
+                report_saved(done);
+                stored_ = done;
+            }
+        }
+    }
+    return trouble_;
 }
 
 void saved_games::save_and_wait() {
-    const std::optional<std::string> file = saved_file();
+    std::optional<std::string> file = saved_file();
     if (!file)
         return;
+    const fs::path path = saved_game_path(state_.game_name());
+    if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == *file) {
+        // The same bytes are on their way: waited for, not written twice, so that ".bak" keeps
+        // the save before them.
+        for (const fs::node_ptr& n : path.read_alternatives())
+            n->flush();
+        trouble();
+        if (on_disk(*file))
+            return;
+    } else if (!queued_ && on_disk(*file)) {
+        report_saved(record(std::move(*file)));
+        return;
+    }
+    written_file done = record(std::move(*file));
+    queued_.reset();
     try {
-        saved_game_path(state_.game_name()).write_and_wait(*file);
+        path.write_and_wait(done.bytes);
     } catch (const std::filesystem::filesystem_error& e) {
         // The writer names its temporary file; the player knows the saved game's.
-        throw std::filesystem::filesystem_error(
-            "save", native_user_data_dir() / savegame_file_name(state_.game_name()), e.code());
+        report_failure(e.code().message());
+        throw save_error(file_name_shown(), trouble_reason_, false);
     }
-    log_game_state("Saved", state_);
+    report_saved(done);
+    stored_ = std::move(done);
 }
 
 void saved_games::take_state_snapshot() {
-    state_.set_state_snapshot(state_stream(snapshot_id));
+    try {
+        std::string snapshot = state_stream(snapshot_id);
+        game aside;
+        read_snapshot(aside, snapshot, find_level_);
+        state_.set_state_snapshot(std::move(snapshot));
+    } catch (const std::exception& e) {
+        // "Try again" goes back to the snapshot before, which still reads.
+        log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
+    }
     auto_save();
 }
 
@@ -314,8 +556,7 @@ bool saved_games::restore_state_snapshot() {
         return false;
     }
     try {
-        deserializer in(snapshot, snapshot_id);
-        deserialize_state(state_, in, find_level_);
+        read_snapshot(state_, snapshot, find_level_);
     } catch (const std::exception& e) {
         log_message(4, "Cannot go back to the state snapshot: %s", std::string(e.what()));
         state_.end_game();
@@ -332,23 +573,18 @@ bool saved_games::load_saved_game(const std::string& name) {
 bool saved_games::load_file(const std::string& name, const fs::path& path) {
     state_.set_game_name(name);
     load_error_.clear();
+    trouble_.clear();
+    trouble_reason_.clear();
     try {
-        if (const auto size = path.file_size(); size && size->size > max_saved_game_bytes)
-            throw std::runtime_error("Saved game file too large");
-        const std::string file = path.read();
-        std::string body;
-        if (!unwrap_saved_game(file, body))
-            throw std::runtime_error("Error reading savegame file");
-        deserializer in(body, savegame_id);
-        deserialize_state(state_, in, find_level_);
-        // The game never saves without her, so such a file was made elsewhere: there is no game
-        // to go on with, and the player is told so rather than nothing.
-        if (!state_.get_player())
-            throw std::runtime_error("No heroine in the saved game");
-        std::string snapshot;
-        in.read_string(snapshot);
-        state_.set_state_snapshot(std::move(snapshot));
+        std::string file = read_saved_game_file(path);
+        read_saved_game(state_, file, find_level_);
         log_game_state("Loaded", state_);
+        // Saving the game unchanged leaves its file, and the ".bak" before it, as they are; a
+        // game read from another file (its backup) mends its own at the next save.
+        if (path == saved_game_path(name))
+            stored_ = written_file{name, std::move(file), {}};
+        else
+            stored_.reset();
     } catch (const std::exception& e) {
         load_error_ = error_text(e);
         log_message(4, "Cannot load saved game '%s': %s", name, std::string(e.what()));

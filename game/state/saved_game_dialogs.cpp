@@ -91,7 +91,8 @@ bool load_offering_backup(saved_games& saves, const std::string& name, const fs:
     const fs::path backup = file + ".bak";
     bool backup_opens = false;
     try {
-        backup_opens = has_saved_game_header(backup.read());
+        // Measured before it is read, as any saved game is.
+        backup_opens = has_saved_game_header(read_saved_game_file(backup));
     } catch (const std::exception&) {
         // No backup, or none that can be read: nothing to offer.
     }

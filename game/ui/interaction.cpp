@@ -140,6 +140,14 @@ std::uint64_t& tick_clock() {
     return clock;
 }
 
+interaction_underlay::interaction_underlay(Interaction& interaction) {
+    stack().push_back(&interaction);
+}
+
+interaction_underlay::~interaction_underlay() {
+    stack().pop_back();
+}
+
 const std::vector<Interaction*>& interaction_stack() {
     return stack();
 }

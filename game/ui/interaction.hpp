@@ -34,6 +34,16 @@ public:
 // takes the interaction off the stack and passes unchanged.
 int run_interaction(Interaction& interaction);
 
+// Keeps an interaction on the stack while it lives, without running it: what runs meanwhile (a
+// question asked on the way out of it) draws it beneath. Made and destroyed on top of the stack.
+class interaction_underlay {
+public:
+    explicit interaction_underlay(Interaction& interaction);
+    ~interaction_underlay();
+    interaction_underlay(const interaction_underlay&) = delete;
+    interaction_underlay& operator=(const interaction_underlay&) = delete;
+};
+
 // Draws the top interaction with the fraction of the current step and presents the frame. Also
 // for screens that wait for input inside their own update. The stack must not be empty.
 void draw_frame();

@@ -13,6 +13,7 @@
 // Lines break at line feeds and wrap at blanks (the blanks at a wrap are dropped), or inside a
 // word wider than a line. Measuring counts bytes; drawing decodes UTF-8 leniently.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -43,6 +44,11 @@ public:
     // even on an empty line stays on that line, so a width of 0 or less gives one character per
     // line. Glyph rendering errors of the font pass out.
     text_block(const std::string& text, int max_width, font_ptr f);
+    // The most a layout of a text of that many bytes takes in memory, the work of laying it out
+    // included: a text of line feeds, each byte a line of its own.
+    static constexpr std::size_t memory_bound(std::size_t bytes) noexcept {
+        return 256 + 64 * bytes;
+    }
 
     // The widest line: lines ended by a line feed or by the end of the text count the pen after
     // their last character plus its right extent; wrapped lines their exact right edge.

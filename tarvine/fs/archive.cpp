@@ -28,6 +28,10 @@ void archive::write_and_wait(const std::string& name, const std::string& data) {
     flush();
 }
 
+archive::write_state archive::last_write(const std::string&) {
+    return {};
+}
+
 void archive::remove(const std::string& name) {
     log_message(4, "Cannot remove file '%s': archive not configured for writing.", name);
 }

@@ -56,6 +56,14 @@ public:
     // std::filesystem::filesystem_error naming the file and the system's reason, for callers that
     // must tell the user.
     virtual void write_and_wait(const std::string& name, const std::string& data);
+    // What became of the last write of the name: whether it is still queued, and once it is
+    // done, why it failed (an empty code when the data is stored). Archives that write at once
+    // are never pending and report no failure.
+    struct write_state {
+        bool pending = false;
+        std::error_code error;
+    };
+    virtual write_state last_write(const std::string& name);
     virtual void remove(const std::string& name);
     virtual void rename(const std::string& old_name, const std::string& new_name);
     virtual bool exists(const std::string& name) = 0;

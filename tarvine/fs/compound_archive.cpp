@@ -69,6 +69,10 @@ void compound_archive::write_and_wait(const std::string& name, const std::string
         archive::write_and_wait(name, data);
 }
 
+archive::write_state compound_archive::last_write(const std::string& name) {
+    return writable_ ? writable_->last_write(name) : archive::last_write(name);
+}
+
 bool compound_archive::exists(const std::string& name) {
     return std::any_of(members_.begin(), members_.end(),
                        [&](const auto& member) { return member->exists(name); });

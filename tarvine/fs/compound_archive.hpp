@@ -30,6 +30,7 @@ public:
     void read(const std::string& name, std::string& out) override;
     void write(const std::string& name, const std::string& data) override;
     void write_and_wait(const std::string& name, const std::string& data) override;
+    write_state last_write(const std::string& name) override;
     bool exists(const std::string& name) override;
     std::optional<file_info> file_size(const std::string& name) override;
     // The sorted union of the members' names, each once.

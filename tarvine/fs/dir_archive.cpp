@@ -355,6 +355,15 @@ void dir_archive::write_and_wait(const std::string& name, const std::string& dat
         throw stdfs::filesystem_error("write", failed->second.file, failed->second.code);
 }
 
+archive::write_state dir_archive::last_write(const std::string& name) {
+    std::lock_guard lock(writer_->mutex);
+    write_state state;
+    state.pending = writer_->find_queued(name) != nullptr;
+    if (const auto failed = writer_->failures.find(name); failed != writer_->failures.end())
+        state.error = failed->second.code;
+    return state;
+}
+
 void dir_archive::remove(const std::string& name) {
     flush();
     stdfs::remove(resolve(name));

@@ -37,6 +37,7 @@ public:
     // Queues the write behind the others and waits for the queue; raises with the file and the
     // system's reason when this write failed.
     void write_and_wait(const std::string& name, const std::string& data) override;
+    write_state last_write(const std::string& name) override;
     void remove(const std::string& name) override;
     void rename(const std::string& old_name, const std::string& new_name) override;
     bool exists(const std::string& name) override;

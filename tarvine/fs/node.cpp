@@ -183,6 +183,11 @@ void node::write_and_wait(const std::string& data) {
     holder_archive_->write_and_wait(inner_name_, data);
 }
 
+archive::write_state node::last_write() {
+    resolve();
+    return holder_archive_ ? holder_archive_->last_write(inner_name_) : archive::write_state{};
+}
+
 void node::remove() {
     resolve();
     if (holder_archive_)

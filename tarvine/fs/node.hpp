@@ -44,6 +44,9 @@ public:
     std::optional<file_info> file_size();
     void write(const std::string& data);
     void write_and_wait(const std::string& data);
+    // The holder archive's account of the node's last write; nothing pending and no failure
+    // when no archive holds the node.
+    archive::write_state last_write();
     void remove();
     std::unique_ptr<std::streambuf> open_streambuf(uint8_t mode);
     // Every file below the node (recursive), relative to it.

@@ -228,6 +228,10 @@ void path::write_and_wait(const std::string& data) const {
     read_.front()->write_and_wait(data);
 }
 
+archive::write_state path::last_write() const {
+    return read_.empty() ? archive::write_state{} : read_.front()->last_write();
+}
+
 void path::write_if_changed(const std::string& data) const {
     try {
         if (read() == data)

@@ -62,6 +62,8 @@ public:
     // Writes through the first read alternative and returns once the data is stored; a failure
     // raises std::filesystem::filesystem_error with the file and the reason.
     void write_and_wait(const std::string& data) const;
+    // What became of the last write through the first read alternative (archive::last_write).
+    archive::write_state last_write() const;
     void remove() const;
     // Null when no alternative opens (for writing: when the first one cannot).
     std::unique_ptr<std::basic_streambuf<char>> open_streambuf(uint8_t mode) const;

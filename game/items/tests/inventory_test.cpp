@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -296,12 +297,22 @@ std::string saved_form(const std::vector<saved_item>& items, const char* second_
     return out.bytes();
 }
 
-TEST_F(InventoryTest, LoadedCountsAreBoundedToZeroTo999) {
+// The game carries 0 to 999 of an item, and reads back what it wrote; a count it cannot have
+// written is refused rather than changed.
+TEST_F(InventoryTest, LoadedCountsAreTheSavedOnesFrom0To999) {
     const inventory loaded = loaded_from(
-        saved_form({{"STONE", -4, false}, {"KEY", 5000, false}, {"POTION", 7, false}}, ""));
-    EXPECT_EQ(loaded.count(id("STONE")), 0);
+        saved_form({{"KEY", 999, false}, {"POTION", 7, false}, {"STONE", 0, false}}, ""));
     EXPECT_EQ(loaded.count(id("KEY")), 999);
     EXPECT_EQ(loaded.count(id("POTION")), 7);
+    for (const std::int32_t refused : {-4, 1000, std::numeric_limits<std::int32_t>::min()}) {
+        SCOPED_TRACE(refused);
+        try {
+            loaded_from(saved_form({{"STONE", refused, false}}, ""));
+            ADD_FAILURE() << "no error";
+        } catch (const deserializer::error& e) {
+            EXPECT_STREQ(e.what(), "saved item count out of range");
+        }
+    }
 }
 
 // Only a worn ring can be the second ring once loaded.
@@ -335,6 +346,10 @@ TEST_F(InventoryTest, ASecondRingWornWithNoneCarriedIsGoneAfterLoading) {
     carried_.serialize(out);
     inventory loaded = loaded_from(out.bytes());
     EXPECT_EQ(loaded.second_ring(), -1);
+    // What was written is what loads: saved again, the same bytes.
+    serializer again("save");
+    loaded.serialize(again);
+    EXPECT_EQ(again.bytes(), out.bytes());
     loaded.equip(id("RING_C"));
     EXPECT_EQ(game_.calls, std::vector<std::string>{overlay("equip RING_C")});
 }

@@ -12,6 +12,7 @@
 #include <typeinfo>
 
 #include "game/script/object.hpp"
+#include "game/script/serialization/deserializer.hpp"
 
 namespace tarvine::corvel {
 
@@ -39,11 +40,12 @@ const char* registered_type_name(const std::type_info& type);
 const std::map<std::string, std::string, std::less<>>& class_name_by_type();
 const std::map<std::string, object_factory, std::less<>>& class_factory_by_name();
 
-// The factory of every stored class: run T's loading constructor on the stream. The new-expression
-// frees the memory when the constructor fails; the object's base takes it out of the stream's
-// table first.
+// The factory of every stored class: run T's loading constructor on the stream, once the object's
+// memory is counted against the stream's budget. The new-expression frees the memory when the
+// constructor fails; the object's base takes it out of the stream's table first.
 template <class T>
 object_ref create_object(deserializer& in) {
+    in.charge(deserializer::block_bytes(sizeof(T)));
     return object_ref(new T(in));
 }
 

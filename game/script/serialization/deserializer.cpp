@@ -135,13 +135,10 @@ deserializer& deserializer::read_int_within(std::int32_t& target, std::int32_t l
     return *this;
 }
 
-deserializer& deserializer::read_int_clamped(std::int32_t& target, std::int32_t lo,
-                                             std::int32_t hi) {
-    const auto v = static_cast<std::int32_t>(read_varint());
-    target = std::clamp(v, lo, hi);
-    if (target != v)
-        ++values_clamped_;
-    return *this;
+void deserializer::charge(std::size_t bytes) {
+    if (bytes > memory_budget_ - memory_charged_)
+        throw error(over_memory_budget);
+    memory_charged_ += bytes;
 }
 
 std::string_view deserializer::read_string_bytes() {
@@ -175,8 +172,12 @@ deserializer& deserializer::read_object(object_ref& target) {
     }
     if (index != objects_.size())
         throw error(illegal_object_code);
-    if (objects_.size() == objects_.capacity())
+    if (objects_.size() == objects_.capacity()) {
+        // The table's new block; the old one goes once the entries have moved.
+        charge(
+            block_bytes(std::max<std::size_t>(64, 2 * objects_.capacity()) * sizeof(object_ref)));
         grow_objects();
+    }
     objects_.emplace_back();
     try {
         target = read_new_object();

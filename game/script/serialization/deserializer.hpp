@@ -42,6 +42,8 @@ public:
     static constexpr const char* incorrect_type = "deserialized object has incorrect type";
     static constexpr const char* varint_too_long = "varint too long";
     static constexpr const char* nesting_too_deep = "object nesting too deep";
+    static constexpr const char* over_memory_budget =
+        "it would take more memory than its size allows";
 
     // How many new objects may be read inside one another. Each level is a few stack frames;
     // the game's own graphs stay far below this.
@@ -76,10 +78,6 @@ public:
     // `refusal` (a fixed text naming the field).
     deserializer& read_int_within(std::int32_t& target, std::int32_t lo, std::int32_t hi,
                                   const char* refusal);
-    // A field that older games or outside data may hold outside [lo, hi]: brought to the nearest
-    // bound, and counted, so that a check can tell that the game's own saves never need it.
-    deserializer& read_int_clamped(std::int32_t& target, std::int32_t lo, std::int32_t hi);
-    std::size_t values_clamped() const noexcept { return values_clamped_; }
     deserializer& read_string(std::string& target);
     // The bytes of a string item, in place: valid as long as the stream's bytes are.
     std::string_view read_string_bytes();
@@ -101,6 +99,25 @@ public:
         }
         return *this;
     }
+
+    // What reading may build in memory, which the readers count as they build it (charge): a
+    // stream whose tables would take more than the budget is refused before they do. Without a
+    // budget nothing is refused.
+    void set_memory_budget(std::size_t bytes) noexcept { memory_budget_ = bytes; }
+    void charge(std::size_t bytes);
+    std::size_t memory_charged() const noexcept { return memory_charged_; }
+    // What one allocation of the size takes, the allocator's own header and rounding included.
+    static constexpr std::size_t block_bytes(std::size_t size) noexcept {
+        return (size + 16 + 15) / 16 * 16;
+    }
+    // A string of that length kept in a container: its heap block, when too long to be held
+    // in place.
+    static constexpr std::size_t string_bytes(std::size_t length) noexcept {
+        return length < 16 ? 0 : block_bytes(length + 1);
+    }
+    // One entry of a map or set holding T: the node's links and colour beside the element.
+    template <class T>
+    static constexpr std::size_t node_bytes = block_bytes(32 + sizeof(T));
 
     // Called by the object base's loading constructor: fills the table entry reserved for the
     // object being read. Refused (std::logic_error) when no entry is waiting, as when a loading
@@ -126,7 +143,8 @@ private:
     // loading constructor has not reached its base part yet.
     std::vector<object_ref> objects_;
     int depth_ = 0;
-    std::size_t values_clamped_ = 0;
+    std::size_t memory_budget_ = static_cast<std::size_t>(-1);
+    std::size_t memory_charged_ = 0;
     // The class read last and its factory: objects of one class mostly come in runs, and the
     // registry's map compares names.
     std::string_view last_class_;

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "game/script/serialization/class_registry.hpp"
+#include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/object_stream.hpp"
 #include "game/script/value.hpp"
 #include "tarvine/core/log.hpp"
@@ -117,12 +118,27 @@ serializer& serializer::write_object(const object* o) {
     // back-reference. The table's count keeps the object alive until the stream is done.
     intrusive_ptr_add_ref(const_cast<object*>(o));
     put_unsigned(number);
+    // The reader takes objects nested no deeper, and the stack holds no deeper a chain of
+    // lists that a script made.
+    if (depth_ >= deserializer::max_nesting) {
+        log_message(4, "Objects nested more than %s deep cannot be serialized",
+                    deserializer::max_nesting);
+        throw nesting_error("objects nested more than " +
+                            std::to_string(deserializer::max_nesting) + " deep");
+    }
+    ++depth_;
     try {
         o->serialize(*this);
+    } catch (const nesting_error&) {
+        // Every object around the innermost fails the same way: said once, where it was met.
+        --depth_;
+        throw;
     } catch (...) {
+        --depth_;
         log_message(4, "Error occurred while serializing object %s", text_of(*o));
         throw;
     }
+    --depth_;
     return *this;
 }
 
@@ -132,6 +148,8 @@ serializer& serializer::write_value(const value& v) {
             return write_object(v.object);
         write_byte(0);
         write_int(v.integer);
+    } catch (const nesting_error&) {
+        throw;
     } catch (...) {
         log_message(4, "Error occurred while serializing value %s", text_of(v));
         throw;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -19,6 +20,12 @@ class value;
 
 class serializer {
 public:
+    // Objects nested deeper than the reader takes them: a stream that could not be read back.
+    class nesting_error : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+
     // Replaces the content of `output` with the header; the items are then appended to it.
     serializer(std::string& output, std::string_view stream_id);
     // Writes into a string of its own, for callers that hand the finished bytes on (a saved
@@ -70,6 +77,8 @@ private:
     // The registered class name of each type written so far: the registry's map is keyed by
     // type name, and searching it builds a string of the name.
     std::unordered_map<const std::type_info*, const std::string*> class_names_;
+    // New objects being written inside one another.
+    int depth_ = 0;
 };
 
 }  // namespace tarvine::corvel

@@ -2,7 +2,8 @@
 // window would be: the length prefix, the stream's header, the game state with its objects of
 // every registered kind, the snapshot. Every failure must be a logged refusal that ends the
 // game. Whatever loads is played for 100 ticks with the input idle and 100 with keys held, each
-// frame drawn, then saved, loaded again and saved again, and the two saves must be identical.
+// frame drawn, then saved, loaded again and saved again: the load must not refuse and the two
+// saves must be identical.
 // The demo data is read from "res/" beside the program, as the game reads its data.
 //
 // Counted references never free cycles, so leak checks are off:
@@ -40,24 +41,9 @@ void set_up_once() {
     (void)done;
 }
 
-// The whole saved form of the game: its state, then its snapshot.
-std::string saved_form(const game& state) {
-    serializer out("savegame");
-    serialize_state(state, out);
-    out.write_string(state.state_snapshot());
-    return out.bytes();
-}
-
-// `clamped`, when given, counts the values brought within their bounds on the way.
-bool load(game& state, const std::string& body, std::size_t* clamped = nullptr) {
+bool load(game& state, const std::string& file) {
     try {
-        deserializer in(body, "savegame");
-        deserialize_state(state, in, get_level);
-        std::string snapshot;
-        in.read_string(snapshot);
-        state.set_state_snapshot(std::move(snapshot));
-        if (clamped)
-            *clamped = in.values_clamped();
+        read_saved_game(state, file, get_level);
     } catch (const std::exception&) {
         state.end_game();
         return false;
@@ -71,20 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     set_up_once();
     game& state = the_game();
     const std::string file(reinterpret_cast<const char*>(data), size);
-    std::string body;
-    if (!unwrap_saved_game(file, body) || !load(state, body))
+    if (!load(state, file))
         return 0;
     tarvine::corvel::testing::saved_game_play(state).run(100, 100);
     if (!state.in_progress()) {
         state.end_game();
         return 0;
     }
-    const std::string first = saved_form(state);
-    std::size_t clamped = 0;
-    if (!load(state, first, &clamped))
+    // What the game saves it loads as it was.
+    const std::string first = tarvine::corvel::testing::saved_form(state);
+    if (!load(state, first))
         std::abort();
-    // Values that scripts set beyond what a saved game may hold come back within it.
-    if (clamped == 0 && saved_form(state) != first)
+    if (tarvine::corvel::testing::saved_form(state) != first)
         std::abort();
     // A snapshot that loads goes back as "Try again" takes it.
     saved_games(state, get_level).restore_state_snapshot();

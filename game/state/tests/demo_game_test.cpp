@@ -23,6 +23,7 @@
 #include "game/level/level.hpp"
 #include "game/sound/sound.hpp"
 #include "game/state/game_interaction.hpp"
+#include "game/state/saved_game.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/story/speech_bubble.hpp"
@@ -90,6 +91,8 @@ public:
         };
         hooks.auto_save = [] {};
         hooks.restore_snapshot = [] {};
+        hooks.save_and_wait = {};
+        hooks.save_trouble = {};
         state.points() = {70, 100, 25, 60};
         state.game_var("chapter") = 2;
         state.game_var("difficulty") = 1;
@@ -164,21 +167,35 @@ TEST(GamePictures, ThePauseMenuNamesChapterAndDifficulty) {
 }
 
 // "Save and quit" on a full disk: the message names the file and the reason over the game, with
-// the choices to try again, to quit knowingly or to play on.
+// the choices to try again, to quit knowingly or to play on. The window closed over it is a quit
+// without saving.
 TEST(GamePictures, AFailedSaveToQuitOnIsShown) {
     testing::in_picture_run([](testing::fake_clock& clock) {
         demo_game demo;
         demo.hooks.save_and_wait = [] {
-            throw std::filesystem::filesystem_error(
-                "save", "/home/player/.local/share/Tarvine/harrowmere/Eta.harrowmere_savegame",
-                std::make_error_code(std::errc::no_space_on_device));
+            throw save_error("/home/player/.local/share/Tarvine/harrowmere/Eta.harrowmere_savegame",
+                             "No space left on device", false);
         };
         std::vector<step_events> keys{press(sdl::key_escape), release(sdl::key_escape)};
         keys.resize(42);
         keys.push_back(press(sdl::key_return));
         keys.push_back(release(sdl::key_return));
         expect_game_picture("game_save_failed", demo, keys, 10, clock);
-        EXPECT_FALSE(demo.state.game_ended());
+        EXPECT_TRUE(demo.state.game_ended());
+    });
+}
+
+// The saves at room changes fail on a full disk: until one succeeds, a line over the game and the
+// pause menu say why.
+TEST(GamePictures, AFailedSaveIsShownOverTheGameAndInThePauseMenu) {
+    testing::in_picture_run([](testing::fake_clock& clock) {
+        demo_game demo;
+        demo.hooks.save_trouble = [] {
+            return std::string(
+                "/home/player/.local/share/Tarvine/harrowmere/Eta.harrowmere_savegame: No space "
+                "left on device");
+        };
+        expect_game_picture("game_save_trouble", demo, {press(sdl::key_escape)}, 45, clock);
     });
 }
 

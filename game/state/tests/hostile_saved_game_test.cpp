@@ -1,8 +1,8 @@
 // Saved games changed by hand: each value that once crashed, hung or froze the game, or overflowed
 // its arithmetic, in a saved game the test makes in the demo's crowded hall (or on a level
-// without walls, where nothing ends a walk). Each is loaded and played in a forked child under a
-// deadline and a memory cap, so that a fault fails the test with the field's name instead of
-// taking the test program down.
+// without walls, where nothing ends a walk). What loads must be what was saved. Each is loaded
+// and played in a forked child under a deadline and a memory cap, so that a fault fails the test
+// with the field's name instead of taking the test program down.
 
 #include <gtest/gtest.h>
 
@@ -72,29 +72,6 @@ struct hostile_case {
     // On a level without walls, that wraps round, instead of the hall: a walk ends nowhere.
     bool open_level = false;
 };
-
-// Speeds a tick can take: a collision cell's width.
-constexpr std::int32_t hostile_fastest = 8 * 32;
-
-// What a loaded game must hold whatever its file said: points within the most a saved game
-// keeps, positions within the saved bounds and the heroine's speeds within what a tick takes.
-// Empty when it does; else what is out of bounds.
-std::string hostile_out_of_bounds(const game& state) {
-    std::string found;
-    const player_points& p = state.points();
-    for (const std::int32_t v : {p.hp, p.mhp, p.mp, p.mmp})
-        if (v < 0 || v > max_saved_points)
-            found += " points " + std::to_string(v) + ";";
-    for (const entity_ref& e : state.objects())
-        for (const std::int32_t v : {e->x(), e->y()})
-            if (v < -saved_position_limit || v > saved_position_limit)
-                found += " position " + std::to_string(v) + ";";
-    if (const auto* her = dynamic_cast<const Player*>(state.get_player().get()))
-        for (const std::int32_t v : {her->vx(), her->vy()})
-            if (v < -hostile_fastest || v > hostile_fastest)
-                found += " heroine speed " + std::to_string(v) + ";";
-    return found;
-}
 
 // A floor all round a level that wraps: nothing stops a walk.
 std::shared_ptr<const Level> hostile_open_level() {
@@ -183,10 +160,13 @@ int hostile_child(const hostile_case& c) {
         std::fprintf(stderr, "%s: loaded, where \"%s\" was expected\n", c.field, c.refusal);
         return 2;
     }
-    // Checked before playing: a speed past its bound would walk on for ever where nothing stops
-    // her.
-    if (const std::string out = hostile_out_of_bounds(state); !out.empty()) {
-        std::fprintf(stderr, "%s: loaded out of bounds:%s\n", c.field, out.c_str());
+    // Read back as it was written.
+    serializer loaded("savegame");
+    serialize_state(state, loaded);
+    loaded.write_string("");
+    if (loaded.bytes() != body) {
+        std::fprintf(stderr, "%s: loaded otherwise than saved, from byte %zu on\n", c.field,
+                     testing::first_difference(loaded.bytes(), body));
         return 2;
     }
     if (c.after_load)
@@ -214,20 +194,12 @@ void hostile_table(const std::vector<hostile_case>& cases) {
     }
 }
 
-// Values the game reads without refusing: kept within what its ticks and frames can take.
-TEST(HostileSavedGames, OutlandishValuesLoadAndPlay) {
+// Values the game can hold, through play or through what scripts set: read back as written, and
+// played without a fault.
+TEST(HostileSavedGames, OutlandishValuesLoadAsWrittenAndPlay) {
     const auto points = [](player_points p) { return [p](game& g, Monster&) { g.points() = p; }; };
+    constexpr std::int32_t hostile_min = std::numeric_limits<std::int32_t>::min();
     hostile_table({
-        {.field = "heroine facing 2^30 while a fire beam is cast",
-         .heroine =
-             {{hf_facing, 1 << 30}, {hf_spell_state, 3}, {hf_spell_kind, 5}, {hf_spell_timer, 9}}},
-        {.field = "heroine vx 2^30 while walking", .heroine = {{hf_vx, 1 << 30}, {hf_pose, 1}}},
-        {.field = "heroine vx 2^30 while walking where no wall stops her",
-         .heroine = {{hf_vx, 1 << 30}, {hf_pose, 1}},
-         .open_level = true},
-        {.field = "heroine vx -2^31 and vy 2^31-1 where no wall stops her",
-         .heroine = {{hf_vx, std::numeric_limits<std::int32_t>::min()}, {hf_vy, hostile_max}},
-         .open_level = true},
         {.field = "heroine and crawler placed at 2^30 and -2^31",
          .before_save =
              [](game& g, Monster& crawler) {
@@ -240,9 +212,11 @@ TEST(HostileSavedGames, OutlandishValuesLoadAndPlay) {
          .heroine = {{hf_pose, 5}, {hf_pose_timer, hostile_max}}},
         {.field = "heroine spell timer at the limit in recovery",
          .heroine = {{hf_spell_state, 4}, {hf_spell_timer, hostile_max}}},
+        {.field = "heroine water ticks below 0", .heroine = {{hf_water_ticks, -5}}},
         {.field = "mhp 2^31-1", .before_save = points({20, hostile_max, 10, 10})},
         {.field = "hp and mhp 400,000,000",
          .before_save = points({400'000'000, 400'000'000, 10, 10})},
+        {.field = "hp, mhp, mp and mmp below 0", .before_save = points({-5, -7, hostile_min, -1})},
         {.field = "game frame at the limit",
          .before_save = [](game& g, Monster&) { g.set_frame(hostile_max); }},
         {.field = "game variable player_speed at the lowest number",
@@ -252,6 +226,23 @@ TEST(HostileSavedGames, OutlandishValuesLoadAndPlay) {
              }},
         {.field = "crawler dy below -2^30", .crawler = {{cf_dy, -(1 << 30) - 100}}},
         {.field = "crawler frame at the limit", .crawler = {{cf_frame, hostile_max}}},
+        {.field = "crawler hp and frame below 0 as a script sets them",
+         .crawler = {{cf_hp, -5}, {cf_frame, -7}}},
+        {.field = "crawler facing 5 as a script sets \"dir\"", .crawler = {{cf_facing, 5}}},
+        {.field = "crawler placed at the far corner of 32 bits",
+         .before_save =
+             [](game&, Monster& m) {
+                 m.set_x(hostile_max);
+                 m.set_y(hostile_min);
+             }},
+        {.field = "heroine placed far below every level",
+         .before_save = [](game& g, Monster&) { g.get_player()->set_y(1 << 30); }},
+        {.field = "door timers at both ends",
+         .before_save =
+             [](game& g, Monster&) {
+                 g.door_timers()[0] = hostile_max;
+                 g.door_timers()[1] = hostile_min;
+             }},
     });
 }
 
@@ -269,8 +260,9 @@ TEST(HostileSavedGames, ScriptSetValuesPlay) {
     });
 }
 
-// States that index the game's tables, which the game never writes otherwise, are refused.
-TEST(HostileSavedGames, StatesOutsideTheirTablesAreRefused) {
+// States that index the game's tables, or speeds and facings a tick cannot have, which the game
+// never writes, are refused.
+TEST(HostileSavedGames, StatesTheGameNeverWritesAreRefused) {
     hostile_table({
         {.field = "heroine pose 99",
          .heroine = {{hf_pose, 99}},
@@ -284,9 +276,27 @@ TEST(HostileSavedGames, StatesOutsideTheirTablesAreRefused) {
         {.field = "heroine aim 9",
          .heroine = {{hf_aim, 9}},
          .refusal = "saved heroine aim out of range"},
-        {.field = "crawler facing 5",
-         .crawler = {{cf_facing, 5}},
-         .refusal = "monster facing out of range"},
+        {.field = "heroine facing 2^30 while a fire beam is cast",
+         .heroine =
+             {{hf_facing, 1 << 30}, {hf_spell_state, 3}, {hf_spell_kind, 5}, {hf_spell_timer, 9}},
+         .refusal = "saved heroine facing out of range"},
+        {.field = "heroine vx 2^30 while walking",
+         .heroine = {{hf_vx, 1 << 30}, {hf_pose, 1}},
+         .refusal = "saved heroine speed out of range"},
+        {.field = "heroine vx 2^30 while walking where no wall stops her",
+         .heroine = {{hf_vx, 1 << 30}, {hf_pose, 1}},
+         .refusal = "saved heroine speed out of range",
+         .open_level = true},
+        {.field = "heroine vx -2^31 and vy 2^31-1 where no wall stops her",
+         .heroine = {{hf_vx, std::numeric_limits<std::int32_t>::min()}, {hf_vy, hostile_max}},
+         .refusal = "saved heroine speed out of range",
+         .open_level = true},
+        {.field = "heroine beam length 2^30",
+         .heroine = {{hf_beam_length, 1 << 30}},
+         .refusal = "saved beam length out of range"},
+        {.field = "crawler state 16",
+         .crawler = {{cf_state, 16}},
+         .refusal = "monster state out of range"},
     });
 }
 

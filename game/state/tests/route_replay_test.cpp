@@ -446,8 +446,8 @@ TEST(RouteReplay, TheWholeRouteShowsTheSameFrames) {
     testing::mount_demo_data();
     const tarvine::testing::temp_dir dir;
     route_replay(route_steps(dir.path()), dir.path());
-    // Loading brings values from outside within bounds; the game's own saves along the route (the
-    // last, the one before it, and the snapshot in each) must never need that.
+    // The game's own saves along the route (the last, the one before it, and the snapshot in
+    // each) load as they were written.
     const std::filesystem::path saved = dir.path() / "harrowmere" / "Wren.harrowmere_savegame";
     TARVINE_IN_CHILD_PROCESS({
         register_world_kinds();
@@ -455,8 +455,7 @@ TEST(RouteReplay, TheWholeRouteShowsTheSameFrames) {
         default_font_name = "VeraSeBd.ttf";
         for (const std::filesystem::path& file :
              {saved, std::filesystem::path(saved.string() + ".bak")})
-            EXPECT_EQ(testing::values_clamped_on_load(the_game(), tarvine::testing::slurp(file)),
-                      0u)
+            EXPECT_EQ(testing::saved_again_differs(the_game(), tarvine::testing::slurp(file)), "")
                 << file;
         the_game().end_game();
     });

@@ -21,6 +21,7 @@
 #include "game/items/item_table.hpp"
 #include "game/level/level_library.hpp"
 #include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/world/entities/game.hpp"
@@ -31,6 +32,13 @@
 
 namespace tarvine::corvel::testing {
 
+inline std::size_t first_difference(const std::string& a, const std::string& b) {
+    std::size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i])
+        ++i;
+    return i;
+}
+
 // The world's services with everything that would wait for a player refused or skipped.
 class unattended_world final : public script_world {
 public:
@@ -38,23 +46,31 @@ public:
     void play_cutscene(const std::string&, std::int32_t) override {}
 };
 
-// How many values loading a saved game's file (its state, then its snapshot) into the game had to
-// bring within their bounds; a refused file raises its error.
-inline std::size_t values_clamped_on_load(game& state, const std::string& file) {
-    std::string body;
-    if (!unwrap_saved_game(file, body))
-        throw std::runtime_error("Error reading savegame file");
-    deserializer in(body, "savegame");
-    deserialize_state(state, in, get_level);
-    std::string snapshot;
-    in.read_string(snapshot);
-    std::size_t clamped = in.values_clamped();
-    if (!snapshot.empty()) {
-        deserializer again(snapshot, "state_snapshot");
-        deserialize_state(state, again, get_level);
-        clamped += again.values_clamped();
-    }
-    return clamped;
+// The whole saved form of the game as its file holds it: the state, then its snapshot.
+inline std::string saved_form(const game& state) {
+    serializer out("savegame");
+    serialize_state(state, out);
+    out.write_string(state.state_snapshot());
+    return wrap_saved_game(out.bytes());
+}
+
+// Where the file, read into the game and written again, first differs from what it was, with
+// its snapshot read and written the same way: empty when both come back byte for byte. A
+// refused file raises its error.
+inline std::string saved_again_differs(game& state, const std::string& file) {
+    read_saved_game(state, file, get_level);
+    const std::string again = saved_form(state);
+    if (again != file)
+        return "the state at byte " + std::to_string(first_difference(again, file));
+    const std::string snapshot = state.state_snapshot();
+    if (snapshot.empty())
+        return {};
+    read_snapshot(state, snapshot, get_level);
+    serializer out("state_snapshot");
+    serialize_state(state, out);
+    if (out.bytes() != snapshot)
+        return "the snapshot at byte " + std::to_string(first_difference(out.bytes(), snapshot));
+    return {};
 }
 
 class saved_game_play {

@@ -30,8 +30,13 @@
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
 #include "game/minimap/minimap_state.hpp"
+#include "game/script/generic_execution_context.hpp"
+#include "game/script/list_object.hpp"
+#include "game/script/script_function.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
+#include "game/script/symbol_table.hpp"
+#include "game/script/tokenizer.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/game_main.hpp"
 #include "game/state/new_game.hpp"
@@ -47,6 +52,8 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/heroine/player.hpp"
+#include "game/world/monsters/monster.hpp"
 #include "game/world/overland/overland_player.hpp"
 #include "game/world/overland/overland_vehicles.hpp"
 #include "game/world/play/world_kinds.hpp"
@@ -195,11 +202,17 @@ TEST(SavedGames, NewGameStartsInTheFirstRoomAndSavesIt) {
         ASSERT_TRUE(unwrap_saved_game(file, body));
         EXPECT_EQ(body.size() + 4, file.size());
         EXPECT_EQ(list_saved_games(), std::vector<std::string>{"saved game 1"});
-        // The next save keeps the one before as the backup.
+        // Saving the same game again writes nothing: the backup would be the save itself.
+        const auto backup = native_user_data_dir() / "saved_game_1.harrowmere_savegame.bak";
         game_saves().auto_save();
-        fs::flush_all();
-        EXPECT_TRUE(std::filesystem::exists(native_user_data_dir() /
-                                            "saved_game_1.harrowmere_savegame.bak"));
+        EXPECT_EQ(native_file("saved game 1"), file);
+        EXPECT_FALSE(std::filesystem::exists(backup));
+        // The next save of a changed game keeps the one before as the backup.
+        state.game_var("quest") = 1;
+        game_saves().auto_save();
+        EXPECT_NE(native_file("saved game 1"), file);
+        ASSERT_TRUE(std::filesystem::exists(backup));
+        EXPECT_EQ(tarvine::testing::slurp(backup), file);
     });
 }
 
@@ -329,9 +342,30 @@ TEST(SavedGames, DamagedFilesAreRefused) {
         serialize_state(state, without_heroine);
         without_heroine.write_string("");
         state.set_player(heroine);
+        const auto saved_now = [&state](const std::string& after) {
+            serializer out("savegame");
+            serialize_state(state, out);
+            out.write_string("").write_bytes(after.data(), static_cast<std::int32_t>(after.size()));
+            return wrap_saved_game(out.bytes());
+        };
+        // The game's own list written by hand: the heroine twice, or not at all.
+        const auto listing = [&](const std::vector<const entity*>& objects) {
+            serializer out("savegame");
+            serialize_state(state, objects, out);
+            out.write_string("");
+            return wrap_saved_game(out.bytes());
+        };
+        std::vector<const entity*> twice;
+        for (const entity_ref& e : state.objects())
+            twice.push_back(e.get());
+        std::vector<const entity*> without = twice;
+        std::erase(without, heroine.get());
+        twice.push_back(heroine.get());
+        const std::string bytes_after = saved_now(std::string("\0", 1));
+        const std::string current_level = state.current_level_name();
         state.set_current_level_name("demo/nowhere");
-        game_saves().auto_save();
-        const std::string bad_level = native_file("saved game 1");
+        const std::string bad_level = saved_now("");
+        state.set_current_level_name(current_level);
         const auto stream = [](auto&& write) {
             serializer out("savegame");
             write(out);
@@ -350,7 +384,11 @@ TEST(SavedGames, DamagedFilesAreRefused) {
             {"cut stream", wrap_saved_game(body.substr(0, body.size() - 20)),
              "deserialization past end of stream"},
             {"huge count", stream([](serializer& out) { out.write_uint(0xfffffff0u); }),
-             "deserialization past end of stream"},
+             "more objects than a level holds (200,000 and the heroine)"},
+            // A million air bubbles in eight megabytes would freeze the game.
+            {"more objects than a level holds",
+             stream([](serializer& out) { out.write_uint(game::object_limit + 2); }),
+             "more objects than a level holds (200,000 and the heroine)"},
             {"null object",
              stream([](serializer& out) { out.write_uint(1).write_object(nullptr); }),
              "deserialized object has incorrect type"},
@@ -362,6 +400,13 @@ TEST(SavedGames, DamagedFilesAreRefused) {
             // The game never writes one: there would be no game to go on with.
             {"no heroine", wrap_saved_game(without_heroine.bytes()),
              "No heroine in the saved game"},
+            // Never drawn nor moved; moved twice a tick.
+            {"the heroine only as the player", listing(without),
+             "the heroine is not among the objects"},
+            {"the heroine listed twice", listing(twice),
+             "the heroine is among the objects more than once"},
+            {"bytes inside the prefix after the snapshot", bytes_after,
+             "bytes after the end of the saved game"},
         };
         for (const damaged& c : cases) {
             write_native(native_user_data_dir() / savegame_file_name("broken"), c.bytes);
@@ -617,8 +662,11 @@ TEST(SavedGames, DeletingASavedGameDeletesItsBackup) {
     in_new_game([](game& state, fake_clock&) {
         const auto file = native_user_data_dir() / "saved_game_1.harrowmere_savegame";
         const auto backup = native_user_data_dir() / "saved_game_1.harrowmere_savegame.bak";
-        for (int save = 0; save < 2; ++save)
+        // The game changes between the saves: an unchanged one writes nothing.
+        for (int save = 0; save < 2; ++save) {
+            state.game_var("quest") = save;
             game_saves().auto_save();
+        }
         fs::flush_all();
         ASSERT_TRUE(std::filesystem::exists(file));
         ASSERT_TRUE(std::filesystem::exists(backup));
@@ -825,21 +873,16 @@ TEST(SavedGames, AFailedSaveToQuitOnIsReportedAndTheGameGoesOn) {
             bool ended;
             bool saved;
         };
+        std::vector<step_events> back_then_closed = {
+            down[0], down[1], down[0], down[1], press(sdl::key_return), release(sdl::key_return),
+            {},      {},      {quit}};
+        back_then_closed.resize(back_then_closed.size() + 42);
+        back_then_closed.insert(back_then_closed.end(), {down[0], down[1], press(sdl::key_return),
+                                                         release(sdl::key_return)});
         const std::vector<failed_save_case> cases = {
-            // The window is closed in the game afterwards; its save fails too.
-            {"back to the game",
-             1000,
-             {down[0],
-              down[1],
-              down[0],
-              down[1],
-              press(sdl::key_return),
-              release(sdl::key_return),
-              {},
-              {},
-              {quit}},
-             false,
-             false},
+            // The window is closed in the game afterwards; its save fails too, and the player
+            // is told so over the game as before, and quits without saving.
+            {"back to the game", 1000, back_then_closed, false, false},
             {"quit without saving", 1000, {down[0], down[1], press(sdl::key_return)}, true, false},
             // The save as the menu opened and the first save to quit on fail; the second works.
             {"try again", 2, {press(sdl::key_return)}, true, true},
@@ -857,6 +900,7 @@ TEST(SavedGames, AFailedSaveToQuitOnIsReportedAndTheGameGoesOn) {
             }
             fs::flush_all();
             saved_game_full_disk_writes = 0;
+            EXPECT_TRUE(clock.script.empty()) << c.name << ": a message was not shown";
             EXPECT_TRUE(interaction_stack().empty()) << c.name;
             EXPECT_EQ(state.game_ended(), c.ended) << c.name;
             EXPECT_EQ(native_file("saved game 1") != before, c.saved) << c.name;
@@ -868,6 +912,155 @@ TEST(SavedGames, AFailedSaveToQuitOnIsReportedAndTheGameGoesOn) {
                 << c.name;
             Input::clear_state();
         }
+        fs::dir_archive::set_file_calls(fs::dir_archive::default_file_calls());
+    });
+}
+
+// Runs the text as a script of the game, with no object of its own.
+void saved_game_script(const std::string& text) {
+    static const symbol_table table(false);
+    std::vector<token> tokens;
+    tokenize_script(text, tokens, "test");
+    const script_function f = compile_function(table, tokens.data(), &tokens.back(), {});
+    GenericExecutionContext context(nullptr, value());
+    f.run(context, {});
+}
+
+// The monster of the state's list that the test made.
+const Monster* saved_game_monster(const game& state) {
+    for (const entity_ref& e : state.objects())
+        if (const auto* m = dynamic_cast<const Monster*>(e.get()))
+            return m;
+    return nullptr;
+}
+
+std::size_t saved_game_count(const std::vector<std::string>& lines, const std::string& part) {
+    return static_cast<std::size_t>(std::count_if(lines.begin(), lines.end(), [&](const auto& l) {
+        return l.find(part) != std::string::npos;
+    }));
+}
+
+// A monster's script may set "dir" to any number and "hp" and "frame" below 0, and a script may
+// place the heroine far outside every level: the game saves it all so, and loads it as it was.
+TEST(SavedGames, WhatScriptsSetIsReadBackAsWritten) {
+    in_new_game([](game& state, fake_clock&) {
+        saved_game_script(
+            "m = create_monster(player().x + 40, player().y, \"toad\", 0)\nm.dir = 2\n"
+            "m.hp = -5\nm.frame = -7\nplayer().y = 268435455");
+        ASSERT_NE(saved_game_monster(state), nullptr);
+        const std::int32_t y = state.get_player()->y();
+        game_saves().auto_save();
+        fs::flush_all();
+        state.end_game();
+        ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << game_saves().load_error();
+        const Monster* toad = saved_game_monster(state);
+        ASSERT_NE(toad, nullptr);
+        EXPECT_EQ(toad->facing(), 2);
+        EXPECT_EQ(toad->hp(), -5);
+        EXPECT_EQ(toad->frame(), -7);
+        EXPECT_EQ(state.get_player()->y(), y);
+    });
+}
+
+// "Save and quit" saves as the pause menu opens and again to quit on, the same state: the copy
+// beside the file stays the save before, not a second copy of the same.
+TEST(SavedGames, SaveAndQuitKeepsTheSaveBeforeAsTheBackup) {
+    in_new_game([](game& state, fake_clock& clock) {
+        state.game_var("quest") = 1;
+        game_saves().auto_save();
+        const std::string before = native_file("saved game 1");
+        clock.script = save_and_quit_then({});
+        run_game(state);
+        EXPECT_TRUE(state.game_ended());
+        const std::string saved = native_file("saved game 1");
+        EXPECT_NE(saved, before);
+        const auto backup = native_user_data_dir() / "saved_game_1.harrowmere_savegame.bak";
+        EXPECT_EQ(tarvine::testing::slurp(backup), before);
+    });
+}
+
+// A monster that keeps a list too large for any saved game: the game does not write a file it
+// would refuse to load. The file and its backup stay as they were, the player is told why until
+// a save succeeds, and the log says so once.
+TEST(SavedGames, AStateTooLargeToLoadIsNotWritten) {
+    in_new_game([](game& state, fake_clock&) {
+        state.game_var("quest") = 1;
+        game_saves().auto_save();
+        state.game_var("quest") = 2;
+        game_saves().auto_save();
+        const std::string before = native_file("saved game 1");
+        const auto backup = native_user_data_dir() / "saved_game_1.harrowmere_savegame.bak";
+        const std::string backup_before = tarvine::testing::slurp(backup);
+        EXPECT_EQ(game_saves().trouble(), "");
+        const monster_ref toad = create_monster(100, 300, "toad", value());
+        state.add_object(toad.get());
+        auto* list = new list_object();
+        for (int i = 0; i < 34; ++i)
+            list->elements.push_back(value(std::string(1 << 20, static_cast<char>('a' + i % 26))));
+        toad->set_attribute(qstring("aux0"), value(list));
+        const log_capture log;
+        game_saves().auto_save();
+        state.game_var("quest") = 3;
+        game_saves().auto_save();
+        EXPECT_EQ(native_file("saved game 1"), before);
+        EXPECT_EQ(tarvine::testing::slurp(backup), backup_before);
+        const std::string trouble = game_saves().trouble();
+        EXPECT_NE(trouble.find("savegame: the saved game would take "), std::string::npos)
+            << trouble;
+        EXPECT_NE(trouble.find("bytes, more than the 32 MiB a saved game may take"),
+                  std::string::npos)
+            << trouble;
+        EXPECT_EQ(saved_game_count(log.texts(), "Cannot save the game to"), 1u);
+        EXPECT_EQ(saved_game_count(log.texts(), "Saved game"), 0u);
+        try {
+            game_saves().save_and_wait();
+            ADD_FAILURE() << "saved";
+        } catch (const save_error& e) {
+            EXPECT_TRUE(e.refused());
+            EXPECT_NE(e.reason().find("more than the 32 MiB"), std::string::npos) << e.reason();
+        }
+        EXPECT_EQ(native_file("saved game 1"), before);
+        // Without the list the game saves again, and says so once the file is on disk.
+        toad->set_attribute(qstring("aux0"), value());
+        game_saves().auto_save();
+        fs::flush_all();
+        EXPECT_EQ(game_saves().trouble(), "");
+        EXPECT_NE(native_file("saved game 1"), before);
+        EXPECT_EQ(saved_game_count(log.texts(), "Saved game 'saved game 1'"), 1u);
+    });
+}
+
+// The disk fills up during play: the saves at room changes fail without stopping the game, each
+// leaving the file as it was; the player is told why over the game and in the pause menu until a
+// save succeeds, the log says it once, and "Saved game" is logged only for a file on disk.
+TEST(SavedGames, AutoSavesThatFailReachThePlayerUntilOneSucceeds) {
+    in_new_game([](game& state, fake_clock&) {
+        fs::dir_archive::set_file_calls({saved_game_full_disk_write, ::fsync, ::close});
+        const std::string before = native_file("saved game 1");
+        const std::string file =
+            (native_user_data_dir() / savegame_file_name("saved game 1")).string();
+        const log_capture log;
+        saved_game_full_disk_writes = 1000;
+        for (const std::int32_t quest : {1, 2}) {
+            state.game_var("quest") = quest;
+            game_saves().auto_save();
+            fs::flush_all();
+            EXPECT_EQ(game_saves().trouble(), file + ": No space left on device") << quest;
+        }
+        EXPECT_EQ(native_file("saved game 1"), before);
+        EXPECT_EQ(saved_game_count(log.texts(), "Cannot save the game to '" + file +
+                                                    "': No space left on device"),
+                  1u);
+        EXPECT_EQ(saved_game_count(log.texts(), "Saved game"), 0u);
+        EXPECT_EQ(save_trouble_line(game_saves().trouble()),
+                  "The last save failed: " + file + ": No space left on device");
+        saved_game_full_disk_writes = 0;
+        game_saves().auto_save();
+        EXPECT_EQ(saved_game_count(log.texts(), "Saved game"), 0u) << "before it is on disk";
+        fs::flush_all();
+        EXPECT_EQ(game_saves().trouble(), "");
+        EXPECT_EQ(saved_game_count(log.texts(), "Saved game 'saved game 1'"), 1u);
+        EXPECT_NE(native_file("saved game 1"), before);
         fs::dir_archive::set_file_calls(fs::dir_archive::default_file_calls());
     });
 }
@@ -987,7 +1180,8 @@ TEST(SavedGames, ADamagedSavedGameOnTheCommandLineOffersItsBackup) {
 }
 
 // The window closed in whatever screen the game shows ends the run as a quit, with no error
-// logged, and the game saved where the heroine stands: the level and her place agree.
+// logged, and the game saved where the heroine stands: the level and her place agree, and she is
+// there once.
 TEST(SavedGames, ClosingTheWindowInAnyScreenSavesWhereTheHeroineStands) {
     in_new_game([](game& state, fake_clock& clock) {
         sdl::event quit;
@@ -1028,6 +1222,13 @@ TEST(SavedGames, ClosingTheWindowInAnyScreenSavesWhereTheHeroineStands) {
             EXPECT_EQ(state.current_level_name(), level) << c.name;
             EXPECT_EQ(state.get_player()->x(), x) << c.name;
             EXPECT_EQ(state.get_player()->y(), y) << c.name;
+            // The heroine the change of level let go of is not saved beside the new one.
+            EXPECT_EQ(std::count_if(state.objects().begin(), state.objects().end(),
+                                    [](const entity_ref& e) {
+                                        return dynamic_cast<const Player*>(e.get()) != nullptr;
+                                    }),
+                      1)
+                << c.name;
             Input::clear_state();
         }
         EXPECT_EQ(state.current_level_name(), "demo/shop");

@@ -23,6 +23,8 @@ door::door(deserializer& in) : entity(in) {
         .read_int(number_)
         .read_string(second_name_)
         .read_int(open_timer_);
+    in.charge(deserializer::string_bytes(first_name_.size()) +
+              deserializer::string_bytes(second_name_.size()));
 }
 
 void door::serialize(serializer& out) const {

@@ -27,6 +27,12 @@ std::int32_t speed(std::int64_t v) {
     return static_cast<std::int32_t>(std::clamp(v, -max_speed, max_speed));
 }
 
+// A tick's move of a speed, in fine units; one read from a saved game may be any number.
+std::int32_t missile_step(std::int32_t v) {
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(std::int64_t{v} * 2, INT32_MIN, INT32_MAX));
+}
+
 constexpr const char* bad_index = "missile type index outside the table";
 
 std::int32_t read_type(deserializer& in) {
@@ -72,9 +78,8 @@ Missile::Missile(const missile_data& table, std::int32_t index, std::int32_t x, 
       alignment_(alignment) {}
 
 Missile::Missile(deserializer& in) : entity(in), kind_(nullptr) {
+    // Speeds as written: a script asks for any, and a tick moves within its bounds.
     in.read_int(dx_).read_int(dy_);
-    dx_ = speed(dx_);
-    dy_ = speed(dy_);
     type_ = read_type(in);
     kind_ = &get_missile_data().at(type_);
     if (in.version > 10)
@@ -140,11 +145,11 @@ void Missile::update() {
     // A move of a quarter pixel is two fine units. A wall that stops the missile dead ends its
     // flight, yet it still hits what it touches where it stopped.
     if (dx_ != 0) {
-        if (move(missile_go_right, dx_ * 2) == 0)
+        if (move(missile_go_right, missile_step(dx_)) == 0)
             set_active(false);
     }
     if (active() && dy_ != 0) {
-        if (move(missile_go_down, dy_ * 2) == 0)
+        if (move(missile_go_down, missile_step(dy_)) == 0)
             set_active(false);
     }
     bool hit = false;

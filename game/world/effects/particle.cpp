@@ -8,6 +8,7 @@
 #include "game/gfx/tile_set.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
+#include "game/world/entities/tick_counter.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -45,9 +46,8 @@ particle::particle(const particle_type& type, std::int32_t x, std::int32_t y, st
       reference_(std::move(reference)) {}
 
 particle::particle(deserializer& in) : entity(in), type_(&particle_read_type(in)) {
+    // Speeds as written: a tick's arithmetic brings them within its bounds as it goes.
     in.read_int(dx_).read_int(dy_).read_int(age_);
-    dx_ = particle_speed(dx_);
-    dy_ = particle_speed(dy_);
     read_entity_reference(in, reference_);
 }
 
@@ -73,7 +73,7 @@ void particle::draw_subpixel(const draw_context& context, std::int32_t x, std::i
 }
 
 void particle::update() {
-    if (++age_ >= type_->frames) {
+    if (count_up(age_) >= type_->frames) {
         set_active(false);
         return;
     }

@@ -122,8 +122,8 @@ public:
         for (const entity_ref& other : objects_in(area)) {
             if (other.get() == &mover_ || !(mover_solid_ || other->is_solid()))
                 continue;
-            const std::int64_t l = other->left_fine(), t = other->top_fine();
-            const std::int64_t r = other->right_fine(), b = other->bottom_fine();
+            const entity::fine_bounds k = other->bounds_fine();
+            const std::int64_t l = k.left, t = k.top, r = k.right, b = k.bottom;
             if (dy < 0)
                 visit(collision_segment{l, b, 2, r - l});
             if (dy > 0)

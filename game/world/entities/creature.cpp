@@ -81,10 +81,14 @@ creature::creature(deserializer& in) : entity(in) {
     std::int32_t type = 0;
     std::int32_t timer = 0;
     std::int32_t charge = 0;
+    // The timer and the charge count down to 0 and never below it: below, they would count down
+    // for ever.
     if (in.version > 5)
-        in.read_int(type).read_int(timer);
+        in.read_int(type).read_int_within(timer, 0, std::numeric_limits<std::int32_t>::max(),
+                                          "creature effect timer out of range");
     if (in.version > 11)
-        in.read_int(charge);
+        in.read_int_within(charge, 0, std::numeric_limits<std::int32_t>::max(),
+                           "creature radiance out of range");
     set_effect(static_cast<damage_type>(type), timer);
     set_radiance(charge);
 }

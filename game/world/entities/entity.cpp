@@ -17,12 +17,17 @@ namespace {
 
 constexpr std::uint32_t entity_water_cell = 1;
 
+// The low 32 bits, as two's complement.
+std::int32_t entity_wrap(std::int64_t v) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+
 // The step between the two positions is taken in 64 bits: an entity placed far away within one
 // tick (a jump across a large level) would overflow 32 bits when scaled by the fraction.
 std::int32_t entity_interpolate(std::int32_t previous, std::int32_t current,
                                 std::int32_t fraction) {
     if (previous == current)
-        return ((current + 4) >> 3) << 8;
+        return entity_wrap(((std::int64_t{current} + 4) >> 3) * 256);
     const std::int64_t step = std::int64_t{32} * (std::int64_t{current} - previous) * fraction;
     return static_cast<std::int32_t>(std::int64_t{32} * previous + ((step + 128) >> 8));
 }
@@ -35,9 +40,8 @@ entity::entity(std::int32_t x, std::int32_t y, std::int32_t flag_id)
 }
 
 entity::entity(deserializer& in) : object(in) {
-    in.read_int_clamped(x_, -saved_position_limit, saved_position_limit)
-        .read_int_clamped(y_, -saved_position_limit, saved_position_limit)
-        .read_int(flag_id_);
+    // Scripts place objects anywhere, and the game saves them there.
+    in.read_int(x_).read_int(y_).read_int(flag_id_);
     sync_previous_position();
 }
 
@@ -167,25 +171,31 @@ std::int32_t entity::bottom() const {
     return top() + height();
 }
 std::int32_t entity::left_fine() const {
-    return x_ - 8 * x_offset();
+    return entity_wrap(std::int64_t{x_} - std::int64_t{8} * x_offset());
 }
 std::int32_t entity::top_fine() const {
-    return y_ - 8 * y_offset();
+    return entity_wrap(std::int64_t{y_} - std::int64_t{8} * y_offset());
 }
 std::int32_t entity::right_fine() const {
-    return left_fine() + 8 * width();
+    return entity_wrap(std::int64_t{left_fine()} + std::int64_t{8} * width());
 }
 std::int32_t entity::bottom_fine() const {
-    return top_fine() + 8 * height();
+    return entity_wrap(std::int64_t{top_fine()} + std::int64_t{8} * height());
 }
 std::int32_t entity::top_left_diagonal() const {
-    return left_fine() + top_fine() + 8 * corner_cutoff();
+    return entity_wrap(std::int64_t{left_fine()} + top_fine() + std::int64_t{8} * corner_cutoff());
 }
 std::int32_t entity::top_right_diagonal() const {
-    return right_fine() - top_fine() - 8 * corner_cutoff();
+    return entity_wrap(std::int64_t{right_fine()} - top_fine() - std::int64_t{8} * corner_cutoff());
 }
 std::int32_t entity::bottom_left_diagonal() const {
-    return left_fine() - bottom_fine() + 8 * corner_cutoff();
+    return entity_wrap(std::int64_t{left_fine()} - bottom_fine() +
+                       std::int64_t{8} * corner_cutoff());
+}
+entity::fine_bounds entity::bounds_fine() const {
+    const std::int64_t l = std::int64_t{x_} - std::int64_t{8} * x_offset();
+    const std::int64_t t = std::int64_t{y_} - std::int64_t{8} * y_offset();
+    return {l, t, l + std::int64_t{8} * width(), t + std::int64_t{8} * height()};
 }
 
 bool entity::in_water() const {
@@ -223,11 +233,21 @@ std::int32_t entity::interpolated_y(const draw_context& context) const {
 }
 
 void entity::draw(const draw_context& context) {
+    // No map reaches 2^23 pixels, where a position in 1/256 pixel leaves 32 bits: an entity
+    // beyond that (a script may place one anywhere) is seen nowhere, and drawing it would
+    // overflow.
+    constexpr std::int32_t drawn = (std::int32_t{1} << 26) - (std::int32_t{1} << 21);
+    const auto far = [](std::int32_t v) { return v > drawn || v < -drawn; };
+    if (far(x_) || far(y_) || far(previous_x_) || far(previous_y_))
+        return;
     // The offsets belong inside the guard: a kind measures them from its picture, and a missing
     // picture must cost only this entity's draw, not the frame.
     try {
-        const std::int32_t x = interpolated_x(context) - 256 * visual_x_offset();
-        const std::int32_t y = interpolated_y(context) - 256 * visual_y_offset();
+        // Positions in 1/256 pixel wrap in 32 bits, as the interpolation's do.
+        const std::int32_t x = entity_wrap(std::int64_t{interpolated_x(context)} -
+                                           std::int64_t{256} * visual_x_offset());
+        const std::int32_t y = entity_wrap(std::int64_t{interpolated_y(context)} -
+                                           std::int64_t{256} * visual_y_offset());
         draw_subpixel(context, x, y);
     } catch (const std::exception& e) {
         log_message(4, "Exception in %s::draw_subpixel: %s", type_display_name(typeid(*this)),
@@ -244,6 +264,7 @@ void read_entity_set(deserializer& in, std::set<entity_ref>& target) {
     in.read_int(count);
     target.clear();
     for (std::int32_t i = 0; i < count; ++i) {
+        in.charge(deserializer::node_bytes<entity_ref>);
         entity_ref e;
         in.read_object(e);
         // Users walk the set and call into each member: a null one would be a crash later.

@@ -37,10 +37,6 @@ constexpr std::int32_t pixel_to_fine(std::int32_t p) noexcept {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(p) * 8u);
 }
 
-// Positions are read from saved games within this many fine units of the origin (2^21 pixels,
-// far beyond any level): sums of two positions and their 1/256-pixel drawing stay in 32 bits.
-inline constexpr std::int32_t saved_position_limit = 1 << 24;
-
 // The largest reach (see entity::box_reach) the game's box queries make use of, in fine units
 // (96 pixels: a query of one collision cell widened by it on every side spans the 8 × 8 cells
 // the box index serves); an entity reaching further is looked at by every query.
@@ -146,7 +142,8 @@ public:
     std::int32_t cell_row() const;
 
     // The box in pixels (right and bottom exclusive) and in fine units, and the lines of the
-    // cut corners in fine units (x + y for the top-left, x - y for the two others).
+    // cut corners in fine units (x + y for the top-left, x - y for the two others). An entity may
+    // stand anywhere in 32 bits: the fine forms wrap there, as the box queries compare them.
     std::int32_t left() const;
     std::int32_t top() const;
     std::int32_t right() const;
@@ -158,6 +155,11 @@ public:
     std::int32_t top_left_diagonal() const;
     std::int32_t top_right_diagonal() const;
     std::int32_t bottom_left_diagonal() const;
+    // The box in fine units without wrapping, for measuring distances.
+    struct fine_bounds {
+        std::int64_t left, top, right, bottom;
+    };
+    fine_bounds bounds_fine() const;
 
     // Movement against the current level's primary map, its edges and the entities that block
     // (entity_movement.cpp). Distances are in fine units along each axis the direction moves on;

@@ -17,12 +17,9 @@ namespace {
 struct fine_box {
     std::int64_t l, t, r, b, c;
 
-    explicit fine_box(const entity& e)
-        : l(e.left_fine()),
-          t(e.top_fine()),
-          r(e.right_fine()),
-          b(e.bottom_fine()),
-          c(std::int64_t{8} * e.corner_cutoff()) {}
+    explicit fine_box(const entity& e) : fine_box(e.bounds_fine(), e.corner_cutoff()) {}
+    fine_box(const entity::fine_bounds& k, std::int32_t cutoff)
+        : l(k.left), t(k.top), r(k.right), b(k.bottom), c(std::int64_t{8} * cutoff) {}
 
     // The constants of the four cut edges: x + y for the top-left and bottom-right, x - y for the
     // others.

@@ -162,10 +162,16 @@ std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y
         // and the first one outside ends the test (right_fine() and bottom_fine() would work
         // out the left and top sides again).
         const std::int32_t left = e.left_fine();
-        if (!(wrapped(left) < wrapped(x1)) || !(wrapped(x0) < wrapped(left + 8 * e.width())))
+        if (!(wrapped(left) < wrapped(x1)) ||
+            !(wrapped(x0) <
+              wrapped(static_cast<std::int32_t>(static_cast<std::uint32_t>(left) +
+                                                8 * static_cast<std::uint32_t>(e.width())))))
             return false;
         const std::int32_t top = e.top_fine();
-        return wrapped(top) < wrapped(y1) && wrapped(y0) < wrapped(top + 8 * e.height());
+        return wrapped(top) < wrapped(y1) &&
+               wrapped(y0) <
+                   wrapped(static_cast<std::int32_t>(static_cast<std::uint32_t>(top) +
+                                                     8 * static_cast<std::uint32_t>(e.height())));
     };
     query_index_.number(query_objects_);
     const bool near_only = query_index_.visit_near(x0, y0, x1, y1, [&](entity& e) {

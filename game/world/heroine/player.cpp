@@ -99,31 +99,33 @@ struct Player::tick_input {
     bool jump = false;
 };
 
+// Any facing but right is left: she takes only the two, and a saved game holds no other.
 Player::Player(std::int32_t x, std::int32_t y, std::int32_t facing)
-    : creature(x, y, -1), facing_(facing) {
+    : creature(x, y, -1), facing_(facing == 2 ? 2 : 6) {
     set_radiance(the_game().game_var("player_radiance"));
 }
 
 Player::Player(deserializer& in) : creature(in) {
-    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
-    // Speeds and timers drive loops and counters: older or edited games are brought within
-    // what a tick can reach. The states index tables, and the game never writes others.
-    in.read_int_clamped(vx_, -fastest_walk, fastest_walk)
-        .read_int_clamped(vy_, -morph_jump_speed, max_fall_speed);
+    // No script sets her own fields, and the game keeps each within what a tick makes of it:
+    // the speeds are steps a tick walks, the facing a direction that moves and casts, the states
+    // index tables. Anything else is refused; the counters count on from what is read.
+    in.read_int_within(vx_, -fastest_walk, fastest_walk, "saved heroine speed out of range")
+        .read_int_within(vy_, -morph_jump_speed, max_fall_speed,
+                         "saved heroine speed out of range");
     if (in.version > 2)
         in.read_int_within(pose_, 0, static_cast<std::int32_t>(player_pose::land),
                            "saved heroine pose out of range");
     else
         in.read_int(pose_);
-    in.read_int_clamped(pose_timer_, 0, most).read_int_clamped(facing_, 2, 6);
-    if (facing_ != 2)
-        facing_ = 6;
+    in.read_int(pose_timer_).read_int(facing_);
+    if (facing_ != 2 && facing_ != 6)
+        throw deserializer::error("saved heroine facing out of range");
     in.read_int_within(spell_kind_, 0, static_cast<std::int32_t>(spell::shadow),
                        "saved spell kind out of range");
     if (in.version > 9)
-        in.read_int(reserved_).read_int_clamped(beam_length_, 0, spell_beam_longest);
-    in.read_int_clamped(water_ticks_, 0, water_breath_ticks)
-        .read_int_clamped(spell_timer_, 0, most);
+        in.read_int(reserved_).read_int_within(beam_length_, 0, spell_beam_longest,
+                                               "saved beam length out of range");
+    in.read_int(water_ticks_).read_int(spell_timer_);
     if (in.version > 2) {
         in.read_int_within(spell_state_, 0, static_cast<std::int32_t>(spell_phase::recovery),
                            "saved spell state out of range");

@@ -18,7 +18,6 @@ namespace tarvine::corvel {
 namespace {
 
 constexpr const char* state_out_of_range = "monster state out of range";
-constexpr const char* facing_out_of_range = "monster facing out of range";
 // Drowning and touch damage strike every eighth tick.
 constexpr std::int32_t strike_period = 8;
 constexpr std::int32_t breath_ticks = 32;
@@ -67,17 +66,11 @@ Monster::Monster(deserializer& in) : creature(in) {
     std::string name;
     in.read_string(name);
     description_ = &load_monster_description(name);
-    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
-    constexpr std::int32_t fastest = std::int32_t{1} << 24;
-    in.read_int_clamped(hp_, 0, most)
-        .read_int_clamped(max_hp_, 0, most)
-        .read_int_within(facing_, 0, 1, facing_out_of_range)
-        .read_int_clamped(dy_, -fastest, fastest)
-        .read_int(state_)
-        .read_int_clamped(frame_, 0, most);
-    // The state indexes the description's table.
-    if (state_ < 0 || state_ >= MonsterDescription::state_count)
-        throw deserializer::error(state_out_of_range);
+    // The scripts set these to any number, and the game saves them so. The state indexes the
+    // description's table, and the game keeps it there.
+    in.read_int(hp_).read_int(max_hp_).read_int(facing_).read_int(dy_);
+    in.read_int_within(state_, 0, MonsterDescription::state_count - 1, state_out_of_range);
+    in.read_int(frame_);
     if (in.version > 4) {
         in.read_int(speed_).read_value(aux0_).read_value(aux1_);
     } else {
@@ -89,10 +82,10 @@ Monster::Monster(deserializer& in) : creature(in) {
         speed_ = b;
     }
     if (in.version > 6) {
-        in.read_int_clamped(underwater_ticks_, 0, breath_ticks);
+        in.read_int(underwater_ticks_);
     } else {
         std::int32_t ignored = 0;
-        in.read_int(ignored).read_int_clamped(underwater_ticks_, 0, breath_ticks).read_int(ignored);
+        in.read_int(ignored).read_int(underwater_ticks_).read_int(ignored);
     }
 }
 

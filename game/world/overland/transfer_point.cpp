@@ -15,8 +15,10 @@ transfer_point::transfer_point(std::int32_t x, std::int32_t y, std::int32_t flag
 }
 
 transfer_point::transfer_point(deserializer& in) : entity(in) {
-    for (level_entry& to : destinations_)
+    for (level_entry& to : destinations_) {
         in.read_string(to.level).read_int(to.entry);
+        in.charge(deserializer::string_bytes(to.level.size()));
+    }
     if (in.version > 15)
         in.read_bool(flying_);
 }

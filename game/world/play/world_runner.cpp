@@ -157,9 +157,10 @@ bool world_runner::object_in_range(const entity& object) const {
         return true;
     const cell_window& w = state_.keep_window();
     constexpr std::int64_t cell = 8192;
-    const auto fine = [](std::int32_t v) { return std::int64_t{v} * 32; };
-    return fine(object.left_fine()) < w.x1 * cell && w.x0 * cell < fine(object.right_fine()) &&
-           fine(object.top_fine()) < w.y1 * cell && w.y0 * cell < fine(object.bottom_fine());
+    const auto fine = [](std::int64_t v) { return v * 32; };
+    const entity::fine_bounds k = object.bounds_fine();
+    return fine(k.left) < w.x1 * cell && w.x0 * cell < fine(k.right) && fine(k.top) < w.y1 * cell &&
+           w.y0 * cell < fine(k.bottom);
 }
 
 void world_runner::fix_view() {

@@ -13,6 +13,7 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/ui/font.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/tick_counter.hpp"
 
 namespace tarvine::corvel {
 
@@ -30,6 +31,7 @@ constexpr std::int32_t mirror_y = 0x80;
 constexpr std::int32_t exchange_axes = 0x100;
 
 constexpr const char* bad_phase = "speech bubble in an unknown phase";
+constexpr const char* bad_choice = "speech bubble choice out of range";
 
 menu choice_menu_of(const std::vector<std::string>& choices) {
     return choices.empty() ? menu() : menu(choices, 0);
@@ -115,6 +117,7 @@ speech_bubble::speech_bubble(entity_ref speaker, std::int32_t x_offset, std::int
 
 speech_bubble::speech_bubble(deserializer& in) {
     in.read_string(text_);
+    in.charge(deserializer::string_bytes(text_.size()) + text_block::memory_bound(text_.size()));
     read_entity_reference(in, speaker_);
     read_entity_reference(in, notify_target_);
     in.read_int(notify_value_).read_int(x_offset_).read_int(y_offset_);
@@ -131,14 +134,19 @@ speech_bubble::speech_bubble(deserializer& in) {
     for (std::uint32_t i = 0; i < count; ++i) {
         std::string choice;
         in.read_string(choice);
+        // The text kept, and its item in the menu with its layout; both lists grow by doubling.
+        in.charge(2 * sizeof(std::string) + deserializer::string_bytes(choice.size()) +
+                  deserializer::block_bytes(sizeof(plain_text_menu_item) + 16) +
+                  2 * sizeof(std::shared_ptr<menu_item>) + text_block::memory_bound(choice.size()));
         choices_.push_back(std::move(choice));
     }
+    // The menu's selection is one of its choices, the first of none.
     std::int32_t selected = 0;
-    in.read_int(selected);
+    in.read_int_within(selected, 0, std::max<std::int32_t>(static_cast<std::int32_t>(count), 1) - 1,
+                       bad_choice);
     layout_ = text_block(text_, max_line_width, load_default_font(font_size));
     menu_ = choice_menu_of(choices_);
-    menu_.select(selected);  // one outside the choices selects the first
-    counter_ = std::clamp(counter_, 0, phase_ == typing ? layout_.char_count() : shown_ticks());
+    menu_.select(selected);
 }
 
 void speech_bubble::serialize(serializer& out) const {
@@ -208,7 +216,7 @@ void speech_bubble::wait_while_shown() {
         cancelled_ = true;
         phase_ = ended;
     }
-    if (timed_ && ++counter_ >= shown_ticks())
+    if (timed_ && count_up(counter_) >= shown_ticks())
         phase_ = ended;
     if (!choices_.empty()) {
         if (const int chosen = menu_.update(); chosen != 0) {

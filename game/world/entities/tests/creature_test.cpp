@@ -349,31 +349,44 @@ TEST_F(CreatureWorld, SavedFormRoundTripsAndOlderStreamsLackFields) {
     }
 }
 
-TEST_F(CreatureWorld, SavedNegativeTimersAndChargesLoadAsNone) {
+// The timer and the charge count down to 0; the game never holds either below it, and a saved
+// creature with one there is refused rather than changed.
+TEST_F(CreatureWorld, SavedNegativeTimersAndChargesAreRefused) {
     testing::register_test_creature();
     const creature_ref c = new test_creature(0, 0);
     c->set_effect(damage_type::fire, 21);
     c->set_radiance(9);
     serializer out("test");
     out.write_object(c);
-    // The creature's fields close the stream: put a negative timer and charge in their place.
-    std::string saved_tail, negative_tail;
+    // The creature's fields close the stream: put a negative timer or charge in their place.
+    std::string saved_tail;
     for (const std::int64_t v : {6, 21, 9})
         object_stream::append_signed(saved_tail, v);
-    for (const std::int64_t v : {6, -40, -3})
-        object_stream::append_signed(negative_tail, v);
-    std::string bytes = out.bytes();
+    const std::string bytes = out.bytes();
     ASSERT_TRUE(bytes.ends_with(saved_tail));
-    bytes.replace(bytes.size() - saved_tail.size(), saved_tail.size(), negative_tail);
-
-    deserializer in(bytes, "test");
-    entity_ref loaded;
-    read_entity_reference(in, loaded);
-    const auto* back = dynamic_cast<const test_creature*>(loaded.get());
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->effect_type(), damage_type::fire);
-    EXPECT_EQ(back->effect_timer(), 0);
-    EXPECT_EQ(back->radiance(), 0);
+    const struct {
+        std::int64_t timer, charge;
+        const char* refusal;
+    } cases[] = {
+        {-40, 9, "creature effect timer out of range"},
+        {21, -3, "creature radiance out of range"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refusal);
+        std::string tail;
+        for (const std::int64_t v : {std::int64_t{6}, c.timer, c.charge})
+            object_stream::append_signed(tail, v);
+        std::string damaged = bytes;
+        damaged.replace(damaged.size() - saved_tail.size(), saved_tail.size(), tail);
+        deserializer in(damaged, "test");
+        entity_ref loaded;
+        try {
+            read_entity_reference(in, loaded);
+            ADD_FAILURE() << "loaded";
+        } catch (const deserializer::error& e) {
+            EXPECT_STREQ(e.what(), c.refusal);
+        }
+    }
 }
 
 TEST_F(CreatureSprites, CoversThePointsOfOpaquePixels) {

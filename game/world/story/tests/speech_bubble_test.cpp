@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -291,26 +293,35 @@ std::string bubble_bytes(std::int32_t phase, std::int32_t counter, std::uint64_t
     return out.bytes();
 }
 
-TEST_F(SpeechBubbleStream, DamagedStateIsBroughtIntoRangeOrRefused) {
+// A counter is kept as read, whatever it is, and a tick goes on from it; a selection that is
+// none of the choices, or a phase the bubble does not have, is refused.
+TEST_F(SpeechBubbleStream, DamagedStateIsKeptOrRefused) {
     const struct {
         const char* name;
         std::string bytes;
         std::int32_t counter;
         std::int32_t selected;
+        std::int32_t counter_after_a_tick;
     } kept[] = {
-        {"typing past the text", bubble_bytes(0, 99, 2, 1), 5, 1},
-        {"typing before the text", bubble_bytes(0, -3, 2, 1), 0, 1},
-        // Shown: the timed close comes at 2 × 5 + 128 ticks.
-        {"waited past the close", bubble_bytes(1, 1000, 2, 1), 138, 1},
-        {"selection past the choices", bubble_bytes(1, 3, 2, 2), 3, 0},
-        {"negative selection", bubble_bytes(2, 0, 2, -1), 0, 0},
+        // With no key held, the whole text stands and is shown.
+        {"typing past the text", bubble_bytes(0, 99, 2, 1), 99, 1, 0},
+        {"typing before the text", bubble_bytes(0, -3, 2, 1), -3, 1, -2},
+        // Shown: the timed close comes at 2 × 5 + 128 ticks, and ends the bubble.
+        {"waited past the close", bubble_bytes(1, 1000, 2, 1), 1000, 1, 1001},
+        {"waited as long as can be",
+         bubble_bytes(1, std::numeric_limits<std::int32_t>::max(), 0, 0),
+         std::numeric_limits<std::int32_t>::max(), 0, std::numeric_limits<std::int32_t>::max()},
+        {"no choices", bubble_bytes(2, 0, 0, 0), 0, 0, 0},
     };
     for (const auto& row : kept) {
         SCOPED_TRACE(row.name);
         deserializer in(row.bytes, "speech");
-        const speech_bubble b(in);
+        speech_bubble b(in);
         EXPECT_EQ(b.counter(), row.counter);
         EXPECT_EQ(b.choice_menu().selected(), row.selected);
+        EXPECT_EQ(saved(b), row.bytes);
+        b.update(state_);
+        EXPECT_EQ(b.counter(), row.counter_after_a_tick);
     }
     const struct {
         const char* name;
@@ -320,6 +331,11 @@ TEST_F(SpeechBubbleStream, DamagedStateIsBroughtIntoRangeOrRefused) {
         {"unknown phase", bubble_bytes(3, 0, 0, 0), "speech bubble in an unknown phase"},
         {"negative phase", bubble_bytes(-1, 0, 0, 0), "speech bubble in an unknown phase"},
         {"more choices than bytes", bubble_bytes(0, 0, 0xffffffff, 0), deserializer::past_end},
+        {"selection past the choices", bubble_bytes(1, 3, 2, 2),
+         "speech bubble choice out of range"},
+        {"negative selection", bubble_bytes(2, 0, 2, -1), "speech bubble choice out of range"},
+        {"a selection without choices", bubble_bytes(2, 0, 0, 1),
+         "speech bubble choice out of range"},
     };
     for (const auto& row : refused) {
         SCOPED_TRACE(row.name);

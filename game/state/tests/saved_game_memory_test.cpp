@@ -1,0 +1,288 @@
+// Saved games whose tables take far more memory than their bytes (empty speech-bubble choices,
+// game variables, level flags, map cells, minimap rooms, lists, strings, an overlay of line
+// feeds, more objects than a level holds) and a backup far larger than any saved game: each
+// loaded by the game's own loader in a bounded child. A load takes at most 16 times the file's
+// size and 64 MiB, whether it loads or is refused; the memory is measured as the allocator counts
+// it, so that the sanitizers' own keeping does not count.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/state/saved_game.hpp"
+
+// The address sanitizer's allocator counts what each block holds for the program; its header is
+// not always installed, so its functions are declared here.
+#if defined(__SANITIZE_ADDRESS__)
+#define SAVED_GAME_MEMORY_MEASURED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SAVED_GAME_MEMORY_MEASURED 1
+#endif
+#endif
+#if defined(SAVED_GAME_MEMORY_MEASURED)
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*malloc_hook)(const volatile void*,
+                                                                  std::size_t),
+                                              void (*free_hook)(const volatile void*));
+std::size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
+#endif
+
+#include "game/items/inventory.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
+#include "game/state/new_game.hpp"
+#include "game/state/saved_game_dialogs.hpp"
+#include "game/state/saved_game_names.hpp"
+#include "game/state/tests/saved_game_play.hpp"
+#include "game/ui/font.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/heroine/player.hpp"
+#include "game/world/play/world_kinds.hpp"
+#include "tarvine/app/user_data.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/testing/bounded_child.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+// The bytes the allocator holds for the program, and the most of them since the last reset.
+struct saved_game_memory {
+    static inline std::atomic<std::int64_t> held{0};
+    static inline std::atomic<std::int64_t> most{0};
+
+#if defined(SAVED_GAME_MEMORY_MEASURED)
+    static void on_allocate(const volatile void*, std::size_t size) {
+        const std::int64_t now = held += static_cast<std::int64_t>(size);
+        std::int64_t seen = most;
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+    }
+    static void on_free(const volatile void* p) {
+        held -= static_cast<std::int64_t>(__sanitizer_get_allocated_size(p));
+    }
+    static bool watch() {
+        return __sanitizer_install_malloc_and_free_hooks(on_allocate, on_free) != 0;
+    }
+#else
+    static bool watch() {
+        return false;
+    }
+#endif
+    static inline std::int64_t start = 0;
+    // From now on: the most held since, over what was held now.
+    static void reset() {
+        start = held;
+        most = start;
+    }
+    static std::int64_t grown() {
+        return most - start;
+    }
+};
+
+// A saved game of the heroine alone in the crowded hall, with one table grown to `n` entries of
+// the case's kind; the stream is written field by field, as the game writes it.
+enum class saved_game_table {
+    choices,
+    variables,
+    flags,
+    cells,
+    minimap,
+    list,
+    strings,
+    overlay,
+    bubbles,
+};
+
+std::string saved_game_file_with(saved_game_table table, std::size_t n) {
+    using t = saved_game_table;
+    const entity_ref heroine = new Player(80, 368, 2);
+    serializer out("savegame");
+    // The objects: the heroine, then the air bubbles, or a toad that keeps the list.
+    const bool toad = table == t::list || table == t::strings;
+    out.write_uint(table == t::bubbles ? static_cast<std::uint32_t>(n + 1) : toad ? 2 : 1);
+    out.write_object(heroine);
+    if (table == t::bubbles)
+        for (std::size_t i = 0; i < n; ++i)
+            out.write_uint(static_cast<std::uint32_t>(i + 2))
+                .write_string("bubble")
+                .write_int(640)
+                .write_int(2944)
+                .write_int(-1);
+    if (toad) {
+        out.write_uint(2).write_string("monster").write_int(640).write_int(2944).write_int(-1);
+        out.write_int(0).write_int(0).write_int(0).write_string("toad");
+        for (const std::int32_t v : {10, 10, 1, 0, 0, 0, 0})
+            out.write_int(v);
+        // aux0: a list of zeros, or of empty strings, each an object of its own.
+        out.write_uint(3).write_string("list_object").write_uint64(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (table == t::list)
+                out.write_byte(0).write_int(0);
+            else
+                out.write_uint(static_cast<std::uint32_t>(i + 4))
+                    .write_string("string_object")
+                    .write_string("");
+        }
+        out.write_byte(0).write_int(0).write_int(0);
+    }
+    out.write_int(0).write_int(0).write_int(0);
+    the_game().get_inventory().serialize(out);
+    out.write_string("demo/bench_hall");
+    // Level flags: the flags -64 to 63 take one byte each, so each level holds 128.
+    if (table == t::flags) {
+        out.write_uint(static_cast<std::uint32_t>(n / 128));
+        for (std::size_t level = 0; level < n / 128; ++level) {
+            out.write_string(std::to_string(level)).write_uint(128);
+            for (std::int32_t f = -64; f < 64; ++f)
+                out.write_int(f);
+        }
+    } else {
+        out.write_uint(0);
+    }
+    if (table == t::variables) {
+        out.write_uint(static_cast<std::uint32_t>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            out.write_string(std::to_string(i)).write_int(0);
+    } else {
+        out.write_uint(0);
+    }
+    for (int door = 0; door < game::door_count; ++door)
+        out.write_int(0);
+    out.write_int(20).write_int(20).write_int(10).write_int(10);
+    out.write_object(heroine);
+    if (table == t::cells) {
+        out.write_uint(static_cast<std::uint32_t>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            out.write_int(static_cast<std::int32_t>(i % 64))
+                .write_int(static_cast<std::int32_t>(i / 64));
+    } else {
+        out.write_uint(0);
+    }
+    out.write_string(table == t::overlay ? std::string(n, '\n') : std::string()).write_int(1000);
+    out.write_string("");
+    // Minimap rooms: names of three bytes, each of its own.
+    if (table == t::minimap) {
+        out.write_uint(static_cast<std::uint32_t>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            out.write_string(std::string{static_cast<char>(i), static_cast<char>(i >> 8),
+                                         static_cast<char>(i >> 16)})
+                .write_uint(1);
+    } else {
+        out.write_uint(0);
+    }
+    out.write_string("").write_int(0);
+    if (table == t::choices) {
+        out.write_uint(1).write_string("Which?").write_object(nullptr).write_object(nullptr);
+        out.write_int(0).write_int(0).write_int(0).write_int(1).write_int(0).write_int(0xffffff);
+        out.write_bool(false).write_bool(false).write_uint64(n);
+        for (std::size_t i = 0; i < n; ++i)
+            out.write_string("");
+        out.write_int(0);
+    } else {
+        out.write_uint(0);
+    }
+    out.write_string("");
+    return wrap_saved_game(out.bytes());
+}
+
+struct saved_game_memory_case {
+    const char* name;
+    saved_game_table table;
+    std::size_t entries;
+    // Empty: it loads.
+    const char* refusal;
+};
+
+void saved_game_memory_child(const saved_game_memory_case& c) {
+    testing::mount_demo_data();
+    register_world_kinds();
+    default_font_name = "VeraSeBd.ttf";
+    game& state = the_game();
+    const testing::unattended_world services(state);
+    reset_for_new_game(state, 1, 0);
+    const std::string file = saved_game_file_with(c.table, c.entries);
+    std::ofstream(native_user_data_dir() / savegame_file_name("memory"), std::ios::binary) << file;
+    const bool measured = saved_game_memory::watch();
+    saved_game_memory::reset();
+    const bool loaded = game_saves().load_saved_game("memory");
+    const std::int64_t grown = saved_game_memory::grown();
+    if (c.refusal) {
+        EXPECT_FALSE(loaded);
+        EXPECT_NE(game_saves().load_error().find(c.refusal), std::string::npos)
+            << game_saves().load_error();
+    } else {
+        EXPECT_TRUE(loaded) << game_saves().load_error();
+    }
+    if (!measured)
+        return;
+    const auto bound = static_cast<std::int64_t>(saved_game_memory_budget(file.size()));
+    EXPECT_LE(grown, bound) << file.size() << " bytes took " << grown << " bytes";
+    std::printf("%s: a file of %.1f MB took %.1f MB loading (at most %.1f MB)\n", c.name,
+                static_cast<double>(file.size()) / 1e6, static_cast<double>(grown) / 1e6,
+                static_cast<double>(bound) / 1e6);
+}
+
+// Each table grown to a few megabytes; the bound is then about 130 MiB, and each of the faults
+// took gigabytes.
+TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
+    constexpr const char* over = "it would take more memory than its size allows";
+    const std::vector<saved_game_memory_case> cases = {
+        {"empty speech-bubble choices", saved_game_table::choices, 4'000'000, over},
+        {"game variables", saved_game_table::variables, 500'000, nullptr},
+        {"level flags of one byte", saved_game_table::flags, 4'000'000, over},
+        {"triggered cells", saved_game_table::cells, 1'500'000, nullptr},
+        {"minimap rooms", saved_game_table::minimap, 800'000, nullptr},
+        {"a list of zeros", saved_game_table::list, 2'000'000, nullptr},
+        {"empty strings", saved_game_table::strings, 300'000, nullptr},
+        {"an overlay of line feeds", saved_game_table::overlay, 4'000'000, over},
+        {"a million air bubbles", saved_game_table::bubbles, 1'000'000,
+         "more objects than a level holds (200,000 and the heroine)"},
+    };
+    const tarvine::testing::temp_dir dir;
+    for (const saved_game_memory_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TARVINE_IN_BOUNDED_CHILD({}, {
+            testing::use_child_user_data_dir(dir.path());
+            saved_game_memory_child(c);
+        });
+    }
+}
+
+// A damaged saved game beside a copy of a gigabyte: the copy is measured, not read, and not
+// offered, and the game says why the saved game cannot be loaded at once.
+TEST(SavedGameMemory, TheBackupOfferReadsNoBackupLargerThanAnySavedGame) {
+    const tarvine::testing::temp_dir dir;
+    tarvine::testing::child_bounds bounds;
+    bounds.memory_cap = std::size_t{256} << 20;
+    bounds.deadline = std::chrono::seconds(60);
+    TARVINE_IN_BOUNDED_CHILD(bounds, {
+        testing::use_child_user_data_dir(dir.path());
+        testing::mount_demo_data();
+        register_world_kinds();
+        const auto file = native_user_data_dir() / savegame_file_name("damaged");
+        std::ofstream(file, std::ios::binary) << "damaged";
+        const std::filesystem::path backup = file.string() + ".bak";
+        std::ofstream(backup, std::ios::binary) << wrap_saved_game("harrowmere");
+        std::filesystem::resize_file(backup, std::uintmax_t{1} << 30);
+        EXPECT_FALSE(
+            load_offering_backup(game_saves(), "damaged", saved_game_file("damaged"), false));
+        EXPECT_EQ(game_saves().load_error(), "Error reading savegame file");
+        std::filesystem::remove(backup);
+    });
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
