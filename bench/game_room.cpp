@@ -65,6 +65,7 @@
 #include "tarvine/fs/path.hpp"
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
+#include "tarvine/glimmora/render_context.hpp"
 #include "tarvine/libs/sdl/sdl_mouse.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
 
@@ -199,7 +200,11 @@ public:
         settings.driver = "software";
         settings.fullscreen = false;
         default_font_name = "VeraSeBd.ttf";
-        display::apply_settings(settings);
+        // Opened at twice the canvas as it is, where the game would make a window that does not
+        // fit the desktop smaller: the dummy video driver's desktop is 1024 x 768.
+        glimmora::display* shown = display::get();
+        shown->open(settings);
+        display::set_contexts(glimmora::render_context(*shown));
         init_sound();
 
         game& state = the_game();

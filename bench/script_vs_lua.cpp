@@ -6,6 +6,9 @@
 // - loops: 10^7 times `s = (s + i * j) % 1000003`, in two loops over lists of 10^3 and 10^4
 //   integers made before timing (Lua walks its tables with a numeric for and indexing, its
 //   fastest way: ipairs costs a call per element);
+// - indexed: the loop as a modder writes it, a list walked by index with a running sum of a
+//   modulo: 10^7 times `s = s + l[i] % 7`, 10^3 rounds over the 10^4 indices of a list of 10^4
+//   integers (the script has no counted loop: it walks a list of the indices; Lua a numeric for);
 // - calls: 10^6 times a method of a C++ object, a built-in and a list method: `o.bump(i)`,
 //   `abs(i)`, `l.length()` (Lua: `o:bump(i)` on a userdata, `math.abs(i)`, `l:len()`);
 // - branching: 10^7 passes of two loops over lists (10^3 and 10^4 integers), each testing
@@ -64,6 +67,13 @@ const char* const loops_source =
     "for i in a:\n"
     "    for j in b:\n"
     "        s = (s + i * j) % 1000003\n"
+    "return s\n";
+
+const char* const indexed_source =
+    "s = 0\n"
+    "for r in rounds:\n"
+    "    for i in indices:\n"
+    "        s = s + l[i] % 7\n"
     "return s\n";
 
 const char* const calls_source =
@@ -206,6 +216,16 @@ function bench_loops(a, b)
     for y = 1, #b do
       local j = b[y]
       s = (s + i * j) % 1000003
+    end
+  end
+  return s
+end
+
+function bench_indexed(l, rounds)
+  local s = 0
+  for r = 1, rounds do
+    for i = 1, #l do
+      s = s + l[i] % 7
     end
   end
   return s
@@ -502,6 +522,37 @@ private:
     class lua lua_;
 };
 
+class indexed_load final : public load {
+public:
+    indexed_load() {
+        lua_.make_list("numbers", inner_numbers());
+        lua_pushinteger(lua_.state(), rounds_);
+        lua_setglobal(lua_.state(), "rounds");
+    }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_indexed", {"numbers", "rounds"}, 1); }
+    std::string expected() const override {
+        std::int64_t s = 0;
+        for (std::int32_t r = 0; r < rounds_; ++r)
+            for (const std::int32_t n : inner_numbers())
+                s += n % 7;
+        return std::to_string(s);
+    }
+
+private:
+    static constexpr std::int32_t rounds_ = 1000;
+    script_function function_ = compiled(indexed_source, bench_table(),
+                                         {qstring("l"), qstring("indices"), qstring("rounds")});
+    value arguments_[3] = {
+        script_list(inner_numbers()),
+        script_list(counting(static_cast<std::int32_t>(inner_numbers().size()), 0)),
+        script_list(std::vector<std::int32_t>(rounds_, 0))};
+    class lua lua_;
+};
+
 class calls_load final : public load {
 public:
     calls_load() { lua_.make_list("numbers", call_numbers()); }
@@ -689,6 +740,7 @@ void paired(benchmark::State& state) {
 
 BENCHMARK(paired<fib_load>)->Name("fib")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<loops_load>)->Name("loops")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<indexed_load>)->Name("indexed")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<calls_load>)->Name("calls")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<branching_load>)
     ->Name("branching")
@@ -723,6 +775,7 @@ std::unique_ptr<load> load_named(const std::string& name) {
     } loads[] = {
         {"fib", make_load<fib_load>},
         {"loops", make_load<loops_load>},
+        {"indexed", make_load<indexed_load>},
         {"calls", make_load<calls_load>},
         {"branching", make_load<branching_load>},
         {"nested_calls", make_load<nested_calls_load>},

@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <typeinfo>
 
 #include "game/script/execution_context.hpp"
 #include "game/script/integer_ops.hpp"
+#include "game/script/list_object.hpp"
 
 namespace tarvine::corvel {
 
@@ -282,6 +284,91 @@ private:
 
 const integer_operation* as_operation(const code_ptr& node) {
     return dynamic_cast<const integer_operation*>(node.get());
+}
+
+// `list[i]`, the list a local and the index a local, an integer literal or an integer operation:
+// the element read where it stands while the local holds a plain list and the index an integer
+// within it. Anything else (another object, an index out of range or held by an object) is left
+// to the node's generic evaluation, which raises what indexing raises. As an operation its
+// integer is the element's, unknown when the element holds an object.
+template <operand Right>
+class index_operation final : public integer_operation {
+public:
+    explicit index_operation(const BinaryExpression& node)
+        : integer_operation(node.op, node.left, node.right),
+          list_slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*left).slot)) {
+        if constexpr (Right == operand::local)
+            index_slot_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*right).slot);
+        else if constexpr (Right == operand::constant)
+            index_constant_ = static_cast<const Literal&>(*right).constant.integer;
+        else
+            index_operation_ = &static_cast<const integer_operation&>(*right);
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        if (const value* element = find(context)) [[likely]]
+            return *element;
+        return BinaryExpression::evaluate(context);
+    }
+
+    bool test(ExecutionContext& context) const override {
+        if (const value* element = find(context)) [[likely]]
+            return static_cast<bool>(*element);
+        return BinaryExpression::test(context);
+    }
+
+    integer_result integer(ExecutionContext& context) const override {
+        const value* element = find(context);
+        if (element && !element->object) [[likely]]
+            return {element->integer, true};
+        return {0, false};
+    }
+
+private:
+    // The element, or null where the generic evaluation must answer. The index goes first, as
+    // the right operand does.
+    const value* find(ExecutionContext& context) const {
+        std::int32_t index = 0;
+        if constexpr (Right == operand::local) {
+            const value& i = context.locals[index_slot_];
+            if (i.object) [[unlikely]]
+                return nullptr;
+            index = i.integer;
+        } else if constexpr (Right == operand::constant) {
+            index = index_constant_;
+        } else {
+            const integer_result i = index_operation_->integer(context);
+            if (!i.known) [[unlikely]]
+                return nullptr;
+            index = i.integer;
+        }
+        // The class's own type record, compared by address: the one every list of this program
+        // has. Any other answer, even from a list, takes the generic way, which is only slower.
+        corvel::object* held = context.locals[list_slot_].object.get();
+        if (!held || &typeid(*held) != &typeid(list_object)) [[unlikely]]
+            return nullptr;
+        const value_array& elements = static_cast<const list_object*>(held)->elements;
+        if (static_cast<std::uint32_t>(index) >= elements.size()) [[unlikely]]
+            return nullptr;
+        return &elements[static_cast<std::size_t>(index)];
+    }
+
+    std::size_t list_slot_;
+    std::size_t index_slot_ = 0;
+    std::int32_t index_constant_ = 0;
+    const integer_operation* index_operation_ = nullptr;  // the right operand
+};
+
+code_ptr indexed(const BinaryExpression& node) {
+    if (!is_local(node.left))
+        return nullptr;
+    if (is_local(node.right))
+        return std::make_shared<const index_operation<operand::local>>(node);
+    if (is_integer_literal(node.right))
+        return std::make_shared<const index_operation<operand::constant>>(node);
+    if (as_operation(node.right))
+        return std::make_shared<const index_operation<operand::operation>>(node);
+    return nullptr;
 }
 
 template <typename Op, operand Left, operand Right>
@@ -841,6 +928,10 @@ code_ptr specialise(std::shared_ptr<const MethodCall> node) {
 }
 
 code_ptr specialise(std::shared_ptr<const BinaryExpression> node) {
+    if (node->op == op_index) {
+        code_ptr made = indexed(*node);
+        return made ? made : node;
+    }
     return with_integer_op(node->op, node, [&]<typename Op>() { return with_operands<Op>(*node); });
 }
 

@@ -37,6 +37,13 @@ color_transform make_color_transform(std::uint32_t multiply, std::uint32_t tint,
 
 color_transform compose_color_transforms(const color_transform& first,
                                          const color_transform& second) {
+    // The identity changes nothing either side (255 * x / 255 is x): every draw composes the
+    // context's transform with its own, which is mostly the identity.
+    const color_transform identity;
+    if (first == identity)
+        return second;
+    if (second == identity)
+        return first;
     const auto& a = first.entries;
     const auto& b = second.entries;
     color_transform c;

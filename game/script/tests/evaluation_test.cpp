@@ -253,13 +253,24 @@ TEST(ScriptEvaluation, SelfCallsGoDirectAndNoSelfActsLikeZero) {
 // read them in place, must agree with the generic nodes on every kind of operand: integers at
 // the edges, strings and lists (which take the operator functions), also where one faster form
 // hands its result to another (an operand that is an operation over a local, whose integer is
-// asked for first), and whatever the assigned local held before.
+// asked for first), and whatever the assigned local held before. Indexing reads a list's
+// elements in place: integers and objects, and indices in and out of range and held by objects.
 TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
-    const binary_operator operators[] = {op_add,           op_subtract, op_multiply, op_divide,
-                                         op_modulo,        op_less,     op_greater,  op_less_equal,
-                                         op_greater_equal, op_equal,    op_not_equal};
-    const value values[] = {
-        0, 1, -1, 2, -7, 7, INT_MAX, INT_MIN, "5", "ab", value(new list_object)};
+    const binary_operator operators[] = {op_add,           op_subtract, op_multiply,  op_divide,
+                                         op_modulo,        op_less,     op_greater,   op_less_equal,
+                                         op_greater_equal, op_equal,    op_not_equal, op_index};
+    const value values[] = {0,
+                            1,
+                            -1,
+                            2,
+                            -7,
+                            7,
+                            INT_MAX,
+                            INT_MIN,
+                            "5",
+                            "ab",
+                            value(new list_object),
+                            value(new list_object({value(7), value("s"), value(-1)}))};
     // A node that yields the value without being a local or a literal.
     const auto computed = [](const value& v) -> code_ptr {
         return std::make_shared<const MultiStatement>(
@@ -437,7 +448,11 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         {"return x + 1", typeid(BinaryExpression), true},
         {"return x < y", typeid(BinaryExpression), true},
         {"return abs(x) % 3", typeid(BinaryExpression), true},
-        {"return x[1]", typeid(BinaryExpression), false},
+        {"return x[1]", typeid(BinaryExpression), true},
+        {"return x[y]", typeid(BinaryExpression), true},
+        {"return x[y - 1] % 7", typeid(BinaryExpression), true},
+        {"return x[abs(y)]", typeid(BinaryExpression), false},
+        {"return abs(x)[1]", typeid(BinaryExpression), false},
         {"return abs(x)", typeid(FuncCall), true},
         {"return min(x, y)", typeid(FuncCall), true},
         {"return min(x, y, 3)", typeid(FuncCall), false},

@@ -66,7 +66,10 @@ opengl3_display_impl::opengl3_display_impl(const display_settings& settings,
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         window_framebuffer_ = static_cast<unsigned>(bound);
         cache_ = binding_cache(window_framebuffer_);
-        make_light_map(settings_.window_size);
+        // Made when something first draws into it or clears it (bind_light_target): most
+        // screens never do, and until then lit draws read no light from the missing texture,
+        // as they would from the zeros of a new one.
+        light_size_ = settings_.window_size;
         margins_ = settings_.margins != rect<int>{};
         glViewport(0, 0, settings_.window_size.x, settings_.window_size.y);
         glGenBuffers(GLsizei{ring_size}, buffers_.data());
@@ -145,6 +148,8 @@ void opengl3_display_impl::bind_window_target() {
 }
 
 void opengl3_display_impl::bind_light_target() {
+    if (!light_texture_)
+        make_light_map(light_size_);
     if (!cache_.bind_framebuffer(light_framebuffer_))
         return;
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, light_texture_, 0);
@@ -156,7 +161,10 @@ void opengl3_display_impl::bind_light_target() {
 void opengl3_display_impl::resize() {
     margins_ = settings_.margins != rect<int>{};
     glViewport(0, 0, settings_.window_size.x, settings_.window_size.y);
-    make_light_map(settings_.window_size);
+    if (light_texture_)
+        make_light_map(settings_.window_size);
+    else
+        light_size_ = settings_.window_size;
 }
 
 std::unique_ptr<native_bitmap> opengl3_display_impl::create_native_bitmap(const bitmap& b) {

@@ -325,6 +325,46 @@ inline void gather(std::uint32_t* buffer, const std::uint32_t* row, std::uint32_
 // Pixels gathered per buffer of a sampled row before a fast run writes them.
 inline constexpr std::uint32_t gather_chunk = 64;
 
+// Pixel i of the run is source pixel in[(i + odd) / 2] (odd 0 or 1), or in[-((i + odd) / 2)]
+// read backward: each source pixel twice, the first one once when the run starts in the middle
+// of it. A pixel scale of 2. With `also`, the same pixels go there too (the row below).
+template <bool Backward>
+void double_pixels(std::uint32_t* out, std::uint32_t* also, const std::uint32_t* in,
+                   std::uint32_t odd, std::uint32_t count) {
+    constexpr std::ptrdiff_t by = Backward ? -1 : 1;
+    std::uint32_t i = 0;
+    const auto put = [&](std::uint32_t at, std::uint32_t pixel) {
+        out[at] = pixel;
+        if (also != nullptr)
+            also[at] = pixel;
+    };
+    if (odd != 0 && count > 0) {
+        put(0, *in);
+        in += by;
+        i = 1;
+    }
+#if defined(__SSE2__)
+    for (; i + 8 <= count; i += 8, in += 4 * by) {
+        __m128i v = load4(Backward ? in - 3 : in);
+        if constexpr (Backward)
+            v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+        const __m128i low = _mm_unpacklo_epi32(v, v), high = _mm_unpackhi_epi32(v, v);
+        store4(out + i, low);
+        store4(out + i + 4, high);
+        if (also != nullptr) {
+            store4(also + i, low);
+            store4(also + i + 4, high);
+        }
+    }
+#endif
+    for (; i + 2 <= count; i += 2, in += by) {
+        put(i, *in);
+        put(i + 1, *in);
+    }
+    if (i < count)
+        put(i, *in);
+}
+
 // Nothing written overlaps what is read.
 template <class R>
 void sample_row_fast(std::uint32_t* dst, const std::uint32_t* light, const std::uint32_t* unlit,

@@ -48,14 +48,17 @@ sw_display_impl::sw_display_impl(const display_settings& settings) : display_imp
     resize();
 }
 
-sw_display_impl::~sw_display_impl() = default;
+sw_display_impl::~sw_display_impl() {
+    if (frame_locked_)
+        sdl::unlock_texture(texture_.get());
+}
 
 std::uint8_t sw_display_impl::reflection_phase() {
     return phase_counter;
 }
 
 pixel_target sw_display_impl::target() {
-    return {frame_.data(), light_.data(), width_, width_, height_};
+    return {frame_pixels_, light_.data(), width_, width_, height_};
 }
 
 void sw_display_impl::resize() {
@@ -74,14 +77,43 @@ void sw_display_impl::resize() {
                                                     height_));
     if (texture)
         sdl::set_texture_blend_mode(texture.get(), sdl::blend_mode::none);
+    else
+        log_message(4, "Failed to create off-screen texture.");
+    // The frame moves into the new texture, or into frame_, before the old texture goes.
+    const std::vector<std::uint32_t> held =
+        frame_locked_ ? std::vector<std::uint32_t>(frame_pixels_, frame_pixels_ + frame_elements_)
+                      : std::move(frame_);
+    if (frame_locked_)
+        sdl::unlock_texture(texture_.get());
+    frame_locked_ = false;
+    frame_.clear();
     texture_ = std::move(texture);
     if (texture_)
         missing_texture_logged_ = false;
-    else
-        log_message(4, "Failed to create off-screen texture.");
-    const std::size_t elements = std::size_t(width_) * std::size_t(height_);
-    frame_.resize(elements);
-    light_.resize(elements);
+    place_frame(held.data(), std::min(held.size(), elements()));
+    light_.reset(elements());
+}
+
+void sw_display_impl::place_frame(const std::uint32_t* from, std::size_t keep) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (texture_ && sdl::lock_texture(texture_.get(), &pixels, &pitch)) {
+        if (pixels != nullptr && std::int64_t{pitch} == std::int64_t{width_} * 4) {
+            frame_pixels_ = static_cast<std::uint32_t*>(pixels);
+            frame_locked_ = true;
+            if (from != frame_pixels_)
+                std::copy(from, from + keep, frame_pixels_);
+            std::fill(frame_pixels_ + keep, frame_pixels_ + elements(), 0u);
+            frame_elements_ = elements();
+            return;
+        }
+        sdl::unlock_texture(texture_.get());
+    }
+    std::vector<std::uint32_t> frame(from, from + keep);
+    frame.resize(elements());
+    frame_ = std::move(frame);
+    frame_pixels_ = frame_.data();
+    frame_elements_ = elements();
 }
 
 std::unique_ptr<native_bitmap> sw_display_impl::create_native_bitmap(const bitmap& b) {
@@ -96,15 +128,19 @@ void sw_display_impl::fill(const rect<float>& area, std::uint32_t color,
 void sw_display_impl::draw_quad_clipped(const fixed_quad& vertices, native_bitmap* source,
                                         const render_state& state, const rect<int>& clip) {
     pixel_source* from = sw_display_source_of(source);
-    if (!draw_quad_one_to_one(target(), vertices, from, state, clip))
+    if (!draw_quad_one_to_one(target(), vertices, from, state, clip) &&
+        !draw_quad_doubled(target(), vertices, from, state, clip))
         software_driver::draw_quad_clipped(target(), vertices, from, state, clip);
 }
 
 void sw_display_impl::draw_quad(const fixed_quad& vertices, native_bitmap* source,
                                 const render_state& state) {
-    // Most draws are sprites at whole pixels, which need no walk.
+    // Most draws are sprites and tiles at whole pixels, or at any position at a pixel scale of
+    // 2, which need no walk.
     pixel_source* from = sw_display_source_of(source);
-    if (!draw_quad_one_to_one(target(), vertices, from, state, {0, 0, width_, height_}))
+    const rect<int> whole{0, 0, width_, height_};
+    if (!draw_quad_one_to_one(target(), vertices, from, state, whole) &&
+        !draw_quad_doubled(target(), vertices, from, state, whole))
         software_driver::draw_quad(target(), vertices, from, state);
 }
 
@@ -114,9 +150,11 @@ void sw_display_impl::present() {
         if (!missing_texture_logged_)
             log_message(4, "Error updating texture: %s", "no off-screen texture");
         missing_texture_logged_ = true;
+    } else if (frame_locked_) {
+        sdl::unlock_texture(texture_.get());
     } else {
         const sdl::rect whole{0, 0, width_, height_};
-        if (!sdl::update_texture(texture_.get(), &whole, frame_.data(), width_ * 4))
+        if (!sdl::update_texture(texture_.get(), &whole, frame_pixels_, width_ * 4))
             log_message(4, "Error updating texture: %s", sdl::get_error());
     }
     // The texture replaces every pixel of an output of its size, so clearing first only costs a
@@ -133,18 +171,26 @@ void sw_display_impl::present() {
             log_message(4, "Error rendering texture: %s", sdl::get_error());
     }
     sdl::render_present(renderer);
+    if (frame_locked_) {
+        // SDL's renderers give the same pixels again, as they were; should one not, the frame
+        // is taken over from where it was.
+        const std::uint32_t* was = frame_pixels_;
+        frame_locked_ = false;
+        place_frame(was, elements());
+    }
 }
 
 void sw_display_impl::clear(unsigned flags) {
+    // Zero pages again, rather than zeros written into every page.
     if (flags & clear_light)
-        std::fill(light_.begin(), light_.end(), 0u);
+        light_.reset(light_.size());
     if (flags & clear_color)
-        std::fill(frame_.begin(), frame_.end(), 0u);
+        std::fill(frame_pixels_, frame_pixels_ + elements(), 0u);
 }
 
 bitmap sw_display_impl::read_pixels() {
     multi_array<unsigned int, 2> image(width_, height_);
-    std::copy(frame_.begin(), frame_.end(), image.elements.begin());
+    std::copy(frame_pixels_, frame_pixels_ + elements(), image.elements.begin());
     return bitmap(image);
 }
 
@@ -163,8 +209,8 @@ void sw_display_impl::render_reflection(const rect<int>& area, int line) {
     for (std::int32_t y = y0; y < y1; ++y) {
         const std::int64_t s = std::clamp<std::int64_t>(
             mirrored - y + ripple_[std::size_t(y)] - ripple_[std::size_t(y) + 1], 0, height_ - 1);
-        std::uint32_t* row = frame_.data() + std::size_t(y) * std::size_t(width_);
-        const std::uint32_t* source = frame_.data() + std::size_t(s) * std::size_t(width_);
+        std::uint32_t* row = frame_pixels_ + std::size_t(y) * std::size_t(width_);
+        const std::uint32_t* source = frame_pixels_ + std::size_t(s) * std::size_t(width_);
         for (std::int32_t x = x0; x < x1; ++x)
             row[x] = add_saturated(row[x], (source[x] >> 1) & 0x7f7f7fu);
     }

@@ -2,9 +2,13 @@
 
 // The display driver "software": draws the whole picture on the processor into a frame and a
 // light buffer of the renderer's output size, with the software pixel routines, and shows the
-// frame once per present through an SDL 2-D renderer and one streaming texture. Its native
-// bitmaps name the bitmap's data, whose pixels the routines read directly.
+// frame once per present through an SDL 2-D renderer and one streaming texture. The frame is
+// the texture's own locked pixels where SDL gives them with rows of the frame's width (its
+// renderers keep them from one lock to the next), so that a present copies nothing; else a
+// buffer of its own that each present copies into the texture. Its native bitmaps name the
+// bitmap's data, whose pixels the routines read directly.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "tarvine/glimmora/display_impl.hpp"
 #include "tarvine/glimmora/native_bitmap.hpp"
 #include "tarvine/glimmora/software/sw_draw.hpp"
+#include "tarvine/glimmora/software/zeroed_plane.hpp"
 #include "tarvine/libs/sdl/sdl_render.hpp"
 
 namespace tarvine::glimmora::software_driver {
@@ -37,7 +42,8 @@ public:
                            const render_state& state, const rect<int>& clip) override;
     void draw_quad(const fixed_quad& vertices, native_bitmap* source,
                    const render_state& state) override;
-    // Copies the frame into the texture and shows it; each failing step is logged with SDL's
+    // Hands the frame to the texture (unlocks it, or copies the frame into it) and shows it,
+    // then locks the texture for the next frame; each failing step is logged with SDL's
     // error and the others still run. Without a texture the texture steps are skipped and one
     // line is logged until a resize makes a texture.
     void present() override;
@@ -56,9 +62,19 @@ public:
 
 private:
     pixel_target target();
+    std::size_t elements() const { return std::size_t(width_) * std::size_t(height_); }
+    // Locks the texture for the frame and moves the first `keep` pixels of the frame there from
+    // `from` (the rest 0), or with no texture, or one SDL cannot lock with rows of the frame's
+    // width, keeps the frame in frame_ (its first `keep` pixels from `from`).
+    void place_frame(const std::uint32_t* from, std::size_t keep);
 
-    std::vector<std::uint32_t> light_;
-    std::vector<std::uint32_t> frame_;  // 0xAARRGGBB, premultiplied; rows `width_` apart
+    zeroed_plane light_;
+    // The frame, 0xAARRGGBB, premultiplied, rows `width_` apart: the locked texture's pixels or
+    // frame_'s.
+    std::uint32_t* frame_pixels_ = nullptr;
+    std::size_t frame_elements_ = 0;  // width_ x height_ when the frame was placed
+    bool frame_locked_ = false;
+    std::vector<std::uint32_t> frame_;  // the frame when the texture does not hold it
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     std::vector<std::uint8_t> ripple_;  // r(k) of each frame row k, and of the row below

@@ -193,4 +193,57 @@ bool draw_quad_one_to_one(const pixel_target& target, const std::array<quad_corn
     return true;
 }
 
+bool draw_quad_doubled(const pixel_target& target, const std::array<quad_corner, 4>& corners,
+                       pixel_source* source, const render_state& state,
+                       const rect<std::int32_t>& clip) {
+    const quad_corner &a = corners[0], &b = corners[1], &c = corners[2], &d = corners[3];
+    if (source == nullptr || a.y != b.y || c.y != d.y || a.x != d.x || b.x != c.x || a.x >= b.x ||
+        a.y >= d.y)
+        return false;
+    // The walk steps its samples by the source's size over the whole pixels the rectangle
+    // covers, from half a step in: exactly half a source pixel here, whatever the corners'
+    // fractions, so each source pixel makes two columns and two rows from the first ones.
+    if (((a.u | a.v | c.u | c.v) & 0xffff) != 0 || a.v != b.v || c.v != d.v || a.u != d.u ||
+        b.u != c.u || a.u == c.u || a.v == c.v)
+        return false;
+    const bool mirror_x = a.u > c.u, mirror_y = a.v > c.v;
+    const rect<std::int64_t> dst{a.x >> 16, a.y >> 16, c.x >> 16, c.y >> 16};
+    const rect<std::int32_t> read{std::min(a.u, c.u) >> 16, std::min(a.v, c.v) >> 16,
+                                  std::max(a.u, c.u) >> 16, std::max(a.v, c.v) >> 16};
+    if (dst.x1 - dst.x0 != 2 * std::int64_t{read.x1 - read.x0} ||
+        dst.y1 - dst.y0 != 2 * std::int64_t{read.y1 - read.y0} || read.x0 < 0 || read.y0 < 0 ||
+        read.x1 > source->width() || read.y1 > source->height())
+        return false;
+    const rect<std::int64_t> cut = sw_draw_intersect(widen(clip), bounds(target));
+    if (sw_draw_empty(cut))
+        return true;
+    // The sources the walk would take, so that copies are made and tints chosen alike.
+    const written_rows written{target.color, target.light, target.pitch, narrow(cut)};
+    const std::optional<bitmap_sources> s = prepare_bitmap_sources(*source, state, &written);
+    if (!s)
+        return true;
+    if (s->unlit_tint || s->lit_tint) {
+        draw_prepared_polygon_clipped(target.color, target.light, target.pitch, *source, state, *s,
+                                      corners.data(), 4, narrow(cut));
+        return true;
+    }
+    const rect<std::int64_t> drawn = sw_draw_intersect(dst, cut);
+    if (sw_draw_empty(drawn))
+        return true;
+    // The source pixel of the first drawn pixel, counted from the rectangle's first corner.
+    const std::int64_t skipped_x = drawn.x0 - dst.x0, skipped_y = drawn.y0 - dst.y0;
+    const std::int64_t column = mirror_x ? read.x1 - 1 - skipped_x / 2 : read.x0 + skipped_x / 2;
+    const std::int64_t row = mirror_y ? read.y1 - 1 - skipped_y / 2 : read.y0 + skipped_y / 2;
+    const std::ptrdiff_t at = offset_of(target, drawn.x0, drawn.y0);
+    const std::ptrdiff_t first = row * s->pitch + column;
+    draw_bitmap_rect_doubled(
+        target.color + at, target.light + at, target.pitch, *source,
+        static_cast<std::int32_t>(state.mode), state.alpha, s->unlit ? s->unlit + first : nullptr,
+        s->lit + first, mirror_y ? -s->pitch : s->pitch,
+        static_cast<std::uint32_t>(drawn.x1 - drawn.x0),
+        static_cast<std::uint32_t>(drawn.y1 - drawn.y0), static_cast<std::uint32_t>(skipped_x % 2),
+        static_cast<std::uint32_t>(skipped_y % 2), mirror_x, &read);
+    return true;
+}
+
 }  // namespace tarvine::glimmora::software_driver

@@ -68,4 +68,15 @@ bool draw_quad_one_to_one(const pixel_target& target, const std::array<quad_corn
                           pixel_source* source, const render_state& state,
                           const rect<std::int32_t>& clip);
 
+// The four-point draw of draw_quad_clipped at a pixel scale of 2 where its corners allow it:
+// corners around a rectangle (top-left, top-right, bottom-right, bottom-left) at any sub-pixel
+// position, whose whole pixels from the floor of the first corner to the floor of the third are
+// twice as many each way as those of a source rectangle at whole pixels inside the bitmap, either
+// way round on each axis (mirrored) but not turned. Then it draws what draw_quad_clipped draws (the
+// same pixels, the same copies fetched) and answers true; else it draws nothing and answers false.
+// The source must not share memory with the target's planes.
+bool draw_quad_doubled(const pixel_target& target, const std::array<quad_corner, 4>& corners,
+                       pixel_source* source, const render_state& state,
+                       const rect<std::int32_t>& clip);
+
 }  // namespace tarvine::glimmora::software_driver

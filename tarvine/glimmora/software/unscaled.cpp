@@ -1,6 +1,7 @@
 #include "tarvine/glimmora/software/unscaled.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "tarvine/glimmora/software/draw_sources.hpp"
 #include "tarvine/glimmora/software/kinds.hpp"
@@ -44,6 +45,47 @@ void bitmap_rect(std::uint32_t* dst, const std::uint32_t* light, std::int32_t pi
             detail::run_exact<R>(dst + at, l, u, s, width);
         else
             detail::run_fast<R>(dst + at, l, u, s, width);
+    }
+}
+
+// The rows of one source row are made from one doubled copy of it, a chunk of columns at a
+// time; a plain copy doubles straight into both its rows.
+template <class R, bool Backward>
+void doubled_rect(std::uint32_t* dst, const std::uint32_t* light, std::int32_t pitch,
+                  const std::uint32_t* unlit, const std::uint32_t* lit, std::int32_t source_pitch,
+                  std::uint32_t width, std::uint32_t height, std::uint32_t odd_x,
+                  std::uint32_t odd_y) {
+    constexpr std::uint32_t chunk = 2 * detail::gather_chunk;  // even: each chunk starts alike
+    std::uint32_t u_buffer[chunk];
+    std::uint32_t s_buffer[chunk];
+    for (std::uint32_t j = 0; j < height;) {
+        const std::uint32_t rows = std::min(j == 0 && odd_y != 0 ? 1u : 2u, height - j);
+        const std::ptrdiff_t at = std::ptrdiff_t{pitch} * j;
+        if constexpr (std::is_same_v<R, rules::copy>) {
+            detail::double_pixels<Backward>(dst + at, rows == 2 ? dst + at + pitch : nullptr, unlit,
+                                            odd_x, width);
+        } else {
+            for (std::uint32_t c = 0; c < width; c += chunk) {
+                const std::uint32_t n = std::min(width - c, chunk);
+                const std::ptrdiff_t first = (c + odd_x) / 2;
+                if constexpr (detail::reads_unlit<R>)
+                    detail::double_pixels<Backward>(
+                        u_buffer, nullptr, Backward ? unlit - first : unlit + first, odd_x, n);
+                if constexpr (detail::reads_lit<R>)
+                    detail::double_pixels<Backward>(s_buffer, nullptr,
+                                                    Backward ? lit - first : lit + first, odd_x, n);
+                for (std::uint32_t r = 0; r < rows; ++r) {
+                    const std::ptrdiff_t to = at + std::ptrdiff_t{pitch} * r + c;
+                    detail::run_fast<R>(dst + to, detail::reads_light<R> ? light + to : nullptr,
+                                        u_buffer, s_buffer, n);
+                }
+            }
+        }
+        if constexpr (detail::reads_unlit<R>)
+            unlit += source_pitch;
+        if constexpr (detail::reads_lit<R>)
+            lit += source_pitch;
+        j += rows;
     }
 }
 
@@ -137,6 +179,29 @@ void draw_bitmap_rect(std::uint32_t* color, std::uint32_t* light, std::int32_t p
     std::uint32_t* dst = writes_light(*k) ? light : color;
     with_rule(*k, [&]<class R>() {
         bitmap_rect<R>(dst, light, pitch, unlit, lit, source_pitch, width, height);
+    });
+}
+
+void draw_bitmap_rect_doubled(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
+                              const pixel_source& source, std::int32_t mode, std::uint8_t alpha,
+                              const std::uint32_t* unlit, const std::uint32_t* lit,
+                              std::int32_t source_pitch, std::uint32_t width, std::uint32_t height,
+                              std::uint32_t odd_x, std::uint32_t odd_y, bool mirror_x,
+                              const rect<std::int32_t>* read) {
+    if (width == 0 || height == 0)
+        return;
+    const std::optional<kind> k =
+        select_bitmap_kind(mode, alpha, source, relation_of(unlit, lit), read);
+    if (!k)
+        return;
+    std::uint32_t* dst = writes_light(*k) ? light : color;
+    with_rule(*k, [&]<class R>() {
+        if (mirror_x)
+            doubled_rect<R, true>(dst, light, pitch, unlit, lit, source_pitch, width, height, odd_x,
+                                  odd_y);
+        else
+            doubled_rect<R, false>(dst, light, pitch, unlit, lit, source_pitch, width, height,
+                                   odd_x, odd_y);
     });
 }
 

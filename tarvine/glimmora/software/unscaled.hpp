@@ -60,6 +60,18 @@ void draw_bitmap_rect(std::uint32_t* color, std::uint32_t* light, std::int32_t p
                       std::int32_t source_pitch, std::uint32_t width, std::uint32_t height,
                       const rect<std::int32_t>* read = nullptr);
 
+// draw_bitmap_rect at a pixel scale of 2: target pixel (i, j) of the width x height rectangle
+// shows the source pixel (i + odd_x) / 2 columns right of the first (left with mirror_x) and
+// (j + odd_y) / 2 rows below it (a negative source pitch goes up), odd_x and odd_y 0 or 1 (the
+// rectangle starts in the middle of its first source pixel). Each source row is doubled once for
+// the two target rows it makes, so the sources must not share memory with the planes written.
+void draw_bitmap_rect_doubled(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
+                              const pixel_source& source, std::int32_t mode, std::uint8_t alpha,
+                              const std::uint32_t* unlit, const std::uint32_t* lit,
+                              std::int32_t source_pitch, std::uint32_t width, std::uint32_t height,
+                              std::uint32_t odd_x, std::uint32_t odd_y, bool mirror_x,
+                              const rect<std::int32_t>* read);
+
 // The kind chosen as select_color_kind chooses it.
 void draw_color_rect(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
                      std::int32_t mode, std::uint32_t color0, std::uint32_t color1,

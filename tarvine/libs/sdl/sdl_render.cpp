@@ -63,6 +63,14 @@ bool update_texture(SDL_Texture* texture, const rect* area, const void* pixels, 
     return SDL_UpdateTexture(texture, area ? &r : nullptr, pixels, pitch) == 0;
 }
 
+bool lock_texture(SDL_Texture* texture, void** pixels, int* pitch) {
+    return SDL_LockTexture(texture, nullptr, pixels, pitch) == 0;
+}
+
+void unlock_texture(SDL_Texture* texture) {
+    SDL_UnlockTexture(texture);
+}
+
 bool render_clear(SDL_Renderer* renderer) {
     return SDL_RenderClear(renderer) == 0;
 }

@@ -41,6 +41,11 @@ void destroy_texture(SDL_Texture* texture);
 bool set_texture_blend_mode(SDL_Texture* texture, blend_mode mode);
 // Pixels of the area (null: the whole texture), rows `pitch` bytes apart.
 bool update_texture(SDL_Texture* texture, const rect* area, const void* pixels, int pitch);
+// The pixels of a streaming texture to write, rows `pitch` bytes apart, until it is unlocked;
+// false (nothing locked) when SDL cannot.
+bool lock_texture(SDL_Texture* texture, void** pixels, int* pitch);
+// What was written goes to the texture.
+void unlock_texture(SDL_Texture* texture);
 
 bool render_clear(SDL_Renderer* renderer);
 // Null rectangles stand for the whole texture and the whole output.

@@ -139,38 +139,43 @@ TEST(DrawEntries, ClippedQuadKeepsToClipAndTarget) {
     }
 }
 
+// Pixels of the shape 0 (opaque), 1 (opaque or transparent) or 2 (any opacity), premultiplied:
+// no channel above the opacity (255 - top byte).
+std::vector<u32> some_pixels(std::mt19937& rng, std::int32_t count, int shape) {
+    std::vector<u32> pixels;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const u32 alpha = shape == 0 ? 0 : shape == 1 ? (rng() % 2 ? 0 : 255) : rng() % 256;
+        const u32 c = rng() & 0x00ffffff;
+        const u32 limit = 255 - alpha;
+        u32 pixel = alpha << 24;
+        for (int shift = 0; shift < 24; shift += 8)
+            pixel |= std::min((c >> shift) & 0xff, limit) << shift;
+        pixels.push_back(pixel);
+    }
+    return pixels;
+}
+
+color_transform some_transform(std::mt19937& rng) {
+    switch (rng() % 4) {
+        case 0:
+            return color_transform{};
+        case 1:
+            return make_color_transform(0, 0, 0);
+        case 2:
+            return make_color_transform(rng(), 0, 0);  // a tint the walk applies as it reads
+        default:
+            return make_color_transform(rng(), rng(), rng());
+    }
+}
+
 // Sprites at whole pixels skip the walk: every such draw gives what the walk gives, pixel for
 // pixel in both planes, for every mode, opacity, tint (first met, then kept as a copy), clip and
 // place over the target's edges; mirrored, turned, scaled, fractional and overhanging draws are
 // left to the walk.
 TEST(DrawEntries, OneToOneQuadsMatchTheWalk) {
     std::mt19937 rng(59);
-    auto any_pixels = [&](std::int32_t count, int shape) {
-        std::vector<u32> pixels;
-        for (std::int32_t i = 0; i < count; ++i) {
-            const u32 alpha = shape == 0 ? 0 : shape == 1 ? (rng() % 2 ? 0 : 255) : rng() % 256;
-            const u32 c = rng() & 0x00ffffff;
-            // Premultiplied: no channel above the opacity (255 - top byte).
-            const u32 limit = 255 - alpha;
-            u32 pixel = alpha << 24;
-            for (int shift = 0; shift < 24; shift += 8)
-                pixel |= std::min((c >> shift) & 0xff, limit) << shift;
-            pixels.push_back(pixel);
-        }
-        return pixels;
-    };
-    auto any_transform = [&] {
-        switch (rng() % 4) {
-            case 0:
-                return color_transform{};
-            case 1:
-                return make_color_transform(0, 0, 0);
-            case 2:
-                return make_color_transform(rng(), 0, 0);  // a tint the walk applies as it reads
-            default:
-                return make_color_transform(rng(), rng(), rng());
-        }
-    };
+    auto any_pixels = [&](std::int32_t count, int shape) { return some_pixels(rng, count, shape); };
+    auto any_transform = [&] { return some_transform(rng); };
     int draws = 0, skipped = 0;
     for (int round = 0; round < 1500; ++round) {
         const std::int32_t sw = 1 + static_cast<std::int32_t>(rng() % 9);
@@ -238,6 +243,83 @@ TEST(DrawEntries, OneToOneQuadsMatchTheWalk) {
     // Both ways are taken often.
     EXPECT_GT(skipped, draws / 4);
     EXPECT_LT(skipped, draws * 3 / 4);
+}
+
+// Sprites and tiles at a pixel scale of 2 skip the walk wherever they stand: every such draw
+// gives what the walk gives, pixel for pixel in both planes, for every mode, opacity, tint, mirror,
+// sub-pixel position and clip (cutting the first source pixel in half or not), rows wider than the
+// chunks it doubles at a time included; turned, stretched or skewed draws and sources at fractional
+// pixels or outside the bitmap are left to the walk.
+TEST(DrawEntries, DoubledQuadsMatchTheWalk) {
+    std::mt19937 rng(67);
+    constexpr std::int32_t target_width = 300, target_height = 20;
+    int draws = 0, doubled = 0;
+    for (int round = 0; round < 600; ++round) {
+        const bool wide = rng() % 8 == 0;
+        const std::int32_t sw = wide ? 100 + static_cast<std::int32_t>(rng() % 60)
+                                     : 1 + static_cast<std::int32_t>(rng() % 9);
+        const std::int32_t sh = 1 + static_cast<std::int32_t>(rng() % 7);
+        const std::vector<u32> pixels = some_pixels(rng, sw * sh, static_cast<int>(rng() % 3));
+        const bitmap walked_bitmap = bitmap_of(sw, sh, pixels);
+        const bitmap doubled_bitmap = bitmap_of(sw, sh, pixels);
+        render_state state;
+        state.mode = static_cast<draw_mode>(rng() % 8);
+        state.alpha = static_cast<std::uint8_t>(rng() % 2 ? 255 : rng());
+        state.set_color_transform(0, some_transform(rng));
+        state.set_color_transform(1, rng() % 2 ? state.color_transform(0) : some_transform(rng));
+        state.mirror_x = rng() % 2 == 0;
+        state.mirror_y = rng() % 3 == 0;
+        state.swap_xy = rng() % 10 == 0;
+        framed_target walked(target_width, target_height), direct(target_width, target_height);
+        for (std::int32_t y = 0; y < target_height; ++y)
+            for (std::int32_t x = 0; x < target_width; ++x) {
+                walked.color(x, y) = direct.color(x, y) = some_pixels(rng, 1, 2)[0];
+                walked.light(x, y) = direct.light(x, y) = rng();
+            }
+        for (int repeat = 0; repeat < 3; ++repeat) {
+            auto span = [&](std::int32_t size, std::int32_t& first, std::int32_t& length) {
+                length = 1 + static_cast<std::int32_t>(rng() % size);
+                first = static_cast<std::int32_t>(rng() % (size - length + 1));
+                if (rng() % 8 == 0)
+                    first = rng() % 2 ? -1 : size - length + 1;
+            };
+            std::int32_t u0, v0, w, h;
+            span(sw, u0, w);
+            span(sh, v0, h);
+            // Anywhere over the target's edges, at any 1/16 of a pixel, now and then a size that
+            // is not twice the source's or a source at a fraction of a pixel.
+            auto place = [&](std::int32_t range) {
+                return static_cast<float>(static_cast<std::int32_t>(rng() % range) - 8) +
+                       static_cast<float>(rng() % 16) / 16.0f;
+            };
+            const float x0 = place(wide ? 40 : target_width + 8), y0 = place(target_height + 8);
+            const float stretch = rng() % 10 == 0 ? 1.0f : 0.0f;
+            const float fraction = rng() % 12 == 0 ? 0.5f : 0.0f;
+            const rect<float> destination{x0, y0, x0 + 2.0f * w + stretch, y0 + 2.0f * h};
+            const rect<float> source_rect{u0 + fraction, float(v0), float(u0 + w), float(v0 + h)};
+            std::array<quad_corner, 4> corners;
+            ASSERT_TRUE(setup_blit(corners, destination, source_rect, state));
+            const rect<std::int32_t> clip =
+                rng() % 2 ? rect<std::int32_t>{0, 0, target_width, target_height}
+                          : rect<std::int32_t>{static_cast<std::int32_t>(rng() % 60) - 2,
+                                               static_cast<std::int32_t>(rng() % 24) - 2,
+                                               static_cast<std::int32_t>(rng() % 320) - 2,
+                                               static_cast<std::int32_t>(rng() % 24) - 2};
+            draw_quad_clipped(walked.view(), corners, &walked_bitmap.data(), state, clip);
+            ++draws;
+            if (draw_quad_doubled(direct.view(), corners, &doubled_bitmap.data(), state, clip))
+                ++doubled;
+            else
+                draw_quad_clipped(direct.view(), corners, &doubled_bitmap.data(), state, clip);
+            ASSERT_EQ(walked.color_plane(), direct.color_plane())
+                << "colour plane differs from the walk: round " << round << ", draw " << repeat;
+            ASSERT_EQ(walked.light_plane(), direct.light_plane())
+                << "light plane differs from the walk: round " << round << ", draw " << repeat;
+        }
+    }
+    // Both ways are taken often.
+    EXPECT_GT(doubled, draws / 3);
+    EXPECT_LT(doubled, draws * 9 / 10);
 }
 
 TEST(DrawEntries, EmptySourceDrawsNothing) {
