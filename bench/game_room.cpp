@@ -6,6 +6,13 @@
 // measured with crowds of 50, 200 and 800 objects in the same proportions (the argument), so
 // that the growth of their cost with the crowd shows.
 //
+// The worst arrangement: the crowd at the most objects a level holds (and with 800 and 5,000),
+// every object gathered into one spot on the floor before each pass (one_spot), beside the same
+// crowd spread over the room (spread); the goal is a tick plus a frame under 100 ms at the most
+// objects, and a ratio of the one spot to the spread near 1, where a cost growing with the
+// square of the crowd in one spot would show as a ratio growing with the crowd. Their missiles
+// are of the crawlers' side and fly through them, so that the crowd stays what it is.
+//
 // Set up as the game sets itself up: SDL with its dummy video and audio drivers (unless the
 // environment names others), the demo data from "res/" beside the program, the world's kinds,
 // the scripts' services, input, the sound system, and the "software" display driver drawing the
@@ -68,6 +75,8 @@ using namespace tarvine;
 using namespace tarvine::corvel;
 
 constexpr int default_crowd = 200;
+// The side of the demo's crawlers ("alignment" in its monster file).
+constexpr std::int32_t crawler_side = 2;
 const char* const game_name = "bench";
 
 struct crowd {
@@ -105,8 +114,9 @@ void recycle_missiles_near_walls(game& state) {
         state.erase_inactive_objects();
 }
 
-// Objects beyond the wanted numbers of each family leave, the latest first.
-void thin_crowd(game& state, const crowd& wanted) {
+// Objects beyond the wanted numbers of each family leave, the latest first, and so do missiles
+// of another side than the one wanted.
+void thin_crowd(game& state, const crowd& wanted, std::int32_t missile_side) {
     crowd seen;
     bool thinned = false;
     for (const entity_ref& e : state.objects()) {
@@ -115,7 +125,7 @@ void thin_crowd(game& state, const crowd& wanted) {
         if (dynamic_cast<const Monster*>(e.get()))
             count = &seen.monsters, limit = wanted.monsters;
         else if (dynamic_cast<const Missile*>(e.get()))
-            count = &seen.missiles, limit = wanted.missiles;
+            count = &seen.missiles, limit = e->alignment() == missile_side ? wanted.missiles : 0;
         else if (dynamic_cast<const particle*>(e.get()))
             count = &seen.particles, limit = wanted.particles;
         if (count && ++*count > limit) {
@@ -129,8 +139,8 @@ void thin_crowd(game& state, const crowd& wanted) {
 
 // Crawlers on the floor and on both ledges; missiles across the air above them, where nothing
 // stands in their way but the walls; particles anywhere, to fall and bounce. Half the crowd are
-// crawlers, a quarter missiles and a quarter particles.
-void top_up_crowd(game& state, std::mt19937& random, int size) {
+// crawlers, a quarter missiles (of the side given) and a quarter particles.
+void top_up_crowd(game& state, std::mt19937& random, int size, std::int32_t missile_side) {
     const int crawlers = size / 2;
     const int missiles = size / 4;
     const int particles = size - crawlers - missiles;
@@ -138,7 +148,7 @@ void top_up_crowd(game& state, std::mt19937& random, int size) {
         return std::uniform_int_distribution<int>(low, high)(random);
     };
     recycle_missiles_near_walls(state);
-    thin_crowd(state, {crawlers, missiles, particles});
+    thin_crowd(state, {crawlers, missiles, particles}, missile_side);
     crowd c = count_crowd(state);
     for (; c.monsters < crawlers; ++c.monsters) {
         const int place = c.monsters % 4;
@@ -153,7 +163,7 @@ void top_up_crowd(game& state, std::mt19937& random, int size) {
     for (int tries = 0; c.missiles < missiles && tries < 4 * missiles; ++tries) {
         const int speed = between(2, 4) * (between(0, 1) ? 1 : -1);
         if (Missile::launch(missile_kinds[between(0, 3)], between(96, 544), between(48, 200), speed,
-                            0, 0, 0, 0))
+                            0, 0, 0, missile_side))
             ++c.missiles;
     }
     static const char* const particle_kinds[] = {"spark", "blood", "ash", "gib"};
@@ -162,6 +172,17 @@ void top_up_crowd(game& state, std::mt19937& random, int size) {
                                          between(48, 380), between(-24, 24), between(-40, 0),
                                          nullptr)
                              .get());
+}
+
+// Every object but the heroine moved to one spot: on the floor near the middle of the room,
+// where the crawlers stand.
+void gather_crowd(game& state) {
+    for (const entity_ref& e : state.objects())
+        if (e != state.get_player()) {
+            e->set_x(pixel_to_fine(320));
+            e->set_y(pixel_to_fine(13 * 32 - 40));
+            e->sync_previous_position();
+        }
 }
 
 // The game started in the room, as a new game would start it, with everything it runs on.
@@ -194,7 +215,7 @@ public:
         state.enter_level("demo/bench_hall", 1);
         start_new_game(state, game_saves(), default_game_hooks());
         interaction_ = std::make_unique<GameInteraction>(state);
-        top_up_crowd(state, random_, default_crowd);
+        top_up_crowd(state, random_, default_crowd, 0);
     }
     ~room_session() {
         interaction_.reset();
@@ -216,7 +237,10 @@ public:
         interaction_->draw(128);
         display::present();
     }
-    void top_up(int size = default_crowd) { top_up_crowd(the_game(), random_, size); }
+    void top_up(int size = default_crowd, std::int32_t missile_side = 0) {
+        top_up_crowd(the_game(), random_, size, missile_side);
+    }
+    void gather() { gather_crowd(the_game()); }
 
 private:
     static std::filesystem::path make_scratch() {
@@ -243,13 +267,24 @@ void counters(benchmark::State& state) {
     state.counters["particles"] = c.particles;
 }
 
+// How the crowd stands in each pass.
+enum class arrangement {
+    usual,
+    // Missiles of the crawlers' side, which fly through them.
+    spread,
+    // The same, gathered into one spot before each pass.
+    one_spot,
+};
+
 // The crowd's size is the benchmark's argument.
 template <typename Pass>
-void crowded_passes(benchmark::State& state, Pass pass) {
+void crowded_passes(benchmark::State& state, Pass pass, arrangement placed = arrangement::usual) {
     const int size = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        session->top_up(size);
+        session->top_up(size, placed == arrangement::usual ? 0 : crawler_side);
+        if (placed == arrangement::one_spot)
+            session->gather();
         state.ResumeTiming();
         if (!pass()) {
             state.SkipWithError("the game ended");
@@ -267,6 +302,39 @@ void tick_and_frame(benchmark::State& state) {
     });
 }
 BENCHMARK(tick_and_frame)->Arg(50)->Arg(default_crowd)->Arg(800)->Unit(benchmark::kMillisecond);
+
+// The worst arrangement beside the usual one, up to the most objects a level holds.
+void tick_and_frame_spread(benchmark::State& state) {
+    crowded_passes(
+        state,
+        [] {
+            const bool going = session->tick();
+            session->frame();
+            return going;
+        },
+        arrangement::spread);
+}
+BENCHMARK(tick_and_frame_spread)
+    ->Arg(800)
+    ->Arg(5000)
+    ->Arg(static_cast<int>(game::object_limit) - 1)
+    ->Unit(benchmark::kMillisecond);
+
+void tick_and_frame_one_spot(benchmark::State& state) {
+    crowded_passes(
+        state,
+        [] {
+            const bool going = session->tick();
+            session->frame();
+            return going;
+        },
+        arrangement::one_spot);
+}
+BENCHMARK(tick_and_frame_one_spot)
+    ->Arg(800)
+    ->Arg(5000)
+    ->Arg(static_cast<int>(game::object_limit) - 1)
+    ->Unit(benchmark::kMillisecond);
 
 void tick_only(benchmark::State& state) {
     crowded_passes(state, [] { return session->tick(); });

@@ -6,6 +6,7 @@
 #include "game/script/parse_error.hpp"
 #include "game/script/read_statements.hpp"
 #include "game/script/tokenizer.hpp"
+#include "tarvine/core/format.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
@@ -26,8 +27,13 @@ void game_area::read_command(token_stream& stream, const area_importer& import) 
         std::string room_name = stream.expect_word();
         stream.expect_symbol(":");
         const token_stream block = stream.take_indented_block();
+        // The later room of a name is the one played; that the earlier one goes unplayed is said.
+        if (const auto earlier = rooms_.find(room_name); earlier != rooms_.end())
+            file_errors::log(format_string(
+                "Room '%s' of %s on line %s replaces the room of that name on line %s",
+                log_quote(room_name), at.file_name(), at.line, earlier->second.room_line));
         rooms_.insert_or_assign(std::move(room_name),
-                                token_range{block.current(), block.end_marker()});
+                                token_range{block.current(), block.end_marker(), at.line});
     } else if (command == "on") {
         read_handler(stream);
     } else if (command == "import") {

@@ -49,6 +49,8 @@ private:
     struct token_range {
         const token* first;
         const token* end;
+        // Where its "room" line stands.
+        std::int32_t room_line = 0;
     };
 
     void read_command(token_stream& stream, const area_importer& import);

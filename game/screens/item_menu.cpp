@@ -32,16 +32,30 @@ BaseInventoryMenu::BaseInventoryMenu(inventory& carried) : carried_(carried) {}
 void BaseInventoryMenu::list(std::vector<std::int32_t> items) {
     cells_ = std::move(items);
     rows_ = std::max<int>(1, static_cast<int>((cells_.size() + columns - 1) / columns));
+    keep_selection_shown();
+}
+
+void BaseInventoryMenu::keep_selection_shown() {
+    const int row = selection_ / columns;
+    if (row < first_row_)
+        first_row_ = row;
+    else if (row >= first_row_ + rows_shown())
+        first_row_ = row - rows_shown() + 1;
+    first_row_ = std::clamp(first_row_, 0, rows_ - rows_shown());
 }
 
 void BaseInventoryMenu::draw(int x, int y) const {
-    const int below = y + cell_size * rows_;
-    for (std::size_t c = 0; c < cells_.size(); ++c) {
+    const int below = y + cell_size * rows_shown();
+    const auto first = static_cast<std::size_t>(first_row_ * columns);
+    const std::size_t end =
+        std::min(cells_.size(), static_cast<std::size_t>((first_row_ + rows_shown()) * columns));
+    for (std::size_t c = first; c < end; ++c) {
         const std::int32_t item = cells_[c];
         if (!shows_item(item))
             continue;
         const int cell = static_cast<int>(c);
-        draw_cell(x + cell_size * (cell % columns), y + cell_size * (cell / columns), item);
+        draw_cell(x + cell_size * (cell % columns), y + cell_size * (cell / columns - first_row_),
+                  item);
         if (cell != selection_)
             continue;
         const std::vector<std::string> lines =
@@ -50,7 +64,8 @@ void BaseInventoryMenu::draw(int x, int y) const {
             draw_text(x + 4, below + 12 + 8 * static_cast<int>(j), lines[j]);
     }
     display::draw_rect(x + cell_size * (selection_ % columns),
-                       y + cell_size * (selection_ / columns), cell_size, cell_size, white);
+                       y + cell_size * (selection_ / columns - first_row_), cell_size, cell_size,
+                       white);
     if (const std::int32_t money = funds(); money >= 0)
         draw_text(x + 4, below + 4, "Current funds: " + std::to_string(money));
 }
@@ -81,8 +96,10 @@ void BaseInventoryMenu::move_selection() {
         selection_ = selection_ < columns ? columns * (rows_ - 1) : selection_ - columns;
     if (Input::vertical() > 0 && Input::pressed_or_repeated(Input::down, false))
         selection_ = (selection_ + columns) % cells;
-    if (selection_ != before)
+    if (selection_ != before) {
+        keep_selection_shown();
         log_message(1, "Item cell %s selected", selection_);
+    }
 }
 
 void BaseInventoryMenu::draw_picture(int x, int y, std::int32_t item) const {

@@ -3,9 +3,12 @@
 // The common ground of the item menus: a grid of 16 picture cells a row in a pull-down window,
 // a white frame on the selected cell, the selected item's description and, in the shops, the
 // heroine's funds below the grid. The direction actions move the selection (wrapping round),
-// confirm acts on the selected item, cancel and the inventory action close the menu. What a
-// cell shows and what confirming does belongs to each menu. Main thread only.
+// confirm acts on the selected item, cancel and the inventory action close the menu. A grid of
+// more rows than the canvas holds shows as many as fit and scrolls to keep the selection in
+// sight, as the other menus do. What a cell shows and what confirming does belongs to each menu.
+// Main thread only.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +23,8 @@ class BaseInventoryMenu : public WindowInteraction {
 public:
     static constexpr int columns = 16;
     static constexpr int cell_size = 32;
+    // The rows a window on the 480-pixel canvas holds, with the text below and its frame.
+    static constexpr int most_rows_shown = (480 - 40 - 16) / cell_size;
 
     explicit BaseInventoryMenu(inventory& carried);
 
@@ -28,12 +33,18 @@ public:
 
     // The window that holds the grid as it is now: 512 pixels wide, room for the text below.
     int window_width() const { return columns * cell_size; }
-    int window_height() const { return cell_size * rows_ + 40; }
+    int window_height() const { return cell_size * rows_shown() + 40; }
 
     const std::vector<std::int32_t>& cells() const noexcept { return cells_; }
     int rows() const noexcept { return rows_; }
+    // The rows the window shows, and the first of them.
+    int rows_shown() const noexcept { return std::min(rows_, most_rows_shown); }
+    int first_row_shown() const noexcept { return first_row_; }
     int selection() const noexcept { return selection_; }
-    void select(int cell) noexcept { selection_ = cell; }
+    void select(int cell) noexcept {
+        selection_ = cell;
+        keep_selection_shown();
+    }
 
 protected:
     // The cells' items, as many rows as they need (at least one).
@@ -57,11 +68,13 @@ protected:
 
 private:
     void move_selection();
+    void keep_selection_shown();
 
     inventory& carried_;
     std::vector<std::int32_t> cells_;
     int ticks_ = 0;
     int rows_ = 1;
+    int first_row_ = 0;
     int selection_ = 0;
 };
 

@@ -189,6 +189,16 @@ void BinaryExpression::print(std::ostream& out) const {
     form(out, operator_name(op), left, right);
 }
 
+DivisionSite::DivisionSite(code_ptr inner, std::string operation, std::int32_t line)
+    : Code(height_over({&inner})),
+      inner(std::move(inner)),
+      operation(std::move(operation)),
+      line(line) {}
+
+void DivisionSite::print(std::ostream& out) const {
+    inner->print(out);
+}
+
 AndExpression::AndExpression(code_ptr left, code_ptr right)
     : Code(height_over({&left, &right})), left(std::move(left)), right(std::move(right)) {}
 

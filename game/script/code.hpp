@@ -15,6 +15,7 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include "game/script/scripting_error.hpp"
 #include "game/script/value.hpp"
 #include "tarvine/core/qstring.hpp"
 
@@ -186,6 +187,25 @@ public:
     const binary_operator op;
     const code_ptr left;
     const code_ptr right;
+};
+
+// A division or remainder whose divisor may be 0, or a call of "div_round": a division by zero
+// inside it is raised again naming the operation and the line, which the node alone cannot
+// tell. Prints as the node it holds.
+class DivisionSite : public Code {
+public:
+    DivisionSite(code_ptr inner, std::string operation, std::int32_t line);
+    void print(std::ostream& out) const override;
+    value evaluate(ExecutionContext& context) const override;
+    bool test(ExecutionContext& context) const override;
+    void execute(ExecutionContext& context) const override;
+
+    const code_ptr inner;
+    const std::string operation;
+    const std::int32_t line;
+
+private:
+    [[noreturn]] void place(const division_by_zero& error) const;
 };
 
 class AndExpression : public Code {

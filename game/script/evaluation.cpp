@@ -209,6 +209,37 @@ bool UnaryExpression::test(ExecutionContext& context) const {
     return Code::test(context);
 }
 
+value DivisionSite::evaluate(ExecutionContext& context) const {
+    try {
+        return inner->evaluate(context);
+    } catch (const division_by_zero& error) {
+        place(error);
+    }
+}
+
+bool DivisionSite::test(ExecutionContext& context) const {
+    try {
+        return inner->test(context);
+    } catch (const division_by_zero& error) {
+        place(error);
+    }
+}
+
+void DivisionSite::execute(ExecutionContext& context) const {
+    try {
+        inner->execute(context);
+    } catch (const division_by_zero& error) {
+        place(error);
+    }
+}
+
+void DivisionSite::place(const division_by_zero& error) const {
+    // A site inside this one named its own already.
+    if (error.placed())
+        throw error;
+    throw division_by_zero(error.dividend(), operation, line);
+}
+
 value BinaryExpression::evaluate(ExecutionContext& context) const {
     const value r = right->evaluate(context);
     const value l = left->evaluate(context);

@@ -1,5 +1,6 @@
 #include "game/script/expression_compiler.hpp"
 
+#include "game/script/parse_error.hpp"
 #include "game/script/string_object.hpp"
 
 namespace tarvine::corvel {
@@ -20,6 +21,12 @@ constexpr operator_token comparison_operators[] = {
 constexpr operator_token sum_operators[] = {{"+", op_add}, {"-", op_subtract}};
 constexpr operator_token product_operators[] = {
     {"*", op_multiply}, {"/", op_divide}, {"%", op_modulo}};
+
+// Whether the node is an integer literal other than 0: a divisor that can never be 0.
+bool literal_is_not_zero(const Code& node) {
+    const auto* literal = dynamic_cast<const Literal*>(&node);
+    return literal && !literal->constant.object && literal->constant.integer != 0;
+}
 
 // The operator at the cursor, moved over; nullptr when none of `operators` is there.
 template <std::size_t N>
@@ -91,12 +98,18 @@ code_ptr parse_sum(compile_context& context) {
 
 code_ptr parse_product(compile_context& context) {
     code_ptr left = parse_unary(context);
+    const token* sign = context.cursor.current();
     const binary_operator op = take_operator(context, product_operators);
     if (!op)
         return left;
     const guard level(context);
     code_ptr right = parse_product(context);
-    return context.make<BinaryExpression>(op, std::move(left), std::move(right));
+    const bool divides = op == op_divide || op == op_modulo;
+    const bool by_nonzero_literal = divides && literal_is_not_zero(*right);
+    code_ptr product = context.make<BinaryExpression>(op, std::move(left), std::move(right));
+    if (!divides || by_nonzero_literal)
+        return product;
+    return context.make<DivisionSite>(std::move(product), op == op_divide ? "/" : "%", sign->line);
 }
 
 code_ptr parse_unary(compile_context& context) {
@@ -174,17 +187,19 @@ code_ptr parse_primary(compile_context& context) {
         cursor.advance();
         return context.make<ListExpression>(std::move(elements));
     }
+    // The word's own token: an error about it names its line, not the next token's.
+    const token* at = cursor.current();
     const std::string word = cursor.expect_word();
     if (const auto number = decimal_literal(word))
         return context.make<Literal>(value(*number));
     // Digits alone are a number, never a name: one too large to hold would otherwise read as a
     // variable that nobody set, silently 0.
     if (word.find_first_not_of("0123456789") == std::string::npos)
-        raise_parse_error(cursor, "Integer literal out of range");
+        throw parse_error(*at, "Integer literal out of range");
     if (is_hex_literal(word)) {
         const auto number = hex_literal(word);
         if (!number)
-            raise_parse_error(cursor, "Illegal hex literal");
+            throw parse_error(*at, "Illegal hex literal");
         return context.make<Literal>(value(*number));
     }
     if (cursor.peek_symbol("=")) {
@@ -194,7 +209,8 @@ code_ptr parse_primary(compile_context& context) {
         code_ptr assigned = parse_expression(context);
         return compile_assignment(context, word, std::move(assigned));
     }
-    return compile_name(context, word, parse_arguments(context));
+    argument_list arguments = parse_arguments(context);
+    return compile_name(context, word, std::move(arguments), at->line);
 }
 
 argument_list parse_arguments(compile_context& context) {
@@ -224,7 +240,8 @@ argument_list parse_arguments(compile_context& context) {
     }
 }
 
-code_ptr compile_name(compile_context& context, const std::string& name, argument_list arguments) {
+code_ptr compile_name(compile_context& context, const std::string& name, argument_list arguments,
+                      std::int32_t line) {
     if (name == "self") {
         if (!arguments.empty())
             raise_parse_error(context.cursor, "'self' cannot be called with argumenmts.");
@@ -249,6 +266,11 @@ code_ptr compile_name(compile_context& context, const std::string& name, argumen
         return context.make<SelfMethodCall>(std::move(interned), std::move(arguments));
     const auto count = arguments.rest ? -1 : static_cast<std::int32_t>(arguments.arguments.size());
     const std::int32_t builtin = context.symbols.lookup(name, false, count, true);
+    if (builtin >= 0 && name == "div_round" &&
+        !(arguments.arguments.size() == 2 && !arguments.rest &&
+          literal_is_not_zero(*arguments.arguments[1])))
+        return context.make<DivisionSite>(context.make<FuncCall>(builtin, std::move(arguments)),
+                                          name, line);
     if (builtin >= 0)
         return context.make<FuncCall>(builtin, std::move(arguments));
     if (!arguments.empty())

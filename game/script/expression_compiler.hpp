@@ -27,8 +27,9 @@ code_ptr parse_primary(compile_context& context);
 argument_list parse_arguments(compile_context& context);
 
 // The node that reads or calls `name`: self, a global, an attribute of self, a member, a
-// built-in, or else a local.
-code_ptr compile_name(compile_context& context, const std::string& name, argument_list arguments);
+// built-in, or else a local. `line` is where the name stands.
+code_ptr compile_name(compile_context& context, const std::string& name, argument_list arguments,
+                      std::int32_t line = 0);
 // The node that assigns `value` to `name`, resolved in the same order as compile_name.
 code_ptr compile_assignment(compile_context& context, const std::string& name, code_ptr value);
 code_ptr make_attribute_assignment(compile_context& context, code_ptr object, qstring name,

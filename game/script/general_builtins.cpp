@@ -11,6 +11,7 @@
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/integer_ops.hpp"
 #include "game/script/list_object.hpp"
+#include "game/script/script_budget.hpp"
 #include "game/script/scripting_error.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/core/format.hpp"
@@ -44,6 +45,9 @@ std::vector<std::string> texts_from(arguments args, std::size_t first) {
 }
 
 value list_of(const std::vector<object_ref>& objects) {
+    // Each object handed over is a step, as an element spread into a call is: a crowd asked for
+    // again and again in a loop must not cost one step a call.
+    script_budget::spend(objects.size());
     auto* list = new list_object;
     value result(list);
     list->elements.assign(objects.begin(), objects.end());
@@ -86,7 +90,7 @@ value smallest_or_largest(arguments args, bool largest) {
 // nothing overflows; the result wraps into 32.
 std::int32_t div_round(std::int32_t a, std::int32_t b) {
     if (b == 0)
-        throw scripting_error();
+        throw division_by_zero(a, "div_round", 0);
     const std::int64_t numerator = 2 * std::int64_t{a} + b;
     const std::int64_t divisor = 2 * std::int64_t{b};
     std::int64_t quotient = numerator / divisor;
@@ -146,8 +150,9 @@ void log_formatted(arguments args) {
     const std::string format = text_arg(args, 0);
     const std::vector<std::string> texts = texts_from(args, 1);
     check_format_numbers(format);
-    // Logged as it stands: the message itself is never read as a format.
-    log_message(2, format_string_list(format, texts));
+    // Logged as it stands: the message itself is never read as a format. It is the data's own
+    // text, quoted as any other.
+    log_message(2, log_quote(format_string_list(format, texts)));
 }
 
 // Reads the marker from the game's data and stores it in the per-user directory, which tells
@@ -237,6 +242,9 @@ value GenericExecutionContext::call_builtin(std::uint32_t index, std::span<const
         case builtin_id::enter_level: {
             const std::string level = text_arg(args, 0);
             const std::int32_t entry = int_arg(args, 1);
+            // No level has that name; the game would read it as no request at all.
+            if (level.empty())
+                throw scripting_error("enter_level: the level's name is empty");
             running_game().enter_level(level, entry);
             return {};
         }

@@ -31,12 +31,12 @@ struct floored {
     std::int32_t remainder;
 };
 
-// The remainder takes the divisor's sign. A divisor of 0 raises "Scripting error"; the one
+// The remainder takes the divisor's sign. A divisor of 0 raises division_by_zero; the one
 // quotient that overflows, the smallest integer divided by -1, wraps back to itself (remainder
 // 0) instead of trapping.
 [[gnu::always_inline]] inline floored floored_divide(std::int32_t a, std::int32_t b) {
-    if (b == 0)
-        throw scripting_error();
+    if (b == 0) [[unlikely]]
+        throw division_by_zero(a);
     if (b == -1)
         return {negate(a), 0};
     const std::int32_t q = a / b;

@@ -15,6 +15,17 @@ class_registration registration;
 }  // namespace
 
 list_object::list_object(deserializer& in) : object(in) {
+    script_memory::take(sizeof(list_object));
+    try {
+        read_elements(in);
+    } catch (...) {
+        // No destructor runs for a list that was never made.
+        script_memory::give_back(sizeof(list_object));
+        throw;
+    }
+}
+
+void list_object::read_elements(deserializer& in) {
     std::int32_t count = 0;
     in.read_int(count);
     // A damaged count must not size anything: every element takes at least one byte, so the

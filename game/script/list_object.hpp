@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "game/script/object.hpp"
+#include "game/script/script_memory.hpp"
 #include "game/script/value.hpp"
 #include "game/script/value_array.hpp"
 
@@ -16,10 +17,14 @@ namespace tarvine::corvel {
 
 class list_object : public object {
 public:
-    list_object() = default;
-    explicit list_object(std::vector<value> elements) : elements(std::move(elements)) {}
+    // Each list counts against what scripts may keep (script_memory), its elements as they grow.
+    list_object() { script_memory::take(sizeof(list_object)); }
+    explicit list_object(std::vector<value> elements) : elements(std::move(elements)) {
+        script_memory::take(sizeof(list_object));
+    }
     // Element count, then the elements; the count only bounds the loop (the data is outside input).
     explicit list_object(deserializer& in);
+    ~list_object() override { script_memory::give_back(sizeof(list_object)); }
 
     void serialize(serializer& out) const override;
     // "length" and "append"; any other name is the base's error.
@@ -54,6 +59,7 @@ public:
     value_array elements;
 
 private:
+    void read_elements(deserializer& in);
     void append_text(std::string& out, int depth) const;
 
     // Set while the list's text is being made: script objects belong to one thread.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "game/script/scripting_error.hpp"
-
 namespace tarvine::corvel {
 
 constinit thread_local script_share* script_share::installed_ = nullptr;
@@ -17,7 +15,8 @@ script_share::~script_share() {
     installed_ = outer_;
 }
 
-script_budget::script_budget(std::uint64_t steps) noexcept : left_(steps), outer_(installed_) {
+script_budget::script_budget(std::uint64_t steps) noexcept
+    : left_(steps), granted_(steps), outer_(installed_) {
     if (!outer_ && script_share::installed_) {
         share_ = script_share::installed_;
         left_ = std::min(steps, share_->left_);
@@ -36,7 +35,7 @@ script_budget::~script_budget() {
 
 void script_budget::exhaust() {
     left_ = 0;
-    throw scripting_error("Script budget exceeded.");
+    throw script_budget_exceeded(granted_);
 }
 
 }  // namespace tarvine::corvel

@@ -9,7 +9,23 @@
 
 #include <cstdint>
 
+#include "game/script/scripting_error.hpp"
+
 namespace tarvine::corvel {
+
+// "Script budget exceeded.": a run spent the steps it was given. How many it was given tells a
+// runaway script, which spends whatever it gets, from one that came when the share was nearly
+// spent.
+class script_budget_exceeded : public scripting_error {
+public:
+    explicit script_budget_exceeded(std::uint64_t granted)
+        : scripting_error("Script budget exceeded."), granted_(granted) {}
+    // The steps of the budget that ran out.
+    std::uint64_t granted() const noexcept { return granted_; }
+
+private:
+    std::uint64_t granted_;
+};
 
 // What the runs of one stretch of the game, such as a tick of the world's objects, spend
 // together while it lives. Each run still has a budget of its own, cut to what the share has
@@ -17,9 +33,11 @@ namespace tarvine::corvel {
 // a crowd of monsters whose handlers run long takes the budget of every one of them each tick.
 class script_share {
 public:
-    // Twice a run's own: one runaway handler leaves the others of the tick their turn, and the
-    // steps of a tick stay within a second even at the slowest.
-    static constexpr std::uint64_t tick_steps = 4'000'000;
+    // About two frames (40 ms) of the slowest steps: those that call into the world, such as a
+    // monster made in a full level, a list made and appended to, or a walk along the ground,
+    // took 100 to 300 ns each on the Release build. A handler that would take more is cut at
+    // this, and one that takes it on several ticks in a row is switched off (runaway_watch).
+    static constexpr std::uint64_t tick_steps = 125'000;
 
     // Installs the share for this thread while it lives; a nested share hides the outer one.
     explicit script_share(std::uint64_t steps = tick_steps) noexcept;
@@ -55,8 +73,8 @@ public:
     script_budget(const script_budget&) = delete;
     script_budget& operator=(const script_budget&) = delete;
 
-    // Raises scripting_error "Script budget exceeded." when the installed budget cannot pay;
-    // free when none is installed.
+    // Raises script_budget_exceeded when the installed budget cannot pay; free when none is
+    // installed.
     static void spend(std::uint64_t steps) {
         script_budget* const budget = installed_;
         if (!budget)
@@ -86,9 +104,10 @@ private:
     static constinit thread_local script_budget* installed_;
 
     std::uint64_t left_;
+    // What it was given: its own steps, or what the share had left.
+    std::uint64_t granted_;
     script_budget* outer_;
     script_share* share_ = nullptr;
-    std::uint64_t granted_ = 0;
 };
 
 }  // namespace tarvine::corvel

@@ -5,6 +5,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/deserializer.hpp"
@@ -22,10 +23,17 @@ class_registration string_object_registration;
 void* string_object::operator new(std::size_t header, text_room room) {
     if (room.bytes > std::numeric_limits<std::size_t>::max() - header)
         throw std::bad_alloc();
-    return ::operator new(header + room.bytes);
+    script_memory::take(header + room.bytes);
+    try {
+        return ::operator new(header + room.bytes);
+    } catch (...) {
+        script_memory::give_back(header + room.bytes);
+        throw;
+    }
 }
 
-void string_object::operator delete(void* block, text_room) noexcept {
+void string_object::operator delete(void* block, text_room room) noexcept {
+    script_memory::give_back(sizeof(string_object) + room.bytes);
     ::operator delete(block);
 }
 
@@ -40,6 +48,10 @@ string_object::string_object(std::string_view head, std::string_view tail) noexc
         std::memcpy(bytes(), head.data(), head.size());
     if (!tail.empty())
         std::memcpy(bytes() + head.size(), tail.data(), tail.size());
+}
+
+string_object::~string_object() {
+    script_memory::give_back(sizeof(string_object) + size_);
 }
 
 string_object::string_object(deserializer& in, std::string_view text)

@@ -40,6 +40,9 @@ public:
                                                         : nullptr;
     }
 
+    // Gives the block's bytes back to the scripts' memory budget.
+    ~string_object() override;
+
     // The deleting destructor frees the whole block, bytes included, through this.
     static void operator delete(void* block) noexcept;
 

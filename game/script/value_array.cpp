@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "game/script/script_memory.hpp"
+
 namespace tarvine::corvel {
 
 // What moving values bytewise relies on: the reference holds nothing but the object's address,
@@ -34,10 +36,15 @@ void value_array::grow_to(std::size_t count) {
 void value_array::reallocate(std::size_t new_capacity) {
     if (new_capacity > max_size())
         throw std::length_error("value_array: too many values");
+    // Only lists hold value arrays: what they grow by counts against what scripts may keep.
     // On failure the old block stays as it was, and so does the array.
+    const std::size_t added = (new_capacity - capacity_) * sizeof(value);
+    script_memory::take(added);
     void* block = std::realloc(static_cast<void*>(data_), new_capacity * sizeof(value));
-    if (!block)
+    if (!block) {
+        script_memory::give_back(added);
         throw std::bad_alloc();
+    }
     data_ = static_cast<value*>(block);
     capacity_ = new_capacity;
 }
@@ -45,6 +52,7 @@ void value_array::reallocate(std::size_t new_capacity) {
 void value_array::release() noexcept {
     std::destroy(data_, data_ + size_);
     std::free(static_cast<void*>(data_));
+    script_memory::give_back(capacity_ * sizeof(value));
 }
 
 }  // namespace tarvine::corvel

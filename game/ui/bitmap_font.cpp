@@ -4,6 +4,11 @@
 #include <map>
 #include <stdexcept>
 
+#include <boost/throw_exception.hpp>
+
+#include "tarvine/core/error.hpp"
+#include "tarvine/core/format.hpp"
+#include "tarvine/core/log.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
@@ -92,10 +97,16 @@ std::unique_ptr<font> load_builtin_font(const std::string& name, int size) {
     auto& cache = builtin_font_data();
     auto found = cache.find(name);
     if (found == cache.end()) {
-        const std::string bytes =
-            fs::global_compound_archive().read_string("fonts/" + name + ".fnt");
+        const std::string file = "fonts/" + name + ".fnt";
+        const std::string bytes = fs::global_compound_archive().read_string(file);
         builtin_font_block block{};
-        std::copy_n(bytes.begin(), std::min(bytes.size(), block.size()), block.begin());
+        // Without a header, its size is all that tells a font from another file in its place (a
+        // picture, a text).
+        if (bytes.size() != block.size())
+            BOOST_THROW_EXCEPTION(data_error(format_string(
+                "%s is not a bitmap font: it holds %s bytes, where a font's 256 glyphs take %s",
+                log_quote(file), bytes.size(), block.size())));
+        std::copy_n(bytes.begin(), block.size(), block.begin());
         found = cache.emplace(name, block).first;
     }
     if (size == 8)

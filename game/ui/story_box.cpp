@@ -13,6 +13,8 @@ namespace {
 
 constexpr int story_box_text_width = 512;
 constexpr int story_box_font_size = 16;
+// The window's frame around the box, on each side.
+constexpr int story_box_window_frame = 8;
 constexpr std::uint32_t text_color = 0xffff00ff;
 // Steps a self-closing box stays whole: two per character and a little over two seconds.
 constexpr int steps_per_character = 2;
@@ -59,8 +61,9 @@ std::string format_story_text(const std::string& text, int speech_color) {
 StoryBox::StoryBox(const std::string& text, int speech_color, std::uint8_t frame_style,
                    const Tile* portrait)
     : WindowInteraction(frame_style),
-      text_(format_story_text(text, speech_color), story_box_text_width - portrait_width(portrait),
-            load_default_font(story_box_font_size)),
+      text_(format_story_text(shown_text(text, "A story box's text"), speech_color),
+            story_box_text_width - portrait_width(portrait), load_default_font(story_box_font_size),
+            shown_height - 2 * story_box_window_frame),
       portrait_(portrait),
       width_(text_.width() + portrait_width(portrait)),
       height_(std::max(text_.height(), portrait_height(portrait))) {}

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "game/ui/text_utils.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -44,7 +45,21 @@ std::string escape_markup(std::string_view text) {
     return out;
 }
 
-text_block::text_block(const std::string& text, int max_width, font_ptr f) : font_(std::move(f)) {
+std::string shown_text(std::string text, std::string_view what) {
+    if (text.size() <= max_shown_text)
+        return text;
+    log_message(4, "%s of %s bytes is shown cut to its first %s: %s", std::string(what),
+                text.size(), max_shown_text, log_quote(text, 64));
+    std::size_t cut = max_shown_text;
+    // Not inside a character: UTF-8 continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text;
+}
+
+text_block::text_block(const std::string& text, int max_width, font_ptr f, int max_height)
+    : font_(std::move(f)) {
     // The plain text and the colour of each byte.
     std::string plain;
     std::vector<std::int32_t> colors;
@@ -89,12 +104,24 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f) : fon
     const auto last_byte = [](const text_line& line) -> std::uint32_t {
         return static_cast<unsigned char>(line.back().text.back());
     };
+    // The most lines whose block fits max_height: ascent + descent + spacing * (lines - 1) + 3.
+    std::size_t most_lines = static_cast<std::size_t>(-1);
+    if (max_height >= 0) {
+        const int spacing = std::max(fnt.line_spacing(), 1);
+        most_lines = static_cast<std::size_t>(
+            std::max(1, (max_height - fnt.ascent() - fnt.descent() - 3) / spacing + 1));
+    }
     lines_.emplace_back();
     int pen = 0;
     bool after_blank = true;
     std::optional<break_point> point;
     const std::size_t n = plain.size();
     for (std::size_t i = 0; i < n;) {
+        if (lines_.size() > most_lines) {
+            // The line just begun would end below the height: the text stops before it.
+            lines_.back().clear();
+            break;
+        }
         text_line& line = lines_.back();
         const std::uint32_t c = byte(i);
         if (c == '\n') {
@@ -175,6 +202,16 @@ void text_block::draw(int x, int y, std::uint32_t color, int max_chars) const {
         if (line.empty())
             continue;
         const int top = y + static_cast<int>(l) * fnt.line_spacing();
+        if (top >= shown_height)
+            return;
+        if (top + fnt.ascent() + fnt.descent() + fnt.line_spacing() < 0) {
+            // Above the canvas: its characters count as drawn.
+            for (const text_run& run : line)
+                drawn += static_cast<int>(run.text.size());
+            if (drawn >= limit)
+                return;
+            continue;
+        }
         int pen = x + fnt.left_overhang(static_cast<unsigned char>(line.front().text.front()));
         for (const text_run& run : line) {
             const std::uint32_t run_color =

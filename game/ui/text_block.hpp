@@ -12,6 +12,10 @@
 //
 // Lines break at line feeds and wrap at blanks (the blanks at a wrap are dropped), or inside a
 // word wider than a line. Measuring counts bytes; drawing decodes UTF-8 leniently.
+//
+// Texts that data, saved games and scripts set are shown only as far as they can be: cut to
+// max_shown_text bytes first (shown_text), laid out only as far down as a screen goes, and
+// drawn only where the canvas is.
 
 #include <cstddef>
 #include <cstdint>
@@ -36,14 +40,25 @@ using text_line = std::vector<text_run>;
 // player's name) into one that is.
 std::string escape_markup(std::string_view text);
 
+// The most bytes shown of a text that data, a saved game or a script sets for the overlay, a
+// cutscene, a story box or a speech bubble: more than the canvas holds in the smallest font.
+inline constexpr std::size_t max_shown_text = 4096;
+// The height of the canvas, below which nothing shows.
+inline constexpr int shown_height = 480;
+
+// The text as far as it is shown: cut to max_shown_text bytes at a character's start, with a log
+// line naming `what` it is ("the overlay text") when it was cut.
+std::string shown_text(std::string text, std::string_view what);
+
 class text_block {
 public:
     // No font, no lines.
     text_block() = default;
     // Lays the text out for lines narrower than max_width pixels. A character that does not fit
     // even on an empty line stays on that line, so a width of 0 or less gives one character per
-    // line. Glyph rendering errors of the font pass out.
-    text_block(const std::string& text, int max_width, font_ptr f);
+    // line. With a max_height, the lines that would end below it are left out (at least one is
+    // laid out). Glyph rendering errors of the font pass out.
+    text_block(const std::string& text, int max_width, font_ptr f, int max_height = -1);
     // The most a layout of a text of that many bytes takes in memory, the work of laying it out
     // included: a text of line feeds, each byte a line of its own.
     static constexpr std::size_t memory_bound(std::size_t bytes) noexcept {
@@ -62,7 +77,7 @@ public:
 
     // Draws the first line's top-left at (x, y) in the colour 0xRRGGBBAA; a coloured run keeps
     // the opacity and replaces the rest. At most max_chars code points are drawn; a negative
-    // value draws them all.
+    // value draws them all. Lines wholly above or below the canvas are not drawn.
     void draw(int x, int y, std::uint32_t color, int max_chars = -1) const;
 
 private:

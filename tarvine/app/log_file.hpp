@@ -2,6 +2,7 @@
 
 // The log files: loggers that write through the file system.
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <streambuf>
@@ -18,23 +19,39 @@ class path;
 // Appends the lines of at least `min_level` to a file (truncated when opened), one flush per line.
 // The file is opened through the file system (missing directories are created); a file that is
 // not found gives a log file that writes nothing, other errors of opening reach the caller.
+//
+// A file stays under `max_bytes`: a line that would take it past goes to a fresh file, and the
+// older part is kept beside it as one file of the same name with ".old" added, replacing the
+// last one. A file given by its mounted path alone, which has no native name to move, keeps its
+// first `max_bytes` and a line saying that the rest was not kept.
 class log_file : public logger {
 public:
-    log_file(const fs::path& file, int min_level);
+    static constexpr std::size_t default_max_bytes = std::size_t{32} << 20;
+
+    log_file(const fs::path& file, int min_level, std::size_t max_bytes = default_max_bytes);
     // A native path, placed under the mount "ROOT".
-    log_file(const std::filesystem::path& file, int min_level);
+    log_file(const std::filesystem::path& file, int min_level,
+             std::size_t max_bytes = default_max_bytes);
     // A native file-system path in UTF-8.
-    log_file(const std::string& file, int min_level);
-    log_file(const char* file, int min_level);
+    log_file(const std::string& file, int min_level, std::size_t max_bytes = default_max_bytes);
+    log_file(const char* file, int min_level, std::size_t max_bytes = default_max_bytes);
     ~log_file() override;
 
     void write(int level, const std::string& line) override;
 
 private:
+    log_file(const fs::path& file, std::filesystem::path native, int min_level,
+             std::size_t max_bytes);
     void start(std::unique_ptr<std::streambuf> buffer);
+    // The written part moved to the ".old" file and a fresh file begun; false when that failed.
+    bool start_afresh();
 
     std::unique_ptr<std::streambuf> buffer_;
     int min_level_;
+    std::filesystem::path native_;
+    std::size_t max_bytes_;
+    std::size_t written_ = 0;
+    bool full_ = false;
 };
 
 }  // namespace tarvine

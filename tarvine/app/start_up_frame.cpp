@@ -69,6 +69,7 @@ int run_start_up_frame(const start_up_steps& steps, const std::function<int()>& 
         steps.shutdown_singletons();
     if (escaped)
         result = report_escaped(escaped, steps);
+    log_stretch_end();
     error_log.reset();
     log.reset();
     return result;

@@ -35,15 +35,19 @@ serialization_error::serialization_error(const std::string& description) {
     *this << error_description(description);
 }
 
-file_not_found::file_not_found(const std::string& file_name) {
+file_not_found::file_not_found(const std::string& file_name)
+    : message_("file not found: " + log_quote(file_name)) {
     *this << file_name_info(file_name);
 }
 
 const char* file_not_found::what() const noexcept {
-    return "file not found";
+    return message_.c_str();
 }
 
 std::string error_text(const std::exception& e) {
+    // Its what() names the file already.
+    if (dynamic_cast<const file_not_found*>(&e))
+        return e.what();
     if (const auto* details = dynamic_cast<const boost::exception*>(&e)) {
         if (const std::string* text = boost::get_error_info<error_description>(*details))
             return *text;

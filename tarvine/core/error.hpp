@@ -64,10 +64,14 @@ public:
     explicit serialization_error(const std::string& description);
 };
 
+// what() names the file: "file not found: music/a.it".
 class file_not_found : public error {
 public:
     explicit file_not_found(const std::string& file_name);
     const char* what() const noexcept override;
+
+private:
+    std::string message_;
 };
 
 // A request to end the run; not an error.

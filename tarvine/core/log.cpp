@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cstdio>
 #include <mutex>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tarvine/core/utf8_repair.hpp"
@@ -50,6 +52,20 @@ std::mutex& log_mutex() {
 // Set when the registry is destroyed at exit; from then on it must not be touched. Guarded by
 // the log mutex.
 bool registry_closed = false;
+
+// Messages seen in the current stretch, by their text: how many were written, how many held
+// back. Guarded by the log mutex. Bounded: when full, its counts are written and it starts anew.
+struct repeat_count {
+    int written = 0;
+    std::size_t held_back = 0;
+};
+constexpr std::size_t repeat_table_size = 1024;
+
+std::unordered_map<std::string, repeat_count>& repeat_table() {
+    // Never destroyed: messages are logged from static destructors at exit.
+    static auto* const table = new std::unordered_map<std::string, repeat_count>;
+    return *table;
+}
 
 struct logger_registry {
     std::vector<logger*> loggers;
@@ -138,7 +154,79 @@ void write_closed_notice() {
     std::fflush(stderr);
 }
 
+// The line to the console and every logger; the log mutex is held.
+void write_line(int level, const std::string& text) {
+    const std::string line = build_line(level, text);
+    write_console(level, line);
+    if (registry_closed) {
+        write_closed_notice();
+        return;
+    }
+    for (logger* sink : log_registry().loggers) {
+        try {
+            sink->write(level, line);
+        } catch (...) {
+            // One failing sink must not keep the line from the others.
+        }
+    }
+}
+
+// The counts of the messages held back, one line each; the table starts anew. The log mutex is
+// held.
+void write_held_back() {
+    auto& table = repeat_table();
+    for (const auto& [key, count] : table)
+        if (count.held_back != 0)
+            write_line(static_cast<int>(static_cast<unsigned char>(key[0])),
+                       "... and " + std::to_string(count.held_back) +
+                           " more like this: " + log_quote(std::string_view(key).substr(1)));
+    table.clear();
+}
+
+// Whether the message is to be written: levels 2 to 5 are written log_repeats_written times in a
+// stretch, the later ones counted. The log mutex is held.
+bool write_again(int level, const std::string& text) {
+    if (level < 2 || level > 5)
+        return true;
+    auto& table = repeat_table();
+    std::string key(1, static_cast<char>(level));
+    key += text;
+    auto found = table.find(key);
+    if (found == table.end()) {
+        if (table.size() >= repeat_table_size)
+            write_held_back();
+        found = table.emplace(std::move(key), repeat_count{}).first;
+    }
+    repeat_count& count = found->second;
+    if (count.written < log_repeats_written) {
+        ++count.written;
+        return true;
+    }
+    ++count.held_back;
+    return false;
+}
+
 }  // namespace
+
+std::string log_quote(std::string_view text, std::size_t most) {
+    if (text.size() <= most)
+        return std::string(text);
+    std::size_t cut = most;
+    // Not inside a character: UTF-8 continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    std::string quoted(text.substr(0, cut));
+    quoted += "...";
+    return quoted;
+}
+
+void log_stretch_end() noexcept {
+    try {
+        std::lock_guard<std::mutex> lock(log_mutex());
+        write_held_back();
+    } catch (...) {
+    }
+}
 
 void log_error_hook() {}
 
@@ -151,23 +239,14 @@ void log_message(int level, const std::string& text) noexcept {
     if (level >= 4)
         log_error_hook();
     try {
-        const std::string valid_text = replace_invalid_utf8(text);
+        // Raw text is the program's own (reports, tables), written whole.
+        const std::string valid_text =
+            replace_invalid_utf8(level == raw_level ? text : log_quote(text, log_text_bytes));
         // The stamp and the indentation are taken under the lock, so every sink sees the lines
         // in stamp order.
         std::lock_guard<std::mutex> lock(log_mutex());
-        const std::string line = build_line(level, valid_text);
-        write_console(level, line);
-        if (registry_closed) {
-            write_closed_notice();
-            return;
-        }
-        for (logger* sink : log_registry().loggers) {
-            try {
-                sink->write(level, line);
-            } catch (...) {
-                // One failing sink must not keep the line from the others.
-            }
-        }
+        if (write_again(level, valid_text))
+            write_line(level, valid_text);
     } catch (...) {
         // Out of memory while building the line: the message is lost, the caller goes on.
     }
@@ -180,7 +259,26 @@ void log_formatted(int level, const std::string& format, const format_arg* args,
     const char* fallback = nullptr;
     std::string text;
     try {
-        text = format_args(format, args, count);
+        // Text arguments longer than a quote are cut to one, in copies the arguments then point
+        // at.
+        std::vector<std::string> quoted;
+        std::vector<format_arg> cut;
+        for (std::size_t i = 0; i < count; ++i) {
+            std::string_view arg;
+            if (args[i].kind == arg_kind::std_string)
+                arg = *static_cast<const std::string*>(args[i].value);
+            else if (args[i].kind == arg_kind::c_string && args[i].value)
+                arg = static_cast<const char*>(args[i].value);
+            if (arg.size() <= log_quoted_bytes)
+                continue;
+            if (cut.empty()) {
+                cut.assign(args, args + count);
+                quoted.reserve(count);
+            }
+            quoted.push_back(log_quote(arg));
+            cut[i] = {arg_kind::std_string, &quoted.back(), nullptr};
+        }
+        text = format_args(format, cut.empty() ? args : cut.data(), count);
     } catch (const boost::io::too_many_args&) {
         fallback = "Log string with too many arguments: ";
     } catch (const boost::io::too_few_args&) {

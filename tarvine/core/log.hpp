@@ -10,17 +10,38 @@
 // writer threads. Text that is not valid UTF-8 is written with U+FFFD in place of the faulty
 // bytes, and a formatted message whose format does not fit its arguments is replaced by a
 // level-4 line naming the format.
+//
+// The log cannot flood. Text arguments of a formatted message (names and texts that data, saved
+// games and scripts hand over) are quoted to at most log_quoted_bytes each, a plain message's
+// text to at most log_text_bytes; either is cut with "...". A message of levels 2 to 5 written
+// word for word log_repeats_written times in one stretch of the program (a level of the game) is
+// not written again: the later ones are counted, and the count is written as one line, "... and
+// N more like this: TEXT", when the stretch ends (log_stretch_end) or the table of messages
+// seen fills.
 
 #include <array>
 #include <cstddef>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "tarvine/core/format.hpp"
 
 namespace tarvine {
 
+inline constexpr std::size_t log_quoted_bytes = 256;
+inline constexpr std::size_t log_text_bytes = 4096;
+inline constexpr int log_repeats_written = 3;
+
 void log_message(int level, const std::string& text) noexcept;
+
+// The text cut to at most `most` bytes, at a character's start, and "..." after it when cut:
+// how a log line quotes what came from outside.
+std::string log_quote(std::string_view text, std::size_t most = log_quoted_bytes);
+
+// A stretch of the program ended (the game left a level, or ended): the repeated messages held
+// back are counted, each in one line, and every message may be written afresh.
+void log_stretch_end() noexcept;
 
 namespace format_detail {
 void log_formatted(int level, const std::string& format, const format_arg* args,

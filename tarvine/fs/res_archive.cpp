@@ -319,13 +319,18 @@ void res_archive::read(const std::string& name, std::string& out) {
     }
     const scratch_lease scratch(*this);
     read_stored(name, e, scratch->stored);
-    if (e.method == res_method_xz) {
-        out = lzma_decompress(scratch->stored, e.size);
-        return;
+    try {
+        if (e.method == res_method_xz) {
+            out = lzma_decompress(scratch->stored, e.size);
+            return;
+        }
+        if (!scratch->zstd)
+            scratch->zstd = std::make_unique<zstd_decoder>();
+        out = scratch->zstd->decompress(scratch->stored, e.size);
+    } catch (const tarvine::data_error& error) {
+        // The decoder knows the bytes, not whose they are: the entry is named.
+        damaged(file_name_, "entry " + log_quote(name) + ": " + error_text(error));
     }
-    if (!scratch->zstd)
-        scratch->zstd = std::make_unique<zstd_decoder>();
-    out = scratch->zstd->decompress(scratch->stored, e.size);
 }
 
 bool res_archive::exists(const std::string& name) {

@@ -1,6 +1,8 @@
 #pragma once
 
 // A logger for tests: records every line logged while it lives, so tests can assert exact texts.
+// It begins a stretch of its own: the messages that earlier tests of the process repeated are
+// written again (log_stretch_end), so that what a test sees does not depend on what ran before.
 
 #include <mutex>
 #include <string>
@@ -19,7 +21,10 @@ public:
         bool operator==(const captured_line&) const = default;
     };
 
-    log_capture() { set_registered(true); }
+    log_capture() {
+        log_stretch_end();
+        set_registered(true);
+    }
     ~log_capture() override { set_registered(false); }
 
     void write(int level, const std::string& line) override {
@@ -59,7 +64,9 @@ public:
         return result;
     }
 
+    // Forgets the lines, and begins a stretch of its own as at the start.
     void clear() {
+        log_stretch_end();
         std::lock_guard<std::mutex> lock(mutex_);
         lines_.clear();
     }

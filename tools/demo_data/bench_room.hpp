@@ -42,8 +42,10 @@ room bench_hall:
 )";
 
 // Harmless: it walks to the end of its ground, turns and walks back.
-inline const char* const crawler_text = R"(# A pacing monster for crowded rooms.
+inline const char* const crawler_text = R"(# A pacing monster for crowded rooms, on the side of
+# the benchmark's missiles, which fly through it.
 z 18
+alignment 2
 width 24
 x_offset 12
 corpse corpses 0

@@ -246,7 +246,9 @@ room hall:
 )");
     const auto level = library_.level("town/hall");
     ASSERT_NE(level, nullptr);
-    EXPECT_EQ(errors(), std::vector<std::string>{});
+    // The later room is played, and the earlier one's loss said.
+    EXPECT_EQ(errors(), std::vector<std::string>{"Room 'hall' of areas/town.txt on line 9 "
+                                                 "replaces the room of that name on line 6"});
     EXPECT_EQ(level->music(), "second");
     testing::recording_game game;
     GenericExecutionContext context(nullptr, value(0));

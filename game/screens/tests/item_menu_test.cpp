@@ -117,6 +117,31 @@ TEST(ItemMenu, TheSelectionWrapsRoundTheGrid) {
     });
 }
 
+// A buy list of 100,000 cells: the window holds the rows that fit the canvas, and moving the
+// selection scrolls them so that it stays in sight, drawing only those rows.
+TEST(ItemMenu, ALongBuyListScrollsWithTheSelection) {
+    run_on_demo_data([&](fake_clock&) {
+        testing::script_world scripts(the_game());
+        inventory& carried = holding({});
+        BuyMenu menu(carried, std::vector<std::string>(100'000, "HERB"));
+        EXPECT_EQ(menu.rows(), 6250);
+        EXPECT_EQ(menu.rows_shown(), BaseInventoryMenu::most_rows_shown);
+        EXPECT_LE(menu.window_height() + 16, 480) << "the window does not fit the canvas";
+        EXPECT_EQ(menu.first_row_shown(), 0);
+        screen_script script;
+        // Up from the top row goes to the last row, which comes into sight.
+        script.tap([] { return at_rest(1); }, sdl::key_up);
+        script.tap([] { return at_rest(1); }, sdl::key_escape);
+        run_item_menu(menu);
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(menu.selection(), 16 * 6249);
+        EXPECT_EQ(menu.first_row_shown(), 6250 - BaseInventoryMenu::most_rows_shown);
+        // Down from the last row wraps to the first, and the view with it.
+        menu.select(5);
+        EXPECT_EQ(menu.first_row_shown(), 0);
+    });
+}
+
 TEST(ItemMenu, AnEmptyInventoryShowsOneRowAndTheInventoryActionClosesIt) {
     run_on_demo_data([](fake_clock&) {
         inventory& carried = holding({});

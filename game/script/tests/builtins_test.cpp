@@ -63,7 +63,13 @@ TEST(GeneralBuiltins, ArithmeticNeedsNoGame) {
         {"return div_round(2147483647, 1)", "2147483647", {}},
         {"return div_round(-2147483647 - 1, -1)", "-2147483648", {}},
         {"return div_round(-2147483647 - 1, 2147483647)", "-1", {}},
-        {"return div_round(1, 0)", "error: Scripting error", {}},
+        // A division by zero names its operation and line.
+        {"return div_round(1, 0)", "error: Division by zero in div_round(1, 0) on line 1", {}},
+        {"d = 0\nx = 1\nreturn div_round(5, d)",
+         "error: Division by zero in div_round(5, 0) on line 3",
+         {}},
+        {"d = 0\nreturn [1, 7 % d]", "error: Division by zero in 7 % 0 on line 2", {}},
+        {"d = 0\nreturn 1 + (8 / d)", "error: Division by zero in 8 / 0 on line 2", {}},
         {"return pow(2, 10)", "1024", {}},
         {"return pow(5, 0)", "1", {}},
         {"return pow(5, -1)", "1", {}},
@@ -136,6 +142,8 @@ TEST(GeneralBuiltins, GameOperations) {
         {"return player_has_equipped(\"ring\")", "1", {}},
         {"return player_has_equipped(\"sword\")", "0", {}},
         {"return enter_level(\"cave\", 2)", "0", {"enter_level(cave, 2)"}},
+        // No level has an empty name; the game would read it as no request.
+        {"return enter_level(\"\", 0)", "error: enter_level: the level's name is empty", {}},
         {"return clear_level_flags()", "0", {"clear_level_flags()"}},
         {"return clear_level_flags(\"cave\")", "0", {"clear_level_flags(cave)"}},
         {"return save_game_state()", "0", {"request_state_snapshot()"}},
@@ -312,7 +320,8 @@ TEST(GeneralBuiltins, LogFormatsItsArguments) {
     log_capture log;
     EXPECT_EQ(run_script("log(\"%4096s\", \"x\")"), "0");
     ASSERT_EQ(log.texts().size(), 1u);
-    EXPECT_EQ(log.texts()[0], std::string(4095, ' ') + "x");
+    // The data's text, quoted.
+    EXPECT_EQ(log.texts()[0], std::string(log_quoted_bytes, ' ') + "...");
 }
 
 // The marker goes from the game's data to the per-user directory; both are scratch directories

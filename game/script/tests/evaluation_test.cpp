@@ -51,7 +51,7 @@ TEST(ScriptEvaluation, ScriptTable) {
         {"return -7 / 2", "-4", ""},
         {"return -7 % 2", "1", ""},
         {"return 7 % -2", "-1", ""},
-        {"return 5 % 0", "error: Scripting error", ""},
+        {"return 5 % 0", "error: Division by zero in 5 % 0 on line 1", ""},
         {"return 2147483647 + 1", "-2147483648", ""},
         {"return -(0 - 2147483647 - 1)", "-2147483648", ""},
         {"return \"ab\" + \"cd\"", "\"abcd\"", ""},
@@ -132,7 +132,7 @@ TEST(ScriptEvaluation, ScriptTable) {
         {"a = 0\nfor i in [1, 2]:\n    b = a\n    a = []\nreturn [a == b, a != b, a == a]",
          "[0, 1, 1]", ""},
         // An error ends everything; what was assigned before stays.
-        {"$kept = 4\nreturn note(1) / 0", "error: Scripting error", "1"},
+        {"$kept = 4\nreturn note(1) / 0", "error: Division by zero in 1 / 0 on line 2", "1"},
         {"$a = 2\nreturn $a + $never", "2", ""},
         {"arg = [1]\nreturn arg", "[1]", ""},
     };

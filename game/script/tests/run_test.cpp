@@ -96,10 +96,10 @@ TEST(ScriptRun, ReturnsAndErrorsLeaveTheContextReady) {
     test_context context(notes, &f);
     EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{5}); }), "5");
     EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{0}); }),
-              "error: Scripting error");
+              "error: Division by zero in 1 / 0 on line 1");
     EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{2}); }), "2");
     EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{1}); }),
-              "error: Scripting error");
+              "error: Division by zero in 1 / 0 on line 1");
 
     // A built-in that runs a function in the very context that runs it.
     class same_context : public GenericExecutionContext {

@@ -58,8 +58,8 @@ TEST(ScriptValue, OperatorTable) {
         {"7 % -2", op_modulo, 7, -2, {-1, {}}},
         {"-7 % -2", op_modulo, -7, -2, {-1, {}}},
         {"6 % -3", op_modulo, 6, -3, {0, {}}},
-        {"5 / 0", op_divide, 5, 0, err},
-        {"5 % 0", op_modulo, 5, 0, err},
+        {"5 / 0", op_divide, 5, 0, {std::nullopt, "Division by zero: 5 divided by 0"}},
+        {"5 % 0", op_modulo, 5, 0, {std::nullopt, "Division by zero: 5 divided by 0"}},
         // The one quotient that overflows wraps instead of trapping.
         {"INT_MIN / -1", op_divide, INT_MIN, -1, {INT_MIN, {}}},
         {"INT_MIN % -1", op_modulo, INT_MIN, -1, {0, {}}},

@@ -12,6 +12,10 @@
 // demo data's (read from "res/" beside the program) through a scratch directory mounted before
 // it, and what was read of the data is forgotten before each input.
 //
+// Each input starts the game's random numbers from the program's seed, so that a finding replays
+// alone. TARVINE_FUZZ_TICKS=2000 in the environment plays each new game for 2,000 ticks instead
+// of 100 (a fifth of them idle), so that what builds up over time is in reach.
+//
 // Counted references never free cycles, so leak checks are off:
 //   ASAN_OPTIONS=detect_leaks=0 fuzz_new_game_data -max_total_time=60 -close_fd_mask=2
 //   -rss_limit_mb=4096 CORPUS game/state/fuzz/seeds
@@ -52,6 +56,8 @@ using namespace tarvine::corvel;
 namespace fs = std::filesystem;
 
 constexpr std::string_view data_play_marker = "=== ";
+// Every frame is drawn, into this few pixels: the data decides what is drawn, not the pixels.
+constexpr tarvine::glimmora::point fuzz_canvas{32, 24};
 
 // A cutscene that runs past this many readings of the clock (at 20 ms a reading, about 1,000
 // steps of the modal loop) is stopped: "advance" takes any count, and the harness must not wait
@@ -198,7 +204,7 @@ struct data_play_setup {
     data_play_clock clock;
     data_play_world world{the_game(), clock};
     data_play_overlay overlay;
-    tarvine::glimmora::bitmap canvas{640, 480};
+    tarvine::glimmora::bitmap canvas{fuzz_canvas.x, fuzz_canvas.y};
 
     data_play_setup() {
         tarvine::set_user_data_dir(overlay.user());
@@ -243,6 +249,12 @@ void data_play_cutscenes(data_play_clock& clock, const std::vector<data_play_fil
 
 }  // namespace
 
+// Counted references never free cycles: libFuzzer would run every input that leaves one a second
+// time to look for a leak.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    return testing::fuzz_without_leak_runs(argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     if (!input.starts_with(data_play_marker))
@@ -252,6 +264,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     setup.overlay.replace(files);
     forget_game_data();
     game& state = the_game();
+    state.restart_random();
     // The cutscenes draw where the game draws; its play sets this again.
     display::set_contexts(tarvine::glimmora::render_context(setup.canvas));
     Input::clear_state();
@@ -263,8 +276,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         reset_for_new_game(state, 1, 0);
         run_new_game_script();
         start_new_game(state, saves, hooks);
-        if (state.in_progress())
-            testing::saved_game_play(state).run(20, 80);
+        if (state.in_progress()) {
+            const int ticks = testing::fuzz_play_ticks(100);
+            testing::saved_game_play(state, {}, fuzz_canvas).run(ticks / 5, ticks - ticks / 5);
+        }
     } catch (const std::exception& e) {
         // The title does not catch it: the program would end here.
         std::fprintf(stderr, "The game ended on an error: %s\n", e.what());

@@ -6,6 +6,10 @@
 // saves must be identical.
 // The demo data is read from "res/" beside the program, as the game reads its data.
 //
+// Each input starts the game's random numbers from the program's seed, so that a finding replays
+// alone. TARVINE_FUZZ_TICKS=2000 in the environment plays 1,000 idle ticks and 1,000 with keys
+// instead, so that what builds up over time is in reach.
+//
 // Counted references never free cycles, so leak checks are off:
 //   ASAN_OPTIONS=detect_leaks=0 fuzz_saved_game -max_total_time=60 -close_fd_mask=2 CORPUS
 //   game/state/fuzz/seeds
@@ -53,13 +57,22 @@ bool load(game& state, const std::string& file) {
 
 }  // namespace
 
+// Counted references never free cycles: libFuzzer would run every input that leaves one a second
+// time to look for a leak.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+    return tarvine::corvel::testing::fuzz_without_leak_runs(argc, argv);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     set_up_once();
     game& state = the_game();
+    state.restart_random();
     const std::string file(reinterpret_cast<const char*>(data), size);
     if (!load(state, file))
         return 0;
-    tarvine::corvel::testing::saved_game_play(state).run(100, 100);
+    const int ticks = tarvine::corvel::testing::fuzz_play_ticks(200);
+    // Every frame is drawn, into a few pixels: the saved game decides what is drawn.
+    tarvine::corvel::testing::saved_game_play(state, {}, {32, 24}).run(ticks / 2, ticks - ticks / 2);
     if (!state.in_progress()) {
         state.end_game();
         return 0;

@@ -249,7 +249,7 @@ TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
         {"empty strings", saved_game_table::strings, 300'000, nullptr},
         {"an overlay of line feeds", saved_game_table::overlay, 4'000'000, over},
         {"a million air bubbles", saved_game_table::bubbles, 1'000'000,
-         "more objects than a level holds (200,000 and the heroine)"},
+         "more objects than a level holds (20,000 and the heroine)"},
     };
     const tarvine::testing::temp_dir dir;
     for (const saved_game_memory_case& c : cases) {

@@ -10,9 +10,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
 #include <utility>
 
 #include "game/gfx/display.hpp"
@@ -31,6 +34,34 @@
 #include "tarvine/glimmora/render_context.hpp"
 
 namespace tarvine::corvel::testing {
+
+// For LLVMFuzzerInitialize: adds "-detect_leaks=0" to libFuzzer's arguments unless they set it,
+// for harnesses whose game keeps cycles of counted references, which are never freed: libFuzzer
+// would otherwise run every input again to look for a leak. The arguments stay valid for the
+// rest of the process.
+inline int fuzz_without_leak_runs(int* argc, char*** argv) {
+    for (int i = 1; i < *argc; ++i)
+        if (std::string_view((*argv)[i]).starts_with("-detect_leaks="))
+            return 0;
+    static std::vector<char*> arguments;
+    static char flag[] = "-detect_leaks=0";
+    arguments.assign(*argv, *argv + *argc);
+    arguments.push_back(flag);
+    arguments.push_back(nullptr);
+    *argc += 1;
+    *argv = arguments.data();
+    return 0;
+}
+
+// The ticks a fuzz harness plays each input for: `usual`, or the number in the environment
+// variable TARVINE_FUZZ_TICKS (such as 2000, so that what builds up over time is in reach).
+inline int fuzz_play_ticks(int usual) {
+    const char* const set = std::getenv("TARVINE_FUZZ_TICKS");
+    if (!set)
+        return usual;
+    const int ticks = std::atoi(set);
+    return ticks > 0 ? ticks : usual;
+}
 
 inline std::size_t first_difference(const std::string& a, const std::string& b) {
     std::size_t i = 0;
@@ -75,13 +106,18 @@ inline std::string saved_again_differs(game& state, const std::string& file) {
 
 class saved_game_play {
 public:
-    // Levels from the game's library, or from `find_level` when given.
-    explicit saved_game_play(game& state, level_finder find_level = {})
+    // Levels from the game's library, or from `find_level` when given. Frames are drawn into a
+    // bitmap of the canvas' size, or of a smaller `canvas`: the fuzz harnesses, which look for
+    // what data does to the game and not at its pixels, draw every frame into a few pixels, where
+    // the drawing's work is the same but for the pixels' own.
+    explicit saved_game_play(game& state, level_finder find_level = {},
+                             glimmora::point canvas = {640, 480})
         : state_(state),
           hooks_(hooks(std::move(find_level))),
           commands_(state, hooks_),
           runner_(state, hooks_, doors_, [this] { commands_.run(); }),
-          frame_(state, doors_) {
+          frame_(state, doors_),
+          canvas_(canvas.x, canvas.y) {
         display::set_contexts(glimmora::render_context(canvas_));
         Input::clear_state();
     }
@@ -137,7 +173,10 @@ private:
         Input::set_source(action, input::bound_key_slot, down);
     }
 
-    void hold_for(int t) {
+    // The keys go round: walking, then each spell, then walking again.
+    void hold_for(int held) {
+        constexpr int round = walk_ticks + spell_ticks * static_cast<int>(spell_items.size());
+        const int t = held % round;
         if (t < walk_ticks) {
             const bool first_half = t < walk_ticks / 2;
             set(input::right, first_half);
@@ -183,7 +222,7 @@ private:
     player_commands commands_;
     world_runner runner_;
     world_frame frame_;
-    glimmora::bitmap canvas_{640, 480};
+    glimmora::bitmap canvas_;
 };
 
 }  // namespace tarvine::corvel::testing

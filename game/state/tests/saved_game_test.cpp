@@ -384,11 +384,11 @@ TEST(SavedGames, DamagedFilesAreRefused) {
             {"cut stream", wrap_saved_game(body.substr(0, body.size() - 20)),
              "deserialization past end of stream"},
             {"huge count", stream([](serializer& out) { out.write_uint(0xfffffff0u); }),
-             "more objects than a level holds (200,000 and the heroine)"},
+             "more objects than a level holds (20,000 and the heroine)"},
             // A million air bubbles in eight megabytes would freeze the game.
             {"more objects than a level holds",
              stream([](serializer& out) { out.write_uint(game::object_limit + 2); }),
-             "more objects than a level holds (200,000 and the heroine)"},
+             "more objects than a level holds (20,000 and the heroine)"},
             {"null object",
              stream([](serializer& out) { out.write_uint(1).write_object(nullptr); }),
              "deserialized object has incorrect type"},

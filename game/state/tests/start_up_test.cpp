@@ -385,7 +385,9 @@ class CommandLineTest : public ::testing::TestWithParam<command_case> {};
 
 // A saved game that cannot be loaded is reported as an error, and the intro and the title follow
 // as in a start without one.
-const std::string saved_game_line = "Cannot load saved game 'first': file not found";
+// "{root}" stands for the run's scratch directory.
+const std::string saved_game_line =
+    "Cannot load saved game 'first': file not found: ROOT/{root}/work/first.harrowmere_savegame";
 
 TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
     const command_case& c = GetParam();
@@ -400,7 +402,14 @@ TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
     const run_result result = run_until_logged(where, arguments, c.shown, where.work());
     EXPECT_EQ(result.status, 0) << result.err;
     const auto log = log_texts(where.user_dir() / "log.txt");
-    names lines = c.lines;
+    const auto in_root = [&](std::string line) {
+        if (const auto at = line.find("{root}"); at != std::string::npos)
+            line.replace(at, 6, where.root().string());
+        return line;
+    };
+    names lines;
+    for (const std::string& line : c.lines)
+        lines.push_back(in_root(line));
     lines.push_back(c.shown);
     lines.insert(lines.end(), closed_window_ending.begin(), closed_window_ending.end());
     expect_in_order(log, lines);
@@ -409,7 +418,7 @@ TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "Shutting down..."), 1);
     names errors = opengl_refused;
     if (c.settings_of_saves)
-        errors.push_back(saved_game_line);
+        errors.push_back(in_root(saved_game_line));
     EXPECT_EQ(log_texts(where.user_dir() / "error_log.txt"), errors);
     const auto calibrating = std::find_if(log.begin(), log.end(), [](const std::string& line) {
         return line.starts_with("Calibrating display settings ");

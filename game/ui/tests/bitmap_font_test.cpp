@@ -128,22 +128,20 @@ protected:
     BitmapFontFiles() { testing::mount_font_fixtures(); }
 };
 
-TEST_F(BitmapFontFiles, ShortAndLongFiles) {
-    const auto full = load_builtin_font("default", 8);
-    const auto short_font = load_builtin_font("short", 8);  // 100 bytes
-    const auto long_font = load_builtin_font("long", 8);    // 5000 bytes
-    const auto& bytes = default_fnt();
-    for (int code = 0; code < 256; ++code) {
-        SCOPED_TRACE(code);
-        std::uint8_t rows[8] = {};
-        for (int r = 0; r < 8; ++r)
-            if (8 * code + r < 100)
-                rows[r] = bytes[8 * code + r];
-        EXPECT_EQ(visible_pixels(short_font->get_glyph(code).image),
-                  visible_pixels(small_glyph_image(rows)));
-        EXPECT_EQ(visible_pixels(long_font->get_glyph(code).image),
-                  visible_pixels(full->get_glyph(code).image));
+// A file of another size than a font's is another file in its place (a picture, a text): it is
+// refused naming the file, and nothing of it is kept.
+TEST_F(BitmapFontFiles, AFileOfAnotherSizeIsRefusedWithItsName) {
+    for (const auto& [name, size] : {std::pair{"short", 100}, std::pair{"long", 5000}}) {
+        try {
+            load_builtin_font(name, 8);
+            ADD_FAILURE() << name << " loaded";
+        } catch (const data_error& e) {
+            EXPECT_EQ(error_text(e),
+                      "fonts/" + std::string(name) + ".fnt is not a bitmap font: it holds " +
+                          std::to_string(size) + " bytes, where a font's 256 glyphs take 2048");
+        }
     }
+    EXPECT_NO_THROW(load_builtin_font("default", 8));
 }
 
 TEST_F(BitmapFontFiles, FileIsReadOncePerNameAndErrorsAfterCaching) {

@@ -121,7 +121,7 @@ void Beam::update() {
     // A light beam resting on the floor throws a spark from where it meets it.
     if (kind_ == light && direction_ == go_down && reach == 0)
         throw_spark();
-    for (const entity_ref& e : touching_objects())
+    for (const entity_ref& e : touching_objects({box_role::creature}))
         e->damage(k.damage, k.type);
 }
 

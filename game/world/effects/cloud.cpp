@@ -54,7 +54,7 @@ void cloud::update() {
         return;
     const std::int32_t x0 = left();
     const std::int32_t y0 = top();
-    for (const entity_ref& e : touching_objects()) {
+    for (const entity_ref& e : touching_objects({box_role::creature})) {
         const std::int32_t px = fine_to_pixel(e->x());
         const std::int32_t py = fine_to_pixel(e->y());
         if (px >= x0 && px < x0 + width() && py >= y0 && py < y0 + height_pixels)

@@ -95,7 +95,7 @@ void FireAttack::update() {
         return;
     }
     if (the_game().get_frame() % 8 == 0)
-        for (const entity_ref& e : touching_objects())
+        for (const entity_ref& e : touching_objects({box_role::creature}))
             e->damage(damage_amount, damage_type::fire);
 }
 

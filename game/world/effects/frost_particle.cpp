@@ -79,7 +79,7 @@ void frost_particle::update() {
     }
     if (!damaging_)
         return;
-    for (const entity_ref& e : touching_objects())
+    for (const entity_ref& e : touching_objects(creatures_not_of_side(alignment_)))
         if (e->can_be_damaged(damage_type::cold) &&
             (alignment_ == 0 || e->alignment() != alignment_)) {
             e->damage(damage_amount, damage_type::cold);

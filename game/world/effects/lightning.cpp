@@ -132,7 +132,7 @@ void lightning::update() {
             return;
         }
     }
-    for (const entity_ref& e : touching_objects()) {
+    for (const entity_ref& e : touching_objects(creatures_not_of_side(alignment_))) {
         if (alignment_ != 0 && alignment_ == e->alignment())
             continue;
         if (!e->can_be_damaged(damage_type::electrical) || hit_.contains(e))

@@ -154,7 +154,7 @@ void Missile::update() {
     }
     bool hit = false;
     const auto type = static_cast<damage_type>(kind_->damage_type);
-    for (const entity_ref& other : touching_objects()) {
+    for (const entity_ref& other : touching_objects(creatures_not_of_side(alignment_))) {
         if (other->can_be_damaged(type) && (alignment_ == 0 || alignment_ != other->alignment())) {
             other->damage(kind_->damage, type);
             hit = true;

@@ -1,8 +1,9 @@
 #pragma once
 
-// The objects of the game's query list filed by where they stand, so that a box query looks at
-// the objects near the box instead of at every object: a crowded room would otherwise cost the
-// square of its crowd each tick, as every mover asks what lies around it.
+// The objects of the game's query list filed by where they stand and by what they can be to
+// others, so that a box query looks at the objects near the box that can matter to it instead of
+// at every object: a crowded room would otherwise cost the square of its crowd each tick, as
+// every mover asks what lies around it.
 //
 // An object is filed in the bucket of the grid cell its position lies in. Its kind promises how
 // far its box can lie from the position in any state (entity::box_reach), so the cells of the
@@ -13,10 +14,18 @@
 // what the grid serves. The entity tells its index when its position changes; the game files
 // and unfiles objects as its query list changes.
 //
+// Each object is filed also by the roles its kind promises (entity::box_roles): whether it can
+// ever block a mover, whether it can be hurt or spoken to, and a creature by its side. A mover
+// that is not solid asks only for blockers, a missile only for the creatures of other sides; a
+// crowd standing in one spot that blocks nobody, or of the missile's own side, then costs each
+// of their moves and flights nothing.
+//
 // The query visits candidates in no particular order: the caller tests each box and puts the
 // ones found back into the list's order with order_of().
 
+#include <array>
 #include <cstdint>
+#include <type_traits>
 #include <vector>
 
 #include "game/world/entities/entity.hpp"
@@ -28,10 +37,10 @@ public:
     // Fine units: 32 pixels, the size of a collision cell.
     static constexpr std::int32_t cell_size_log2 = 8;
     // Positions and query corners within this many fine units of the origin; beyond, the
-    // 27-bit comparison of the box query could wrap, which only the plain scan answers the
-    // same way.
+    // 27-bit comparison of the box query could wrap, so such a query looks at every object of
+    // the roles asked for.
     static constexpr std::int32_t position_limit = 1 << 25;
-    // A query over more cells than this looks at every object instead.
+    // A query over more cells than this looks at every object of the roles asked for instead.
     static constexpr std::int64_t max_query_cells = 64;
     // The cells a side of a query one cell wide spans at most once widened by the largest reach
     // filed by place: its cell, the reach on both sides, and one more where the query does not
@@ -46,56 +55,82 @@ public:
     // Every object still filed forgets the index.
     ~box_index();
 
-    // The list's objects, in addition to those filed. An object already filed (twice in the
-    // list, or in another game's list) is a stray: while the list holds one, every query
-    // answers "look at everything".
+    // The list's objects, in addition to those filed, numbered in the list's order. An object
+    // already filed (twice in the list, or in another game's list) is a stray: while the list
+    // holds one, every query answers "look at everything".
     void file_all(const std::vector<entity_ref>& list);
-    void file(entity& e);
+    // An object that joins the list between two others (null at either end), numbered between
+    // them: a crowd added one by one is not numbered again each time.
+    void file_between(entity& e, const entity* before, const entity* after);
     // For each object that leaves the list: unfiled when filed here, else a stray less.
     void unfile(entity& e);
     void unfile_all();
     // The object's position changed.
     void moved(entity& e);
 
-    // The list's order changed: numbered again before the next query.
-    void order_changed() noexcept { order_stale_ = true; }
-    // Numbers the objects filed here by their place in the query list, when its order changed.
-    // A stray keeps the number of the index it is filed in, whose queries sort by it.
+    // Numbers the objects filed here by their place in the query list, when its order could not
+    // be kept (a stray came or went). A stray keeps the number of the index it is filed in,
+    // whose queries sort by it.
     void number(const std::vector<entity_ref>& list);
-    static std::int32_t order_of(const entity& e) noexcept { return e.box_order_; }
+    static std::int64_t order_of(const entity& e) noexcept { return e.box_order_; }
+    // Whether the filter lets the object through, by the roles and side it was filed with, or,
+    // when it is filed nowhere, those it has now.
+    static bool passes(const entity& e, const box_filter& filter);
+    // The creature's side changed: filed with its new side.
+    void regroup(entity& e);
 
-    // Calls visit(entity&) for each filed object whose box may meet (x0, y0)-(x1, y1), in fine
-    // units; each at most once. False, visiting nothing, when the index cannot tell (a box far
-    // out or over many cells, or a stray in the list): then every object must be looked at.
+    // Calls visit(entity&) for each filed object that the filter lets through whose box may meet
+    // (x0, y0)-(x1, y1), in fine units; each at most once. A visit that answers true ends the
+    // query there. False, visiting nothing, when a stray in the list keeps the index from
+    // telling: then every object must be looked at.
     template <typename Visit>
     bool visit_near(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                    Visit&& visit) {
-        if (strays_ > 0 || !within_limit(x0) || !within_limit(y0) || !within_limit(x1) ||
-            !within_limit(y1))
+                    const box_filter& filter, Visit&& visit) {
+        if (strays_ > 0)
             return false;
-        // A filed object's box can meet the query's only when its position lies strictly
-        // within the query widened by the reach on every side.
-        const std::int64_t c0 = (std::int64_t{x0} - reach_) >> cell_size_log2;
-        const std::int64_t c1 = (std::int64_t{x1} + reach_) >> cell_size_log2;
-        const std::int64_t r0 = (std::int64_t{y0} - reach_) >> cell_size_log2;
-        const std::int64_t r1 = (std::int64_t{y1} + reach_) >> cell_size_log2;
-        if (c1 >= c0 && r1 >= r0 && (c1 - c0 + 1) * (r1 - r0 + 1) > max_query_cells)
-            return false;
-        if (++stamp_ == 0) {
-            stamps_.assign(stamps_.size(), 0);
-            stamp_ = 1;
-        }
-        for (std::int64_t r = r0; r <= r1; ++r)
-            for (std::int64_t c = c0; c <= c1; ++c) {
-                const std::size_t b = bucket_of_cell(c, r);
-                if (stamps_[b] == stamp_)
-                    continue;
-                stamps_[b] = stamp_;
-                for (entity* e : buckets_[b])
+        for (std::uint32_t g = 0; g < group_count; ++g) {
+            group& filed = groups_[g];
+            if (filed.count == 0 || !group_passes(g, filter))
+                continue;
+            // The creatures of the slot that holds several sides are told apart one by one.
+            const bool mixed_sides =
+                filter.not_of_side && g >= 2 && (g - 2) % side_slots == side_slots - 1;
+            const auto look = [&](entity* e) {
+                if (mixed_sides && e->alignment() == *filter.not_of_side)
+                    return false;
+                if constexpr (std::is_same_v<decltype(visit(*e)), bool>)
+                    return visit(*e);
+                else {
                     visit(*e);
+                    return false;
+                }
+            };
+            const cell_span span = span_of(filed, x0, y0, x1, y1);
+            if (!span.fits) {
+                for (const std::vector<entity*>& bucket : filed.buckets)
+                    for (entity* e : bucket)
+                        if (look(e))
+                            return true;
+                continue;
             }
-        for (entity* e : buckets_[everywhere])
-            visit(*e);
+            if (++filed.stamp == 0) {
+                filed.stamps.assign(filed.stamps.size(), 0);
+                filed.stamp = 1;
+            }
+            for (std::int64_t r = span.r0; r <= span.r1; ++r)
+                for (std::int64_t c = span.c0; c <= span.c1; ++c) {
+                    const std::size_t b = bucket_of_cell(c, r);
+                    if (filed.stamps[b] == filed.stamp)
+                        continue;
+                    filed.stamps[b] = filed.stamp;
+                    for (entity* e : filed.buckets[b])
+                        if (look(e))
+                            return true;
+                }
+            for (entity* e : filed.buckets[everywhere])
+                if (look(e))
+                    return true;
+        }
         return true;
     }
 
@@ -103,6 +138,55 @@ private:
     static constexpr std::size_t bucket_count = 1024;
     // The bucket of the objects every query looks at.
     static constexpr std::size_t everywhere = bucket_count;
+    // Creatures of the sides 0 to side_slots - 2 are filed by side, those of any other side
+    // together.
+    static constexpr std::uint32_t side_slots = 4;
+    // The objects that are no creatures, blockers or not; then the creatures, by side slot, of
+    // those that cannot block and of those that can.
+    static constexpr std::uint32_t group_count = 2 + 2 * side_slots;
+
+    static std::uint32_t group_of(const entity& e);
+    static std::uint32_t side_slot(std::int32_t side) noexcept {
+        return side >= 0 && side < static_cast<std::int32_t>(side_slots) - 1
+                   ? static_cast<std::uint32_t>(side)
+                   : side_slots - 1;
+    }
+    static std::uint32_t roles_of_group(std::uint32_t g) noexcept {
+        if (g < 2)
+            return g;
+        return box_role::creature | (g - 2 >= side_slots ? box_role::blocker : 0u);
+    }
+    static bool group_passes(std::uint32_t g, const box_filter& filter) noexcept {
+        if (filter.roles != 0 && (roles_of_group(g) & filter.roles) == 0)
+            return false;
+        // The last slot holds several sides: its creatures are looked at one by one.
+        if (g < 2 || !filter.not_of_side)
+            return true;
+        const std::uint32_t slot = (g - 2) % side_slots;
+        return slot == side_slots - 1 || slot != side_slot(*filter.not_of_side);
+    }
+    // The gap left between the numbers of neighbours when the list is numbered afresh.
+    static constexpr std::int64_t order_gap = std::int64_t{1} << 32;
+
+    struct group {
+        group();
+        // bucket_count cells' buckets, then the everywhere bucket.
+        std::vector<std::vector<entity*>> buckets;
+        // The query that last looked at each bucket, so that two cells sharing one are looked
+        // at once.
+        std::vector<std::uint32_t> stamps;
+        std::uint32_t stamp = 0;
+        // The largest reach filed, in fine units, and how many filed objects hold each reach,
+        // so that it falls again when the last object holding it leaves.
+        std::int32_t reach = 0;
+        std::vector<std::uint32_t> reach_holders;
+        std::size_t count = 0;
+    };
+
+    struct cell_span {
+        bool fits = false;
+        std::int64_t c0 = 0, c1 = 0, r0 = 0, r1 = 0;
+    };
 
     static bool within_limit(std::int32_t v) noexcept {
         return v >= -position_limit && v <= position_limit;
@@ -111,22 +195,31 @@ private:
         const auto c = static_cast<std::uint32_t>(column), r = static_cast<std::uint32_t>(row);
         return ((c * 73856093u) ^ (r * 19349663u)) & (bucket_count - 1);
     }
+    // The cells a query of the group looks at; not fitting when the query lies far out or
+    // spans more cells than the grid serves.
+    static cell_span span_of(const group& filed, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                             std::int32_t y1) noexcept {
+        cell_span span;
+        if (!within_limit(x0) || !within_limit(y0) || !within_limit(x1) || !within_limit(y1))
+            return span;
+        // A filed object's box can meet the query's only when its position lies strictly
+        // within the query widened by the reach on every side.
+        span.c0 = (std::int64_t{x0} - filed.reach) >> cell_size_log2;
+        span.c1 = (std::int64_t{x1} + filed.reach) >> cell_size_log2;
+        span.r0 = (std::int64_t{y0} - filed.reach) >> cell_size_log2;
+        span.r1 = (std::int64_t{y1} + filed.reach) >> cell_size_log2;
+        span.fits = span.c1 < span.c0 || span.r1 < span.r0 ||
+                    (span.c1 - span.c0 + 1) * (span.r1 - span.r0 + 1) <= max_query_cells;
+        return span;
+    }
+    void file(entity& e, std::int64_t order);
     std::size_t bucket_of(const entity& e) const noexcept;
     void put(entity& e, std::size_t bucket);
     void take(entity& e);
 
-    // bucket_count cells' buckets, then the everywhere bucket.
-    std::vector<std::vector<entity*>> buckets_;
-    // The query that last looked at each bucket, so that two cells sharing one are looked at
-    // once.
-    std::vector<std::uint32_t> stamps_;
-    std::uint32_t stamp_ = 0;
-    // The largest reach filed, in fine units, and how many filed objects hold each reach, so
-    // that it falls again when the last object holding it leaves.
-    std::int32_t reach_ = 0;
-    std::vector<std::uint32_t> reach_holders_;
+    std::array<group, group_count> groups_;
     std::size_t strays_ = 0;
-    bool order_stale_ = true;
+    bool number_stale_ = false;
 };
 
 }  // namespace tarvine::corvel

@@ -1,8 +1,5 @@
 #include "game/world/entities/collision_scan.hpp"
 
-#include <algorithm>
-#include <limits>
-
 namespace tarvine::corvel {
 
 collision_scan::collision_scan(const entity& mover, std::int32_t dir)
@@ -39,17 +36,6 @@ collision_segment collision_scan::cell_face(std::int64_t column, std::int64_t ro
         default:
             return {l, b, 1, 256};
     }
-}
-
-std::vector<entity_ref> collision_scan::objects_in(const fine_rect& area) const {
-    // The query takes 32-bit corners; a rectangle stretched past them by a huge wanted distance
-    // is cut to the range, where no entity lies anyway.
-    const auto clamp = [](std::int64_t v) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-            v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
-    };
-    return the_game().get_objects_in_box(clamp(area.x0), clamp(area.y0), clamp(area.x1),
-                                         clamp(area.y1));
 }
 
 }  // namespace tarvine::corvel

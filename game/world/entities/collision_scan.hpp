@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "game/gfx/tile_map.hpp"
@@ -61,6 +63,19 @@ struct fine_rect {
     bool empty() const noexcept { return x1 <= x0 || y1 <= y0; }
 };
 
+// Calls visit(segment); true when it answers true, which stops the scan.
+template <typename Visit>
+bool collision_scan_visit(Visit& visit, const collision_segment& s) {
+    if constexpr (std::is_same_v<decltype(visit(s)), bool>)
+        return visit(s);
+    else {
+        visit(s);
+        return false;
+    }
+}
+
+// Each scan below hands its segments to visit(collision_segment); a visit that answers true (an
+// existence test that found what it looks for) stops the scan, which then answers true.
 class collision_scan {
 public:
     // `dir` is the way the mover looks: it picks the map edges and entity faces it can run into
@@ -73,9 +88,9 @@ public:
     // The faces of `bits` of every cell of the map under `area`; the range is clamped to the map,
     // never wrapped, so cells beyond its edges are never read.
     template <typename Visit>
-    void cells(const fine_rect& area, std::uint32_t bits, Visit&& visit) const {
+    bool cells(const fine_rect& area, std::uint32_t bits, Visit&& visit) const {
         if (!map_)
-            return;
+            return false;
         const std::int64_t c0 = area.x0 >= 256 ? area.x0 >> 8 : 0;
         const std::int64_t r0 = area.y0 >= 256 ? area.y0 >> 8 : 0;
         const std::int64_t c1 = std::min<std::int64_t>((area.x1 + 255) / 256, map_->width());
@@ -86,59 +101,64 @@ public:
                 const map_cell& cell = grid[static_cast<std::size_t>(r * map_->width() + c)];
                 const std::uint32_t faces = blocking_bits(cell) & bits;
                 for (std::uint32_t bit = 0; bit < 8; ++bit)
-                    if (faces & (1u << bit))
-                        visit(cell_face(c, r, bit));
+                    if ((faces & (1u << bit)) && collision_scan_visit(visit, cell_face(c, r, bit)))
+                        return true;
             }
+        return false;
     }
 
     // The map's edges the mover runs into past `area`, when it may not leave the map and the
     // level does not wrap on that axis.
     template <typename Visit>
-    void edges(const fine_rect& area, Visit&& visit) const {
+    bool edges(const fine_rect& area, Visit&& visit) const {
         if (!map_ || mover_.can_leave())
-            return;
+            return false;
         const std::int64_t width = std::int64_t{8} * map_->pixel_width();
         const std::int64_t height = std::int64_t{8} * map_->pixel_height();
         const std::int32_t dx = direction_dx[dir_], dy = direction_dy[dir_];
         if (!wrap_h_) {
-            if (dx < 0 && area.x0 < 0)
-                visit(collision_segment{0, area.y1, 0, area.y1 - area.y0});
-            if (dx > 0 && area.x1 > width)
-                visit(collision_segment{width, area.y0, 4, area.y1 - area.y0});
+            if (dx < 0 && area.x0 < 0 &&
+                collision_scan_visit(visit, {0, area.y1, 0, area.y1 - area.y0}))
+                return true;
+            if (dx > 0 && area.x1 > width &&
+                collision_scan_visit(visit, {width, area.y0, 4, area.y1 - area.y0}))
+                return true;
         }
         if (!wrap_v_) {
-            if (dy < 0 && area.y0 < 0)
-                visit(collision_segment{area.x0, 0, 2, area.x1 - area.x0});
-            if (dy > 0 && area.y1 > height)
-                visit(collision_segment{area.x1, height, 6, area.x1 - area.x0});
+            if (dy < 0 && area.y0 < 0 &&
+                collision_scan_visit(visit, {area.x0, 0, 2, area.x1 - area.x0}))
+                return true;
+            if (dy > 0 && area.y1 > height &&
+                collision_scan_visit(visit, {area.x1, height, 6, area.x1 - area.x0}))
+                return true;
         }
+        return false;
     }
 
     // The faces, toward the mover, of the objects in `area` that block it: every one when the
-    // mover is solid, else the solid ones. Their own cut corners do not count.
+    // mover is solid, else the solid ones, which are all the index is asked for. Their own cut
+    // corners do not count. Visited where they are filed, neither collected nor put in order.
     template <typename Visit>
-    void entities(const fine_rect& area, Visit&& visit) const {
+    bool entities(const fine_rect& area, Visit&& visit) const {
         const std::int32_t dx = direction_dx[dir_], dy = direction_dy[dir_];
-        for (const entity_ref& other : objects_in(area)) {
-            if (other.get() == &mover_ || !(mover_solid_ || other->is_solid()))
-                continue;
-            const entity::fine_bounds k = other->bounds_fine();
-            const std::int64_t l = k.left, t = k.top, r = k.right, b = k.bottom;
-            if (dy < 0)
-                visit(collision_segment{l, b, 2, r - l});
-            if (dy > 0)
-                visit(collision_segment{r, t, 6, r - l});
-            if (dx > 0)
-                visit(collision_segment{l, t, 4, b - t});
-            if (dx < 0)
-                visit(collision_segment{r, b, 0, b - t});
-        }
+        const box_filter blocking{mover_solid_ ? 0 : box_role::blocker};
+        return the_game().visit_objects_in_box(
+            clamp_corner(area.x0), clamp_corner(area.y0), clamp_corner(area.x1),
+            clamp_corner(area.y1), blocking, [&](const entity& other) {
+                if (&other == &mover_ || !(mover_solid_ || other.is_solid()))
+                    return false;
+                const entity::fine_bounds k = other.bounds_fine();
+                const std::int64_t l = k.left, t = k.top, r = k.right, b = k.bottom;
+                return (dy < 0 && collision_scan_visit(visit, {l, b, 2, r - l})) ||
+                       (dy > 0 && collision_scan_visit(visit, {r, t, 6, r - l})) ||
+                       (dx > 0 && collision_scan_visit(visit, {l, t, 4, b - t})) ||
+                       (dx < 0 && collision_scan_visit(visit, {r, b, 0, b - t}));
+            });
     }
 
     template <typename Visit>
-    void edges_and_entities(const fine_rect& area, Visit&& visit) const {
-        edges(area, visit);
-        entities(area, visit);
+    bool edges_and_entities(const fine_rect& area, Visit&& visit) const {
+        return edges(area, visit) || entities(area, visit);
     }
 
 private:
@@ -152,7 +172,12 @@ private:
         return bits;
     }
     static collision_segment cell_face(std::int64_t column, std::int64_t row, std::uint32_t bit);
-    std::vector<entity_ref> objects_in(const fine_rect& area) const;
+    // The query takes 32-bit corners; a rectangle stretched past them by a huge wanted distance
+    // is cut to the range, where no entity lies anyway.
+    static std::int32_t clamp_corner(std::int64_t v) noexcept {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
+            v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
+    }
 
     const entity& mover_;
     std::int32_t dir_;

@@ -170,11 +170,15 @@ void creature::draw_subpixel(const draw_context& context, std::int32_t x, std::i
     }
 }
 
+std::uint32_t creature::box_roles() const {
+    return box_role::creature;
+}
+
 void creature::update() {
     if (radiance_ > 0) {
         --radiance_;
         if (the_game().get_frame() % burn_period == 0) {
-            for (const entity_ref& other : touching_objects())
+            for (const entity_ref& other : touching_objects(creatures_not_of_side(alignment())))
                 if (alignment() == 0 || alignment() != other->alignment())
                     other->damage(radiance_burn, damage_type::fire);
         }

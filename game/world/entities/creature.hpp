@@ -44,6 +44,8 @@ public:
     void set_attribute(const qstring& name, const value& v) override;
     void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override;
     void update() override;
+    // Hurt by attacks; the heroine's and the monsters' kinds.
+    std::uint32_t box_roles() const override;
 
     // The picture, first layer drawn first; none by default.
     virtual std::vector<appearance_layer> appearance_layers() const;

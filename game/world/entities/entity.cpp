@@ -132,9 +132,17 @@ std::int32_t entity::alignment() const {
 std::int32_t entity::box_reach() const {
     return -1;
 }
+std::uint32_t entity::box_roles() const {
+    return 0;
+}
 
 void entity::refile() noexcept {
     box_index_->moved(*this);
+}
+
+void entity::side_changed() noexcept {
+    if (box_index_)
+        box_index_->regroup(*this);
 }
 
 void entity::set_flag_id(std::int32_t n) {
@@ -213,9 +221,9 @@ bool entity::intersects(const entity& other) const {
            lb - bb + cb < ra - ta - ca && la - ba + ca < rb - tb - cb;
 }
 
-std::vector<entity_ref> entity::touching_objects() const {
+std::vector<entity_ref> entity::touching_objects(const box_filter& filter) const {
     std::vector<entity_ref> touching;
-    for (entity_ref& e : the_game().get_objects_in(left(), top(), right(), bottom()))
+    for (entity_ref& e : the_game().get_objects_in(left(), top(), right(), bottom(), filter))
         if (e.get() != this && e->intersects(*this))
             touching.push_back(std::move(e));
     return touching;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <span>
 #include <vector>
@@ -52,6 +53,28 @@ constexpr std::int32_t box_reach_of(std::int32_t width, std::int32_t height, std
     return reach <= max_box_reach ? static_cast<std::int32_t>(reach) : -1;
 }
 
+// What an object can be to the others, for the game's box queries to look only at the objects
+// that can matter to the one asking (box_index).
+namespace box_role {
+// Can be solid in some state: blocks the movers that are not solid themselves.
+inline constexpr std::uint32_t blocker = 1;
+// Can be hurt or spoken to: what missiles, attacks and the heroine's hands look for.
+inline constexpr std::uint32_t creature = 2;
+}  // namespace box_role
+
+// What a box query looks for: objects of any of the roles (0: every object), and, of the
+// creatures, only those not of a side (entity::alignment), as an attack that spares its own.
+struct box_filter {
+    std::uint32_t roles = 0;
+    std::optional<std::int32_t> not_of_side;
+};
+
+// The creatures an attack of the side hurts: those of every other side, or all for side 0,
+// which fights for nobody.
+inline box_filter creatures_not_of_side(std::int32_t side) {
+    return {box_role::creature, side != 0 ? std::optional<std::int32_t>(side) : std::nullopt};
+}
+
 class entity : public object {
 public:
     // At pixel (x, y). An entity tied to a level flag records itself in the current level's flags.
@@ -71,7 +94,8 @@ public:
     virtual void draw_overlay(const draw_context& context);
     virtual void update();
     virtual bool can_be_damaged(damage_type type) const;
-    // Solid entities block other movers and are blocked by every entity.
+    // Solid entities block other movers and are blocked by every entity. A kind that can be
+    // solid in some state says so in box_roles.
     virtual bool is_solid() const;
     virtual bool is_underwater() const;
     virtual bool is_ceiling_crawler() const;
@@ -107,6 +131,10 @@ public:
     // it stands. -1, the default, promises nothing: every query looks at the entity. A kind
     // whose box changes with its state answers the largest of its states (box_reach_of).
     virtual std::int32_t box_reach() const;
+    // The roles (box_role) the entity can take in any state it can ever take; the box queries
+    // that look for a role skip the others. 0, the default: none, for a kind that is never
+    // solid, cannot be hurt and does not answer the heroine.
+    virtual std::uint32_t box_roles() const;
 
     std::int32_t x() const noexcept { return x_; }
     std::int32_t y() const noexcept { return y_; }
@@ -187,7 +215,8 @@ public:
     bool in_water() const;
     // Whether the two boxes, octagons where corners are cut, overlap; touching is not enough.
     bool intersects(const entity& other) const;
-    std::vector<entity_ref> touching_objects() const;
+    // The objects that the filter lets through whose boxes the box overlaps, in the list's order.
+    std::vector<entity_ref> touching_objects(const box_filter& filter = {}) const;
     void play_sound(const boost::shared_ptr<Sound>& sound, std::int32_t volume) const;
 
     // Where to draw, in 1/256 pixel: the rounded pixel when the entity has not moved this tick,
@@ -197,6 +226,10 @@ public:
     // Draws at the interpolated position less the visual offsets. A kind that fails to measure
     // or draw itself is logged and skipped, so one broken entity does not end the frame.
     void draw(const draw_context& context);
+
+protected:
+    // The kind's side changed (a monster's state): the game's box index files the entity anew.
+    void side_changed() noexcept;
 
 private:
     friend class box_index;
@@ -214,13 +247,14 @@ private:
     std::int32_t previous_y_ = 0;
     std::int32_t flag_id_ = -1;
     bool active_ = true;
-    // Where the game's box index keeps the entity: its bucket, the place in the bucket, the
-    // place in the query list and the reach it was filed with.
+    // Where the game's box index keeps the entity: its roles' group, its bucket, the place in the
+    // bucket, its number in the query list's order and the reach it was filed with.
     box_index* box_index_ = nullptr;
+    std::int64_t box_order_ = 0;
     std::int32_t box_bucket_ = 0;
     std::int32_t box_place_ = 0;
-    std::int32_t box_order_ = 0;
     std::int32_t box_reach_ = -1;
+    std::uint8_t box_group_ = 0;
 };
 
 // A saved reference to an entity: null clears the target; an object of another class is an error

@@ -218,14 +218,10 @@ bool touches_in(const entity& e, std::int32_t dir, const fine_rect& probe) {
         return false;
     const fine_box box(e);
     const collision_scan scan(e, dir);
-    bool found = false;
-    const auto check = [&](const collision_segment& s) {
-        found = found || lies_against(box, dir, s);
-    };
-    scan.cells(probe, touched_bits[dir], check);
-    if (!found && dir % 2 == 0)
-        scan.edges_and_entities(probe, check);
-    return found;
+    // An existence test: the first face found against the side ends it.
+    const auto check = [&](const collision_segment& s) { return lies_against(box, dir, s); };
+    return scan.cells(probe, touched_bits[dir], check) ||
+           (dir % 2 == 0 && scan.edges_and_entities(probe, check));
 }
 
 // Steps one unit at a time in `step` while something lies against `side` within the probe made of
@@ -482,21 +478,23 @@ bool entity::is_airborne(bool check_moves) const {
     bool ground = false;
     if (!probe.empty()) {
         const collision_scan scan(*this, 4);
+        // An existence test: the first piece of ground under the feet ends it.
         const auto check = [&](const collision_segment& s) {
             // Only the part under the flat bottom side counts; a slope's face is met where the
             // cut edge ends.
             const std::int64_t x0 = std::max(std::min(s.x, s.end_x()), probe.x0);
             const std::int64_t x1 = std::min(std::max(s.x, s.end_x()), probe.x1);
             if (x1 < x0)
-                return;
+                return false;
             const std::int64_t slope = direction_dx[s.dir] * direction_dy[s.dir];
             const auto y_at = [&](std::int64_t x) { return s.y + (x - s.x) * slope; };
-            ground = ground || std::min(y_at(x0), y_at(x1)) == k.b;
+            return std::min(y_at(x0), y_at(x1)) == k.b;
         };
-        scan.cells(probe,
-                   collision_bit::top | collision_bit::rising_upper | collision_bit::falling_upper,
-                   check);
-        scan.edges_and_entities(probe, check);
+        ground = scan.cells(probe,
+                            collision_bit::top | collision_bit::rising_upper |
+                                collision_bit::falling_upper,
+                            check) ||
+                 scan.edges_and_entities(probe, check);
     }
     if (ground)
         return false;

@@ -30,18 +30,22 @@ std::int32_t ear_volume(std::int64_t dx, std::int64_t dy, std::int32_t volume) {
     return static_cast<std::int32_t>(std::int64_t{volume} * 65536 / squared);
 }
 
-// After the last object of the same or a lower z. The lists are kept in z order, so a binary
-// search finds the place: a script that makes many objects must not pay for all those before.
-void insert_by_z(std::vector<entity_ref>& list, const entity_ref& object) {
+// After the last object of the same or a lower z; the place it took. The lists are kept in z
+// order, so a binary search finds the place: a script that makes many objects must not pay for
+// all those before.
+std::size_t insert_by_z(std::vector<entity_ref>& list, const entity_ref& object) {
     const std::int32_t z = object->z();
     if (list.empty() || list.back()->z() <= z) {
         list.push_back(object);
-        return;
+        return list.size() - 1;
     }
     const auto at =
         std::upper_bound(list.begin(), list.end(), z,
                          [](std::int32_t v, const entity_ref& e) { return v < e->z(); });
+    // Taken before the insertion, which may move the list.
+    const auto place = static_cast<std::size_t>(at - list.begin());
     list.insert(at, object);
+    return place;
 }
 
 // Coordinates compare as 27-bit two's-complement numbers, so that a box near the end of a
@@ -66,6 +70,7 @@ game::game() = default;
 game::~game() = default;
 
 void game::end_game() {
+    log_stretch_end();
     state_snapshot_.clear();
     clear_objects();
     speech_bubbles_.clear();
@@ -97,8 +102,10 @@ void game::add_object(entity_ref object) {
         return;
     }
     insert_by_z(objects_, object);
-    insert_by_z(query_objects_, object);
-    query_index_.file(*object);
+    const std::size_t at = insert_by_z(query_objects_, object);
+    query_index_.file_between(
+        *object, at > 0 ? query_objects_[at - 1].get() : nullptr,
+        at + 1 < query_objects_.size() ? query_objects_[at + 1].get() : nullptr);
 }
 
 void game::report_full() {
@@ -152,30 +159,32 @@ std::vector<entity_ref> game::get_objects() const {
     return active;
 }
 
+bool game::meets_box(const entity& e, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                     std::int32_t y1) {
+    if (!e.active())
+        return false;
+    // Most objects lie beside the box: the sides are worked out one at a time, each once, and
+    // the first one outside ends the test (right_fine() and bottom_fine() would work out the
+    // left and top sides again).
+    const std::int32_t left = e.left_fine();
+    if (!(wrapped(left) < wrapped(x1)) ||
+        !(wrapped(x0) < wrapped(static_cast<std::int32_t>(
+                            static_cast<std::uint32_t>(left) +
+                            8 * static_cast<std::uint32_t>(e.width())))))
+        return false;
+    const std::int32_t top = e.top_fine();
+    return wrapped(top) < wrapped(y1) &&
+           wrapped(y0) < wrapped(static_cast<std::int32_t>(static_cast<std::uint32_t>(top) +
+                                                           8 * static_cast<std::uint32_t>(
+                                                                   e.height())));
+}
+
 std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                                 std::int32_t y1) const {
+                                                 std::int32_t y1, const box_filter& filter) const {
     std::vector<entity_ref> found;
-    const auto meets = [&](const entity& e) {
-        if (!e.active())
-            return false;
-        // Most objects lie beside the box: the sides are worked out one at a time, each once,
-        // and the first one outside ends the test (right_fine() and bottom_fine() would work
-        // out the left and top sides again).
-        const std::int32_t left = e.left_fine();
-        if (!(wrapped(left) < wrapped(x1)) ||
-            !(wrapped(x0) <
-              wrapped(static_cast<std::int32_t>(static_cast<std::uint32_t>(left) +
-                                                8 * static_cast<std::uint32_t>(e.width())))))
-            return false;
-        const std::int32_t top = e.top_fine();
-        return wrapped(top) < wrapped(y1) &&
-               wrapped(y0) <
-                   wrapped(static_cast<std::int32_t>(static_cast<std::uint32_t>(top) +
-                                                     8 * static_cast<std::uint32_t>(e.height())));
-    };
     query_index_.number(query_objects_);
-    const bool near_only = query_index_.visit_near(x0, y0, x1, y1, [&](entity& e) {
-        if (meets(e))
+    const bool near_only = query_index_.visit_near(x0, y0, x1, y1, filter, [&](entity& e) {
+        if (meets_box(e, x0, y0, x1, y1))
             found.emplace_back(&e);
     });
     if (near_only) {
@@ -186,18 +195,18 @@ std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y
         return found;
     }
     for (const entity_ref& e : query_objects_)
-        if (meets(*e))
+        if (box_index::passes(*e, filter) && meets_box(*e, x0, y0, x1, y1))
             found.push_back(e);
     return found;
 }
 
 std::vector<entity_ref> game::get_objects_in(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                             std::int32_t y1) const {
+                                             std::int32_t y1, const box_filter& filter) const {
     // Scripts pass any numbers: scaled with wrapping, as the box test compares them anyway.
     const auto fine = [](std::int32_t v) {
         return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) * 8u);
     };
-    return get_objects_in_box(fine(x0), fine(y0), fine(x1), fine(y1));
+    return get_objects_in_box(fine(x0), fine(y0), fine(x1), fine(y1), filter);
 }
 
 void game::set_current_level(std::shared_ptr<const Level> level) {
@@ -271,8 +280,9 @@ void game::reset_doors() {
 }
 
 void game::set_overlay_text(std::string text, std::int32_t ticks) {
-    overlay_block_ =
-        std::make_unique<text_block>(text, overlay_max_width, load_default_font(overlay_font_size));
+    text = shown_text(std::move(text), "The overlay text");
+    overlay_block_ = std::make_unique<text_block>(
+        text, overlay_max_width, load_default_font(overlay_font_size), shown_height);
     overlay_text_ = std::move(text);
     overlay_time_ = ticks;
 }

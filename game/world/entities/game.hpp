@@ -95,9 +95,12 @@ public:
     void use_item(const std::string& name);
 
     // The most objects a level holds. A monster that copies itself each tick doubles the world
-    // every tick; this stops it where a tick still takes a fraction of a second, twice the largest
-    // crowd a script or a cutscene is known to make at once.
-    static constexpr std::size_t object_limit = 200'000;
+    // every tick; this stops it where the game still plays in the worst arrangement: with the
+    // room benchmark's crowd (pacing monsters, missiles, particles) gathered in one spot on
+    // screen, a tick and a frame took 35 to 45 ms with this many, less than half of what a player
+    // still plays through, and the cost grows with the crowd, not with its square. The demo's
+    // levels hold a few dozen.
+    static constexpr std::size_t object_limit = 20'000;
 
     // Placed after every object of the same or lower z, so equal z keeps insertion order. Past
     // object_limit nothing but the player is added, logged once per level.
@@ -122,13 +125,36 @@ public:
     const std::vector<entity_ref>& query_objects() const noexcept { return query_objects_; }
     // The active objects, in order.
     std::vector<entity_ref> get_objects() const;
-    // The active objects of the query list whose boxes meet (x0, y0)-(x1, y1), in 1/8 pixel.
-    // Coordinates compare as 27-bit numbers, so boxes meet across the seam of a wrapping level.
+    // The active objects of the query list whose boxes meet (x0, y0)-(x1, y1), in 1/8 pixel, in
+    // the list's order; only those the filter lets through. Coordinates compare as 27-bit
+    // numbers, so boxes meet across the seam of a wrapping level.
     std::vector<entity_ref> get_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                               std::int32_t y1) const;
+                                               std::int32_t y1,
+                                               const box_filter& filter = {}) const;
     // The same in pixels.
     std::vector<entity_ref> get_objects_in(std::int32_t x0, std::int32_t y0, std::int32_t x1,
-                                           std::int32_t y1) const;
+                                           std::int32_t y1, const box_filter& filter = {}) const;
+    // Calls visit(const entity&) for the same objects, in no particular order and without
+    // collecting them, until a visit answers true; whether one did. The questions movement asks
+    // (is anything under these feet, how near is the nearest face ahead) need neither the list
+    // nor its order.
+    template <typename Visit>
+    bool visit_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
+                              const box_filter& filter, Visit&& visit) const {
+        bool stopped = false;
+        const auto look = [&](const entity& e) {
+            if (!meets_box(e, x0, y0, x1, y1))
+                return false;
+            stopped = visit(e);
+            return stopped;
+        };
+        if (query_index_.visit_near(x0, y0, x1, y1, filter, look))
+            return stopped;
+        for (const entity_ref& e : query_objects_)
+            if (box_index::passes(*e, filter) && look(*e))
+                return true;
+        return false;
+    }
 
     const std::shared_ptr<const Level>& get_current_level() const noexcept {
         return current_level_;
@@ -243,6 +269,9 @@ public:
 
     // The next raw 32-bit output, or, for n != 0, that output modulo n taken as unsigned.
     std::uint32_t random(std::int32_t n);
+    // The sequence from its start again, as the program begins it: for a harness that plays one
+    // input after another, so that an input plays alone as it played among the others.
+    void restart_random() { random_engine_.seed(); }
     // Plays the sound as heard from world pixel (x, y) from the current view.
     void play_displaced_sound(const boost::shared_ptr<Sound>& sound, std::int32_t x, std::int32_t y,
                               std::int32_t volume) const;
@@ -260,6 +289,9 @@ public:
 
 private:
     std::set<std::int32_t>& current_flags();
+    // Whether the active object's box meets the box, compared as 27-bit numbers.
+    static bool meets_box(const entity& e, std::int32_t x0, std::int32_t y0, std::int32_t x1,
+                          std::int32_t y1);
 
     std::vector<entity_ref> objects_;
     std::vector<entity_ref> query_objects_;

@@ -527,7 +527,7 @@ void Player::use_door_or_talk(const tick_input& in) {
             return;
         }
         if (the_game().game_var("player_phase") == 0)
-            for (const entity_ref& other : touching_objects())
+            for (const entity_ref& other : touching_objects({box_role::creature}))
                 if (other->interact()) {
                     aim_ = 3;
                     break;

@@ -6,6 +6,7 @@
 
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
+#include "game/script/script_budget.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/world/entities/game.hpp"
@@ -28,25 +29,6 @@ constexpr std::int64_t radiance_per_cold = 16;
 constexpr std::int32_t boss_bar_right = 624;
 constexpr std::int32_t boss_bar_spacing = 16;
 
-std::int32_t run_state_event(const MonsterStateDesc& desc, Monster& monster, monster_event e,
-                             const value& arg, std::int32_t x, std::int32_t y,
-                             const draw_context* target) {
-    const std::optional<script_function>& handler = desc.handler(e);
-    if (!handler)
-        return 0;
-    // The handler may take the monster's last reference from the game.
-    const monster_ref keep(&monster);
-    MonsterExecutionContext context(monster, arg, x, y, target);
-    try {
-        handler->run(context, {});
-    } catch (const std::exception& error) {
-        log_message(4, "Exception in monster '%s' event '%s': %s",
-                    monster.description().name.c_str(),
-                    std::to_string(static_cast<std::int32_t>(e)).c_str(), error.what());
-    }
-    return 1;
-}
-
 // Whether the heroine wears the ring that turns each kill into a point of health and magic.
 bool wears_reaper_ring(game& g) {
     const inventory& items = g.get_inventory();
@@ -58,6 +40,33 @@ bool wears_reaper_ring(game& g) {
 }
 
 }  // namespace
+
+std::int32_t Monster::run_handler(const MonsterStateDesc& desc, monster_event e, const value& arg,
+                                  std::int32_t x, std::int32_t y, const draw_context* target) {
+    const std::optional<script_function>& handler = desc.handler(e);
+    const auto event = static_cast<std::size_t>(e);
+    if (!handler || runaways_.switched_off(event))
+        return 0;
+    // The handler may take the monster's last reference from the game.
+    const monster_ref keep(this);
+    MonsterExecutionContext context(*this, arg, x, y, target);
+    try {
+        handler->run(context, {});
+        runaways_.finished(event);
+    } catch (const std::exception& error) {
+        log_message(4, "Exception in monster '%s' event '%s': %s", description_->name.c_str(),
+                    std::to_string(static_cast<std::int32_t>(e)).c_str(), error.what());
+        const auto* out = dynamic_cast<const script_budget_exceeded*>(&error);
+        if (out && runaways_.ran_out(event, the_game().get_frame(), out->granted()))
+            log_message(4,
+                        "Monster '%s' at (%s, %s): its '%s' handler ran out of steps on %s ticks "
+                        "in a row and is switched off",
+                        description_->name, fine_to_pixel(this->x()), fine_to_pixel(this->y()),
+                        monster_event_name(e),
+                        static_cast<int>(runaway_watch<monster_event_count>::ticks_in_a_row));
+    }
+    return 1;
+}
 
 Monster::Monster(std::int32_t x, std::int32_t y, std::int32_t flag_id, const std::string& name)
     : creature(x, y, flag_id), description_(&load_monster_description(name)) {}
@@ -100,12 +109,12 @@ void Monster::serialize(serializer& out) const {
 
 std::int32_t Monster::run_event(monster_event e, const value& arg, std::int32_t x, std::int32_t y,
                                 const draw_context* target) {
-    return run_state_event(current_state(), *this, e, arg, x, y, target);
+    return run_handler(current_state(), e, arg, x, y, target);
 }
 
 void Monster::change_state(const MonsterStateDesc* from, const MonsterStateDesc* to) {
     while (from != to && to->depth < from->depth) {
-        run_state_event(*from, *this, monster_event::leave_state, 0, 0, 0, nullptr);
+        run_handler(*from, monster_event::leave_state, 0, 0, 0, nullptr);
         from = from->parent.get();
     }
     if (from == to)
@@ -113,10 +122,10 @@ void Monster::change_state(const MonsterStateDesc* from, const MonsterStateDesc*
     if (from->depth < to->depth) {
         change_state(from, to->parent.get());
     } else {
-        run_state_event(*from, *this, monster_event::leave_state, 0, 0, 0, nullptr);
+        run_handler(*from, monster_event::leave_state, 0, 0, 0, nullptr);
         change_state(from->parent.get(), to->parent.get());
     }
-    run_state_event(*to, *this, monster_event::enter_state, 0, 0, 0, nullptr);
+    run_handler(*to, monster_event::enter_state, 0, 0, 0, nullptr);
 }
 
 void Monster::set_state(std::int32_t v) {
@@ -125,6 +134,7 @@ void Monster::set_state(std::int32_t v) {
     const std::int32_t n = v & 15;
     change_state(&current_state(), description_->states[static_cast<std::size_t>(n)].get());
     state_ = n;
+    side_changed();
     frame_ = 0;
 }
 
@@ -177,7 +187,7 @@ void Monster::touch_damage() {
     const auto type = static_cast<damage_type>(s.touch_damage_type);
     if (s.has(monster_flag::damage_all)) {
         const std::int32_t side = s.alignment == 0 ? -1 : s.alignment;
-        for (const entity_ref& other : touching_objects())
+        for (const entity_ref& other : touching_objects({box_role::creature, side}))
             if (other.get() != this && other->alignment() != side)
                 other->damage(s.touch_damage, type);
         return;
@@ -236,6 +246,7 @@ void Monster::damage(std::int32_t amount, damage_type type) {
     if (description_->has_death_state) {
         change_state(&current_state(), description_->states[MonsterDescription::death_state].get());
         state_ = MonsterDescription::death_state;
+        side_changed();
         frame_ = 0;
         on_death();
     } else if (current_state().has(monster_flag::custom_death)) {
@@ -296,6 +307,13 @@ std::int32_t Monster::box_reach() const {
         reach = std::max(reach, r);
     }
     return reach;
+}
+std::uint32_t Monster::box_roles() const {
+    std::uint32_t roles = box_role::creature;
+    for (const monster_state_ptr& s : description_->states)
+        if (s && s->has(monster_flag::solid))
+            roles |= box_role::blocker;
+    return roles;
 }
 std::int32_t Monster::speech_x_offset() const {
     const std::int32_t x = current_state().speech_x;

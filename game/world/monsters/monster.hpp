@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "game/script/runaway_watch.hpp"
 #include "game/script/value.hpp"
 #include "game/world/entities/creature.hpp"
 #include "game/world/monsters/monster_description.hpp"
@@ -48,6 +49,8 @@ public:
     std::int32_t y_offset() const override;
     // The largest of its description's states: a monster's description never changes.
     std::int32_t box_reach() const override;
+    // A creature; a blocker when any of its states is solid.
+    std::uint32_t box_roles() const override;
     std::int32_t speech_x_offset() const override;
     std::int32_t speech_y_offset() const override;
     bool can_leave() const override;
@@ -95,6 +98,10 @@ public:
     void take_init_strength() noexcept { max_hp_ = hp_; }
 
 private:
+    // The handler of the event in that state's description; 0 when it has none or it is switched
+    // off, else 1, also when it raised, which is logged.
+    std::int32_t run_handler(const MonsterStateDesc& desc, monster_event e, const value& arg,
+                             std::int32_t x, std::int32_t y, const draw_context* target);
     // The monster's own members; nothing when the name is none of them.
     std::optional<value> own_method(const qstring& name, std::span<const value> args);
     bool set_own_attribute(const qstring& name, const value& v);
@@ -118,6 +125,9 @@ private:
     // Set while a killing hit is carried out, so that a hit from the handlers it runs does not
     // kill a second time.
     bool dying_ = false;
+    // The handlers that ran out of steps tick after tick, switched off for this monster; a
+    // loaded game gives them another chance.
+    runaway_watch<monster_event_count> runaways_;
 };
 
 using monster_ref = boost::intrusive_ptr<Monster>;

@@ -268,6 +268,10 @@ private:
 
 }  // namespace
 
+std::string_view monster_event_name(monster_event e) {
+    return event_names[static_cast<std::size_t>(e)];
+}
+
 std::int32_t monster_event_number(std::string_view name) {
     for (std::size_t i = 0; i < event_names.size(); ++i)
         if (event_names[i] == name)

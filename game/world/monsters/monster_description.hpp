@@ -129,5 +129,7 @@ void forget_monster_descriptions();
 
 // The event's number, or -1 after logging "Illegal event name: 'NAME'".
 std::int32_t monster_event_number(std::string_view name);
+// The event's name in the monster files.
+std::string_view monster_event_name(monster_event e);
 
 }  // namespace tarvine::corvel

@@ -291,7 +291,8 @@ void CutsceneInteraction::run_command(const std::string& command) {
     else if (command == "wait_speech")
         wait_for_speech_ = true;
     else if (command == "set_text")
-        text_lines_ = split_lines(script_.bracketed_text(), text_line_bytes);
+        text_lines_ =
+            split_lines(shown_text(script_.bracketed_text(), "A cutscene's text"), text_line_bytes);
     else if (command == "clear_text")
         text_lines_.clear();
     else if (command == "play_sound") {
@@ -416,9 +417,12 @@ void CutsceneInteraction::draw(int interpolation) const {
     const std::int32_t s = font_->line_spacing();
     const auto n = static_cast<std::int32_t>(text_lines_.size());
     for (std::int32_t i = 0; i < n; ++i) {
+        const std::int32_t y = 240 + i * s - (s * n) / 2;
+        // Only the lines on the canvas.
+        if (y + s < 0 || y >= shown_height)
+            continue;
         const std::string& line = text_lines_[static_cast<std::size_t>(i)];
-        font_->draw_text(320 - font_->text_width(line) / 2, 240 + i * s - (s * n) / 2, line,
-                         text_colour);
+        font_->draw_text(320 - font_->text_width(line) / 2, y, line, text_colour);
     }
 }
 

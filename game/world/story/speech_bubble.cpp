@@ -103,9 +103,9 @@ speech_bubble::speech_bubble(entity_ref speaker, std::int32_t x_offset, std::int
                              std::string text, std::int32_t colour, bool timed,
                              entity_ref notify_target, std::int32_t notify_value,
                              std::vector<std::string> choices)
-    : text_(std::move(text)),
+    : text_(shown_text(std::move(text), "A speech bubble's text")),
       choices_(std::move(choices)),
-      layout_(text_, max_line_width, load_default_font(font_size)),
+      layout_(text_, max_line_width, load_default_font(font_size), shown_height),
       speaker_(std::move(speaker)),
       notify_target_(std::move(notify_target)),
       notify_value_(notify_value),
@@ -144,7 +144,8 @@ speech_bubble::speech_bubble(deserializer& in) {
     std::int32_t selected = 0;
     in.read_int_within(selected, 0, std::max<std::int32_t>(static_cast<std::int32_t>(count), 1) - 1,
                        bad_choice);
-    layout_ = text_block(text_, max_line_width, load_default_font(font_size));
+    text_ = shown_text(std::move(text_), "A speech bubble's text");
+    layout_ = text_block(text_, max_line_width, load_default_font(font_size), shown_height);
     menu_ = choice_menu_of(choices_);
     menu_.select(selected);
 }

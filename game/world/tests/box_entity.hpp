@@ -48,6 +48,8 @@ public:
     std::int32_t height() const override { return shape_.height; }
     std::int32_t corner_cutoff() const override { return shape_.cutoff; }
     bool is_solid() const override { return solid; }
+    // Tests make it solid and hurt it at any time.
+    std::uint32_t box_roles() const override { return box_role::blocker | box_role::creature; }
     bool is_underwater() const override { return underwater; }
     bool is_ceiling_crawler() const override { return ceiling_crawler; }
     bool can_leave() const override { return !kept_on_map; }

@@ -93,5 +93,34 @@ TEST_F(LogFile, OutsideEveryMountIsRegisteredAndWritesNothing) {
     EXPECT_EQ(3u, capture.texts().size());
 }
 
+// A log that would pass its size goes on in a fresh file and keeps its older part in one ".old"
+// file beside it, replacing the last; one given by its mounted path alone keeps its first part.
+TEST_F(LogFile, StaysUnderItsSizeKeepingTheOlderPartBesideIt) {
+    temp_dir dir;
+    {
+        log_file by_native(dir / "log.txt", 2, 1000);
+        log_file by_path(fs::from_native(dir.path()) / "mounted.txt", 2, 1000);
+        for (int i = 0; i < 100; ++i)
+            log_message(2, "line " + std::to_string(i));
+    }
+    const std::string fresh = slurp(dir / "log.txt");
+    const std::string old = slurp(dir / "log.txt.old");
+    EXPECT_LE(fresh.size(), 1000u);
+    EXPECT_LE(old.size(), 1000u);
+    EXPECT_GT(old.size(), 900u);
+    EXPECT_NE(fresh.find("line 99\n"), std::string::npos);
+    // The old part ends where the fresh one begins.
+    const std::size_t last_old = old.rfind("line ");
+    const int last = std::stoi(old.substr(last_old + 5));
+    EXPECT_EQ(without_stamps(fresh).rfind("line " + std::to_string(last + 1) + "\n", 0), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir / "log.txt.old.old"));
+
+    const std::string kept = without_stamps(slurp(dir / "mounted.txt"));
+    EXPECT_EQ(kept.rfind("line 0\n", 0), 0u);
+    EXPECT_NE(kept.find("(The log reached its size limit; later lines are not kept.)"),
+              std::string::npos);
+    EXPECT_LE(slurp(dir / "mounted.txt").size(), 1100u);
+}
+
 }  // namespace
 }  // namespace tarvine

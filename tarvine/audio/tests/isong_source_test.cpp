@@ -306,8 +306,9 @@ TEST_F(IsongSource, GuardsKeepTheSongPlaying) {
          {"isong program runs without waiting: %s"}},
         // 14 a frame are still fine.
         {":a: repeat 12 { event e; } wait 1; jump a;", 1024, 0, 0, {}},
+        // The log writes the same line a few times.
         {"repeat 70 { play 'nope'; } play 'loud'; wait 10;", 1024, 1, 1,
-         std::vector<std::string>(70, "Audio clip not found: %s:nope")},
+         std::vector<std::string>(log_repeats_written, "Audio clip not found: %s:nope")},
         {"repeat 70 { play 'loud'; } wait 10;",
          1024,
          64,

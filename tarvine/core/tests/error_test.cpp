@@ -47,7 +47,7 @@ TEST(ErrorTest, FileNotFoundReportNamesLocationTypeWhatAndFile) {
     EXPECT_EQ(line_number.find_first_not_of("0123456789"), std::string::npos) << location;
     EXPECT_EQ(report.substr(first_end + 1),
               "Dynamic exception type: boost::wrapexcept<tarvine::file_not_found>\n"
-              "std::exception::what: file not found\n"
+              "std::exception::what: file not found: a.txt\n"
               "[tarvine::file_name_info_tag*] = a.txt\n");
 }
 

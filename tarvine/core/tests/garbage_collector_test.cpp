@@ -64,6 +64,9 @@ TEST_F(GarbageCollector, AdoptingASolelyOwnedObjectDestroysItSafely) {
 TEST_F(GarbageCollector, EveryFiveHundredTwelfthAdoptionCollectsOlderGenerationsRarely) {
     std::vector<managed_ptr> holders(16 * 512);
     for (int turn = 1; turn <= 16; ++turn) {
+        // Each turn a stretch of its own, whose collection line the log writes however often
+        // the same line came before.
+        log_stretch_end();
         for (int i = 0; i < 511; ++i)
             adopted(holders[(turn - 1) * 512 + i]);
         EXPECT_EQ(collection_lines().size(), std::size_t(turn - 1));

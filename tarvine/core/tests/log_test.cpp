@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tarvine/testing/fixed_log_clock.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -158,6 +161,67 @@ TEST_F(LogTest, MessageAfterRegistryIsGoneReachesConsoleWithNotice) {
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "nfo\\] late\n\\(Log files are already closed.\\)\n");
+}
+
+// A message repeated word for word is written a few times; the rest are counted, and the count
+// is written when the stretch ends. Debug and raw lines are not held back; a stretch's end lets
+// each message be written again.
+TEST_F(LogTest, RepeatedMessagesAreWrittenAFewTimesThenCounted) {
+    log_capture capture;
+    for (int i = 0; i < 1000; ++i) {
+        log_message(4, "Invalid dir: 99");
+        log_message(4, "Cannot draw the toad");
+        log_message(1, "Entering level");
+        if (i < 5)
+            log_message(4, "Tick %s", i);
+    }
+    log_stretch_end();
+    log_message(4, "Invalid dir: 99");
+    std::vector<std::string> expected;
+    for (int i = 0; i < log_repeats_written; ++i) {
+        expected.push_back("Invalid dir: 99");
+        expected.push_back("Cannot draw the toad");
+        expected.push_back("Entering level");
+        expected.push_back("Tick " + std::to_string(i));
+    }
+    for (int i = log_repeats_written; i < 5; ++i)
+        expected.push_back("Tick " + std::to_string(i));
+    for (int i = log_repeats_written; i < 1000; ++i)
+        expected.push_back("Entering level");
+    std::vector<std::string> texts = capture.texts();
+    ASSERT_GE(texts.size(), expected.size() + 2);
+    // The counts come in no particular order.
+    std::vector<std::string> counts(texts.end() - 3, texts.end() - 1);
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (std::vector<std::string>{"... and 997 more like this: Cannot draw the toad",
+                                                "... and 997 more like this: Invalid dir: 99"}));
+    texts.erase(texts.end() - 3, texts.end() - 1);
+    // Debug lines of the loop, sorted as written.
+    std::vector<std::string> written(texts.begin(), texts.end() - 1);
+    std::vector<std::string> wanted = expected;
+    std::sort(written.begin(), written.end());
+    std::sort(wanted.begin(), wanted.end());
+    EXPECT_EQ(written, wanted);
+    EXPECT_EQ(texts.back(), "Invalid dir: 99") << "a new stretch does not write it again";
+}
+
+// Text that came from outside is quoted to a few hundred bytes: each text argument of a formatted
+// message, and a plain message's text to a few kilobytes; raw text is the program's own.
+TEST_F(LogTest, LongTextsAreQuotedShort) {
+    log_capture capture;
+    const std::string name(16 << 20, 'n');
+    log_message(4, "Cannot load minimap '%s': %s", name, name.c_str());
+    log_message(2, std::string(100000, 'p'));
+    log_message(6, std::string(5000, 'r'));
+    const std::string quoted = std::string(log_quoted_bytes, 'n') + "...";
+    EXPECT_EQ(capture.texts(),
+              (std::vector<std::string>{"Cannot load minimap '" + quoted + "': " + quoted,
+                                        std::string(log_text_bytes, 'p') + "...",
+                                        std::string(5000, 'r')}));
+    // A cut never splits a character.
+    EXPECT_EQ(log_quote("a\u00e9\u00e9", 2), "a...");
+    EXPECT_EQ(log_quote("a\u00e9\u00e9", 3), "a\u00e9...");
+    EXPECT_EQ(log_quote("short"), "short");
 }
 
 }  // namespace

@@ -296,6 +296,32 @@ TEST(ResArchiveTest, DamagedDirectoryNamesTheFile) {
     }
 }
 
+// An entry whose size in the directory is not what its data decompresses to names the entry and
+// the archive, so that the player can tell which file of the data is damaged.
+TEST(ResArchiveTest, AnEntryOfTheWrongSizeIsNamed) {
+    temp_dir dir;
+    for (const auto& [size, what] : {std::pair{1000u, "smaller"}, std::pair{2u, "larger"}}) {
+        SCOPED_TRACE(what);
+        spill(dir / "sized.res",
+              encode_res_archive(
+                  {{"music/tunnels.it", zstd_compress("short"), size, res_method_zstd, {}}}, 1));
+        res_archive archive((dir / "sized.res").string());
+        try {
+            std::string out;
+            archive.read("music/tunnels.it", out);
+            ADD_FAILURE() << "read";
+        } catch (const tarvine::data_error& e) {
+            EXPECT_EQ(info_or<tarvine::error_description>(e, ""),
+                      std::string("Damaged resource archive: entry music/tunnels.it: Decompressed "
+                                  "data is ") +
+                          what + " than expected");
+            const std::string* file = boost::get_error_info<tarvine::file_name_info>(e);
+            ASSERT_TRUE(file);
+            EXPECT_EQ(*file, (dir / "sized.res").string());
+        }
+    }
+}
+
 // The stored bytes are read into a buffer that is not cleared first: what the file no longer
 // holds must fail the read, not pass on as zeros or as an earlier entry's bytes.
 TEST(ResArchiveTest, FileShortenedAfterOpeningGivesAShortReadError) {

@@ -46,8 +46,9 @@ void check_text_rows(const std::vector<text_row<Record>>& rows, const std::strin
         std::vector<std::string> expected = row.lines;
         if (row.record == Record() && !row.text.empty()) {
             std::string line = rejection;
-            // The log writes what is not UTF-8 as U+FFFD.
-            line.replace(line.find("%s"), 2, replace_invalid_utf8(row.text));
+            // The log writes what is not UTF-8 as U+FFFD, and quotes a text a few hundred bytes
+            // long.
+            line.replace(line.find("%s"), 2, replace_invalid_utf8(log_quote(row.text)));
             expected.push_back(line);
         }
         EXPECT_EQ(error_lines(capture), expected);

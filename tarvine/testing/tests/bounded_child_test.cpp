@@ -55,5 +55,21 @@ TEST(BoundedChild, SaysWhatWentWrong) {
     }
 }
 
+// A child killed for its time says how far it got: its last note.
+TEST(BoundedChild, AFaultCarriesTheChildsLastNote) {
+    const auto counting = [](const child_notes& notes) {
+        for (int i = 1; i <= 3; ++i)
+            notes.note("step " + std::to_string(i) + "\nnot this");
+        return ::pause();
+    };
+    EXPECT_EQ(run_bounded_child(counting, {std::chrono::seconds(2)}),
+              "did not finish within its deadline of 2 s; last: step 3");
+    EXPECT_EQ(run_bounded_child([](const child_notes& notes) {
+                  notes.note("all done");
+                  return 0;
+              }),
+              "");
+}
+
 }  // namespace
 }  // namespace tarvine::testing

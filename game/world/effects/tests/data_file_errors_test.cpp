@@ -16,10 +16,13 @@
 namespace tarvine::corvel {
 namespace {
 
+// The text `times` times, each "#" in it the number of the copy: errors that differ, which the
+// log does not hold back as repeats.
 std::string data_file_errors_repeat(const std::string& text, int times) {
     std::string out;
     for (int i = 0; i < times; ++i)
-        out += text;
+        for (const char c : text)
+            out += c == '#' ? std::to_string(i) : std::string(1, c);
     return out;
 }
 
@@ -37,12 +40,12 @@ TEST(DataFileErrors, EveryKindIsCountedPastAHundred) {
              read_missile_types(text, table);
          },
          "missile M:\n    appearance missile16x16 0\n    mirror " +
-             data_file_errors_repeat("spin ", 150) + "\n"},
+             data_file_errors_repeat("spin# ", 150) + "\n"},
         {"items.txt", [](const std::string& text) { item_data table(text); },
          "item I:\n    appearance items 0\n" +
-             data_file_errors_repeat("    on jump:\n        return 1\n", 150)},
+             data_file_errors_repeat("    on jump#:\n        return 1\n", 150)},
         {"monsters/m.txt", [](const std::string& text) { read_monster_description("m", text); },
-         data_file_errors_repeat("on jump:\n    return 1\n", 150)},
+         data_file_errors_repeat("on jump#:\n    return 1\n", 150)},
     };
     for (const file_case& c : cases) {
         SCOPED_TRACE(c.file);

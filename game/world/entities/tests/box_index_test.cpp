@@ -37,6 +37,8 @@ public:
     std::int32_t y_offset() const override { return current().y_offset; }
     std::int32_t z() const override { return z_; }
     bool is_persistent() const override { return persistent; }
+    std::uint32_t box_roles() const override { return roles; }
+    std::int32_t alignment() const override { return side; }
     std::int32_t box_reach() const override {
         std::int32_t reach = 0;
         for (const box_index_pose& p : poses_) {
@@ -49,8 +51,15 @@ public:
     }
 
     void take_pose(std::size_t n) { pose_ = n % poses_.size(); }
+    // As a monster's side changes with its state.
+    void change_side(std::int32_t s) {
+        side = s;
+        side_changed();
+    }
     void set_z(std::int32_t z) { z_ = z; }
     bool persistent = true;
+    std::uint32_t roles = 0;
+    std::int32_t side = 0;
 
 private:
     const box_index_pose& current() const { return poses_[pose_]; }
@@ -65,15 +74,22 @@ std::int32_t box_index_wrapped(std::int32_t v) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) << 5);
 }
 
-// What a box query answers by its contract, looking at every object of the query list.
+// What a box query answers by its contract, looking at every object of the query list: those
+// of the roles asked for (all for 0), and of the creatures those not of the side excluded.
 std::vector<entity_ref> box_index_scan(const game& g, std::int32_t x0, std::int32_t y0,
-                                       std::int32_t x1, std::int32_t y1) {
+                                       std::int32_t x1, std::int32_t y1,
+                                       const box_filter& filter = {}) {
     const auto w = box_index_wrapped;
     std::vector<entity_ref> found;
-    for (const entity_ref& e : g.query_objects())
-        if (e->active() && w(e->left_fine()) < w(x1) && w(x0) < w(e->right_fine()) &&
-            w(e->top_fine()) < w(y1) && w(y0) < w(e->bottom_fine()))
+    for (const entity_ref& e : g.query_objects()) {
+        const std::uint32_t taken = e->box_roles() | (e->is_solid() ? box_role::blocker : 0u);
+        const bool spared = (taken & box_role::creature) != 0 && filter.not_of_side &&
+                            e->alignment() == *filter.not_of_side;
+        if (e->active() && (filter.roles == 0 || (taken & filter.roles) != 0) && !spared &&
+            w(e->left_fine()) < w(x1) && w(x0) < w(e->right_fine()) && w(e->top_fine()) < w(y1) &&
+            w(y0) < w(e->bottom_fine()))
             found.push_back(e);
+    }
     return found;
 }
 
@@ -84,9 +100,10 @@ std::string box_index_names(const std::vector<entity_ref>& list) {
     return names;
 }
 
-// Worlds of many kinds, moving, changing poses, coming and going, taken out and put back, with
-// strays (an object twice in the list, one of another game's list), far out positions and
-// boxes: every query answers what looking at every object answers, in the same order.
+// Worlds of many kinds and roles, moving, changing poses, coming and going, taken out and put
+// back, with strays (an object twice in the list, one of another game's list), far out positions
+// and boxes: every query, for any roles, answers what looking at every object answers, in the
+// same order, and a visit meets the same objects.
 TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
     std::mt19937 random(59);
     const auto between = [&](std::int32_t low, std::int32_t high) {
@@ -108,6 +125,8 @@ TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
             boost::intrusive_ptr<box_index_posing>(new box_index_posing(x, y, kinds[kind], looks));
         e->set_z(between(0, 20));
         e->persistent = between(0, 3) != 0;
+        e->roles = static_cast<std::uint32_t>(between(0, 3));
+        e->side = between(-1, 5);
         return e;
     };
     const auto place = [&] { return between(-200, 1200); };
@@ -141,8 +160,10 @@ TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
                                                      : between(-1000, 1000));
                     break;
                 case 4:
-                    if (auto* e = dynamic_cast<box_index_posing*>(some()))
+                    if (auto* e = dynamic_cast<box_index_posing*>(some())) {
                         e->take_pose(static_cast<std::size_t>(between(0, 2)));
+                        e->change_side(between(-1, 5));
+                    }
                     break;
                 case 5:
                     g.add_object(make(place(), place()));
@@ -192,8 +213,23 @@ TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
                 }
                 if (q == 2)
                     y1 = y0 + (1 << 26);
-                const std::vector<entity_ref> found = g.get_objects_in_box(x0, y0, x1, y1);
-                const std::vector<entity_ref> expected = box_index_scan(g, x0, y0, x1, y1);
+                box_filter filter{static_cast<std::uint32_t>(between(0, 3))};
+                if (between(0, 1))
+                    filter.not_of_side = between(-1, 5);
+                const std::vector<entity_ref> found = g.get_objects_in_box(x0, y0, x1, y1, filter);
+                const std::vector<entity_ref> expected = box_index_scan(g, x0, y0, x1, y1, filter);
+                std::vector<entity_ref> visited;
+                g.visit_objects_in_box(x0, y0, x1, y1, filter, [&](const entity& e) {
+                    visited.emplace_back(const_cast<entity*>(&e));
+                    return false;
+                });
+                // In no particular order: compared as sets of objects, an object twice in the
+                // list twice in both.
+                std::vector<entity_ref> listed_found = expected;
+                std::sort(visited.begin(), visited.end());
+                std::sort(listed_found.begin(), listed_found.end());
+                EXPECT_EQ(visited, listed_found) << "the visit of world " << world << ", step "
+                                                 << step << " meets other objects than the scan";
                 ASSERT_EQ(found, expected)
                     << "world " << world << ", step " << step << ", box " << x0 << "," << y0
                     << " - " << x1 << "," << y1 << ": found " << box_index_names(found)
@@ -328,6 +364,68 @@ TEST(BoxIndex, AWalkerIsFoundWhereItWalked) {
         << "a query where the walker went does not find it";
     EXPECT_TRUE(the_game().get_objects_in(40, 70, 56, 90).empty())
         << "a query where the walker stood still finds it";
+    the_game().end_game();
+    the_game().set_current_level(nullptr);
+}
+
+// A crowd standing in one spot that blocks nobody (a monster copied at its own place, a heap of
+// particles) costs the moves of a mover that is not solid no look at all: it asks only for
+// blockers; and its creatures cost an attack of their own side none either. A solid one among
+// them still stops the mover, and a mover that is solid meets the crowd.
+TEST(BoxIndex, ACrowdInOneSpotCostsTheMovesAndAttacksItDoesNotConcernNoLook) {
+    testing::enter_cell_level({
+        "..........",
+        "..........",
+        "..........",
+        "##########",
+    });
+    std::int64_t looks = 0;
+    for (std::int32_t i = 0; i < 2000; ++i) {
+        const boost::intrusive_ptr<box_index_posing> e(
+            new box_index_posing(80, 40, {{24, 32, 12, 16}}, looks));
+        e->roles = i % 2 == 0 ? 0u : box_role::creature;
+        the_game().add_object(e);
+    }
+    const boost::intrusive_ptr<testing::box_entity> mover = testing::make_box(80, 40);
+    the_game().add_object(mover);
+    looks = 0;
+    EXPECT_TRUE(mover->is_airborne(true));
+    EXPECT_EQ(mover->move(4, 8 * 40), 8 * 40);
+    EXPECT_EQ(mover->walk_without_falling(2, 8 * 16), 8 * 16);
+    EXPECT_FALSE(mover->touches(2));
+    EXPECT_EQ(looks, 0) << "the moves of a mover that is not solid looked at the crowd";
+
+    // A blocker under the crowd's spot stops it, found among the crowd.
+    const boost::intrusive_ptr<testing::box_entity> floor = testing::make_box(96, 96);
+    floor->solid = true;
+    the_game().add_object(floor);
+    mover->set_x(8 * 96);
+    mover->set_y(8 * 40);
+    EXPECT_EQ(mover->move(4, 8 * 40), 8 * 24) << "the solid box under the crowd did not stop it";
+    EXPECT_FALSE(mover->is_airborne(false));
+
+    // An attack of the crowd's creatures' side looks at none of them; one of another side finds
+    // each of them.
+    for (const entity_ref& e : the_game().objects())
+        if (auto* p = dynamic_cast<box_index_posing*>(e.get()); p && p->roles != 0)
+            p->change_side(2);
+    const boost::intrusive_ptr<testing::box_entity> dart = testing::make_box(80, 40);
+    const auto crowd_in = [](const std::vector<entity_ref>& found) {
+        return std::count_if(found.begin(), found.end(), [](const entity_ref& e) {
+            return dynamic_cast<const box_index_posing*>(e.get()) != nullptr;
+        });
+    };
+    looks = 0;
+    EXPECT_EQ(crowd_in(dart->touching_objects(creatures_not_of_side(2))), 0);
+    EXPECT_EQ(looks, 0) << "an attack looked at the creatures of its own side";
+    EXPECT_EQ(crowd_in(dart->touching_objects(creatures_not_of_side(3))), 1000);
+
+    // A solid mover is blocked by every entity; the crowd's faces lie around it, overlapping it,
+    // and stop nothing.
+    mover->solid = true;
+    mover->set_x(8 * 80);
+    mover->set_y(8 * 40);
+    EXPECT_EQ(mover->move(4, 8 * 8), 8 * 8);
     the_game().end_game();
     the_game().set_current_level(nullptr);
 }

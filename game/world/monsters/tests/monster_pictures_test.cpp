@@ -162,8 +162,8 @@ INSTANTIATE_TEST_SUITE_P(Distances, WardenHurtsTheHeroine, ::testing::Bool(),
                              return info.param ? "UpClose" : "FromAfar";
                          });
 
-// A monster whose update raises on every tick is logged each time and the game ticks on: the
-// warden still turns to its question.
+// A monster whose update raises on every tick is logged and the game ticks on: the warden still
+// turns to its question.
 TEST_F(WardenInTheLair, AMonsterWhoseHandlerRaisesIsLoggedAndTheGameGoesOn) {
     const tarvine::testing::temp_dir scratch;
     std::filesystem::create_directories(scratch / "monsters");
@@ -178,7 +178,8 @@ TEST_F(WardenInTheLair, AMonsterWhoseHandlerRaisesIsLoggedAndTheGameGoesOn) {
         ASSERT_FALSE(errors.empty());
         EXPECT_EQ(errors.front(),
                   "Exception in monster 'raising' event '0': object not convertible to int");
-        EXPECT_EQ(errors.size(), 50u);
+        // The same line a few times; the rest are counted when the level ends.
+        EXPECT_EQ(errors.size(), static_cast<std::size_t>(log_repeats_written));
         EXPECT_EQ(state_.speech_bubbles().size(), 1u);
     });
 }
@@ -212,7 +213,7 @@ TEST_F(MonstersOfTheTest, OneThatCopiesItselfEachTickFillsTheLevelOnlyToItsBound
         EXPECT_EQ(state_.objects().size(), game::object_limit)
             << "the copies did not fill the level to its bound, or went past it";
         EXPECT_EQ(log_.texts_from(4),
-                  std::vector<std::string>{"Level 'demo/lair' holds 200000 objects, as many as a "
+                  std::vector<std::string>{"Level 'demo/lair' holds 20000 objects, as many as a "
                                            "level may: no more are added"});
         // The heroine still comes into a full level.
         ASSERT_TRUE(runner_.change_level("demo/lair", 1));
@@ -220,32 +221,32 @@ TEST_F(MonstersOfTheTest, OneThatCopiesItselfEachTickFillsTheLevelOnlyToItsBound
     });
 }
 
-// Ten monsters whose update handler runs a loop of a million steps: ten million steps a tick.
-// The tick's handlers share four million; the one cut short is logged as any handler past its
-// budget, those after it wait for the next tick, and that is logged once.
+// Ten monsters whose update handler runs a loop of 111,110 steps: over a million steps a tick.
+// The tick's handlers share 125,000; the one cut short is logged as any handler past its budget,
+// those after it wait for the next tick, and that is logged once.
 TEST_F(MonstersOfTheTest, TheHandlersOfATickShareOneBudget) {
     write_monster("grinder",
                   "on update:\n"
                   "    l = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n"
                   "    for a in l:\n        for b in l:\n            for c in l:\n"
                   "                for d in l:\n                    for e in l:\n"
-                  "                        for f in l:\n                            g = 1\n"
+                  "                        g = 1\n"
                   "    $grinder_runs = $grinder_runs + 1\n");
     in_lair([&] {
         mount();
         for (std::int32_t i = 0; i < 10; ++i)
             state_.add_object(create_monster(300 + 10 * i, 300, "grinder", 0));
         run(2);
-        // 1,111,111 steps a run: three of them fit in a tick's share. The fourth is cut short,
-        // and the runs after it wait: the other six grinders' and the warden's.
-        EXPECT_EQ(state_.game_var("grinder_runs"), 6) << "the handlers of a tick ran without bound";
+        // 111,111 steps a run: one of them fits in a tick's share. The second is cut short, and
+        // the runs after it wait: the other eight grinders' and the warden's.
+        EXPECT_EQ(state_.game_var("grinder_runs"), 2) << "the handlers of a tick ran without bound";
         const std::string cut = "Exception in monster 'grinder' event '0': Script budget exceeded.";
         EXPECT_EQ(log_.texts_from(4),
-                  (std::vector<std::string>{
-                      cut,
-                      "The scripts of level 'demo/lair' took more than 4000000 steps in one "
-                      "tick: 7 of their runs were skipped",
-                      cut}));
+                  (std::vector<std::string>{cut,
+                                            "The scripts of level 'demo/lair' took more than "
+                                            "125000 steps in one tick: 9 of their runs were "
+                                            "skipped",
+                                            cut}));
     });
 }
 

@@ -86,6 +86,8 @@ TEST_F(MonsterWorld, StateChangesLeaveAndEnterUpToTheClosestCommonBlock) {
         const monster_ref m = make("recorder");
         m->set_state(c.from);
         m->set_attribute("frame", 5);
+        // Each change is a stretch of its own, whose handlers' lines are all written.
+        log_stretch_end();
         logged();
         m->set_state(c.to);
         EXPECT_EQ(logged(), c.handlers);

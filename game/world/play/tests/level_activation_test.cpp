@@ -112,6 +112,8 @@ TEST_F(LevelActivation, WithoutAnEntryCellTheOldPlayerComesBack) {
             old->set_active(false);
             state.set_player(old);
         }
+        // Each entry is a stretch of its own, whose line is written.
+        log_stretch_end();
         const std::size_t logged = errors().size();
         activation.activate(*level, c.entry);
         EXPECT_EQ(errors().size(), logged + 1) << c.entry;
@@ -311,12 +313,14 @@ room hall:
     EXPECT_EQ(made_, std::vector<std::string>{"80,48,2"}) << "the entry's error stopped the entry";
     activation_.spawn_near_view(*level);
     activation_.step_on_cell(*level, 7, 2);
-    EXPECT_EQ(errors(),
-              (std::vector<std::string>{
-                  "Exception in level handler 'entry' of level 'cellar': Scripting error",
-                  "Exception in level handler 'map code 0x20' of level 'cellar': "
-                  "Scripting error",
-                  "Exception in level handler 'step' of level 'cellar': Scripting error"}));
+    // Each names its division and the line of the area file it stands on.
+    EXPECT_EQ(errors(), (std::vector<std::string>{
+                            "Exception in level handler 'entry' of level 'cellar': Division by "
+                            "zero in 0 / 0 on line 6",
+                            "Exception in level handler 'map code 0x20' of level 'cellar': "
+                            "Division by zero in 1 / 0 on line 2",
+                            "Exception in level handler 'step' of level 'cellar': Division by "
+                            "zero in 5 / 0 on line 8"}));
 }
 
 TEST(ViewCellWindow, FloorsAndClipsToTheMap) {

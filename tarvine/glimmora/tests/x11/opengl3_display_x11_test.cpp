@@ -57,9 +57,20 @@ int gl_integer(GLenum what) {
     return value;
 }
 
+// The lines that start so, also those the log held back as repeats and counted in one line
+// ("... and N more like this: ...").
 std::size_t count_starting(const std::vector<std::string>& texts, const std::string& start) {
-    return std::size_t(std::count_if(texts.begin(), texts.end(),
-                                     [&](const std::string& t) { return t.rfind(start, 0) == 0; }));
+    std::size_t n = 0;
+    const std::string counted = "... and ";
+    for (const std::string& t : texts) {
+        if (t.rfind(start, 0) == 0)
+            ++n;
+        const std::size_t like = t.find(" more like this: ");
+        if (t.rfind(counted, 0) == 0 && like != std::string::npos &&
+            t.compare(like + 17, start.size(), start) == 0)
+            n += std::stoul(t.substr(counted.size(), like - counted.size()));
+    }
+    return n;
 }
 
 std::uint32_t pixel_at(const bitmap& b, point p) {
@@ -71,6 +82,7 @@ class Opengl3Display : public glimmora::testing::with_gl_video {};
 TEST_F(Opengl3Display, OpeningBuildsEveryShaderVariantOnce) {
     display d(settings_of(64, 48));
     EXPECT_EQ(d.settings().driver, "opengl3");
+    log_stretch_end();
     const std::vector<std::string> texts = capture_.texts();
     EXPECT_EQ(count_starting(texts, "Compiled shader: "), 1u + variant_count);
     EXPECT_EQ(count_starting(texts, "Linked shader program: "), std::size_t{variant_count});

@@ -1,0 +1,18 @@
+#include "game/script/script_memory.hpp"
+
+#include <string>
+
+#include "game/script/scripting_error.hpp"
+
+namespace tarvine::corvel {
+
+constinit thread_local std::size_t script_memory::held_ = 0;
+
+void script_memory::exceed(std::size_t bytes) {
+    throw scripting_error("Script memory budget exceeded: the scripts hold " +
+                          std::to_string(held_ >> 10) + " KiB and asked for " +
+                          std::to_string(bytes >> 10) + " KiB more, past the " +
+                          std::to_string(budget >> 20) + " MiB they may keep.");
+}
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,44 @@
+#pragma once
+
+// A bound on the memory that the game's scripts keep: the strings and lists they make, wherever
+// they are held (game data's literals, variables, members of objects, other lists, a running
+// script's locals). A script that appends to a list it keeps, tick after tick, would otherwise
+// take the address space; past the budget the operation that would grow them raises
+// scripting_error, which the script's owner logs with the script's name, and the game goes on.
+//
+// The accounting costs a sum on the paths that allocate anyway (a string made, a list's block
+// grown, a list made or freed), nothing on an append that fits its block. It counts per thread:
+// script values belong to the thread that makes them.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace tarvine::corvel {
+
+class script_memory {
+public:
+    // Far above anything the game's own scripts hold (a few kilobytes), and small beside the
+    // memory of a machine the game runs on.
+    static constexpr std::size_t budget = std::size_t{64} << 20;
+
+    // Counts the bytes of a string or list block about to be made; raises scripting_error "Script
+    // memory budget exceeded" when the scripts would then hold more than the budget, counting
+    // nothing.
+    static void take(std::size_t bytes) {
+        if (bytes > budget - held_) [[unlikely]]
+            exceed(bytes);
+        held_ += bytes;
+    }
+    // The bytes of a block freed, or not made after all.
+    static void give_back(std::size_t bytes) noexcept { held_ -= bytes; }
+
+    // What the scripts of this thread hold now, in bytes.
+    static std::size_t held() noexcept { return held_; }
+
+private:
+    [[noreturn, gnu::cold]] static void exceed(std::size_t bytes);
+
+    static constinit thread_local std::size_t held_;
+};
+
+}  // namespace tarvine::corvel
