@@ -294,25 +294,21 @@ void crowded_passes(benchmark::State& state, Pass pass, arrangement placed = arr
     counters(state);
 }
 
+// One pass of the game: a tick, then its frame; false once the game has ended.
+bool tick_then_frame() {
+    const bool going = session->tick();
+    session->frame();
+    return going;
+}
+
 void tick_and_frame(benchmark::State& state) {
-    crowded_passes(state, [] {
-        const bool going = session->tick();
-        session->frame();
-        return going;
-    });
+    crowded_passes(state, tick_then_frame);
 }
 BENCHMARK(tick_and_frame)->Arg(50)->Arg(default_crowd)->Arg(800)->Unit(benchmark::kMillisecond);
 
 // The worst arrangement beside the usual one, up to the most objects a level holds.
 void tick_and_frame_spread(benchmark::State& state) {
-    crowded_passes(
-        state,
-        [] {
-            const bool going = session->tick();
-            session->frame();
-            return going;
-        },
-        arrangement::spread);
+    crowded_passes(state, tick_then_frame, arrangement::spread);
 }
 BENCHMARK(tick_and_frame_spread)
     ->Arg(800)
@@ -321,14 +317,7 @@ BENCHMARK(tick_and_frame_spread)
     ->Unit(benchmark::kMillisecond);
 
 void tick_and_frame_one_spot(benchmark::State& state) {
-    crowded_passes(
-        state,
-        [] {
-            const bool going = session->tick();
-            session->frame();
-            return going;
-        },
-        arrangement::one_spot);
+    crowded_passes(state, tick_then_frame, arrangement::one_spot);
 }
 BENCHMARK(tick_and_frame_one_spot)
     ->Arg(800)

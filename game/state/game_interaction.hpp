@@ -26,11 +26,11 @@ struct game_hooks : world_hooks {
     title_screens screens;
     // A save waited for: the one the player quits on, and the one as the pause menu opens; raises
     // save_error when it could not be made. Empty: auto_save.
-    std::function<void()> save_and_wait;
+    std::function<void()> save_and_wait = {};
     // Why the last save failed, as the player reads it, or empty; asked every tick, shown over
     // the game for a while after each new failure and in the pause menu until a save succeeds.
     // Empty: no save fails.
-    std::function<std::string()> save_trouble;
+    std::function<std::string()> save_trouble = {};
 };
 
 // The game's own: the level library, the heroine, the saved games and the help and settings

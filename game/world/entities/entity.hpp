@@ -66,7 +66,7 @@ inline constexpr std::uint32_t creature = 2;
 // creatures, only those not of a side (entity::alignment), as an attack that spares its own.
 struct box_filter {
     std::uint32_t roles = 0;
-    std::optional<std::int32_t> not_of_side;
+    std::optional<std::int32_t> not_of_side = std::nullopt;
 };
 
 // The creatures an attack of the side hurts: those of every other side, or all for side 0,

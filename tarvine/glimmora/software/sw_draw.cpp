@@ -140,6 +140,27 @@ void draw_quad_clipped(const pixel_target& target, const std::array<quad_corner,
                              corners.data(), 4, narrow(r));
 }
 
+namespace {
+
+// The sources the walk would take for a rectangle drawn within `cut`, so that copies are made and
+// tints chosen alike; none when there is nothing to draw or when a tint leaves the drawing to the
+// walk, which has then drawn it.
+std::optional<bitmap_sources> untinted_sources(const pixel_target& target,
+                                               const std::array<quad_corner, 4>& corners,
+                                               pixel_source& source, const render_state& state,
+                                               const rect<std::int64_t>& cut) {
+    const written_rows written{target.color, target.light, target.pitch, narrow(cut)};
+    std::optional<bitmap_sources> s = prepare_bitmap_sources(source, state, &written);
+    if (s && (s->unlit_tint || s->lit_tint)) {
+        draw_prepared_polygon_clipped(target.color, target.light, target.pitch, source, state, *s,
+                                      corners.data(), 4, narrow(cut));
+        return std::nullopt;
+    }
+    return s;
+}
+
+}  // namespace
+
 bool draw_quad_one_to_one(const pixel_target& target, const std::array<quad_corner, 4>& corners,
                           pixel_source* source, const render_state& state,
                           const rect<std::int32_t>& clip) {
@@ -169,16 +190,9 @@ bool draw_quad_one_to_one(const pixel_target& target, const std::array<quad_corn
         return false;
     if (sw_draw_empty(cut))
         return true;
-    // The sources the walk would take, so that copies are made and tints chosen alike.
-    const written_rows written{target.color, target.light, target.pitch, narrow(cut)};
-    const std::optional<bitmap_sources> s = prepare_bitmap_sources(*source, state, &written);
+    const std::optional<bitmap_sources> s = untinted_sources(target, corners, *source, state, cut);
     if (!s)
         return true;
-    if (s->unlit_tint || s->lit_tint) {
-        draw_prepared_polygon_clipped(target.color, target.light, target.pitch, *source, state, *s,
-                                      corners.data(), 4, narrow(cut));
-        return true;
-    }
     const std::int64_t dx = dst.x0 - read.x0, dy = dst.y0 - read.y0;
     const rect<std::int64_t> drawn = sw_draw_intersect(dst, cut);
     if (sw_draw_empty(drawn))
@@ -217,16 +231,9 @@ bool draw_quad_doubled(const pixel_target& target, const std::array<quad_corner,
     const rect<std::int64_t> cut = sw_draw_intersect(widen(clip), bounds(target));
     if (sw_draw_empty(cut))
         return true;
-    // The sources the walk would take, so that copies are made and tints chosen alike.
-    const written_rows written{target.color, target.light, target.pitch, narrow(cut)};
-    const std::optional<bitmap_sources> s = prepare_bitmap_sources(*source, state, &written);
+    const std::optional<bitmap_sources> s = untinted_sources(target, corners, *source, state, cut);
     if (!s)
         return true;
-    if (s->unlit_tint || s->lit_tint) {
-        draw_prepared_polygon_clipped(target.color, target.light, target.pitch, *source, state, *s,
-                                      corners.data(), 4, narrow(cut));
-        return true;
-    }
     const rect<std::int64_t> drawn = sw_draw_intersect(dst, cut);
     if (sw_draw_empty(drawn))
         return true;

@@ -100,6 +100,23 @@ void color_rect(std::uint32_t* dst, const std::uint32_t* light, std::int32_t pit
     }
 }
 
+// Calls draw<R>(plane) with the rule of the pixel kind a rectangle of the bitmap's pixels takes
+// and the plane it writes; nothing when the rectangle is empty or its pixels draw nothing.
+template <class Draw>
+void with_bitmap_rule(std::uint32_t* color, std::uint32_t* light, const pixel_source& source,
+                      std::int32_t mode, std::uint8_t alpha, const std::uint32_t* unlit,
+                      const std::uint32_t* lit, std::uint32_t width, std::uint32_t height,
+                      const rect<std::int32_t>* read, Draw&& draw) {
+    if (width == 0 || height == 0)
+        return;
+    const std::optional<kind> k =
+        select_bitmap_kind(mode, alpha, source, relation_of(unlit, lit), read);
+    if (!k)
+        return;
+    std::uint32_t* dst = writes_light(*k) ? light : color;
+    with_rule(*k, [&]<class R>() { draw.template operator()<R>(dst); });
+}
+
 }  // namespace
 
 #define TARVINE_SW_DEFINE_ONE(name, rule)                                                          \
@@ -170,16 +187,10 @@ void draw_bitmap_rect(std::uint32_t* color, std::uint32_t* light, std::int32_t p
                       const std::uint32_t* unlit, const std::uint32_t* lit,
                       std::int32_t source_pitch, std::uint32_t width, std::uint32_t height,
                       const rect<std::int32_t>* read) {
-    if (width == 0 || height == 0)
-        return;
-    const std::optional<kind> k =
-        select_bitmap_kind(mode, alpha, source, relation_of(unlit, lit), read);
-    if (!k)
-        return;
-    std::uint32_t* dst = writes_light(*k) ? light : color;
-    with_rule(*k, [&]<class R>() {
-        bitmap_rect<R>(dst, light, pitch, unlit, lit, source_pitch, width, height);
-    });
+    with_bitmap_rule(color, light, source, mode, alpha, unlit, lit, width, height, read,
+                     [&]<class R>(std::uint32_t* dst) {
+                         bitmap_rect<R>(dst, light, pitch, unlit, lit, source_pitch, width, height);
+                     });
 }
 
 void draw_bitmap_rect_doubled(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
@@ -188,21 +199,15 @@ void draw_bitmap_rect_doubled(std::uint32_t* color, std::uint32_t* light, std::i
                               std::int32_t source_pitch, std::uint32_t width, std::uint32_t height,
                               std::uint32_t odd_x, std::uint32_t odd_y, bool mirror_x,
                               const rect<std::int32_t>* read) {
-    if (width == 0 || height == 0)
-        return;
-    const std::optional<kind> k =
-        select_bitmap_kind(mode, alpha, source, relation_of(unlit, lit), read);
-    if (!k)
-        return;
-    std::uint32_t* dst = writes_light(*k) ? light : color;
-    with_rule(*k, [&]<class R>() {
-        if (mirror_x)
-            doubled_rect<R, true>(dst, light, pitch, unlit, lit, source_pitch, width, height, odd_x,
-                                  odd_y);
-        else
-            doubled_rect<R, false>(dst, light, pitch, unlit, lit, source_pitch, width, height,
-                                   odd_x, odd_y);
-    });
+    with_bitmap_rule(color, light, source, mode, alpha, unlit, lit, width, height, read,
+                     [&]<class R>(std::uint32_t* dst) {
+                         if (mirror_x)
+                             doubled_rect<R, true>(dst, light, pitch, unlit, lit, source_pitch,
+                                                   width, height, odd_x, odd_y);
+                         else
+                             doubled_rect<R, false>(dst, light, pitch, unlit, lit, source_pitch,
+                                                    width, height, odd_x, odd_y);
+                     });
 }
 
 void draw_color_rect(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,

@@ -25,22 +25,7 @@ source "${BASH_SOURCE[0]%/*}/game_driver.sh"
 
 step="start"
 fail() {
-  echo "FAILED at step '$step': $*"
-  keep=1
-  import -window root "$scratch/failed-$step.png" 2>/dev/null &&
-    echo "The screen at the failing point: $scratch/failed-$step.png"
-  echo "--- the game's log ($log):"
-  [ -f "$log" ] && tail -n 40 "$log"
-  echo "--- its error output:"
-  tail -n 20 "$scratch/stderr"
-  echo "Everything the run left is in $scratch"
-  exit 1
-}
-
-# The window's place and size as "X Y WIDTH HEIGHT".
-geometry() {
-  xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+  report_failure "$step" "$*" "$scratch/stderr"
 }
 
 # alt_return TARGET: types the chord, waits for the display to switch to TARGET ("true" for full
@@ -57,7 +42,7 @@ alt_return() {
   local expected="0 0 1024 768"
   [ "$target" = false ] && expected="192 144 640 480"
   local seen
-  seen=$(geometry)
+  seen=$(window_geometry "$window")
   [ "$seen" = "$expected" ] || fail "the window stands at $seen (x y width height), not at $expected"
 }
 
@@ -76,20 +61,7 @@ await 'Playing cutscene .intro' 60
 hold Escape 'The title screen' 30
 
 step="new game"
-hold Escape "Window shown" 30
-choose 0
-await_window
-choose 0
-await_window
-timeout 10 xdotool type --delay 50 Wren
-set_mark
-press Return
-await_window
-choose 0
-await_window
-choose 0
-await "Entering level 'demo/street'" 60
-sleep 1
+new_game_as_wren
 
 step="in play"
 alt_return true

@@ -1,8 +1,9 @@
 # game_driver.sh, sourced by the scripts that drive the built game under Xvfb with xdotool: its
 # window, its end, waits on its debug log ("--log-level=1") and keys typed into its window.
 #
-# The sourcing script sets `log` (the game's log file) and `game_pid` (its process, or empty)
-# and defines `fail MESSAGE`, which reports and ends the script; `window` is set by
+# The sourcing script sets `log` (the game's log file), `game_pid` (its process, or empty) and
+# `scratch` (its directory, kept when `keep=1`), and defines `fail MESSAGE`, which reports and
+# ends the script (report_failure does for most); `window` is set by
 # find_window. With `refocus=1` every key first gives the window the focus again (a window of
 # an earlier run may have taken it). Every deadline is its time on an idle machine times
 # `slack`: a wait that fails marks a game that is stuck, not a slow one.
@@ -134,4 +135,45 @@ choose() {
   select_to "Menu item" Down Up "$1" "${2:-0}"
   set_mark
   press Return
+}
+
+# report_failure WHERE MESSAGE STDERR: what a failing script says before it ends: the message, a
+# picture of the screen (where ImageMagick's import is there), the end of the game's log and of
+# its error output (the file STDERR); the scratch directory is kept.
+report_failure() {
+  echo "FAILED ($1): $2"
+  keep=1
+  import -window root "$scratch/failed-$1.png" 2>/dev/null &&
+    echo "The screen at the failing point: $scratch/failed-$1.png"
+  echo "--- the game's log ($log):"
+  [ -f "$log" ] && tail -n 40 "$log"
+  echo "--- its error output:"
+  tail -n 20 "$3"
+  echo "Everything the run left is in $scratch"
+  exit 1
+}
+
+# window_geometry WINDOW: its place and size as "X Y WIDTH HEIGHT".
+window_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+}
+
+# new_game_as_wren: from the title screen, a new game named "Wren" on the difficulty and chapter
+# offered first, until the heroine stands in the street.
+new_game_as_wren() {
+  hold Escape "Window shown" 30
+  choose 0
+  await_window
+  choose 0
+  await_window
+  timeout 10 xdotool type --delay 50 Wren
+  set_mark
+  press Return
+  await_window
+  choose 0
+  await_window
+  choose 0
+  await "Entering level 'demo/street'" 60
+  sleep 1
 }

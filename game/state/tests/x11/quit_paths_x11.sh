@@ -25,14 +25,7 @@ slack=2
 source "${BASH_SOURCE[0]%/*}/game_driver.sh"
 
 fail() {
-  echo "FAILED ($case_name): $*"
-  keep=1
-  echo "--- the game's log ($log):"
-  [ -f "$log" ] && tail -n 40 "$log"
-  echo "--- its error output:"
-  tail -n 20 "$scratch/$case_name/stderr"
-  echo "Everything the run left is in $scratch"
-  exit 1
+  report_failure "$case_name" "$*" "$scratch/$case_name/stderr"
 }
 
 # start: the program in a scratch directory of its own, up to the title screen.
@@ -48,23 +41,6 @@ start() {
   find_window
   await 'Playing cutscene .intro' 60
   hold Escape 'The title screen' 30
-}
-
-new_game() {
-  hold Escape "Window shown" 30
-  choose 0
-  await_window
-  choose 0
-  await_window
-  timeout 10 xdotool type --delay 50 Wren
-  set_mark
-  press Return
-  await_window
-  choose 0  # "Normal", selected first
-  await_window
-  choose 0
-  await "Entering level 'demo/street'" 60
-  sleep 1
 }
 
 # close_and_check SAVES [HOW]: destroys the window, or with HOW "wm" closes it as the window
@@ -101,12 +77,12 @@ close_and_check 0
 
 case_name="game"
 start
-new_game
+new_game_as_wren
 close_and_check 1
 
 case_name="inventory"
 start
-new_game
+new_game_as_wren
 set_mark
 press Tab
 await_window
@@ -114,7 +90,7 @@ close_and_check 1
 
 case_name="pause-menu"
 start
-new_game
+new_game_as_wren
 set_mark
 press Escape
 await_window
@@ -122,12 +98,12 @@ close_and_check 1
 
 case_name="wm-close-game"
 start
-new_game
+new_game_as_wren
 close_and_check 1 wm
 
 case_name="wm-close-pause-menu"
 start
-new_game
+new_game_as_wren
 set_mark
 press Escape
 await_window

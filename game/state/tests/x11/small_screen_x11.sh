@@ -21,22 +21,7 @@ source "${BASH_SOURCE[0]%/*}/game_driver.sh"
 
 case_name=""
 fail() {
-  echo "FAILED ($case_name): $*"
-  keep=1
-  import -window root "$scratch/failed-$case_name.png" 2>/dev/null &&
-    echo "The screen at the failing point: $scratch/failed-$case_name.png"
-  echo "--- the game's log ($log):"
-  [ -f "$log" ] && tail -n 40 "$log"
-  echo "--- its error output:"
-  tail -n 20 "$scratch/$case_name/stderr"
-  echo "Everything the run left is in $scratch"
-  exit 1
-}
-
-# The window's place and size as "X Y WIDTH HEIGHT".
-geometry() {
-  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
-    /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
+  report_failure "$case_name" "$*" "$scratch/$case_name/stderr"
 }
 
 # shown TARGET GEOMETRY PLACEMENT: the game started with the "display" target TARGET reaches
@@ -56,7 +41,7 @@ shown() {
   hold Escape 'The title screen' 30
   sleep 1
   local seen
-  seen=$(geometry "$window")
+  seen=$(window_geometry "$window")
   [ "$seen" = "$2" ] || fail "the window stands at $seen (x y width height), not at $2"
   grep -qE -- "Canvas placed at $3" "$log" ||
     fail "the canvas was not placed at $3: $(grep 'Canvas placed' "$log" | tail -n 1)"
