@@ -43,8 +43,7 @@ constexpr std::size_t memory_per_file_byte = 16;
 constexpr std::size_t file_copies = 3;
 
 constexpr const char* view_out_of_range = "saved view out of range";
-constexpr const char* too_many_objects =
-    "more objects than a level holds (20,000 and the heroine)";
+constexpr const char* too_many_objects = "more objects than a level holds (20,000 and the heroine)";
 constexpr const char* heroine_not_listed = "the heroine is not among the objects";
 constexpr const char* heroine_listed_twice = "the heroine is among the objects more than once";
 constexpr const char* bytes_after_end = "bytes after the end of the saved game";

@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const int ticks = tarvine::corvel::testing::fuzz_play_ticks(200);
     // Every frame is drawn, into a few pixels: the saved game decides what is drawn.
-    tarvine::corvel::testing::saved_game_play(state, {}, {32, 24}).run(ticks / 2, ticks - ticks / 2);
+    tarvine::corvel::testing::saved_game_play(state, {}, {32, 24})
+        .run(ticks / 2, ticks - ticks / 2);
     if (!state.in_progress()) {
         state.end_game();
         return 0;

@@ -15,8 +15,8 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "game/gfx/display.hpp"
 #include "game/input/input.hpp"

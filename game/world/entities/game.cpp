@@ -168,15 +168,15 @@ bool game::meets_box(const entity& e, std::int32_t x0, std::int32_t y0, std::int
     // left and top sides again).
     const std::int32_t left = e.left_fine();
     if (!(wrapped(left) < wrapped(x1)) ||
-        !(wrapped(x0) < wrapped(static_cast<std::int32_t>(
-                            static_cast<std::uint32_t>(left) +
-                            8 * static_cast<std::uint32_t>(e.width())))))
+        !(wrapped(x0) <
+          wrapped(static_cast<std::int32_t>(static_cast<std::uint32_t>(left) +
+                                            8 * static_cast<std::uint32_t>(e.width())))))
         return false;
     const std::int32_t top = e.top_fine();
     return wrapped(top) < wrapped(y1) &&
-           wrapped(y0) < wrapped(static_cast<std::int32_t>(static_cast<std::uint32_t>(top) +
-                                                           8 * static_cast<std::uint32_t>(
-                                                                   e.height())));
+           wrapped(y0) <
+               wrapped(static_cast<std::int32_t>(static_cast<std::uint32_t>(top) +
+                                                 8 * static_cast<std::uint32_t>(e.height())));
 }
 
 std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1,
