@@ -123,8 +123,16 @@ endfunction()
 # tarvine_test_program(PROGRAM LIBRARIES LABEL source...): one GoogleTest program of a module,
 # linking the module and its test dependencies; an empty LABEL gives its tests none.
 function(tarvine_test_program program libraries label)
+  # Their main (tarvine/testing/tests/main/) gives a program started by hand the environment
+  # CTest gives each test below, where its own names nothing else.
+  if(NOT TARGET tarvine_test_main)
+    add_library(tarvine_test_main OBJECT
+      ${CMAKE_SOURCE_DIR}/tarvine/testing/tests/main/test_main.cpp)
+    target_link_libraries(tarvine_test_main PRIVATE GTest::gtest)
+  endif()
   add_executable(${program} ${ARGN})
-  target_link_libraries(${program} PRIVATE ${libraries} GTest::gtest_main GTest::gmock)
+  target_link_libraries(${program} PRIVATE ${libraries} tarvine_test_main GTest::gtest
+    GTest::gmock)
   # The test code itself is compiled without optimisation in Debug builds: under the sanitizers
   # that halves its compile time, and the code under test keeps its own flags.
   target_compile_options(${program} PRIVATE $<$<CONFIG:Debug>:-O0>)
