@@ -194,7 +194,7 @@ std::string script_result(const value& v) {
     if (const auto* list = dynamic_cast<const list_object*>(v.object.get())) {
         std::string text;
         for (const value& element : list->elements)
-            text += (text.empty() ? "" : " ") + std::to_string(element.to_int());
+            text.append(text.empty() ? "" : " ").append(std::to_string(element.to_int()));
         return text;
     }
     return std::to_string(v.to_int());
@@ -382,7 +382,7 @@ public:
                 const char* s = lua_tolstring(L_, i, &size);
                 text.append(s, size);
             } else {
-                text += (text.empty() ? "" : " ") + std::to_string(lua_tointeger(L_, i));
+                text.append(text.empty() ? "" : " ").append(std::to_string(lua_tointeger(L_, i)));
             }
         }
         lua_pop(L_, results);

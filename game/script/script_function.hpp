@@ -39,7 +39,7 @@ private:
                                            std::span<const value> arguments) const;
     [[gnu::noinline]] value run_with_copied_arguments(ExecutionContext& context,
                                                       std::span<const value> given) const;
-    [[gnu::always_inline]] value run_body(ExecutionContext& context) const;
+    [[gnu::always_inline]] inline value run_body(ExecutionContext& context) const;
     [[gnu::noinline]] value run_budgeted(ExecutionContext& context,
                                          std::span<const value> arguments) const;
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
-#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -26,10 +25,10 @@ std::int32_t read_markup_color(const std::string& text, std::size_t start) {
 // Where a line may be cut: before byte `index` of the plain text, keeping `length` bytes of run
 // `run`, with the pen as it stood there.
 struct break_point {
-    std::size_t run;
-    std::size_t length;
-    int pen;
-    std::size_t index;
+    std::size_t run = 0;
+    std::size_t length = 0;
+    int pen = 0;
+    std::size_t index = 0;
 };
 
 }  // namespace
@@ -114,7 +113,10 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f, int m
     lines_.emplace_back();
     int pen = 0;
     bool after_blank = true;
-    std::optional<break_point> point;
+    // Where the line would break, once a blank or an overflow has given it one: a flag beside a
+    // plain value, since GCC 12 at -O3 warns that an optional's value here may be read unset.
+    break_point point{};
+    bool has_point = false;
     const std::size_t n = plain.size();
     for (std::size_t i = 0; i < n;) {
         if (lines_.size() > most_lines) {
@@ -129,7 +131,7 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f, int m
                 widest_ = std::max(widest_, pen + metrics(last_byte(line)).extent);
             lines_.emplace_back();
             pen = 0;
-            point.reset();
+            has_point = false;
             after_blank = true;
             ++i;
             continue;
@@ -138,6 +140,7 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f, int m
             after_blank = false;
         } else if (!after_blank) {
             point = break_point{line.size() - 1, line.back().text.size(), pen, i};
+            has_point = true;
             after_blank = true;
         }
         const bool line_was_empty = line.empty();
@@ -150,29 +153,30 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f, int m
         // Keeping a character that does not fit on an empty line avoids an endless run of empty
         // lines when the width holds no character at all.
         if (pen + std::max(metrics(c).advance, metrics(c).extent) < max_width ||
-            (line_was_empty && !point)) {
+            (line_was_empty && !has_point)) {
             pen += metrics(c).advance;
             ++i;
             continue;
         }
-        if (!point) {
+        if (!has_point) {
             // Break just before this character, which the line holds at the end of its last run.
             text_run& last = line.back();
             if (last.text.size() == 1)
                 point = break_point{line.size() - 2, line[line.size() - 2].text.size(), pen, i};
             else
                 point = break_point{line.size() - 1, last.text.size() - 1, pen, i};
+            has_point = true;
         }
-        line.resize(point->run + 1);
-        line.back().text.resize(point->length);
+        line.resize(point.run + 1);
+        line.back().text.resize(point.length);
         const std::uint32_t b = last_byte(line);
-        widest_ = std::max(widest_, point->pen - metrics(b).advance + metrics(b).extent);
-        i = point->index;
+        widest_ = std::max(widest_, point.pen - metrics(b).advance + metrics(b).extent);
+        i = point.index;
         while (i < n && plain[i] == ' ')
             ++i;
         lines_.emplace_back();
         pen = 0;
-        point.reset();
+        has_point = false;
         after_blank = true;
     }
     if (lines_.back().empty())

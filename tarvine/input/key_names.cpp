@@ -303,7 +303,7 @@ qstring scancode_name(std::int32_t scancode) {
     if (const qstring* name = key_name_table::instance().name(scancode))
         return *name;
     log_message(4, "No scancode name for scancode %s.", scancode);
-    return to_qstring("_" + std::to_string(scancode));
+    return to_qstring(std::string("_").append(std::to_string(scancode)));
 }
 
 std::int32_t scancode_from_name(const qstring& name) {
