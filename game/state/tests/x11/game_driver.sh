@@ -1,7 +1,7 @@
 # game_driver.sh, sourced by the scripts that drive the built game under Xvfb with xdotool: its
 # window, its end, waits on its debug log ("--log-level=1") and keys typed into its window.
 #
-# The sourcing script sets `log` (the game's log file), `game_pid` (its process, or empty) and
+# The sourcing script sets `game` (the program), `log` (the game's log file), `game_pid` (its process, or empty) and
 # `scratch` (its directory, kept when `keep=1`), and defines `fail MESSAGE`, which reports and
 # ends the script (report_failure does for most); `window` is set by
 # find_window. With `refocus=1` every key first gives the window the focus again (a window of
@@ -176,4 +176,20 @@ new_game_as_wren() {
   choose 0
   await "Entering level 'demo/street'" 60
   sleep 1
+}
+
+# start_case DRIVER TARGET: the program in a directory of the case's own ($scratch/$case_name),
+# its settings naming the display driver and target ("window", "full screen"), until the intro
+# plays.
+start_case() {
+  local dir="$scratch/$case_name"
+  log="$dir/config/harrowmere/log.txt"
+  mkdir -p "$dir/config/harrowmere" "$dir/home"
+  printf '[display]\ndriver=%s\nscale=1\ntarget=%s\n' "$1" "$2" >"$dir/config/harrowmere/config"
+  HOME="$dir/home" XDG_DATA_HOME="$dir/home/.local/share" \
+    "$game" "--config-dir=$dir/config" --log-level=1 >"$dir/stdout" 2>"$dir/stderr" &
+  game_pid=$!
+  mark=0
+  find_window
+  await 'Playing cutscene .intro' 60
 }

@@ -30,16 +30,7 @@ fail() {
 
 # start: the program in a scratch directory of its own, up to the title screen.
 start() {
-  local dir="$scratch/$case_name"
-  log="$dir/config/harrowmere/log.txt"
-  mkdir -p "$dir/config/harrowmere" "$dir/home"
-  printf '[display]\ndriver=opengl3\nscale=1\ntarget=window\n' >"$dir/config/harrowmere/config"
-  HOME="$dir/home" XDG_DATA_HOME="$dir/home/.local/share" \
-    "$game" "--config-dir=$dir/config" --log-level=1 >"$dir/stdout" 2>"$dir/stderr" &
-  game_pid=$!
-  mark=0
-  find_window
-  await 'Playing cutscene .intro' 60
+  start_case opengl3 window
   hold Escape 'The title screen' 30
 }
 

@@ -28,16 +28,7 @@ fail() {
 # the title screen in a window of GEOMETRY (x y width height) with the canvas placed as the log
 # line PLACEMENT says.
 shown() {
-  local dir="$scratch/$case_name"
-  log="$dir/config/harrowmere/log.txt"
-  mkdir -p "$dir/config/harrowmere" "$dir/home"
-  printf '[display]\ndriver=software\nscale=1\ntarget=%s\n' "$1" >"$dir/config/harrowmere/config"
-  HOME="$dir/home" XDG_DATA_HOME="$dir/home/.local/share" \
-    "$game" "--config-dir=$dir/config" --log-level=1 >"$dir/stdout" 2>"$dir/stderr" &
-  game_pid=$!
-  mark=0
-  find_window
-  await 'Playing cutscene .intro' 60
+  start_case software "$1"
   hold Escape 'The title screen' 30
   sleep 1
   local seen
