@@ -35,6 +35,23 @@ public:
     // What the scripts of this thread hold now, in bytes.
     static std::size_t held() noexcept { return held_; }
 
+    // While it lives, what the scripts of this thread make is counted apart from what they held
+    // before, against a budget of its own: a saved game read back beside the running game, or
+    // in place of it, must fit as it did when it was written, whatever it replaces or stands
+    // beside. Afterwards the two counts are one again, what was made and what was freed in
+    // between included (unsigned arithmetic takes a count that went below zero for values made
+    // before it and freed within it).
+    class apart {
+    public:
+        apart() noexcept : before_(held_) { held_ = 0; }
+        ~apart() { held_ += before_; }
+        apart(const apart&) = delete;
+        apart& operator=(const apart&) = delete;
+
+    private:
+        std::size_t before_;
+    };
+
 private:
     [[noreturn, gnu::cold]] static void exceed(std::size_t bytes);
 

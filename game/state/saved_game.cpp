@@ -8,6 +8,7 @@
 #include "game/items/inventory.hpp"
 #include "game/level/level.hpp"
 #include "game/level/level_library.hpp"
+#include "game/script/script_memory.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/state/saved_game_names.hpp"
@@ -357,6 +358,9 @@ std::string read_saved_game_file(const fs::path& file) {
 }
 
 void read_snapshot(game& state, const std::string& snapshot, const level_finder& find_level) {
+    // The scripts' values it holds were within their budget when it was taken, whatever the game
+    // it replaces or stands beside holds now.
+    const script_memory::apart counted_apart;
     deserializer in(snapshot, snapshot_id);
     in.set_memory_budget(saved_game_memory_budget(snapshot.size()));
     deserialize_state(state, in, find_level);
@@ -367,6 +371,9 @@ void read_snapshot(game& state, const std::string& snapshot, const level_finder&
 void read_saved_game(game& state, const std::string& file, const level_finder& find_level) {
     if (file.size() > max_saved_game_bytes)
         throw std::runtime_error("Saved game file too large");
+    // As for a snapshot: the game read back beside the running one, to check a save, is not
+    // refused for what that one holds.
+    const script_memory::apart counted_apart;
     std::string body;
     if (!unwrap_saved_game(file, body))
         throw std::runtime_error("Error reading savegame file");

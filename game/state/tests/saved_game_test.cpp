@@ -33,6 +33,7 @@
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_function.hpp"
+#include "game/script/script_memory.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/symbol_table.hpp"
@@ -1027,6 +1028,46 @@ TEST(SavedGames, AStateTooLargeToLoadIsNotWritten) {
         EXPECT_EQ(game_saves().trouble(), "");
         EXPECT_NE(native_file("saved game 1"), before);
         EXPECT_EQ(saved_game_count(log.texts(), "Saved game 'saved game 1'"), 1u);
+    });
+}
+
+// Monsters whose lists take most of what scripts may keep (3 million numbers, 48 MiB of values
+// in a 16 MB file): the game saves them, takes its snapshot and goes back to it. Each reads a
+// second copy of the values while the running game holds the first; counted together, they
+// passed the scripts' budget, and the game could never be saved again.
+TEST(SavedGames, AGameHoldingMostOfTheScriptsBudgetSavesAndGoesBack) {
+    in_new_game([](game& state, fake_clock&) {
+        std::vector<monster_ref> toads;
+        for (int t = 0; t < 3; ++t) {
+            toads.push_back(create_monster(100 + 20 * t, 300, "toad", value()));
+            state.add_object(toads.back().get());
+            auto* list = new list_object();
+            for (int i = 0; i < 1'000'000; ++i)
+                list->elements.push_back(value(i % 7 + t));
+            toads.back()->set_attribute(qstring("aux0"), value(list));
+        }
+        ASSERT_GT(script_memory::held(), std::size_t{40} << 20);
+        const log_capture log;
+        game_saves().save_and_wait();
+        EXPECT_EQ(game_saves().trouble(), "");
+        EXPECT_GT(native_file("saved game 1").size(), std::size_t{1} << 20);
+        EXPECT_EQ(saved_game_count(log.texts(), "Saved game 'saved game 1'"), 1u);
+        game_saves().take_state_snapshot();
+        toads[1]->set_attribute(qstring("aux0"), value());
+        ASSERT_TRUE(game_saves().restore_state_snapshot());
+        EXPECT_EQ(log.texts_from(4), std::vector<std::string>{});
+        std::size_t lists = 0;
+        for (const entity_ref& e : state.objects())
+            if (const auto* toad = dynamic_cast<const Monster*>(e.get())) {
+                const auto* list = dynamic_cast<const list_object*>(toad->aux0().object.get());
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->elements.size(), 1'000'000u);
+                ++lists;
+            }
+        EXPECT_EQ(lists, 3u);
+        // The monsters the snapshot replaced go with the test's references to them.
+        toads.clear();
+        EXPECT_LE(script_memory::held(), script_memory::budget);
     });
 }
 
