@@ -15,7 +15,7 @@
 #include "game/world/heroine/heroine_points.hpp"
 #include "game/world/overland/overland_vehicles.hpp"
 #include "game/world/overland/transfer_point.hpp"
-#include "game/world/play/level_activation.hpp"
+#include "game/world/stage/level_activation.hpp"
 
 namespace tarvine::corvel {
 

@@ -1,4 +1,4 @@
-#include "game/world/play/level_activation.hpp"
+#include "game/world/stage/level_activation.hpp"
 
 #include <gtest/gtest.h>
 
