@@ -307,4 +307,8 @@ entity_ref create_overland_player(std::int32_t x, std::int32_t y, std::int32_t d
     return new overland_player(x, y, direction, flying);
 }
 
+entity_ref arriving_overland_player(std::int32_t x, std::int32_t y, std::int32_t direction) {
+    return create_overland_player(x, y, direction, false);
+}
+
 }  // namespace tarvine::corvel
