@@ -318,6 +318,40 @@ TEST(BoxIndex, AWideReachWidensNoQueryItIsNotNear) {
         << "the reach of an object that left the list still widens every query";
 }
 
+// A visit that asks the index again, as a creature asking what stands around the one it meets:
+// the nested query answers in full and the outer one still meets every object, each once.
+TEST(BoxIndex, AQueryAskedFromInsideAVisitLeavesTheOuterOneWhole) {
+    std::int64_t looks = 0;
+    game g;
+    // 16 objects in 16 cells, so in (nearly always) as many buckets.
+    for (std::int32_t i = 0; i < 16; ++i)
+        g.add_object(
+            new box_index_posing(16 + 32 * (i % 4), 16 + 32 * (i / 4), {{24, 32, 12, 16}}, looks));
+    const std::int32_t x0 = 0, y0 = 0, x1 = 8 * 128, y1 = 8 * 128;
+    ASSERT_EQ(g.get_objects_in_box(x0, y0, x1, y1).size(), 16u);
+
+    std::vector<const entity*> outer;
+    std::vector<std::size_t> nested_found, nested_visited;
+    g.visit_objects_in_box(x0, y0, x1, y1, {}, [&](const entity& e) {
+        outer.push_back(&e);
+        nested_found.push_back(g.get_objects_in_box(x0, y0, x1, y1).size());
+        std::size_t visited = 0;
+        g.visit_objects_in_box(x0, y0, x1, y1, {}, [&](const entity&) {
+            ++visited;
+            return false;
+        });
+        nested_visited.push_back(visited);
+        return false;
+    });
+    std::sort(outer.begin(), outer.end());
+    EXPECT_EQ(outer.size(), 16u) << "a query asked from inside a visit made the outer query skip "
+                                    "the buckets the nested one looked at";
+    EXPECT_EQ(std::unique(outer.begin(), outer.end()), outer.end())
+        << "the outer query met an object twice";
+    EXPECT_EQ(nested_found, std::vector<std::size_t>(outer.size(), 16u));
+    EXPECT_EQ(nested_visited, std::vector<std::size_t>(outer.size(), 16u));
+}
+
 // An object in two games' lists is filed in the first and a stray of the second: the second
 // game's queries, which number their own list, must not change the order in which the first
 // game answers.
