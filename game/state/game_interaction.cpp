@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/level/level_library.hpp"
@@ -61,7 +62,7 @@ void GameInteraction::draw_save_trouble() const {
         save_trouble_block_.emplace(escape_markup(save_trouble_line(save_trouble_)), 600,
                                     load_default_font(game_interaction_trouble_font_size));
     const text_block& line = *save_trouble_block_;
-    const int x = 320 - line.width() / 2;
+    const int x = canvas_width / 2 - line.width() / 2;
     const int y = game_interaction_trouble_y - line.height();
     // On a shade, so that it reads over any scene.
     display::fill_rect(x - 4, y - 2, line.width() + 8, line.height() + 4,

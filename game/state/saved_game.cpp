@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/items/inventory.hpp"
 #include "game/level/level.hpp"
@@ -278,8 +279,9 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
     const TileMap* map = state.primary_map();
     const std::int32_t w = map ? map->width() : 0;
     const std::int32_t h = map ? map->height() : 0;
-    state.spawn_window() = view_cell_window(view_x, view_y, 320, 240, w, h);
-    state.keep_window() = view_cell_window(view_x, view_y, 640, 480, w, h);
+    state.spawn_window() =
+        view_cell_window(view_x, view_y, canvas_width / 2, canvas_height / 2, w, h);
+    state.keep_window() = view_cell_window(view_x, view_y, canvas_width, canvas_height, w, h);
     state.enter_level("", 0);
     state.clear_snapshot_request();
     state.begin_game();

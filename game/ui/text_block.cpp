@@ -206,7 +206,7 @@ void text_block::draw(int x, int y, std::uint32_t color, int max_chars) const {
         if (line.empty())
             continue;
         const int top = y + static_cast<int>(l) * fnt.line_spacing();
-        if (top >= shown_height)
+        if (top >= canvas_height)
             return;
         if (top + fnt.ascent() + fnt.descent() + fnt.line_spacing() < 0) {
             // Above the canvas: its characters count as drawn.

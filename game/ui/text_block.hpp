@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/gfx/canvas.hpp"
 #include "game/ui/font.hpp"
 
 namespace tarvine::corvel {
@@ -43,8 +44,6 @@ std::string escape_markup(std::string_view text);
 // The most bytes shown of a text that data, a saved game or a script sets for the overlay, a
 // cutscene, a story box or a speech bubble: more than the canvas holds in the smallest font.
 inline constexpr std::size_t max_shown_text = 4096;
-// The height of the canvas, below which nothing shows.
-inline constexpr int shown_height = 480;
 
 // The text as far as it is shown: cut to max_shown_text bytes at a character's start, with a log
 // line naming `what` it is ("the overlay text") when it was cut.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_set.hpp"
@@ -15,8 +16,6 @@ namespace tarvine::corvel {
 
 namespace {
 
-constexpr int canvas_width = 640;
-constexpr int canvas_height = 480;
 constexpr int window_text_width = 512;
 constexpr int window_font_size = 16;
 constexpr std::uint32_t title_color = 0xffc000ff;

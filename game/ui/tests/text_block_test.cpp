@@ -9,6 +9,8 @@
 #include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
+#include "tarvine/core/log.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -129,6 +131,49 @@ TEST(TextBlockLayout, MegabyteWithoutBreaksIsCutAtTheWidth) {
     EXPECT_EQ(block.lines().size(), (text.size() + 73) / 74);
     EXPECT_EQ(block.char_count(), 1 << 20);
     EXPECT_EQ(block.width(), 74 * 8);
+}
+
+// A text that data, a saved game or a script sets is shown as far as max_shown_text bytes, cut
+// at a character's start, with one line naming what it is; a text that fits, or a cut that falls
+// between characters, loses nothing more.
+TEST(ShownText, CutAtTheLimitOnACharactersStart) {
+    const std::string a(max_shown_text, 'a');
+    const std::string before(max_shown_text - 1, 'a');
+    const std::string e_acute = "\xc3\xa9", euro = "\xe2\x82\xac";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"empty", "", ""},
+        {"just at the limit", a, a},
+        {"one byte over", a + "b", a},
+        {"a megabyte", std::string(1 << 20, 'w'), std::string(max_shown_text, 'w')},
+        // A two-byte character whose second byte would be the first cut off.
+        {"a character across the cut", before + e_acute + "z", before},
+        {"a three-byte character ending at the limit",
+         std::string(max_shown_text - 3, 'a') + euro + "z",
+         std::string(max_shown_text - 3, 'a') + euro},
+        {"a three-byte character across the cut", std::string(max_shown_text - 2, 'a') + euro,
+         std::string(max_shown_text - 2, 'a')},
+        // Continuation bytes all the way back: nothing is a character's start.
+        {"continuation bytes only", std::string(max_shown_text + 1, '\x80'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_capture log;
+        const std::string shown = shown_text(c.text, "The test's text");
+        // Compared whole, not shown: the texts take up to a megabyte.
+        EXPECT_TRUE(shown == c.shown) << "of " << c.text.size() << " bytes, " << shown.size()
+                                      << " were shown, not the first " << c.shown.size();
+        const std::vector<std::string> lines =
+            c.text.size() > max_shown_text
+                ? std::vector<std::string>{"The test's text of " + std::to_string(c.text.size()) +
+                                           " bytes is shown cut to its first 4096: " +
+                                           log_quote(c.text, 64)}
+                : std::vector<std::string>{};
+        EXPECT_EQ(log.texts_from(4), lines);
+    }
 }
 
 // Draws the glyphs one by one where the block should put them.
