@@ -18,16 +18,17 @@ namespace tarvine::corvel::testing {
 
 enum class large_table { variables, cells, flags, objects };
 
+// What the table holds, without its count (a share of it may be grown).
 inline const char* large_table_name(large_table table) {
     switch (table) {
         case large_table::variables:
-            return "3,500,000 game variables";
+            return "game variables";
         case large_table::cells:
-            return "4,000,000 triggered cells";
+            return "triggered cells";
         case large_table::flags:
-            return "4,000,000 level flags";
+            return "level flags";
         case large_table::objects:
-            return "a level full of toads";
+            return "toads";
     }
     return "";
 }
@@ -51,21 +52,22 @@ inline std::size_t large_table_entries(game& state, large_table table) {
     return 0;
 }
 
-inline void grow_large_table(game& state, large_table table) {
+// With `share` above 1, that share of each table (the toads still fill the level).
+inline void grow_large_table(game& state, large_table table, std::int32_t share = 1) {
     switch (table) {
         case large_table::variables:
-            for (std::int32_t i = 0; i < 3'500'000; ++i)
+            for (std::int32_t i = 0; i < 3'500'000 / share; ++i)
                 state.game_var(std::to_string(i)) = i % 7;
             break;
         case large_table::cells:
-            for (std::int32_t i = 0; i < 4'000'000; ++i)
+            for (std::int32_t i = 0; i < 4'000'000 / share; ++i)
                 state.triggered_cells().emplace(i % 2000, i / 2000);
             break;
         case large_table::flags:
             for (int level = 0; level < 8; ++level) {
                 std::set<std::int32_t>& flags =
                     state.level_flags()["demo/level" + std::to_string(level)];
-                for (std::int32_t f = 0; f < 500'000; ++f)
+                for (std::int32_t f = 0; f < 500'000 / share; ++f)
                     flags.insert(f * 4096 + level);
             }
             break;

@@ -271,12 +271,12 @@ TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
     }
 }
 
-// The largest states a saved game holds, each saved as the pause menu saves it, waited for until
-// the file is on disk. The save checks that the reader takes what it writes, by the reader's own
-// code, but builds no second game to do so: it takes at most what loading its file may take over
-// the running game, and allocates far fewer blocks than the table holds entries (the toads, read
-// by their own loaders, are built once more and let go of). Building the second game took
-// minutes and as much memory again as the running game.
+// The largest states a saved game holds, a fifth of each table, each saved as the pause menu saves
+// it, waited for until the file is on disk. The save checks that the reader takes what it writes,
+// by the reader's own code, but builds no second game to do so: it takes at most what loading its
+// file may take over the running game, and allocates far fewer blocks than the table holds entries
+// (the toads, read by their own loaders, are built once more and let go of). Building the second
+// game took minutes and as much memory again as the running game.
 TEST(SavedGameMemory, ALargeGameSavesWithinTheLoadBoundWithoutASecondGame) {
     using testing::large_table;
     const tarvine::testing::temp_dir dir;
@@ -299,7 +299,9 @@ TEST(SavedGameMemory, ALargeGameSavesWithinTheLoadBoundWithoutASecondGame) {
             state.enter_level("demo/bench_hall", 1);
             start_new_game(state, game_saves(), default_game_hooks());
             ASSERT_TRUE(state.in_progress());
-            testing::grow_large_table(state, table);
+            // A fifth of each table: what the save takes grows with the table, and the whole of
+            // it (bench_large_saves) took the sanitized build minutes.
+            testing::grow_large_table(state, table, 5);
             const auto entries =
                 static_cast<std::int64_t>(testing::large_table_entries(state, table));
             const bool measured = saved_game_memory::watch();
@@ -318,10 +320,11 @@ TEST(SavedGameMemory, ALargeGameSavesWithinTheLoadBoundWithoutASecondGame) {
                 EXPECT_LT(blocks, entries / 10)
                     << "the save allocated " << blocks << " blocks for " << entries
                     << " entries: a second copy of the table";
-            std::printf("%s: a save of %.1f MB took %.1f MB (at most %.1f MB) in %lld blocks\n",
-                        testing::large_table_name(table), static_cast<double>(file) / 1e6,
-                        static_cast<double>(grown) / 1e6, static_cast<double>(bound) / 1e6,
-                        static_cast<long long>(blocks));
+            std::printf(
+                "%lld %s: a save of %.1f MB took %.1f MB (at most %.1f MB) in %lld blocks\n",
+                static_cast<long long>(entries), testing::large_table_name(table),
+                static_cast<double>(file) / 1e6, static_cast<double>(grown) / 1e6,
+                static_cast<double>(bound) / 1e6, static_cast<long long>(blocks));
         });
     }
 }
