@@ -15,6 +15,26 @@
 // loading that file may take (bound_MiB: 16 times its size and 64 MiB), which the save must stay
 // within too.
 //
+// Measured on the build scripts/run makes, pinned to one core of a shared machine whose eight
+// cores were all busy (load 30 to 37), so that wall time ran two to three times the processor
+// time; against the check as it was before, which read the file back into a second game beside
+// the running one (the peer, the same benchmark):
+//
+//   pause_menu_save         wall            main thread's CPU    peak added    bound
+//   3,500,000 variables     1.1-2.1 s       0.58-0.73 s          59-60 MiB     528 MiB
+//     the peer              16.6 s          4.9 s                325 MiB
+//   4,000,000 cells         0.7-1.5 s       0.43-0.58 s          61-65 MiB     304 MiB
+//     the peer              6.9 s           3.6 s                214 MiB
+//   4,000,000 flags         1.0-1.7 s       0.44-0.45 s          68 MiB        365 MiB
+//     the peer              6.7 s           2.6 s                221 MiB
+//   20,000 toads            66-160 ms       36-44 ms             8-9 MiB       75 MiB
+//     the peer              107 ms          33 ms                8.5 MiB
+//
+// "Save and quit" right after took 0.2-1.1 s of wall time (0.16-0.33 s of the main thread's) and
+// at most 61 MiB. Of a pause menu's save of the variables, once the first save has warmed the
+// allocator, streaming the state took 0.3-0.5 s, the check 0.02-0.05 s and the writer's write
+// and fsync 0.1-0.3 s; the first save after the table grew took up to 0.5 s more.
+//
 // Set up as the game sets itself up, without a window: the demo data from "res/" beside the
 // program, the world's kinds, the scripts' services; a new game in the demo's hall, whose
 // snapshot is taken before the table grows. The per-user directory is a fresh scratch one on the
