@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,9 +41,11 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #include "game/items/inventory.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
+#include "game/state/game_interaction.hpp"
 #include "game/state/new_game.hpp"
 #include "game/state/saved_game_dialogs.hpp"
 #include "game/state/saved_game_names.hpp"
+#include "game/state/tests/large_states.hpp"
 #include "game/state/tests/saved_game_play.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/tests/demo_data.hpp"
@@ -62,9 +65,11 @@ namespace {
 struct saved_game_memory {
     static inline std::atomic<std::int64_t> held{0};
     static inline std::atomic<std::int64_t> most{0};
+    static inline std::atomic<std::int64_t> blocks{0};
 
 #if defined(SAVED_GAME_MEMORY_MEASURED)
     static void on_allocate(const volatile void*, std::size_t size) {
+        ++blocks;
         const std::int64_t now = held += static_cast<std::int64_t>(size);
         std::int64_t seen = most;
         while (now > seen && !most.compare_exchange_weak(seen, now)) {
@@ -82,10 +87,15 @@ struct saved_game_memory {
     }
 #endif
     static inline std::int64_t start = 0;
-    // From now on: the most held since, over what was held now.
+    static inline std::int64_t start_blocks = 0;
+    // From now on: the most held since, over what was held now, and the blocks allocated since.
     static void reset() {
         start = held;
         most = start;
+        start_blocks = blocks;
+    }
+    static std::int64_t allocated_blocks() {
+        return blocks - start_blocks;
     }
     static std::int64_t grown() {
         return most - start;
@@ -257,6 +267,64 @@ TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
         TARVINE_IN_BOUNDED_CHILD({}, {
             testing::use_child_user_data_dir(dir.path());
             saved_game_memory_child(c);
+        });
+    }
+}
+
+// The largest states a saved game holds, a fifth of each table, each saved as the pause menu saves
+// it, waited for until the file is on disk. The save checks that the reader takes what it writes,
+// by the reader's own code, but builds no second game to do so: it takes at most what loading its
+// file may take over the running game, and allocates far fewer blocks than the table holds entries
+// (the toads, read by their own loaders, are built once more and let go of). Building the second
+// game took minutes and as much memory again as the running game.
+TEST(SavedGameMemory, ALargeGameSavesWithinTheLoadBoundWithoutASecondGame) {
+    using testing::large_table;
+    const tarvine::testing::temp_dir dir;
+    for (const large_table table :
+         {large_table::variables, large_table::cells, large_table::flags, large_table::objects}) {
+        SCOPED_TRACE(testing::large_table_name(table));
+        tarvine::testing::child_bounds bounds;
+        bounds.deadline = std::chrono::seconds(300);
+        TARVINE_IN_BOUNDED_CHILD(bounds, {
+            testing::use_child_user_data_dir(dir.path());
+            testing::mount_demo_data();
+            register_world_kinds();
+            default_font_name = "VeraSeBd.ttf";
+            game& state = the_game();
+            const testing::unattended_world services(state);
+            state.enable_auto_save();
+            state.set_game_name("large");
+            reset_for_new_game(state, 1, 0);
+            state.points() = {100, 100, 100, 100};
+            state.enter_level("demo/bench_hall", 1);
+            start_new_game(state, game_saves(), default_game_hooks());
+            ASSERT_TRUE(state.in_progress());
+            // A fifth of each table: what the save takes grows with the table, and the whole of
+            // it (bench_large_saves) took the sanitized build minutes.
+            testing::grow_large_table(state, table, 5);
+            const auto entries =
+                static_cast<std::int64_t>(testing::large_table_entries(state, table));
+            const bool measured = saved_game_memory::watch();
+            saved_game_memory::reset();
+            game_saves().save_and_wait();
+            const std::int64_t grown = saved_game_memory::grown();
+            const std::int64_t blocks = saved_game_memory::allocated_blocks();
+            EXPECT_EQ(game_saves().trouble(), "");
+            const std::size_t file = saved_game_path("large").read().size();
+            EXPECT_LE(file, max_saved_game_bytes);
+            if (!measured)
+                return;
+            const auto bound = static_cast<std::int64_t>(saved_game_memory_budget(file));
+            EXPECT_LE(grown, bound) << "a save of " << file << " bytes took " << grown << " bytes";
+            if (table != large_table::objects)
+                EXPECT_LT(blocks, entries / 10)
+                    << "the save allocated " << blocks << " blocks for " << entries
+                    << " entries: a second copy of the table";
+            std::printf(
+                "%lld %s: a save of %.1f MB took %.1f MB (at most %.1f MB) in %lld blocks\n",
+                static_cast<long long>(entries), testing::large_table_name(table),
+                static_cast<double>(file) / 1e6, static_cast<double>(grown) / 1e6,
+                static_cast<double>(bound) / 1e6, static_cast<long long>(blocks));
         });
     }
 }

@@ -942,6 +942,49 @@ std::size_t saved_game_count(const std::vector<std::string>& lines, const std::s
     }));
 }
 
+// The disk fills up while a toad holds 100,000 numbers (a save of some 200 KB): the room change's
+// save fails; Escape shows the pause menu as the menu slides in, and the window's close (or
+// SIGTERM) in it is answered with the box that says why the game could not be saved, where the
+// player quits without saving. Nothing waits for the disk in between: each key below is taken
+// where it is given, or the run would not end.
+TEST(SavedGames, OnAFullDiskThePauseMenuAndAQuitInItAreAnsweredAtOnce) {
+    in_new_game([](game& state, fake_clock& clock) {
+        fs::dir_archive::set_file_calls({saved_game_full_disk_write, ::fsync, ::close});
+        const monster_ref toad = create_monster(100, 300, "toad", value());
+        state.add_object(toad.get());
+        auto* list = new list_object();
+        for (int i = 0; i < 100'000; ++i)
+            list->elements.push_back(value(i));
+        toad->set_attribute(qstring("aux0"), value(list));
+        saved_game_full_disk_writes = 1'000'000;
+        const log_capture log;
+        game_saves().auto_save();
+        fs::flush_all();
+        ASSERT_NE(game_saves().trouble(), "");
+        sdl::event quit;
+        quit.type = sdl::event_type::quit;
+        std::deque<step_events> keys{press(sdl::key_escape), release(sdl::key_escape)};
+        keys.resize(keys.size() + 42);
+        keys.push_back({quit});
+        keys.resize(keys.size() + 42);
+        keys.insert(keys.end(), {press(sdl::key_down), release(sdl::key_down),
+                                 press(sdl::key_return), release(sdl::key_return)});
+        clock.script = std::move(keys);
+        EXPECT_THROW(run_game(state), quit_exception);
+        fs::flush_all();
+        saved_game_full_disk_writes = 0;
+        fs::dir_archive::set_file_calls(fs::dir_archive::default_file_calls());
+        EXPECT_TRUE(clock.script.empty()) << "the keys were not all taken where given";
+        EXPECT_TRUE(interaction_stack().empty());
+        EXPECT_EQ(saved_game_count(log.texts(), "Window shown"), 2u)
+            << "the pause menu, then the failed save's box";
+        EXPECT_EQ(saved_game_count(log.texts(), "Cannot save the game to"), 1u);
+        EXPECT_GE(saved_game_count(log.texts(), "Failed to write "), 3u)
+            << "the room change's save, the pause menu's and the quit's";
+        Input::clear_state();
+    });
+}
+
 // A monster's script may set "dir" to any number and "hp" and "frame" below 0, and a script may
 // place the heroine far outside every level: the game saves it all so, and loads it as it was.
 TEST(SavedGames, WhatScriptsSetIsReadBackAsWritten) {
