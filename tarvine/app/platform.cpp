@@ -1,5 +1,6 @@
 #include "tarvine/app/platform.hpp"
 
+#include "tarvine/app/failure_window.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/product.hpp"
 #include "tarvine/libs/sdl/sdl_gamepad.hpp"
@@ -150,7 +151,7 @@ bool show_start_up_failure(const std::string& text) {
     if (sdl::show_error_message_box(app_name, shown))
         return true;
     log_message(1, "The error could not be shown in a message box: %s", sdl::get_error());
-    return false;
+    return show_failure_window(app_name, shown);
 }
 
 int open_url(const std::string& address) {
