@@ -273,7 +273,7 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
         }
     std::shared_ptr<const Level> level = find_level(state.current_level_name());
     if (!level)
-        throw std::runtime_error("Missing level '" + state.current_level_name() + "'");
+        throw std::runtime_error("Missing level '" + log_quote(state.current_level_name()) + "'");
     state.set_current_level(std::move(level));
     const TileMap* map = state.primary_map();
     const std::int32_t w = map ? map->width() : 0;

@@ -144,7 +144,8 @@ bool show_start_up_failure(const std::string& text) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0))
         return false;
-    std::string shown = wrapped_text(text, 64);
+    // Cut as the log cuts it: the error may quote what a data file holds.
+    std::string shown = wrapped_text(log_quote(text, log_text_bytes), 64);
     // A line of the log may begin in lower case; the box is a sentence of its own.
     if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z')
         shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
