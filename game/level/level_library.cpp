@@ -49,7 +49,8 @@ std::shared_ptr<const Level> level_library::level(const std::string& name) {
         log_message(4, "Level does not exist: '%s'", name);
         return nullptr;
     }
-    const std::string room_name = name.substr(slash + 1);
+    // A view, not a copy: the name may be as long as a saved game.
+    const std::string_view room_name = std::string_view(name).substr(slash + 1);
     const std::shared_ptr<const game_area> owner = area(name.substr(0, slash));
     const std::optional<token_stream> room = owner->room(room_name);
     if (!room)

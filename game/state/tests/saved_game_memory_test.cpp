@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -304,6 +305,7 @@ TEST(SavedGameMemory, ANameThatFillsTheFileIsRefusedAndShownCut) {
         std::string level;
         std::string monster;
     } cases[] = {
+        {"a room of a short name, to compare", "demo/nowhere", "toad"},
         {"a level in no area", long_name, "toad"},
         {"an unknown room", "demo/" + long_name, "toad"},
         {"an unknown area", long_name + "/street", "toad"},
@@ -335,8 +337,11 @@ TEST(SavedGameMemory, ANameThatFillsTheFileIsRefusedAndShownCut) {
             saved_game_memory::reset();
             const log_capture log;
             const auto start = std::chrono::steady_clock::now();
+            const std::clock_t processor_start = std::clock();
             EXPECT_FALSE(load_offering_backup(game_saves(), "long", saved_game_file("long"), true));
             const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            const double processor_seconds =
+                static_cast<double>(std::clock() - processor_start) / CLOCKS_PER_SEC;
             EXPECT_TRUE(clock.script.empty()) << "the box was not shown";
             EXPECT_LE(game_saves().load_error().size(), max_shown_text)
                 << game_saves().load_error().substr(0, 200);
@@ -346,9 +351,11 @@ TEST(SavedGameMemory, ANameThatFillsTheFileIsRefusedAndShownCut) {
                 return;
             const std::int64_t grown = saved_game_memory::grown();
             EXPECT_LE(grown, std::int64_t{200} << 20) << "the refusal took " << grown << " bytes";
-            std::printf("%s: a file of %.1f MB refused in %.2f s, taking %.1f MB\n", c.name,
-                        static_cast<double>(file.size()) / 1e6, took.count(),
-                        static_cast<double>(grown) / 1e6);
+            std::printf(
+                "%s: a file of %.1f MB refused and its box closed in %.2f s (%.2f s of processor "
+                "time), taking %.1f MB\n",
+                c.name, static_cast<double>(file.size()) / 1e6, took.count(), processor_seconds,
+                static_cast<double>(grown) / 1e6);
         });
     }
 }
