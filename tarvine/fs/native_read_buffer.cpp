@@ -39,6 +39,21 @@ struct fd_closer {
     ~fd_closer() { ::close(fd); }
 };
 
+// What a file of this kind is, in words for a player.
+std::string file_kind_text(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
 }  // namespace
 
 bool read_regular_file(const std::string& path, std::string& out) {
@@ -75,22 +90,6 @@ bool read_regular_file(const std::string& path, std::string& out) {
     contents.resize(done);
     out = std::move(contents);
     return true;
-}
-
-std::string file_kind_text(unsigned mode) {
-    if (S_ISDIR(mode))
-        return "a directory";
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    if (S_ISREG(mode))
-        return "a regular file";
-    return "not a regular file";
 }
 
 std::unique_ptr<native_read_buffer> native_read_buffer::open(const std::filesystem::path& path,

@@ -51,8 +51,4 @@ private:
 // check); raises tarvine::error on a read error.
 bool read_regular_file(const std::string& native_path, std::string& out);
 
-// What a file of this st_mode is, in words for a player: "a directory", "a named pipe", "a
-// character device", "a block device", "a socket", "a regular file".
-std::string file_kind_text(unsigned mode);
-
 }  // namespace tarvine::fs
