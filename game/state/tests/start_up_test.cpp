@@ -506,10 +506,10 @@ TEST(StartUpTest, MissingOrDamagedDataEndsWithOneLineNamingTheCause) {
         {"random", version_only, "\x93\x07no archive, only some bytes\xff",
          "game data cannot be read: {bare}/res/res00: not an archive (it begins with "
          "93076e6f20617263686976652c206f6e)"},
-        // Both archives read, and still a file is not there.
         // Once the start waited for ever for something to write to it.
         {"named pipe", version_only, std::nullopt,
          "game data cannot be read: {bare}/res/res00: a named pipe, not an archive", true},
+        // Both archives read, and still a file is not there.
         {"a file missing", tarvine::fs::pack_res_archive({{"a.txt", "a"}}, 0),
          tarvine::fs::pack_res_archive({{"b.txt", "b"}}, 0),
          "game data missing: file not found: version.txt (the data is read from "
