@@ -119,6 +119,14 @@ failure_picture draw_failure_picture(const std::string& text, int scale, int mos
 bool show_failure_window(const std::string& title, const std::string& text) {
     try {
         const sdl_system video(sdl_init_video);
+        // Without a display SDL falls back to a driver that draws nowhere, where the window
+        // would wait unseen for a key that never comes.
+        if (const std::string driver = sdl::get_current_video_driver();
+            driver == "offscreen" || driver == "dummy") {
+            log_message(1, "The error cannot be shown in a window: no display (SDL's driver %s)",
+                        driver);
+            return false;
+        }
         // Twice as large where it fits: on a screen of today the font's pixels are small.
         const std::optional<std::array<int, 4>> screen =
             sdl::get_display_bounds(sdl::get_primary_display());

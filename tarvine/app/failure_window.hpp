@@ -31,7 +31,8 @@ failure_picture draw_failure_picture(const std::string& text, int scale, int mos
 
 // Shows the text in a window of the program's own titled `title`, centred on the screen, until
 // the player closes it: Return, Escape, Space or a click on "OK", closing the window, or a quit
-// request (a signal). False, logged at debug level, when no such window can be made (no display).
+// request (a signal). False, logged at debug level, when no such window can be made or seen (no
+// display: SDL then runs a driver that draws nowhere).
 bool show_failure_window(const std::string& title, const std::string& text);
 
 }  // namespace tarvine
