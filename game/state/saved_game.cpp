@@ -333,7 +333,7 @@ bool read_state(deserializer& in, game* into, const item_data& items,
         }
     std::shared_ptr<const Level> level = find_level(level_name);
     if (!level)
-        throw std::runtime_error("Missing level '" + level_name + "'");
+        throw std::runtime_error("Missing level '" + log_quote(level_name) + "'");
     if (!into)
         return player != nullptr;
     game& state = *into;

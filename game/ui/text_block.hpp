@@ -10,8 +10,9 @@
 // directly after "{" is that brace as text ("{{" gives "{", "{}" gives "}"): such a pair could
 // never start a colour, so no text that means a colour reads differently.
 //
-// Lines break at line feeds and wrap at blanks (the blanks at a wrap are dropped), or inside a
-// word wider than a line. Measuring counts bytes; drawing decodes UTF-8 leniently.
+// Lines break at line feeds and wrap at blanks (the blanks at a wrap are dropped) or after a path
+// separator ("/" or "\\") inside a word, or inside a word wider than a line that has neither.
+// Measuring counts bytes; drawing decodes UTF-8 leniently.
 //
 // Texts that data, saved games and scripts set are shown only as far as they can be: cut to
 // max_shown_text bytes first (shown_text), laid out only as far down as a screen goes, and

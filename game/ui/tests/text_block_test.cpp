@@ -70,6 +70,39 @@ TEST(TextBlockLayout, LinesWidthHeightAndCountWithTheSmallFont) {
     }
 }
 
+// A path too long for a line breaks after a separator, never inside a name, as a file's name in
+// a failed save's message once did ("...Wren.harrowmere_s" / "avegame"). In the small font a
+// line holds n characters when 8 × n < the width; the last line counts one advance more.
+TEST(TextBlockLayout, APathBreaksAfterItsLastSeparatorThatFits) {
+    const struct {
+        std::string text;
+        int max_width;
+        std::vector<text_line> lines;
+        int width;
+    } cases[] = {
+        {"ab/cdef", 48, plain({"ab/", "cdef"}), 40},
+        {"/aa/bb/cccc", 64, plain({"/aa/bb/", "cccc"}), 56},
+        {"c:\\dd\\eeee", 56, plain({"c:\\dd\\", "eeee"}), 48},
+        // A blank later in the line is the later break.
+        {"a/b cdefg", 56, plain({"a/b", "cdefg"}), 48},
+        // The separator later in the line is the later break.
+        {"ab c/defg", 56, plain({"ab c/", "defg"}), 40},
+        // A separator at the start of a line, after a blank or before one breaks nothing of its
+        // own: the name is cut where it overflows.
+        {"/abcdefg", 48, plain({"/abcd", "efg"}), 40},
+        {"ab /cdefg", 56, plain({"ab", "/cdefg"}), 56},
+        {"abcd/ efgh", 48, plain({"abcd/", "efgh"}), 40},
+        // Where a line ends no sooner, nothing changes.
+        {"ab/cd", 48, plain({"ab/cd"}), 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\" in " + std::to_string(c.max_width));
+        const text_block block(c.text, c.max_width, small());
+        EXPECT_EQ(block.lines(), c.lines);
+        EXPECT_EQ(block.width(), c.width);
+    }
+}
+
 TEST(TextBlockLayout, MarkupColoursRuns) {
     const struct {
         std::string text;
