@@ -1,6 +1,6 @@
 #pragma once
 
-// The context of general scripts (the game script, level and item scripts): the 41 general
+// The context of general scripts (the game script, level and item scripts): the general
 // built-ins over the running game's services, and the game variables as globals. The monster
 // context derives from it, answers its own built-ins and hands the general ones here.
 
@@ -21,11 +21,12 @@ public:
     // Out of line: one call where a context is made per run, its members' releases inside.
     ~GenericExecutionContext() override;
 
-    // "arg", "mmp" and "mhp"; any other index is logged and gives 0.
+    // Both run the row of the general table (general_builtins.hpp) with the index as its
+    // number. An index that names no variable, or no built-in, is logged and gives 0. Fewer
+    // arguments than the built-in's minimum raise "Invalid number of arguments for 'NAME'";
+    // arguments past its maximum are ignored. All arguments are converted before anything
+    // happens.
     value set_builtin_variable(std::int32_t index, const value& v) override;
-    // An index past the general built-ins is logged and gives 0. Fewer arguments than the
-    // built-in's minimum raise "Invalid number of arguments for 'NAME'"; arguments past its
-    // maximum are ignored. All arguments are converted before anything happens.
     value call_builtin(std::uint32_t index, std::span<const value> args) override;
     // Reading a game variable creates it with 0.
     value get_global(const std::string& name) override;
