@@ -252,12 +252,11 @@ value player_equip(context&, arguments args) {
     return {};
 }
 
+// Stored for the next tick, replacing any request before it: an empty name asks for no change
+// and so takes back one made earlier.
 value enter_level(context&, arguments args) {
     const std::string level = text_arg(args, 0);
     const std::int32_t entry = int_arg(args, 1);
-    // No level has that name; the game would read it as no request at all.
-    if (level.empty())
-        throw scripting_error("enter_level: the level's name is empty");
     running_game().enter_level(level, entry);
     return {};
 }

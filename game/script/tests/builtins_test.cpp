@@ -142,8 +142,8 @@ TEST(GeneralBuiltins, GameOperations) {
         {"return player_has_equipped(\"ring\")", "1", {}},
         {"return player_has_equipped(\"sword\")", "0", {}},
         {"return enter_level(\"cave\", 2)", "0", {"enter_level(cave, 2)"}},
-        // No level has an empty name; the game would read it as no request.
-        {"return enter_level(\"\", 0)", "error: enter_level: the level's name is empty", {}},
+        // An empty name asks for no change: handed on like any other, it takes back a request.
+        {"return enter_level(\"\", 0)", "0", {"enter_level(, 0)"}},
         {"return clear_level_flags()", "0", {"clear_level_flags()"}},
         {"return clear_level_flags(\"cave\")", "0", {"clear_level_flags(cave)"}},
         {"return save_game_state()", "0", {"request_state_snapshot()"}},
