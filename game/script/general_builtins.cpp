@@ -39,10 +39,12 @@ std::string text_arg(arguments args, std::size_t i) {
     return args[i].to_string();
 }
 
-std::vector<std::string> texts_from(arguments args, std::size_t first) {
+std::vector<std::string> texts_from(arguments args, std::size_t first,
+                                    std::size_t most = std::string::npos) {
     std::vector<std::string> texts;
     for (std::size_t i = first; i < args.size(); ++i)
-        texts.push_back(args[i].to_string());
+        texts.push_back(most == std::string::npos ? args[i].to_string()
+                                                  : log_quote(args[i].to_string(), most));
     return texts;
 }
 
@@ -150,11 +152,14 @@ void check_format_numbers(const std::string& format) {
 
 void log_formatted(arguments args) {
     const std::string format = text_arg(args, 0);
-    const std::vector<std::string> texts = texts_from(args, 1);
     check_format_numbers(format);
-    // Logged as it stands: the message itself is never read as a format. It is the data's own
-    // text, quoted as any other.
-    log_message(2, log_quote(format_string_list(format, texts)));
+    // The message is bounded as a whole, as every plain line of the log is: its first
+    // log_text_bytes are written. No byte of an argument past that many can land among them (a
+    // width pads no further), so each is cut there first, and a thousand long strings build a
+    // message of a thousand bounds at most.
+    const std::vector<std::string> texts = texts_from(args, 1, log_text_bytes);
+    // Logged as it stands: the message itself is never read as a format.
+    log_message(2, format_string_list(format, texts));
 }
 
 // With a flag id the flag id stands third and the rest moves one place on.
