@@ -365,8 +365,12 @@ value create_item(context&, arguments args) {
     return added(game, game.create_item(x, y, flag_id, item, count, dx, dy));
 }
 
-value player(context&, arguments) {
-    return running_game().player();
+// 0 where no heroine is placed, as a script may test; the run remembers it for its error.
+value player(context& c, arguments) {
+    object_ref heroine = running_game().player();
+    if (!heroine)
+        c.found_no_heroine = true;
+    return heroine;
 }
 
 value player_has_equipped(context&, arguments args) {

@@ -10,6 +10,13 @@ value GenericExecutionContext::get_global(const std::string& name) {
     return running_game().game_var(name);
 }
 
+std::string GenericExecutionContext::error_text(const std::exception& error) const {
+    std::string text = error.what();
+    if (found_no_heroine)
+        text += " (player() gave 0: no heroine is placed while this handler runs)";
+    return text;
+}
+
 value GenericExecutionContext::set_global(const std::string& name, const value& v) {
     const std::int32_t n = v.to_int();
     running_game().game_var(name) = n;

@@ -5,6 +5,7 @@
 // context derives from it, answers its own built-ins and hands the general ones here.
 
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 
@@ -33,7 +34,15 @@ public:
     // Converts to an integer first: a value that holds an object creates nothing.
     value set_global(const std::string& name, const value& v) override;
 
+    // The text of an error that stopped the run, for whoever logs it. Where "player" answered 0
+    // in the run, since no heroine is placed (a room's entry as a game starts, the new game's
+    // script), it says so: a member of that 0 is the likely fault, whose own text is only
+    // "Scripting error".
+    std::string error_text(const std::exception& error) const;
+
     value arg;
+    // "player" answered 0 in this run.
+    bool found_no_heroine = false;
 };
 
 }  // namespace tarvine::corvel

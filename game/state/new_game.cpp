@@ -69,7 +69,7 @@ void run_new_game_script() {
     } catch (const std::exception& e) {
         // What it did up to the error stands: the game starts if it named a level.
         log_message(4, "Exception in the new game's script in 'game.txt': %s",
-                    std::string(e.what()));
+                    context.error_text(e));
     }
 }
 
