@@ -1,11 +1,13 @@
-# tarvine_module(NAME DIR DEPS dep... [LINK_ONLY dep...] [TEST_DEPS dep...])
+# tarvine_module(NAME DIR DEPS dep... [LINK_ONLY dep...] [TEST_DEPS dep...] [LAYERS folder...])
 # One static library per module (an interface library while it has no sources, so later modules
 # can already name it), with its tests and fuzz harnesses. DEPS lists each module whose headers
 # the module's files include, even one that another of its DEPS brings along, and the outside
 # libraries it uses; LINK_ONLY is linked as DEPS are but names a module that no file of it
 # includes, needed for a reason that a comment beside the call gives (scripts/include_layers
-# checks both lists against the includes). A module takes its folder DIR whole, subfolders
-# included, so a new file lands in its module by where it is put:
+# checks both lists against the includes). LAYERS orders the module's subfolders from the bottom
+# up: a library file includes none of a subfolder listed after its own, and lies in one of them
+# (scripts/include_layers checks it; the build takes no notice). A module takes its folder DIR
+# whole, subfolders included, so a new file lands in its module by where it is put:
 # - a .cpp file directly in a tests/ folder (DIR/tests/ or SUB/tests/) is a test source;
 # - a .cpp file directly in a fuzz/ folder is a fuzz harness;
 # - files deeper inside tests/ or fuzz/ (tests/x11/, tests/probe/, seeds) are programs and data
@@ -27,7 +29,7 @@
 # TARVINE_FUZZ; with the tests, each is also built into fuzz_replay_STEM, a test of its own
 # (tarvine_fuzz_replay below).
 function(tarvine_module name)
-  cmake_parse_arguments(ARG "" "" "DEPS;LINK_ONLY;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;LINK_ONLY;TEST_DEPS;LAYERS" ${ARGN})
   set(sources "")
   set(test_sources "")
   set(fuzz_sources "")

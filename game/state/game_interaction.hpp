@@ -12,9 +12,9 @@
 #include "game/state/title.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/play/level_doors.hpp"
 #include "game/world/play/world_frame.hpp"
 #include "game/world/play/world_runner.hpp"
+#include "game/world/stage/level_doors.hpp"
 
 namespace tarvine::corvel {
 

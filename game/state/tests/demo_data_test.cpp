@@ -32,7 +32,7 @@
 #include "game/world/entities/game.hpp"
 #include "game/world/heroine/player_sprites.hpp"
 #include "game/world/monsters/monster_description.hpp"
-#include "game/world/play/level_doors.hpp"
+#include "game/world/stage/level_doors.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/fresh_game.hpp"
 #include "tarvine/audio/loader.hpp"

@@ -26,7 +26,7 @@
 #include "game/state/saved_game.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
-#include "game/world/story/speech_bubble.hpp"
+#include "game/world/entities/speech_bubble.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/level_fixture.hpp"
 #include "game/world/tests/script_world.hpp"

@@ -28,7 +28,7 @@
 #include "game/state/game_interaction.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/play/level_doors.hpp"
+#include "game/world/stage/level_doors.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/render_context.hpp"

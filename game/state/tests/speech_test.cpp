@@ -1,7 +1,7 @@
 // Speech bubbles in the running game: started by a script, typed out tick by tick on the real
 // modal loop and answered with keys pushed into SDL's queue, which while someone speaks are the
 // bubble's and command nothing else. The bubbles' own running-game tests are the world's
-// (game/world/story/tests/speech_in_game_test.cpp).
+// (game/world/entities/tests/speech_in_game_test.cpp).
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "game/state/game_interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
-#include "game/world/story/speech_bubble.hpp"
+#include "game/world/entities/speech_bubble.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/level_fixture.hpp"
 #include "game/world/tests/script_world.hpp"

@@ -11,7 +11,7 @@
 #include "game/script/value.hpp"
 #include "game/world/entities/entity.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/story/speech_bubble.hpp"
+#include "game/world/entities/speech_bubble.hpp"
 
 namespace tarvine::corvel {
 

@@ -10,7 +10,7 @@
 #include "game/sound/sound.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/text_block.hpp"
-#include "game/world/story/speech_bubble.hpp"
+#include "game/world/entities/speech_bubble.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {

@@ -24,7 +24,7 @@
 #include "game/world/heroine/heroine_points.hpp"
 #include "game/world/heroine/spell_rules.hpp"
 #include "game/world/monsters/monster.hpp"
-#include "game/world/play/level_doors.hpp"
+#include "game/world/stage/level_doors.hpp"
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
 

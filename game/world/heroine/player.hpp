@@ -11,7 +11,7 @@
 #include <span>
 #include <vector>
 
-#include "game/world/entities/creature.hpp"
+#include "game/world/creatures/creature.hpp"
 #include "game/world/heroine/player_sprites.hpp"
 
 namespace tarvine::corvel {

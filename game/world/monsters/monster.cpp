@@ -12,7 +12,7 @@
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/tick_counter.hpp"
 #include "game/world/monsters/monster_context.hpp"
-#include "game/world/play/status_bar.hpp"
+#include "game/world/stage/status_bar.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {

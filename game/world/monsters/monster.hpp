@@ -14,7 +14,7 @@
 
 #include "game/script/runaway_watch.hpp"
 #include "game/script/value.hpp"
-#include "game/world/entities/creature.hpp"
+#include "game/world/creatures/creature.hpp"
 #include "game/world/monsters/monster_description.hpp"
 
 namespace tarvine::corvel {

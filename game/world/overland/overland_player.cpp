@@ -15,7 +15,7 @@
 #include "game/world/heroine/heroine_points.hpp"
 #include "game/world/overland/overland_vehicles.hpp"
 #include "game/world/overland/transfer_point.hpp"
-#include "game/world/play/level_activation.hpp"
+#include "game/world/stage/level_activation.hpp"
 
 namespace tarvine::corvel {
 
@@ -305,6 +305,10 @@ entity_ref create_overland_player(std::int32_t x, std::int32_t y, std::int32_t d
                                "player_stealth", "player_power", "player_shadow"})
         state.game_var(effect) = 0;
     return new overland_player(x, y, direction, flying);
+}
+
+entity_ref arriving_overland_player(std::int32_t x, std::int32_t y, std::int32_t direction) {
+    return create_overland_player(x, y, direction, false);
 }
 
 }  // namespace tarvine::corvel

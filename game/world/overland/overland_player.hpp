@@ -74,4 +74,9 @@ private:
 entity_ref create_overland_player(std::int32_t x, std::int32_t y, std::int32_t direction,
                                   bool flying);
 
+// The figure an overland level puts down on arrival, which the level's activation makes through
+// this: on foot, as nothing else places the figure, and a dragon it flew stays where the level's
+// own scripts put it back.
+entity_ref arriving_overland_player(std::int32_t x, std::int32_t y, std::int32_t direction);
+
 }  // namespace tarvine::corvel

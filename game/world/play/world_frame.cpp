@@ -9,10 +9,10 @@
 #include "game/ui/font.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/play/level_drawing.hpp"
 #include "game/world/play/spell_icon.hpp"
-#include "game/world/play/status_bar.hpp"
 #include "game/world/play/world_steps.hpp"
+#include "game/world/stage/level_drawing.hpp"
+#include "game/world/stage/status_bar.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {

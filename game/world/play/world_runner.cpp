@@ -13,6 +13,7 @@
 #include "game/level/level.hpp"
 #include "game/script/script_budget.hpp"
 #include "game/sound/sound.hpp"
+#include "game/world/overland/overland_player.hpp"
 #include "game/world/play/world_steps.hpp"
 #include "tarvine/core/log.hpp"
 
@@ -32,7 +33,7 @@ world_runner::world_runner(game& state, world_hooks hooks, level_doors& doors,
       hooks_(std::move(hooks)),
       doors_(doors),
       commands_(std::move(commands)),
-      activation_(state, hooks_.make_player) {}
+      activation_(state, hooks_.make_player, arriving_overland_player) {}
 
 void world_runner::update() {
     state_.count_down_overlay();

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "game/world/entities/game.hpp"
-#include "game/world/play/level_activation.hpp"
-#include "game/world/play/level_doors.hpp"
+#include "game/world/stage/level_activation.hpp"
+#include "game/world/stage/level_doors.hpp"
 
 namespace tarvine::corvel {
 

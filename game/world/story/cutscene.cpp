@@ -20,8 +20,8 @@
 #include "game/ui/text_utils.hpp"
 #include "game/world/entities/draw_context.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/play/level_drawing.hpp"
-#include "game/world/story/speech_bubble.hpp"
+#include "game/world/entities/speech_bubble.hpp"
+#include "game/world/stage/level_drawing.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 

@@ -14,7 +14,7 @@
 #include "game/ui/font.hpp"
 #include "game/ui/interaction.hpp"
 #include "game/world/entities/entity.hpp"
-#include "game/world/play/level_doors.hpp"
+#include "game/world/stage/level_doors.hpp"
 #include "game/world/story/cutscene_script.hpp"
 #include "game/world/story/play_cutscene.hpp"
 

@@ -9,9 +9,9 @@
 #include <optional>
 
 #include "game/ui/tests/loop_test_support.hpp"
-#include "game/world/play/level_doors.hpp"
 #include "game/world/play/world_frame.hpp"
 #include "game/world/play/world_runner.hpp"
+#include "game/world/stage/level_doors.hpp"
 #include "game/world/tests/script_world.hpp"
 
 namespace tarvine::corvel::testing {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/script/serialization/class_registry.hpp"
-#include "game/world/entities/creature.hpp"
+#include "game/world/creatures/creature.hpp"
 
 namespace tarvine::corvel::testing {
 

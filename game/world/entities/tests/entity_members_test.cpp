@@ -8,7 +8,7 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/entities/entity.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/story/speech_bubble.hpp"
+#include "game/world/entities/speech_bubble.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/self_script.hpp"
 

@@ -12,7 +12,7 @@
 #include "game/input/input.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/story/speech_bubble.hpp"
+#include "game/world/entities/speech_bubble.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/glimmora/render_context.hpp"
 #include "tarvine/testing/log_capture.hpp"

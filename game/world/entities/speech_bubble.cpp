@@ -1,4 +1,4 @@
-#include "game/world/story/speech_bubble.hpp"
+#include "game/world/entities/speech_bubble.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "game/world/play/level_drawing.hpp"
+#include "game/world/stage/level_drawing.hpp"
 
 #include <cstdint>
 #include <limits>
@@ -6,7 +6,7 @@
 #include "game/gfx/tile_map.hpp"
 #include "game/level/level.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/play/level_doors.hpp"
+#include "game/world/stage/level_doors.hpp"
 
 namespace tarvine::corvel {
 

@@ -1,4 +1,4 @@
-#include "game/world/play/level_drawing.hpp"
+#include "game/world/stage/level_drawing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "game/gfx/tile_set.hpp"
 #include "game/level/level.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/play/level_doors.hpp"
+#include "game/world/stage/level_doors.hpp"
 #include "game/world/tests/level_fixture.hpp"
 
 namespace tarvine::corvel {

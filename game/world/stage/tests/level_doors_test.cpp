@@ -1,4 +1,4 @@
-#include "game/world/play/level_doors.hpp"
+#include "game/world/stage/level_doors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 #include "game/level/level.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/play/level_drawing.hpp"
+#include "game/world/stage/level_drawing.hpp"
 #include "game/world/tests/cell_level.hpp"
 #include "game/world/tests/level_fixture.hpp"
 #include "tarvine/testing/golden_picture.hpp"

@@ -1,4 +1,4 @@
-#include "game/world/play/status_bar.hpp"
+#include "game/world/stage/status_bar.hpp"
 
 #include <algorithm>
 

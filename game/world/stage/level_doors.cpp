@@ -1,4 +1,4 @@
-#include "game/world/play/level_doors.hpp"
+#include "game/world/stage/level_doors.hpp"
 
 #include <exception>
 #include <stdexcept>

@@ -1,4 +1,4 @@
-#include "game/world/entities/creature.hpp"
+#include "game/world/creatures/creature.hpp"
 
 #include <algorithm>
 #include <limits>

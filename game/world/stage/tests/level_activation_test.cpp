@@ -1,4 +1,4 @@
-#include "game/world/play/level_activation.hpp"
+#include "game/world/stage/level_activation.hpp"
 
 #include <gtest/gtest.h>
 
@@ -52,7 +52,7 @@ protected:
                             std::to_string(direction));
             return new box_entity(x, y);
         },
-        *config_};
+        arriving_overland_player, *config_};
     log_capture log_;
 };
 
@@ -103,7 +103,7 @@ TEST_F(LevelActivation, WithoutAnEntryCellTheOldPlayerComesBack) {
             [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
                 return new box_entity(x, y);
             },
-            *config_);
+            nullptr, *config_);
         const auto level = make_level({{4, 2, 0x13}}, level_activation_hall);
         state.set_current_level(level);
         entity_ref old;
@@ -157,7 +157,7 @@ TEST_F(LevelActivation, AnOverlandLevelMakesItsFigure) {
     for (const overland_case& c : cases) {
         SCOPED_TRACE(c.name);
         game state;
-        level_activation activation(state, nullptr, *config_);
+        level_activation activation(state, nullptr, arriving_overland_player, *config_);
         const auto level = testing::overland_level({".....", "...A.", "....."});
         state.set_current_level(level);
         state.game_var("overland_player_x") = c.column;
@@ -203,7 +203,7 @@ TEST_F(LevelActivation, MapCodeSpawnsByCodeDifficultyAndFlag) {
     for (const spawn_case& c : cases) {
         game state;
         script_world world(state);
-        level_activation activation(state, nullptr, *config_);
+        level_activation activation(state, nullptr, nullptr, *config_);
         const auto level = make_level({{7, 2, c.code}}, std::string(level_activation_hall) +
                                                             (c.overland ? "    overland\n" : ""));
         state.set_current_level(level);
@@ -265,7 +265,7 @@ TEST_F(LevelActivation, EntryRecordsTheFurthestChapter) {
             [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
                 return new box_entity(x, y);
             },
-            *store);
+            nullptr, *store);
         const auto level =
             make_level({{4, 2, 0x13}}, c.entry_handler ? level_activation_hall : plain_hall);
         state.game_var("chapter") = c.chapter;

@@ -23,7 +23,8 @@ class Level;
 void run_step_event(const std::string& level_name, const Level& level, std::int32_t x,
                     std::int32_t y);
 
-// Makes the player standing at pixel (x, y), facing `direction` (2 right, 6 left).
+// Makes the player standing at pixel (x, y), facing `direction`: the heroine (2 right, 6 left),
+// or the figure that walks an overland level.
 using player_factory =
     std::function<entity_ref(std::int32_t x, std::int32_t y, std::int32_t direction)>;
 
@@ -36,9 +37,14 @@ class level_activation {
 public:
     static constexpr std::int32_t cell_pixels = 32;
 
-    // The furthest chapter is recorded in `config`.
-    level_activation(game& state, player_factory make_player, config_store& config = game_config())
-        : state_(state), make_player_(std::move(make_player)), config_(config) {}
+    // `make_player` makes the heroine at a door's cell, `make_figure` the figure of an overland
+    // level (arriving_overland_player in the game). The furthest chapter is recorded in `config`.
+    level_activation(game& state, player_factory make_player, player_factory make_figure,
+                     config_store& config = game_config())
+        : state_(state),
+          make_player_(std::move(make_player)),
+          make_figure_(std::move(make_figure)),
+          config_(config) {}
 
     // For the level just made current. A level with an entry handler records the game's
     // "chapter" as the configuration's furthest chapter when it is beyond it. On an ordinary level
@@ -71,6 +77,7 @@ private:
 
     game& state_;
     player_factory make_player_;
+    player_factory make_figure_;
     config_store& config_;
 };
 

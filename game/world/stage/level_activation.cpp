@@ -1,4 +1,4 @@
-#include "game/world/play/level_activation.hpp"
+#include "game/world/stage/level_activation.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,7 +10,6 @@
 #include "game/input/quit_exception.hpp"
 #include "game/level/level.hpp"
 #include "game/script/generic_execution_context.hpp"
-#include "game/world/overland/overland_player.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
@@ -105,12 +104,10 @@ void level_activation::arrive(const Level& level, std::int32_t entry) {
 
 void level_activation::place_overland_player(std::int32_t column, std::int32_t row,
                                              std::int32_t direction) {
-    // Nothing else places the figure, so the level makes it, walking: a dragon it flew stays
-    // where the level's own scripts put it back.
     const std::int64_t x = std::int64_t{column} * cell_pixels + cell_pixels / 2;
     const std::int64_t y = std::int64_t{row} * cell_pixels + cell_pixels / 2;
-    entity_ref figure = create_overland_player(static_cast<std::int32_t>(x),
-                                               static_cast<std::int32_t>(y), direction, false);
+    entity_ref figure =
+        make_figure_(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), direction);
     if (const entity_ref& previous = state_.get_player(); previous && previous != figure)
         previous->set_active(false);
     state_.set_player(figure);
