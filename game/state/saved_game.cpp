@@ -212,7 +212,8 @@ void serialize_state(const game& state, const std::vector<const entity*>& object
 void deserialize_state(game& state, deserializer& in, const level_finder& find_level) {
     const std::int32_t v = in.version;
     std::vector<entity_ref> objects = read_objects(in);
-    state.restore_objects({});
+    // What the stream does not hold is as a new game has it, whatever the game held before.
+    state.start_afresh();
     // Whatever the game writes is read back as it was; only what it never writes and could not
     // take is refused.
     std::int32_t frame = 0;
