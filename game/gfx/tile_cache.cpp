@@ -118,6 +118,7 @@ std::shared_ptr<const TileMap> tile_cache::tile_map(const std::string& name) {
 void tile_cache::clear() {
     maps_.clear();
     sets_.clear();
+    ++clearings_;
 }
 
 namespace {
@@ -147,6 +148,10 @@ std::shared_ptr<const TileMap> load_tile_map(const std::string& name) {
 void clear_tile_caches() {
     clearing.disarm();
     game_cache().clear();
+}
+
+std::uint64_t tile_cache_clearings() {
+    return game_cache().clearings();
 }
 
 }  // namespace tarvine::corvel

@@ -6,6 +6,7 @@
 // so that its error is logged once. Main thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -40,9 +41,12 @@ public:
     std::shared_ptr<const TileMap> tile_map(const std::string& name);
     // Maps first: they hold their sets.
     void clear();
+    // How many times clear ran.
+    std::uint64_t clearings() const { return clearings_; }
 
 private:
     fs::archive& source_;
+    std::uint64_t clearings_ = 0;
     std::map<std::string, std::shared_ptr<const TileSet>, std::less<>> sets_;
     std::map<std::string, std::shared_ptr<const TileMap>, std::less<>> maps_;
 };
@@ -52,5 +56,8 @@ private:
 std::shared_ptr<const TileSet> load_tileset(const std::string& name);
 std::shared_ptr<const TileMap> load_tile_map(const std::string& name);
 void clear_tile_caches();
+// How many times the game's caches were cleared: what holds a piece of them past a clearing (an
+// appearance its tile) reads it again once this has moved on.
+std::uint64_t tile_cache_clearings();
 
 }  // namespace tarvine::corvel

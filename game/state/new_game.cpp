@@ -74,11 +74,10 @@ void run_new_game_script() {
 }
 
 void reset_for_new_game(game& state, std::int32_t difficulty, std::int32_t chapter) {
-    state.enter_level("", 0);
-    state.game_vars().clear();
-    state.level_flags().clear();
+    // Nothing of a game played before in the process reaches this one: not its points, overlay
+    // or place name, nor how far its random sequence had gone.
+    state.start_afresh();
     state.replace_inventory();
-    state.set_frame(0);
     state.begin_game();
     state.game_var("difficulty") = difficulty;
     state.game_var("chapter") = chapter;

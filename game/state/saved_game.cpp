@@ -275,8 +275,9 @@ bool read_state(deserializer& in, game* into, const item_data& items,
                 const level_finder& find_level) {
     const std::int32_t v = in.version;
     std::vector<entity_ref> objects = read_objects(in);
+    // What the stream does not hold is as a new game has it, whatever the game held before.
     if (into)
-        into->restore_objects({});
+        into->start_afresh();
     // Whatever the game writes is read back as it was; only what it never writes and could not
     // take is refused.
     std::int32_t frame = 0;

@@ -79,6 +79,37 @@ void game::end_game() {
     game_ended_ = true;
 }
 
+void game::start_afresh() {
+    end_game();
+    frame_ = 0;
+    view_x_ = view_y_ = previous_view_x_ = previous_view_y_ = 0;
+    points_ = {};
+    current_level_.reset();
+    primary_map_ = nullptr;
+    current_level_name_.clear();
+    pending_level_name_.clear();
+    pending_entry_ = 0;
+    level_flags_.clear();
+    game_vars_.clear();
+    door_timers_ = {};
+    // Over the same table, which the game does not own.
+    if (inventory_)
+        inventory_ = std::make_unique<inventory>(inventory_->table());
+    overlay_text_.clear();
+    overlay_block_.reset();
+    overlay_time_ = 0;
+    location_name_.clear();
+    minimap_.reset();
+    hint_time_ = 0;
+    boss_bar_count_ = 0;
+    triggered_cells_.clear();
+    reported_.clear();
+    keep_window_ = {};
+    spawn_window_ = {};
+    snapshot_requested_ = false;
+    random_engine_.seed();
+}
+
 inventory& game::get_inventory() {
     if (!inventory_)
         inventory_ = std::make_unique<inventory>();

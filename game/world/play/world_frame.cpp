@@ -60,7 +60,9 @@ void world_frame::draw(const draw_context& context) {
             block->draw(canvas_width / 2 - block->width() / 2,
                         canvas_height / 2 - block->height() / 2, world_frame_text_colour);
     if (state_.hint_time() != 0) {
-        static const text_block hint("Press F1 for help", 600, load_default_font(16));
+        // Laid out at each draw: a block kept for the run would hold its font past the
+        // registry's clearing at SDL's shut-down.
+        const text_block hint("Press F1 for help", 600, load_default_font(16));
         hint.draw(canvas_width / 2 - hint.width() / 2, canvas_height - 24, world_frame_text_colour);
     }
 }

@@ -52,7 +52,9 @@ std::vector<status_bar_piece> status_bar_pieces(std::int32_t x, status_bar_kind 
 
 void draw_status_bar(std::int32_t x, std::int32_t y, status_bar_kind kind, bool right_aligned,
                      std::int32_t length, std::int32_t value) {
-    static const std::shared_ptr<const TileSet> tiles = load_tileset("status_bars");
+    // Looked up at each draw: a set kept for the run would outlive the cache's clearing at SDL's
+    // shut-down.
+    const std::shared_ptr<const TileSet> tiles = load_tileset("status_bars");
     for (const status_bar_piece& p : status_bar_pieces(x, kind, right_aligned, length, value)) {
         const auto tile = tiles->get_tile(p.tile);
         if (p.width < 0)

@@ -58,6 +58,27 @@ TEST(CompoundArchiveTest, FirstMemberThatHoldsAFileAnswers) {
     EXPECT_FALSE(compound.try_read("missing.txt"));
 }
 
+// The game's data mounted after a test's fallback of a name it also has hides the fallback.
+TEST(CompoundArchiveTest, AnArchiveAddedFirstGoesBeforeEveryMember) {
+    temp_dir dir;
+    spill(dir / "fallback" / "both.txt", "fallback");
+    spill(dir / "fallback" / "fallback_only.txt", "f");
+    compound_archive compound;
+    compound.add_dir_archive((dir / "fallback").string());
+    ASSERT_TRUE(compound.add_res_archive_first(
+        make_res_file(dir, "res00", {{"both.txt", "original text"}, {"b_only.txt", "b"}})));
+    ASSERT_TRUE(
+        compound.add_res_archive_first(make_res_file(dir, "res00p", {{"both.txt", "patched"}})));
+    EXPECT_FALSE(compound.add_res_archive_first((dir / "missing").string()));
+
+    EXPECT_EQ(compound.read_string("both.txt"), "patched");
+    EXPECT_EQ(compound.read_string("b_only.txt"), "b");
+    EXPECT_EQ(compound.read_string("fallback_only.txt"), "f");
+    EXPECT_EQ(compound.members().size(), 3u);
+    ASSERT_EQ(compound.failed_res_archives().size(), 1u);
+    EXPECT_EQ(compound.failed_res_archives()[0].file, (dir / "missing").string());
+}
+
 TEST(CompoundArchiveTest, DamagedEntryInAnEarlierMemberIsRaised) {
     temp_dir dir;
     auto record = make_res_record("x.txt", "data", res_method_stored);

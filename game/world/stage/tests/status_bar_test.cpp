@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
+
+#include "game/gfx/tests/canvas_picture.hpp"
+#include "game/gfx/tile_cache.hpp"
+#include "game/gfx/tile_set.hpp"
+#include "game/ui/tests/demo_data.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -85,6 +91,17 @@ TEST(StatusBar, ABarLongerThanTheCanvasCostsOnlyTheCanvas) {
     };
     EXPECT_EQ(visible(status_bar_pieces(16, status_bar_kind::hit_points, false, 1'000'000, 300)),
               visible(status_bar_pieces(16, status_bar_kind::hit_points, false, 700, 300)));
+}
+
+// The bars draw from the game's tile cache, and so hold nothing past its clearing at SDL's
+// shut-down, where the next SDL instance's display would find a set of the last.
+TEST(StatusBar, HoldsNoTileSetPastTheCachesClearing) {
+    testing::mount_demo_data();
+    const tarvine::testing::canvas_target target;
+    draw_status_bar(16, 16, status_bar_kind::hit_points, false, 100, 50);
+    const std::weak_ptr<const TileSet> drawn = load_tileset("status_bars");
+    clear_tile_caches();
+    EXPECT_TRUE(drawn.expired()) << "the bars kept their tile set past the cache's clearing";
 }
 
 }  // namespace
