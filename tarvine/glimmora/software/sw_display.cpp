@@ -38,7 +38,9 @@ sw_display_impl::sw_display_impl(const display_settings& settings) : display_imp
         log_message(4, "Failed to create window.");
         BOOST_THROW_EXCEPTION(exception());
     }
-    renderer_.reset(sdl::create_renderer(window_.get()));
+    // The frame is finished on the processor: a GPU backend would add only its start, and on a
+    // software GL the compiling of its shaders at the first present.
+    renderer_.reset(sdl::create_renderer(window_.get(), sdl::render_backend::processor));
     if (!renderer_) {
         log_message(4, "Failed to create renderer.");
         BOOST_THROW_EXCEPTION(exception());
