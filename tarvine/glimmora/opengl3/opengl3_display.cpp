@@ -237,7 +237,9 @@ void opengl3_display_impl::fill(const rect<float>& area, std::uint32_t color,
 }
 
 // A frame starts with such a fill of the whole window; as a clear it is drawn without the
-// rasteriser's shader for it, which a software GL compiles at its first use.
+// rasteriser's shader for it, which a software GL compiles at its first use. Only the whole
+// window: a GL clears a part of it (a scissored clear) by drawing a quad with a shader of its own,
+// one more to compile beside the fills' own.
 bool opengl3_display_impl::clear_fill(const rect<float>& area, std::uint32_t color,
                                       const render_state& state) {
     if (!batcher_.empty() || state.alpha != 255 || state.mode != draw_mode::over ||
@@ -255,19 +257,20 @@ bool opengl3_display_impl::clear_fill(const rect<float>& area, std::uint32_t col
         std::min(static_cast<int>(area.x1), size.x), std::min(static_cast<int>(area.y1), size.y)};
     if (box.x0 >= box.x1 || box.y0 >= box.y1)
         return true;
+    if (box != rect<int>{0, 0, size.x, size.y})
+        return false;
     // The colour the quad's vertices would carry: white under the transform after the colour.
     const std::uint32_t c =
         compose_color_transforms(make_color_transform(color, 0, 0), state.transforms[0])
             .apply(0x00ffffffu);
     bind_window_target();
-    cache_.scissor(box, size.y);
+    cache_.scissor(std::nullopt, 0);
     glClearColor(static_cast<float>((c >> 16) & 0xff) / 255.0f,
                  static_cast<float>((c >> 8) & 0xff) / 255.0f,
                  static_cast<float>(c & 0xff) / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     // clear() and the margins expect the initial clear colour, black with no opacity.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    cache_.scissor(std::nullopt, 0);
     return true;
 }
 
