@@ -181,14 +181,25 @@ std::unique_ptr<native_bitmap> opengl3_display_impl::create_native_bitmap(const 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     log_opengl_errors_and_throw("glTexParameteri");
-    made->size = b.size();
+    // A software GL compiles its sampling code once for each shape of texture it meets: each
+    // side a power of two or not. Sides that are one get one more texel, a copy of the edge's,
+    // so that nearly every texture has the one shape: what nearest sampling at clamped edges
+    // reads is the same. Mipmaps would blend the copies in.
+    const auto widened = [&](std::int32_t side) {
+        return side + std::int32_t{!mipmap && side > 0 && (side & (side - 1)) == 0};
+    };
+    const point texels = b.size();
+    made->size = {widened(texels.x), widened(texels.y)};
     const std::size_t width = std::size_t(std::max(made->size.x, 0));
     std::vector<std::uint32_t> pixels(width * std::size_t(std::max(made->size.y, 0)));
     std::uint32_t transparency = 0;
     for (std::int32_t y = 0; y < made->size.y; ++y) {
-        const std::uint32_t* row = b.row(y);
-        std::copy(row, row + width, pixels.begin() + std::ptrdiff_t(y * width));
-        for (const std::uint32_t* p = row; p != row + width; ++p)
+        const std::uint32_t* row = b.row(std::min(y, texels.y - 1));
+        const auto to = pixels.begin() + std::ptrdiff_t(y * width);
+        std::copy(row, row + texels.x, to);
+        if (texels.x > 0)
+            std::fill(to + texels.x, to + std::ptrdiff_t(width), row[texels.x - 1]);
+        for (const std::uint32_t* p = row; p != row + texels.x; ++p)
             transparency |= *p;
     }
     made->opaque = transparency >> 24 == 0;

@@ -113,7 +113,7 @@ public:
     ~opengl3_bitmap() override;
 
     unsigned texture = 0;
-    point size;           // what texel positions are divided by
+    point size;           // what texel positions are divided by: the texture's size
     bool opaque = false;  // every pixel's transparency 0
 
 private:
