@@ -44,7 +44,8 @@ std::optional<std::string> read_file(fs::archive& source, const std::string& fil
 }  // namespace
 
 bool is_resource_name(std::string_view name) {
-    return !name.empty() && name.find_first_of(std::string_view("/\\\0", 3)) == name.npos &&
+    return !name.empty() && name.size() <= max_resource_name_bytes &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == name.npos &&
            name.find("..") == name.npos;
 }
 

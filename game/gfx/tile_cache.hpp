@@ -5,6 +5,7 @@
 // or damaged file, and a name that is no plain file name, leave an empty set or map in the cache,
 // so that its error is logged once. Main thread only.
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,8 +20,12 @@ namespace tarvine::corvel {
 class TileMap;
 class TileSet;
 
+// The longest name of a file: a longer name, such as one a saved game brings, names none and is
+// refused before it is looked for.
+inline constexpr std::size_t max_resource_name_bytes = 255;
+
 // Whether a name from the data, a saved game or a script may become part of a file name: not
-// empty, and without "/", "\", NUL or "..".
+// empty, no longer than a file's name, and without "/", "\", NUL or "..".
 bool is_resource_name(std::string_view name);
 
 class tile_cache {

@@ -137,17 +137,17 @@ TEST(Floods, TextsOfMegabytesAreCutToWhatShows) {
             words += "word ";
         run.state().set_overlay_text(words, 100);
         ASSERT_TRUE(run.state().overlay_block());
-        EXPECT_LE(run.state().overlay_block()->height(), shown_height);
+        EXPECT_LE(run.state().overlay_block()->height(), canvas_height);
         EXPECT_LE(run.state().overlay_text().size(), max_shown_text);
         tick();
 
         const speech_bubble bubble(nullptr, 0, 0, words.substr(0, 5 << 20), 0xffffff, false,
                                    nullptr, 0, {});
-        EXPECT_LE(bubble.layout().height(), shown_height);
+        EXPECT_LE(bubble.layout().height(), canvas_height);
         EXPECT_LE(bubble.layout().char_count(), static_cast<int>(max_shown_text));
 
         const StoryBox box(words.substr(0, 5 << 20), 0x00ff00, 0, nullptr);
-        EXPECT_LE(box.height(), shown_height);
+        EXPECT_LE(box.height(), canvas_height);
 
         play_cutscene("long", false);
         EXPECT_EQ(log.texts_from(4),

@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/items/inventory.hpp"
 #include "game/level/level.hpp"
@@ -59,8 +60,8 @@ std::int32_t wrapped(std::int32_t v) {
 std::optional<ear_volumes> displaced_volumes(std::int32_t x, std::int32_t y, std::int32_t view_x,
                                              std::int32_t view_y, std::int32_t volume) {
     const std::int64_t dx = std::int64_t{x} - view_x;
-    const std::int64_t dy = std::int64_t{y} - view_y - 240;
-    const ear_volumes ears{ear_volume(dx, dy, volume), ear_volume(dx - 640, dy, volume)};
+    const std::int64_t dy = std::int64_t{y} - view_y - canvas_height / 2;
+    const ear_volumes ears{ear_volume(dx, dy, volume), ear_volume(dx - canvas_width, dy, volume)};
     if (ears.left > 15 || ears.right > 15)
         return ears;
     return std::nullopt;
@@ -282,7 +283,7 @@ void game::reset_doors() {
 void game::set_overlay_text(std::string text, std::int32_t ticks) {
     text = shown_text(std::move(text), "The overlay text");
     overlay_block_ = std::make_unique<text_block>(
-        text, overlay_max_width, load_default_font(overlay_font_size), shown_height);
+        text, overlay_max_width, load_default_font(overlay_font_size), canvas_height);
     overlay_text_ = std::move(text);
     overlay_time_ = ticks;
 }

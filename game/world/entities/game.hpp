@@ -137,7 +137,8 @@ public:
     // Calls visit(const entity&) for the same objects, in no particular order and without
     // collecting them, until a visit answers true; whether one did. The questions movement asks
     // (is anything under these feet, how near is the nearest face ahead) need neither the list
-    // nor its order.
+    // nor its order. A visit may ask the game's box queries again, but not add, remove or move
+    // objects.
     template <typename Visit>
     bool visit_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                               const box_filter& filter, Visit&& visit) const {

@@ -287,7 +287,7 @@ TEST(ObjectStream, ManyObjectsKeepTheirIdentity) {
     auto* backward = new list_object;
     const value vf(forward), vb(backward);
     for (std::size_t i = 0; i < count; ++i)
-        forward->elements.emplace_back("s" + std::to_string(i % 977));
+        forward->elements.emplace_back(std::string("s").append(std::to_string(i % 977)));
     backward->elements.assign(forward->elements.rbegin(), forward->elements.rend());
 
     serializer out("test");

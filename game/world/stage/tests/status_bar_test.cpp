@@ -61,7 +61,7 @@ TEST(StatusBar, ABarLongerThanTheCanvasCostsOnlyTheCanvas) {
         std::int32_t value;
     };
     // Two pieces a visible segment, with one beyond each edge, and the three ends.
-    constexpr std::size_t most = 2 * (status_bar_canvas_width / 16 + 2) + 3;
+    constexpr std::size_t most = 2 * (canvas_width / 16 + 2) + 3;
     for (const row& r : {row{16, false, 1'000'000, 1'000'000}, row{16, false, 1'000'000, 40},
                          row{600, true, 1'000'000, 1'000'000}, row{-5'000'000, false, 100, 100},
                          row{-5'000'000, false, 10'000'000, 10'000'000},
@@ -71,7 +71,7 @@ TEST(StatusBar, ABarLongerThanTheCanvasCostsOnlyTheCanvas) {
             status_bar_pieces(r.x, status_bar_kind::boss, r.right_aligned, r.length, r.value);
         EXPECT_LE(pieces.size(), most);
         const auto outside = std::count_if(pieces.begin(), pieces.end(), [](const piece& p) {
-            return p.x < -16 || p.x > status_bar_canvas_width + 16;
+            return p.x < -16 || p.x > canvas_width + 16;
         });
         EXPECT_EQ(outside, 0) << "pieces more than a segment off the canvas";
     }
@@ -79,7 +79,7 @@ TEST(StatusBar, ABarLongerThanTheCanvasCostsOnlyTheCanvas) {
     const auto visible = [](const std::vector<piece>& pieces) {
         std::vector<piece> shown;
         for (const piece& p : pieces)
-            if (p.x < status_bar_canvas_width && p.tile != 2 && p.tile != 5)
+            if (p.x < canvas_width && p.tile != 2 && p.tile != 5)
                 shown.push_back(p);
         return shown;
     };
