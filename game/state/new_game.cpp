@@ -69,7 +69,7 @@ void run_new_game_script() {
     } catch (const std::exception& e) {
         // What it did up to the error stands: the game starts if it named a level.
         log_message(4, "Exception in the new game's script in 'game.txt': %s",
-                    std::string(e.what()));
+                    context.error_text(e));
     }
 }
 
@@ -92,8 +92,8 @@ void start_new_game(game& state, saved_games& saves, const game_hooks& hooks) {
     const std::int32_t entry = state.pending_entry();
     if (level.empty()) {
         log_message(4,
-                    "The new game enters no level: the new game's script in 'game.txt' calls "
-                    "no enter_level");
+                    "The new game enters no level: the new game's script in 'game.txt' ends with "
+                    "no level asked for by enter_level");
         state.end_game();
         return;
     }

@@ -90,8 +90,8 @@ TEST(Floods, ACutsceneOfAMillionUnknownCommandsLogsAFewLinesAndACount) {
 }
 
 // A monster whose tile set the data lacks cannot be drawn: said a few times, not every frame; a
-// monster that logs a text of 64 kilobytes every tick is quoted a few hundred bytes at a time; a
-// mover in a direction that does not exist is told so a few times.
+// monster that logs a text of 64 kilobytes every tick is cut to a few kilobytes a time; a mover
+// in a direction that does not exist is told so a few times.
 TEST(Floods, WhatRepeatsEveryFrameOrTickIsLoggedAFewTimes) {
     floods_files files;
     files.write("monsters/unseen.txt", "appearance nowhere 0 0 0\n");
@@ -119,7 +119,7 @@ TEST(Floods, WhatRepeatsEveryFrameOrTickIsLoggedAFewTimes) {
         for (const std::string& text : log.texts_from(2))
             if (text.rfind("talktalk", 0) == 0) {
                 ++talk;
-                EXPECT_EQ(text.size(), log_quoted_bytes + 3) << "a huge text was logged whole";
+                EXPECT_EQ(text.size(), log_text_bytes + 3) << "a huge text was logged whole";
             }
         EXPECT_EQ(talk, static_cast<std::size_t>(log_repeats_written));
     });

@@ -42,7 +42,7 @@ void run_handler(const std::string& level_name, const char* handler_name,
         handler.run(context, arguments);
     } catch (const std::exception& error) {
         log_message(4, "Exception in level handler '%s' of level '%s': %s", handler_name,
-                    level_name, std::string(error.what()));
+                    level_name, context.error_text(error));
     }
 }
 
