@@ -207,14 +207,25 @@ std::unique_ptr<native_bitmap> opengl3_display_impl::create_native_bitmap(const 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     log_opengl_errors_and_throw("glTexParameteri");
-    made->size = b.size();
+    // A software GL compiles its sampling code once for each shape of texture it meets: each
+    // side a power of two or not. Sides that are one get one more texel, a copy of the edge's,
+    // so that nearly every texture has the one shape: what nearest sampling at clamped edges
+    // reads is the same. Mipmaps would blend the copies in.
+    const auto widened = [&](std::int32_t side) {
+        return side + std::int32_t{!mipmap && side > 0 && (side & (side - 1)) == 0};
+    };
+    const point texels = b.size();
+    made->size = {widened(texels.x), widened(texels.y)};
     const std::size_t width = std::size_t(std::max(made->size.x, 0));
     std::vector<std::uint32_t> pixels(width * std::size_t(std::max(made->size.y, 0)));
     std::uint32_t transparency = 0;
     for (std::int32_t y = 0; y < made->size.y; ++y) {
-        const std::uint32_t* row = b.row(y);
-        std::copy(row, row + width, pixels.begin() + std::ptrdiff_t(y * width));
-        for (const std::uint32_t* p = row; p != row + width; ++p)
+        const std::uint32_t* row = b.row(std::min(y, texels.y - 1));
+        const auto to = pixels.begin() + std::ptrdiff_t(y * width);
+        std::copy(row, row + texels.x, to);
+        if (texels.x > 0)
+            std::fill(to + texels.x, to + std::ptrdiff_t(width), row[texels.x - 1]);
+        for (const std::uint32_t* p = row; p != row + texels.x; ++p)
             transparency |= *p;
     }
     made->opaque = transparency >> 24 == 0;
@@ -263,7 +274,9 @@ void opengl3_display_impl::fill(const rect<float>& area, std::uint32_t color,
 }
 
 // A frame starts with such a fill of the whole window; as a clear it is drawn without the
-// rasteriser's shader for it, which a software GL compiles at its first use.
+// rasteriser's shader for it, which a software GL compiles at its first use. Only the whole
+// window: a GL clears a part of it (a scissored clear) by drawing a quad with a shader of its own,
+// one more to compile beside the fills' own.
 bool opengl3_display_impl::clear_fill(const rect<float>& area, std::uint32_t color,
                                       const render_state& state) {
     if (!batcher_.empty() || state.alpha != 255 || state.mode != draw_mode::over ||
@@ -281,19 +294,20 @@ bool opengl3_display_impl::clear_fill(const rect<float>& area, std::uint32_t col
         std::min(static_cast<int>(area.x1), size.x), std::min(static_cast<int>(area.y1), size.y)};
     if (box.x0 >= box.x1 || box.y0 >= box.y1)
         return true;
+    if (box != rect<int>{0, 0, size.x, size.y})
+        return false;
     // The colour the quad's vertices would carry: white under the transform after the colour.
     const std::uint32_t c =
         compose_color_transforms(make_color_transform(color, 0, 0), state.transforms[0])
             .apply(0x00ffffffu);
     bind_window_target();
-    cache_.scissor(box, size.y);
+    cache_.scissor(std::nullopt, 0);
     glClearColor(static_cast<float>((c >> 16) & 0xff) / 255.0f,
                  static_cast<float>((c >> 8) & 0xff) / 255.0f,
                  static_cast<float>(c & 0xff) / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
     // clear() and the margins expect the initial clear colour, black with no opacity.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    cache_.scissor(std::nullopt, 0);
     return true;
 }
 

@@ -41,9 +41,10 @@ public:
     void resize() override;
     // The bitmap's pixels as a texture; GL errors on the way raise glimmora::exception.
     std::unique_ptr<native_bitmap> create_native_bitmap(const bitmap& b) override;
-    // An opaque fill in draw mode over, of whole pixels, with one transform for dark and lit and
-    // nothing queued before it, clears its box to its colour: the pixels of the drawn quad
-    // without a draw call. Every other fill is drawn as the base draws it.
+    // An opaque fill in draw mode over, of whole pixels covering the whole window, with one
+    // transform for dark and lit and nothing queued before it, clears the window to its colour:
+    // the pixels of the drawn quad without a draw call. Every other fill is drawn as the base
+    // draws it.
     void fill(const rect<float>& area, std::uint32_t color, const render_state& state) override;
     void draw_quad_clipped(const fixed_quad& vertices, native_bitmap* source,
                            const render_state& state, const rect<int>& clip) override;
@@ -118,7 +119,7 @@ public:
     ~opengl3_bitmap() override;
 
     unsigned texture = 0;
-    point size;           // what texel positions are divided by
+    point size;           // what texel positions are divided by: the texture's size
     bool opaque = false;  // every pixel's transparency 0
 
 private:

@@ -236,7 +236,14 @@ void color_run_fast(std::uint32_t* dst, const std::uint32_t* light, std::uint32_
     if constexpr (has_vector_rule<R> && R::form == shape::one) {
         const __m128i s = splat(color0);
         if constexpr (ignores_destination<R>) {
+            // Whole frames are filled this way (the first draw of most): four stores a turn.
             const __m128i v = vector_rule<R>::apply(s, s);
+            for (; count >= 16; count -= 16, dst += 16) {
+                store4(dst, v);
+                store4(dst + 4, v);
+                store4(dst + 8, v);
+                store4(dst + 12, v);
+            }
             for (; count >= 8; count -= 8, dst += 8) {
                 store4(dst, v);
                 store4(dst + 4, v);

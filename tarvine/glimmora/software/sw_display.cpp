@@ -38,7 +38,9 @@ sw_display_impl::sw_display_impl(const display_settings& settings) : display_imp
         log_message(4, "Failed to create window.");
         BOOST_THROW_EXCEPTION(exception());
     }
-    renderer_.reset(sdl::create_renderer(window_.get()));
+    // The frame is finished on the processor: a GPU backend would add only its start, and on a
+    // software GL the compiling of its shaders at the first present.
+    renderer_.reset(sdl::create_renderer(window_.get(), sdl::render_backend::processor));
     if (!renderer_) {
         log_message(4, "Failed to create renderer.");
         BOOST_THROW_EXCEPTION(exception());
@@ -127,21 +129,13 @@ void sw_display_impl::fill(const rect<float>& area, std::uint32_t color,
 
 void sw_display_impl::draw_quad_clipped(const fixed_quad& vertices, native_bitmap* source,
                                         const render_state& state, const rect<int>& clip) {
-    pixel_source* from = sw_display_source_of(source);
-    if (!draw_quad_one_to_one(target(), vertices, from, state, clip) &&
-        !draw_quad_doubled(target(), vertices, from, state, clip))
-        software_driver::draw_quad_clipped(target(), vertices, from, state, clip);
+    draw_quad_by_shape(target(), vertices, sw_display_source_of(source), state, clip);
 }
 
 void sw_display_impl::draw_quad(const fixed_quad& vertices, native_bitmap* source,
                                 const render_state& state) {
-    // Most draws are sprites and tiles at whole pixels, or at any position at a pixel scale of
-    // 2, which need no walk.
-    pixel_source* from = sw_display_source_of(source);
-    const rect<int> whole{0, 0, width_, height_};
-    if (!draw_quad_one_to_one(target(), vertices, from, state, whole) &&
-        !draw_quad_doubled(target(), vertices, from, state, whole))
-        software_driver::draw_quad(target(), vertices, from, state);
+    draw_quad_by_shape(target(), vertices, sw_display_source_of(source), state,
+                       {0, 0, width_, height_});
 }
 
 void sw_display_impl::present() {

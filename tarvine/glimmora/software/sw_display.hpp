@@ -2,7 +2,8 @@
 
 // The display driver "software": draws the whole picture on the processor into a frame and a
 // light buffer of the renderer's output size, with the software pixel routines, and shows the
-// frame once per present through an SDL 2-D renderer and one streaming texture. The frame is
+// frame once per present through SDL's software renderer on the window's surface (SDL's choice
+// of renderer where the window has no surface) and one streaming texture. The frame is
 // the texture's own locked pixels where SDL gives them with rows of the frame's width (its
 // renderers keep them from one lock to the next), so that a present copies nothing; else a
 // buffer of its own that each present copies into the texture. Its native bitmaps name the
@@ -23,7 +24,7 @@ namespace tarvine::glimmora::software_driver {
 
 class sw_display_impl final : public display_impl {
 public:
-    // Makes the window (no extra flags) and a renderer of SDL's choice, pumps events once and
+    // Makes the window (no extra flags) and its renderer, pumps events once and
     // resizes. Logs "Failed to create window." or "Failed to create renderer." and raises
     // glimmora::exception when it cannot, having released what it made.
     explicit sw_display_impl(const display_settings& settings);

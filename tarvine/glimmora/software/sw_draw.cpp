@@ -179,12 +179,14 @@ bool draw_quad_one_to_one(const pixel_target& target, const std::array<quad_corn
         }
         return true;
     }
-    // The walk samples each source pixel at its centre, once; outside the bitmap it would repeat
-    // the edge pixels.
+    // The walk samples each source pixel at its centre, once, also mirrored (the corners'
+    // sources in the other order); outside the bitmap it would repeat the edge pixels.
     if (((a.u | a.v | c.u | c.v) & 0xffff) != 0 || a.v != b.v || c.v != d.v || a.u != d.u ||
         b.u != c.u)
         return false;
-    const rect<std::int32_t> read{a.u >> 16, a.v >> 16, c.u >> 16, c.v >> 16};
+    const bool mirror_x = a.u > c.u, mirror_y = a.v > c.v;
+    const rect<std::int32_t> read{std::min(a.u, c.u) >> 16, std::min(a.v, c.v) >> 16,
+                                  std::max(a.u, c.u) >> 16, std::max(a.v, c.v) >> 16};
     if (read.x1 - read.x0 != dst.x1 - dst.x0 || read.y1 - read.y0 != dst.y1 - dst.y0 ||
         read.x0 < 0 || read.y0 < 0 || read.x1 > source->width() || read.y1 > source->height())
         return false;
@@ -193,17 +195,21 @@ bool draw_quad_one_to_one(const pixel_target& target, const std::array<quad_corn
     const std::optional<bitmap_sources> s = untinted_sources(target, corners, *source, state, cut);
     if (!s)
         return true;
-    const std::int64_t dx = dst.x0 - read.x0, dy = dst.y0 - read.y0;
     const rect<std::int64_t> drawn = sw_draw_intersect(dst, cut);
     if (sw_draw_empty(drawn))
         return true;
+    // The source pixel of the first drawn pixel, counted from the rectangle's first corner.
+    const std::int64_t skipped_x = drawn.x0 - dst.x0, skipped_y = drawn.y0 - dst.y0;
+    const std::int64_t column = mirror_x ? read.x1 - 1 - skipped_x : read.x0 + skipped_x;
+    const std::int64_t row = mirror_y ? read.y1 - 1 - skipped_y : read.y0 + skipped_y;
     const std::ptrdiff_t at = offset_of(target, drawn.x0, drawn.y0);
-    const std::ptrdiff_t first = (drawn.y0 - dy) * s->pitch + (drawn.x0 - dx);
-    draw_bitmap_rect(target.color + at, target.light + at, target.pitch, *source,
-                     static_cast<std::int32_t>(state.mode), state.alpha,
-                     s->unlit ? s->unlit + first : nullptr, s->lit + first, s->pitch,
-                     static_cast<std::uint32_t>(drawn.x1 - drawn.x0),
-                     static_cast<std::uint32_t>(drawn.y1 - drawn.y0), &read);
+    const std::ptrdiff_t first = row * s->pitch + column;
+    const auto width = static_cast<std::uint32_t>(drawn.x1 - drawn.x0);
+    const auto height = static_cast<std::uint32_t>(drawn.y1 - drawn.y0);
+    (mirror_x ? draw_bitmap_rect_mirrored : draw_bitmap_rect)(
+        target.color + at, target.light + at, target.pitch, *source,
+        static_cast<std::int32_t>(state.mode), state.alpha, s->unlit ? s->unlit + first : nullptr,
+        s->lit + first, mirror_y ? -s->pitch : s->pitch, width, height, &read);
     return true;
 }
 
@@ -251,6 +257,16 @@ bool draw_quad_doubled(const pixel_target& target, const std::array<quad_corner,
         static_cast<std::uint32_t>(drawn.y1 - drawn.y0), static_cast<std::uint32_t>(skipped_x % 2),
         static_cast<std::uint32_t>(skipped_y % 2), mirror_x, &read);
     return true;
+}
+
+void draw_quad_by_shape(const pixel_target& target, const std::array<quad_corner, 4>& corners,
+                        pixel_source* source, const render_state& state,
+                        const rect<std::int32_t>& clip) {
+    // Most draws are sprites and tiles at whole pixels, or at any position at a pixel scale of
+    // 2, which need no walk.
+    if (!draw_quad_one_to_one(target, corners, source, state, clip) &&
+        !draw_quad_doubled(target, corners, source, state, clip))
+        draw_quad_clipped(target, corners, source, state, clip);
 }
 
 }  // namespace tarvine::glimmora::software_driver

@@ -60,7 +60,7 @@ void draw_quad_clipped(const pixel_target& target, const std::array<quad_corner,
 
 // The four-point draw of draw_quad_clipped, one to one where its corners allow it: corners at
 // whole pixels around a rectangle (top-left, top-right, bottom-right, bottom-left), carrying a
-// source rectangle of the same size, the same way round and inside the bitmap, or without a
+// source rectangle of the same size inside the bitmap (mirrored or not, not turned), or without a
 // source. Then it draws what draw_quad_clipped draws (the same pixels, the same copies fetched)
 // and answers true; else it draws nothing and answers false. The source must not share memory
 // with the target's planes.
@@ -78,5 +78,12 @@ bool draw_quad_one_to_one(const pixel_target& target, const std::array<quad_corn
 bool draw_quad_doubled(const pixel_target& target, const std::array<quad_corner, 4>& corners,
                        pixel_source* source, const render_state& state,
                        const rect<std::int32_t>& clip);
+
+// What draw_quad_clipped draws, the quickest way the corners allow: one to one, doubled, else
+// the walk. The way the display draws. The source must not share memory with the target's
+// planes.
+void draw_quad_by_shape(const pixel_target& target, const std::array<quad_corner, 4>& corners,
+                        pixel_source* source, const render_state& state,
+                        const rect<std::int32_t>& clip);
 
 }  // namespace tarvine::glimmora::software_driver

@@ -48,6 +48,35 @@ void bitmap_rect(std::uint32_t* dst, const std::uint32_t* light, std::int32_t pi
     }
 }
 
+// Each row read backward from its first source pixel: target pixel i shows source pixel -i, as
+// the walk samples a mirrored row (a step of minus one pixel from the middle of the first).
+template <class R>
+void mirrored_rect(std::uint32_t* dst, const std::uint32_t* light, std::int32_t pitch,
+                   const std::uint32_t* unlit, const std::uint32_t* lit, std::int32_t source_pitch,
+                   std::uint32_t width, std::uint32_t height) {
+    if (width == 0 || height == 0)
+        return;
+    const std::ptrdiff_t back = std::ptrdiff_t{width} - 1;  // the blocks read start this far left
+    const bool exact =
+        (detail::reads_unlit<R> &&
+         blocks_overlap(dst, pitch, unlit - back, source_pitch, width, height)) ||
+        (detail::reads_lit<R> &&
+         blocks_overlap(dst, pitch, lit - back, source_pitch, width, height)) ||
+        (detail::reads_light<R> && blocks_overlap(dst, pitch, light, pitch, width, height));
+    constexpr fixed_pair start{0x8000, 0}, step{-0x10000, 0};
+    for (std::uint32_t j = 0; j < height; ++j) {
+        const std::ptrdiff_t at = std::ptrdiff_t{pitch} * j;
+        const std::ptrdiff_t from = std::ptrdiff_t{source_pitch} * j;
+        const std::uint32_t* l = detail::reads_light<R> ? light + at : nullptr;
+        const std::uint32_t* u = detail::reads_unlit<R> ? unlit + from : nullptr;
+        const std::uint32_t* s = detail::reads_lit<R> ? lit + from : nullptr;
+        if (exact)
+            detail::sample_row_exact<R>(dst + at, l, u, s, 0, start, step, width);
+        else
+            detail::sample_row_fast<R>(dst + at, l, u, s, 0, start, step, width);
+    }
+}
+
 // The rows of one source row are made from one doubled copy of it, a chunk of columns at a
 // time; a plain copy doubles straight into both its rows.
 template <class R, bool Backward>
@@ -190,6 +219,18 @@ void draw_bitmap_rect(std::uint32_t* color, std::uint32_t* light, std::int32_t p
     with_bitmap_rule(color, light, source, mode, alpha, unlit, lit, width, height, read,
                      [&]<class R>(std::uint32_t* dst) {
                          bitmap_rect<R>(dst, light, pitch, unlit, lit, source_pitch, width, height);
+                     });
+}
+
+void draw_bitmap_rect_mirrored(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
+                               const pixel_source& source, std::int32_t mode, std::uint8_t alpha,
+                               const std::uint32_t* unlit, const std::uint32_t* lit,
+                               std::int32_t source_pitch, std::uint32_t width, std::uint32_t height,
+                               const rect<std::int32_t>* read) {
+    with_bitmap_rule(color, light, source, mode, alpha, unlit, lit, width, height, read,
+                     [&]<class R>(std::uint32_t* dst) {
+                         mirrored_rect<R>(dst, light, pitch, unlit, lit, source_pitch, width,
+                                          height);
                      });
 }
 

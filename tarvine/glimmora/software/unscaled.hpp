@@ -60,6 +60,15 @@ void draw_bitmap_rect(std::uint32_t* color, std::uint32_t* light, std::int32_t p
                       std::int32_t source_pitch, std::uint32_t width, std::uint32_t height,
                       const rect<std::int32_t>* read = nullptr);
 
+// draw_bitmap_rect mirrored left to right: target pixel (i, j) shows the source pixel i columns
+// left of the first one (unlit and lit point at the first row's rightmost pixel read) and j rows
+// below it (a negative source pitch goes up).
+void draw_bitmap_rect_mirrored(std::uint32_t* color, std::uint32_t* light, std::int32_t pitch,
+                               const pixel_source& source, std::int32_t mode, std::uint8_t alpha,
+                               const std::uint32_t* unlit, const std::uint32_t* lit,
+                               std::int32_t source_pitch, std::uint32_t width, std::uint32_t height,
+                               const rect<std::int32_t>* read);
+
 // draw_bitmap_rect at a pixel scale of 2: target pixel (i, j) of the width x height rectangle
 // shows the source pixel (i + odd_x) / 2 columns right of the first (left with mirror_x) and
 // (j + odd_y) / 2 rows below it (a negative source pitch goes up), odd_x and odd_y 0 or 1 (the

@@ -18,12 +18,30 @@ SDL_BlendMode sdl_render_to_sdl(blend_mode) {
     return SDL_BLENDMODE_NONE;
 }
 
+// SDL2 backs a window's surface with a texture of a GPU renderer where it can (decided once
+// while video runs, at the first surface), and on a software GL that renderer compiles its
+// shaders at the first present. Unless the environment or the program chose, the surface is
+// asked for without it; the hint is then taken back, as SDL has made its choice.
+SDL_Renderer* create_processor_renderer(SDL_Window* window) {
+    const bool chosen = SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION) != nullptr;
+    if (!chosen)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!chosen)
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+    return renderer;
+}
+
 }  // namespace
 
-SDL_Renderer* create_renderer(SDL_Window* window) {
+SDL_Renderer* create_renderer(SDL_Window* window, render_backend backend) {
     if (detail::take_injected_failure(creation::renderer))
         return nullptr;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    SDL_Renderer* renderer = nullptr;
+    if (backend == render_backend::processor)
+        renderer = create_processor_renderer(window);
+    if (!renderer)
+        renderer = SDL_CreateRenderer(window, -1, 0);
     if (renderer)
         detail::count_created(creation::renderer);
     return renderer;
@@ -107,6 +125,14 @@ std::vector<std::uint32_t> read_render_output(SDL_Window* window) {
     for (auto& p : pixels)
         p &= 0x00ffffffu;
     return pixels;
+}
+
+std::string render_backend_name(SDL_Window* window) {
+    SDL_Renderer* renderer = window ? SDL_GetRenderer(window) : nullptr;
+    SDL_RendererInfo info{};
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name)
+        return {};
+    return info.name;
 }
 
 }  // namespace tarvine::sdl

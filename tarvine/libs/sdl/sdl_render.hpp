@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct SDL_Window;
@@ -27,8 +28,15 @@ struct frect {
 enum class texture_access { streaming };
 enum class blend_mode { none };
 
-// SDL chooses the rendering backend. Null when SDL cannot make one.
-SDL_Renderer* create_renderer(SDL_Window* window);
+// What draws a renderer's output: the backend SDL chooses, or the processor alone (SDL's software
+// renderer on the window's own surface, shown without any GPU backend behind it, so that showing
+// pixels made on the processor compiles no shader).
+enum class render_backend { chosen_by_sdl, processor };
+
+// Null when SDL cannot make one. The processor's renderer falls back to SDL's choice where the
+// window has no surface of its own; either way the creation counts once (sdl_testing.hpp).
+SDL_Renderer* create_renderer(SDL_Window* window,
+                              render_backend backend = render_backend::chosen_by_sdl);
 // Also destroys the renderer's textures. Null is ignored.
 void destroy_renderer(SDL_Renderer* renderer);
 
@@ -57,6 +65,9 @@ void render_present(SDL_Renderer* renderer);
 // transparency); empty when the window has no renderer or SDL cannot read it back. For tests
 // and screenshots: slow.
 std::vector<std::uint32_t> read_render_output(SDL_Window* window);
+// The backend of the window's renderer as SDL names it ("software", "opengl"); empty when the
+// window has none. For tests.
+std::string render_backend_name(SDL_Window* window);
 
 struct renderer_deleter {
     void operator()(SDL_Renderer* renderer) const { destroy_renderer(renderer); }

@@ -169,16 +169,18 @@ color_transform some_transform(std::mt19937& rng) {
 }
 
 // Sprites at whole pixels skip the walk: every such draw gives what the walk gives, pixel for
-// pixel in both planes, for every mode, opacity, tint (first met, then kept as a copy), clip and
-// place over the target's edges; mirrored, turned, scaled, fractional and overhanging draws are
-// left to the walk.
+// pixel in both planes, for every mode, opacity, tint (first met, then kept as a copy), mirror,
+// clip and place over the target's edges, rows longer than the runs gathered at a time included;
+// turned, scaled, fractional and overhanging draws are left to the walk.
 TEST(DrawEntries, OneToOneQuadsMatchTheWalk) {
     std::mt19937 rng(59);
     auto any_pixels = [&](std::int32_t count, int shape) { return some_pixels(rng, count, shape); };
     auto any_transform = [&] { return some_transform(rng); };
+    constexpr std::int32_t target_width = 120, target_height = 12;
     int draws = 0, skipped = 0;
     for (int round = 0; round < 1500; ++round) {
-        const std::int32_t sw = 1 + static_cast<std::int32_t>(rng() % 9);
+        const std::int32_t sw = rng() % 8 == 0 ? 70 + static_cast<std::int32_t>(rng() % 30)
+                                               : 1 + static_cast<std::int32_t>(rng() % 9);
         const std::int32_t sh = 1 + static_cast<std::int32_t>(rng() % 7);
         const std::vector<u32> pixels = any_pixels(sw * sh, static_cast<int>(rng() % 3));
         // One bitmap per path, so that what each keeps (copies, keys asked about) stays its own.
@@ -189,12 +191,12 @@ TEST(DrawEntries, OneToOneQuadsMatchTheWalk) {
         state.alpha = static_cast<std::uint8_t>(rng() % 2 ? 255 : rng());
         state.set_color_transform(0, any_transform());
         state.set_color_transform(1, rng() % 2 ? state.color_transform(0) : any_transform());
-        state.mirror_x = rng() % 5 == 0;
-        state.mirror_y = rng() % 5 == 0;
+        state.mirror_x = rng() % 3 == 0;
+        state.mirror_y = rng() % 4 == 0;
         state.swap_xy = rng() % 8 == 0;
-        framed_target walked(16, 12), direct(16, 12);
-        for (std::int32_t y = 0; y < 12; ++y)
-            for (std::int32_t x = 0; x < 16; ++x) {
+        framed_target walked(target_width, target_height), direct(target_width, target_height);
+        for (std::int32_t y = 0; y < target_height; ++y)
+            for (std::int32_t x = 0; x < target_width; ++x) {
                 walked.color(x, y) = direct.color(x, y) = any_pixels(1, 2)[0];
                 walked.light(x, y) = direct.light(x, y) = rng();
             }
@@ -211,7 +213,7 @@ TEST(DrawEntries, OneToOneQuadsMatchTheWalk) {
             std::int32_t u0, v0, w, h;
             span(sw, u0, w);
             span(sh, v0, h);
-            const std::int32_t x0 = static_cast<std::int32_t>(rng() % 26) - 6;
+            const std::int32_t x0 = static_cast<std::int32_t>(rng() % (target_width + 12)) - 6;
             const std::int32_t y0 = static_cast<std::int32_t>(rng() % 20) - 5;
             const bool same_size = rng() % 8 != 0;
             const float shift = rng() % 10 == 0 ? 0.5f : 0.0f;
@@ -221,10 +223,10 @@ TEST(DrawEntries, OneToOneQuadsMatchTheWalk) {
             std::array<quad_corner, 4> corners;
             ASSERT_TRUE(setup_blit(corners, destination, source_rect, state));
             const rect<std::int32_t> clip =
-                rng() % 2 ? rect<std::int32_t>{0, 0, 16, 12}
-                          : rect<std::int32_t>{static_cast<std::int32_t>(rng() % 20) - 2,
+                rng() % 2 ? rect<std::int32_t>{0, 0, target_width, target_height}
+                          : rect<std::int32_t>{static_cast<std::int32_t>(rng() % 130) - 2,
                                                static_cast<std::int32_t>(rng() % 16) - 2,
-                                               static_cast<std::int32_t>(rng() % 20) - 2,
+                                               static_cast<std::int32_t>(rng() % 130) - 2,
                                                static_cast<std::int32_t>(rng() % 16) - 2};
             bitmap_data* walked_source = textured ? &walked_bitmap.data() : nullptr;
             bitmap_data* direct_source = textured ? &skipped_bitmap.data() : nullptr;

@@ -3,8 +3,8 @@
 // The typical frame of a 640 x 480 canvas: 1463 draws of opaque, keyed and translucent tiles and
 // sprites (plain, mirrored, tinted, faded), additive particles, glyphs and translucent fills,
 // made from seeded pseudo-random numbers. Drawn by the software pixel routines (as four-point
-// draws with corners times the pixel scale, as the display hands them on) and by pixman, so
-// that tests compare the pictures and benchmarks the costs.
+// draws with corners times the pixel scale, which the display hands on and draws by their shape)
+// and by pixman, so that tests compare the pictures and benchmarks the costs.
 
 #include <pixman.h>
 
@@ -244,7 +244,8 @@ public:
             const std::array<quad_corner, 4> corners{
                 corner(t.x0, t.y0, u_left, d.source.y0), corner(t.x1, t.y0, u_right, d.source.y0),
                 corner(t.x1, t.y1, u_right, d.source.y1), corner(t.x0, t.y1, u_left, d.source.y1)};
-            draw_quad(target, corners, &sources_[d.image].data(), states_[i]);
+            draw_quad_by_shape(target, corners, &sources_[d.image].data(), states_[i],
+                               {0, 0, width_, height_});
         }
     }
 

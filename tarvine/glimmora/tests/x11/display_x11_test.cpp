@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "tarvine/glimmora/tests/display_test_support.hpp"
+#include "tarvine/libs/sdl/sdl_render.hpp"
 #include "tarvine/libs/sdl/sdl_testing.hpp"
 #include "tarvine/libs/sdl/sdl_video.hpp"
 #include "tarvine/testing/poll.hpp"
@@ -42,6 +46,20 @@ TEST_F(X11Display, WindowStateOfAFocusedWindowUnderThePointer) {
               unsigned{window_open | window_maximized | window_input_focus});
     d.close();
     EXPECT_EQ(d.window_state(), 0u);
+}
+
+// The software driver's frame is finished on the processor: SDL's software renderer shows it on
+// the window's own surface, with no GPU renderer behind it whose start (on a software GL, the
+// compiling of its shaders) the first frame would wait for.
+TEST_F(X11Display, TheSoftwareDriverShowsItsFrameThroughTheProcessorAlone) {
+    display_settings s(64, 48);
+    s.driver = "software";
+    display d(s);
+    EXPECT_EQ(sdl::render_backend_name(d.sdl_window()), "software");
+    d.fill(0x00336699, rect<float>{0, 0, 64, 48}, render_state());
+    d.present();
+    EXPECT_EQ(sdl::read_render_output(d.sdl_window()),
+              std::vector<std::uint32_t>(64 * 48, 0x336699u));
 }
 
 }  // namespace

@@ -150,7 +150,8 @@ TEST_F(Opengl3Display, AClearAfterADrawWins) {
     EXPECT_EQ(pixel_at(d.impl.read_pixels(), {5, 5}), 0u);
 }
 
-// An opaque fill with nothing queued before it is cleared rather than drawn: each case is
+// An opaque fill of the whole window with nothing queued before it is cleared rather than drawn
+// (a part of the window the GL would clear with a shader of its own): each case is
 // filled by the driver and, as the reference, drawn as every driver draws a fill; then a bitmap
 // is drawn over part of it. Both must read back alike, to the pixel.
 TEST_F(Opengl3Display, AFillClearedInsteadOfDrawnGivesTheDrawnPixels) {
@@ -171,8 +172,9 @@ TEST_F(Opengl3Display, AFillClearedInsteadOfDrawnGivesTheDrawnPixels) {
     };
     const std::vector<fill_case> cases{
         {"the whole window", {0, 0, 64, 48}, {}, false, true},
-        {"a box, tinted", {5, 7, 29, 40}, tinted, false, true},
-        {"over the edges", {-9, -3, 70, 20}, tinted, false, true},
+        {"over every edge, tinted", {-9, -3, 70, 50}, tinted, false, true},
+        {"a box, tinted", {5, 7, 29, 40}, tinted, false, false},
+        {"over three edges", {-9, -3, 70, 20}, tinted, false, false},
         {"outside the window", {70, 50, 80, 60}, {}, false, true},
         {"after a queued draw", {5, 7, 29, 40}, {}, true, false},
         {"a fractional edge", {5.5f, 7, 29, 40}, {}, false, false},
