@@ -175,7 +175,7 @@ TEST(ScriptList, ScriptsNestListsNoDeeperThanASavedGameHolds) {
     const value held(kept);
     EXPECT_THROW(kept->append(std::vector<value>{2, value(new list_object({deep}))}),
                  scripting_error);
-    EXPECT_EQ(held.to_string(), "[1]");
+    EXPECT_EQ(kept->length(), 1) << "the refused append took its values";
 }
 
 TEST(ScriptString, AdditionAndEquality) {

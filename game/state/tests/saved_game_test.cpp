@@ -997,17 +997,13 @@ TEST(SavedGames, ListsAScriptNestsAreSavedAndLoadedOrRefusedAsTheyAreBuilt) {
             saved_game_script(std::string("create_monster(player().x + 40, player().y, \"") +
                               c.monster + "\", 0)");
             ASSERT_NE(saved_game_monster(state), nullptr);
-            const std::vector<std::string> errors = log.texts_from(4);
-            if (c.refused) {
-                ASSERT_EQ(errors.size(), 1u);
-                EXPECT_EQ(errors.front(),
-                          std::string("Exception in monster 'deep' event '") +
-                              std::to_string(static_cast<int>(monster_event::init)) +
-                              "': Lists nested more than " + std::to_string(bound) +
-                              " deep cannot be saved");
-            } else {
-                EXPECT_EQ(errors, std::vector<std::string>{});
-            }
+            std::vector<std::string> expected;
+            if (c.refused)
+                expected.push_back("Exception in monster 'deep' event '" +
+                                   std::to_string(static_cast<int>(monster_event::init)) +
+                                   "': Lists nested more than " + std::to_string(bound) +
+                                   " deep cannot be saved");
+            EXPECT_EQ(log.texts_from(4), expected);
             game_saves().auto_save();
             fs::flush_all();
             EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
