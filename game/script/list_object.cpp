@@ -1,7 +1,10 @@
 #include "game/script/list_object.hpp"
 
+#include <algorithm>
 #include <stdexcept>
+#include <string>
 
+#include "game/script/scripting_error.hpp"
 #include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
@@ -37,8 +40,26 @@ void list_object::read_elements(deserializer& in) {
         in.charge(2 * sizeof(value));
         value v;
         in.read_value(v);
+        // A saved game's lists may nest as deep as its reader takes; only what scripts build
+        // from them is held to less.
+        nesting_ = std::max(nesting_, nesting_of(v) + 1);
         elements.push_back(std::move(v));
     }
+}
+
+void list_object::nest_around(std::int32_t inner) {
+    if (inner >= max_script_nesting)
+        throw scripting_error("Lists nested more than " + std::to_string(max_script_nesting) +
+                              " deep cannot be saved");
+    nesting_ = inner + 1;
+}
+
+void list_object::check_script_nesting() {
+    std::int32_t deepest = 0;
+    for (const value& v : elements)
+        deepest = std::max(deepest, nesting_of(v));
+    if (deepest >= nesting_)
+        nest_around(deepest);
 }
 
 void list_object::serialize(serializer& out) const {

@@ -4,7 +4,9 @@
 // several ticks in a row will do so on every tick, taking the share of steps that the world's
 // other scripts need (script_share), so it is switched off for its owner. A run cut short
 // because the share was nearly spent when it came, or a handler that runs to its end in
-// between, does not count toward the row.
+// between, does not count toward the row. So is a handler that asks for a cutscene on several
+// ticks in a row: each cutscene stops the game until it is over or skipped, and the next tick
+// would start another.
 
 #include <array>
 #include <cstddef>
@@ -33,9 +35,29 @@ public:
     // The handler's run on `tick` ran out of the steps it was granted; true when that switched it
     // off now. Runs on one tick (draws of several frames) count once.
     bool ran_out(std::size_t handler, std::int32_t tick, std::uint64_t granted) noexcept {
-        if (granted < runaway_grant || switched_off(handler))
+        if (granted < runaway_grant)
             return false;
-        row& r = rows_[handler];
+        return counted(rows_[handler], handler, tick);
+    }
+
+    // The handler's run on `tick` asked for a cutscene; true when that switched it off now.
+    bool played_cutscene(std::size_t handler, std::int32_t tick) noexcept {
+        return counted(cutscene_rows_[handler], handler, tick);
+    }
+    // The handler ran without asking for one: its row of cutscenes is broken.
+    void no_cutscene(std::size_t handler) noexcept { cutscene_rows_[handler].count = 0; }
+
+private:
+    static_assert(handler_count <= 32);
+    struct row {
+        std::int32_t last_tick = 0;
+        std::uint8_t count = 0;
+    };
+
+    // Counts `tick` in the row; true when the row is long enough and switched the handler off.
+    bool counted(row& r, std::size_t handler, std::int32_t tick) noexcept {
+        if (switched_off(handler))
+            return false;
         if (r.count != 0 && r.last_tick == tick)
             return false;
         r.count = r.count != 0 && r.last_tick == tick - 1 ? r.count + 1 : 1;
@@ -46,14 +68,8 @@ public:
         return true;
     }
 
-private:
-    static_assert(handler_count <= 32);
-    struct row {
-        std::int32_t last_tick = 0;
-        std::uint8_t count = 0;
-    };
-
     std::array<row, handler_count> rows_{};
+    std::array<row, handler_count> cutscene_rows_{};
     std::uint32_t off_ = 0;
 };
 

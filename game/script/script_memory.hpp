@@ -23,24 +23,30 @@ public:
 
     // Counts the bytes of a string or list block about to be made; raises scripting_error "Script
     // memory budget exceeded" when the scripts would then hold more than the budget, counting
-    // nothing.
+    // nothing. A load or a restore may leave the count above the budget; then every request is
+    // refused until what is freed brings it back under.
     static void take(std::size_t bytes) {
-        if (bytes > budget - held_) [[unlikely]]
+        // Signed, because the count may stand below zero inside `apart` or above the budget
+        // after it: the limit is compared, never subtracted from.
+        if (bytes > budget || held_ > static_cast<std::ptrdiff_t>(budget - bytes)) [[unlikely]]
             exceed(bytes);
-        held_ += bytes;
+        held_ += static_cast<std::ptrdiff_t>(bytes);
     }
     // The bytes of a block freed, or not made after all.
-    static void give_back(std::size_t bytes) noexcept { held_ -= bytes; }
+    static void give_back(std::size_t bytes) noexcept {
+        held_ -= static_cast<std::ptrdiff_t>(bytes);
+    }
 
-    // What the scripts of this thread hold now, in bytes.
-    static std::size_t held() noexcept { return held_; }
+    // What the scripts of this thread hold now, in bytes (0 while values made before an `apart`
+    // and freed within it outweigh what was made within it).
+    static std::size_t held() noexcept { return held_ > 0 ? static_cast<std::size_t>(held_) : 0; }
 
     // While it lives, what the scripts of this thread make is counted apart from what they held
     // before, against a budget of its own: a saved game read back beside the running game, or
     // in place of it, must fit as it did when it was written, whatever it replaces or stands
     // beside. Afterwards the two counts are one again, what was made and what was freed in
-    // between included (unsigned arithmetic takes a count that went below zero for values made
-    // before it and freed within it).
+    // between included (a count that went below zero for values made before it and freed within
+    // it included).
     class apart {
     public:
         apart() noexcept : before_(held_) { held_ = 0; }
@@ -49,13 +55,13 @@ public:
         apart& operator=(const apart&) = delete;
 
     private:
-        std::size_t before_;
+        std::ptrdiff_t before_;
     };
 
 private:
     [[noreturn, gnu::cold]] static void exceed(std::size_t bytes);
 
-    static constinit thread_local std::size_t held_;
+    static constinit thread_local std::ptrdiff_t held_;
 };
 
 }  // namespace tarvine::corvel

@@ -17,6 +17,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/string_object.hpp"
+#include "game/script/tests/run_support.hpp"
 #include "tarvine/testing/allocation_tracker.hpp"
 
 namespace tarvine::corvel {
@@ -125,6 +126,56 @@ TEST(ScriptList, TextIsBoundedInDepthAndLength) {
         EXPECT_EQ(message.find(text + ".foo: Cannot call method: foo on " + text), 0u);
     }
     EXPECT_EQ(value(chain).call_method(qstring("length"), {}).integer, 1);
+}
+
+// A script cannot nest lists deeper than a saved game can hold with the monster and lists that
+// hold them: wrapped in a display or appended, the list one level past the bound is refused with
+// a scripting error, and the list appended to stays as it was.
+TEST(ScriptList, ScriptsNestListsNoDeeperThanASavedGameHolds) {
+    constexpr std::int32_t bound = list_object::max_script_nesting;
+    const std::string refused =
+        "error: Lists nested more than " + std::to_string(bound) + " deep cannot be saved";
+    const struct {
+        const char* what;
+        const char* wrap;
+        std::int32_t wraps;
+        std::string expected;
+    } cases[] = {
+        {"displays to the bound", "l = [l]", bound - 1,
+         "\"nesting " + std::to_string(bound) + "\""},
+        {"displays past it", "l = [l]", bound, refused},
+        {"a display among other values", "l = [1, \"x\", l, []]", bound, refused},
+        {"appends to the bound", "n = []\n    n.append(l)\n    l = n", bound - 1,
+         "\"nesting " + std::to_string(bound) + "\""},
+        {"appends past it", "n = []\n    n.append(l)\n    l = n", bound, refused},
+        {"several appended at once", "n = []\n    n.append(0, l, 1)\n    l = n", bound, refused},
+    };
+    const symbol_table table(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const script_function f = testing::function_of(
+            std::string("l = []\nfor s in steps:\n    ") + c.wrap + "\nreturn l\n", table,
+            {qstring("steps")});
+        const value steps(new list_object(std::vector<value>(c.wraps, value(0))));
+        std::vector<std::string> notes;
+        testing::test_context context(notes);
+        const value arguments[] = {steps};
+        EXPECT_EQ(testing::outcome_of([&] {
+                      const value l = f.run(context, arguments);
+                      return value("nesting " + std::to_string(list_object::nesting_of(l)));
+                  }),
+                  c.expected);
+    }
+
+    // The list refused the append holds what it held.
+    value deep(new list_object);
+    for (std::int32_t i = 1; i < bound; ++i)
+        deep = value(new list_object({deep}));
+    auto* kept = new list_object({1});
+    const value held(kept);
+    EXPECT_THROW(kept->append(std::vector<value>{2, value(new list_object({deep}))}),
+                 scripting_error);
+    EXPECT_EQ(kept->length(), 1) << "the refused append took its values";
 }
 
 TEST(ScriptString, AdditionAndEquality) {

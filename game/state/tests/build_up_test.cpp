@@ -1,8 +1,8 @@
 // What builds up while the game runs stays bounded, tried as a modder's data would try it: crowds
 // of monsters in one spot (copies that fall, a room's entry that makes twenty thousand, a saved
-// game of them), a handler that runs out of steps every tick, and a monster that hoards lists in
-// its member. Each runs in a child under a deadline and a memory cap that notes how far the game
-// got, so that a freeze or a flood fails naming what grew.
+// game of them), a handler that runs out of steps every tick, one that plays a cutscene every
+// tick, and a monster that hoards lists in its member. Each runs in a child under a deadline and a
+// memory cap that notes how far the game got, so that a freeze or a flood fails naming what grew.
 
 #include <gtest/gtest.h>
 
@@ -183,6 +183,41 @@ TEST(BuildUp, AHandlerThatRunsOutOfStepsTickAfterTickIsSwitchedOff) {
         // Skipped on the three ticks the runaway took whole.
         EXPECT_EQ(run.state().game_var("counted"), 17);
     });
+}
+
+// A monster whose update plays a cutscene: on every tick, the game would show nothing else, and
+// after three in a row its handler is switched off, said once; on every other tick it plays on.
+TEST(BuildUp, AHandlerThatPlaysACutsceneTickAfterTickIsSwitchedOff) {
+    build_up_files files;
+    files.write("cutscenes/aside.txt", "advance 2\n");
+    files.write("monsters/every.txt",
+                "on update:\n    $played = $played + 1\n    play_cutscene(\"aside\")\n");
+    files.write("monsters/alternate.txt",
+                "on update:\n    if game_frame() % 2 == 0:\n"
+                "        $played = $played + 1\n"
+                "        play_cutscene(\"aside\")\n");
+    const struct {
+        const char* monster;
+        std::int32_t played;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"every",
+         3,
+         {"Monster 'every' at (320, 300): its 'update' handler played the cutscene 'aside' on 3 "
+          "ticks in a row and is switched off"}},
+        {"alternate", 10, {}},
+    };
+    for (const auto& c : cases)
+        in_the_hall(files, {}, [&](testing::game_run& run, const std::function<void()>& tick) {
+            SCOPED_TRACE(c.monster);
+            const log_capture log;
+            run.state().add_object(create_monster(320, 300, c.monster, 0));
+            for (int i = 0; i < 20; ++i)
+                tick();
+            EXPECT_EQ(run.state().game_var("played"), c.played);
+            EXPECT_EQ(log.texts_from(4), c.logged);
+            EXPECT_EQ(monsters_in(run.state()), 1u) << "the game did not come back whole";
+        });
 }
 
 // A toad that keeps a list in its member and appends to it each tick, within its steps: the

@@ -62,6 +62,7 @@
 #include "game/world/play/world_kinds.hpp"
 #include "tarvine/app/run_main.hpp"
 #include "tarvine/app/user_data.hpp"
+#include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/fs/dir_archive.hpp"
 #include "tarvine/fs/node.hpp"
 #include "tarvine/glimmora/display.hpp"
@@ -1005,6 +1006,65 @@ TEST(SavedGames, WhatScriptsSetIsReadBackAsWritten) {
         EXPECT_EQ(toad->frame(), -7);
         EXPECT_EQ(state.get_player()->y(), y);
     });
+}
+
+// A monster whose "init" nests a list ever deeper in one member and holds a list of it in the
+// other, as a modder's script may: nested past what a saved game holds with the monster and the
+// lists around it, the init is refused as the list is built, said with the monster's name, and
+// the game saves; within it, the game saves and the lists load back as they were, shared.
+TEST(SavedGames, ListsAScriptNestsAreSavedAndLoadedOrRefusedAsTheyAreBuilt) {
+    constexpr std::int32_t bound = list_object::max_script_nesting;
+    const struct {
+        const char* monster;
+        std::int32_t wraps;
+        bool refused;
+    } cases[] = {
+        {"deep", 999, true},
+        {"within", bound - 2, false},
+    };
+    const tarvine::testing::temp_dir data;
+    for (const auto& c : cases) {
+        std::filesystem::create_directories(data.path() / "monsters");
+        std::ofstream(data.path() / "monsters" / (std::string(c.monster) + ".txt"))
+            << "on init:\n    l = []\n    ten = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n    i = 0\n"
+               "    for a in ten:\n        for b in ten:\n            for d in ten:\n"
+               "                if i < "
+            << c.wraps
+            << ":\n                    l = [l]\n                i = i + 1\n"
+               "    aux0 = l\n    aux1 = [l]\n";
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.monster);
+        in_new_game([&](game& state, fake_clock&) {
+            fs::global_compound_archive().add_dir_archive(data.str());
+            const log_capture log;
+            saved_game_script(std::string("create_monster(player().x + 40, player().y, \"") +
+                              c.monster + "\", 0)");
+            ASSERT_NE(saved_game_monster(state), nullptr);
+            std::vector<std::string> expected;
+            if (c.refused)
+                expected.push_back("Exception in monster 'deep' event '" +
+                                   std::to_string(static_cast<int>(monster_event::init)) +
+                                   "': Lists nested more than " + std::to_string(bound) +
+                                   " deep cannot be saved");
+            EXPECT_EQ(log.texts_from(4), expected);
+            game_saves().auto_save();
+            fs::flush_all();
+            EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
+            state.end_game();
+            ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << game_saves().load_error();
+            const Monster* monster = saved_game_monster(state);
+            ASSERT_NE(monster, nullptr);
+            const auto* kept = dynamic_cast<const list_object*>(monster->aux1().object.get());
+            if (c.refused) {
+                EXPECT_EQ(kept, nullptr);
+                return;
+            }
+            ASSERT_NE(kept, nullptr);
+            EXPECT_EQ(kept->nesting(), bound);
+            EXPECT_EQ(kept->elements[0].object, monster->aux0().object);
+        });
+    }
 }
 
 // "Save and quit" saves as the pause menu opens and again to quit on, the same state: the copy

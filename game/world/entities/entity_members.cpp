@@ -1,9 +1,11 @@
 // The entity's script members: what every world object answers when a script reads or sets an
 // attribute or calls a method on it.
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,7 +74,11 @@ void speak(entity& speaker, std::span<const value> args) {
     if (args.size() >= 4) {
         notify_target = dynamic_cast<entity*>(args[2].object.get());
         notify_value = args[3].to_int();
-        for (const value& choice : args.subspan(4))
+        // Only those the bubble offers are made texts: a list spread into the call may hold
+        // the same long string a hundred thousand times.
+        const std::span<const value> offered = args.subspan(4);
+        for (const value& choice :
+             offered.first(std::min(offered.size(), speech_bubble::max_choices)))
             choices.push_back(choice.to_string());
     }
     bubbles.push_back(std::make_shared<speech_bubble>(entity_ref(&speaker), 0, 0, std::move(text),

@@ -107,6 +107,8 @@ void game::start_afresh() {
     keep_window_ = {};
     spawn_window_ = {};
     snapshot_requested_ = false;
+    cutscene_requests_ = 0;
+    last_cutscene_.clear();
     random_engine_.seed();
 }
 

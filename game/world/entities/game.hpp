@@ -288,6 +288,15 @@ public:
     using sound_listener = std::function<void(const Sound& sound, std::int32_t x, std::int32_t y)>;
     void set_sound_listener(sound_listener listener) { sound_listener_ = std::move(listener); }
 
+    // The cutscenes that scripts asked for, counted, and the last one's name: a handler that
+    // asked for one is told by the count it sees change across its run.
+    void note_cutscene_request(const std::string& name) {
+        ++cutscene_requests_;
+        last_cutscene_ = name;
+    }
+    std::uint32_t cutscene_requests() const noexcept { return cutscene_requests_; }
+    const std::string& last_cutscene() const noexcept { return last_cutscene_; }
+
     // Whether a fault of the data that would show again and again (a level that cannot be
     // entered, a missing companion) is new to this game's log: each is logged once.
     bool first_report(const std::string& fault) { return reported_.insert(fault).second; }
@@ -339,6 +348,8 @@ private:
     bool snapshot_requested_ = false;
     bool game_ended_ = false;
     bool auto_save_allowed_ = true;
+    std::uint32_t cutscene_requests_ = 0;
+    std::string last_cutscene_;
     // Seeded with its default seed as each game starts (start_afresh); never saved.
     boost::random::mt11213b random_engine_;
     sound_listener sound_listener_;

@@ -34,6 +34,16 @@ constexpr std::int32_t exchange_axes = 0x100;
 constexpr const char* bad_phase = "speech bubble in an unknown phase";
 constexpr const char* bad_choice = "speech bubble choice out of range";
 
+// A script's choices as the bubble offers them: no more than it has rows for, each cut as a
+// text is, so that no script can make a bubble the saved game cannot hold.
+std::vector<std::string> offered_choices(std::vector<std::string> choices) {
+    if (choices.size() > speech_bubble::max_choices)
+        choices.resize(speech_bubble::max_choices);
+    for (std::string& choice : choices)
+        choice = shown_text(std::move(choice), "A speech bubble's choice");
+    return choices;
+}
+
 menu choice_menu_of(const std::vector<std::string>& choices) {
     return choices.empty() ? menu() : menu(choices, 0);
 }
@@ -105,7 +115,7 @@ speech_bubble::speech_bubble(entity_ref speaker, std::int32_t x_offset, std::int
                              entity_ref notify_target, std::int32_t notify_value,
                              std::vector<std::string> choices)
     : text_(shown_text(std::move(text), "A speech bubble's text")),
-      choices_(std::move(choices)),
+      choices_(offered_choices(std::move(choices))),
       layout_(text_, max_line_width, load_default_font(font_size), canvas_height),
       speaker_(std::move(speaker)),
       notify_target_(std::move(notify_target)),

@@ -7,6 +7,7 @@
 // speaker left the game. The game shows the bubbles of its list (game::speech_bubbles) and the
 // game's input waits while any is shown. Main thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -56,6 +57,9 @@ std::vector<speech_frame_piece> speech_frame_pieces(const speech_placement& at, 
 class speech_bubble {
 public:
     enum phase_kind : std::int32_t { typing = 0, shown = 1, ended = 2 };
+    // The most choices a bubble offers, more rows than the canvas shows: a script's further
+    // choices are left out, and each is cut to what is shown of a text.
+    static constexpr std::size_t max_choices = 64;
 
     // The text is laid out in the default font at size 16, lines at most 304 pixels; the menu
     // of the choices starts on the first. The colour is 0xRRGGBB.

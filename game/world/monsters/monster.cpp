@@ -50,6 +50,8 @@ std::int32_t Monster::run_handler(const MonsterStateDesc& desc, monster_event e,
     // The handler may take the monster's last reference from the game.
     const monster_ref keep(this);
     MonsterExecutionContext context(*this, arg, x, y, target);
+    game& g = the_game();
+    const std::uint32_t cutscenes = g.cutscene_requests();
     try {
         handler->run(context, {});
         runaways_.finished(event);
@@ -58,7 +60,7 @@ std::int32_t Monster::run_handler(const MonsterStateDesc& desc, monster_event e,
                     std::to_string(static_cast<std::int32_t>(e)).c_str(),
                     context.error_text(error));
         const auto* out = dynamic_cast<const script_budget_exceeded*>(&error);
-        if (out && runaways_.ran_out(event, the_game().get_frame(), out->granted()))
+        if (out && runaways_.ran_out(event, g.get_frame(), out->granted()))
             log_message(4,
                         "Monster '%s' at (%s, %s): its '%s' handler ran out of steps on %s ticks "
                         "in a row and is switched off",
@@ -66,6 +68,15 @@ std::int32_t Monster::run_handler(const MonsterStateDesc& desc, monster_event e,
                         monster_event_name(e),
                         static_cast<int>(runaway_watch<monster_event_count>::ticks_in_a_row));
     }
+    if (g.cutscene_requests() == cutscenes)
+        runaways_.no_cutscene(event);
+    else if (runaways_.played_cutscene(event, g.get_frame()))
+        log_message(4,
+                    "Monster '%s' at (%s, %s): its '%s' handler played the cutscene '%s' on %s "
+                    "ticks in a row and is switched off",
+                    description_->name, fine_to_pixel(this->x()), fine_to_pixel(this->y()),
+                    monster_event_name(e), g.last_cutscene(),
+                    static_cast<int>(runaway_watch<monster_event_count>::ticks_in_a_row));
     return 1;
 }
 

@@ -125,8 +125,8 @@ private:
     // Set while a killing hit is carried out, so that a hit from the handlers it runs does not
     // kill a second time.
     bool dying_ = false;
-    // The handlers that ran out of steps tick after tick, switched off for this monster; a
-    // loaded game gives them another chance.
+    // The handlers that ran out of steps, or asked for a cutscene, tick after tick, switched off
+    // for this monster; a loaded game gives them another chance.
     runaway_watch<monster_event_count> runaways_;
 };
 

@@ -4,6 +4,7 @@
 namespace tarvine::corvel {
 
 void world_services::play_cutscene(const std::string& name, std::int32_t) {
+    state().note_cutscene_request(name);
     corvel::play_cutscene(name, false);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/ui/tests/demo_data.hpp"
+#include "game/ui/text_block.hpp"
 #include "game/world/entities/entity.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/speech_bubble.hpp"
@@ -129,8 +130,13 @@ TEST_F(EntityMembers, SpeakReplacesTheBubbles) {
         std::int32_t notify_value;
         std::vector<std::string> choices;
     };
+    // A hundred choices of 5,000 bytes each, spread from a list.
+    const std::string long_choices = "s = \"" + std::string(5000, 'x') +
+                                     "\"\nl = []\nten = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n"
+                                     "for a in ten:\n    for b in ten:\n        l.append(s)\n"
+                                     "return self.speak(\"Pick\", 3, arg, 4, *l)";
     const struct {
-        const char* source;
+        std::string source;
         std::string result;
         std::vector<expected_bubble> bubbles;
     } rows[] = {
@@ -143,6 +149,12 @@ TEST_F(EntityMembers, SpeakReplacesTheBubbles) {
         {"return self.speak(\"Well?\", 3, arg, 4, \"Yes\", 5, \"No\")",
          "0",
          {{"Well?", 3, true, 4, {"Yes", "5", "No"}}}},
+        // No more choices than the bubble has rows for, each cut as a text is.
+        {long_choices,
+         "0",
+         {{"Pick", 3, true, 4,
+           std::vector<std::string>(speech_bubble::max_choices,
+                                    std::string(max_shown_text, 'x'))}}},
         // Something that is no entity notifies nobody.
         {"return self.speak(\"Hi\", 3, [1], 4)", "0", {{"Hi", 3, false, 4, {}}}},
         // The old bubbles are gone before a conversion fails.
