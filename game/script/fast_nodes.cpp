@@ -3,12 +3,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 #include "game/script/execution_context.hpp"
 #include "game/script/integer_ops.hpp"
 #include "game/script/list_object.hpp"
+#include "game/script/script_budget.hpp"
+#include "game/script/string_object.hpp"
 
 namespace tarvine::corvel {
 
@@ -370,6 +375,82 @@ code_ptr indexed(const BinaryExpression& node) {
         return std::make_shared<const index_operation<operand::operation>>(node);
     return nullptr;
 }
+
+// `a + b + c + d`, a left-grouped chain of "+" over at least three operands of which one is no
+// integer operation (a string, a call, an element): the operands are evaluated last to first,
+// as the nested nodes evaluate them, and then added first to last. Integers are summed in
+// place; strings are joined into one new string, charged to the budget as the joins one by one
+// would be; anything else goes through the operator function step by step, which raises what
+// the nested nodes raise at the same step.
+class sum_chain final : public BinaryExpression {
+public:
+    explicit sum_chain(const BinaryExpression& node)
+        : BinaryExpression(node.op, node.left, node.right) {
+        gather(*left);
+        operands_.push_back(right.get());
+    }
+
+    // Whether the node is a sum that a chain can take apart.
+    static bool is_sum(const Code& node) {
+        const auto* binary = dynamic_cast<const BinaryExpression*>(&node);
+        return binary && binary->op == op_add;
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        boost::container::small_vector<value, 8> values(operands_.size());
+        for (std::size_t i = operands_.size(); i-- > 0;)
+            values[i] = operands_[i]->evaluate(context);
+        bool integers = true;
+        bool strings = true;
+        for (const value& v : values) {
+            integers = integers && !v.object;
+            strings = strings && string_object::of(v);
+        }
+        if (integers) {
+            std::int32_t sum = values[0].integer;
+            for (std::size_t i = 1; i < values.size(); ++i)
+                sum = integer_ops::add(sum, values[i].integer);
+            return value(sum);
+        }
+        if (strings)
+            return joined({values.data(), values.size()});
+        value sum = apply_binary(op_add, values[0], values[1]);
+        for (std::size_t i = 2; i < values.size(); ++i)
+            sum = apply_binary(op_add, sum, values[i]);
+        return sum;
+    }
+
+private:
+    void gather(const Code& node) {
+        if (const auto* chain = dynamic_cast<const sum_chain*>(&node)) {
+            operands_.insert(operands_.end(), chain->operands_.begin(), chain->operands_.end());
+        } else if (is_sum(node)) {
+            const auto& sum = static_cast<const BinaryExpression&>(node);
+            gather(*sum.left);
+            operands_.push_back(sum.right.get());
+        } else {
+            operands_.push_back(&node);
+        }
+    }
+
+    static value joined(std::span<const value> values) {
+        boost::container::small_vector<std::string_view, 8> parts;
+        parts.reserve(values.size());
+        for (const value& v : values)
+            parts.push_back(string_object::of(v)->text());
+        // Each partial join the nested nodes would make costs its size.
+        if (script_budget::installed()) {
+            std::size_t size = parts[0].size();
+            for (std::size_t i = 1; i < parts.size(); ++i) {
+                size += parts[i].size();
+                script_budget::spend(size);
+            }
+        }
+        return value(string_object::joined({parts.data(), parts.size()}));
+    }
+
+    std::vector<const Code*> operands_;  // first to last, owned by the nested nodes
+};
 
 template <typename Op, operand Left, operand Right>
 code_ptr fast_binary_of(const BinaryExpression& node) {
@@ -932,7 +1013,12 @@ code_ptr specialise(std::shared_ptr<const BinaryExpression> node) {
         code_ptr made = indexed(*node);
         return made ? made : node;
     }
-    return with_integer_op(node->op, node, [&]<typename Op>() { return with_operands<Op>(*node); });
+    code_ptr made =
+        with_integer_op(node->op, node, [&]<typename Op>() { return with_operands<Op>(*node); });
+    // A chain whose integer operations read in place stays theirs.
+    if (node->op == op_add && !as_operation(made) && sum_chain::is_sum(*node->left))
+        return std::make_shared<const sum_chain>(*node);
+    return made;
 }
 
 }  // namespace tarvine::corvel

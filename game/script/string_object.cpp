@@ -50,6 +50,14 @@ string_object::string_object(std::string_view head, std::string_view tail) noexc
         std::memcpy(bytes() + head.size(), tail.data(), tail.size());
 }
 
+string_object::string_object(std::span<const std::string_view> parts) noexcept : size_(0) {
+    for (const std::string_view part : parts) {
+        if (!part.empty())
+            std::memcpy(bytes() + size_, part.data(), part.size());
+        size_ += part.size();
+    }
+}
+
 string_object::~string_object() {
     script_memory::give_back(sizeof(string_object) + size_);
 }
@@ -69,6 +77,16 @@ boost::intrusive_ptr<string_object> string_object::joined(std::string_view head,
     if (tail.size() > std::numeric_limits<std::size_t>::max() - head.size())
         throw std::bad_alloc();
     return new (text_room{head.size() + tail.size()}) string_object(head, tail);
+}
+
+boost::intrusive_ptr<string_object> string_object::joined(std::span<const std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) {
+        if (part.size() > std::numeric_limits<std::size_t>::max() - size)
+            throw std::bad_alloc();
+        size += part.size();
+    }
+    return new (text_room{size}) string_object(parts);
 }
 
 object_ref string_object::load(deserializer& in) {
