@@ -31,6 +31,9 @@ public:
     value get_global(const std::string& name) override;
     // Converts to an integer first: a value that holds an object creates nothing.
     value set_global(const std::string& name, const value& v) override;
+    // The same, through the place where the variable was found before.
+    value read_global(const std::string& name, global_place& place) override;
+    value write_global(const std::string& name, const value& v, global_place& place) override;
 
     value arg;
 };
