@@ -77,12 +77,14 @@ focus() {
   fi
 }
 
-# press KEY: a short press, long enough for a step of the game to see it.
+# press KEY: a short press, long enough for a step of the game to see it: a screen that takes a
+# key while it is held (an item menu's cancel) misses a press whose down and up it reads in one
+# step, and a loaded machine draws a frame in a good part of that time. One xdotool times it: a
+# second one to let go could start seconds later on a loaded machine, and the key still held
+# would reach the screen the press leads to.
 press() {
   [ "$refocus" = 1 ] && focus
-  timeout 10 xdotool keydown "$1"
-  sleep 0.1
-  timeout 10 xdotool keyup "$1"
+  timeout 10 xdotool keydown "$1" sleep 0.3 keyup "$1"
 }
 
 # hold KEY PATTERN SECONDS: holds the key down until the log says PATTERN (seconds times the
@@ -116,17 +118,36 @@ hold() {
 }
 
 # select_to KIND FORWARD BACKWARD TARGET AT: moves a selection logged as "KIND N selected" from
-# AT to TARGET with the keys FORWARD and BACKWARD. A held key may repeat and pass the target, so
-# the last selection logged says where it is.
+# AT to TARGET with the keys FORWARD and BACKWARD, a press at a time: a held key repeats, and on a
+# loaded machine it is let go late and carries the selection past the target. A press is shorter
+# than the 16 ticks after which a key repeats, even when the game catches up on ticks it is
+# behind; one the game takes late shows in a later selection, one it takes as no press at all (down
+# and up read at once) in none, and the last selection logged says where it is.
 select_to() {
-  local kind=$1 forward=$2 backward=$3 target=$4 at=$5 key
-  for ((tries = 0; tries < 20 && at != target; tries++)); do
-    key=$forward
-    [ "$at" -gt "$target" ] && key=$backward
-    hold "$key" "$kind [0-9]+ selected" 20
-    at=$(since_mark "$kind [0-9]+ selected" | tail -n 1 | sed -E "s/.*$kind ([0-9]+) selected/\1/")
+  local kind=$1 forward=$2 backward=$3 target=$4 at=$5 key count last pressed=0
+  local selected="$kind [0-9]+ selected"
+  set_mark
+  for ((tries = 0; tries < 40; tries++)); do
+    count=$(since_mark "$selected" | wc -l)
+    if [ "$at" = "$target" ]; then
+      # Where it stays, once a press taken late has shown.
+      ((pressed)) && sleep 0.5
+      [ "$(since_mark "$selected" | wc -l)" = "$count" ] && return 0
+    else
+      pressed=1
+      key=$forward
+      [ "$at" -gt "$target" ] && key=$backward
+      [ "$refocus" = 1 ] && focus
+      timeout 10 xdotool keydown "$key" sleep 0.12 keyup "$key"
+      for ((i = 0; i < 6 * slack; i++)); do
+        [ "$(since_mark "$selected" | wc -l)" = "$count" ] || break
+        sleep 0.05
+      done
+    fi
+    last=$(since_mark "$selected" | tail -n 1)
+    [ -n "$last" ] && at=$(sed -E "s/.*$kind ([0-9]+) selected/\1/" <<<"$last")
   done
-  [ "$at" = "$target" ] || fail "$kind $target could not be selected"
+  fail "$kind $target could not be selected"
 }
 
 # choose ITEM [FIRST]: in the menu just shown, with item FIRST (default 0) selected, chooses item
@@ -159,10 +180,28 @@ window_geometry() {
     /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}'
 }
 
+# open_title_menu: on the title screen, until its menu takes input. The title opens it while a
+# key is held; Left, which the menu does not take, cannot close it again or choose in it however
+# late the key is let go, and a menu that a key let go late opened already counts.
+open_title_menu() {
+  local deadline=$((SECONDS + 30 * slack))
+  [ "$refocus" = 1 ] && focus
+  timeout 10 xdotool keydown Left
+  until grep -E '\] (The title screen|The game ended; back at the title|Window (shown|closed))$' \
+    "$log" 2>/dev/null | tail -n 1 | grep -q 'Window shown$'; do
+    ((SECONDS < deadline)) && running || {
+      timeout 10 xdotool keyup Left
+      fail "the title did not open its menu within $((30 * slack)) s"
+    }
+    sleep 0.05
+  done
+  timeout 10 xdotool keyup Left
+}
+
 # new_game_as_wren: from the title screen, a new game named "Wren" on the difficulty and chapter
 # offered first, until the heroine stands in the street.
 new_game_as_wren() {
-  hold Escape "Window shown" 30
+  open_title_menu
   choose 0
   await_window
   choose 0

@@ -124,42 +124,96 @@ underfoot() {
   grep -E 'The heroine at (door [0-9]+|no door)$' "$log" | tail -n 1 | sed -E 's/.*The heroine at //'
 }
 
-# Whether she came to door N and left it again since the mark.
-passed_door() {
-  since_mark 'The heroine at (door [0-9]+|no door)$' |
-    awk -v door="door $1" '$0 ~ door"$" { at = 1 } at && /no door$/ { found = 1 } END { exit !found }'
+# The column she stands in, as the game last logged it.
+column() {
+  grep -E 'The heroine in column -?[0-9]+$' "$log" | tail -n 1 | sed -E 's/.* column //'
+}
+
+# The column of door N in the level she is in, as the log saw her leave it last: a door takes
+# one cell, and she comes to it and leaves it in ticks that change her column too, the door
+# logged first. Empty while she has not passed it since she came into the level.
+door_column() {
+  awk -v door="The heroine at door $1\$" '
+    / Entering level / { found = ""; at = 0 }
+    / The heroine in column -?[0-9]+$/ { column = $NF }
+    / The heroine at (door [0-9]+|no door)$/ { if (at) found = column; at = $0 ~ door }
+    END { print found }' "$log"
+}
+
+# Until she has come to rest: her column the same in the log for 0.3 s. A loaded machine may
+# take a key later still; where it leaves her then shows in the next look.
+settle() {
+  local seen now
+  seen=$(grep -c 'The heroine in column' "$log")
+  for ((i = 0; i < 100; i++)); do
+    sleep 0.3
+    now=$(grep -c 'The heroine in column' "$log")
+    [ "$now" = "$seen" ] && return 0
+    seen=$now
+  done
+}
+
+# go_to_column FIRST LAST [Left]: walks her until she stands in a column from FIRST to LAST, by
+# where the log puts her, not by when a key is let go: a loaded machine takes the release late
+# and she walks on meanwhile. Each step is one press that xdotool itself times, of a column less
+# than she is off (a column is 8 ticks at a walk, 0.16 s) or, a column off, of a few ticks, far
+# less than a column; then she comes to rest and the log says where she is, so that a press
+# taken long or not at all costs only another. With Left she comes in from the left, facing
+# right: from within the columns or past them she goes back to their left first.
+go_to_column() {
+  local first=$1 last=$2 from=${3:-} at key off hold entered=1
+  [ "$from" = Left ] && entered=0
+  for ((tries = 0; tries < 100; tries++)); do
+    settle
+    at=$(column)
+    [ -n "$at" ] || fail "the log does not say in which column she is"
+    if ((at < first)); then
+      key=Right off=$((first - at)) entered=1
+    elif ((at > last)); then
+      key=Left off=$((at - last))
+      [ "$from" = Left ] && entered=0
+    elif ((entered)); then
+      return 0
+    else
+      key=Left off=$((at - first + 1))
+    fi
+    # Hundredths of a second.
+    hold=$(((off - 1) * 16))
+    ((hold > 0)) || hold=8
+    timeout 10 xdotool keydown $key sleep "$(printf '%d.%02d' $((hold / 100)) $((hold % 100)))" keyup $key
+  done
+  fail "she did not come to columns $first to $last"
 }
 
 # enter_door N LEVEL DIRECTION: goes through door N ("up") into LEVEL. Unless she stands at the
-# door, she walks in DIRECTION until the log puts her there; let go too late, she has walked past
-# it and comes back in nudges of a tick or two, far shorter than a door is wide. Up is held until
-# the door opens or a loaded machine's time for it has passed: the door wants Up held in a tick,
-# and a short press falls between two of the game's reads when they come seconds apart. A failed
-# Up leaves the mark where it was, so that walking off the door still turns her round.
+# door, she walks in DIRECTION a few columns a press until the log puts her there or has seen her
+# pass it, and then goes back to its column: a key held until the log says she is there is let go
+# seconds late on a loaded machine, and she walked past the door and out of the level. Up is held
+# until the door opens or a loaded machine's time for it has passed: the door wants Up held in a
+# tick, and a short press falls between two of the game's reads when they come seconds apart.
 enter_door() {
-  local number=$1 level=$2 direction=$3 before opened
-  [ "$(underfoot)" = "door $number" ] || walk "$direction" "The heroine at door $number\$"
-  [ "$direction" = Right ] && direction=Left || direction=Right
-  set_mark
-  for ((tries = 0; tries < 200; tries++)); do
-    if [ "$(underfoot)" = "door $number" ]; then
-      before=$mark
-      set_mark
-      timeout 10 xdotool keydown Up
-      quietly "Door $number opened" $((2 * slack))
-      opened=$?
-      timeout 10 xdotool keyup Up
-      if [ $opened = 0 ]; then
-        await "Entering level '$level'" 30
-        return 0
+  local number=$1 level=$2 direction=$3 door opened
+  for ((tries = 0; tries < 100; tries++)); do
+    settle
+    if [ "$(underfoot)" != "door $number" ]; then
+      door=$(door_column "$number")
+      if [ -z "$door" ]; then
+        [ "$refocus" = 1 ] && focus
+        timeout 10 xdotool keydown "$direction" sleep 0.48 keyup "$direction"
+        continue
       fi
-      mark=$before
-    elif passed_door "$number"; then
-      [ "$direction" = Right ] && direction=Left || direction=Right
-      set_mark
+      go_to_column "$door" "$door"
+      [ "$(underfoot)" = "door $number" ] || continue
     fi
-    timeout 10 xdotool keydown "$direction" sleep 0.02 keyup "$direction"
-    sleep 0.05
+    set_mark
+    timeout 10 xdotool keydown Up
+    quietly "Door $number opened" $((2 * slack))
+    opened=$?
+    timeout 10 xdotool keyup Up
+    if [ $opened = 0 ]; then
+      await "Entering level '$level'" 30
+      return 0
+    fi
   done
   fail "she did not go through door $number"
 }
@@ -191,8 +245,7 @@ step="intro"
 await 'Playing cutscene .intro' 60
 step="title"
 hold Escape 'The title screen' 30
-# The title opens its menu while a key is held, not on a press.
-hold Escape "Window shown" 30
+open_title_menu
 # Menus are compared inside their frames: the frame's inner edge lets the scene behind show
 # through, and the scene moves.
 picture title-menu 193x135+223+177
@@ -219,40 +272,33 @@ step="den-fire-magic"
 walk Right "Carrying FIRE_MAGIC 1"
 
 step="den-ledge"
-# Jumps as she walks on, until she lands on the ledge and picks up the purse there; should she
-# pass it, she comes back the other way.
+# Under the purse, Z held: she jumps straight up, high enough to land on the ledge, and on from
+# there, until she has the purse.
 set_mark
 gold_mark=$mark
-for ((tries = 0; tries < 16; tries++)); do
+for ((tries = 0; tries < 5; tries++)); do
   mark=$gold_mark
   since_mark "Carrying GOLD_COIN 50" >/dev/null && break
-  direction=Right
-  [ $tries -ge 8 ] && direction=Left
-  # Z held makes the jump high enough for the ledge; how far she comes meanwhile does not matter.
-  timeout 10 xdotool keydown $direction z
-  sleep 0.4
+  go_to_column 10 10
+  timeout 10 xdotool keydown z
+  quietly "Carrying GOLD_COIN 50" $((2 * slack))
   timeout 10 xdotool keyup z
-  sleep 0.2
-  timeout 10 xdotool keyup $direction
 done
 mark=$gold_mark
 await "Carrying GOLD_COIN 50" 10
 
 step="den-toad"
-# Off the ledge and on to two cells short of the toad (column 16); held keys are let go late on a
-# loaded machine, so whenever she stands past that she walks back and turns to face it again.
-# Then flame darts, each held until the spell is ready and let go, until it dies.
-walk Right "The heroine in column 1[3-9]$"
+# Off the ledge (in column 12 she may still stand on its end, her darts passing over the toad)
+# and on to two cells short of the toad (column 16), coming from the left so that she faces it;
+# then flame darts, each held until the spell is ready and let go, until it dies.
+go_to_column 13 14 Left
 set_mark
 toad_mark=$mark
 for ((tries = 0; tries < 8; tries++)); do
   mark=$toad_mark
   since_mark "Monster 'toad' killed" >/dev/null && break
-  column=$(grep -E 'The heroine in column -?[0-9]+$' "$log" | tail -n 1 | sed -E 's/.* column //')
-  if [ "${column:-0}" -gt 14 ]; then
-    walk Left "The heroine in column 1[0-4]$"
-  fi
-  timeout 10 xdotool keydown Right sleep 0.02 keyup Right
+  at=$(column)
+  ((at >= 13 && at <= 14)) || go_to_column 13 14 Left
   hold x "The heroine's spell is ready" 20
   await "The heroine casts spell" 20
   for ((i = 0; i < 40; i++)); do
@@ -305,7 +351,7 @@ await 'The game ended; back at the title' 30
 [ -f "$user_dir/Wren.harrowmere_savegame.bak" ] || fail "there is no backup of the saved game"
 
 step="load"
-hold Escape "Window shown" 30
+open_title_menu
 choose 0
 await_window
 # Beside the names only: on so small an area the menu's arrow, turning with the clock, would
@@ -329,7 +375,7 @@ await "Window closed" 30
 open_window Escape
 choose 0
 await 'The game ended; back at the title' 30
-hold Escape "Window shown" 30
+open_title_menu
 choose 6
 for ((i = 0; i < 600; i++)); do
   running || break
