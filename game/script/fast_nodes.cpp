@@ -42,6 +42,66 @@ public:
     // The value, when it is an integer, with the errors the evaluation raises on integers; else
     // unknown, and nothing happened.
     virtual integer_result integer(ExecutionContext& context) const = 0;
+    // `name = this`, which asks this operation for its integer by its own class: each kind of
+    // operation is called from an assignment of its own, not all through one virtual call.
+    virtual code_ptr assigned(const LocalAssignment& node) const = 0;
+    // `if this:`, likewise.
+    virtual code_ptr tested(const IfStatement& node) const = 0;
+};
+
+template <typename Operation>
+class if_operation;
+
+// `name = (name + j) % k` and any other integer operation: the integer is stored, or the
+// operation's value when there is none.
+template <typename Operation>
+class assign_operation final : public LocalAssignment {
+public:
+    assign_operation(const LocalAssignment& node, const Operation& operation)
+        : LocalAssignment(node.slot, node.expression),
+          slot_(static_cast<std::size_t>(slot)),
+          operation_(operation) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        execute(context);
+        return context.locals[slot_];
+    }
+
+    void execute(ExecutionContext& context) const override {
+        // The class is final: a direct call.
+        const integer_result r = operation_.integer(context);
+        value& target = context.locals[slot_];
+        if (r.known && !target.object) [[likely]]
+            target.integer = r.integer;
+        else if (r.known)
+            target = value(r.integer);
+        else
+            assign_value_of(context);
+    }
+
+private:
+    void assign_value_of(ExecutionContext& context) const {
+        value v = expression->evaluate(context);
+        context.locals[slot_] = std::move(v);
+    }
+
+    std::size_t slot_;
+    const Operation& operation_;  // the expression
+};
+
+// An integer operation of the final class Derived.
+template <typename Derived>
+class integer_operation_of : public integer_operation {
+public:
+    using integer_operation::integer_operation;
+    code_ptr assigned(const LocalAssignment& node) const final {
+        return std::make_shared<const assign_operation<Derived>>(
+            node, static_cast<const Derived&>(*this));
+    }
+    code_ptr tested(const IfStatement& node) const final {
+        return std::make_shared<const if_operation<Derived>>(node,
+                                                             static_cast<const Derived&>(*this));
+    }
 };
 
 // The operators on two integers; each agrees with its operator function on integers.
@@ -136,17 +196,21 @@ bool is_integer_literal(const code_ptr& node) {
 template <typename Op>
 constexpr bool is_division = std::is_same_v<Op, divide_op> || std::is_same_v<Op, modulo_op>;
 
-template <operand Left, operand Right>
-using fast_binary_base = std::conditional_t<Left != operand::node && Right != operand::node,
-                                            integer_operation, BinaryExpression>;
+template <typename Op, operand Left, operand Right>
+class fast_binary;
 
 template <typename Op, operand Left, operand Right>
-class fast_binary final : public fast_binary_base<Left, Right> {
+using fast_binary_base =
+    std::conditional_t<Left != operand::node && Right != operand::node,
+                       integer_operation_of<fast_binary<Op, Left, Right>>, BinaryExpression>;
+
+template <typename Op, operand Left, operand Right>
+class fast_binary final : public fast_binary_base<Op, Left, Right> {
 public:
     static constexpr bool is_operation = Left != operand::node && Right != operand::node;
 
     explicit fast_binary(const BinaryExpression& node)
-        : fast_binary_base<Left, Right>(node.op, node.left, node.right),
+        : fast_binary_base<Op, Left, Right>(node.op, node.left, node.right),
           divisor_(Right == operand::divisor ? integer_of(*node.right) : 2) {
         if constexpr (Left == operand::local)
             left_slot_ = slot_of(*this->left);
@@ -297,17 +361,18 @@ const integer_operation* as_operation(const code_ptr& node) {
 // to the node's generic evaluation, which raises what indexing raises. As an operation its
 // integer is the element's, unknown when the element holds an object.
 template <operand Right>
-class index_operation final : public integer_operation {
+class index_operation final : public integer_operation_of<index_operation<Right>> {
 public:
     explicit index_operation(const BinaryExpression& node)
-        : integer_operation(node.op, node.left, node.right),
-          list_slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*left).slot)) {
+        : integer_operation_of<index_operation>(node.op, node.left, node.right),
+          list_slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*node.left).slot)) {
         if constexpr (Right == operand::local)
-            index_slot_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*right).slot);
+            index_slot_ =
+                static_cast<std::size_t>(static_cast<const LocalVariable&>(*node.right).slot);
         else if constexpr (Right == operand::constant)
-            index_constant_ = static_cast<const Literal&>(*right).constant.integer;
+            index_constant_ = static_cast<const Literal&>(*node.right).constant.integer;
         else
-            index_operation_ = &static_cast<const integer_operation&>(*right);
+            index_operation_ = &static_cast<const integer_operation&>(*node.right);
     }
 
     value evaluate(ExecutionContext& context) const override {
@@ -800,21 +865,22 @@ private:
 
 // "if (a + b) % 7 != 0:" and any other condition that is an integer operation: its integer
 // decides, or the condition's node when there is none.
-class if_operation final : public if_in_place<if_operation> {
+template <typename Operation>
+class if_operation final : public if_in_place<if_operation<Operation>> {
 public:
-    explicit if_operation(const IfStatement& node)
-        : if_in_place<if_operation>(node),
-          operation_(static_cast<const integer_operation&>(*condition)) {}
+    if_operation(const IfStatement& node, const Operation& operation)
+        : if_in_place<if_operation>(node), operation_(operation) {}
 
     bool truth(ExecutionContext& context) const {
+        // The class is final: a direct call.
         const integer_result r = operation_.integer(context);
         if (r.known) [[likely]]
             return r.integer != 0;
-        return condition->test(context);
+        return this->condition->test(context);
     }
 
 private:
-    const integer_operation& operation_;  // the condition
+    const Operation& operation_;  // the condition
 };
 
 // `name = other` and `name = 3`: the value is copied where it stands.
@@ -873,41 +939,6 @@ private:
     std::size_t slot_;
 };
 
-// `name = (name + j) % k` and any other integer operation: the integer is stored, or the
-// operation's value when there is none.
-class assign_operation final : public LocalAssignment {
-public:
-    explicit assign_operation(const LocalAssignment& node)
-        : LocalAssignment(node.slot, node.expression),
-          slot_(static_cast<std::size_t>(slot)),
-          operation_(static_cast<const integer_operation&>(*expression)) {}
-
-    value evaluate(ExecutionContext& context) const override {
-        execute(context);
-        return context.locals[slot_];
-    }
-
-    void execute(ExecutionContext& context) const override {
-        const integer_result r = operation_.integer(context);
-        value& target = context.locals[slot_];
-        if (r.known && !target.object) [[likely]]
-            target.integer = r.integer;
-        else if (r.known)
-            target = value(r.integer);
-        else
-            assign_value_of(context);
-    }
-
-private:
-    void assign_value_of(ExecutionContext& context) const {
-        value v = expression->evaluate(context);
-        context.locals[slot_] = std::move(v);
-    }
-
-    std::size_t slot_;
-    const integer_operation& operation_;  // the expression
-};
-
 }  // namespace
 
 code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
@@ -915,8 +946,8 @@ code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
         return std::make_shared<const assign_in_place<operand::local>>(*node);
     if (is_integer_literal(node->expression))
         return std::make_shared<const assign_in_place<operand::constant>>(*node);
-    if (as_operation(node->expression))
-        return std::make_shared<const assign_operation>(*node);
+    if (const integer_operation* operation = as_operation(node->expression))
+        return operation->assigned(*node);
     if (const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());
         binary && binary->op != op_index)
         return std::make_shared<const assign_value>(*node);
@@ -932,7 +963,7 @@ code_ptr specialise(std::shared_ptr<const IfStatement> node) {
     const code_ptr compared_in_place = with_integer_op(
         condition->op, node, [&]<typename Op>() { return compared<Op>(node, *condition); });
     if (compared_in_place == node && as_operation(node->condition))
-        return std::make_shared<const if_operation>(*node);
+        return as_operation(node->condition)->tested(*node);
     return compared_in_place;
 }
 
