@@ -632,7 +632,7 @@ public:
           index_(static_cast<std::uint32_t>(function)),
           reader_(reader) {}
 
-    value evaluate(ExecutionContext& context) const override {
+    [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
         const value values[] = {reader_.read_as<K>(context)};
         return context.call_builtin(index_, values);
     }
@@ -750,7 +750,7 @@ public:
         : ReturnStatement(node.expression),
           binary_(static_cast<const BinaryExpression&>(*expression)) {}
 
-    void execute(ExecutionContext& context) const override {
+    [[gnu::flatten]] void execute(ExecutionContext& context) const override {
         const value r = binary_.right->evaluate(context);
         const value l = binary_.left->evaluate(context);
         if (!l.object && !r.object) [[likely]]
