@@ -43,6 +43,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/display.hpp"
 #include "game/gfx/sdl_instance.hpp"
 #include "game/input/input.hpp"
@@ -196,7 +197,7 @@ public:
         fs::global_compound_archive().add_res_archive(base + "/res/res00");
         register_world_kinds();
         Input::open_controller();
-        glimmora::display_settings settings(640 * 2, 480 * 2);
+        glimmora::display_settings settings(canvas_width * 2, canvas_height * 2);
         settings.driver = "software";
         settings.fullscreen = false;
         default_font_name = "VeraSeBd.ttf";

@@ -7,6 +7,7 @@
 
 #include <random>
 
+#include "game/gfx/canvas.hpp"
 #include "tarvine/glimmora/color_transform.hpp"
 #include "tarvine/glimmora/pixel_scalers.hpp"
 #include "tarvine/image/image_operations.hpp"
@@ -15,7 +16,7 @@ namespace {
 
 using tarvine::pixel_plane;
 
-constexpr int width = 640, height = 480;
+constexpr int width = tarvine::corvel::canvas_width, height = tarvine::corvel::canvas_height;
 
 // Sprite-like content: runs of a few colours, so the Scale2x and Scale3x rules take every branch.
 pixel_plane make_plane(bool transposed) {

@@ -1,9 +1,9 @@
 // Text at its everyday cost: a 300-glyph page of Latin text laid out 600 pixels wide with
-// VeraSeBd.ttf at 16 and drawn into a 640 x 480 bitmap, the glyph cache warm, in white and in
-// 0xffc000ff. The floor it is paired with ("vs_peer", the floor's time over ours) renders the
-// same 300 codes with FreeType's FT_Load_Char(FT_LOAD_RENDER) and copies each coverage into a
-// plain 640 x 480 byte buffer at the same pen position. A third benchmark measures the cold first
-// draw: a new font, every glyph rendered, then laid out and drawn.
+// VeraSeBd.ttf at 16 and drawn into a bitmap of the canvas (640 x 480), the glyph cache warm, in
+// white and in 0xffc000ff. The floor it is paired with ("vs_peer", the floor's time over ours)
+// renders the same 300 codes with FreeType's FT_Load_Char(FT_LOAD_RENDER) and copies each coverage
+// into a plain byte buffer of the same size at the same pen position. A third benchmark measures
+// the cold first draw: a new font, every glyph rendered, then laid out and drawn.
 //
 // Two more show that long text without a blank or a line feed costs time linear in its length:
 // the layout at 600 pixels with an 8-pixel bitmap font and the split into lines of 63 bytes, each
@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench/paired.hpp"
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/display.hpp"
 #include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
@@ -75,7 +76,7 @@ void mount() {
 }
 
 struct canvas_bitmap {
-    glimmora::bitmap target{640, 480};
+    glimmora::bitmap target{canvas_width, canvas_height};
     canvas_bitmap() { display::set_contexts(glimmora::render_context(target)); }
 };
 
@@ -136,12 +137,12 @@ public:
                 const int y0 = p.y - face_->glyph->bitmap_top;
                 for (unsigned r = 0; r < b.rows; ++r) {
                     const int y = y0 + static_cast<int>(r);
-                    if (y < 0 || y >= 480)
+                    if (y < 0 || y >= canvas_height)
                         continue;
                     const int x_start = std::max(0, x0);
-                    const int x_end = std::min(640, x0 + static_cast<int>(b.width));
+                    const int x_end = std::min(canvas_width, x0 + static_cast<int>(b.width));
                     for (int x = x_start; x < x_end; ++x)
-                        plane_[static_cast<std::size_t>(y) * 640 + x] =
+                        plane_[static_cast<std::size_t>(y) * canvas_width + x] =
                             b.buffer[static_cast<std::ptrdiff_t>(r) * b.pitch + (x - x0)];
                 }
             }
@@ -153,7 +154,7 @@ private:
     std::string bytes_;
     FT_Library library_ = nullptr;
     FT_Face face_ = nullptr;
-    std::vector<std::uint8_t> plane_ = std::vector<std::uint8_t>(640 * 480);
+    std::vector<std::uint8_t> plane_ = std::vector<std::uint8_t>(canvas_width * canvas_height);
 };
 
 void warm_page(benchmark::State& state, std::uint32_t color) {

@@ -149,6 +149,7 @@ function(tarvine_test_program program libraries label)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 ${label_property})
+  tarvine_repeated_run(${program} ${program})
   # Every test runs with SDL's dummy drivers, in UTC and with a home of its own
   # (tarvine_test_home). Set once discovery has listed the tests: given to the discovery, the list
   # of variables would be split into separate properties.
@@ -161,6 +162,20 @@ function(tarvine_test_program program libraries label)
     "    \"SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC;HOME=\${home};XDG_DATA_HOME=\${home}/.local/share\")\n"
     "endforeach()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
+endfunction()
+
+# tarvine_repeated_run(PROGRAM COMMAND...): the test program run whole, as one process, twice
+# over and in a shuffled order (GoogleTest prints the order's seed first, and
+# --gtest_random_seed=SEED takes it again): the CTest test PROGRAM.TwiceShuffledInOneProcess,
+# labelled "repeat". What a test leaves in the process (a cache, a registration, a mount, the
+# program's game) must change neither another test nor the same one run again. COMMAND starts
+# the program, the arguments are added after it; it runs with the tests' drivers and time zone
+# and a home of its own (tarvine_test_home, at the end of CMakeLists.txt).
+function(tarvine_repeated_run program)
+  set(test ${program}.TwiceShuffledInOneProcess)
+  add_test(NAME ${test} COMMAND ${ARGN} --gtest_repeat=2 --gtest_shuffle)
+  set_tests_properties(${test} PROPERTIES LABELS repeat TIMEOUT 3600
+    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC")
 endfunction()
 
 # Every test runs with HOME (and XDG_DATA_HOME below it) in a folder of its own under

@@ -1,6 +1,6 @@
 """What the scripts that drive the real game under a private X server share (scripts/soak,
-scripts/start_time, scripts/route_memory): the server, the environment the game runs in there,
-and key presses typed with xdotool. Imported, never run."""
+scripts/start_time, scripts/route_memory, the start-up failure's X11 test): the server, the
+environment the game runs in there, and key presses typed with xdotool. Imported, never run."""
 
 import os
 import signal
@@ -8,12 +8,15 @@ import subprocess
 import time
 
 
-def start_xvfb():
-    """A private Xvfb (1024 x 768, no TCP) on a free display: (process, ":N")."""
+def start_xvfb(font_path=None):
+    """A private Xvfb (1024 x 768, no TCP) on a free display: (process, ":N"). With `font_path`,
+    the server's fonts are only those ("built-ins": none for text beyond its own cursor and
+    fixed fonts)."""
     read_end, write_end = os.pipe()
+    fonts = ["-fp", font_path] if font_path else []
     xvfb = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-noreset",
-         "-nolisten", "tcp"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
+         "-nolisten", "tcp", *fonts], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
         stderr=subprocess.DEVNULL)
     os.close(write_end)
     with os.fdopen(read_end) as f:

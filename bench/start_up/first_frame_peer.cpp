@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/gfx/canvas.hpp"
+
 namespace {
 
 long long monotonic_ms() {
@@ -37,7 +39,8 @@ int main(int argc, char** argv) {
     const Uint32 flags =
         (window ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) | (software ? 0 : SDL_WINDOW_OPENGL);
     SDL_Window* shown =
-        SDL_CreateWindow("peer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480, flags);
+        SDL_CreateWindow("peer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                         tarvine::corvel::canvas_width, tarvine::corvel::canvas_height, flags);
     SDL_Renderer* renderer =
         shown ? SDL_CreateRenderer(shown, -1, software ? SDL_RENDERER_SOFTWARE : 0) : nullptr;
     if (!renderer) {

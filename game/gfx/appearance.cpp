@@ -69,8 +69,11 @@ appearance appearance::parse(token_stream& tokens) {
 }
 
 const Tile& appearance::get_tile() const {
-    if (!cached_tile_)
+    const std::uint64_t clearings = tile_cache_clearings();
+    if (!cached_tile_ || cached_clearings_ != clearings) {
         cached_tile_ = load_tileset(tileset_name_)->get_tile(tile_);
+        cached_clearings_ = clearings;
+    }
     return *cached_tile_;
 }
 

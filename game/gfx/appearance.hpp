@@ -2,8 +2,10 @@
 
 // The game's reference to a sprite: a tile-set name, the number of one tile in it and a draw-flag
 // word (tile_draw_flags.hpp) added to every draw. The tile is looked up in the game's tile-set
-// cache on first use and shared by the copies made afterwards. Saved games keep the name and the
-// number only. Main thread only.
+// cache on first use, and again at the first use after the cache was cleared, and shared by the
+// copies made afterwards: an appearance kept for the whole run (a picture every draw of a kind
+// shows) follows the cache, and holds no set past the SDL instance that drew it. Saved games keep
+// the name and the number only. Main thread only.
 
 #include <cstdint>
 #include <memory>
@@ -33,8 +35,9 @@ public:
     std::int32_t tile() const { return tile_; }
     std::int32_t flags() const { return flags_; }
 
-    // The tile, resolved through load_tileset on first use. A number the set lacks raises
-    // TileSet::get_tile's std::out_of_range, now and at each later use.
+    // The tile, resolved through load_tileset on first use and after each clearing of the cache.
+    // A number the set lacks raises TileSet::get_tile's std::out_of_range, now and at each later
+    // use.
     const Tile& get_tile() const;
     // The same sprite with other flags, sharing the resolved tile: for a caller that computes
     // the whole flag word of a draw itself, since draws OR the appearance's own flags in.
@@ -64,6 +67,8 @@ private:
     std::int32_t tile_ = 0;
     std::int32_t flags_ = 0;
     mutable std::shared_ptr<const Tile> cached_tile_;
+    // tile_cache_clearings() when cached_tile_ was resolved.
+    mutable std::uint64_t cached_clearings_ = 0;
 };
 
 }  // namespace tarvine::corvel

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "game/config/config.hpp"
+#include "game/gfx/canvas.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/number_text.hpp"
 #include "tarvine/core/process_clock.hpp"
@@ -25,8 +26,6 @@ glimmora::render_context canvas;
 
 namespace {
 
-constexpr std::int32_t canvas_width = 640;
-constexpr std::int32_t canvas_height = 480;
 constexpr std::int32_t display_max_scale = 4;
 
 std::function<void()>& frame_observer_slot() {

@@ -44,7 +44,8 @@ std::optional<std::string> read_file(fs::archive& source, const std::string& fil
 }  // namespace
 
 bool is_resource_name(std::string_view name) {
-    return !name.empty() && name.find_first_of(std::string_view("/\\\0", 3)) == name.npos &&
+    return !name.empty() && name.size() <= max_resource_name_bytes &&
+           name.find_first_of(std::string_view("/\\\0", 3)) == name.npos &&
            name.find("..") == name.npos;
 }
 
@@ -117,6 +118,7 @@ std::shared_ptr<const TileMap> tile_cache::tile_map(const std::string& name) {
 void tile_cache::clear() {
     maps_.clear();
     sets_.clear();
+    ++clearings_;
 }
 
 namespace {
@@ -146,6 +148,10 @@ std::shared_ptr<const TileMap> load_tile_map(const std::string& name) {
 void clear_tile_caches() {
     clearing.disarm();
     game_cache().clear();
+}
+
+std::uint64_t tile_cache_clearings() {
+    return game_cache().clearings();
 }
 
 }  // namespace tarvine::corvel

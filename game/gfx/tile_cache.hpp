@@ -5,6 +5,8 @@
 // or damaged file, and a name that is no plain file name, leave an empty set or map in the cache,
 // so that its error is logged once. Main thread only.
 
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,8 +21,12 @@ namespace tarvine::corvel {
 class TileMap;
 class TileSet;
 
+// The longest name of a file: a longer name, such as one a saved game brings, names none and is
+// refused before it is looked for.
+inline constexpr std::size_t max_resource_name_bytes = 255;
+
 // Whether a name from the data, a saved game or a script may become part of a file name: not
-// empty, and without "/", "\", NUL or "..".
+// empty, no longer than a file's name, and without "/", "\", NUL or "..".
 bool is_resource_name(std::string_view name);
 
 class tile_cache {
@@ -35,9 +41,12 @@ public:
     std::shared_ptr<const TileMap> tile_map(const std::string& name);
     // Maps first: they hold their sets.
     void clear();
+    // How many times clear ran.
+    std::uint64_t clearings() const { return clearings_; }
 
 private:
     fs::archive& source_;
+    std::uint64_t clearings_ = 0;
     std::map<std::string, std::shared_ptr<const TileSet>, std::less<>> sets_;
     std::map<std::string, std::shared_ptr<const TileMap>, std::less<>> maps_;
 };
@@ -47,5 +56,8 @@ private:
 std::shared_ptr<const TileSet> load_tileset(const std::string& name);
 std::shared_ptr<const TileMap> load_tile_map(const std::string& name);
 void clear_tile_caches();
+// How many times the game's caches were cleared: what holds a piece of them past a clearing (an
+// appearance its tile) reads it again once this has moved on.
+std::uint64_t tile_cache_clearings();
 
 }  // namespace tarvine::corvel

@@ -2,6 +2,7 @@
 
 #include <boost/throw_exception.hpp>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/gfx/tile_draw_flags.hpp"
 #include "game/gfx/tile_set.hpp"
@@ -12,8 +13,8 @@ namespace tarvine::corvel {
 namespace {
 
 // The game picture the map covers, in 24.8.
-constexpr std::int64_t screen_width = 640 * 256;
-constexpr std::int64_t screen_height = 480 * 256;
+constexpr std::int64_t screen_width = std::int64_t{canvas_width} * 256;
+constexpr std::int64_t screen_height = std::int64_t{canvas_height} * 256;
 
 std::int64_t wrap(std::int64_t v, std::int64_t period) {
     const std::int64_t r = v % period;

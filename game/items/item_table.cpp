@@ -122,7 +122,7 @@ item_data::item_data(std::string_view text) {
 std::int32_t item_data::index_of(std::string_view name) const {
     const auto found = names_.find(name);
     if (found == names_.end())
-        throw std::runtime_error("Illegal item name: '" + std::string(name) + "'");
+        throw std::runtime_error("Illegal item name: '" + log_quote(name) + "'");
     return found->second;
 }
 

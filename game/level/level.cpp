@@ -51,7 +51,7 @@ std::pair<std::string, std::int32_t> read_level_reference(token_stream& tokens,
     std::string name = tokens.expect_word();
     if (tokens.peek_symbol("/")) {
         tokens.advance();
-        name += "/" + tokens.expect_word();
+        name.append("/").append(tokens.expect_word());
     } else if (!area_name.empty()) {
         name = area_name + "/" + name;
     }

@@ -19,7 +19,7 @@ std::shared_ptr<const game_area> level_library::area(const std::string& name) {
         return found->second;
     // Names come from saved games and scripts too: none may reach outside "areas/".
     if (!is_resource_name(name))
-        throw std::runtime_error("Invalid area name: '" + name + "'");
+        throw std::runtime_error("Invalid area name: '" + log_quote(name) + "'");
     const std::string text = source_.read_text("areas/" + name + ".txt");
     loading_.insert(name);
     std::shared_ptr<const game_area> area;
@@ -27,9 +27,9 @@ std::shared_ptr<const game_area> level_library::area(const std::string& name) {
         area = std::make_shared<const game_area>(
             name, text, [this](const std::string& imported, const token& at) {
                 if (!is_resource_name(imported))
-                    throw parse_error(at, "Invalid area name: '" + imported + "'");
+                    throw parse_error(at, "Invalid area name: '" + log_quote(imported) + "'");
                 if (loading_.contains(imported))
-                    throw parse_error(at, "Cyclic area import: '" + imported + "'");
+                    throw parse_error(at, "Cyclic area import: '" + log_quote(imported) + "'");
                 return this->area(imported);
             });
     } catch (...) {
@@ -49,14 +49,15 @@ std::shared_ptr<const Level> level_library::level(const std::string& name) {
         log_message(4, "Level does not exist: '%s'", name);
         return nullptr;
     }
-    const std::string room_name = name.substr(slash + 1);
+    // A view, not a copy: the name may be as long as a saved game.
+    const std::string_view room_name = std::string_view(name).substr(slash + 1);
     const std::shared_ptr<const game_area> owner = area(name.substr(0, slash));
     const std::optional<token_stream> room = owner->room(room_name);
     if (!room)
-        throw std::runtime_error("Room not found in area: '" + room_name + "'");
+        throw std::runtime_error("Room not found in area: '" + log_quote(room_name) + "'");
     auto level = std::make_shared<const Level>(owner->build(*room, load_map_));
     if (!level->primary())
-        throw std::runtime_error("Room has no primary layer: '" + room_name + "'");
+        throw std::runtime_error("Room has no primary layer: '" + log_quote(room_name) + "'");
     levels_.emplace(name, level);
     return level;
 }

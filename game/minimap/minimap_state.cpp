@@ -1,5 +1,6 @@
 #include "game/minimap/minimap_state.hpp"
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/minimap/minimap_cache.hpp"
 #include "game/script/serialization/deserializer.hpp"
@@ -9,8 +10,8 @@ namespace tarvine::corvel {
 
 namespace {
 
-// The picture's top-right corner on the 640-pixel canvas.
-constexpr std::int32_t minimap_right = 624;
+// The picture's top-right corner on the canvas.
+constexpr std::int32_t minimap_right = canvas_width - 16;
 constexpr std::int32_t minimap_top = 16;
 constexpr std::uint32_t minimap_opacity = 128;
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/config/config.hpp"
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/display.hpp"
 #include "game/input/input.hpp"
 #include "game/screens/config_menu_item.hpp"
@@ -15,9 +16,6 @@
 namespace tarvine::corvel {
 
 namespace {
-
-constexpr int canvas_width = 640;
-constexpr int canvas_height = 480;
 
 // The dialog's three views of the display, kept for the whole run: Alt+Return works on them
 // from any screen, the dialog's own question included.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "game/gfx/canvas.hpp"
 #include "game/input/input.hpp"
 
 namespace tarvine::corvel {
@@ -10,7 +11,6 @@ namespace tarvine::corvel {
 namespace {
 
 constexpr int help_page_font_size = 16;
-constexpr int help_page_canvas_width = 640;
 constexpr int title_y = 16;
 constexpr std::uint32_t title_color = 0xffffffff;
 constexpr std::uint32_t text_color = 0xffff00ff;
@@ -67,7 +67,7 @@ std::string help_markup(std::string_view text) {
 help_page::help_page() : font_(load_default_font(help_page_font_size)) {}
 
 void help_page::set_title(const std::string& text) {
-    title_.emplace(text, help_page_canvas_width, font_);
+    title_.emplace(text, canvas_width, font_);
 }
 
 void help_page::add_text(std::string_view text, int x, int y, int width) {
@@ -80,7 +80,7 @@ void help_page::add_picture(const std::string& tileset, int tile, int x, int y) 
 
 void help_page::draw() const {
     if (title_)
-        title_->draw(help_page_canvas_width / 2 - title_->width() / 2, title_y, title_color);
+        title_->draw(canvas_width / 2 - title_->width() / 2, title_y, title_color);
     for (const text_entry& t : texts_)
         t.block.draw(t.x, t.y, text_color);
     for (const picture& p : pictures_)

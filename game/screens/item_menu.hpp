@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/gfx/canvas.hpp"
 #include "game/ui/window.hpp"
 
 namespace tarvine::corvel {
@@ -23,8 +24,8 @@ class BaseInventoryMenu : public WindowInteraction {
 public:
     static constexpr int columns = 16;
     static constexpr int cell_size = 32;
-    // The rows a window on the 480-pixel canvas holds, with the text below and its frame.
-    static constexpr int most_rows_shown = (480 - 40 - 16) / cell_size;
+    // The rows a window on the canvas holds, with the text below and its frame.
+    static constexpr int most_rows_shown = (canvas_height - 40 - 16) / cell_size;
 
     explicit BaseInventoryMenu(inventory& carried);
 

@@ -34,7 +34,8 @@ BuyMenu::BuyMenu(inventory& carried, const std::vector<std::string>& offered)
 void BuyMenu::draw_cell(int x, int y, std::int32_t item) const {
     draw_picture(x, y, item);
     draw_count(x, y, carried().count(item));
-    draw_right_aligned(x, y, "$" + std::to_string(carried().table()[item].value));
+    draw_right_aligned(x, y,
+                       std::string("$").append(std::to_string(carried().table()[item].value)));
 }
 
 bool BuyMenu::activate(std::int32_t item) {
@@ -58,7 +59,8 @@ void SellMenu::draw_cell(int x, int y, std::int32_t item) const {
     draw_picture(x, y, item);
     if (count > 1)
         draw_count(x, y, count);
-    draw_right_aligned(x, y, "$" + std::to_string(sale_price(carried().table()[item])));
+    draw_right_aligned(
+        x, y, std::string("$").append(std::to_string(sale_price(carried().table()[item]))));
 }
 
 bool SellMenu::activate(std::int32_t item) {

@@ -1,10 +1,11 @@
 #pragma once
 
-// The context of general scripts (the game script, level and item scripts): the 41 general
+// The context of general scripts (the game script, level and item scripts): the general
 // built-ins over the running game's services, and the game variables as globals. The monster
 // context derives from it, answers its own built-ins and hands the general ones here.
 
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 
@@ -21,11 +22,12 @@ public:
     // Out of line: one call where a context is made per run, its members' releases inside.
     ~GenericExecutionContext() override;
 
-    // "arg", "mmp" and "mhp"; any other index is logged and gives 0.
+    // Both run the row of the general table (general_builtins.hpp) with the index as its
+    // number. An index that names no variable, or no built-in, is logged and gives 0. Fewer
+    // arguments than the built-in's minimum raise "Invalid number of arguments for 'NAME'";
+    // arguments past its maximum are ignored. All arguments are converted before anything
+    // happens.
     value set_builtin_variable(std::int32_t index, const value& v) override;
-    // An index past the general built-ins is logged and gives 0. Fewer arguments than the
-    // built-in's minimum raise "Invalid number of arguments for 'NAME'"; arguments past its
-    // maximum are ignored. All arguments are converted before anything happens.
     value call_builtin(std::uint32_t index, std::span<const value> args) override;
     // Reading a game variable creates it with 0.
     value get_global(const std::string& name) override;
@@ -35,7 +37,15 @@ public:
     value read_global(const std::string& name, global_place& place) override;
     value write_global(const std::string& name, const value& v, global_place& place) override;
 
+    // The text of an error that stopped the run, for whoever logs it. Where "player" answered 0
+    // in the run, since no heroine is placed (a room's entry as a game starts, the new game's
+    // script), it says so: a member of that 0 is the likely fault, whose own text is only
+    // "Scripting error".
+    std::string error_text(const std::exception& error) const;
+
     value arg;
+    // "player" answered 0 in this run.
+    bool found_no_heroine = false;
 };
 
 }  // namespace tarvine::corvel

@@ -20,20 +20,25 @@ class_registration string_object_registration;
                                 registered_type_name(typeid(string_object)), &string_object::load);
 }  // namespace
 
-void* string_object::operator new(std::size_t header, text_room room) {
-    if (room.bytes > std::numeric_limits<std::size_t>::max() - header)
+// The block comes from the global operator new and goes back to the global operator delete,
+// whether the deleting destructor frees it or a failed constructor does, so the compiler sees
+// the pair match. Made by a class-specific placement operator new, with the global delete inlined
+// into the path of a failed constructor, it read to GCC as a mismatched pair.
+void* string_object::make_block(std::size_t bytes) {
+    if (bytes > std::numeric_limits<std::size_t>::max() - sizeof(string_object))
         throw std::bad_alloc();
-    script_memory::take(header + room.bytes);
+    const std::size_t size = sizeof(string_object) + bytes;
+    script_memory::take(size);
     try {
-        return ::operator new(header + room.bytes);
+        return ::operator new(size);
     } catch (...) {
-        script_memory::give_back(header + room.bytes);
+        script_memory::give_back(size);
         throw;
     }
 }
 
-void string_object::operator delete(void* block, text_room room) noexcept {
-    script_memory::give_back(sizeof(string_object) + room.bytes);
+void string_object::free_block(void* block, std::size_t bytes) noexcept {
+    script_memory::give_back(sizeof(string_object) + bytes);
     ::operator delete(block);
 }
 
@@ -76,7 +81,8 @@ boost::intrusive_ptr<string_object> string_object::joined(std::string_view head,
                                                           std::string_view tail) {
     if (tail.size() > std::numeric_limits<std::size_t>::max() - head.size())
         throw std::bad_alloc();
-    return new (text_room{head.size() + tail.size()}) string_object(head, tail);
+    void* block = make_block(head.size() + tail.size());
+    return boost::intrusive_ptr<string_object>(::new (block) string_object(head, tail));
 }
 
 boost::intrusive_ptr<string_object> string_object::joined(std::span<const std::string_view> parts) {
@@ -86,7 +92,8 @@ boost::intrusive_ptr<string_object> string_object::joined(std::span<const std::s
             throw std::bad_alloc();
         size += part.size();
     }
-    return new (text_room{size}) string_object(parts);
+    void* block = make_block(size);
+    return boost::intrusive_ptr<string_object>(::new (block) string_object(parts));
 }
 
 object_ref string_object::load(deserializer& in) {
@@ -94,7 +101,13 @@ object_ref string_object::load(deserializer& in) {
     // objects, so it may take its place in the stream's table after reading them.
     const std::string_view text = in.read_string_bytes();
     in.charge(deserializer::block_bytes(sizeof(string_object) + text.size()));
-    return object_ref(new (text_room{text.size()}) string_object(in, text));
+    void* block = make_block(text.size());
+    try {
+        return object_ref(::new (block) string_object(in, text));
+    } catch (...) {
+        free_block(block, text.size());
+        throw;
+    }
 }
 
 void string_object::serialize(serializer& out) const {

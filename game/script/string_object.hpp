@@ -50,13 +50,13 @@ public:
     static void operator delete(void* block) noexcept;
 
 private:
-    struct text_room {
-        std::size_t bytes;
-    };
-    // Only these make the block: a plain new-expression of the class does not compile.
-    static void* operator new(std::size_t header, text_room room);
-    // Frees the block when a constructor fails.
-    static void operator delete(void* block, text_room) noexcept;
+    // Only the ways above make one, into a block of their own: a new-expression of the class
+    // does not compile.
+    static void* operator new(std::size_t) = delete;
+    // The block for the object and `bytes` bytes of text, taken from the scripts' memory budget.
+    static void* make_block(std::size_t bytes);
+    // A block whose object was never made, its constructor having failed.
+    static void free_block(void* block, std::size_t bytes) noexcept;
 
     string_object(std::string_view head, std::string_view tail) noexcept;
     explicit string_object(std::span<const std::string_view> parts) noexcept;

@@ -7,8 +7,7 @@
 namespace tarvine::corvel {
 
 symbol_table::symbol_table(bool object_context) : object_context_(object_context) {
-    for (const general_builtin& b : general_builtins)
-        add_function(b.name, b.is_variable, b.min_args, b.max_args);
+    add_builtins(*this, general_builtins);
 }
 
 std::int32_t symbol_table::add_function(const std::string& name, bool is_variable,

@@ -173,8 +173,12 @@ void init_sound() {
 void shutdown_sound() {
     log_message(2, "Shutting down sound system...");
     // Closing the device detaches every stream it still plays.
-    sound().music_stream = nullptr;
-    sound().device.close();
+    sound_system& system = sound();
+    system.music_stream = nullptr;
+    system.device.close();
+    system.music_cache.clear();
+    system.sound_cache.clear();
+    system.unplayable_music.clear();
     log_message(2, "Sound system successfully shut down.");
 }
 

@@ -2,9 +2,9 @@
 
 // The game's music and sound effects, asked for by name. Music pieces are tracker modules
 // "music/<name>.it", sound effects Opus files "sounds/<name>.opus", both read from the game's
-// compound archive on their first play and kept until the program ends. One piece is the current
-// music; asking for it again does not restart it. The one audio device opens at start-up when
-// the "audio" settings "effects" or "music" are not "off".
+// compound archive on their first play and kept until the sound layer shuts down. One piece is the
+// current music; asking for it again does not restart it. The one audio device opens at start-up
+// when the "audio" settings "effects" or "music" are not "off".
 //
 // Everything here runs on the main thread; the streams it starts are mixed on the audio thread.
 
@@ -60,7 +60,8 @@ sound_ptr current_music();
 tarvine::audio::stream_ptr music_stream();
 
 // Start-up, after the display is open: reads the "audio" settings and opens the device unless
-// both are "off". Shut-down closes the device.
+// both are "off". Shut-down closes the device and empties the caches of pieces and effects (a
+// sound held elsewhere lives on), so that a later start reads the files again.
 void init_sound();
 void shutdown_sound();
 // While the game window is inactive.

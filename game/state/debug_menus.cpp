@@ -8,13 +8,15 @@
 #include "game/ui/menu.hpp"
 #include "game/ui/window.hpp"
 #include "game/world/entities/game.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
 namespace {
 
+// A name a script or a saved game set is shown cut, as the log quotes it.
 std::string variable_line(game& state, const std::string& name) {
-    return name + " = " + std::to_string(state.game_var(name));
+    return log_quote(name) + " = " + std::to_string(state.game_var(name));
 }
 
 }  // namespace

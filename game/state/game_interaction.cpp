@@ -1,7 +1,9 @@
 #include "game/state/game_interaction.hpp"
 
+#include <algorithm>
 #include <utility>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/level/level_library.hpp"
@@ -16,15 +18,43 @@ namespace tarvine::corvel {
 
 namespace {
 
-// Above the help hint at the bottom of the picture, in a light red, for five seconds after each
-// new failure: it would hide the heroine for good; the pause menu says it until a save succeeds.
+// Above the help hint at the bottom of the picture, or below the status display at the top where
+// that hides less of the heroine, in a light red, for five seconds after each new failure: it
+// would hide the game for good; the pause menu says it until a save succeeds.
 constexpr int game_interaction_trouble_ticks = 250;
 constexpr int game_interaction_trouble_font_size = 16;
-constexpr int game_interaction_trouble_y = 452;
+constexpr int game_interaction_trouble_bottom = 452;
+constexpr int game_interaction_trouble_top = 84;
 constexpr std::uint32_t game_interaction_trouble_colour = 0xffa0a0ff;
 constexpr std::uint32_t game_interaction_trouble_shade = 0x60000000;
 
+long long shared_pixels(const canvas_area& a, const canvas_area& b) {
+    const long long w = std::min(a.right, b.right) - std::max(a.left, b.left);
+    const long long h = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+    return w > 0 && h > 0 ? w * h : 0;
+}
+
+// Where the heroine's picture lies on the canvas; nothing without her.
+canvas_area heroine_area(const game& state) {
+    const entity_ref& heroine = state.get_player();
+    if (!heroine)
+        return {};
+    const int left = fine_to_pixel(heroine->x()) - heroine->visual_x_offset() - state.view_x();
+    const int top = fine_to_pixel(heroine->y()) - heroine->visual_y_offset() - state.view_y();
+    return {left, top, left + heroine->visual_width(), top + heroine->visual_height()};
+}
+
 }  // namespace
+
+canvas_area save_trouble_shade(int width, int height, const canvas_area& heroine) {
+    const int x = canvas_width / 2 - width / 2;
+    const auto shade_at = [&](int y) {
+        return canvas_area{x - 4, y - 2, x + width + 4, y + height + 2};
+    };
+    const canvas_area bottom = shade_at(game_interaction_trouble_bottom - height);
+    const canvas_area top = shade_at(game_interaction_trouble_top);
+    return shared_pixels(bottom, heroine) > shared_pixels(top, heroine) ? top : bottom;
+}
 
 game_hooks default_game_hooks() {
     game_hooks hooks;
@@ -61,10 +91,11 @@ void GameInteraction::draw_save_trouble() const {
         save_trouble_block_.emplace(escape_markup(save_trouble_line(save_trouble_)), 600,
                                     load_default_font(game_interaction_trouble_font_size));
     const text_block& line = *save_trouble_block_;
-    const int x = 320 - line.width() / 2;
-    const int y = game_interaction_trouble_y - line.height();
+    const canvas_area shade = save_trouble_shade(line.width(), line.height(), heroine_area(state_));
+    const int x = shade.left + 4;
+    const int y = shade.top + 2;
     // On a shade, so that it reads over any scene.
-    display::fill_rect(x - 4, y - 2, line.width() + 8, line.height() + 4,
+    display::fill_rect(shade.left, shade.top, shade.right - shade.left, shade.bottom - shade.top,
                        game_interaction_trouble_shade);
     line.draw(x, y, game_interaction_trouble_colour);
 }

@@ -37,6 +37,19 @@ struct game_hooks : world_hooks {
 // screens.
 game_hooks default_game_hooks();
 
+// A rectangle of the canvas, right and bottom edges excluded.
+struct canvas_area {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The shade of the line over the game on a failed save, whose text is `width` by `height`
+// pixels: centred across the picture above the help hint at the bottom, or below the status
+// display at the top where that hides less of the heroine's picture.
+canvas_area save_trouble_shade(int width, int height, const canvas_area& heroine);
+
 class GameInteraction final : public Interaction {
 public:
     // The doors are seen and heard through `doors`.

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/display.hpp"
 #include "game/gfx/sdl_instance.hpp"
 #include "game/input/input.hpp"
@@ -127,7 +128,7 @@ class display_session {
 public:
     display_session(const std::string& title, bool& frame_shown) : frame_shown_(frame_shown) {
         // Full screen unless the settings ask for a window.
-        glimmora::display_settings settings(640, 480);
+        glimmora::display_settings settings(canvas_width, canvas_height);
         settings.driver = "opengl3";
         settings.fullscreen = true;
         display::load_settings(settings);

@@ -69,16 +69,15 @@ void run_new_game_script() {
     } catch (const std::exception& e) {
         // What it did up to the error stands: the game starts if it named a level.
         log_message(4, "Exception in the new game's script in 'game.txt': %s",
-                    std::string(e.what()));
+                    context.error_text(e));
     }
 }
 
 void reset_for_new_game(game& state, std::int32_t difficulty, std::int32_t chapter) {
-    state.enter_level("", 0);
-    state.game_vars().clear();
-    state.level_flags().clear();
+    // Nothing of a game played before in the process reaches this one: not its points, overlay
+    // or place name, nor how far its random sequence had gone.
+    state.start_afresh();
     state.replace_inventory();
-    state.set_frame(0);
     state.begin_game();
     state.game_var("difficulty") = difficulty;
     state.game_var("chapter") = chapter;
@@ -92,8 +91,8 @@ void start_new_game(game& state, saved_games& saves, const game_hooks& hooks) {
     const std::int32_t entry = state.pending_entry();
     if (level.empty()) {
         log_message(4,
-                    "The new game enters no level: the new game's script in 'game.txt' calls "
-                    "no enter_level");
+                    "The new game enters no level: the new game's script in 'game.txt' ends with "
+                    "no level asked for by enter_level");
         state.end_game();
         return;
     }

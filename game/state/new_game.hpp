@@ -13,7 +13,8 @@ namespace tarvine::corvel {
 class saved_games;
 
 // The new game's state from a chosen difficulty (0 Easy to 2 Hard) and chapter (0 for
-// Chapter I): no level pending, no variables or flags, an empty inventory, frame 0.
+// Chapter I): everything as the program began it but the game's name (game::start_afresh),
+// with an empty inventory.
 void reset_for_new_game(game& state, std::int32_t difficulty, std::int32_t chapter);
 
 // The "new_game" handler of "game.txt", run as a new game runs it: an error in it is logged,

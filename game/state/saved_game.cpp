@@ -1,13 +1,18 @@
 #include "game/state/saved_game.hpp"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/items/inventory.hpp"
 #include "game/level/level.hpp"
 #include "game/level/level_library.hpp"
+#include "game/minimap/minimap_state.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
@@ -209,10 +214,70 @@ void serialize_state(const game& state, const std::vector<const entity*>& object
         bubble->serialize(out);
 }
 
-void deserialize_state(game& state, deserializer& in, const level_finder& find_level) {
+namespace {
+
+using level_flag_sets = std::map<std::string, std::set<std::int32_t>, std::less<>>;
+using game_variables = std::map<std::string, std::int32_t, std::less<>>;
+
+// The tables below are read into their target or, without one, only walked: every count,
+// length and charge as when they are kept, so that a save is checked by the reader's own code
+// without a second copy of the running game's tables beside it.
+
+void read_flag_sets(deserializer& in, level_flag_sets* target) {
+    using level_flags = level_flag_sets::value_type;
+    if (target)
+        target->clear();
+    for (std::uint32_t n = read_count(in); n > 0; --n) {
+        const std::string_view name = in.read_string_bytes();
+        in.charge(deserializer::node_bytes<level_flags> + deserializer::string_bytes(name.size()));
+        std::set<std::int32_t> flags;
+        for (std::uint32_t k = read_count(in); k > 0; --k) {
+            in.charge(deserializer::node_bytes<std::int32_t>);
+            const std::int32_t flag = read_int(in);
+            if (target)
+                flags.insert(flag);
+        }
+        if (target)
+            target->emplace(std::string(name), std::move(flags));
+    }
+}
+
+void read_variables(deserializer& in, game_variables* target) {
+    using entry = game_variables::value_type;
+    if (target)
+        target->clear();
+    for (std::uint32_t n = read_count(in); n > 0; --n) {
+        const std::string_view name = in.read_string_bytes();
+        in.charge(deserializer::node_bytes<entry> + deserializer::string_bytes(name.size()));
+        const std::int32_t value = read_int(in);
+        if (target)
+            target->emplace(std::string(name), value);
+    }
+}
+
+void read_cells(deserializer& in, std::set<map_cell_position>* target) {
+    if (target)
+        target->clear();
+    for (std::uint32_t n = read_count(in); n > 0; --n) {
+        in.charge(deserializer::node_bytes<map_cell_position>);
+        const std::int32_t x = read_int(in);
+        const std::int32_t y = read_int(in);
+        if (target)
+            target->emplace(x, y);
+    }
+}
+
+// The state into the game, or with none only checked: the objects are read by their own
+// loaders, which check them, and let go of with the stream; the game's tables are walked; the
+// rest goes into pieces of its own that are dropped. What is refused is refused either way.
+// Whether the state has a heroine.
+bool read_state(deserializer& in, game* into, const item_data& items,
+                const level_finder& find_level) {
     const std::int32_t v = in.version;
     std::vector<entity_ref> objects = read_objects(in);
-    state.restore_objects({});
+    // What the stream does not hold is as a new game has it, whatever the game held before.
+    if (into)
+        into->start_afresh();
     // Whatever the game writes is read back as it was; only what it never writes and could not
     // take is refused.
     std::int32_t frame = 0;
@@ -221,17 +286,18 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
     in.read_int(frame)
         .read_int_within(view_x, -saved_view_limit, saved_view_limit, view_out_of_range)
         .read_int_within(view_y, -saved_view_limit, saved_view_limit, view_out_of_range);
-    state.set_frame(frame);
-    state.get_inventory().deserialize(in);
-    state.set_current_level_name(read_text(in));
-    in.charge(deserializer::string_bytes(state.current_level_name().size()));
-    read_level_flag_sets(in, state.level_flags());
-    read_string_map(in, state.game_vars());
-    for (std::int32_t& t : state.door_timers())
+    std::optional<inventory> checked_items;
+    inventory& carried = into ? into->get_inventory() : checked_items.emplace(items);
+    carried.deserialize(in);
+    std::string level_name = read_text(in);
+    in.charge(deserializer::string_bytes(level_name.size()));
+    read_flag_sets(in, into ? &into->level_flags() : nullptr);
+    read_variables(in, into ? &into->game_vars() : nullptr);
+    std::array<std::int32_t, game::door_count> doors{};
+    for (std::int32_t& t : doors)
         in.read_int(t);
-    player_points& p = state.points();
+    player_points p;
     in.read_int(p.hp).read_int(p.mhp).read_int(p.mp).read_int(p.mmp);
-    state.set_view(view_x, view_y);
     entity_ref player;
     if (v >= player_version)
         read_entity_reference(in, player);
@@ -241,86 +307,87 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
     if (player && !plays_the_heroine(player.get()))
         throw deserializer::error(deserializer::incorrect_type);
     check_heroine_listed(player, objects);
-    state.restore_objects(std::move(objects));
-    state.set_player(std::move(player));
-    auto& cells = state.triggered_cells();
-    cells.clear();
     if (v >= triggered_cells_version)
-        for (std::uint32_t n = read_count(in); n > 0; --n) {
-            in.charge(deserializer::node_bytes<map_cell_position>);
-            const std::int32_t x = read_int(in);
-            cells.emplace(x, read_int(in));
-        }
+        read_cells(in, into ? &into->triggered_cells() : nullptr);
+    else if (into)
+        into->triggered_cells().clear();
+    std::string overlay;
+    std::int32_t overlay_time = 0;
     if (v >= overlay_version) {
-        std::string text = read_laid_out_text(in);
-        state.restore_overlay(std::move(text), read_int(in));
-    } else {
-        state.restore_overlay("", 0);
+        overlay = read_laid_out_text(in);
+        overlay_time = read_int(in);
     }
-    state.restore_location_name(v >= location_version ? read_text(in) : std::string());
-    in.charge(deserializer::string_bytes(state.location_name().size()));
+    std::string location = v >= location_version ? read_text(in) : std::string();
+    in.charge(deserializer::string_bytes(location.size()));
+    std::optional<minimap_state> checked_minimap;
+    minimap_state& minimap = into ? into->minimap() : checked_minimap.emplace();
     if (v >= minimap_version)
-        state.minimap().deserialize(in);
+        minimap.deserialize(in);
     else
-        state.minimap().reset();
-    auto& bubbles = state.speech_bubbles();
-    bubbles.clear();
+        minimap.reset();
+    speech_bubble_list bubbles;
     if (v >= bubbles_version)
         for (std::uint32_t n = read_count(in); n > 0; --n) {
             in.charge(deserializer::block_bytes(sizeof(speech_bubble)) +
                       2 * sizeof(std::shared_ptr<speech_bubble>));
             bubbles.push_back(std::make_shared<speech_bubble>(in));
         }
-    std::shared_ptr<const Level> level = find_level(state.current_level_name());
+    std::shared_ptr<const Level> level = find_level(level_name);
     if (!level)
-        throw std::runtime_error("Missing level '" + state.current_level_name() + "'");
+        throw std::runtime_error("Missing level '" + log_quote(level_name) + "'");
+    if (!into)
+        return player != nullptr;
+    game& state = *into;
+    state.set_frame(frame);
+    state.set_current_level_name(std::move(level_name));
+    state.door_timers() = doors;
+    state.points() = p;
+    state.set_view(view_x, view_y);
+    state.restore_objects(std::move(objects));
+    state.set_player(std::move(player));
+    state.restore_overlay(std::move(overlay), overlay_time);
+    state.restore_location_name(std::move(location));
+    state.speech_bubbles() = std::move(bubbles);
     state.set_current_level(std::move(level));
     const TileMap* map = state.primary_map();
     const std::int32_t w = map ? map->width() : 0;
     const std::int32_t h = map ? map->height() : 0;
-    state.spawn_window() = view_cell_window(view_x, view_y, 320, 240, w, h);
-    state.keep_window() = view_cell_window(view_x, view_y, 640, 480, w, h);
+    state.spawn_window() =
+        view_cell_window(view_x, view_y, canvas_width / 2, canvas_height / 2, w, h);
+    state.keep_window() = view_cell_window(view_x, view_y, canvas_width, canvas_height, w, h);
     state.enter_level("", 0);
     state.clear_snapshot_request();
     state.begin_game();
+    return state.get_player() != nullptr;
 }
 
-void read_level_flag_sets(deserializer& in,
-                          std::map<std::string, std::set<std::int32_t>, std::less<>>& target) {
-    using level_flags = std::pair<const std::string, std::set<std::int32_t>>;
-    target.clear();
-    for (std::uint32_t n = read_count(in); n > 0; --n) {
-        std::string name = read_text(in);
-        in.charge(deserializer::node_bytes<level_flags> + deserializer::string_bytes(name.size()));
-        std::set<std::int32_t> flags;
-        for (std::uint32_t k = read_count(in); k > 0; --k) {
-            in.charge(deserializer::node_bytes<std::int32_t>);
-            flags.insert(read_int(in));
-        }
-        target.emplace(std::move(name), std::move(flags));
-    }
+}  // namespace
+
+void deserialize_state(game& state, deserializer& in, const level_finder& find_level) {
+    read_state(in, &state, state.get_inventory().table(), find_level);
 }
 
-void read_string_map(deserializer& in, std::map<std::string, std::int32_t, std::less<>>& target) {
-    using entry = std::pair<const std::string, std::int32_t>;
-    target.clear();
-    for (std::uint32_t n = read_count(in); n > 0; --n) {
-        std::string name = read_text(in);
-        in.charge(deserializer::node_bytes<entry> + deserializer::string_bytes(name.size()));
-        const std::int32_t value = read_int(in);
-        target.emplace(std::move(name), value);
-    }
+void read_level_flag_sets(deserializer& in, level_flag_sets& target) {
+    read_flag_sets(in, &target);
+}
+
+void read_string_map(deserializer& in, game_variables& target) {
+    read_variables(in, &target);
 }
 
 std::size_t saved_game_memory_budget(std::size_t file_bytes) {
     return memory_base + memory_per_file_byte * file_bytes;
 }
 
-std::string wrap_saved_game(const std::string& stream) {
+std::string wrap_saved_game(std::string stream) {
     const auto n = static_cast<std::uint32_t>(stream.size());
-    std::string file{static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
-                     static_cast<char>((n >> 16) & 0xff), static_cast<char>(n >> 24)};
-    return file + stream;
+    const char prefix[length_prefix_bytes] = {
+        static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
+        static_cast<char>((n >> 16) & 0xff), static_cast<char>(n >> 24)};
+    // In place: the stream of a large game is tens of megabytes, and a copy of it in fresh
+    // memory cost more than moving it along.
+    stream.insert(0, prefix, length_prefix_bytes);
+    return stream;
 }
 
 bool unwrap_saved_game(const std::string& file, std::string& stream) {
@@ -357,22 +424,29 @@ std::string read_saved_game_file(const fs::path& file) {
     return bytes;
 }
 
-void read_snapshot(game& state, const std::string& snapshot, const level_finder& find_level) {
+namespace {
+
+// A snapshot read into the game, or only checked.
+void read_snapshot_into(game* into, const std::string& snapshot, const item_data& items,
+                        const level_finder& find_level) {
     // The scripts' values it holds were within their budget when it was taken, whatever the game
     // it replaces or stands beside holds now.
     const script_memory::apart counted_apart;
     deserializer in(snapshot, snapshot_id);
     in.set_memory_budget(saved_game_memory_budget(snapshot.size()));
-    deserialize_state(state, in, find_level);
+    read_state(in, into, items, find_level);
     if (in.bytes_left() != 0)
         throw deserializer::error(bytes_after_end);
 }
 
-void read_saved_game(game& state, const std::string& file, const level_finder& find_level) {
+// A saved game's file read into the game, or only checked, its snapshot too, as going back to it
+// would read it.
+void read_saved_game_into(game* into, const std::string& file, const item_data& items,
+                          const level_finder& find_level) {
     if (file.size() > max_saved_game_bytes)
         throw std::runtime_error("Saved game file too large");
-    // As for a snapshot: the game read back beside the running one, to check a save, is not
-    // refused for what that one holds.
+    // As for a snapshot: what was within the budget when written is not refused for what the
+    // running game holds beside it.
     const script_memory::apart counted_apart;
     std::string body;
     if (!unwrap_saved_game(file, body))
@@ -380,16 +454,38 @@ void read_saved_game(game& state, const std::string& file, const level_finder& f
     deserializer in(body, savegame_id);
     in.set_memory_budget(saved_game_memory_budget(file.size()));
     in.charge(file_copies * file.size());
-    deserialize_state(state, in, find_level);
     // The game never saves without her, so such a file was made elsewhere: there is no game to
     // go on with, and the player is told so rather than nothing.
-    if (!state.get_player())
+    if (!read_state(in, into, items, find_level))
         throw std::runtime_error("No heroine in the saved game");
     std::string snapshot;
     in.read_string(snapshot);
     if (in.bytes_left() != 0)
         throw deserializer::error(bytes_after_end);
-    state.set_state_snapshot(std::move(snapshot));
+    if (into)
+        into->set_state_snapshot(std::move(snapshot));
+    else if (!snapshot.empty())
+        read_snapshot_into(nullptr, snapshot, items, find_level);
+}
+
+}  // namespace
+
+void read_snapshot(game& state, const std::string& snapshot, const level_finder& find_level) {
+    read_snapshot_into(&state, snapshot, state.get_inventory().table(), find_level);
+}
+
+void read_saved_game(game& state, const std::string& file, const level_finder& find_level) {
+    read_saved_game_into(&state, file, state.get_inventory().table(), find_level);
+}
+
+void check_snapshot(const std::string& snapshot, const item_data& items,
+                    const level_finder& find_level) {
+    read_snapshot_into(nullptr, snapshot, items, find_level);
+}
+
+void check_saved_game(const std::string& file, const item_data& items,
+                      const level_finder& find_level) {
+    read_saved_game_into(nullptr, file, items, find_level);
 }
 
 saved_games::saved_games(game& state, level_finder find_level)
@@ -410,12 +506,10 @@ std::string saved_games::refusal(const std::string& file) const {
         return "the saved game would take " + std::to_string(file.size()) +
                " bytes, more than the " + std::to_string(max_saved_game_bytes >> 20) +
                " MiB a saved game may take";
-    // Read back aside, as loading it would: whatever the reader would refuse is not written.
+    // Read as loading it would, and its snapshot as going back to it would, by the reader's own
+    // code: whatever the reader would refuse is not written.
     try {
-        game aside;
-        read_saved_game(aside, file, find_level_);
-        if (!aside.state_snapshot().empty())
-            read_snapshot(aside, aside.state_snapshot(), find_level_);
+        check_saved_game(file, state_.get_inventory().table(), find_level_);
     } catch (const std::exception& e) {
         return "it could not be loaded again: " + error_text(e);
     }
@@ -432,19 +526,21 @@ std::optional<std::string> saved_games::saved_file() {
         return std::nullopt;
     std::string file;
     try {
-        serializer out(savegame_id);
+        serializer out(file, savegame_id);
         serialize_state(state_, out);
         out.write_string(state_.state_snapshot());
-        file = wrap_saved_game(out.bytes());
     } catch (const std::exception& e) {
         report_failure("it could not be written: " + error_text(e));
         throw save_error(file_name_shown(), trouble_reason_, true);
     }
+    return wrap_saved_game(std::move(file));
+}
+
+void saved_games::refuse_unreadable(const std::string& file) {
     if (std::string why = refusal(file); !why.empty()) {
         report_failure(why);
         throw save_error(file_name_shown(), trouble_reason_, true);
     }
-    return file;
 }
 
 bool saved_games::on_disk(const std::string& bytes) const {
@@ -477,16 +573,17 @@ void saved_games::auto_save() {
     std::optional<std::string> file;
     try {
         file = saved_file();
+        if (!file)
+            return;
+        if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == *file)
+            return;  // on its way already
+        if (!queued_ && on_disk(*file)) {
+            report_saved(record(std::move(*file)));
+            return;
+        }
+        refuse_unreadable(*file);
     } catch (const save_error&) {
         // Reported; the files stay as they were.
-        return;
-    }
-    if (!file)
-        return;
-    if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == *file)
-        return;  // on its way already
-    if (!queued_ && on_disk(*file)) {
-        report_saved(record(std::move(*file)));
         return;
     }
     saved_game_path(state_.game_name()).write(*file);
@@ -526,6 +623,8 @@ void saved_games::save_and_wait() {
     } else if (!queued_ && on_disk(*file)) {
         report_saved(record(std::move(*file)));
         return;
+    } else {
+        refuse_unreadable(*file);
     }
     written_file done = record(std::move(*file));
     queued_.reset();
@@ -543,8 +642,7 @@ void saved_games::save_and_wait() {
 void saved_games::take_state_snapshot() {
     try {
         std::string snapshot = state_stream(snapshot_id);
-        game aside;
-        read_snapshot(aside, snapshot, find_level_);
+        check_snapshot(snapshot, state_.get_inventory().table(), find_level_);
         state_.set_state_snapshot(std::move(snapshot));
     } catch (const std::exception& e) {
         // "Try again" goes back to the snapshot before, which still reads.

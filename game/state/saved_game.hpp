@@ -30,6 +30,7 @@ class Level;
 class deserializer;
 class entity;
 class game;
+class item_data;
 class serializer;
 
 using level_finder = std::function<std::shared_ptr<const Level>(const std::string&)>;
@@ -60,7 +61,7 @@ std::size_t saved_game_memory_budget(std::size_t file_bytes);
 
 // The length-prefixed file content around a stream, and back; refused (false) when the prefix
 // promises more than the data holds or the data goes on past it.
-std::string wrap_saved_game(const std::string& stream);
+std::string wrap_saved_game(std::string stream);
 bool unwrap_saved_game(const std::string& file, std::string& stream);
 // Whether the file is a saved game this build can open, as far as its size, prefix and header
 // tell.
@@ -73,6 +74,14 @@ std::string read_saved_game_file(const fs::path& file);
 void read_saved_game(game& state, const std::string& file, const level_finder& find_level);
 // A state snapshot into the game, the same way.
 void read_snapshot(game& state, const std::string& snapshot, const level_finder& find_level);
+// Raise what read_saved_game, and going back to the file's snapshot, or read_snapshot would raise,
+// by the same code, without building a game: the objects are read and let go of, the tables only
+// walked and counted. For a save, before it replaces anything. `items` is the item table the
+// game reads with.
+void check_saved_game(const std::string& file, const item_data& items,
+                      const level_finder& find_level);
+void check_snapshot(const std::string& snapshot, const item_data& items,
+                    const level_finder& find_level);
 
 // A save that could not be made: the file it was for and why, as the player is told; `refused`
 // when the state could not be saved as it is, rather than the disk failing to take it.
@@ -141,10 +150,13 @@ private:
 
     std::string state_stream(const char* id) const;
     // The file's bytes, or nothing when saving is refused now. Raises save_error when the state
-    // could not be read back as it is.
+    // could not be written.
     std::optional<std::string> saved_file();
     // Why the reader would refuse the file, or empty.
     std::string refusal(const std::string& file) const;
+    // Raises save_error, reported, when the reader would refuse the file: checked before the
+    // bytes go to the disk, and only then (what is on disk or on its way was checked).
+    void refuse_unreadable(const std::string& file);
     // The saved game's own file, as the player knows it.
     std::string file_name_shown() const;
     // Whether the file of the game already holds the bytes.

@@ -116,4 +116,8 @@ std::unique_ptr<font> load_builtin_font(const std::string& name, int size) {
     throw std::runtime_error("Illegal size for 8x8 font: " + std::to_string(size));
 }
 
+void forget_builtin_fonts() {
+    builtin_font_data().clear();
+}
+
 }  // namespace tarvine::corvel

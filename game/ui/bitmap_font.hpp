@@ -53,10 +53,13 @@ protected:
     void render_glyph(std::uint8_t code, glyph& g) override;
 };
 
-// A new font of the name: the file is read once per name and kept for the run (at most 2048
-// bytes; a shorter file leaves the rest 0). Size 8 gives the small font, 16 the large one; any
-// other size raises std::runtime_error "Illegal size for 8x8 font: " + the size, after the file
-// is cached. A missing file raises tarvine::file_not_found and caches nothing.
+// A new font of the name: the file is read once per name and kept until forget_builtin_fonts
+// (clear_font_registry calls it). Size 8 gives the small font, 16 the large one; any other size
+// raises std::runtime_error "Illegal size for 8x8 font: " + the size, after the file is cached.
+// A missing file raises tarvine::file_not_found, and a file of another size than 2048 bytes
+// tarvine::data_error naming it; neither caches anything.
 std::unique_ptr<font> load_builtin_font(const std::string& name, int size);
+// Drops the files read; fonts made from them keep their own copy.
+void forget_builtin_fonts();
 
 }  // namespace tarvine::corvel

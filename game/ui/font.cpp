@@ -86,6 +86,8 @@ std::map<std::pair<std::string, int>, font_ptr>& registry() {
     return fonts;
 }
 
+shutdown_clearing clearing(clear_font_registry);
+
 }  // namespace
 
 font_ptr load_font(const std::string& name, int size) {
@@ -97,8 +99,7 @@ font_ptr load_font(const std::string& name, int size) {
                                                         : load_builtin_font(name, size));
     fonts.emplace(key, loaded);
     // Without a running SDL instance (tests, tools) the callback waits for the next one.
-    static const bool registered = (add_shutdown_callback(clear_font_registry), true);
-    (void)registered;
+    clearing.arm();
     return loaded;
 }
 
@@ -107,7 +108,9 @@ font_ptr load_default_font(int size) {
 }
 
 void clear_font_registry() {
+    clearing.disarm();
     registry().clear();
+    forget_builtin_fonts();
 }
 
 }  // namespace tarvine::corvel

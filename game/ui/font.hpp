@@ -88,10 +88,11 @@ extern std::string default_font_name;
 
 // The registry's font for (name, size), loaded on first request: a name that holds a "." is a
 // font file read by FreeType, any other a bitmap font. Loader errors pass out and nothing is
-// stored. The first font stored hands clear_font_registry to the SDL shut-down callbacks.
+// stored. The first font stored after a clearing hands clear_font_registry to the SDL shut-down
+// callbacks (shutdown_clearing).
 font_ptr load_font(const std::string& name, int size);
 font_ptr load_default_font(int size);
-// Drops every entry; fonts live on while others hold them.
+// Drops every entry and the bitmap-font files read; fonts live on while others hold them.
 void clear_font_registry();
 
 }  // namespace tarvine::corvel

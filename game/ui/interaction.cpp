@@ -4,6 +4,7 @@
 #include <string>
 
 #include "game/config/config.hpp"
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/display.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/input/input.hpp"
@@ -122,7 +123,7 @@ void draw_underlying_interaction(const Interaction& interaction) {
     if (found != interactions.begin() && found != interactions.end())
         (*(found - 1))->draw();
     else
-        display::fill_rect(0, 0, 640, 480, 0);
+        display::fill_rect(0, 0, canvas_width, canvas_height, 0);
 }
 
 void draw_frames_per_second() {

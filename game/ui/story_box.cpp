@@ -63,7 +63,7 @@ StoryBox::StoryBox(const std::string& text, int speech_color, std::uint8_t frame
     : WindowInteraction(frame_style),
       text_(format_story_text(shown_text(text, "A story box's text"), speech_color),
             story_box_text_width - portrait_width(portrait), load_default_font(story_box_font_size),
-            shown_height - 2 * story_box_window_frame),
+            canvas_height - 2 * story_box_window_frame),
       portrait_(portrait),
       width_(text_.width() + portrait_width(portrait)),
       height_(std::max(text_.height(), portrait_height(portrait))) {}

@@ -126,6 +126,7 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f, int m
         }
         text_line& line = lines_.back();
         const std::uint32_t c = byte(i);
+        const bool follows_blank = after_blank;
         if (c == '\n') {
             if (!line.empty())
                 widest_ = std::max(widest_, pen + metrics(last_byte(line)).extent);
@@ -156,6 +157,13 @@ text_block::text_block(const std::string& text, int max_width, font_ptr f, int m
             (line_was_empty && !has_point)) {
             pen += metrics(c).advance;
             ++i;
+            // A path breaks after one of its separators rather than inside a name, unless a
+            // blank next to it gives the break already.
+            if ((c == '/' || c == '\\') && !follows_blank && i < n && plain[i] != ' ' &&
+                plain[i] != '\n') {
+                point = break_point{line.size() - 1, line.back().text.size(), pen, i};
+                has_point = true;
+            }
             continue;
         }
         if (!has_point) {
@@ -206,7 +214,7 @@ void text_block::draw(int x, int y, std::uint32_t color, int max_chars) const {
         if (line.empty())
             continue;
         const int top = y + static_cast<int>(l) * fnt.line_spacing();
-        if (top >= shown_height)
+        if (top >= canvas_height)
             return;
         if (top + fnt.ascent() + fnt.descent() + fnt.line_spacing() < 0) {
             // Above the canvas: its characters count as drawn.

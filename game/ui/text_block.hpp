@@ -10,8 +10,9 @@
 // directly after "{" is that brace as text ("{{" gives "{", "{}" gives "}"): such a pair could
 // never start a colour, so no text that means a colour reads differently.
 //
-// Lines break at line feeds and wrap at blanks (the blanks at a wrap are dropped), or inside a
-// word wider than a line. Measuring counts bytes; drawing decodes UTF-8 leniently.
+// Lines break at line feeds and wrap at blanks (the blanks at a wrap are dropped) or after a path
+// separator ("/" or "\\") inside a word, or inside a word wider than a line that has neither.
+// Measuring counts bytes; drawing decodes UTF-8 leniently.
 //
 // Texts that data, saved games and scripts set are shown only as far as they can be: cut to
 // max_shown_text bytes first (shown_text), laid out only as far down as a screen goes, and
@@ -23,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/gfx/canvas.hpp"
 #include "game/ui/font.hpp"
 
 namespace tarvine::corvel {
@@ -43,8 +45,6 @@ std::string escape_markup(std::string_view text);
 // The most bytes shown of a text that data, a saved game or a script sets for the overlay, a
 // cutscene, a story box or a speech bubble: more than the canvas holds in the smallest font.
 inline constexpr std::size_t max_shown_text = 4096;
-// The height of the canvas, below which nothing shows.
-inline constexpr int shown_height = 480;
 
 // The text as far as it is shown: cut to max_shown_text bytes at a character's start, with a log
 // line naming `what` it is ("the overlay text") when it was cut.

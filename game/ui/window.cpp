@@ -4,6 +4,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_set.hpp"
@@ -15,8 +16,6 @@ namespace tarvine::corvel {
 
 namespace {
 
-constexpr int canvas_width = 640;
-constexpr int canvas_height = 480;
 constexpr int window_text_width = 512;
 constexpr int window_font_size = 16;
 constexpr std::uint32_t title_color = 0xffc000ff;
@@ -94,8 +93,11 @@ int PulldownInteractionImpl::update() {
     return 0;
 }
 
+// A window's text may name what a saved game or a data file brings: it is cut as every such
+// text is, and laid out no further down than the canvas shows with the frame round it.
 TextBoxInteraction::TextBoxInteraction(const std::string& text)
-    : text_(text, window_text_width, load_default_font(window_font_size)) {}
+    : text_(shown_text(text, "A window's text"), window_text_width,
+            load_default_font(window_font_size), canvas_height - 4 * edge) {}
 
 void TextBoxInteraction::draw(int x, int y) const {
     text_.draw(x, y, title_color);
@@ -106,7 +108,8 @@ int TextBoxInteraction::update() {
 }
 
 MenuInteraction::MenuInteraction(const std::string& title, const menu& items)
-    : title_(title, window_text_width, load_default_font(window_font_size)),
+    : title_(shown_text(title, "A menu's title"), window_text_width,
+             load_default_font(window_font_size), canvas_height / 2),
       menu_(items),
       width_(std::max(title_.width(), menu_.width())) {
     // The window's frame and a margin stay on the canvas too.

@@ -1,5 +1,6 @@
 #include "tarvine/app/log_file.hpp"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -29,8 +30,31 @@ log_file::log_file(const fs::path& file, std::filesystem::path native, int min_l
     start(file.open_streambuf(fs::open_write));
 }
 
+namespace {
+
+// Each line reaches the file when it is logged or not at all. A buffered file that the disk
+// refuses keeps its oldest lines, drops every later one and writes the kept ones once the disk
+// has room again, long after their time: on a full disk the log told of a pause menu minutes
+// after it was shown.
+std::unique_ptr<std::filebuf> open_unbuffered(const std::filesystem::path& file,
+                                              std::ios::openmode mode) {
+    auto buffer = std::make_unique<std::filebuf>();
+    // Before opening: a file's buffer cannot be changed once it is open.
+    buffer->pubsetbuf(nullptr, 0);
+    if (!buffer->open(file, mode | std::ios::out | std::ios::binary))
+        return nullptr;
+    return buffer;
+}
+
+}  // namespace
+
 void log_file::start(std::unique_ptr<std::streambuf> buffer) {
     buffer_ = std::move(buffer);
+    // The file system made the file, and its directories; one with a native name is then
+    // written unbuffered.
+    if (buffer_ && !native_.empty())
+        if (std::unique_ptr<std::filebuf> unbuffered = open_unbuffered(native_, std::ios::app))
+            buffer_ = std::move(unbuffered);
     // Last, so a failed construction leaves nothing in the registry.
     set_registered(true);
 }
@@ -48,8 +72,8 @@ bool log_file::start_afresh() {
     old += ".old";
     std::error_code ignored;
     std::filesystem::rename(native_, old, ignored);
-    auto fresh = std::make_unique<std::filebuf>();
-    if (!fresh->open(native_, std::ios::out | std::ios::trunc | std::ios::binary))
+    std::unique_ptr<std::filebuf> fresh = open_unbuffered(native_, std::ios::trunc);
+    if (!fresh)
         return false;
     buffer_ = std::move(fresh);
     written_ = 0;
@@ -59,7 +83,13 @@ bool log_file::start_afresh() {
 void log_file::write(int level, const std::string& line) {
     if (level < min_level_ || !buffer_ || full_)
         return;
-    if (written_ + line.size() > max_bytes_ && written_ != 0) {
+    // The lines the file could not take are counted, and said once it takes one again.
+    std::string text;
+    if (lost_ > 0)
+        text = std::string(torn_ ? "\n" : "") + "(" + std::to_string(lost_) + " line" +
+               (lost_ == 1 ? "" : "s") + " could not be written to this file.)\n";
+    text += line;
+    if (written_ + text.size() > max_bytes_ && written_ != 0) {
         if (native_.empty() || !start_afresh()) {
             static const char notice[] =
                 "(The log reached its size limit; later lines are not kept.)\n";
@@ -71,10 +101,18 @@ void log_file::write(int level, const std::string& line) {
             return;
         }
     }
-    // Write failures are not reported: the log has nowhere to report them.
-    buffer_->sputn(line.data(), static_cast<std::streamsize>(line.size()));
+    const std::streamsize size = static_cast<std::streamsize>(text.size());
+    const std::streamsize done = std::max<std::streamsize>(buffer_->sputn(text.data(), size), 0);
     buffer_->pubsync();
-    written_ += line.size();
+    written_ += static_cast<std::size_t>(done);
+    if (done == size) {
+        lost_ = 0;
+        torn_ = false;
+        return;
+    }
+    // A full disk: the log has nowhere else to report it.
+    ++lost_;
+    torn_ = torn_ || done > 0;
 }
 
 }  // namespace tarvine

@@ -16,7 +16,9 @@ namespace fs {
 class path;
 }
 
-// Appends the lines of at least `min_level` to a file (truncated when opened), one flush per line.
+// Appends the lines of at least `min_level` to a file (truncated when opened), one flush per line;
+// a file with a native name unbuffered, so that a line it cannot take (a full disk) is not kept
+// for later. The next line it takes is preceded by how many were not written.
 // The file is opened through the file system (missing directories are created); a file that is
 // not found gives a log file that writes nothing, other errors of opening reach the caller.
 //
@@ -52,6 +54,9 @@ private:
     std::size_t max_bytes_;
     std::size_t written_ = 0;
     bool full_ = false;
+    // Lines not written since the last that was, and whether the disk took part of one.
+    std::size_t lost_ = 0;
+    bool torn_ = false;
 };
 
 }  // namespace tarvine

@@ -1,5 +1,6 @@
 #include "tarvine/app/platform.hpp"
 
+#include "tarvine/app/failure_window.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/product.hpp"
 #include "tarvine/libs/sdl/sdl_gamepad.hpp"
@@ -143,14 +144,15 @@ bool show_start_up_failure(const std::string& text) {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     if (driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0))
         return false;
-    std::string shown = wrapped_text(text, 64);
+    // Cut as the log cuts it: the error may quote what a data file holds.
+    std::string shown = wrapped_text(log_quote(text, log_text_bytes), 64);
     // A line of the log may begin in lower case; the box is a sentence of its own.
     if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z')
         shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
     if (sdl::show_error_message_box(app_name, shown))
         return true;
     log_message(1, "The error could not be shown in a message box: %s", sdl::get_error());
-    return false;
+    return show_failure_window(app_name, shown);
 }
 
 int open_url(const std::string& address) {

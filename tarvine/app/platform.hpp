@@ -47,8 +47,9 @@ std::string wrapped_text(const std::string& text, std::size_t width);
 
 // Shows an error that ends the program before the game has shown a window of its own: SDL's
 // error box, titled with the product's name, over the desktop, so that a player who started the
-// game from a menu learns why nothing appeared. SDL's box does not break lines: the text is
-// wrapped first. Nothing when SDL_VIDEODRIVER asks for a driver that
+// game from a menu learns why nothing appeared; where SDL cannot show its box, a window of the
+// program's own with the same title (failure_window.hpp). SDL's box does not break lines: the
+// text is wrapped first. Nothing when SDL_VIDEODRIVER asks for a driver that
 // shows nothing ("dummy", "offscreen": tests and headless runs, which read standard error and
 // "error_log.txt"), or when there is no display; returns whether the box was shown, once it
 // has been closed.

@@ -10,6 +10,22 @@
 namespace tarvine::fs {
 
 bool compound_archive::add_res_archive(const std::string& file_name) {
+    std::shared_ptr<archive> member = open_res_member(file_name);
+    if (!member)
+        return false;
+    members_.push_back(std::move(member));
+    return true;
+}
+
+bool compound_archive::add_res_archive_first(const std::string& file_name) {
+    std::shared_ptr<archive> member = open_res_member(file_name);
+    if (!member)
+        return false;
+    members_.insert(members_.begin(), std::move(member));
+    return true;
+}
+
+std::shared_ptr<archive> compound_archive::open_res_member(const std::string& file_name) {
     std::shared_ptr<res_archive> member;
     std::string reason;
     try {
@@ -24,10 +40,9 @@ bool compound_archive::add_res_archive(const std::string& file_name) {
     if (!member || !member->is_open()) {
         log_message(4, "Failed to add archive file: %s (%s)", file_name, reason);
         failed_.push_back({file_name, reason});
-        return false;
+        return nullptr;
     }
-    members_.push_back(std::move(member));
-    return true;
+    return member;
 }
 
 void compound_archive::add_dir_archive(const std::string& directory) {

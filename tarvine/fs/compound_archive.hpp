@@ -20,6 +20,10 @@ public:
     // Appends the resource archive in the native file (UTF-8); false, logged, and no member
     // added when the file is missing or no valid archive, which failed_res_archives() then names.
     bool add_res_archive(const std::string& file_name);
+    // The same, before every member: the game's data mounted after fallbacks of a test's own (a
+    // font or a tile set of a name the data also has, for tests without the data), which it then
+    // hides whichever was mounted first.
+    bool add_res_archive_first(const std::string& file_name);
     // Appends a directory archive; the first one added takes the writes.
     void add_dir_archive(const std::string& directory);
     // Puts a directory archive before every member, so that its files stand in for theirs (a
@@ -48,6 +52,9 @@ public:
     const std::vector<failed_member>& failed_res_archives() const { return failed_; }
 
 private:
+    // The opened member; null, logged and named in failed_ when it cannot be used.
+    std::shared_ptr<archive> open_res_member(const std::string& file_name);
+
     // Declared first so that it is released last, after the writable archive.
     std::vector<std::shared_ptr<archive>> members_;
     std::shared_ptr<archive> writable_;

@@ -39,6 +39,21 @@ struct fd_closer {
     ~fd_closer() { ::close(fd); }
 };
 
+// What a file of this kind is, in words for a player.
+std::string file_kind_text(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a directory";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
 }  // namespace
 
 bool read_regular_file(const std::string& path, std::string& out) {
@@ -77,13 +92,28 @@ bool read_regular_file(const std::string& path, std::string& out) {
     return true;
 }
 
-std::unique_ptr<native_read_buffer> native_read_buffer::open(const std::filesystem::path& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+std::unique_ptr<native_read_buffer> native_read_buffer::open(const std::filesystem::path& path,
+                                                             std::string* not_regular) {
+    // Non-blocking, so that opening a pipe does not wait for a writer; it is refused below.
+    const int fd = open_for_reading(path.c_str(), O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int code = errno;
+        ::close(fd);
+        errno = code;
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (not_regular)
+            *not_regular = file_kind_text(st.st_mode);
+        errno = 0;
+        return nullptr;
+    }
+    // Reads wait for the disk as usual; only the open was not to wait.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::unique_ptr<native_read_buffer>(new native_read_buffer(fd, path));
 }
 

@@ -13,8 +13,12 @@ namespace tarvine::fs {
 // truncated data for the whole file.
 class native_read_buffer : public std::streambuf {
 public:
-    // Null when the file cannot be opened (errno tells why).
-    static std::unique_ptr<native_read_buffer> open(const std::filesystem::path& path);
+    // Null when the file cannot be opened (errno tells why) or is not a regular file: a pipe
+    // would block the open or the reads until another program writes to it, a device never
+    // ends. A link counts as what it leads to. For a file that is not regular, errno is 0 and
+    // `not_regular` (when given) says what it is instead ("a named pipe").
+    static std::unique_ptr<native_read_buffer> open(const std::filesystem::path& path,
+                                                    std::string* not_regular = nullptr);
     ~native_read_buffer() override;
 
     native_read_buffer(const native_read_buffer&) = delete;

@@ -130,8 +130,16 @@ res_archive::~res_archive() {
 }
 
 void res_archive::open_file(const std::string& name) {
-    const std::filesystem::path native_path = utf8_to_native_path(name);
-    std::unique_ptr<std::streambuf> buffer = native_read_buffer::open(native_path);
+    std::string not_regular;
+    std::unique_ptr<std::streambuf> buffer =
+        native_read_buffer::open(utf8_to_native_path(name), &not_regular);
+    if (!buffer && !not_regular.empty()) {
+        // A directory, a pipe or a device is no archive, like a file shorter than a signature:
+        // it is named and passed over, never read (a pipe would wait for a writer for ever).
+        close();
+        open_failure_ = not_regular + ", not an archive";
+        return;
+    }
     if (!buffer) {
         const std::string reason = std::error_code(errno, std::generic_category()).message();
         log_message(4, "res_archive: Unable to open file '%s'", name);
@@ -140,16 +148,8 @@ void res_archive::open_file(const std::string& name) {
         return;
     }
     close();
-    // A directory opens but has no bytes to read: it is no archive, like a file shorter than a
-    // signature, rather than a read error.
-    std::error_code ignored;
-    const bool directory = std::filesystem::is_directory(native_path, ignored);
-    if (directory)
-        buffer = std::make_unique<std::stringbuf>(std::ios::in);
     file_name_ = name;
     open(buffer);
-    if (directory)
-        open_failure_ = "a directory, not an archive";
 }
 
 bool res_archive::has_buffer() {

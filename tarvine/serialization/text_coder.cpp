@@ -109,7 +109,7 @@ void text_encoder::write_null() {
 }
 
 void text_encoder::write_object_reference(std::int32_t number) {
-    write_value("*" + std::to_string(number));
+    write_value(std::string("*").append(std::to_string(number)));
 }
 
 void text_encoder::begin_inline_object(std::int32_t number, const qstring& class_id) {

@@ -50,8 +50,11 @@ std::filesystem::path keep_picture(const std::string& name, const picture& kept)
 }
 
 void expect_picture(const std::filesystem::path& fixture, const glimmora::bitmap& drawn) {
+    expect_picture(fixture, picture_of(drawn));
+}
+
+void expect_picture(const std::filesystem::path& fixture, const picture& seen) {
     SCOPED_TRACE(fixture.stem().string());
-    const picture seen = picture_of(drawn);
     if (!std::filesystem::exists(fixture)) {
         ADD_FAILURE() << "no picture " << fixture << "; the drawn one is "
                       << keep_picture(fixture.stem().string(), seen);

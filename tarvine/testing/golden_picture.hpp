@@ -19,6 +19,8 @@ struct picture;
 // Compares the drawn bitmap with the picture of the PNG file `fixture`; the drawn one is kept
 // under the fixture's file name.
 void expect_picture(const std::filesystem::path& fixture, const glimmora::bitmap& drawn);
+// The same for a picture drawn without a bitmap.
+void expect_picture(const std::filesystem::path& fixture, const picture& drawn);
 
 // Writes the picture as NAME.png to the directory of this run's kept pictures, made at the first
 // one and left in place; the file's path.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_files.hpp"
 #include "tools/demo_data/canvas.hpp"
 #include "tools/demo_data/files.hpp"
@@ -18,31 +19,33 @@ namespace scenery_detail {
 using tarvine::corvel::map_cell;
 using tarvine::corvel::tile_map_file;
 
-// The title over a translucent band, everything else clear so the cave scrolls behind it.
+// The title over a translucent band, everything else clear so the cave scrolls behind it; the
+// picture covers the canvas.
 inline canvas title_picture() {
-    canvas c(640, 480);
+    canvas c(canvas_width, canvas_height);
     const std::uint32_t band = with_opacity(rgb(10, 6, 24), 150);
     const std::uint32_t gold = rgb(255, 204, 64);
-    c.fill_rect(0, 88, 640, 150, band);
-    c.fill_rect(0, 86, 640, 2, gold);
-    c.fill_rect(0, 238, 640, 2, gold);
+    c.fill_rect(0, 88, canvas_width, 150, band);
+    c.fill_rect(0, 86, canvas_width, 2, gold);
+    c.fill_rect(0, 238, canvas_width, 2, gold);
     // A drop shadow, then the letters with a dark red outline.
-    c.outlined_text(320 + 5, 110 + 5, "HARROWMERE", with_opacity(rgb(0, 0, 0), 160),
+    c.outlined_text(canvas_width / 2 + 5, 110 + 5, "HARROWMERE", with_opacity(rgb(0, 0, 0), 160),
                     with_opacity(rgb(0, 0, 0), 160), 7, 3);
-    c.outlined_text(320, 110, "HARROWMERE", gold, rgb(120, 20, 10), 7, 3);
+    c.outlined_text(canvas_width / 2, 110, "HARROWMERE", gold, rgb(120, 20, 10), 7, 3);
     // A lighter upper half of each letter, as polished metal.
     for (int y = 110; y < 110 + 3 * 7; ++y)
-        for (int x = 0; x < 640; ++x)
+        for (int x = 0; x < canvas_width; ++x)
             if (c.at(x, y) == gold)
                 c.plot(x, y, with_opacity(rgb(255, 255, 200), 90));
-    c.outlined_text(320, 190, "THE DEEP CAVERNS", rgb(170, 210, 255), rgb(20, 30, 80), 2, 2);
-    c.outlined_text(320, 440, "DEMO DATA", with_opacity(rgb(220, 220, 220), 200),
+    c.outlined_text(canvas_width / 2, 190, "THE DEEP CAVERNS", rgb(170, 210, 255), rgb(20, 30, 80),
+                    2, 2);
+    c.outlined_text(canvas_width / 2, 440, "DEMO DATA", with_opacity(rgb(220, 220, 220), 200),
                     with_opacity(rgb(0, 0, 0), 200), 1, 1);
     return c;
 }
 
 inline void write_title(const fs::path& data) {
-    tileset_builder set(640, 480);
+    tileset_builder set(canvas_width, canvas_height);
     set.add_tile(0, title_picture());
     set.write(data, "title");
 }

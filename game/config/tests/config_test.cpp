@@ -144,7 +144,7 @@ TEST(ConfigRead, ManyLinesAreWrittenOnce) {
     std::string text = "[s]\n";
     config_section expected;
     for (int i = 0; i < 100000; ++i) {
-        const std::string key = "k" + std::to_string(1000000 + i);
+        const std::string key = std::string("k").append(std::to_string(1000000 + i));
         text += key + "=" + std::to_string(i) + "\n";
         expected[key] = std::to_string(i);
     }

@@ -2,12 +2,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "game/gfx/appearance.hpp"
 #include "game/gfx/tests/canvas_picture.hpp"
+#include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_files.hpp"
 #include "game/gfx/tile_set.hpp"
 #include "game/script/parse_error.hpp"
@@ -44,7 +46,9 @@ protected:
                                     write_tileset_file(f));
         fs::global_compound_archive().add_dir_archive(data_->str());
     }
+    // The sets read from the suite's files leave with it.
     static void TearDownTestSuite() {
+        clear_tile_caches();
         delete data_;
         data_ = nullptr;
     }
@@ -193,6 +197,32 @@ TEST_F(Appearance, WithOtherFlagsKeepsTheSpriteAndItsResolvedTile) {
     expected.set(10, 20, left_pixel);
     expected.set(11, 20, right_pixel);
     EXPECT_EQ(first_difference(target.bitmap(), expected), "");
+}
+
+// An appearance kept across a clearing of the cache (a picture every draw of a kind shows, kept
+// for the run) reads the set again, and holds the old one no longer.
+TEST_F(Appearance, ResolvedAgainAfterTheCacheIsCleared) {
+    const appearance kept("appearance_c", 0, 0);
+    const auto write = [](std::uint32_t colour) {
+        tileset_file f;
+        f.tile_width = 1;
+        f.tile_height = 1;
+        f.pixels = {colour};
+        f.tiles = {{0, {0x0001}, 0}};
+        tarvine::testing::spill(*data_ / "tilesets/appearance_c.corvel_tileset",
+                                write_tileset_file(f));
+    };
+    write(left_pixel);
+    const std::weak_ptr<const TileSet> first = kept.get_tile().tile_set().shared_from_this();
+    write(right_pixel);
+    EXPECT_EQ(&kept.get_tile().tile_set(), first.lock().get()) << "read again before a clearing";
+    clear_tile_caches();
+    canvas_target target;
+    kept.draw(10, 20, 0, 0);
+    picture expected(640, 480);
+    expected.set(10, 20, right_pixel);
+    EXPECT_EQ(first_difference(target.bitmap(), expected), "");
+    EXPECT_TRUE(first.expired()) << "the appearance held its set past the cache's clearing";
 }
 
 TEST_F(Appearance, MissingTilesRaiseAtEachDrawAndLogOnce) {

@@ -129,7 +129,13 @@ TEST_F(TileCache, DamagedFilesCountAsMissing) {
 TEST_F(TileCache, NamesThatAreNoPlainFileNamesAreRefused) {
     put("x/tilesets/x.corvel_tileset", write_tileset_file(two_tiles()));
     put("maps/x.corvel_map", write_tile_map_file(map_over("../x/tilesets/x", 0)));
-    const std::string names[] = {"", "a/b", "a\\b", std::string("two\0", 4), "..", "x..y"};
+    const std::string names[] = {"",
+                                 "a/b",
+                                 "a\\b",
+                                 std::string("two\0", 4),
+                                 "..",
+                                 "x..y",
+                                 std::string(max_resource_name_bytes + 1, 'x')};
     for (const std::string& name : names) {
         EXPECT_FALSE(is_resource_name(name)) << name;
         EXPECT_EQ(cache_.tileset(name)->image_count(), 0) << name;
@@ -147,7 +153,9 @@ TEST_F(TileCache, NamesThatAreNoPlainFileNamesAreRefused) {
     EXPECT_NE(std::find(got.begin(), got.end(),
                         std::pair<int, std::string>{4, "Invalid tile set name '../x/tilesets/x'"}),
               got.end());
-    for (const char* name : {"two", "map000102", "a.b", "-x+"})
+    for (const std::string& name :
+         {std::string("two"), std::string("map000102"), std::string("a.b"), std::string("-x+"),
+          std::string(max_resource_name_bytes, 'x')})
         EXPECT_TRUE(is_resource_name(name)) << name;
 }
 

@@ -587,7 +587,7 @@ private:
 // first frame at every draw.
 TEST(InputSettingsPictures, KeyboardDialogWithAWaitingRow) {
     // Drawn with the window fixtures' border tiles, which the demo data that other tests of this
-    // program mount first would hide: in a fresh process of its own.
+    // program mount would hide: in a fresh process of its own.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     run_with_fake_clock([](fake_clock& clock) {
         clock.advance_per_read = 40;

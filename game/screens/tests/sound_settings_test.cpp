@@ -261,7 +261,7 @@ TEST(SoundSettings, AMissingPieceKeepsTheWindowOpenUntilCancelled) {
 // clock stands still, so the pointer shows its first frame.
 TEST(SoundSettings, MenuPicture) {
     // Drawn with the window fixtures' border tiles, which the demo data that other tests of this
-    // program mount first would hide: in a fresh process of its own.
+    // program mount would hide: in a fresh process of its own.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const tarvine::testing::scoped_environment dummy_audio("SDL_AUDIODRIVER", "dummy");
     run_with_fake_clock([](fake_clock&) {

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/script/general_builtins.hpp"
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/parse_error.hpp"
@@ -41,7 +42,8 @@ using namespace tarvine::corvel;
 using tarvine::qstring;
 
 constexpr std::uint64_t budget_steps = 50000;
-constexpr std::uint32_t again_index = 41;
+// The first number past the general table.
+const auto again_index = static_cast<std::uint32_t>(general_builtins.size());
 
 // The self object of object scripts: any attribute may be set and read back (a method call of
 // its name answers it), and "boom" fails like an entity method that meets bad arguments.
@@ -84,7 +86,7 @@ public:
     fuzz_context(const script_function& f, object_ref self, value arg)
         : GenericExecutionContext(std::move(self), std::move(arg)), f_(f) {}
 
-    // In the plain table 41 is no built-in at all, and the general context logs it.
+    // In the plain table that number is no built-in at all, and the general context logs it.
     value call_builtin(std::uint32_t index, std::span<const value> args) override {
         if (index == again_index && self) {
             fuzz_context inner(f_, self, arg);

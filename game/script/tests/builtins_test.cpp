@@ -142,8 +142,8 @@ TEST(GeneralBuiltins, GameOperations) {
         {"return player_has_equipped(\"ring\")", "1", {}},
         {"return player_has_equipped(\"sword\")", "0", {}},
         {"return enter_level(\"cave\", 2)", "0", {"enter_level(cave, 2)"}},
-        // No level has an empty name; the game would read it as no request.
-        {"return enter_level(\"\", 0)", "error: enter_level: the level's name is empty", {}},
+        // An empty name asks for no change: handed on like any other, it takes back a request.
+        {"return enter_level(\"\", 0)", "0", {"enter_level(, 0)"}},
         {"return clear_level_flags()", "0", {"clear_level_flags()"}},
         {"return clear_level_flags(\"cave\")", "0", {"clear_level_flags(cave)"}},
         {"return save_game_state()", "0", {"request_state_snapshot()"}},
@@ -316,12 +316,31 @@ TEST(GeneralBuiltins, LogFormatsItsArguments) {
             EXPECT_TRUE(lines.empty()) << lines[0].text;
         }
     }
-    recording_game game;
-    log_capture log;
-    EXPECT_EQ(run_script("log(\"%4096s\", \"x\")"), "0");
-    ASSERT_EQ(log.texts().size(), 1u);
-    // The data's text, quoted.
-    EXPECT_EQ(log.texts()[0], std::string(log_quoted_bytes, ' ') + "...");
+}
+
+// The message is bounded as a whole, as a plain line of the log is, and not as one quoted text:
+// what follows a long argument stays, and only a message past the bound is cut.
+TEST(GeneralBuiltins, LogBoundsTheWholeMessage) {
+    const std::string kilobyte(1024, 'k');
+    const std::string beyond(log_text_bytes + 904, 'b');
+    const struct {
+        std::string source;
+        std::string logged;
+    } cases[] = {
+        {"log(\"LONG %s END\", \"" + kilobyte + "\")", "LONG " + kilobyte + " END"},
+        {"log(\"%4096s\", \"x\")", std::string(log_text_bytes - 1, ' ') + "x"},
+        {"log(\"%s%s END\", \"" + beyond + "\", 1)", std::string(log_text_bytes, 'b') + "..."},
+        {"log(\"%s|%s\", \"" + kilobyte + "\", \"" + beyond + "\")",
+         kilobyte + "|" + beyond.substr(0, log_text_bytes - kilobyte.size() - 1) + "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.substr(0, 40));
+        recording_game game;
+        log_capture log;
+        EXPECT_EQ(run_script(c.source), "0");
+        ASSERT_EQ(log.texts().size(), 1u);
+        EXPECT_EQ(log.texts()[0], c.logged) << "the script's message was not bounded as a whole";
+    }
 }
 
 // The marker goes from the game's data to the per-user directory; both are scratch directories

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/script/general_builtins.hpp"
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/script_function.hpp"
 #include "game/script/tests/recording_game.hpp"
@@ -21,7 +22,8 @@
 namespace tarvine::corvel {
 namespace {
 
-constexpr std::uint32_t call_index = 41;
+// The first number past the general table.
+const auto call_index = static_cast<std::uint32_t>(general_builtins.size());
 
 // The blocks of a file of `on NAME PARAMETER...:` entries.
 class quest {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/script/general_builtins.hpp"
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/script_function.hpp"
 #include "game/script/string_object.hpp"
@@ -25,8 +26,9 @@ inline std::string describe(const value& v) {
     return v.to_string();
 }
 
-inline constexpr std::uint32_t note_index = 41;
-inline constexpr std::uint32_t again_index = 42;
+// The first numbers past the general table.
+inline const auto note_index = static_cast<std::uint32_t>(general_builtins.size());
+inline const std::uint32_t again_index = note_index + 1;
 
 // The general table and, after it, "note" (one argument) and "again" (any number).
 inline symbol_table test_table(bool object_context) {

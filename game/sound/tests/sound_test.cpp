@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include <boost/weak_ptr.hpp>
+
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/audio/loader.hpp"
 #include "tarvine/audio/sample_clip.hpp"
@@ -150,8 +152,12 @@ TEST_F(SoundFrontEnd, CurrentMusicIsNotRestartedAndSwitchingDetachesTheOldStream
         EXPECT_EQ(music_stream(), nullptr);
         open_sound_device();
         EXPECT_TRUE(sound_device_open());
+        const boost::weak_ptr<Sound> step = get_sound("step");
         shutdown_sound();
         EXPECT_FALSE(sound_device_open());
+        // The caches go with the device: a later start reads the files again.
+        EXPECT_NE(get_music("main"), main);
+        EXPECT_TRUE(step.expired());
     });
 }
 

@@ -12,6 +12,9 @@
 // program. Any input is a program, so the saved games and data files beside its own seeds
 // ("round_trip_*") in the shared seeds folder are played too.
 //
+// Each input is played after the same other game, played to the title: what one game leaves in
+// the process must not change the next one's save.
+//
 // With ROUND_TRIP_SAY set, each input that saves prints its level, its objects, the size of its
 // save and the kinds in it, to see which kinds the seeds reach.
 //
@@ -391,11 +394,34 @@ bool round_trip_refused_by_writer(const std::exception& e) {
     return why == deserializer::over_memory_budget || why == "Saved game file too large";
 }
 
+// The game played before each input, to the title: it leaves behind what a game may (points,
+// variables, flags, an overlay and a place name, speech, a monster whose handler failed, lists
+// that hold themselves, the random sequence drawn on, faults logged once).
+void play_another_game(game& state) {
+    reset_for_new_game(state, 2, 1);
+    state.points() = {7, 90, 3, 40};
+    {
+        testing::saved_game_play play(state);
+        if (play.enter("demo/den", 0) && state.get_player()) {
+            round_trip_run(
+                "$player_shadow = 5\n$player_speed = 90\nset_flag(3)\nopen_door(2)\n"
+                "set_overlay_text(\"From the game before\", 900)\nset_room(\"Elsewhere\", 4)\n"
+                "p = player()\nm = create_monster(p.x + 40, p.y, \"cre0704b\", [1])\n"
+                "x = [m]\nx.append(x)\nm.aux0 = x\nm.speak(\"Still here?\", 600)\n"
+                "create_monster(p.x - 40, p.y, \"toad\", 0)\nplayer_receive(\"GOLD_COIN\", 9)");
+            round_trip_add_attacks(state);
+            play.run(6, 40);
+        }
+    }
+    state.end_game();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     set_up_once();
     game& state = the_game();
+    play_another_game(state);
     round_trip_bytes in(data, size);
     reset_for_new_game(state, static_cast<std::int32_t>(in.pick(3)), 0);
     state.points() = {20, 20, 10, 10};

@@ -8,7 +8,7 @@
 //
 // Each input starts the game's random numbers from the program's seed, so that a finding replays
 // alone. TARVINE_FUZZ_TICKS=2000 in the environment plays 1,000 idle ticks and 1,000 with keys
-// instead, so that what builds up over time is in reach.
+// instead, so that what builds up over time is in reach, drawing every 20th frame and the last.
 //
 // Counted references never free cycles, so leak checks are off:
 //   ASAN_OPTIONS=detect_leaks=0 fuzz_saved_game -max_total_time=60 -close_fd_mask=2 CORPUS
@@ -70,10 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string file(reinterpret_cast<const char*>(data), size);
     if (!load(state, file))
         return 0;
-    const int ticks = tarvine::corvel::testing::fuzz_play_ticks(200);
-    // Every frame is drawn, into a few pixels: the saved game decides what is drawn.
-    tarvine::corvel::testing::saved_game_play(state, {}, {32, 24})
-        .run(ticks / 2, ticks - ticks / 2);
+    constexpr int usual_ticks = 200;
+    const int ticks = tarvine::corvel::testing::fuzz_play_ticks(usual_ticks);
+    // Every frame is drawn, into a few pixels: the saved game decides what is drawn. A long play
+    // draws every 20th and the last, so that a seed plays in a few seconds.
+    tarvine::corvel::testing::saved_game_play play(state, {}, {32, 24});
+    if (ticks > usual_ticks)
+        play.draw_every(20);
+    play.run(ticks / 2, ticks - ticks / 2);
     if (!state.in_progress()) {
         state.end_game();
         return 0;

@@ -90,8 +90,8 @@ TEST(Floods, ACutsceneOfAMillionUnknownCommandsLogsAFewLinesAndACount) {
 }
 
 // A monster whose tile set the data lacks cannot be drawn: said a few times, not every frame; a
-// monster that logs a text of 64 kilobytes every tick is quoted a few hundred bytes at a time; a
-// mover in a direction that does not exist is told so a few times.
+// monster that logs a text of 64 kilobytes every tick is cut to a few kilobytes a time; a mover
+// in a direction that does not exist is told so a few times.
 TEST(Floods, WhatRepeatsEveryFrameOrTickIsLoggedAFewTimes) {
     floods_files files;
     files.write("monsters/unseen.txt", "appearance nowhere 0 0 0\n");
@@ -119,7 +119,7 @@ TEST(Floods, WhatRepeatsEveryFrameOrTickIsLoggedAFewTimes) {
         for (const std::string& text : log.texts_from(2))
             if (text.rfind("talktalk", 0) == 0) {
                 ++talk;
-                EXPECT_EQ(text.size(), log_quoted_bytes + 3) << "a huge text was logged whole";
+                EXPECT_EQ(text.size(), log_text_bytes + 3) << "a huge text was logged whole";
             }
         EXPECT_EQ(talk, static_cast<std::size_t>(log_repeats_written));
     });
@@ -137,17 +137,17 @@ TEST(Floods, TextsOfMegabytesAreCutToWhatShows) {
             words += "word ";
         run.state().set_overlay_text(words, 100);
         ASSERT_TRUE(run.state().overlay_block());
-        EXPECT_LE(run.state().overlay_block()->height(), shown_height);
+        EXPECT_LE(run.state().overlay_block()->height(), canvas_height);
         EXPECT_LE(run.state().overlay_text().size(), max_shown_text);
         tick();
 
         const speech_bubble bubble(nullptr, 0, 0, words.substr(0, 5 << 20), 0xffffff, false,
                                    nullptr, 0, {});
-        EXPECT_LE(bubble.layout().height(), shown_height);
+        EXPECT_LE(bubble.layout().height(), canvas_height);
         EXPECT_LE(bubble.layout().char_count(), static_cast<int>(max_shown_text));
 
         const StoryBox box(words.substr(0, 5 << 20), 0x00ff00, 0, nullptr);
-        EXPECT_LE(box.height(), shown_height);
+        EXPECT_LE(box.height(), canvas_height);
 
         play_cutscene("long", false);
         EXPECT_EQ(log.texts_from(4),

@@ -70,6 +70,36 @@ std::deque<step_events> in_menu(std::int32_t opening_key, const std::vector<step
     return script;
 }
 
+// The line over the game on a failed save stands above the help hint at the bottom, unless it
+// would hide more of the heroine there than below the status display at the top; it once covered
+// her where she stood on the street's floor.
+TEST(GameInteraction, TheFailedSaveLineHidesAsLittleOfTheHeroineAsItCan) {
+    constexpr int bottom = 452 - 40 - 2;
+    constexpr int top = 84 - 2;
+    const struct {
+        const char* where;
+        int width;  // of the line's text; 40 pixels high
+        canvas_area heroine;
+        int shade_top;
+    } cases[] = {
+        {"no heroine", 600, {}, bottom},
+        {"on the floor", 600, {245, 360, 265, 420}, top},
+        {"high up", 600, {300, 100, 320, 160}, bottom},
+        {"low, beside a short line", 200, {20, 400, 40, 460}, bottom},
+        {"under both places", 600, {300, 0, 320, 480}, bottom},
+        {"mostly under the top place", 600, {300, 90, 320, 420}, bottom},
+        {"mostly under the bottom place", 600, {300, 120, 320, 460}, top},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const canvas_area shade = save_trouble_shade(c.width, 40, c.heroine);
+        EXPECT_EQ(shade.top, c.shade_top);
+        EXPECT_EQ(shade.bottom - shade.top, 44);
+        EXPECT_EQ(shade.left, 320 - c.width / 2 - 4);
+        EXPECT_EQ(shade.right - shade.left, c.width + 8);
+    }
+}
+
 TEST(GameInteraction, PauseAndDeathMenusReachTheirEntries) {
     testing::mount_demo_data();
     const auto alive = [] { return play(10); };

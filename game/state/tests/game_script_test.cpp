@@ -9,6 +9,7 @@
 #include "game/state/new_game.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/world/tests/script_world.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
@@ -69,19 +70,27 @@ TEST(GameScript, AFilesErrorsPastAHundredAreCounted) {
     EXPECT_EQ(logged.back(), "... and 200 more errors in game.txt");
 }
 
-// A "game.txt" whose new game asks for no level sends the player back to the title: the log
-// says why.
+// A "game.txt" whose new game asks for no level, or takes back the level it asked for, sends
+// the player back to the title: the log says why.
 TEST(GameScript, ANewGameThatEntersNoLevelIsLoggedAndEndsTheGame) {
     testing::mount_demo_data();  // the new game's inventory reads the item table
-    game state;
-    saved_games saves(state, [](const std::string&) { return nullptr; });
-    reset_for_new_game(state, 1, 0);
-    log_capture log;
-    start_new_game(state, saves, game_hooks{});
-    EXPECT_TRUE(state.game_ended());
-    EXPECT_EQ(log.texts_from(4),
-              std::vector<std::string>{"The new game enters no level: the new game's script in "
-                                       "'game.txt' calls no enter_level"});
+    for (const char* handler : {"on new_game:\n    return 0\n",
+                                "on new_game:\n    enter_level(\"demo/street\", 1)\n"
+                                "    enter_level(\"\", 0)\n"}) {
+        SCOPED_TRACE(handler);
+        game state;
+        const testing::script_world world(state);
+        saved_games saves(state, [](const std::string&) { return nullptr; });
+        reset_for_new_game(state, 1, 0);
+        log_capture log;
+        EXPECT_EQ(new_game_result(game_script(handler)), 0);
+        start_new_game(state, saves, game_hooks{});
+        EXPECT_TRUE(state.game_ended());
+        EXPECT_EQ(log.texts_from(4),
+                  std::vector<std::string>{"The new game enters no level: the new game's script "
+                                           "in 'game.txt' ends with no level asked for by "
+                                           "enter_level"});
+    }
 }
 
 }  // namespace

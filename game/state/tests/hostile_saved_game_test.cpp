@@ -237,6 +237,9 @@ TEST(HostileSavedGames, OutlandishValuesLoadAsWrittenAndPlay) {
              }},
         {.field = "heroine placed far below every level",
          .before_save = [](game& g, Monster&) { g.get_player()->set_y(1 << 30); }},
+        // The game updates and draws what its list holds: a heroine listed twice is written once.
+        {.field = "the heroine listed twice in the game's objects",
+         .before_save = [](game& g, Monster&) { g.add_object(g.get_player()); }},
         {.field = "door timers at both ends",
          .before_save =
              [](game& g, Monster&) {

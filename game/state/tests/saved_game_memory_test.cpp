@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,22 +39,29 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 }
 #endif
 
+#include "game/gfx/sdl_instance.hpp"
 #include "game/items/inventory.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
+#include "game/state/game_interaction.hpp"
 #include "game/state/new_game.hpp"
 #include "game/state/saved_game_dialogs.hpp"
 #include "game/state/saved_game_names.hpp"
+#include "game/state/tests/large_states.hpp"
 #include "game/state/tests/saved_game_play.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "game/ui/tests/window_fixtures.hpp"
+#include "game/ui/text_block.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/fs/path.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/bounded_child.hpp"
+#include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
@@ -62,9 +71,11 @@ namespace {
 struct saved_game_memory {
     static inline std::atomic<std::int64_t> held{0};
     static inline std::atomic<std::int64_t> most{0};
+    static inline std::atomic<std::int64_t> blocks{0};
 
 #if defined(SAVED_GAME_MEMORY_MEASURED)
     static void on_allocate(const volatile void*, std::size_t size) {
+        ++blocks;
         const std::int64_t now = held += static_cast<std::int64_t>(size);
         std::int64_t seen = most;
         while (now > seen && !most.compare_exchange_weak(seen, now)) {
@@ -82,10 +93,15 @@ struct saved_game_memory {
     }
 #endif
     static inline std::int64_t start = 0;
-    // From now on: the most held since, over what was held now.
+    static inline std::int64_t start_blocks = 0;
+    // From now on: the most held since, over what was held now, and the blocks allocated since.
     static void reset() {
         start = held;
         most = start;
+        start_blocks = blocks;
+    }
+    static std::int64_t allocated_blocks() {
+        return blocks - start_blocks;
     }
     static std::int64_t grown() {
         return most - start;
@@ -106,7 +122,9 @@ enum class saved_game_table {
     bubbles,
 };
 
-std::string saved_game_file_with(saved_game_table table, std::size_t n) {
+std::string saved_game_file_with(saved_game_table table, std::size_t n,
+                                 const std::string& level = "demo/bench_hall",
+                                 const std::string& monster = "toad") {
     using t = saved_game_table;
     const entity_ref heroine = new Player(80, 368, 2);
     serializer out("savegame");
@@ -123,7 +141,7 @@ std::string saved_game_file_with(saved_game_table table, std::size_t n) {
                 .write_int(-1);
     if (toad) {
         out.write_uint(2).write_string("monster").write_int(640).write_int(2944).write_int(-1);
-        out.write_int(0).write_int(0).write_int(0).write_string("toad");
+        out.write_int(0).write_int(0).write_int(0).write_string(monster);
         for (const std::int32_t v : {10, 10, 1, 0, 0, 0, 0})
             out.write_int(v);
         // aux0: a list of zeros, or of empty strings, each an object of its own.
@@ -140,7 +158,7 @@ std::string saved_game_file_with(saved_game_table table, std::size_t n) {
     }
     out.write_int(0).write_int(0).write_int(0);
     the_game().get_inventory().serialize(out);
-    out.write_string("demo/bench_hall");
+    out.write_string(level);
     // Level flags: the flags -64 to 63 take one byte each, so each level holds 128.
     if (table == t::flags) {
         out.write_uint(static_cast<std::uint32_t>(n / 128));
@@ -261,6 +279,65 @@ TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
     }
 }
 
+// The largest states a saved game holds, a fifth of each table, each saved as the pause menu saves
+// it, waited for until the file is on disk. The save checks that the reader takes what it writes,
+// by the reader's own code, but builds no second game to do so: it takes at most what loading its
+// file may take over the running game, and allocates far fewer blocks than the table holds entries
+// (the toads, read by their own loaders, are built once more and let go of). Building the second
+// game took minutes and as much memory again as the running game.
+TEST(SavedGameMemory, ALargeGameSavesWithinTheLoadBoundWithoutASecondGame) {
+    using testing::large_table;
+    const tarvine::testing::temp_dir dir;
+    for (const large_table table :
+         {large_table::variables, large_table::cells, large_table::flags, large_table::objects}) {
+        SCOPED_TRACE(testing::large_table_name(table));
+        tarvine::testing::child_bounds bounds;
+        bounds.deadline = std::chrono::seconds(300);
+        TARVINE_IN_BOUNDED_CHILD(bounds, {
+            testing::use_child_user_data_dir(dir.path());
+            testing::mount_demo_data();
+            register_world_kinds();
+            default_font_name = "VeraSeBd.ttf";
+            game& state = the_game();
+            const testing::unattended_world services(state);
+            state.enable_auto_save();
+            state.set_game_name("large");
+            reset_for_new_game(state, 1, 0);
+            state.points() = {100, 100, 100, 100};
+            state.enter_level("demo/bench_hall", 1);
+            start_new_game(state, game_saves(), default_game_hooks());
+            ASSERT_TRUE(state.in_progress());
+            // A fifth of each table: what the save takes grows with the table, and the whole of
+            // it (bench_large_saves) took the sanitized build minutes.
+            testing::grow_large_table(state, table, 5);
+            const auto entries =
+                static_cast<std::int64_t>(testing::large_table_entries(state, table));
+            const bool measured = saved_game_memory::watch();
+            saved_game_memory::reset();
+            game_saves().save_and_wait();
+            const std::int64_t grown = saved_game_memory::grown();
+            const std::int64_t blocks = saved_game_memory::allocated_blocks();
+            EXPECT_EQ(game_saves().trouble(), "");
+            const std::size_t file = saved_game_path("large").read().size();
+            EXPECT_LE(file, max_saved_game_bytes);
+            if (!measured)
+                return;
+            const auto bound = static_cast<std::int64_t>(saved_game_memory_budget(file));
+            EXPECT_LE(grown, bound) << "a save of " << file << " bytes took " << grown << " bytes";
+            if (table != large_table::objects) {
+                EXPECT_LT(blocks, entries / 10)
+                    << "the save allocated " << blocks << " blocks for " << entries
+                    << " entries: a second copy of the table";
+            }
+            std::printf(
+                "%lld %s: a save of %.1f MB took %.1f MB (at most %.1f MB) in %lld blocks\n",
+                static_cast<long long>(entries), testing::large_table_name(table),
+                static_cast<double>(file) / 1e6, static_cast<double>(grown) / 1e6,
+                static_cast<double>(bound) / 1e6, static_cast<long long>(blocks));
+        });
+    }
+}
+
 // A damaged saved game beside a copy of a gigabyte: the copy is measured, not read, and not
 // offered, and the game says why the saved game cannot be loaded at once.
 TEST(SavedGameMemory, TheBackupOfferReadsNoBackupLargerThanAnySavedGame) {
@@ -282,6 +359,73 @@ TEST(SavedGameMemory, TheBackupOfferReadsNoBackupLargerThanAnySavedGame) {
         EXPECT_EQ(game_saves().load_error(), "Error reading savegame file");
         std::filesystem::remove(backup);
     });
+}
+
+// A saved game naming a level or a monster whose name fills the file, as a player who tries "Play
+// game" on it meets it: refused in little more memory than the file takes (the name was copied
+// into each message on the way, and the text box that showed it laid out 400 MB of it for 13 s),
+// the name cut wherever it is shown or logged, and the box closed with Return.
+TEST(SavedGameMemory, ANameThatFillsTheFileIsRefusedAndShownCut) {
+    const std::size_t name_bytes = max_saved_game_bytes - 4096;
+    const std::string long_name(name_bytes, 'x');
+    const struct {
+        const char* name;
+        std::string level;
+        std::string monster;
+    } cases[] = {
+        {"a room of a short name, to compare", "demo/nowhere", "toad"},
+        {"a level in no area", long_name, "toad"},
+        {"an unknown room", "demo/" + long_name, "toad"},
+        {"an unknown area", long_name + "/street", "toad"},
+        {"an unknown monster", "demo/bench_hall", long_name},
+    };
+    testing::mount_demo_data();
+    testing::mount_window_fixtures();
+    const tarvine::testing::temp_dir dir;
+    tarvine::testing::child_bounds bounds;
+    bounds.deadline = std::chrono::seconds(120);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TARVINE_IN_BOUNDED_CHILD(bounds, {
+            testing::use_child_user_data_dir(dir.path());
+            register_world_kinds();
+            default_font_name = "VeraSeBd.ttf";
+            const sdl_instance sdl;
+            testing::fake_clock clock;
+            clock.advance_per_read = 3;
+            clock.script.resize(100);
+            clock.script.push_back(testing::press(sdl::key_return));
+            clock.script.push_back(testing::release(sdl::key_return));
+            const std::string file =
+                saved_game_file_with(saved_game_table::list, 0, c.level, c.monster);
+            ASSERT_LE(file.size(), max_saved_game_bytes);
+            std::ofstream(native_user_data_dir() / savegame_file_name("long"), std::ios::binary)
+                << file;
+            const bool measured = saved_game_memory::watch();
+            saved_game_memory::reset();
+            const log_capture log;
+            const auto start = std::chrono::steady_clock::now();
+            const std::clock_t processor_start = std::clock();
+            EXPECT_FALSE(load_offering_backup(game_saves(), "long", saved_game_file("long"), true));
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            const double processor_seconds =
+                static_cast<double>(std::clock() - processor_start) / CLOCKS_PER_SEC;
+            EXPECT_TRUE(clock.script.empty()) << "the box was not shown";
+            EXPECT_LE(game_saves().load_error().size(), max_shown_text)
+                << game_saves().load_error().substr(0, 200);
+            for (const std::string& line : log.texts())
+                EXPECT_LE(line.size(), log_text_bytes);
+            if (!measured)
+                return;
+            const std::int64_t grown = saved_game_memory::grown();
+            EXPECT_LE(grown, std::int64_t{200} << 20) << "the refusal took " << grown << " bytes";
+            std::printf(
+                "%s: a file of %.1f MB refused and its box closed in %.2f s (%.2f s of processor "
+                "time), taking %.1f MB\n",
+                c.name, static_cast<double>(file.size()) / 1e6, took.count(), processor_seconds,
+                static_cast<double>(grown) / 1e6);
+        });
+    }
 }
 
 }  // namespace

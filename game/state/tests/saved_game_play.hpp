@@ -134,13 +134,18 @@ public:
         return runner_.change_level(level, entry);
     }
 
+    // Frames drawn from here on: only every nth and the last of each run. A long play finds
+    // what builds up in the world, which a frame drawn now and then shows as well as every one.
+    void draw_every(int n) { draw_every_ = n > 0 ? n : 1; }
+
     // Idle ticks, then held ones; stops early when the game ends.
     void run(int idle_ticks, int held_ticks) {
+        const int last = idle_ticks + held_ticks - 1;
         for (int t = 0; t < idle_ticks && playing(); ++t)
-            tick();
+            tick(t == last);
         for (int t = 0; t < held_ticks && playing(); ++t) {
             hold_for(t);
-            tick();
+            tick(idle_ticks + t == last);
             // A dead heroine's first key opens the death menu, which waits for a player.
             if (state_.points().hp == 0)
                 Input::clear_state();
@@ -210,9 +215,10 @@ private:
         }
     }
 
-    void tick() {
+    void tick(bool last) {
         runner_.update();
-        if (playing())
+        const bool due = ++ticks_ % draw_every_ == 0 || last;
+        if (playing() && due)
             frame_.draw(frame_.make_draw_context(128));
     }
 
@@ -223,6 +229,8 @@ private:
     world_runner runner_;
     world_frame frame_;
     glimmora::bitmap canvas_;
+    int draw_every_ = 1;
+    int ticks_ = 0;
 };
 
 }  // namespace tarvine::corvel::testing

@@ -52,6 +52,7 @@
 #include "game/ui/loop_clock.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/effects/bubble.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/speech_bubble.hpp"
 #include "game/world/heroine/player.hpp"
@@ -941,6 +942,49 @@ std::size_t saved_game_count(const std::vector<std::string>& lines, const std::s
     }));
 }
 
+// The disk fills up while a toad holds 100,000 numbers (a save of some 200 KB): the room change's
+// save fails; Escape shows the pause menu as the menu slides in, and the window's close (or
+// SIGTERM) in it is answered with the box that says why the game could not be saved, where the
+// player quits without saving. Nothing waits for the disk in between: each key below is taken
+// where it is given, or the run would not end.
+TEST(SavedGames, OnAFullDiskThePauseMenuAndAQuitInItAreAnsweredAtOnce) {
+    in_new_game([](game& state, fake_clock& clock) {
+        fs::dir_archive::set_file_calls({saved_game_full_disk_write, ::fsync, ::close});
+        const monster_ref toad = create_monster(100, 300, "toad", value());
+        state.add_object(toad.get());
+        auto* list = new list_object();
+        for (int i = 0; i < 100'000; ++i)
+            list->elements.push_back(value(i));
+        toad->set_attribute(qstring("aux0"), value(list));
+        saved_game_full_disk_writes = 1'000'000;
+        const log_capture log;
+        game_saves().auto_save();
+        fs::flush_all();
+        ASSERT_NE(game_saves().trouble(), "");
+        sdl::event quit;
+        quit.type = sdl::event_type::quit;
+        std::deque<step_events> keys{press(sdl::key_escape), release(sdl::key_escape)};
+        keys.resize(keys.size() + 42);
+        keys.push_back({quit});
+        keys.resize(keys.size() + 42);
+        keys.insert(keys.end(), {press(sdl::key_down), release(sdl::key_down),
+                                 press(sdl::key_return), release(sdl::key_return)});
+        clock.script = std::move(keys);
+        EXPECT_THROW(run_game(state), quit_exception);
+        fs::flush_all();
+        saved_game_full_disk_writes = 0;
+        fs::dir_archive::set_file_calls(fs::dir_archive::default_file_calls());
+        EXPECT_TRUE(clock.script.empty()) << "the keys were not all taken where given";
+        EXPECT_TRUE(interaction_stack().empty());
+        EXPECT_EQ(saved_game_count(log.texts(), "Window shown"), 2u)
+            << "the pause menu, then the failed save's box";
+        EXPECT_EQ(saved_game_count(log.texts(), "Cannot save the game to"), 1u);
+        EXPECT_GE(saved_game_count(log.texts(), "Failed to write "), 3u)
+            << "the room change's save, the pause menu's and the quit's";
+        Input::clear_state();
+    });
+}
+
 // A monster's script may set "dir" to any number and "hp" and "frame" below 0, and a script may
 // place the heroine far outside every level: the game saves it all so, and loads it as it was.
 TEST(SavedGames, WhatScriptsSetIsReadBackAsWritten) {
@@ -980,55 +1024,94 @@ TEST(SavedGames, SaveAndQuitKeepsTheSaveBeforeAsTheBackup) {
     });
 }
 
-// A monster that keeps a list too large for any saved game: the game does not write a file it
-// would refuse to load. The file and its backup stay as they were, the player is told why until
-// a save succeeds, and the log says so once.
-TEST(SavedGames, AStateTooLargeToLoadIsNotWritten) {
-    in_new_game([](game& state, fake_clock&) {
-        state.game_var("quest") = 1;
-        game_saves().auto_save();
-        state.game_var("quest") = 2;
-        game_saves().auto_save();
-        const std::string before = native_file("saved game 1");
-        const auto backup = native_user_data_dir() / "saved_game_1.harrowmere_savegame.bak";
-        const std::string backup_before = tarvine::testing::slurp(backup);
-        EXPECT_EQ(game_saves().trouble(), "");
-        const monster_ref toad = create_monster(100, 300, "toad", value());
-        state.add_object(toad.get());
-        auto* list = new list_object();
-        for (int i = 0; i < 34; ++i)
-            list->elements.push_back(value(std::string(1 << 20, static_cast<char>('a' + i % 26))));
-        toad->set_attribute(qstring("aux0"), value(list));
-        const log_capture log;
-        game_saves().auto_save();
-        state.game_var("quest") = 3;
-        game_saves().auto_save();
-        EXPECT_EQ(native_file("saved game 1"), before);
-        EXPECT_EQ(tarvine::testing::slurp(backup), backup_before);
-        const std::string trouble = game_saves().trouble();
-        EXPECT_NE(trouble.find("savegame: the saved game would take "), std::string::npos)
-            << trouble;
-        EXPECT_NE(trouble.find("bytes, more than the 32 MiB a saved game may take"),
-                  std::string::npos)
-            << trouble;
-        EXPECT_EQ(saved_game_count(log.texts(), "Cannot save the game to"), 1u);
-        EXPECT_EQ(saved_game_count(log.texts(), "Saved game"), 0u);
-        try {
-            game_saves().save_and_wait();
-            ADD_FAILURE() << "saved";
-        } catch (const save_error& e) {
-            EXPECT_TRUE(e.refused());
-            EXPECT_NE(e.reason().find("more than the 32 MiB"), std::string::npos) << e.reason();
-        }
-        EXPECT_EQ(native_file("saved game 1"), before);
-        // Without the list the game saves again, and says so once the file is on disk.
-        toad->set_attribute(qstring("aux0"), value());
-        game_saves().auto_save();
-        fs::flush_all();
-        EXPECT_EQ(game_saves().trouble(), "");
-        EXPECT_NE(native_file("saved game 1"), before);
-        EXPECT_EQ(saved_game_count(log.texts(), "Saved game 'saved game 1'"), 1u);
-    });
+// States the reader would refuse: too large for any saved game (a monster's list of 34 MiB), or
+// under that size and refused as it is read back (one object more than a level holds, which no
+// play reaches but a state put together past the game's own limit can). The game does not write
+// such a file: the file and its backup stay as they were, the player is told why until a save
+// succeeds, and the log says so once.
+TEST(SavedGames, AStateTheReaderWouldRefuseIsNotWritten) {
+    struct refused_case {
+        const char* name;
+        // Makes the state refused, and gives back what undoes it.
+        std::function<std::function<void()>(game&)> make;
+        std::vector<std::string> reasons;
+    };
+    const std::vector<refused_case> cases = {
+        {"a list of 34 MiB",
+         [](game& state) -> std::function<void()> {
+             const monster_ref toad = create_monster(100, 300, "toad", value());
+             state.add_object(toad.get());
+             auto* list = new list_object();
+             for (int i = 0; i < 34; ++i)
+                 list->elements.push_back(
+                     value(std::string(1 << 20, static_cast<char>('a' + i % 26))));
+             toad->set_attribute(qstring("aux0"), value(list));
+             return [toad] { toad->set_attribute(qstring("aux0"), value()); };
+         },
+         {"savegame: the saved game would take ",
+          "bytes, more than the 32 MiB a saved game may take"}},
+        {"one object more than a level holds",
+         [](game& state) -> std::function<void()> {
+             std::vector<entity_ref> bubbles;
+             std::vector<entity_ref> objects = state.objects();
+             while (objects.size() < game::object_limit + 2) {
+                 bubbles.emplace_back(new Bubble(100, 300));
+                 objects.push_back(bubbles.back());
+             }
+             state.restore_objects(std::move(objects));
+             return [&state, bubbles] {
+                 for (const entity_ref& e : bubbles)
+                     e->set_active(false);
+                 state.erase_inactive_objects();
+             };
+         },
+         {"savegame: it could not be loaded again: more objects than a level holds (20,000 "
+          "and the heroine)"}},
+    };
+    for (const refused_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        in_new_game([&](game& state, fake_clock&) {
+            state.game_var("quest") = 1;
+            game_saves().auto_save();
+            state.game_var("quest") = 2;
+            game_saves().auto_save();
+            const std::string before = native_file("saved game 1");
+            const auto backup = native_user_data_dir() / "saved_game_1.harrowmere_savegame.bak";
+            const std::string backup_before = tarvine::testing::slurp(backup);
+            EXPECT_EQ(game_saves().trouble(), "");
+            const std::function<void()> undo = c.make(state);
+            const log_capture log;
+            game_saves().auto_save();
+            state.game_var("quest") = 3;
+            game_saves().auto_save();
+            // Compared whole, not shown: the refused file may take megabytes.
+            EXPECT_TRUE(native_file("saved game 1") == before)
+                << "a state the reader refuses replaced the saved game";
+            EXPECT_TRUE(tarvine::testing::slurp(backup) == backup_before)
+                << "a state the reader refuses replaced the backup";
+            const std::string trouble = game_saves().trouble();
+            for (const std::string& reason : c.reasons)
+                EXPECT_NE(trouble.find(reason), std::string::npos) << trouble;
+            EXPECT_EQ(saved_game_count(log.texts(), "Cannot save the game to"), 1u);
+            EXPECT_EQ(saved_game_count(log.texts(), "Saved game"), 0u);
+            try {
+                game_saves().save_and_wait();
+                ADD_FAILURE() << "saved";
+            } catch (const save_error& e) {
+                EXPECT_TRUE(e.refused());
+                EXPECT_TRUE(trouble.ends_with(": " + e.reason())) << e.reason() << "; " << trouble;
+            }
+            EXPECT_TRUE(native_file("saved game 1") == before)
+                << "a state the reader refuses was saved to quit on";
+            // Undone, the game saves again, and says so once the file is on disk.
+            undo();
+            game_saves().auto_save();
+            fs::flush_all();
+            EXPECT_EQ(game_saves().trouble(), "");
+            EXPECT_NE(native_file("saved game 1"), before);
+            EXPECT_EQ(saved_game_count(log.texts(), "Saved game 'saved game 1'"), 1u);
+        });
+    }
 }
 
 // Monsters whose lists take most of what scripts may keep (3 million numbers, 48 MiB of values

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -191,6 +192,11 @@ run_result run_until_logged(const scratch& where, const std::vector<std::string>
         [&] { return child.ended() || contains(log_texts(where.user_dir() / "log.txt"), line); });
     if (!child.ended())
         child.close_window();
+    // A program stuck where SDL's signal handling does not reach is killed, not waited for.
+    if (!tarvine::testing::poll_until([&] { return child.ended(); })) {
+        ADD_FAILURE() << "the program did not end when asked to (SIGTERM)";
+        return {};
+    }
     return child.finish();
 }
 
@@ -485,6 +491,7 @@ TEST(StartUpTest, MissingOrDamagedDataEndsWithOneLineNamingTheCause) {
         std::optional<std::string> patch;  // "res/res00p", or none
         std::optional<std::string> data;   // "res/res00", or none
         std::string cause;                 // "{bare}" stands for the program's directory
+        bool data_is_pipe = false;         // "res/res00" a named pipe that nothing writes to
     };
     const std::string version_only = tarvine::fs::pack_res_archive({{"version.txt", "4.0.1"}}, 0);
     const std::string cut_short = tarvine::fs::pack_res_archive({{"a.txt", "a"}}, 0).substr(0, 18);
@@ -499,6 +506,9 @@ TEST(StartUpTest, MissingOrDamagedDataEndsWithOneLineNamingTheCause) {
         {"random", version_only, "\x93\x07no archive, only some bytes\xff",
          "game data cannot be read: {bare}/res/res00: not an archive (it begins with "
          "93076e6f20617263686976652c206f6e)"},
+        // Once the start waited for ever for something to write to it.
+        {"named pipe", version_only, std::nullopt,
+         "game data cannot be read: {bare}/res/res00: a named pipe, not an archive", true},
         // Both archives read, and still a file is not there.
         {"a file missing", tarvine::fs::pack_res_archive({{"a.txt", "a"}}, 0),
          tarvine::fs::pack_res_archive({{"b.txt", "b"}}, 0),
@@ -515,6 +525,9 @@ TEST(StartUpTest, MissingOrDamagedDataEndsWithOneLineNamingTheCause) {
             tarvine::testing::spill(bare / "res/res00p", *c.patch);
         if (c.data)
             tarvine::testing::spill(bare / "res/res00", *c.data);
+        if (c.data_is_pipe) {
+            ASSERT_EQ(mkfifo((bare / "res/res00").c_str(), 0600), 0);
+        }
         const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
                                                    where.work(), (bare / "harrowmere").string());
         EXPECT_EQ(result.status, 1);

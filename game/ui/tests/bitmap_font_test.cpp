@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/ui/font.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
 #include "tarvine/core/error.hpp"
 #include "tarvine/testing/temp_dir.hpp"
@@ -126,6 +127,7 @@ TEST(BitmapFontGlyphs, MetricsOfBothSizes) {
 class BitmapFontFiles : public ::testing::Test {
 protected:
     BitmapFontFiles() { testing::mount_font_fixtures(); }
+    ~BitmapFontFiles() override { clear_font_registry(); }
 };
 
 // A file of another size than a font's is another file in its place (a picture, a text): it is
@@ -162,6 +164,9 @@ TEST_F(BitmapFontFiles, FileIsReadOncePerNameAndErrorsAfterCaching) {
     EXPECT_EQ(large->get_glyph('x').image.size(), (glimmora::point{16, 16}));
     for (const int size : {0, -8, 24})
         EXPECT_THROW(load_builtin_font("once", size), std::runtime_error);
+    // Emptying the font registry forgets the file too.
+    clear_font_registry();
+    EXPECT_THROW(load_builtin_font("once", 8), file_not_found);
 }
 
 }  // namespace

@@ -205,15 +205,18 @@ TEST_F(FontRegistry, FailedLoadsRaiseAndStoreNothing) {
 }
 
 TEST_F(FontRegistry, EmptiedWhenSdlShutsDown) {
-    // The first font stored registers the callback once per run, so each case runs in a child.
+    // Each instance's end empties what was stored while it ran, the second's too: the first font
+    // stored after a clearing hands the callback over again.
     TARVINE_IN_CHILD_PROCESS({
-        std::weak_ptr<font> loaded;
-        {
-            sdl_instance sdl;
-            loaded = load_font("default", 8);
-            EXPECT_EQ(load_font("default", 8), loaded.lock());
+        for (int instance = 1; instance <= 2; ++instance) {
+            std::weak_ptr<font> loaded;
+            {
+                sdl_instance sdl;
+                loaded = load_font("default", 8);
+                EXPECT_EQ(load_font("default", 8), loaded.lock());
+            }
+            EXPECT_TRUE(loaded.expired()) << "a font outlived SDL instance " << instance;
         }
-        EXPECT_TRUE(loaded.expired());
     });
     // Stored while no SDL instance lives: the next instance's end empties the registry.
     TARVINE_IN_CHILD_PROCESS({

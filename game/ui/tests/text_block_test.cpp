@@ -9,6 +9,8 @@
 #include "game/ui/bitmap_font.hpp"
 #include "game/ui/freetype_font.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
+#include "tarvine/core/log.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -65,6 +67,39 @@ TEST(TextBlockLayout, LinesWidthHeightAndCountWithTheSmallFont) {
         EXPECT_EQ(block.char_count(), c.char_count);
         const int lines = static_cast<int>(c.lines.size());
         EXPECT_EQ(block.height(), lines == 0 ? 0 : 8 + 8 * (lines - 1) + 3);
+    }
+}
+
+// A path too long for a line breaks after a separator, never inside a name, as a file's name in
+// a failed save's message once did ("...Wren.harrowmere_s" / "avegame"). In the small font a
+// line holds n characters when 8 × n < the width; the last line counts one advance more.
+TEST(TextBlockLayout, APathBreaksAfterItsLastSeparatorThatFits) {
+    const struct {
+        std::string text;
+        int max_width;
+        std::vector<text_line> lines;
+        int width;
+    } cases[] = {
+        {"ab/cdef", 48, plain({"ab/", "cdef"}), 40},
+        {"/aa/bb/cccc", 64, plain({"/aa/bb/", "cccc"}), 56},
+        {"c:\\dd\\eeee", 56, plain({"c:\\dd\\", "eeee"}), 48},
+        // A blank later in the line is the later break.
+        {"a/b cdefg", 56, plain({"a/b", "cdefg"}), 48},
+        // The separator later in the line is the later break.
+        {"ab c/defg", 56, plain({"ab c/", "defg"}), 40},
+        // A separator at the start of a line, after a blank or before one breaks nothing of its
+        // own: the name is cut where it overflows.
+        {"/abcdefg", 48, plain({"/abcd", "efg"}), 40},
+        {"ab /cdefg", 56, plain({"ab", "/cdefg"}), 56},
+        {"abcd/ efgh", 48, plain({"abcd/", "efgh"}), 40},
+        // Where a line ends no sooner, nothing changes.
+        {"ab/cd", 48, plain({"ab/cd"}), 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\" in " + std::to_string(c.max_width));
+        const text_block block(c.text, c.max_width, small());
+        EXPECT_EQ(block.lines(), c.lines);
+        EXPECT_EQ(block.width(), c.width);
     }
 }
 
@@ -129,6 +164,49 @@ TEST(TextBlockLayout, MegabyteWithoutBreaksIsCutAtTheWidth) {
     EXPECT_EQ(block.lines().size(), (text.size() + 73) / 74);
     EXPECT_EQ(block.char_count(), 1 << 20);
     EXPECT_EQ(block.width(), 74 * 8);
+}
+
+// A text that data, a saved game or a script sets is shown as far as max_shown_text bytes, cut
+// at a character's start, with one line naming what it is; a text that fits, or a cut that falls
+// between characters, loses nothing more.
+TEST(ShownText, CutAtTheLimitOnACharactersStart) {
+    const std::string a(max_shown_text, 'a');
+    const std::string before(max_shown_text - 1, 'a');
+    const std::string e_acute = "\xc3\xa9", euro = "\xe2\x82\xac";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {"empty", "", ""},
+        {"just at the limit", a, a},
+        {"one byte over", a + "b", a},
+        {"a megabyte", std::string(1 << 20, 'w'), std::string(max_shown_text, 'w')},
+        // A two-byte character whose second byte would be the first cut off.
+        {"a character across the cut", before + e_acute + "z", before},
+        {"a three-byte character ending at the limit",
+         std::string(max_shown_text - 3, 'a') + euro + "z",
+         std::string(max_shown_text - 3, 'a') + euro},
+        {"a three-byte character across the cut", std::string(max_shown_text - 2, 'a') + euro,
+         std::string(max_shown_text - 2, 'a')},
+        // Continuation bytes all the way back: nothing is a character's start.
+        {"continuation bytes only", std::string(max_shown_text + 1, '\x80'), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_capture log;
+        const std::string shown = shown_text(c.text, "The test's text");
+        // Compared whole, not shown: the texts take up to a megabyte.
+        EXPECT_TRUE(shown == c.shown) << "of " << c.text.size() << " bytes, " << shown.size()
+                                      << " were shown, not the first " << c.shown.size();
+        const std::vector<std::string> lines =
+            c.text.size() > max_shown_text
+                ? std::vector<std::string>{"The test's text of " + std::to_string(c.text.size()) +
+                                           " bytes is shown cut to its first 4096: " +
+                                           log_quote(c.text, 64)}
+                : std::vector<std::string>{};
+        EXPECT_EQ(log.texts_from(4), lines);
+    }
 }
 
 // Draws the glyphs one by one where the block should put them.

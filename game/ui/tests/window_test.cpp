@@ -172,5 +172,20 @@ TEST_F(WindowPictures, AnEmptyWindowDrawsOnlyItsContent) {
     }
 }
 
+// A window's text may name what a saved game or a data file brings: however long, it is cut as
+// such texts are, and its window keeps its frame on the canvas.
+TEST_F(WindowPictures, ALongTextKeepsItsWindowOnTheCanvas) {
+    std::string words;
+    while (words.size() < (std::size_t{1} << 20))
+        words += "a word ";
+    for (const std::string& text : {words, std::string(std::size_t{1} << 20, 'x')}) {
+        const TextBoxInteraction box(text);
+        EXPECT_LE(box.text().char_count(), static_cast<int>(max_shown_text));
+        EXPECT_LE(box.text().height() + 2 * window_frame_size, 480);
+        const MenuInteraction titled(text, menu({"A", "B"}, 0));
+        EXPECT_LE(titled.height() + 2 * window_frame_size, 480);
+    }
+}
+
 }  // namespace
 }  // namespace tarvine::corvel

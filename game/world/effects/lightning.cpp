@@ -59,6 +59,8 @@ lightning::lightning(std::int32_t x, std::int32_t y, std::int32_t direction, std
 lightning::lightning(deserializer& in) : entity(in) {
     in.read_int(direction_).read_int(strength_).read_int(alignment_).read_int(origin_);
     read_entity_set(in, hit_);
+    for (const entity_ref& e : hit_)
+        shocked_.insert(e.get());
     in.read_int(age_).read_bool(blocked_);
     if (!strength_in_range(strength_))
         throw deserializer::error("lightning strength out of range");
@@ -135,9 +137,9 @@ void lightning::update() {
     for (const entity_ref& e : touching_objects(creatures_not_of_side(alignment_))) {
         if (alignment_ != 0 && alignment_ == e->alignment())
             continue;
-        if (!e->can_be_damaged(damage_type::electrical) || hit_.contains(e))
+        if (!e->can_be_damaged(damage_type::electrical) || !shocked_.insert(e.get()).second)
             continue;
-        hit_.insert(e);
+        hit_.push_back(e);
         e->damage(strength_ * 3 / 2, damage_type::electrical);
     }
 }

@@ -6,7 +6,8 @@
 // gone. Saved games store it under the class name "lightning".
 
 #include <cstdint>
-#include <set>
+#include <unordered_set>
+#include <vector>
 
 #include <boost/intrusive_ptr.hpp>
 
@@ -42,7 +43,8 @@ public:
     std::int32_t origin() const noexcept { return origin_; }
     std::int32_t age() const noexcept { return age_; }
     bool blocked() const noexcept { return blocked_; }
-    const std::set<entity_ref>& hit() const noexcept { return hit_; }
+    // In the order they were shocked.
+    const std::vector<entity_ref>& hit() const noexcept { return hit_; }
     // In pixels: how far the head is from the origin, at most 16 × strength.
     std::int32_t length() const;
 
@@ -53,8 +55,11 @@ private:
     std::int32_t strength_ = 0;
     std::int32_t alignment_ = 0;
     std::int32_t origin_ = 0;
-    // Those already shocked, held until the bolt goes.
-    std::set<entity_ref> hit_;
+    // Those already shocked, held until the bolt goes, in the order they were: saved in that
+    // order, the bolt is saved the same way whatever the addresses its objects were given, so
+    // that a game loaded back saves as it was.
+    std::vector<entity_ref> hit_;
+    std::unordered_set<const entity*> shocked_;
     std::int32_t age_ = 0;
     bool blocked_ = false;
 };

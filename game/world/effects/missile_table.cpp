@@ -13,6 +13,7 @@
 #include "game/script/token.hpp"
 #include "game/script/token_stream.hpp"
 #include "game/world/effects/named_blocks.hpp"
+#include "tarvine/core/log.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
@@ -100,7 +101,7 @@ bool finish(missile_type& type) {
 std::int32_t missile_data::index_of(std::string_view name) const {
     const auto found = indices_.find(name);
     if (found == indices_.end())
-        throw std::runtime_error("Illegal missile name: '" + std::string(name) + "'");
+        throw std::runtime_error("Illegal missile name: '" + log_quote(name) + "'");
     return found->second;
 }
 

@@ -9,6 +9,7 @@
 #include "game/script/parse_error.hpp"
 #include "game/script/token_stream.hpp"
 #include "game/world/effects/named_blocks.hpp"
+#include "tarvine/core/log.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
@@ -112,7 +113,7 @@ const particle_type& find_particle_type(std::string_view name) {
     const particle_types& table = get_particle_types();
     const auto found = table.find(name);
     if (found == table.end())
-        throw std::runtime_error("Illegal particle type: '" + std::string(name) + "'");
+        throw std::runtime_error("Illegal particle type: '" + log_quote(name) + "'");
     return found->second;
 }
 

@@ -6,9 +6,7 @@
 namespace tarvine::corvel {
 
 box_index::group::group()
-    : buckets(bucket_count + 1),
-      stamps(bucket_count, 0),
-      reach_holders(static_cast<std::size_t>(max_box_reach) + 1, 0) {}
+    : buckets(bucket_count + 1), reach_holders(static_cast<std::size_t>(max_box_reach) + 1, 0) {}
 
 box_index::box_index() = default;
 

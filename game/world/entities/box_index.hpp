@@ -83,13 +83,18 @@ public:
     // (x0, y0)-(x1, y1), in fine units; each at most once. A visit that answers true ends the
     // query there. False, visiting nothing, when a stray in the list keeps the index from
     // telling: then every object must be looked at.
+    //
+    // Re-entrant: a visit may query the index again (a creature asking what stands around the
+    // one it meets), and both queries answer in full, since a query keeps what it has looked at
+    // to itself and changes nothing. A visit must not file, unfile or move objects, which would
+    // change the buckets being walked.
     template <typename Visit>
     bool visit_near(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
-                    const box_filter& filter, Visit&& visit) {
+                    const box_filter& filter, Visit&& visit) const {
         if (strays_ > 0)
             return false;
         for (std::uint32_t g = 0; g < group_count; ++g) {
-            group& filed = groups_[g];
+            const group& filed = groups_[g];
             if (filed.count == 0 || !group_passes(g, filter))
                 continue;
             // The creatures of the slot that holds several sides are told apart one by one.
@@ -113,16 +118,15 @@ public:
                             return true;
                 continue;
             }
-            if (++filed.stamp == 0) {
-                filed.stamps.assign(filed.stamps.size(), 0);
-                filed.stamp = 1;
-            }
+            // Two cells of the span may share a bucket, which is looked at once.
+            std::array<std::uint64_t, bucket_count / 64> seen{};
             for (std::int64_t r = span.r0; r <= span.r1; ++r)
                 for (std::int64_t c = span.c0; c <= span.c1; ++c) {
                     const std::size_t b = bucket_of_cell(c, r);
-                    if (filed.stamps[b] == filed.stamp)
+                    const std::uint64_t bit = std::uint64_t{1} << (b % 64);
+                    if ((seen[b / 64] & bit) != 0)
                         continue;
-                    filed.stamps[b] = filed.stamp;
+                    seen[b / 64] |= bit;
                     for (entity* e : filed.buckets[b])
                         if (look(e))
                             return true;
@@ -136,6 +140,7 @@ public:
 
 private:
     static constexpr std::size_t bucket_count = 1024;
+    static_assert(bucket_count % 64 == 0, "a query marks the buckets it looked at 64 to a word");
     // The bucket of the objects every query looks at.
     static constexpr std::size_t everywhere = bucket_count;
     // Creatures of the sides 0 to side_slots - 2 are filed by side, those of any other side
@@ -172,10 +177,6 @@ private:
         group();
         // bucket_count cells' buckets, then the everywhere bucket.
         std::vector<std::vector<entity*>> buckets;
-        // The query that last looked at each bucket, so that two cells sharing one are looked
-        // at once.
-        std::vector<std::uint32_t> stamps;
-        std::uint32_t stamp = 0;
         // The largest reach filed, in fine units, and how many filed objects hold each reach,
         // so that it falls again when the last object holding it leaves.
         std::int32_t reach = 0;

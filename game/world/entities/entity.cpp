@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <typeinfo>
+#include <unordered_set>
 
 #include "game/gfx/tile_map.hpp"
 #include "game/script/serialization/deserializer.hpp"
@@ -267,17 +268,18 @@ void read_entity_reference(deserializer& in, entity_ref& target) {
     in.read_object(target);
 }
 
-void read_entity_set(deserializer& in, std::set<entity_ref>& target) {
+void read_entity_set(deserializer& in, std::vector<entity_ref>& target) {
     std::int32_t count = 0;
     in.read_int(count);
     target.clear();
+    std::unordered_set<const entity*> read;
     for (std::int32_t i = 0; i < count; ++i) {
-        in.charge(deserializer::node_bytes<entity_ref>);
+        in.charge(deserializer::node_bytes<entity_ref> + sizeof(entity_ref));
         entity_ref e;
         in.read_object(e);
         // Users walk the set and call into each member: a null one would be a crash later.
-        if (e)
-            target.insert(std::move(e));
+        if (e && read.insert(e.get()).second)
+            target.push_back(std::move(e));
     }
 }
 

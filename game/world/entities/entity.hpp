@@ -260,7 +260,8 @@ private:
 // A saved reference to an entity: null clears the target; an object of another class is an error
 // (deserializer::error).
 void read_entity_reference(deserializer& in, entity_ref& target);
-// A count, then that many references inserted into the emptied set; null ones are dropped.
-void read_entity_set(deserializer& in, std::set<entity_ref>& target);
+// A count, then that many references into the emptied list, in their order, each once; null ones
+// are dropped.
+void read_entity_set(deserializer& in, std::vector<entity_ref>& target);
 
 }  // namespace tarvine::corvel

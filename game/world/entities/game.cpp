@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/items/inventory.hpp"
 #include "game/level/level.hpp"
@@ -60,8 +61,8 @@ std::int32_t wrapped(std::int32_t v) {
 std::optional<ear_volumes> displaced_volumes(std::int32_t x, std::int32_t y, std::int32_t view_x,
                                              std::int32_t view_y, std::int32_t volume) {
     const std::int64_t dx = std::int64_t{x} - view_x;
-    const std::int64_t dy = std::int64_t{y} - view_y - 240;
-    const ear_volumes ears{ear_volume(dx, dy, volume), ear_volume(dx - 640, dy, volume)};
+    const std::int64_t dy = std::int64_t{y} - view_y - canvas_height / 2;
+    const ear_volumes ears{ear_volume(dx, dy, volume), ear_volume(dx - canvas_width, dy, volume)};
     if (ears.left > 15 || ears.right > 15)
         return ears;
     return std::nullopt;
@@ -77,6 +78,37 @@ void game::end_game() {
     speech_bubbles_.clear();
     player_.reset();
     game_ended_ = true;
+}
+
+void game::start_afresh() {
+    end_game();
+    frame_ = 0;
+    view_x_ = view_y_ = previous_view_x_ = previous_view_y_ = 0;
+    points_ = {};
+    current_level_.reset();
+    primary_map_ = nullptr;
+    current_level_name_.clear();
+    pending_level_name_.clear();
+    pending_entry_ = 0;
+    level_flags_.clear();
+    game_vars_.clear();
+    door_timers_ = {};
+    // Over the same table, which the game does not own.
+    if (inventory_)
+        inventory_ = std::make_unique<inventory>(inventory_->table());
+    overlay_text_.clear();
+    overlay_block_.reset();
+    overlay_time_ = 0;
+    location_name_.clear();
+    minimap_.reset();
+    hint_time_ = 0;
+    boss_bar_count_ = 0;
+    triggered_cells_.clear();
+    reported_.clear();
+    keep_window_ = {};
+    spawn_window_ = {};
+    snapshot_requested_ = false;
+    random_engine_.seed();
 }
 
 inventory& game::get_inventory() {
@@ -289,7 +321,7 @@ void game::reset_doors() {
 void game::set_overlay_text(std::string text, std::int32_t ticks) {
     text = shown_text(std::move(text), "The overlay text");
     overlay_block_ = std::make_unique<text_block>(
-        text, overlay_max_width, load_default_font(overlay_font_size), shown_height);
+        text, overlay_max_width, load_default_font(overlay_font_size), canvas_height);
     overlay_text_ = std::move(text);
     overlay_time_ = ticks;
 }

@@ -5,7 +5,7 @@
 // timers, the text and the speech bubbles shown over the game, the minimap's revealed rooms and
 // the switches that steer saving. A game fills it when it starts or loads and end_game empties
 // it; variables, flags, overlay, minimap and door timers outlive a game until the next one
-// overwrites them.
+// starts afresh.
 
 #include <array>
 #include <cstddef>
@@ -86,6 +86,13 @@ public:
     // Drops the objects, the player, the speech bubbles and the last snapshot; nothing else is
     // reset. A bubble left over would speak for a finished game and hold up the next one's input.
     void end_game();
+    // Ends the game and puts everything a game holds or has changed back as the program began
+    // it: level, view, points, variables, flags, doors, inventory, overlay, place name, minimap,
+    // hint, cells, the faults already logged and the random sequence. A new game and a loaded
+    // one start here, so that they play the same whatever game ran before them in the process.
+    // The game's name, the auto-save switch and the sound listener stay: they are not the
+    // game's but set around it.
+    void start_afresh();
     // Built empty on first use.
     inventory& get_inventory();
     // A new game's: empty.
@@ -137,7 +144,8 @@ public:
     // Calls visit(const entity&) for the same objects, in no particular order and without
     // collecting them, until a visit answers true; whether one did. The questions movement asks
     // (is anything under these feet, how near is the nearest face ahead) need neither the list
-    // nor its order.
+    // nor its order. A visit may ask the game's box queries again, but not add, remove or move
+    // objects.
     template <typename Visit>
     bool visit_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1,
                               const box_filter& filter, Visit&& visit) const {
@@ -350,7 +358,7 @@ private:
     bool snapshot_requested_ = false;
     bool game_ended_ = false;
     bool auto_save_allowed_ = true;
-    // Seeded once with its default seed, never reseeded nor saved.
+    // Seeded with its default seed as each game starts (start_afresh); never saved.
     boost::random::mt11213b random_engine_;
     sound_listener sound_listener_;
 };

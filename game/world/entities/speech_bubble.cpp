@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_set.hpp"
@@ -105,7 +106,7 @@ speech_bubble::speech_bubble(entity_ref speaker, std::int32_t x_offset, std::int
                              std::vector<std::string> choices)
     : text_(shown_text(std::move(text), "A speech bubble's text")),
       choices_(std::move(choices)),
-      layout_(text_, max_line_width, load_default_font(font_size), shown_height),
+      layout_(text_, max_line_width, load_default_font(font_size), canvas_height),
       speaker_(std::move(speaker)),
       notify_target_(std::move(notify_target)),
       notify_value_(notify_value),
@@ -145,7 +146,7 @@ speech_bubble::speech_bubble(deserializer& in) {
     in.read_int_within(selected, 0, std::max<std::int32_t>(static_cast<std::int32_t>(count), 1) - 1,
                        bad_choice);
     text_ = shown_text(std::move(text_), "A speech bubble's text");
-    layout_ = text_block(text_, max_line_width, load_default_font(font_size), shown_height);
+    layout_ = text_block(text_, max_line_width, load_default_font(font_size), canvas_height);
     menu_ = choice_menu_of(choices_);
     menu_.select(selected);
 }
@@ -245,7 +246,8 @@ std::int32_t speech_bubble::height() const {
 
 speech_placement speech_bubble::placement(const draw_context& context) const {
     if (!speaker_)
-        return {320 - width() / 2, 240 - height() / 2, speech_tail::none};
+        return {canvas_width / 2 - width() / 2, canvas_height / 2 - height() / 2,
+                speech_tail::none};
     const auto on_picture = [](std::int32_t position, std::int32_t view) {
         return static_cast<std::int32_t>((std::int64_t{position} - view) >> 8);
     };

@@ -1,9 +1,11 @@
 #include "game/world/monsters/monster_description.hpp"
 
 #include <array>
+#include <boost/throw_exception.hpp>
 #include <memory>
 #include <utility>
 
+#include "game/gfx/tile_cache.hpp"
 #include "game/script/damage_type.hpp"
 #include "game/script/file_errors.hpp"
 #include "game/script/parse_error.hpp"
@@ -11,6 +13,8 @@
 #include "game/script/tokenizer.hpp"
 #include "game/sound/sound.hpp"
 #include "game/world/monsters/monster_symbols.hpp"
+#include "tarvine/core/error.hpp"
+#include "tarvine/core/log.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel {
@@ -308,6 +312,10 @@ const MonsterDescription& load_monster_description(const std::string& name) {
     monster_description_cache& cache = monster_descriptions();
     if (const auto found = cache.find(name); found != cache.end())
         return *found->second;
+    // A name longer than a file's, as a saved game or a script may bring, names no monster: it is
+    // refused before the data is searched, and named cut.
+    if (name.size() > max_resource_name_bytes)
+        BOOST_THROW_EXCEPTION(file_not_found("monsters/" + log_quote(name) + ".txt"));
     const std::string text = fs::global_compound_archive().read_text("monsters/" + name + ".txt");
     auto description =
         std::make_unique<const MonsterDescription>(read_monster_description(name, text));

@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_draw_flags.hpp"
 #include "game/minimap/minimap_cache.hpp"
 #include "game/script/script_budget.hpp"
@@ -56,11 +57,13 @@ void world_frame::draw(const draw_context& context) {
             e->draw_overlay(context);
     if (state_.overlay_time() != 0)
         if (const text_block* block = state_.overlay_block())
-            block->draw(320 - block->width() / 2, 240 - block->height() / 2,
-                        world_frame_text_colour);
+            block->draw(canvas_width / 2 - block->width() / 2,
+                        canvas_height / 2 - block->height() / 2, world_frame_text_colour);
     if (state_.hint_time() != 0) {
-        static const text_block hint("Press F1 for help", 600, load_default_font(16));
-        hint.draw(320 - hint.width() / 2, 456, world_frame_text_colour);
+        // Laid out at each draw: a block kept for the run would hold its font past the
+        // registry's clearing at SDL's shut-down.
+        const text_block hint("Press F1 for help", 600, load_default_font(16));
+        hint.draw(canvas_width / 2 - hint.width() / 2, canvas_height - 24, world_frame_text_colour);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/level/level.hpp"
@@ -169,20 +170,23 @@ void world_runner::fix_view() {
     if (const entity_ref& player = state_.get_player()) {
         const std::int32_t px = fine_to_pixel(player->x());
         const std::int32_t py = fine_to_pixel(player->y());
+        // The view follows her once she is more than 80 pixels across or 120 up or down from its
+        // middle.
+        const std::int32_t cx = px - canvas_width / 2, cy = py - canvas_height / 2;
         std::int32_t x = state_.view_x();
         std::int32_t y = state_.view_y();
-        if (px - 320 - x > 80)
-            x = px - 400;
-        else if (px - 320 - x < -80)
-            x = px - 240;
-        if (py - 240 - y > 120)
-            y = py - 360;
-        else if (py - 240 - y < -120)
-            y = py - 120;
+        if (cx - x > 80)
+            x = cx - 80;
+        else if (cx - x < -80)
+            x = cx + 80;
+        if (cy - y > 120)
+            y = cy - 120;
+        else if (cy - y < -120)
+            y = cy + 120;
         state_.scroll_view(x - state_.view_x(), y - state_.view_y());
     }
-    const std::int32_t max_x = map ? std::max(map->pixel_width() - 640, 0) : 0;
-    const std::int32_t max_y = map ? std::max(map->pixel_height() - 480, 0) : 0;
+    const std::int32_t max_x = map ? std::max(map->pixel_width() - canvas_width, 0) : 0;
+    const std::int32_t max_y = map ? std::max(map->pixel_height() - canvas_height, 0) : 0;
     state_.scroll_view(std::clamp(state_.view_x(), 0, max_x) - state_.view_x(),
                        std::clamp(state_.view_y(), 0, max_y) - state_.view_y());
     if (const auto& level = state_.get_current_level())
@@ -211,8 +215,8 @@ bool world_runner::change_level(const std::string& name, std::int32_t entry) {
 
 bool world_runner::enter_playable_level(const std::string& name, std::int32_t entry,
                                         const std::shared_ptr<const Level>& level) {
-    std::int32_t sx = 320;
-    std::int32_t sy = 240;
+    std::int32_t sx = canvas_width / 2;
+    std::int32_t sy = canvas_height / 2;
     if (const entity_ref& player = state_.get_player()) {
         sx = fine_to_pixel(player->x()) - state_.view_x();
         sy = fine_to_pixel(player->y()) - state_.view_y();

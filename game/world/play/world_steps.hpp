@@ -11,8 +11,10 @@ namespace tarvine::corvel {
 class game;
 class script_share;
 
-// Runs one step of the tick or the frame; its failure is logged under the step's name and goes on.
-// A quit request is how the player leaves, not a failure of the step it passes through.
+// Runs one step of the tick or the frame. A failure is logged under the step's name and thrown on:
+// the tick or frame stops there and the run ends with it, as with any error, the log telling in
+// which step it began. A quit request is how the player leaves, not a failure of the step it
+// passes through: it goes on unlogged.
 template <class Step>
 void logged_step(const char* message, Step&& step) {
     try {

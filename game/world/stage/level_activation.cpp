@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/gfx/tile_set.hpp"
 #include "game/input/quit_exception.hpp"
@@ -41,7 +42,7 @@ void run_handler(const std::string& level_name, const char* handler_name,
         handler.run(context, arguments);
     } catch (const std::exception& error) {
         log_message(4, "Exception in level handler '%s' of level '%s': %s", handler_name,
-                    level_name, std::string(error.what()));
+                    level_name, context.error_text(error));
     }
 }
 
@@ -64,10 +65,10 @@ cell_window view_cell_window(std::int32_t view_x, std::int32_t view_y, std::int3
             std::max(level_activation_floor_div(std::int64_t{view_y} - my,
                                                 level_activation::cell_pixels),
                      0),
-            std::min(level_activation_floor_div(std::int64_t{view_x} + mx + 640,
+            std::min(level_activation_floor_div(std::int64_t{view_x} + mx + canvas_width,
                                                 level_activation::cell_pixels),
                      width),
-            std::min(level_activation_floor_div(std::int64_t{view_y} + my + 480,
+            std::min(level_activation_floor_div(std::int64_t{view_y} + my + canvas_height,
                                                 level_activation::cell_pixels),
                      height)};
 }
@@ -213,8 +214,8 @@ void level_activation::spawn_near_view(const Level& level) {
     const TileMap* map = level.primary().get();
     if (!map)
         return;
-    const cell_window spawn =
-        view_cell_window(state_.view_x(), state_.view_y(), 320, 240, map->width(), map->height());
+    const cell_window spawn = view_cell_window(state_.view_x(), state_.view_y(), canvas_width / 2,
+                                               canvas_height / 2, map->width(), map->height());
     cell_window& last = state_.spawn_window();
     if (spawn.x0 >= spawn.x1 || spawn.y0 >= spawn.y1 || spawn == last)
         return;
@@ -227,8 +228,8 @@ void level_activation::spawn_near_view(const Level& level) {
             triggered.insert({x, y});
         }
     last = spawn;
-    const cell_window keep =
-        view_cell_window(state_.view_x(), state_.view_y(), 640, 480, map->width(), map->height());
+    const cell_window keep = view_cell_window(state_.view_x(), state_.view_y(), canvas_width,
+                                              canvas_height, map->width(), map->height());
     state_.keep_window() = keep;
     std::erase_if(triggered,
                   [&](const map_cell_position& c) { return !contains(keep, c.first, c.second); });

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_map.hpp"
 #include "game/level/level.hpp"
 #include "game/world/entities/game.hpp"
@@ -52,13 +53,15 @@ layer_placement place_layer(const level_layer& layer, const Level& level,
             const TileMap* primary = level.primary().get();
             const std::int32_t pw = primary ? primary->pixel_width() : 0;
             const std::int32_t ph = primary ? primary->pixel_height() : 0;
-            return {level_drawing_in_range(parallax(context.view_x, map.pixel_width(), pw, 640,
-                                                    (level.flags() & Level::wrap_h) != 0),
-                                           turn_x),
-                    level_drawing_in_range(parallax(context.view_y, map.pixel_height(), ph, 480,
-                                                    (level.flags() & Level::wrap_v) != 0),
-                                           turn_y),
-                    mode_all};
+            return {
+                level_drawing_in_range(parallax(context.view_x, map.pixel_width(), pw, canvas_width,
+                                                (level.flags() & Level::wrap_h) != 0),
+                                       turn_x),
+                level_drawing_in_range(
+                    parallax(context.view_y, map.pixel_height(), ph, canvas_height,
+                             (level.flags() & Level::wrap_v) != 0),
+                    turn_y),
+                mode_all};
         }
         case layer_kind::scroll:
             return {level_drawing_in_range(context.view_x - layer.dx * t, turn_x),

@@ -26,14 +26,14 @@ std::vector<status_bar_piece> status_bar_pieces(std::int32_t x, status_bar_kind 
     const std::int32_t k = static_cast<std::int32_t>(kind) * 3;
     const std::int64_t x0 = right_aligned ? x - (len + 17) : std::int64_t{x};
     const auto at_x = [](std::int64_t at) {
-        return static_cast<std::int32_t>(std::clamp<std::int64_t>(
-            at, -segment, std::int64_t{status_bar_canvas_width} + segment));
+        return static_cast<std::int32_t>(
+            std::clamp<std::int64_t>(at, -segment, std::int64_t{canvas_width} + segment));
     };
     std::vector<status_bar_piece> pieces{{k + 3, at_x(x0), -1}};
     const std::int64_t n = len - 15;
     // The first and the last offset whose segment shows on the canvas.
     const std::int64_t first = std::max<std::int64_t>(0, (-segment - x0) / segment * segment);
-    const std::int64_t last = std::min<std::int64_t>(n, status_bar_canvas_width - x0 - segment);
+    const std::int64_t last = std::min<std::int64_t>(n, canvas_width - x0 - segment);
     for (std::int64_t off = first; off < last + 1 && off < n; off += segment) {
         const auto w = static_cast<std::int32_t>(std::min<std::int64_t>(segment, n - off));
         const std::int32_t at = at_x(x0 + segment + off);
@@ -52,7 +52,9 @@ std::vector<status_bar_piece> status_bar_pieces(std::int32_t x, status_bar_kind 
 
 void draw_status_bar(std::int32_t x, std::int32_t y, status_bar_kind kind, bool right_aligned,
                      std::int32_t length, std::int32_t value) {
-    static const std::shared_ptr<const TileSet> tiles = load_tileset("status_bars");
+    // Looked up at each draw: a set kept for the run would outlive the cache's clearing at SDL's
+    // shut-down.
+    const std::shared_ptr<const TileSet> tiles = load_tileset("status_bars");
     for (const status_bar_piece& p : status_bar_pieces(x, kind, right_aligned, length, value)) {
         const auto tile = tiles->get_tile(p.tile);
         if (p.width < 0)

@@ -7,12 +7,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "game/gfx/canvas.hpp"
+
 namespace tarvine::corvel {
 
 enum class status_bar_kind : std::int32_t { hit_points = 0, magic = 1, boss = 2 };
-
-// The width of the canvas the bars are drawn on; pieces beyond it are left out.
-inline constexpr std::int32_t status_bar_canvas_width = 640;
 
 // One tile of a bar at screen x: the left `width` pixels of it, or all of it for a width of -1.
 struct status_bar_piece {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "game/gfx/appearance.hpp"
+#include "game/gfx/canvas.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/gfx/tile_set.hpp"
 #include "game/input/input.hpp"
@@ -406,23 +407,24 @@ void CutsceneInteraction::draw(int interpolation) const {
     if (const auto& level = state_.get_current_level())
         draw_level(*level, state_, doors_, context, draw_objects);
     else {
-        display::fill_rect(0, 0, 640, 480, 0);
+        display::fill_rect(0, 0, canvas_width, canvas_height, 0);
         draw_objects();
         state_.draw_speech_bubbles(context);
     }
     if (steady_ms() <= hint_deadline_) {
         static const std::string hint = "Press ESC to skip";
-        font_->draw_text(320 - font_->text_width(hint) / 2, 456, hint, text_colour);
+        font_->draw_text(canvas_width / 2 - font_->text_width(hint) / 2, canvas_height - 24, hint,
+                         text_colour);
     }
     const std::int32_t s = font_->line_spacing();
     const auto n = static_cast<std::int32_t>(text_lines_.size());
     for (std::int32_t i = 0; i < n; ++i) {
-        const std::int32_t y = 240 + i * s - (s * n) / 2;
+        const std::int32_t y = canvas_height / 2 + i * s - (s * n) / 2;
         // Only the lines on the canvas.
-        if (y + s < 0 || y >= shown_height)
+        if (y + s < 0 || y >= canvas_height)
             continue;
         const std::string& line = text_lines_[static_cast<std::size_t>(i)];
-        font_->draw_text(320 - font_->text_width(line) / 2, y, line, text_colour);
+        font_->draw_text(canvas_width / 2 - font_->text_width(line) / 2, y, line, text_colour);
     }
 }
 

@@ -52,14 +52,9 @@ game_run::game_run(world_hooks hooks, std::function<void()> commands)
     : scripts_(state_),
       runner_(state_, std::move(hooks), doors_, std::move(commands)),
       frame_(state_, doors_) {
-    leave();
     // An earlier test of the process may have ended the program's game, whose ticks then stop
-    // short, or left its frame count and minimap, which the pictures show.
-    state_.begin_game();
-    state_.set_frame(0);
-    state_.minimap().reset();
-    state_.game_vars().clear();
-    state_.get_inventory() = inventory();
+    // short, or left its frame count, points, level or minimap, which the pictures show.
+    reset_the_game();
     Input::clear_state();
 }
 
@@ -118,13 +113,6 @@ void game_run::wear(const char* item, std::int32_t count) {
     const std::int32_t index = item_index(item);
     state_.get_inventory().add(index, count);
     state_.get_inventory().equip(index);
-}
-
-// Ending the game would end the tick early; the next run only needs the world emptied.
-void game_run::leave() {
-    state_.clear_objects();
-    state_.set_player(nullptr);
-    state_.speech_bubbles().clear();
 }
 
 void in_running_game(const std::function<void(fake_clock&)>& body) {

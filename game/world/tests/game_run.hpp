@@ -20,10 +20,9 @@ namespace tarvine::corvel::testing {
 // snapshots.
 world_hooks unsaved_world_hooks();
 
-// A run of the program's game. Before, the world is emptied, the game begun again at frame 0 with
-// no minimap, the game variables cleared, the inventory emptied and the input's state forgotten;
-// after, while SDL runs, every key a test may hold is let go and read, and the game made new
-// (reset_the_game), so that the next run of the same process starts clean. `commands` ends each
+// A run of the program's game. Before, the game is made new (reset_the_game) and the input's state
+// forgotten; after, while SDL runs, every key a test may hold is let go and read, and the game
+// made new again, so that the next run of the same process starts clean. `commands` ends each
 // tick as the player's commands do in the game (world_runner); the world's own tests have none.
 class game_run {
 public:
@@ -58,8 +57,6 @@ public:
     void wear(const char* item, std::int32_t count = 1);
 
 private:
-    void leave();
-
     game& state_ = the_game();
     script_world scripts_;
     level_doors doors_;

@@ -8,6 +8,7 @@
 
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/monsters/monster_description.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 
 namespace tarvine::corvel::testing {
@@ -18,6 +19,8 @@ protected:
         mount_demo_data();
         fs::global_compound_archive().add_dir_archive(TARVINE_TEST_DATA_DIR);
     }
+    // The descriptions read from the test's own files leave with the suite.
+    static void TearDownTestSuite() { forget_monster_descriptions(); }
     void SetUp() override { reset(); }
     void TearDown() override { reset(); }
     static void reset() {

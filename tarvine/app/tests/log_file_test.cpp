@@ -1,7 +1,9 @@
 #include "tarvine/app/log_file.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "tarvine/testing/fixed_log_clock.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine {
 namespace {
@@ -120,6 +123,41 @@ TEST_F(LogFile, StaysUnderItsSizeKeepingTheOlderPartBesideIt) {
     EXPECT_NE(kept.find("(The log reached its size limit; later lines are not kept.)"),
               std::string::npos);
     EXPECT_LE(slurp(dir / "mounted.txt").size(), 1100u);
+}
+
+// A full disk, as a limit on the size of the files the process writes: a line the file cannot
+// take is not held back, to come long after its time while every later line is dropped; the
+// first line the file takes again says how many it missed, after the part of a line the disk
+// took, if any.
+TEST_F(LogFile, ALineTheDiskRefusesIsCountedNotHeldBack) {
+    struct refusal {
+        const char* what;
+        std::size_t room;  // bytes the disk takes after the first line
+        const char* kept;
+    };
+    for (const refusal& r : {refusal{"no room", 0, "before\n"},
+                             refusal{"room for part of a line", 10, "before\n[2026-Dec-\n"}}) {
+        SCOPED_TRACE(r.what);
+        const temp_dir dir;
+        TARVINE_IN_CHILD_PROCESS({
+            std::signal(SIGXFSZ, SIG_IGN);
+            log_file log(dir / "log.txt", 2);
+            log_message(2, "before");
+            rlimit limit{};
+            ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+            const rlimit as_it_was = limit;
+            limit.rlim_cur = std::filesystem::file_size(dir / "log.txt") + r.room;
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+            for (int i = 0; i < 3; ++i)
+                log_message(2, "refused " + std::to_string(i));
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &as_it_was), 0);
+            log_message(2, "after");
+            EXPECT_EQ(without_stamps(slurp(dir / "log.txt")),
+                      std::string(r.kept) + "(3 lines could not be written to this file.)\nafter\n")
+                << "the lines the disk refused were held back and written late, or the later "
+                   "ones lost";
+        });
+    }
 }
 
 }  // namespace

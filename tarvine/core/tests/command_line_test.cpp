@@ -22,9 +22,13 @@ std::string describe(const command_line_options& table) {
         if (values.empty() || !seen.insert(name.str()).second)
             continue;
         text += " " + name.str() + "[";
-        for (std::size_t i = 0; i < values.size(); ++i)
-            text +=
-                (i ? "," : "") + (values[i] ? "\"" + values[i]->str() + "\"" : std::string("~"));
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            text += i ? "," : "";
+            if (values[i])
+                text.append("\"").append(values[i]->str()).append("\"");
+            else
+                text += "~";
+        }
         text += "]";
     }
     text += " positional:";

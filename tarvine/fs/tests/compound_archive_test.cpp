@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <map>
 #include <optional>
 
 #include "tarvine/core/error.hpp"
 #include "tarvine/fs/res_archive_writer.hpp"
+#include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
@@ -55,6 +58,27 @@ TEST(CompoundArchiveTest, FirstMemberThatHoldsAFileAnswers) {
     EXPECT_FALSE(compound.try_read("missing.txt"));
 }
 
+// The game's data mounted after a test's fallback of a name it also has hides the fallback.
+TEST(CompoundArchiveTest, AnArchiveAddedFirstGoesBeforeEveryMember) {
+    temp_dir dir;
+    spill(dir / "fallback" / "both.txt", "fallback");
+    spill(dir / "fallback" / "fallback_only.txt", "f");
+    compound_archive compound;
+    compound.add_dir_archive((dir / "fallback").string());
+    ASSERT_TRUE(compound.add_res_archive_first(
+        make_res_file(dir, "res00", {{"both.txt", "original text"}, {"b_only.txt", "b"}})));
+    ASSERT_TRUE(
+        compound.add_res_archive_first(make_res_file(dir, "res00p", {{"both.txt", "patched"}})));
+    EXPECT_FALSE(compound.add_res_archive_first((dir / "missing").string()));
+
+    EXPECT_EQ(compound.read_string("both.txt"), "patched");
+    EXPECT_EQ(compound.read_string("b_only.txt"), "b");
+    EXPECT_EQ(compound.read_string("fallback_only.txt"), "f");
+    EXPECT_EQ(compound.members().size(), 3u);
+    ASSERT_EQ(compound.failed_res_archives().size(), 1u);
+    EXPECT_EQ(compound.failed_res_archives()[0].file, (dir / "missing").string());
+}
+
 TEST(CompoundArchiveTest, DamagedEntryInAnEarlierMemberIsRaised) {
     temp_dir dir;
     auto record = make_res_record("x.txt", "data", res_method_stored);
@@ -67,7 +91,9 @@ TEST(CompoundArchiveTest, DamagedEntryInAnEarlierMemberIsRaised) {
 }
 
 // Each file that cannot be added is named with what is wrong with it: when the game later misses
-// a file, that is the cause to show, not the name it looked for.
+// a file, that is the cause to show, not the name it looked for. Only regular files are read: a
+// named pipe once held the start for ever, waiting for a writer, so the table runs in a child
+// under a deadline.
 TEST(CompoundArchiveTest, UnusableArchiveFilesAreNotAddedAndSayWhy) {
     temp_dir dir;
     // A valid archive whose entry count was raised past what the file can hold.
@@ -78,14 +104,20 @@ TEST(CompoundArchiveTest, UnusableArchiveFilesAreNotAddedAndSayWhy) {
     const std::string whole = damaged;
     damaged.replace(directory, 4, "\xff\xff\xff\x7f", 4);
     std::filesystem::create_directory(dir / "directory");
+    ASSERT_EQ(mkfifo((dir / "named pipe").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/null", dir / "device");
+    std::filesystem::create_symlink("link loop", dir / "link loop");
     struct unusable_case {
         const char* name;
-        std::optional<std::string> contents;  // none: no file (or the directory made above)
+        std::optional<std::string> contents;  // none: no file (or the one made above)
         std::string reason;
     };
     const unusable_case cases[] = {
         {"missing", std::nullopt, "No such file or directory"},
         {"directory", std::nullopt, "a directory, not an archive"},
+        {"named pipe", std::nullopt, "a named pipe, not an archive"},
+        {"device", std::nullopt, "a character device, not an archive"},
+        {"link loop", std::nullopt, "Too many levels of symbolic links"},
         {"empty", "", "an empty file, not an archive"},
         {"short", "quorvell", "too short for an archive (8 bytes)"},
         {"header cut", whole.substr(0, 18), "cut short inside the archive's header"},
@@ -95,21 +127,35 @@ TEST(CompoundArchiveTest, UnusableArchiveFilesAreNotAddedAndSayWhy) {
         {"cut in half", whole.substr(0, whole.size() / 2),
          "Damaged resource archive: directory offset past the end of the file"},
     };
-    for (const unusable_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string file = (dir / c.name).string();
-        if (c.contents)
-            spill(dir / c.name, *c.contents);
-        log_capture log;
-        compound_archive compound;
-        EXPECT_FALSE(compound.add_res_archive(file));
-        EXPECT_TRUE(compound.members().empty());
-        EXPECT_EQ(compound.failed_res_archives(),
-                  (std::vector<compound_archive::failed_member>{{file, c.reason}}));
-        const auto errors = texts_at_least(log, 4);
-        ASSERT_FALSE(errors.empty());
-        EXPECT_EQ("Failed to add archive file: " + file + " (" + c.reason + ")", errors.back());
-    }
+    tarvine::testing::child_bounds bounds;
+    bounds.deadline = std::chrono::seconds(60);  // for a table read in a second
+    TARVINE_IN_BOUNDED_CHILD(bounds, {
+        for (const unusable_case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string file = (dir / c.name).string();
+            if (c.contents)
+                spill(dir / c.name, *c.contents);
+            log_capture log;
+            compound_archive compound;
+            EXPECT_FALSE(compound.add_res_archive(file));
+            EXPECT_TRUE(compound.members().empty());
+            EXPECT_EQ(compound.failed_res_archives(),
+                      (std::vector<compound_archive::failed_member>{{file, c.reason}}));
+            const auto errors = texts_at_least(log, 4);
+            ASSERT_FALSE(errors.empty());
+            EXPECT_EQ("Failed to add archive file: " + file + " (" + c.reason + ")", errors.back());
+        }
+    });
+}
+
+// A link to an archive is read as the archive.
+TEST(CompoundArchiveTest, ALinkToAnArchiveIsAdded) {
+    temp_dir dir;
+    std::filesystem::create_symlink(make_res_file(dir, "res00", {{"a.txt", "linked"}}),
+                                    dir / "link");
+    compound_archive compound;
+    ASSERT_TRUE(compound.add_res_archive((dir / "link").string()));
+    EXPECT_EQ(compound.read_string("a.txt"), "linked");
 }
 
 TEST(CompoundArchiveTest, ListingMergesMembersInByteOrderOnceEach) {

@@ -91,11 +91,11 @@ TEST(DirArchiveTest, DestructionFinishesEveryQueuedWriteInOrder) {
     {
         dir_archive archive(dir.str());
         for (int i = 0; i < 10; ++i)
-            archive.write("f" + std::to_string(i), std::to_string(i));
+            archive.write(std::string("f").append(std::to_string(i)), std::to_string(i));
     }
     std::vector<std::string> expected;
     for (int i = 0; i < 10; ++i) {
-        EXPECT_EQ(slurp(dir / ("f" + std::to_string(i))), std::to_string(i));
+        EXPECT_EQ(slurp(dir / std::string("f").append(std::to_string(i))), std::to_string(i));
         expected.push_back("Writing file (asynchronously): 'f" + std::to_string(i) + "'");
     }
     EXPECT_EQ(log.texts(), expected);

@@ -84,7 +84,10 @@ TEST(DirArchiveThreads, WritesRacingFlushesAreNeverLost) {
         for (int t = 0; t < 4; ++t)
             writers.emplace_back([&, t] {
                 for (int i = 0; i < 50; ++i) {
-                    const std::string name = "t" + std::to_string(t) + "_" + std::to_string(i % 5);
+                    const std::string name = std::string("t")
+                                                 .append(std::to_string(t))
+                                                 .append("_")
+                                                 .append(std::to_string(i % 5));
                     archive.write(name, std::to_string(i));
                     if (archive.read_string(name).empty())
                         ADD_FAILURE() << name;
@@ -97,14 +100,18 @@ TEST(DirArchiveThreads, WritesRacingFlushesAreNeverLost) {
         // Every write above has been carried out or is queued for a running writer.
         for (int t = 0; t < 4; ++t)
             for (int k = 0; k < 5; ++k) {
-                const std::string name = "t" + std::to_string(t) + "_" + std::to_string(k);
+                const std::string name = std::string("t")
+                                             .append(std::to_string(t))
+                                             .append("_")
+                                             .append(std::to_string(k));
                 EXPECT_EQ(archive.read_string(name), std::to_string(45 + k)) << name;
             }
         archive.flush();
     }
     for (int t = 0; t < 4; ++t)
         for (int k = 0; k < 5; ++k) {
-            const std::string name = "t" + std::to_string(t) + "_" + std::to_string(k);
+            const std::string name =
+                std::string("t").append(std::to_string(t)).append("_").append(std::to_string(k));
             EXPECT_EQ(slurp(dir / name), std::to_string(45 + k)) << name;
         }
 }

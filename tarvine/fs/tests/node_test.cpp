@@ -281,10 +281,12 @@ TEST(NodeTest, FlushAllWaitsForQueuedWrites) {
     temp_dir dir;
     path target = from_native(dir.path());
     for (int i = 0; i < 10; ++i)
-        (target / ("f" + std::to_string(i))).write(std::string(100000, char('a' + i)));
+        (target / std::string("f").append(std::to_string(i)))
+            .write(std::string(100000, char('a' + i)));
     flush_all();
     for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(std::string(100000, char('a' + i)), slurp(dir / ("f" + std::to_string(i))));
+        EXPECT_EQ(std::string(100000, char('a' + i)),
+                  slurp(dir / std::string("f").append(std::to_string(i))));
 }
 
 }  // namespace

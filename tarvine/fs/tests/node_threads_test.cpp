@@ -28,7 +28,7 @@ TEST(NodeThreads, ConcurrentLookupsResolveToTheSameFiles) {
     base_scratch dir;
     std::map<std::string, std::string> packed;
     for (int i = 0; i < 20; ++i) {
-        const std::string name = "f" + std::to_string(i);
+        const std::string name = std::string("f").append(std::to_string(i));
         spill(dir / ("plain/sub/" + name), "plain " + name);
         packed["in/" + name] = "packed " + name;
     }
@@ -44,7 +44,7 @@ TEST(NodeThreads, ConcurrentLookupsResolveToTheSameFiles) {
                 std::this_thread::yield();
             for (int round = 0; round < 20; ++round) {
                 for (int i = 0; i < 20; ++i) {
-                    const std::string name = "f" + std::to_string((i + t) % 20);
+                    const std::string name = std::string("f").append(std::to_string((i + t) % 20));
                     const path plain(dir.name() + "/plain/sub/" + name);
                     const path inner = path(dir.name() + "/pack") / ("in/" + name);
                     if (plain.read() != "plain " + name)

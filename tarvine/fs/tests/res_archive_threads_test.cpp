@@ -25,7 +25,7 @@ using tarvine::testing::temp_dir;
 TEST(ResArchiveThreads, EightThreadsReadAtOnce) {
     std::map<std::string, std::string> files;
     for (int i = 0; i < 24; ++i)
-        files["f" + std::to_string(i)] =
+        files[std::string("f").append(std::to_string(i))] =
             random_bytes(100 + i * 37, i) + std::string(static_cast<std::size_t>(i) * 50, 'z');
     std::vector<res_archive_record> records;
     for (const auto& [name, data] : files)

@@ -66,9 +66,10 @@ opengl3_display_impl::opengl3_display_impl(const display_settings& settings,
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
         window_framebuffer_ = static_cast<unsigned>(bound);
         cache_ = binding_cache(window_framebuffer_);
-        // Made when something first draws into it or clears it (bind_light_target): most
-        // screens never do, and until then lit draws read no light from the missing texture,
-        // as they would from the zeros of a new one.
+        // Made when something first draws into it or clears it (bind_light_target): the game
+        // never does, and one made here raised the peak of a play in full screen at 1024 by 768
+        // by 1.5 MB, growing with the window. Until then lit draws read no light from the
+        // missing texture, as they would from the zeros of a new one.
         light_size_ = settings_.window_size;
         margins_ = settings_.margins != rect<int>{};
         glViewport(0, 0, settings_.window_size.x, settings_.window_size.y);
@@ -95,6 +96,10 @@ void opengl3_display_impl::release_gl() {
     programs_ = {};
     fragment_shaders_ = {};
     vertex_shader_.reset();
+    release_light_map();
+}
+
+void opengl3_display_impl::release_light_map() {
     if (light_texture_) {
         cache_.forget_texture(light_texture_);
         glDeleteTextures(1, &light_texture_);
@@ -147,24 +152,45 @@ void opengl3_display_impl::bind_window_target() {
     cache_.bind_framebuffer(window_framebuffer_);
 }
 
-void opengl3_display_impl::bind_light_target() {
-    if (!light_texture_)
-        make_light_map(light_size_);
+bool opengl3_display_impl::light_map_made(point size) {
+    if (light_texture_ && size == light_size_)
+        return true;
+    if (without_lights_)
+        return false;
+    try {
+        make_light_map(size);
+        return true;
+    } catch (const exception&) {
+        // Made in the middle of a frame, it must not end the frame, nor the game: the picture
+        // goes on without the light plane, as the software driver's would without its lights.
+        release_light_map();
+        without_lights_ = true;
+        log_message(4,
+                    "The light map (%s by %s pixels) could not be made: drawing goes on without "
+                    "lights",
+                    size.x, size.y);
+        return false;
+    }
+}
+
+bool opengl3_display_impl::bind_light_target() {
+    if (!light_map_made(light_size_))
+        return false;
     if (!cache_.bind_framebuffer(light_framebuffer_))
-        return;
+        return true;
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, light_texture_, 0);
     log_opengl_errors_and_throw("glFramebufferTexture2D:");
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
         log_message(4, "glFramebufferTexture2D() failed.");
+    return true;
 }
 
 void opengl3_display_impl::resize() {
     margins_ = settings_.margins != rect<int>{};
     glViewport(0, 0, settings_.window_size.x, settings_.window_size.y);
     if (light_texture_)
-        make_light_map(settings_.window_size);
-    else
-        light_size_ = settings_.window_size;
+        light_map_made(settings_.window_size);
+    light_size_ = settings_.window_size;
 }
 
 std::unique_ptr<native_bitmap> opengl3_display_impl::create_native_bitmap(const bitmap& b) {
@@ -358,10 +384,12 @@ void opengl3_display_impl::draw_batch(const batch& b) {
     programs_[std::size_t(variant_of(texture != 0, b.shade))]->apply_state(
         cache_, b.shade, b.transforms, texture, light_texture_, static_cast<float>(light_size_.x),
         static_cast<float>(light_size_.y));
-    if (is_light_mode(b.mode))
-        bind_light_target();
-    else
+    if (is_light_mode(b.mode)) {
+        if (!bind_light_target())
+            return;
+    } else {
         bind_window_target();
+    }
     cache_.enable_blending(b.blended);
     if (b.blended) {
         const blend_setting blend = blend_of(b.mode);
@@ -391,10 +419,8 @@ void opengl3_display_impl::clear(unsigned flags) {
         bind_window_target();
         glClear(window_bits);
     }
-    if (flags & clear_light) {
-        bind_light_target();
+    if ((flags & clear_light) && bind_light_target())
         glClear(GL_COLOR_BUFFER_BIT);
-    }
 }
 
 bitmap opengl3_display_impl::read_pixels() {

@@ -28,9 +28,9 @@ public:
     static constexpr std::size_t ring_size = 8;
 
     // Asks for an OpenGL 3.0 context, makes the window and the context, compiles and links
-    // every shader variant, makes the light map and the vertex buffers. Logs why and raises
-    // glimmora::exception when it cannot (no OpenGL 2.0: "OpenGL 2.0 not supported."), having
-    // deleted every GL object it made, then the context, then the window.
+    // every shader variant and makes the vertex buffers; the light map waits for its first use.
+    // Logs why and raises glimmora::exception when it cannot (no OpenGL 2.0: "OpenGL 2.0 not
+    // supported."), having deleted every GL object it made, then the context, then the window.
     explicit opengl3_display_impl(const display_settings& settings,
                                   const shader_sources& sources = default_shader_sources());
     // Drops the pending draws and deletes every GL object with the context current, then the
@@ -78,7 +78,12 @@ private:
     bool clear_fill(const rect<float>& area, std::uint32_t color, const render_state& state);
     void build_programs(const shader_sources& sources);
     void make_light_map(point size);
-    void bind_light_target();
+    // Whether the light map of that size is there, made now if need be. One that cannot be made
+    // is logged once, and the driver goes on without it: draws into it are left out.
+    bool light_map_made(point size);
+    void release_light_map();
+    // False, binding nothing, when there is no light map.
+    bool bind_light_target();
     void bind_window_target();
     void draw_batch(const batch& b);
     void end_flush();
@@ -95,6 +100,7 @@ private:
     unsigned light_texture_ = 0;
     unsigned light_framebuffer_ = 0;
     point light_size_;
+    bool without_lights_ = false;  // the light map could not be made
     std::array<unsigned, ring_size> buffers_{};
     std::array<std::size_t, ring_size> buffer_vertices_{};  // given to each buffer's glBufferData
     std::size_t ring_index_ = 0;

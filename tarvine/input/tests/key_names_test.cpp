@@ -30,7 +30,7 @@ TEST(KeyNames, EveryNamedScancodeReadsBackAndNoOtherHasAName) {
     for (std::int32_t code = -2; code <= 600; ++code) {
         const std::string name = scancode_name(code).str();
         if (!has_name(code)) {
-            EXPECT_EQ(name, "_" + std::to_string(code));
+            EXPECT_EQ(name, std::string("_").append(std::to_string(code)));
             continue;
         }
         EXPECT_NE(name[0], '_') << code;
@@ -85,7 +85,7 @@ TEST(KeyNames, NamesOfCodesWithoutOneAndTheirLogLines) {
     for (const std::int32_t code : {1, 258, -7, min}) {
         log_capture capture;
         const qstring name = scancode_name(code);
-        EXPECT_EQ(name.str(), "_" + std::to_string(code));
+        EXPECT_EQ(name.str(), std::string("_").append(std::to_string(code)));
         EXPECT_EQ(testing::error_lines(capture),
                   lines{"No scancode name for scancode " + std::to_string(code) + "."});
         capture.clear();

@@ -61,6 +61,8 @@ event from_sdl(const SDL_Event& e) {
                                                    : event_type::mouse_button_up;
             r.button = e.button.button;
             r.down = e.button.state == SDL_PRESSED;
+            r.x = e.button.x;
+            r.y = e.button.y;
             break;
         case SDL_JOYAXISMOTION:
             r.type = event_type::joystick_axis_motion;
@@ -150,6 +152,8 @@ SDL_Event to_sdl(const event& r) {
         case event_type::mouse_button_up:
             e.button.button = r.button;
             e.button.state = r.down ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = r.x;
+            e.button.y = r.y;
             break;
         case event_type::joystick_axis_motion:
             e.jaxis.which = r.which;

@@ -58,6 +58,9 @@ struct event {
     bool down = false;
     // Mouse (1 = left), joystick or gamepad button.
     std::uint8_t button = 0;
+    // Mouse button events: the pointer's place in the window.
+    std::int32_t x = 0;
+    std::int32_t y = 0;
     // Joystick or gamepad axis, joystick hat.
     std::uint8_t axis = 0;
     std::uint8_t hat = 0;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "tarvine/libs/sdl/sdl_testing.hpp"
@@ -132,6 +133,24 @@ void set_window_position(SDL_Window* window, int x, int y) {
 
 void get_window_position(SDL_Window* window, int* x, int* y) {
     SDL_GetWindowPosition(window, x, y);
+}
+
+bool show_window_pixels(SDL_Window* window, const std::uint32_t* pixels, int width, int height) {
+    // The window system's own image, not a renderer SDL would otherwise make for the surface:
+    // these windows show while OpenGL may be slow or missing, and nothing else takes a window
+    // surface.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface)
+        return false;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0)
+        return false;
+    const int converted = SDL_ConvertPixels(
+        std::min(width, surface->w), std::min(height, surface->h), SDL_PIXELFORMAT_RGB888, pixels,
+        width * 4, surface->format->format, surface->pixels, surface->pitch);
+    if (SDL_MUSTLOCK(surface))
+        SDL_UnlockSurface(surface);
+    return converted == 0 && SDL_UpdateWindowSurface(window) == 0;
 }
 
 void centre_window(SDL_Window* window) {

@@ -105,6 +105,10 @@ std::uint32_t get_window_flags(SDL_Window* window);
 void set_window_title(SDL_Window* window, const char* title);
 void set_window_icon(SDL_Window* window, SDL_Surface* icon);
 void raise_window(SDL_Window* window);
+// Shows the pixels (0x00RRGGBB words, row after row, `width` by `height`) in the window through
+// its own surface, with no renderer; what lies outside the window is cut off. False, with SDL's
+// error text set, when SDL cannot.
+bool show_window_pixels(SDL_Window* window, const std::uint32_t* pixels, int width, int height);
 
 // Lets SDL gather pending events from the system.
 void pump_events();

@@ -476,7 +476,7 @@ std::string hostile_stream(bool binary, const std::string& text,
 std::string nested_nodes(int depth, bool binary) {
     std::string open, close;
     for (int i = 0; i < depth; ++i) {
-        open += "&" + std::to_string(i) + " \"node\"(:value 0, :next ";
+        open.append("&").append(std::to_string(i)).append(" \"node\"(:value 0, :next ");
         close += "),";
     }
     return hostile_stream(binary, text_stream(open + "null," + close + "\n"),

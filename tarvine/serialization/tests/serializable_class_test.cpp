@@ -57,9 +57,9 @@ TEST(SerializerRegistry, WithNoClassRegisteredEveryLookupFails) {
 
 TEST(SerializerRegistry, RegisteringLinksTheRecordAtTheHead) {
     // Linked at the head of the global list, which the test program's own classes started;
-    // the registry built afterwards sees the new class.
+    // the registry built afterwards sees the new class. Once per process: a record links once.
     static serializable_registration extra;
-    const serializable_registration* previous =
+    static const serializable_registration* const previous =
         register_serializable_class(extra, "extra", typeid(registered_by_test), &make_nothing);
     EXPECT_NE(previous, nullptr);
     EXPECT_EQ(extra.next, previous);

@@ -287,7 +287,7 @@ TEST(ObjectStream, ManyObjectsKeepTheirIdentity) {
     auto* backward = new list_object;
     const value vf(forward), vb(backward);
     for (std::size_t i = 0; i < count; ++i)
-        forward->elements.emplace_back("s" + std::to_string(i % 977));
+        forward->elements.emplace_back(std::string("s").append(std::to_string(i % 977)));
     backward->elements.assign(forward->elements.rbegin(), forward->elements.rend());
 
     serializer out("test");
@@ -423,9 +423,12 @@ struct late_twin : object {
 TEST(ObjectStream, ClassRegisteredAfterTheFirstLookupIsFound) {
     ASSERT_FALSE(class_factory_by_name().empty());
     ASSERT_FALSE(class_name_by_type().empty());
+    // Once per process, as the program's own registration function does: a record links once.
     static class_registration late_registration, late_twin_registration;
-    register_class<late_object>(late_registration, "late_object");
-    register_class<late_twin>(late_twin_registration, "twin");
+    static const bool registered =
+        (register_class<late_object>(late_registration, "late_object"),
+         register_class<late_twin>(late_twin_registration, "twin"), true);
+    (void)registered;
 
     EXPECT_EQ(class_name_by_type().at(registered_type_name(typeid(late_object))), "late_object");
     const std::string data =

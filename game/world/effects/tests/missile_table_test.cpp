@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/gfx/tile_cache.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
@@ -33,6 +34,8 @@ std::vector<std::string> names_of(const missile_data& table) {
 class MissileTable : public ::testing::Test {
 protected:
     void SetUp() override { testing::mount_demo_data(); }
+    // The sets read here leave with the test: a set logs a tile it lacks only at its first use.
+    void TearDown() override { clear_tile_caches(); }
 };
 
 TEST_F(MissileTable, ReadsEveryPropertyInFileOrder) {

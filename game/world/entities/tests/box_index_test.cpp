@@ -318,6 +318,83 @@ TEST(BoxIndex, AWideReachWidensNoQueryItIsNotNear) {
         << "the reach of an object that left the list still widens every query";
 }
 
+// A visit that asks the index again, as a creature asking what stands around the one it meets:
+// the nested query answers in full and the outer one still meets every object, each once.
+TEST(BoxIndex, AQueryAskedFromInsideAVisitLeavesTheOuterOneWhole) {
+    std::int64_t looks = 0;
+    game g;
+    // 16 objects in 16 cells, so in (nearly always) as many buckets.
+    for (std::int32_t i = 0; i < 16; ++i)
+        g.add_object(
+            new box_index_posing(16 + 32 * (i % 4), 16 + 32 * (i / 4), {{24, 32, 12, 16}}, looks));
+    const std::int32_t x0 = 0, y0 = 0, x1 = 8 * 128, y1 = 8 * 128;
+    ASSERT_EQ(g.get_objects_in_box(x0, y0, x1, y1).size(), 16u);
+
+    std::vector<const entity*> outer;
+    std::vector<std::size_t> nested_found, nested_visited;
+    g.visit_objects_in_box(x0, y0, x1, y1, {}, [&](const entity& e) {
+        outer.push_back(&e);
+        nested_found.push_back(g.get_objects_in_box(x0, y0, x1, y1).size());
+        std::size_t visited = 0;
+        g.visit_objects_in_box(x0, y0, x1, y1, {}, [&](const entity&) {
+            ++visited;
+            return false;
+        });
+        nested_visited.push_back(visited);
+        return false;
+    });
+    std::sort(outer.begin(), outer.end());
+    EXPECT_EQ(outer.size(), 16u) << "a query asked from inside a visit made the outer query skip "
+                                    "the buckets the nested one looked at";
+    EXPECT_EQ(std::unique(outer.begin(), outer.end()), outer.end())
+        << "the outer query met an object twice";
+    EXPECT_EQ(nested_found, std::vector<std::size_t>(outer.size(), 16u));
+    EXPECT_EQ(nested_visited, std::vector<std::size_t>(outer.size(), 16u));
+}
+
+// A crowd of one z added one by one before the objects drawn over it, each asking around itself
+// as it comes (a spawner's crawlers under the heroine and the effects): each newcomer takes a
+// number between its neighbours, and the list is not numbered afresh, which would renumber every
+// object behind it at each add and cost the square of the crowd.
+TEST(BoxIndex, ACrowdAddedOneByOneIsNotRenumberedAtEachAdd) {
+    std::int64_t looks = 0;
+    game g;
+    const auto add = [&](std::int32_t z, std::int32_t i) {
+        auto e = boost::intrusive_ptr<box_index_posing>(
+            new box_index_posing(32 * (i % 50), 32 * (i / 50 % 40), {{24, 32, 12, 16}}, looks));
+        e->set_z(z);
+        g.add_object(e);
+        return e;
+    };
+    constexpr std::int32_t over = 100, crowd = 2000;
+    for (std::int32_t i = 0; i < over; ++i)
+        add(20, i);
+    g.get_objects_in(0, 0, 1, 1);
+    std::vector<std::int64_t> numbers;
+    for (const entity_ref& e : g.query_objects())
+        numbers.push_back(box_index::order_of(*e));
+    std::int64_t renumbered = 0;
+    for (std::int32_t i = 0; i < crowd; ++i) {
+        const entity_ref e = add(10, i);
+        g.get_objects_in(e->left(), e->top(), e->right(), e->bottom());
+        const std::vector<entity_ref>& listed = g.query_objects();
+        numbers.resize(listed.size(), 0);
+        // The objects after the newcomer moved up one place.
+        for (std::size_t n = listed.size() - 1; n > static_cast<std::size_t>(i); --n)
+            numbers[n] = numbers[n - 1];
+        for (std::size_t n = 0; n < listed.size(); ++n) {
+            const std::int64_t number = box_index::order_of(*listed[n]);
+            if (listed[n] != e && number != numbers[n])
+                ++renumbered;
+            numbers[n] = number;
+        }
+    }
+    ASSERT_EQ(g.query_objects().size(), static_cast<std::size_t>(over + crowd));
+    // Every add renumbering the list behind it would make 200,000.
+    EXPECT_LE(renumbered, crowd) << "adding a crowd of one z renumbered " << renumbered
+                                 << " objects: the list is numbered afresh at each add";
+}
+
 // An object in two games' lists is filed in the first and a stray of the second: the second
 // game's queries, which number their own list, must not change the order in which the first
 // game answers.

@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "game/gfx/tile_cache.hpp"
 #include "game/gfx/tile_files.hpp"
@@ -250,11 +251,11 @@ TEST(EntityStream, ReferencesAndSetsAcceptOnlyEntities) {
     EXPECT_NE(one, nullptr);
     EXPECT_EQ(none, nullptr);
 
-    std::set<entity_ref> set{make_box(9, 9)};
+    std::vector<entity_ref> set{make_box(9, 9)};
     read_entity_set(in, set);
-    // The back-reference is the same entity; the null reference is dropped, as every user of the
-    // set calls into its members.
-    EXPECT_EQ(set, (std::set<entity_ref>{one}));
+    // The back-reference is the same entity, kept once; the null reference is dropped, as every
+    // user of the set calls into its members.
+    EXPECT_EQ(set, (std::vector<entity_ref>{one}));
 
     entity_ref wrong;
     try {

@@ -101,6 +101,25 @@ TEST(WorldServices, GameVariablesFollowWhereTheyAre) {
     EXPECT_EQ(g.game_var("count"), 42);
 }
 
+// A script's change of level waits for the next tick: a later request replaces it, and one with
+// an empty name takes it back; neither stops the script.
+TEST(WorldServices, ALevelAskedForIsReplacedOrTakenBack) {
+    game g;
+    script_world world(g);
+    const struct {
+        const char* source;
+        const char* pending;
+    } cases[] = {
+        {"enter_level(\"cellar/1\", 2)\nenter_level(\"street/1\", 3)\nreturn 7", "street/1"},
+        {"enter_level(\"cellar/1\", 2)\nenter_level(\"\", 0)\nreturn 7", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        EXPECT_EQ(run_script(c.source), "7");
+        EXPECT_EQ(g.pending_level_name(), c.pending);
+    }
+}
+
 TEST(WorldServices, ObjectsThroughAScript) {
     game g;
     script_world world(g);

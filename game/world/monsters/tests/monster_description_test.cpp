@@ -301,8 +301,12 @@ TEST(MonsterDescription, EventNamesAndTheirNumbers) {
     EXPECT_EQ(log.texts(), std::vector<std::string>{"Illegal event name: 'Update'"});
 }
 
-// Each test of the program's cache uses names of its own: the cache lives for the whole run.
+// The program's cache, emptied when the test ends: run again in the same process, the test
+// finds the file missing again.
 TEST(MonsterDescription, TheArchivesFileIsReadOnceAndAMissingOneIsNotCached) {
+    struct forget_at_end {
+        ~forget_at_end() { forget_monster_descriptions(); }
+    } forget;
     tarvine::testing::temp_dir dir;
     fs::global_compound_archive().add_dir_archive(dir.str());
     const auto write = [&](const std::string& text) {

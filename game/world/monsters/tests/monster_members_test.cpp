@@ -328,6 +328,28 @@ TEST_F(MonsterMembers, DrawingOnlyInTheDrawEvent) {
     });
 }
 
+// Handlers call the monster built-ins by number, after the general ones.
+TEST_F(MonsterMembers, BuiltinsNumberedAfterTheGeneralOnes) {
+    const std::pair<const char*, std::int32_t> numbers[] = {
+        {"player_is_below", 41}, {"draw_bar", 47}, {"event", 52}};
+    for (const auto& [name, number] : numbers)
+        EXPECT_EQ(monster_symbol_table().lookup(name, false, -1, false), number) << name;
+}
+
+// The compiler only logs a wrong count and cannot count arguments spread from a list, so a call
+// short of arguments is refused before any is read.
+TEST_F(MonsterMembers, ACallShortOfArgumentsIsRefused) {
+    const draw_context context{};
+    const monster_ref m = blank();
+    for (const script_case& c : {
+             script_case{"return draw_bar(1, 2, 3, *[4])",
+                         "error: Invalid number of arguments for 'draw_bar'"},
+             script_case{"return draw_thread(*[])",
+                         "error: Invalid number of arguments for 'draw_thread'"},
+         })
+        EXPECT_EQ(run(*m, c.source, &context, 0, 0), c.outcome) << c.source;
+}
+
 TEST_F(MonsterMembers, ScriptsCreateMonstersWithTheirInitArgument) {
     const symbol_table table(false);
     const script_function f = testing::function_of(

@@ -19,6 +19,7 @@
 #include "game/world/overland/overland_vehicles.hpp"
 #include "game/world/overland/transfer_point.hpp"
 #include "game/world/play/world_kinds.hpp"
+#include "game/world/tests/fresh_game.hpp"
 #include "game/world/tests/overland_map.hpp"
 #include "game/world/tests/saved_fields.hpp"
 #include "game/world/tests/script_world.hpp"
@@ -50,10 +51,10 @@ protected:
         the_game().enter_level("", 0);
         the_game().points() = {3, 40, 1, 20};
     }
+    // The program's game made new: its points, variables and level would steer a later test.
     void TearDown() override {
         Input::clear_state();
-        the_game().end_game();
-        the_game().enter_level("", 0);
+        testing::reset_the_game();
     }
 
     // The figure at the centre of cell (column, row), in the game and its player.

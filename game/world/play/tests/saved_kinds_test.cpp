@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "game/items/item_table.hpp"
@@ -177,15 +178,24 @@ std::vector<saved_kind> saved_kinds() {
          }},
         {"lightning",
          [] {
-             // With no level the bolt cannot move: it loses a point and shocks what it touches.
+             // With no level the bolt cannot move: it loses a point and shocks what it touches,
+             // in the game's order. The one shocked first is the one at the higher address, so
+             // that an order by address shows.
              const boost::intrusive_ptr<lightning> bolt(new lightning(300, 70, 2, 5, 1));
              bolt->set_pixel_x(340);
              testing::register_attack_target();
-             the_game().add_object(new testing::attack_target(320, 70));
+             entity_ref targets[] = {new testing::attack_target(0, 70),
+                                     new testing::attack_target(0, 70)};
+             if (targets[0].get() < targets[1].get())
+                 std::swap(targets[0], targets[1]);
+             targets[0]->set_pixel_x(320);
+             targets[1]->set_pixel_x(310);
+             for (const entity_ref& target : targets)
+                 the_game().add_object(target);
              bolt->update();
              return entity_ref(bolt);
          },
-         [](const entity&, const entity& b) {
+         [](const entity& a, const entity& b) {
              const auto& back = dynamic_cast<const lightning&>(b);
              EXPECT_EQ(back.direction(), 2);
              EXPECT_EQ(back.strength(), 4);
@@ -194,9 +204,19 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.alignment(), 1);
              EXPECT_EQ(back.origin(), 300);
              EXPECT_EQ(back.length(), 40);
-             // One only: the set's order follows addresses, which differ once loaded.
-             ASSERT_EQ(back.hit().size(), 1u);
-             EXPECT_EQ(typeid(**back.hit().begin()), typeid(testing::attack_target));
+             // In the order shocked, before and after: an order that followed addresses, which
+             // differ once loaded, would save a loaded game otherwise than it was.
+             const auto shocked = [](const lightning& bolt) {
+                 std::vector<std::int32_t> columns;
+                 for (const entity_ref& e : bolt.hit()) {
+                     EXPECT_EQ(typeid(*e), typeid(testing::attack_target));
+                     columns.push_back(fine_to_pixel(e->x()));
+                 }
+                 return columns;
+             };
+             const std::vector<std::int32_t> order{320, 310};
+             EXPECT_EQ(shocked(dynamic_cast<const lightning&>(a)), order);
+             EXPECT_EQ(shocked(back), order);
          }},
         {"monster",
          [] {

@@ -323,6 +323,37 @@ room hall:
                             "zero in 5 / 0 on line 8"}));
 }
 
+// As a game starts, a room's entry runs before the heroine is placed: "player" answers 0, which a
+// script may test, and an error that follows says why instead of only "Scripting error".
+TEST_F(LevelActivation, AnEntryThatReachesForAHeroineNotYetPlacedIsToldSo) {
+    const std::string why = " (player() gave 0: no heroine is placed while this handler runs)";
+    const struct {
+        const char* entry;
+        std::vector<std::string> logged;
+    } cases[] = {
+        {"        p = player()\n        $x = p.x\n",
+         {"Exception in level handler 'entry' of level 'cellar': Scripting error" + why}},
+        {"        player().x = 5\n",
+         {"Exception in level handler 'entry' of level 'cellar': Cannot set attribute of number" +
+          why}},
+        {"        if player():\n            $x = 1\n", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const auto level =
+            make_level({{4, 2, 0x10}}, std::string("room hall:\n    layer ground primary\n"
+                                                   "    on entry:\n") +
+                                           c.entry);
+        state_.set_current_level_name("cellar");
+        state_.set_current_level(level);
+        state_.set_player(nullptr);  // placed by the case before
+        const log_capture log;
+        activation_.activate(*level, 0);
+        EXPECT_EQ(log.texts_from(4), c.logged);
+    }
+    EXPECT_EQ(state_.game_var("x"), 0);
+}
+
 TEST(ViewCellWindow, FloorsAndClipsToTheMap) {
     EXPECT_EQ(view_cell_window(0, 0, 320, 240, 100, 4), (cell_window{0, 0, 30, 4}));
     EXPECT_EQ(view_cell_window(-33, 100, 0, 0, 100, 100), (cell_window{0, 3, 18, 18}));

@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
+
+#include "game/gfx/tests/canvas_picture.hpp"
+#include "game/gfx/tile_cache.hpp"
+#include "game/gfx/tile_set.hpp"
+#include "game/ui/tests/demo_data.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -61,7 +67,7 @@ TEST(StatusBar, ABarLongerThanTheCanvasCostsOnlyTheCanvas) {
         std::int32_t value;
     };
     // Two pieces a visible segment, with one beyond each edge, and the three ends.
-    constexpr std::size_t most = 2 * (status_bar_canvas_width / 16 + 2) + 3;
+    constexpr std::size_t most = 2 * (canvas_width / 16 + 2) + 3;
     for (const row& r : {row{16, false, 1'000'000, 1'000'000}, row{16, false, 1'000'000, 40},
                          row{600, true, 1'000'000, 1'000'000}, row{-5'000'000, false, 100, 100},
                          row{-5'000'000, false, 10'000'000, 10'000'000},
@@ -71,7 +77,7 @@ TEST(StatusBar, ABarLongerThanTheCanvasCostsOnlyTheCanvas) {
             status_bar_pieces(r.x, status_bar_kind::boss, r.right_aligned, r.length, r.value);
         EXPECT_LE(pieces.size(), most);
         const auto outside = std::count_if(pieces.begin(), pieces.end(), [](const piece& p) {
-            return p.x < -16 || p.x > status_bar_canvas_width + 16;
+            return p.x < -16 || p.x > canvas_width + 16;
         });
         EXPECT_EQ(outside, 0) << "pieces more than a segment off the canvas";
     }
@@ -79,12 +85,23 @@ TEST(StatusBar, ABarLongerThanTheCanvasCostsOnlyTheCanvas) {
     const auto visible = [](const std::vector<piece>& pieces) {
         std::vector<piece> shown;
         for (const piece& p : pieces)
-            if (p.x < status_bar_canvas_width && p.tile != 2 && p.tile != 5)
+            if (p.x < canvas_width && p.tile != 2 && p.tile != 5)
                 shown.push_back(p);
         return shown;
     };
     EXPECT_EQ(visible(status_bar_pieces(16, status_bar_kind::hit_points, false, 1'000'000, 300)),
               visible(status_bar_pieces(16, status_bar_kind::hit_points, false, 700, 300)));
+}
+
+// The bars draw from the game's tile cache, and so hold nothing past its clearing at SDL's
+// shut-down, where the next SDL instance's display would find a set of the last.
+TEST(StatusBar, HoldsNoTileSetPastTheCachesClearing) {
+    testing::mount_demo_data();
+    const tarvine::testing::canvas_target target;
+    draw_status_bar(16, 16, status_bar_kind::hit_points, false, 100, 50);
+    const std::weak_ptr<const TileSet> drawn = load_tileset("status_bars");
+    clear_tile_caches();
+    EXPECT_TRUE(drawn.expired()) << "the bars kept their tile set past the cache's clearing";
 }
 
 }  // namespace

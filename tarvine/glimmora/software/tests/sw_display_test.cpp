@@ -1,9 +1,13 @@
 #include "tarvine/glimmora/software/sw_display.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -154,6 +158,34 @@ TEST_F(SoftwareDisplay, ClearFlags) {
     d.clear(clear_color | clear_light);
     EXPECT_EQ(pixels_of(d.read_pixels()), std::vector<std::uint32_t>(32, 0));
     EXPECT_EQ(lit_fill(), 0u);
+}
+
+// The memory of the process that is resident, as the system counts it.
+std::int64_t sw_display_resident_bytes() {
+    std::ifstream statm("/proc/self/statm");
+    std::int64_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The light plane takes no memory until light is drawn into it: a frame drawn without light
+// leaves it out of the resident memory, the first light drawn over the canvas brings it in, and
+// clearing the light gives its pages back.
+TEST_F(SoftwareDisplay, TheLightPlaneTakesMemoryOnlyOnceLightIsDrawn) {
+    display d(windowed({1024, 768}));
+    ASSERT_EQ(d.read_pixels().size(), (point{1024, 768}));
+    constexpr std::int64_t plane = std::int64_t{1024} * 768 * 4;
+    d.fill(0x00123456);
+    const std::int64_t unlit = sw_display_resident_bytes();
+    render_state light;
+    light.mode = draw_mode::light_add;
+    d.fill(0x00ffffff, std::optional<rect<int>>(), light);
+    const std::int64_t lit = sw_display_resident_bytes();
+    EXPECT_GT(lit - unlit, plane * 3 / 4)
+        << "the light plane was resident before any light was drawn into it";
+    d.clear(clear_light);
+    EXPECT_GT(lit - sw_display_resident_bytes(), plane * 3 / 4)
+        << "clearing the light left its pages resident";
 }
 
 TEST_F(SoftwareDisplay, FillTruncatesItsArea) {

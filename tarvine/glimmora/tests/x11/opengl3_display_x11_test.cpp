@@ -324,6 +324,35 @@ TEST_F(Opengl3Display, AFailedFlushEmptiesTheQueueAndLeavesNoStateOn) {
     EXPECT_EQ(pixel_at(d.impl.read_pixels(), {0, 0}), 0xff0000u);
 }
 
+// The light map is made at its first use, in the middle of a frame: a context that cannot make
+// it (an error injected before the first light clear) costs one line, and the frames go on
+// without lights: what draws into the light plane is left out, the rest is drawn.
+TEST_F(Opengl3Display, ALightMapThatCannotBeMadeIsLoggedOnceAndTheFramesGoOn) {
+    gl_driver d(settings_of(32, 32));
+    const bitmap b = bitmap_of(2, 1, {0x00ffffff, 0x00ffffff});
+    render_state light;
+    light.mode = draw_mode::light_add;
+    capture_.clear();
+    glEnable(0);  // an error the light map's check finds
+    for (const std::uint32_t color : {0xff0000u, 0x00ff00u}) {
+        SCOPED_TRACE(color);
+        EXPECT_NO_THROW(d.impl.clear(clear_light | clear_color));
+        d.draw(b, {0, 0, 8, 8}, {0, 0, 2, 1}, light);
+        d.impl.fill({4, 4, 12, 12}, color, {});
+        EXPECT_NO_THROW(d.impl.present());
+        d.impl.fill({4, 4, 12, 12}, color, {});
+        const bitmap shown = d.impl.read_pixels();
+        EXPECT_EQ(pixel_at(shown, {6, 6}), color);
+        EXPECT_EQ(pixel_at(shown, {1, 1}), 0u) << "the light draw reached the picture";
+    }
+    const std::vector<std::string> texts = capture_.texts();
+    EXPECT_EQ(count_starting(texts,
+                             "The light map (32 by 32 pixels) could not be made: drawing "
+                             "goes on without lights"),
+              1u);
+    EXPECT_EQ(count_starting(texts, "Error creating light map texture:"), 1u);
+}
+
 TEST_F(Opengl3Display, MipmapsOnlyForDataThatAsksForThem) {
     gl_driver d(settings_of(32, 32));
     ASSERT_TRUE(GLEW_VERSION_3_1);  // llvmpipe gives 4.5

@@ -68,6 +68,8 @@ TEST_F(SdlEvent, RecordsComeBackAsPushed) {
     event mouse = make(event_type::mouse_button_down);
     mouse.button = 3;
     mouse.down = true;
+    mouse.x = 12;
+    mouse.y = 34;
     cases.push_back(mouse);
     event axis = make(event_type::joystick_axis_motion);
     axis.which = 7;

@@ -1,0 +1,234 @@
+// Saves of the largest states a saved game holds (large_states.hpp), each table grown alone:
+// 3,500,000 game variables (a file of 29 MiB), 4,000,000 triggered map cells, 4,000,000 level
+// flags, a level full of toads; the argument is the table (0 to 3 in that order). Each state is
+// saved twice, as the player who pauses and quits saves it:
+//
+//   pause_menu_save   what stands between Escape and the pause menu: the state streamed with its
+//                     snapshot, checked as the reader would read it, and written by the per-user
+//                     directory's writer thread, waited for until the file is on disk (a variable
+//                     changes before each, so that each is written); the goal is 0.5 s;
+//   save_and_quit     "Save and quit" just after: the same state saved and waited for again; the
+//                     goal is 2 s.
+//
+// Counters: the file's size (file_MiB), the most resident memory the save added to the running
+// game's (peak_MiB, from the kernel's high-water mark, reset before each save) and the most that
+// loading that file may take (bound_MiB: 16 times its size and 64 MiB), which the save must stay
+// within too.
+//
+// Measured on the build scripts/run makes, pinned to one core of a shared machine whose eight
+// cores were all busy (load 30 to 37), so that wall time ran two to three times the processor
+// time; against the check as it was before, which read the file back into a second game beside
+// the running one (the peer, the same benchmark):
+//
+//   pause_menu_save         wall            main thread's CPU    peak added    bound
+//   3,500,000 variables     1.1-2.1 s       0.58-0.73 s          59-60 MiB     528 MiB
+//     the peer              16.6 s          4.9 s                325 MiB
+//   4,000,000 cells         0.7-1.5 s       0.43-0.58 s          61-65 MiB     304 MiB
+//     the peer              6.9 s           3.6 s                214 MiB
+//   4,000,000 flags         1.0-1.7 s       0.44-0.45 s          68 MiB        365 MiB
+//     the peer              6.7 s           2.6 s                221 MiB
+//   20,000 toads            66-160 ms       36-44 ms             8-9 MiB       75 MiB
+//     the peer              107 ms          33 ms                8.5 MiB
+//
+// "Save and quit" right after took 0.2-1.1 s of wall time (0.16-0.33 s of the main thread's) and
+// at most 61 MiB. Of a pause menu's save of the variables, once the first save has warmed the
+// allocator, streaming the state took 0.3-0.5 s, the check 0.02-0.05 s and the writer's write
+// and fsync 0.1-0.3 s; the first save after the table grew took up to 0.5 s more.
+//
+// Set up as the game sets itself up, without a window: the demo data from "res/" beside the
+// program, the world's kinds, the scripts' services; a new game in the demo's hall, whose
+// snapshot is taken before the table grows. The per-user directory is a fresh scratch one on the
+// temporary directory's disk. The machine is shared: pin it to one core, e.g.
+//
+//   taskset -c 3 build/bench_large_saves   (scripts/run's build, with TARVINE_BENCH=ON)
+
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "game/state/game_interaction.hpp"
+#include "game/state/new_game.hpp"
+#include "game/state/program_services.hpp"
+#include "game/state/saved_game.hpp"
+#include "game/state/saved_game_names.hpp"
+#include "game/state/tests/large_states.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/play/world_kinds.hpp"
+#include "tarvine/app/user_data.hpp"
+#include "tarvine/core/auto_init.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/fs/node.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/libs/sdl/sdl_platform.hpp"
+
+namespace {
+
+using namespace tarvine;
+using namespace tarvine::corvel;
+namespace states = tarvine::corvel::testing;
+
+const char* const game_name = "large";
+
+// A number of the kernel's account of this process, in bytes ("VmRSS:", "VmHWM:").
+std::size_t status_bytes(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string word;
+    while (status >> word)
+        if (word == field) {
+            std::size_t kib = 0;
+            status >> kib;
+            return kib << 10;
+        }
+    return 0;
+}
+
+// From now on, the high-water mark counts from the resident memory of now, what the allocator
+// held free given back first: the running game's own memory is what stays.
+void reset_peak_memory() {
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// A new game in the hall with one table grown; ended, with its scratch directory, when it goes.
+class large_game {
+public:
+    explicit large_game(states::large_table table) {
+        set_user_data_dir(scratch_);
+        game& state = the_game();
+        state.enable_auto_save();
+        state.set_game_name(game_name);
+        reset_for_new_game(state, 1, 1);
+        state.points() = {100, 100, 100, 100};
+        state.enter_level("demo/bench_hall", 1);
+        start_new_game(state, game_saves(), default_game_hooks());
+        if (!state.in_progress())
+            throw std::runtime_error("the new game did not start");
+        states::grow_large_table(state, table);
+    }
+    ~large_game() {
+        the_game().end_game();
+        fs::flush_all();
+        std::filesystem::remove_all(scratch_);
+    }
+    large_game(const large_game&) = delete;
+    large_game& operator=(const large_game&) = delete;
+
+private:
+    static std::filesystem::path make_scratch() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "bench_large_saves.XXXXXX");
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a scratch directory in " + pattern);
+        return pattern;
+    }
+
+    const std::filesystem::path scratch_ = make_scratch();
+};
+
+// One save as the player makes it, waited for: the memory it added at its peak, in bytes, or
+// nothing when the save failed.
+std::optional<std::size_t> measured_save(benchmark::State& state) {
+    state.PauseTiming();
+    reset_peak_memory();
+    const std::size_t before = status_bytes("VmRSS:");
+    state.ResumeTiming();
+    try {
+        game_saves().save_and_wait();
+    } catch (const save_error& e) {
+        state.SkipWithError(e.what());
+        return std::nullopt;
+    }
+    state.PauseTiming();
+    const std::size_t peak = status_bytes("VmHWM:");
+    state.ResumeTiming();
+    return peak > before ? peak - before : 0;
+}
+
+void report(benchmark::State& state, std::size_t peak) {
+    const double file = static_cast<double>(saved_game_path(game_name).read().size());
+    constexpr double mib = 1 << 20;
+    state.counters["file_MiB"] = file / mib;
+    state.counters["peak_MiB"] = static_cast<double>(peak) / mib;
+    state.counters["bound_MiB"] =
+        static_cast<double>(saved_game_memory_budget(static_cast<std::size_t>(file))) / mib;
+}
+
+void pause_menu_save(benchmark::State& state) {
+    const large_game session(static_cast<states::large_table>(state.range(0)));
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++the_game().game_var("paused");
+        state.ResumeTiming();
+        const std::optional<std::size_t> added = measured_save(state);
+        if (!added)
+            return;
+        peak = std::max(peak, *added);
+    }
+    report(state, peak);
+}
+
+void save_and_quit(benchmark::State& state) {
+    const large_game session(static_cast<states::large_table>(state.range(0)));
+    std::size_t peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ++the_game().game_var("paused");
+        try {
+            game_saves().save_and_wait();
+        } catch (const save_error& e) {
+            state.SkipWithError(e.what());
+            return;
+        }
+        state.ResumeTiming();
+        const std::optional<std::size_t> added = measured_save(state);
+        if (!added)
+            return;
+        peak = std::max(peak, *added);
+    }
+    report(state, peak);
+}
+
+void large_states(benchmark::internal::Benchmark* b) {
+    using states::large_table;
+    b->ArgName("table")
+        ->Arg(static_cast<int>(large_table::variables))
+        ->Arg(static_cast<int>(large_table::cells))
+        ->Arg(static_cast<int>(large_table::flags))
+        ->Arg(static_cast<int>(large_table::objects))
+        ->Iterations(3)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+}
+BENCHMARK(pause_menu_save)->Apply(large_states);
+BENCHMARK(save_and_quit)->Apply(large_states);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    auto_init::init_all();
+    const std::string base = sdl::get_base_path();
+    fs::global_compound_archive().add_res_archive(base + "/res/res00p");
+    fs::global_compound_archive().add_res_archive(base + "/res/res00");
+    register_world_kinds();
+    {
+        const program_services services;
+        benchmark::RunSpecifiedBenchmarks();
+    }
+    benchmark::Shutdown();
+    auto_init::shutdown_all();
+    return 0;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+// The largest states a saved game holds, each table grown alone as far as scripts or a long play
+// grow it: game variables named as a script numbers them (a file of 29 MiB), the map cells the
+// heroine passed over a map of 2,000 by 2,000, flags numbered in each of eight levels, and toads
+// in the level up to the most objects a level holds. For the benchmark of saves and the test of
+// what a save takes.
+
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "game/script/value.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/monsters/monster.hpp"
+
+namespace tarvine::corvel::testing {
+
+enum class large_table { variables, cells, flags, objects };
+
+// What the table holds, without its count (a share of it may be grown).
+inline const char* large_table_name(large_table table) {
+    switch (table) {
+        case large_table::variables:
+            return "game variables";
+        case large_table::cells:
+            return "triggered cells";
+        case large_table::flags:
+            return "level flags";
+        case large_table::objects:
+            return "toads";
+    }
+    return "";
+}
+
+// The table's entries, as the state counts them.
+inline std::size_t large_table_entries(game& state, large_table table) {
+    switch (table) {
+        case large_table::variables:
+            return state.game_vars().size();
+        case large_table::cells:
+            return state.triggered_cells().size();
+        case large_table::flags: {
+            std::size_t n = 0;
+            for (const auto& [level, flags] : state.level_flags())
+                n += flags.size();
+            return n;
+        }
+        case large_table::objects:
+            return state.objects().size();
+    }
+    return 0;
+}
+
+// With `share` above 1, that share of each table (the toads still fill the level).
+inline void grow_large_table(game& state, large_table table, std::int32_t share = 1) {
+    switch (table) {
+        case large_table::variables:
+            for (std::int32_t i = 0; i < 3'500'000 / share; ++i)
+                state.game_var(std::to_string(i)) = i % 7;
+            break;
+        case large_table::cells:
+            for (std::int32_t i = 0; i < 4'000'000 / share; ++i)
+                state.triggered_cells().emplace(i % 2000, i / 2000);
+            break;
+        case large_table::flags:
+            for (int level = 0; level < 8; ++level) {
+                std::set<std::int32_t>& flags =
+                    state.level_flags()["demo/level" + std::to_string(level)];
+                for (std::int32_t f = 0; f < 500'000 / share; ++f)
+                    flags.insert(f * 4096 + level);
+            }
+            break;
+        case large_table::objects:
+            for (int i = 0; !state.full(); ++i)
+                state.add_object(create_monster(64 + i % 512, 300, "toad", value(0)).get());
+            break;
+    }
+}
+
+}  // namespace tarvine::corvel::testing
