@@ -20,6 +20,18 @@
 // - appends: 10^6 integers appended one by one to a new list (Lua: `l[#l + 1] = v`), then summed;
 // - start: a symbol table, an empty script compiled and run (Lua: a new state with its standard
 //   libraries and an empty chunk run).
+// The loads below are written as a script author writes them, not tuned to any faster form:
+// - counting: 3 * 10^6 steps of two loops over lists (300 and 10^4 integers) counting by hand
+//   (`k = k + 1`), a remainder into a local, a comparison in an "if" and a sum;
+// - branches: 3 * 10^6 passes through nested "if", "elif" and "else" on a remainder;
+// - text: 10^5 strings built with "+" chains (`"id" + k + "=" + r + ";"`), compared with "=="
+//   and appended to a list measured with "length" (Lua: "..", "==", `#`);
+// - objects: 10^6 steps over a crowd of 100 C++ objects holding state, three or four method
+//   calls each (Lua: userdata whose methods are C functions, called with ":");
+// - game_vars: 10^6 steps reading and writing game variables by name among 50 others (Lua: the
+//   fields of a table of variables);
+// - records: 10^6 records of a table read by field (the script's records are lists read by
+//   index; Lua's are tables with named fields).
 // Every result is checked against the same computation in C++.
 //
 //   bench_script_vs_lua                   the timings
@@ -34,10 +46,12 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <map>
 #include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <lua.hpp>
@@ -50,6 +64,8 @@
 #include "game/script/string_object.hpp"
 #include "game/script/symbol_table.hpp"
 #include "game/script/tokenizer.hpp"
+#include "game/state/program_services.hpp"
+#include "game/world/entities/game.hpp"
 
 namespace {
 
@@ -127,6 +143,80 @@ const char* const appends_source =
     "    s = s + x\n"
     "return [l.length(), s]\n";
 
+const char* const counting_source =
+    "s = 0\n"
+    "n = 0\n"
+    "for i in a:\n"
+    "    k = 0\n"
+    "    for j in b:\n"
+    "        k = k + 1\n"
+    "        r = (i * k + j) % 7\n"
+    "        if r > 3:\n"
+    "            s = s + r\n"
+    "        n = n + 1\n"
+    "return [s, n]\n";
+
+const char* const branches_source =
+    "s = 0\n"
+    "for i in a:\n"
+    "    for j in b:\n"
+    "        v = (i + j * 3) % 100\n"
+    "        if v < 50:\n"
+    "            if v < 20:\n"
+    "                s = s + 1\n"
+    "            elif v < 40:\n"
+    "                s = s + v\n"
+    "            else:\n"
+    "                s = s - 1\n"
+    "        elif v == 77 or v == 91:\n"
+    "            s = s + 5\n"
+    "        else:\n"
+    "            s = s + 2\n"
+    "return s\n";
+
+const char* const text_source =
+    "found = 0\n"
+    "total = 0\n"
+    "for k in keys:\n"
+    "    made = []\n"
+    "    for r in revs:\n"
+    "        entry = \"id\" + k + \"=\" + r + \";\"\n"
+    "        if entry == wanted:\n"
+    "            found = found + 1\n"
+    "        made.append(entry)\n"
+    "    total = total + made.length()\n"
+    "return [found, total]\n";
+
+const char* const objects_source =
+    "n = 0\n"
+    "for m in crowd:\n"
+    "    for i in steps:\n"
+    "        m.move(i % 3 - 1)\n"
+    "        if m.hurt(i % 5) < 1:\n"
+    "            m.heal(50)\n"
+    "        n = n + m.alive()\n"
+    "return n\n";
+
+const char* const game_vars_source =
+    "for i in steps:\n"
+    "    $coins = $coins + i % 3\n"
+    "    if $coins > 1000:\n"
+    "        $coins = $coins - 1000\n"
+    "        $chests = $chests + 1\n"
+    "    $steps_taken = $steps_taken + 1\n"
+    "return [$coins, $chests, $steps_taken]\n";
+
+const char* const records_source =
+    "total = 0\n"
+    "potions = 0\n"
+    "for round in rounds:\n"
+    "    for r in records:\n"
+    "        if r[2] > 0:\n"
+    "            total = (total + r[1] * r[2]) % 1000003\n"
+    "        if r[3] == \"potion\":\n"
+    "            potions = potions + 1\n"
+    "return [total, potions]\n";
+
 script_function compiled(const char* source, const symbol_table& table,
                          const std::vector<qstring>& parameters) {
     std::vector<token> tokens;
@@ -199,6 +289,34 @@ std::string script_result(const value& v) {
     }
     return std::to_string(v.to_int());
 }
+
+// A creature of the game as scripts see it: state of its own, changed and read through methods.
+class walker : public object {
+public:
+    value call_method(const qstring& name, std::span<const value> args) override {
+        static const qstring move("move");
+        static const qstring hurt("hurt");
+        static const qstring heal("heal");
+        static const qstring alive("alive");
+        if (name == move && args.size() == 1) {
+            x += args[0].to_int();
+            return x;
+        }
+        if (name == hurt && args.size() == 1) {
+            hp -= args[0].to_int();
+            return hp;
+        }
+        if (name == heal && args.size() == 1) {
+            hp += args[0].to_int();
+            return hp;
+        }
+        if (name == alive)
+            return hp > 0 ? 1 : 0;
+        return object::call_method(name, args);
+    }
+    std::int32_t x = 0;
+    std::int32_t hp = 10;
+};
 
 // --- The Lua side ------------------------------------------------------------------------------
 
@@ -296,6 +414,112 @@ function bench_appends(a)
   end
   return #l, s
 end
+
+function bench_counting(a, b)
+  local s, n = 0, 0
+  for x = 1, #a do
+    local i = a[x]
+    local k = 0
+    for y = 1, #b do
+      local j = b[y]
+      k = k + 1
+      local r = (i * k + j) % 7
+      if r > 3 then
+        s = s + r
+      end
+      n = n + 1
+    end
+  end
+  return s, n
+end
+
+function bench_branches(a, b)
+  local s = 0
+  for x = 1, #a do
+    local i = a[x]
+    for y = 1, #b do
+      local j = b[y]
+      local v = (i + j * 3) % 100
+      if v < 50 then
+        if v < 20 then
+          s = s + 1
+        elseif v < 40 then
+          s = s + v
+        else
+          s = s - 1
+        end
+      elseif v == 77 or v == 91 then
+        s = s + 5
+      else
+        s = s + 2
+      end
+    end
+  end
+  return s
+end
+
+function bench_text(keys, revs, wanted)
+  local found, total = 0, 0
+  for x = 1, #keys do
+    local k = keys[x]
+    local made = {}
+    for y = 1, #revs do
+      local r = revs[y]
+      local entry = "id" .. k .. "=" .. r .. ";"
+      if entry == wanted then
+        found = found + 1
+      end
+      made[#made + 1] = entry
+    end
+    total = total + #made
+  end
+  return found, total
+end
+
+function bench_objects(crowd, steps)
+  local n = 0
+  for x = 1, #crowd do
+    local m = crowd[x]
+    for y = 1, #steps do
+      local i = steps[y]
+      m:move(i % 3 - 1)
+      if m:hurt(i % 5) < 1 then
+        m:heal(50)
+      end
+      n = n + m:alive()
+    end
+  end
+  return n
+end
+
+function bench_game_vars(vars, steps)
+  for y = 1, #steps do
+    local i = steps[y]
+    vars.coins = vars.coins + i % 3
+    if vars.coins > 1000 then
+      vars.coins = vars.coins - 1000
+      vars.chests = vars.chests + 1
+    end
+    vars.steps_taken = vars.steps_taken + 1
+  end
+  return vars.coins, vars.chests, vars.steps_taken
+end
+
+function bench_records(records, rounds)
+  local total, potions = 0, 0
+  for round = 1, rounds do
+    for x = 1, #records do
+      local r = records[x]
+      if r.count > 0 then
+        total = (total + r.price * r.count) % 1000003
+      end
+      if r.kind == "potion" then
+        potions = potions + 1
+      end
+    end
+  end
+  return total, potions
+end
 )";
 
 struct lua_counter {
@@ -306,6 +530,41 @@ int lua_bump(lua_State* L) {
     auto* c = static_cast<lua_counter*>(luaL_checkudata(L, 1, "counter"));
     c->total += luaL_checkinteger(L, 2);
     lua_pushinteger(L, c->total);
+    return 1;
+}
+
+struct lua_walker {
+    lua_Integer x = 0;
+    lua_Integer hp = 10;
+};
+
+lua_walker& walker_of(lua_State* L) {
+    return *static_cast<lua_walker*>(luaL_checkudata(L, 1, "walker"));
+}
+
+int lua_walker_move(lua_State* L) {
+    lua_walker& w = walker_of(L);
+    w.x += luaL_checkinteger(L, 2);
+    lua_pushinteger(L, w.x);
+    return 1;
+}
+
+int lua_walker_hurt(lua_State* L) {
+    lua_walker& w = walker_of(L);
+    w.hp -= luaL_checkinteger(L, 2);
+    lua_pushinteger(L, w.hp);
+    return 1;
+}
+
+int lua_walker_heal(lua_State* L) {
+    lua_walker& w = walker_of(L);
+    w.hp += luaL_checkinteger(L, 2);
+    lua_pushinteger(L, w.hp);
+    return 1;
+}
+
+int lua_walker_alive(lua_State* L) {
+    lua_pushinteger(L, walker_of(L).hp > 0 ? 1 : 0);
     return 1;
 }
 
@@ -320,6 +579,16 @@ public:
         lua_newtable(L_);
         lua_pushcfunction(L_, lua_bump);
         lua_setfield(L_, -2, "bump");
+        lua_setfield(L_, -2, "__index");
+        lua_pop(L_, 1);
+        // Methods of the walker userdata.
+        luaL_newmetatable(L_, "walker");
+        const luaL_Reg walker_methods[] = {{"move", lua_walker_move},
+                                           {"hurt", lua_walker_hurt},
+                                           {"heal", lua_walker_heal},
+                                           {"alive", lua_walker_alive},
+                                           {nullptr, nullptr}};
+        luaL_newlib(L_, walker_methods);
         lua_setfield(L_, -2, "__index");
         lua_pop(L_, 1);
         // l:len() on the list tables.
@@ -355,6 +624,20 @@ public:
             lua_rawseti(L_, -2, static_cast<lua_Integer>(i + 1));
         }
         lua_setglobal(L_, name);
+    }
+
+    void push_string(const char* name, const std::string& text) {
+        lua_pushlstring(L_, text.data(), text.size());
+        lua_setglobal(L_, name);
+    }
+
+    void push_walkers(std::size_t count) {
+        lua_createtable(L_, static_cast<int>(count), 0);
+        for (std::size_t i = 0; i < count; ++i) {
+            new (lua_newuserdatauv(L_, sizeof(lua_walker), 0)) lua_walker;
+            luaL_setmetatable(L_, "walker");
+            lua_rawseti(L_, -2, static_cast<lua_Integer>(i + 1));
+        }
     }
 
     void push_counter() {
@@ -697,6 +980,268 @@ private:
     class lua lua_;
 };
 
+class counting_load final : public load {
+public:
+    counting_load() {
+        lua_.make_list("outer", nested_call_outer());
+        lua_.make_list("inner", inner_numbers());
+    }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_counting", {"outer", "inner"}, 2); }
+    std::string expected() const override {
+        std::int64_t s = 0;
+        std::int64_t n = 0;
+        for (const std::int32_t i : nested_call_outer()) {
+            std::int32_t k = 0;
+            for (const std::int32_t j : inner_numbers()) {
+                ++k;
+                const std::int32_t r = (i * k + j) % 7;
+                if (r > 3)
+                    s += r;
+                ++n;
+            }
+        }
+        return std::to_string(s) + " " + std::to_string(n);
+    }
+
+private:
+    script_function function_ =
+        compiled(counting_source, bench_table(), {qstring("a"), qstring("b")});
+    value arguments_[2] = {script_list(nested_call_outer()), script_list(inner_numbers())};
+    class lua lua_;
+};
+
+class branches_load final : public load {
+public:
+    branches_load() {
+        lua_.make_list("outer", nested_call_outer());
+        lua_.make_list("inner", inner_numbers());
+    }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_branches", {"outer", "inner"}, 1); }
+    std::string expected() const override {
+        std::int64_t s = 0;
+        for (const std::int32_t i : nested_call_outer()) {
+            for (const std::int32_t j : inner_numbers()) {
+                const std::int32_t v = (i + j * 3) % 100;
+                if (v < 50)
+                    s += v < 20 ? 1 : v < 40 ? v : -1;
+                else if (v == 77 || v == 91)
+                    s += 5;
+                else
+                    s += 2;
+            }
+        }
+        return std::to_string(s);
+    }
+
+private:
+    script_function function_ =
+        compiled(branches_source, bench_table(), {qstring("a"), qstring("b")});
+    value arguments_[2] = {script_list(nested_call_outer()), script_list(inner_numbers())};
+    class lua lua_;
+};
+
+std::vector<std::string> numbered(const char* prefix, int count) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < count; ++i)
+        texts.push_back(prefix + std::to_string(i));
+    return texts;
+}
+
+class text_load final : public load {
+public:
+    text_load() {
+        lua_.make_string_list("keys", keys_);
+        lua_.make_string_list("revs", revs_);
+        lua_.push_string("wanted", wanted_);
+    }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_text", {"keys", "revs", "wanted"}, 2); }
+    std::string expected() const override {
+        std::int64_t found = 0;
+        for (const std::string& k : keys_)
+            for (const std::string& r : revs_)
+                found += "id" + k + "=" + r + ";" == wanted_;
+        return std::to_string(found) + " " + std::to_string(keys_.size() * revs_.size());
+    }
+
+private:
+    std::vector<std::string> keys_ = numbered("k", 1000);
+    std::vector<std::string> revs_ = numbered("r", 100);
+    std::string wanted_ = "idk500=r50;";
+    script_function function_ =
+        compiled(text_source, bench_table(), {qstring("keys"), qstring("revs"), qstring("wanted")});
+    value arguments_[3] = {script_list(keys_), script_list(revs_), value(wanted_)};
+    class lua lua_;
+};
+
+class objects_load final : public load {
+public:
+    objects_load() { lua_.make_list("steps", steps_); }
+    std::string script() override {
+        auto* crowd = new list_object;
+        const value arguments[] = {value(crowd), steps_list_};
+        for (std::size_t i = 0; i < crowd_size_; ++i)
+            crowd->elements.emplace_back(new walker);
+        fib_context context;
+        return script_result(function_.run(context, arguments));
+    }
+    std::string lua() override {
+        lua_getglobal(lua_.state(), "bench_objects");
+        lua_.push_walkers(crowd_size_);
+        lua_getglobal(lua_.state(), "steps");
+        return lua_.call_pushed(2, 1);
+    }
+    std::string expected() const override {
+        std::int64_t n = 0;
+        for (std::size_t m = 0; m < crowd_size_; ++m) {
+            std::int32_t hp = 10;
+            for (const std::int32_t i : steps_) {
+                hp -= i % 5;
+                if (hp < 1)
+                    hp += 50;
+                n += hp > 0;
+            }
+        }
+        return std::to_string(n);
+    }
+
+private:
+    static constexpr std::size_t crowd_size_ = 100;
+    std::vector<std::int32_t> steps_ = counting(10000, 0);
+    value steps_list_ = script_list(steps_);
+    script_function function_ =
+        compiled(objects_source, bench_table(), {qstring("crowd"), qstring("steps")});
+    class lua lua_;
+};
+
+// The game's own variables, as the running program keeps them, among others a game has set.
+class game_vars_load final : public load {
+public:
+    game_vars_load() { lua_.make_list("steps", steps_); }
+    std::string script() override {
+        std::map<std::string, std::int32_t, std::less<>>& vars = the_game().game_vars();
+        vars.clear();
+        for (const std::string& name : others_)
+            vars[name] = 1;
+        for (const char* name : {"coins", "chests", "steps_taken"})
+            vars[name] = 0;
+        fib_context context;
+        return script_result(function_.run(context, {&steps_list_, 1}));
+    }
+    std::string lua() override {
+        lua_State* L = lua_.state();
+        lua_getglobal(L, "bench_game_vars");
+        lua_createtable(L, 0, static_cast<int>(others_.size() + 3));
+        for (const std::string& name : others_) {
+            lua_pushinteger(L, 1);
+            lua_setfield(L, -2, name.c_str());
+        }
+        for (const char* name : {"coins", "chests", "steps_taken"}) {
+            lua_pushinteger(L, 0);
+            lua_setfield(L, -2, name);
+        }
+        lua_getglobal(L, "steps");
+        return lua_.call_pushed(2, 3);
+    }
+    std::string expected() const override {
+        std::int32_t coins = 0;
+        std::int32_t chests = 0;
+        for (const std::int32_t i : steps_) {
+            coins += i % 3;
+            if (coins > 1000) {
+                coins -= 1000;
+                ++chests;
+            }
+        }
+        return std::to_string(coins) + " " + std::to_string(chests) + " " +
+               std::to_string(steps_.size());
+    }
+
+private:
+    program_services services_;
+    std::vector<std::string> others_ = numbered("quest_", 50);
+    std::vector<std::int32_t> steps_ = counting(1000000, 0);
+    value steps_list_ = script_list(steps_);
+    script_function function_ = compiled(game_vars_source, bench_table(), {qstring("steps")});
+    class lua lua_;
+};
+
+class records_load final : public load {
+public:
+    records_load() {
+        lua_State* L = lua_.state();
+        lua_createtable(L, record_count_, 0);
+        for (int i = 0; i < record_count_; ++i) {
+            lua_createtable(L, 0, 4);
+            lua_pushstring(L, ("item" + std::to_string(i)).c_str());
+            lua_setfield(L, -2, "name");
+            lua_pushinteger(L, price(i));
+            lua_setfield(L, -2, "price");
+            lua_pushinteger(L, count(i));
+            lua_setfield(L, -2, "count");
+            lua_pushstring(L, kind(i));
+            lua_setfield(L, -2, "kind");
+            lua_rawseti(L, -2, i + 1);
+        }
+        lua_setglobal(L, "records");
+        lua_pushinteger(L, rounds_);
+        lua_setglobal(L, "rounds");
+    }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_records", {"records", "rounds"}, 2); }
+    std::string expected() const override {
+        std::int64_t total = 0;
+        std::int64_t potions = 0;
+        for (int round = 0; round < rounds_; ++round) {
+            for (int i = 0; i < record_count_; ++i) {
+                if (count(i) > 0)
+                    total = (total + price(i) * count(i)) % 1000003;
+                potions += std::string_view(kind(i)) == "potion";
+            }
+        }
+        return std::to_string(total) + " " + std::to_string(potions);
+    }
+
+private:
+    static std::int32_t price(int i) { return i % 50 + 1; }
+    static std::int32_t count(int i) { return i % 7 - 2; }
+    static const char* kind(int i) {
+        const char* const kinds[] = {"potion", "sword", "herb", "scroll"};
+        return kinds[i % 4];
+    }
+    static value script_records() {
+        auto* list = new list_object;
+        value v(list);
+        for (int i = 0; i < record_count_; ++i) {
+            list->elements.emplace_back(
+                new list_object({value("item" + std::to_string(i)), value(price(i)),
+                                 value(count(i)), value(kind(i))}));
+        }
+        return v;
+    }
+
+    static constexpr int record_count_ = 1000;
+    static constexpr int rounds_ = 1000;
+    script_function function_ =
+        compiled(records_source, bench_table(), {qstring("records"), qstring("rounds")});
+    value arguments_[2] = {script_records(), script_list(std::vector<std::int32_t>(rounds_, 0))};
+    class lua lua_;
+};
+
 class start_load final : public load {
 public:
     std::string script() override {
@@ -752,6 +1297,15 @@ BENCHMARK(paired<nested_calls_load>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<strings_load>)->Name("strings")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<appends_load>)->Name("appends")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<counting_load>)->Name("counting")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<branches_load>)->Name("branches")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<text_load>)->Name("text")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<objects_load>)->Name("objects")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<game_vars_load>)
+    ->Name("game_vars")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<records_load>)->Name("records")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One pass of each side, in functions of their own that callgrind can count alone.
@@ -781,6 +1335,12 @@ std::unique_ptr<load> load_named(const std::string& name) {
         {"nested_calls", make_load<nested_calls_load>},
         {"strings", make_load<strings_load>},
         {"appends", make_load<appends_load>},
+        {"counting", make_load<counting_load>},
+        {"branches", make_load<branches_load>},
+        {"text", make_load<text_load>},
+        {"objects", make_load<objects_load>},
+        {"game_vars", make_load<game_vars_load>},
+        {"records", make_load<records_load>},
         {"start", make_load<start_load>},
     };
     for (const auto& l : loads) {

@@ -15,6 +15,7 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include "game/script/global_place.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/value.hpp"
 #include "tarvine/core/qstring.hpp"
@@ -112,6 +113,10 @@ public:
     value evaluate(ExecutionContext& context) const override;
 
     const std::string name;
+
+private:
+    // Where the context found the variable last; no part of what the node means.
+    mutable global_place place_;
 };
 
 // "self". Stateless: the compiler shares one among all scripts (shared_self_node).
@@ -294,6 +299,9 @@ public:
 
     const std::string name;  // without the dollar sign
     const code_ptr expression;
+
+private:
+    mutable global_place place_;  // as GlobalVariable's
 };
 
 class LocalAssignment : public Code {

@@ -108,6 +108,14 @@ value call_with_arguments(const argument_list& arguments, ExecutionContext& cont
 
 }  // namespace
 
+value ExecutionContext::read_global(const std::string& name, global_place&) {
+    return get_global(name);
+}
+
+value ExecutionContext::write_global(const std::string& name, const value& v, global_place&) {
+    return set_global(name, v);
+}
+
 bool Code::test(ExecutionContext& context) const {
     return static_cast<bool>(evaluate(context));
 }
@@ -150,7 +158,7 @@ value LocalVariable::evaluate(ExecutionContext& context) const {
 }
 
 value GlobalVariable::evaluate(ExecutionContext& context) const {
-    return context.get_global(name);
+    return context.read_global(name, place_);
 }
 
 value SelfNode::evaluate(ExecutionContext& context) const {
@@ -347,7 +355,7 @@ value Assignment::evaluate(ExecutionContext& context) const {
 }
 
 value GlobalAssignment::evaluate(ExecutionContext& context) const {
-    return context.set_global(name, expression->evaluate(context));
+    return context.write_global(name, expression->evaluate(context), place_);
 }
 
 value LocalAssignment::evaluate(ExecutionContext& context) const {

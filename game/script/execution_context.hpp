@@ -11,6 +11,7 @@
 
 #include <boost/container/small_vector.hpp>
 
+#include "game/script/global_place.hpp"
 #include "game/script/object.hpp"
 #include "game/script/value.hpp"
 
@@ -39,6 +40,10 @@ public:
     virtual value get_global(const std::string& name) = 0;
     // The value assigned.
     virtual value set_global(const std::string& name, const value& v) = 0;
+    // As get_global and set_global, with the place the node keeps; by default the place goes
+    // unused.
+    virtual value read_global(const std::string& name, global_place& place);
+    virtual value write_global(const std::string& name, const value& v, global_place& place);
 
     // The return signal. A return statement stands only where statements stand (under blocks,
     // "if" and "for"), so instead of unwinding the evaluation it leaves its value here, the

@@ -3,12 +3,17 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 #include "game/script/execution_context.hpp"
 #include "game/script/integer_ops.hpp"
 #include "game/script/list_object.hpp"
+#include "game/script/script_budget.hpp"
+#include "game/script/string_object.hpp"
 
 namespace tarvine::corvel {
 
@@ -37,6 +42,66 @@ public:
     // The value, when it is an integer, with the errors the evaluation raises on integers; else
     // unknown, and nothing happened.
     virtual integer_result integer(ExecutionContext& context) const = 0;
+    // `name = this`, which asks this operation for its integer by its own class: each kind of
+    // operation is called from an assignment of its own, not all through one virtual call.
+    virtual code_ptr assigned(const LocalAssignment& node) const = 0;
+    // `if this:`, likewise.
+    virtual code_ptr tested(const IfStatement& node) const = 0;
+};
+
+template <typename Operation>
+class if_operation;
+
+// `name = (name + j) % k` and any other integer operation: the integer is stored, or the
+// operation's value when there is none.
+template <typename Operation>
+class assign_operation final : public LocalAssignment {
+public:
+    assign_operation(const LocalAssignment& node, const Operation& operation)
+        : LocalAssignment(node.slot, node.expression),
+          slot_(static_cast<std::size_t>(slot)),
+          operation_(operation) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        execute(context);
+        return context.locals[slot_];
+    }
+
+    void execute(ExecutionContext& context) const override {
+        // The class is final: a direct call.
+        const integer_result r = operation_.integer(context);
+        value& target = context.locals[slot_];
+        if (r.known && !target.object) [[likely]]
+            target.integer = r.integer;
+        else if (r.known)
+            target = value(r.integer);
+        else
+            assign_value_of(context);
+    }
+
+private:
+    void assign_value_of(ExecutionContext& context) const {
+        value v = expression->evaluate(context);
+        context.locals[slot_] = std::move(v);
+    }
+
+    std::size_t slot_;
+    const Operation& operation_;  // the expression
+};
+
+// An integer operation of the final class Derived.
+template <typename Derived>
+class integer_operation_of : public integer_operation {
+public:
+    using integer_operation::integer_operation;
+    code_ptr assigned(const LocalAssignment& node) const final {
+        return std::make_shared<const assign_operation<Derived>>(
+            node, static_cast<const Derived&>(*this));
+    }
+    code_ptr tested(const IfStatement& node) const final {
+        return std::make_shared<const if_operation<Derived>>(node,
+                                                             static_cast<const Derived&>(*this));
+    }
 };
 
 // The operators on two integers; each agrees with its operator function on integers.
@@ -131,17 +196,21 @@ bool is_integer_literal(const code_ptr& node) {
 template <typename Op>
 constexpr bool is_division = std::is_same_v<Op, divide_op> || std::is_same_v<Op, modulo_op>;
 
-template <operand Left, operand Right>
-using fast_binary_base = std::conditional_t<Left != operand::node && Right != operand::node,
-                                            integer_operation, BinaryExpression>;
+template <typename Op, operand Left, operand Right>
+class fast_binary;
 
 template <typename Op, operand Left, operand Right>
-class fast_binary final : public fast_binary_base<Left, Right> {
+using fast_binary_base =
+    std::conditional_t<Left != operand::node && Right != operand::node,
+                       integer_operation_of<fast_binary<Op, Left, Right>>, BinaryExpression>;
+
+template <typename Op, operand Left, operand Right>
+class fast_binary final : public fast_binary_base<Op, Left, Right> {
 public:
     static constexpr bool is_operation = Left != operand::node && Right != operand::node;
 
     explicit fast_binary(const BinaryExpression& node)
-        : fast_binary_base<Left, Right>(node.op, node.left, node.right),
+        : fast_binary_base<Op, Left, Right>(node.op, node.left, node.right),
           divisor_(Right == operand::divisor ? integer_of(*node.right) : 2) {
         if constexpr (Left == operand::local)
             left_slot_ = slot_of(*this->left);
@@ -292,17 +361,18 @@ const integer_operation* as_operation(const code_ptr& node) {
 // to the node's generic evaluation, which raises what indexing raises. As an operation its
 // integer is the element's, unknown when the element holds an object.
 template <operand Right>
-class index_operation final : public integer_operation {
+class index_operation final : public integer_operation_of<index_operation<Right>> {
 public:
     explicit index_operation(const BinaryExpression& node)
-        : integer_operation(node.op, node.left, node.right),
-          list_slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*left).slot)) {
+        : integer_operation_of<index_operation>(node.op, node.left, node.right),
+          list_slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*node.left).slot)) {
         if constexpr (Right == operand::local)
-            index_slot_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*right).slot);
+            index_slot_ =
+                static_cast<std::size_t>(static_cast<const LocalVariable&>(*node.right).slot);
         else if constexpr (Right == operand::constant)
-            index_constant_ = static_cast<const Literal&>(*right).constant.integer;
+            index_constant_ = static_cast<const Literal&>(*node.right).constant.integer;
         else
-            index_operation_ = &static_cast<const integer_operation&>(*right);
+            index_operation_ = &static_cast<const integer_operation&>(*node.right);
     }
 
     value evaluate(ExecutionContext& context) const override {
@@ -370,6 +440,82 @@ code_ptr indexed(const BinaryExpression& node) {
         return std::make_shared<const index_operation<operand::operation>>(node);
     return nullptr;
 }
+
+// `a + b + c + d`, a left-grouped chain of "+" over at least three operands of which one is no
+// integer operation (a string, a call, an element): the operands are evaluated last to first,
+// as the nested nodes evaluate them, and then added first to last. Integers are summed in
+// place; strings are joined into one new string, charged to the budget as the joins one by one
+// would be; anything else goes through the operator function step by step, which raises what
+// the nested nodes raise at the same step.
+class sum_chain final : public BinaryExpression {
+public:
+    explicit sum_chain(const BinaryExpression& node)
+        : BinaryExpression(node.op, node.left, node.right) {
+        gather(*left);
+        operands_.push_back(right.get());
+    }
+
+    // Whether the node is a sum that a chain can take apart.
+    static bool is_sum(const Code& node) {
+        const auto* binary = dynamic_cast<const BinaryExpression*>(&node);
+        return binary && binary->op == op_add;
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        boost::container::small_vector<value, 8> values(operands_.size());
+        for (std::size_t i = operands_.size(); i-- > 0;)
+            values[i] = operands_[i]->evaluate(context);
+        bool integers = true;
+        bool strings = true;
+        for (const value& v : values) {
+            integers = integers && !v.object;
+            strings = strings && string_object::of(v);
+        }
+        if (integers) {
+            std::int32_t sum = values[0].integer;
+            for (std::size_t i = 1; i < values.size(); ++i)
+                sum = integer_ops::add(sum, values[i].integer);
+            return value(sum);
+        }
+        if (strings)
+            return joined({values.data(), values.size()});
+        value sum = apply_binary(op_add, values[0], values[1]);
+        for (std::size_t i = 2; i < values.size(); ++i)
+            sum = apply_binary(op_add, sum, values[i]);
+        return sum;
+    }
+
+private:
+    void gather(const Code& node) {
+        if (const auto* chain = dynamic_cast<const sum_chain*>(&node)) {
+            operands_.insert(operands_.end(), chain->operands_.begin(), chain->operands_.end());
+        } else if (is_sum(node)) {
+            const auto& sum = static_cast<const BinaryExpression&>(node);
+            gather(*sum.left);
+            operands_.push_back(sum.right.get());
+        } else {
+            operands_.push_back(&node);
+        }
+    }
+
+    static value joined(std::span<const value> values) {
+        boost::container::small_vector<std::string_view, 8> parts;
+        parts.reserve(values.size());
+        for (const value& v : values)
+            parts.push_back(string_object::of(v)->text());
+        // Each partial join the nested nodes would make costs its size.
+        if (script_budget::installed()) {
+            std::size_t size = parts[0].size();
+            for (std::size_t i = 1; i < parts.size(); ++i) {
+                size += parts[i].size();
+                script_budget::spend(size);
+            }
+        }
+        return value(string_object::joined({parts.data(), parts.size()}));
+    }
+
+    std::vector<const Code*> operands_;  // first to last, owned by the nested nodes
+};
 
 template <typename Op, operand Left, operand Right>
 code_ptr fast_binary_of(const BinaryExpression& node) {
@@ -486,7 +632,7 @@ public:
           index_(static_cast<std::uint32_t>(function)),
           reader_(reader) {}
 
-    value evaluate(ExecutionContext& context) const override {
+    [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
         const value values[] = {reader_.read_as<K>(context)};
         return context.call_builtin(index_, values);
     }
@@ -604,7 +750,7 @@ public:
         : ReturnStatement(node.expression),
           binary_(static_cast<const BinaryExpression&>(*expression)) {}
 
-    void execute(ExecutionContext& context) const override {
+    [[gnu::flatten]] void execute(ExecutionContext& context) const override {
         const value r = binary_.right->evaluate(context);
         const value l = binary_.left->evaluate(context);
         if (!l.object && !r.object) [[likely]]
@@ -719,21 +865,22 @@ private:
 
 // "if (a + b) % 7 != 0:" and any other condition that is an integer operation: its integer
 // decides, or the condition's node when there is none.
-class if_operation final : public if_in_place<if_operation> {
+template <typename Operation>
+class if_operation final : public if_in_place<if_operation<Operation>> {
 public:
-    explicit if_operation(const IfStatement& node)
-        : if_in_place<if_operation>(node),
-          operation_(static_cast<const integer_operation&>(*condition)) {}
+    if_operation(const IfStatement& node, const Operation& operation)
+        : if_in_place<if_operation>(node), operation_(operation) {}
 
     bool truth(ExecutionContext& context) const {
+        // The class is final: a direct call.
         const integer_result r = operation_.integer(context);
         if (r.known) [[likely]]
             return r.integer != 0;
-        return condition->test(context);
+        return this->condition->test(context);
     }
 
 private:
-    const integer_operation& operation_;  // the condition
+    const Operation& operation_;  // the condition
 };
 
 // `name = other` and `name = 3`: the value is copied where it stands.
@@ -792,41 +939,6 @@ private:
     std::size_t slot_;
 };
 
-// `name = (name + j) % k` and any other integer operation: the integer is stored, or the
-// operation's value when there is none.
-class assign_operation final : public LocalAssignment {
-public:
-    explicit assign_operation(const LocalAssignment& node)
-        : LocalAssignment(node.slot, node.expression),
-          slot_(static_cast<std::size_t>(slot)),
-          operation_(static_cast<const integer_operation&>(*expression)) {}
-
-    value evaluate(ExecutionContext& context) const override {
-        execute(context);
-        return context.locals[slot_];
-    }
-
-    void execute(ExecutionContext& context) const override {
-        const integer_result r = operation_.integer(context);
-        value& target = context.locals[slot_];
-        if (r.known && !target.object) [[likely]]
-            target.integer = r.integer;
-        else if (r.known)
-            target = value(r.integer);
-        else
-            assign_value_of(context);
-    }
-
-private:
-    void assign_value_of(ExecutionContext& context) const {
-        value v = expression->evaluate(context);
-        context.locals[slot_] = std::move(v);
-    }
-
-    std::size_t slot_;
-    const integer_operation& operation_;  // the expression
-};
-
 }  // namespace
 
 code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
@@ -834,8 +946,8 @@ code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
         return std::make_shared<const assign_in_place<operand::local>>(*node);
     if (is_integer_literal(node->expression))
         return std::make_shared<const assign_in_place<operand::constant>>(*node);
-    if (as_operation(node->expression))
-        return std::make_shared<const assign_operation>(*node);
+    if (const integer_operation* operation = as_operation(node->expression))
+        return operation->assigned(*node);
     if (const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());
         binary && binary->op != op_index)
         return std::make_shared<const assign_value>(*node);
@@ -851,7 +963,7 @@ code_ptr specialise(std::shared_ptr<const IfStatement> node) {
     const code_ptr compared_in_place = with_integer_op(
         condition->op, node, [&]<typename Op>() { return compared<Op>(node, *condition); });
     if (compared_in_place == node && as_operation(node->condition))
-        return std::make_shared<const if_operation>(*node);
+        return as_operation(node->condition)->tested(*node);
     return compared_in_place;
 }
 
@@ -932,7 +1044,12 @@ code_ptr specialise(std::shared_ptr<const BinaryExpression> node) {
         code_ptr made = indexed(*node);
         return made ? made : node;
     }
-    return with_integer_op(node->op, node, [&]<typename Op>() { return with_operands<Op>(*node); });
+    code_ptr made =
+        with_integer_op(node->op, node, [&]<typename Op>() { return with_operands<Op>(*node); });
+    // A chain whose integer operations read in place stays theirs.
+    if (node->op == op_add && !as_operation(made) && sum_chain::is_sum(*node->left))
+        return std::make_shared<const sum_chain>(*node);
+    return made;
 }
 
 }  // namespace tarvine::corvel

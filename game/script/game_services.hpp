@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/script/execution_context.hpp"
 #include "game/script/level_entry.hpp"
 #include "game/script/object.hpp"
 #include "game/script/value.hpp"
@@ -28,6 +29,20 @@ public:
     // Game state.
     // The named game variable, created with 0 when absent; saved with the game.
     virtual std::int32_t& game_var(const std::string& name) = 0;
+    // Changes whenever a reference that game_var gave may have gone stale (the variables cleared
+    // or read from a saved game, the game replaced), and no two sets of variables share one.
+    // Services that cannot tell answer 0.
+    virtual std::uint64_t game_vars_generation() noexcept { return 0; }
+    // game_var, through the place where it was found before while the generation holds; the
+    // place is brought up to date.
+    std::int32_t& game_var_at(const std::string& name, global_place& place) {
+        const std::uint64_t generation = game_vars_generation();
+        if (place.owner == this && place.generation == generation && generation != 0) [[likely]]
+            return *place.cell;
+        std::int32_t& cell = game_var(name);
+        place = {this, generation, &cell};
+        return cell;
+    }
     virtual std::int32_t& hp() = 0;
     virtual std::int32_t& max_hp() = 0;
     virtual std::int32_t& mp() = 0;

@@ -23,4 +23,15 @@ value GenericExecutionContext::set_global(const std::string& name, const value& 
     return n;
 }
 
+value GenericExecutionContext::read_global(const std::string& name, global_place& place) {
+    return running_game().game_var_at(name, place);
+}
+
+value GenericExecutionContext::write_global(const std::string& name, const value& v,
+                                            global_place& place) {
+    const std::int32_t n = v.to_int();
+    running_game().game_var_at(name, place) = n;
+    return n;
+}
+
 }  // namespace tarvine::corvel

@@ -33,6 +33,9 @@ public:
     value get_global(const std::string& name) override;
     // Converts to an integer first: a value that holds an object creates nothing.
     value set_global(const std::string& name, const value& v) override;
+    // The same, through the place where the variable was found before.
+    value read_global(const std::string& name, global_place& place) override;
+    value write_global(const std::string& name, const value& v, global_place& place) override;
 
     // The text of an error that stopped the run, for whoever logs it. Where "player" answered 0
     // in the run, since no heroine is placed (a room's entry as a game starts, the new game's

@@ -55,6 +55,14 @@ string_object::string_object(std::string_view head, std::string_view tail) noexc
         std::memcpy(bytes() + head.size(), tail.data(), tail.size());
 }
 
+string_object::string_object(std::span<const std::string_view> parts) noexcept : size_(0) {
+    for (const std::string_view part : parts) {
+        if (!part.empty())
+            std::memcpy(bytes() + size_, part.data(), part.size());
+        size_ += part.size();
+    }
+}
+
 string_object::~string_object() {
     script_memory::give_back(sizeof(string_object) + size_);
 }
@@ -75,6 +83,17 @@ boost::intrusive_ptr<string_object> string_object::joined(std::string_view head,
         throw std::bad_alloc();
     void* block = make_block(head.size() + tail.size());
     return boost::intrusive_ptr<string_object>(::new (block) string_object(head, tail));
+}
+
+boost::intrusive_ptr<string_object> string_object::joined(std::span<const std::string_view> parts) {
+    std::size_t size = 0;
+    for (const std::string_view part : parts) {
+        if (part.size() > std::numeric_limits<std::size_t>::max() - size)
+            throw std::bad_alloc();
+        size += part.size();
+    }
+    void* block = make_block(size);
+    return boost::intrusive_ptr<string_object>(::new (block) string_object(parts));
 }
 
 object_ref string_object::load(deserializer& in) {

@@ -5,6 +5,7 @@
 // allocation.
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -18,9 +19,11 @@ namespace tarvine::corvel {
 
 class string_object final : public object {
 public:
-    // The ways to make one: a copy of a text, a join of two, and the stream's factory.
+    // The ways to make one: a copy of a text, a join of two or of many, and the stream's
+    // factory.
     static boost::intrusive_ptr<string_object> make(std::string_view text);
     static boost::intrusive_ptr<string_object> joined(std::string_view head, std::string_view tail);
+    static boost::intrusive_ptr<string_object> joined(std::span<const std::string_view> parts);
     static object_ref load(deserializer& in);
 
     void serialize(serializer& out) const override;
@@ -56,6 +59,7 @@ private:
     static void free_block(void* block, std::size_t bytes) noexcept;
 
     string_object(std::string_view head, std::string_view tail) noexcept;
+    explicit string_object(std::span<const std::string_view> parts) noexcept;
     string_object(deserializer& in, std::string_view text);
 
     char* bytes() noexcept { return reinterpret_cast<char*>(this + 1); }

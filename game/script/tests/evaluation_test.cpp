@@ -14,6 +14,7 @@
 #include "game/script/code.hpp"
 #include "game/script/fast_nodes.hpp"
 #include "game/script/list_object.hpp"
+#include "game/script/script_budget.hpp"
 #include "game/script/tests/recording_game.hpp"
 #include "game/script/tests/run_support.hpp"
 
@@ -432,6 +433,67 @@ TEST(ScriptEvaluation, DivisionByALiteralAgreesWithTheGenericNodes) {
     }
 }
 
+// A chain of "+" over three operands or more is added by one node: it must run its operands in
+// the order the nested sums run them, and give what they give, their errors and what they
+// charge the budget included, with each operand a literal, a local or a call that notes it.
+TEST(ScriptEvaluation, SumChainsAgreeWithTheNestedSums) {
+    const std::vector<value> chains[] = {
+        {1, 2, 3},
+        {INT_MAX, 1, -5, 7},
+        {"id", "k", "=", "r", ";"},
+        {"", "", ""},
+        {"5", "6", "7", "8", "9", "10", "11", "12", "13", "14"},
+        {"a", "b", 3},
+        {"a", 3, "b"},
+        {1, "a", "b"},
+        {value(new list_object), "a", "b"},
+        {"a", "b", value(new list_object({value(1)}))},
+    };
+    std::vector<std::string> notes;
+    test_context context(notes);
+    for (const std::vector<value>& chain : chains) {
+        for (int form = 0; form < 3; ++form) {
+            context.locals.assign(chain.begin(), chain.end());
+            const auto operand = [&](std::size_t i) -> code_ptr {
+                if (form == 0)
+                    return std::make_shared<const Literal>(chain[i]);
+                if (form == 1)
+                    return std::make_shared<const LocalVariable>(static_cast<std::int32_t>(i));
+                return std::make_shared<const FuncCall>(
+                    testing::note_index,
+                    argument_list{{std::make_shared<const Literal>(chain[i])}, nullptr});
+            };
+            // Each level as the compiler makes it, and as the generic node.
+            code_ptr generic = operand(0);
+            code_ptr fast = generic;
+            for (std::size_t i = 1; i < chain.size(); ++i) {
+                const code_ptr next = operand(i);
+                generic = std::make_shared<const BinaryExpression>(op_add, generic, next);
+                fast = specialise(std::make_shared<const BinaryExpression>(op_add, fast, next));
+            }
+            SCOPED_TRACE(to_string(*generic));
+            EXPECT_EQ(to_string(*fast), to_string(*generic));
+            // Unbounded, then with too little for the last join.
+            for (const std::uint64_t steps : {std::uint64_t{1} << 40, std::uint64_t{20}}) {
+                notes.clear();
+                std::uint64_t generic_left = 0;
+                std::string generic_outcome;
+                {
+                    const script_budget budget(steps);
+                    generic_outcome = outcome_of([&] { return generic->evaluate(context); });
+                    generic_left = budget.left();
+                }
+                const std::vector<std::string> generic_notes = notes;
+                notes.clear();
+                const script_budget budget(steps);
+                EXPECT_EQ(outcome_of([&] { return fast->evaluate(context); }), generic_outcome);
+                EXPECT_EQ(budget.left(), generic_left);
+                EXPECT_EQ(notes, generic_notes);
+            }
+        }
+    }
+}
+
 TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
     const symbol_table table(false);
     // The node the body's first statement returns, or the body itself.
@@ -479,6 +541,8 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         {"return x.f(y, 1, 2)", typeid(MethodCall), false},
         {"return x.f(*y)", typeid(MethodCall), false},
         {"return [].f(y)", typeid(MethodCall), false},
+        {"return \"id\" + x + \"=\" + y", typeid(BinaryExpression), true},
+        {"return x + abs(y) + 1", typeid(BinaryExpression), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);

@@ -1,6 +1,7 @@
 #include "game/world/entities/game.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -261,6 +262,12 @@ void game::set_view(std::int32_t x, std::int32_t y) {
 void game::scroll_view(std::int32_t dx, std::int32_t dy) {
     view_x_ += dx;
     view_y_ += dy;
+}
+
+void game::generation::renew() noexcept {
+    // Shared by every game of the process, so that no two sets of variables meet one value.
+    static std::atomic<std::uint64_t> last{0};
+    value = last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::int32_t& game::game_var(const std::string& name) {

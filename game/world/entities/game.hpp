@@ -200,7 +200,14 @@ public:
     const std::map<std::string, std::int32_t, std::less<>>& game_vars() const noexcept {
         return game_vars_;
     }
-    std::map<std::string, std::int32_t, std::less<>>& game_vars() noexcept { return game_vars_; }
+    // Whoever may change the variables as a whole takes them here: the generation is renewed.
+    std::map<std::string, std::int32_t, std::less<>>& game_vars() noexcept {
+        vars_generation_.renew();
+        return game_vars_;
+    }
+    // Changes whenever a reference game_var gave may have gone stale; never 0, and no other set
+    // of variables of this process has had it.
+    std::uint64_t game_vars_generation() const noexcept { return vars_generation_.value; }
     // The current level's flags; asking creates an empty set for the level.
     bool test_flag(std::int32_t n);
     void set_flag(std::int32_t n, bool on);
@@ -329,6 +336,18 @@ private:
     std::int32_t pending_entry_ = 0;
     std::map<std::string, std::set<std::int32_t>, std::less<>> level_flags_;
     std::map<std::string, std::int32_t, std::less<>> game_vars_;
+    // A new one for every game made, copied or assigned, and whenever game_vars() is taken.
+    struct generation {
+        generation() noexcept { renew(); }
+        generation(const generation&) noexcept { renew(); }
+        generation& operator=(const generation&) noexcept {
+            renew();
+            return *this;
+        }
+        void renew() noexcept;
+        std::uint64_t value = 0;
+    };
+    generation vars_generation_;
     std::array<std::int32_t, door_count> door_timers_{};
     std::unique_ptr<inventory> inventory_;
     std::string overlay_text_;

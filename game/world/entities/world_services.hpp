@@ -17,6 +17,7 @@ public:
 
     // Game state.
     std::int32_t& game_var(const std::string& name) override;
+    std::uint64_t game_vars_generation() noexcept override { return game_.game_vars_generation(); }
     std::int32_t& hp() override;
     std::int32_t& max_hp() override;
     std::int32_t& mp() override;

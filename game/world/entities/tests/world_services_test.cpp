@@ -72,6 +72,35 @@ TEST(WorldServices, StateAndLevelThroughAScript) {
     EXPECT_TRUE(g.game_ended());
 }
 
+// A compiled script remembers where it found each game variable: the variables cleared for a new
+// game, read from a saved one, or another game's services installed must each send it to the
+// variable where it now is, never to where it was.
+TEST(WorldServices, GameVariablesFollowWhereTheyAre) {
+    const symbol_table table(false);
+    const script_function f = testing::function_of("$count = $count + 1\nreturn $count\n", table);
+    const auto run = [&] {
+        std::vector<std::string> notes;
+        testing::test_context context(notes, &f);
+        return testing::outcome_of([&] { return f.run(context, {}); });
+    };
+    game g;
+    script_world world(g);
+    EXPECT_EQ(run(), "1");
+    EXPECT_EQ(run(), "2");
+    g.game_vars().clear();
+    EXPECT_EQ(run(), "1") << "a cleared variable was read where it had been";
+    g.game_vars() = {{"other", 5}, {"count", 40}};
+    EXPECT_EQ(run(), "41") << "a loaded variable was not read where it now is";
+    {
+        game other;
+        script_world other_world(other);
+        EXPECT_EQ(run(), "1") << "another game's variable was read in the first game";
+        EXPECT_EQ(other.game_var("count"), 1);
+    }
+    EXPECT_EQ(run(), "42");
+    EXPECT_EQ(g.game_var("count"), 42);
+}
+
 // A script's change of level waits for the next tick: a later request replaces it, and one with
 // an empty name takes it back; neither stops the script.
 TEST(WorldServices, ALevelAskedForIsReplacedOrTakenBack) {
