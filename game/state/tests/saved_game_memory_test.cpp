@@ -324,10 +324,11 @@ TEST(SavedGameMemory, ALargeGameSavesWithinTheLoadBoundWithoutASecondGame) {
                 return;
             const auto bound = static_cast<std::int64_t>(saved_game_memory_budget(file));
             EXPECT_LE(grown, bound) << "a save of " << file << " bytes took " << grown << " bytes";
-            if (table != large_table::objects)
+            if (table != large_table::objects) {
                 EXPECT_LT(blocks, entries / 10)
                     << "the save allocated " << blocks << " blocks for " << entries
                     << " entries: a second copy of the table";
+            }
             std::printf(
                 "%lld %s: a save of %.1f MB took %.1f MB (at most %.1f MB) in %lld blocks\n",
                 static_cast<long long>(entries), testing::large_table_name(table),
