@@ -394,6 +394,13 @@ bool round_trip_refused_by_writer(const std::exception& e) {
     return why == deserializer::over_memory_budget || why == "Saved game file too large";
 }
 
+// Frames drawn into a few pixels, every 20th and the last of each run: the harness looks for
+// what is saved, which drawing changes only where it caches, and a frame now and then shows that.
+class round_trip_play : public testing::saved_game_play {
+public:
+    explicit round_trip_play(game& state) : saved_game_play(state, {}, {32, 24}) { draw_every(20); }
+};
+
 // The game played before each input, to the title: it leaves behind what a game may (points,
 // variables, flags, an overlay and a place name, speech, a monster whose handler failed, lists
 // that hold themselves, the random sequence drawn on, faults logged once).
@@ -401,7 +408,7 @@ void play_another_game(game& state) {
     reset_for_new_game(state, 2, 1);
     state.points() = {7, 90, 3, 40};
     {
-        testing::saved_game_play play(state);
+        round_trip_play play(state);
         if (play.enter("demo/den", 0) && state.get_player()) {
             round_trip_run(
                 "$player_shadow = 5\n$player_speed = 90\nset_flag(3)\nopen_door(2)\n"
@@ -426,7 +433,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reset_for_new_game(state, static_cast<std::int32_t>(in.pick(3)), 0);
     state.points() = {20, 20, 10, 10};
     {
-        testing::saved_game_play play(state);
+        round_trip_play play(state);
         const round_trip_level& level = in.choose(round_trip_levels);
         if (!play.enter(level.name, level.entry) || !state.get_player()) {
             state.end_game();

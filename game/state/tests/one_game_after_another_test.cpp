@@ -17,8 +17,11 @@
 #include "game/state/tests/saved_game_play.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/play/world_kinds.hpp"
+#include "tarvine/testing/bounded_child.hpp"
+#include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -90,30 +93,36 @@ void another_game_to_the_title(game& state) {
     state.end_game();
 }
 
+// In a child: entering a level records the furthest chapter in the settings of a per-user
+// directory of its own.
 TEST(OneGameAfterAnother, ANewOrALoadedGamePlaysAsItDoesAlone) {
-    testing::mount_demo_data();
-    register_world_kinds();
-    default_font_name = "VeraSeBd.ttf";
-    game& state = the_game();
-    const testing::unattended_world services(state);
+    const tarvine::testing::temp_dir dir;
+    TARVINE_IN_BOUNDED_CHILD({}, {
+        testing::use_child_user_data_dir(dir.path());
+        testing::mount_demo_data();
+        register_world_kinds();
+        default_font_name = "VeraSeBd.ttf";
+        game& state = the_game();
+        const testing::unattended_world services(state);
 
-    const std::string alone = after_another_new_game_played(state);
-    const std::string loaded_alone = after_another_loaded_and_played(state, alone);
-    state.end_game();
+        const std::string alone = after_another_new_game_played(state);
+        const std::string loaded_alone = after_another_loaded_and_played(state, alone);
+        state.end_game();
 
-    another_game_to_the_title(state);
-    const std::string after = after_another_new_game_played(state);
-    EXPECT_EQ(after, alone) << "a new game started after another saved otherwise than alone, from "
-                               "byte "
-                            << testing::first_difference(after, alone);
-    state.end_game();
+        another_game_to_the_title(state);
+        const std::string after = after_another_new_game_played(state);
+        EXPECT_EQ(after, alone) << "a new game started after another saved otherwise than alone, "
+                                   "from byte "
+                                << testing::first_difference(after, alone);
+        state.end_game();
 
-    another_game_to_the_title(state);
-    const std::string loaded_after = after_another_loaded_and_played(state, alone);
-    EXPECT_EQ(loaded_after, loaded_alone)
-        << "a game loaded after another saved otherwise than alone, from byte "
-        << testing::first_difference(loaded_after, loaded_alone);
-    state.end_game();
+        another_game_to_the_title(state);
+        const std::string loaded_after = after_another_loaded_and_played(state, alone);
+        EXPECT_EQ(loaded_after, loaded_alone)
+            << "a game loaded after another saved otherwise than alone, from byte "
+            << testing::first_difference(loaded_after, loaded_alone);
+        state.end_game();
+    });
 }
 
 }  // namespace

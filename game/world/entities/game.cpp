@@ -93,9 +93,9 @@ void game::start_afresh() {
     level_flags_.clear();
     game_vars_.clear();
     door_timers_ = {};
-    // Over the same table, which the game does not own.
-    if (inventory_)
-        inventory_ = std::make_unique<inventory>(inventory_->table());
+    // Made again at its first use, over the item table then loaded: the one it stood over may
+    // have been forgotten since.
+    inventory_.reset();
     overlay_text_.clear();
     overlay_block_.reset();
     overlay_time_ = 0;
