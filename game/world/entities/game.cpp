@@ -91,7 +91,8 @@ void game::start_afresh() {
     pending_level_name_.clear();
     pending_entry_ = 0;
     level_flags_.clear();
-    game_vars_.clear();
+    // Through game_vars(), which tells the scripts their places in the old ones are gone.
+    game_vars().clear();
     door_timers_ = {};
     // Made again at its first use, over the item table then loaded: the one it stood over may
     // have been forgotten since.
