@@ -103,7 +103,7 @@ TEST(ScriptNesting, TheErrorNamesTheCurrentToken) {
     EXPECT_EQ(testing::compiled(repeat("(", 257) + "x" + repeat(")", 257), table),
               "Parse error on WORD ('x') [File: 't' Line: 1 Column: 258]: nesting too deep");
     // A chain fails when its operand one too many has been read.
-    EXPECT_EQ(testing::compiled("x" + repeat(" + x", 257) + " - y", table),
+    EXPECT_EQ(testing::compiled(std::string("x").append(repeat(" + x", 257)) + " - y", table),
               "Parse error on SYMBOL ('-') [File: 't' Line: 1 Column: 1031]: nesting too deep");
 }
 

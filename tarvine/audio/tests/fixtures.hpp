@@ -81,7 +81,9 @@ public:
         // The list, not the length, bounds the read: a test may make the source claim more.
         const std::uint64_t size = samples_.size();
         const std::uint64_t n = position_ < size ? std::min(count, size - position_) : 0;
-        std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(position_), n, out);
+        // Nothing copied for nothing read: an empty list's data may be null, and GCC says so.
+        if (n > 0)
+            std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(position_), n, out);
         position_ += n;
         return n;
     }
