@@ -1051,7 +1051,7 @@ private:
 std::vector<std::string> numbered(const char* prefix, int count) {
     std::vector<std::string> texts;
     for (int i = 0; i < count; ++i)
-        texts.push_back(prefix + std::to_string(i));
+        texts.push_back(std::string(prefix).append(std::to_string(i)));
     return texts;
 }
 
