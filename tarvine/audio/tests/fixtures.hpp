@@ -81,9 +81,10 @@ public:
         // The list, not the length, bounds the read: a test may make the source claim more.
         const std::uint64_t size = samples_.size();
         const std::uint64_t n = position_ < size ? std::min(count, size - position_) : 0;
-        // Nothing copied for nothing read: an empty list's data may be null, and GCC says so.
-        if (n > 0)
-            std::copy_n(samples_.begin() + static_cast<std::ptrdiff_t>(position_), n, out);
+        // Sample by sample: tests read nothing into a null buffer, and GCC, seeing a copy to it
+        // where it cannot tell n is 0, warned of a null argument.
+        for (std::uint64_t i = 0; i < n; ++i)
+            out[i] = samples_[position_ + i];
         position_ += n;
         return n;
     }
