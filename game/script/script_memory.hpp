@@ -17,9 +17,11 @@ namespace tarvine::corvel {
 
 class script_memory {
 public:
-    // Far above anything the game's own scripts hold (a few kilobytes), and small beside the
-    // memory of a machine the game runs on.
-    static constexpr std::size_t budget = std::size_t{64} << 20;
+    // Far above anything the game's own scripts hold (a few kilobytes). What they keep is saved
+    // with the game, in no more bytes than it takes here (a value is 16 bytes in a list, at most
+    // 6 in a saved game; a string's text once in each), twice in the worst case (the state and
+    // its snapshot): it must leave room in a saved game for the tables and the objects.
+    static constexpr std::size_t budget = std::size_t{4} << 20;
 
     // Counts the bytes of a string or list block about to be made; raises scripting_error "Script
     // memory budget exceeded" when the scripts would then hold more than the budget, counting
@@ -28,7 +30,7 @@ public:
     static void take(std::size_t bytes) {
         // Signed, because the count may stand below zero inside `apart` or above the budget
         // after it: the limit is compared, never subtracted from.
-        if (bytes > budget || held_ > static_cast<std::ptrdiff_t>(budget - bytes)) [[unlikely]]
+        if (bytes > limit_ || held_ > static_cast<std::ptrdiff_t>(limit_ - bytes)) [[unlikely]]
             exceed(bytes);
         held_ += static_cast<std::ptrdiff_t>(bytes);
     }
@@ -58,10 +60,25 @@ public:
         std::ptrdiff_t before_;
     };
 
+    // While it lives, the scripts of this thread may keep up to `bytes` instead of the budget:
+    // for a test of the values' own workings (chains of lists hundreds of thousands long), which
+    // builds far more than any game may keep and saves no game. The game never raises it.
+    class larger_budget {
+    public:
+        explicit larger_budget(std::size_t bytes) noexcept : before_(limit_) { limit_ = bytes; }
+        ~larger_budget() { limit_ = before_; }
+        larger_budget(const larger_budget&) = delete;
+        larger_budget& operator=(const larger_budget&) = delete;
+
+    private:
+        std::size_t before_;
+    };
+
 private:
     [[noreturn, gnu::cold]] static void exceed(std::size_t bytes);
 
     static constinit thread_local std::ptrdiff_t held_;
+    static constinit thread_local std::size_t limit_;
 };
 
 }  // namespace tarvine::corvel

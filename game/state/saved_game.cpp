@@ -19,6 +19,7 @@
 #include "game/state/saved_game_names.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/saved_tables.hpp"
 #include "game/world/entities/speech_bubble.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/overland/overland_player.hpp"
@@ -54,6 +55,29 @@ constexpr const char* heroine_not_listed = "the heroine is not among the objects
 constexpr const char* heroine_listed_twice = "the heroine is among the objects more than once";
 constexpr const char* bytes_after_end = "bytes after the end of the saved game";
 static_assert(game::object_limit == 20'000, "the refusal names the limit");
+
+// What the objects of a state take in its stream, with every script value and object they hold:
+// what scripts may keep takes no more there than in memory (a value is 16 bytes in a list and at
+// most 6 in the stream), and a world object's own fields about 40 bytes (a monster of the demo;
+// one with long numbers in every field about 100).
+constexpr std::size_t object_bytes = 192;
+constexpr std::size_t objects_room = std::size_t{8} << 20;
+static_assert(objects_room >= script_memory::budget + (game::object_limit + 1) * object_bytes);
+constexpr const char* objects_too_large =
+    "its objects and what its scripts keep take more than the 8 MiB a game's may take";
+static_assert(objects_room == std::size_t{8} << 20, "the refusal names the room");
+constexpr const char* tables_too_large =
+    "its game variables, level flags, minimap rooms and map cells take more than the 7 MiB a "
+    "game's may take";
+static_assert(saved_tables::most == std::size_t{7} << 20, "the refusal names the room");
+constexpr const char* state_too_large =
+    "its state takes more than half of the 32 MiB a saved game may take";
+static_assert(max_saved_game_bytes == std::uint64_t{32} << 20, "the refusal names the size");
+// The rest of a state: the inventory, the texts (4 KiB each), a speech bubble with its 64
+// choices, the door timers and points.
+constexpr std::size_t rest_of_state = std::size_t{512} << 10;
+static_assert(objects_room + saved_tables::most + rest_of_state <= max_state_bytes,
+              "a state that the running game reaches fits half a saved game");
 
 // Stream versions that added items to the state.
 constexpr std::int32_t player_version = 8;
@@ -202,7 +226,7 @@ void serialize_state(const game& state, const std::vector<const entity*>& object
     const player_points& p = state.points();
     out.write_int(p.hp).write_int(p.mhp).write_int(p.mp).write_int(p.mmp);
     out.write_object(state.get_player());
-    auto& cells = const_cast<game&>(state).triggered_cells();
+    const auto& cells = state.triggered_cells();
     out.write_uint(static_cast<std::uint32_t>(cells.size()));
     for (const auto& [x, y] : cells)
         out.write_int(x).write_int(y);
@@ -274,7 +298,10 @@ void read_cells(deserializer& in, std::set<map_cell_position>* target) {
 bool read_state(deserializer& in, game* into, const item_data& items,
                 const level_finder& find_level) {
     const std::int32_t v = in.version;
+    const std::size_t state_start = in.bytes_left();
     std::vector<entity_ref> objects = read_objects(in);
+    if (state_start - in.bytes_left() > objects_room)
+        throw deserializer::error(objects_too_large);
     // What the stream does not hold is as a new game has it, whatever the game held before.
     if (into)
         into->start_afresh();
@@ -291,8 +318,11 @@ bool read_state(deserializer& in, game* into, const item_data& items,
     carried.deserialize(in);
     std::string level_name = read_text(in);
     in.charge(deserializer::string_bytes(level_name.size()));
+    // The tables' bytes in the stream, which the running game's count of them never falls below.
+    std::size_t tables = in.bytes_left();
     read_flag_sets(in, into ? &into->level_flags() : nullptr);
     read_variables(in, into ? &into->game_vars() : nullptr);
+    tables -= in.bytes_left();
     std::array<std::int32_t, game::door_count> doors{};
     for (std::int32_t& t : doors)
         in.read_int(t);
@@ -307,10 +337,12 @@ bool read_state(deserializer& in, game* into, const item_data& items,
     if (player && !plays_the_heroine(player.get()))
         throw deserializer::error(deserializer::incorrect_type);
     check_heroine_listed(player, objects);
+    const std::size_t cells_start = in.bytes_left();
     if (v >= triggered_cells_version)
         read_cells(in, into ? &into->triggered_cells() : nullptr);
     else if (into)
         into->triggered_cells().clear();
+    tables += cells_start - in.bytes_left();
     std::string overlay;
     std::int32_t overlay_time = 0;
     if (v >= overlay_version) {
@@ -321,10 +353,14 @@ bool read_state(deserializer& in, game* into, const item_data& items,
     in.charge(deserializer::string_bytes(location.size()));
     std::optional<minimap_state> checked_minimap;
     minimap_state& minimap = into ? into->minimap() : checked_minimap.emplace();
+    const std::size_t minimap_start = in.bytes_left();
     if (v >= minimap_version)
         minimap.deserialize(in);
     else
         minimap.reset();
+    tables += minimap_start - in.bytes_left();
+    if (tables > saved_tables::most)
+        throw deserializer::error(tables_too_large);
     speech_bubble_list bubbles;
     if (v >= bubbles_version)
         for (std::uint32_t n = read_count(in); n > 0; --n) {
@@ -332,6 +368,8 @@ bool read_state(deserializer& in, game* into, const item_data& items,
                       2 * sizeof(std::shared_ptr<speech_bubble>));
             bubbles.push_back(std::make_shared<speech_bubble>(in));
         }
+    if (state_start - in.bytes_left() > max_state_bytes)
+        throw deserializer::error(state_too_large);
     std::shared_ptr<const Level> level = find_level(level_name);
     if (!level)
         throw std::runtime_error("Missing level '" + log_quote(level_name) + "'");
@@ -462,10 +500,11 @@ void read_saved_game_into(game* into, const std::string& file, const item_data& 
     in.read_string(snapshot);
     if (in.bytes_left() != 0)
         throw deserializer::error(bytes_after_end);
+    // Checked when loaded too: a game whose snapshot the reader refuses could never be saved.
+    if (!snapshot.empty())
+        read_snapshot_into(nullptr, snapshot, items, find_level);
     if (into)
         into->set_state_snapshot(std::move(snapshot));
-    else if (!snapshot.empty())
-        read_snapshot_into(nullptr, snapshot, items, find_level);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "game/script/list_object.hpp"
+#include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
@@ -82,6 +83,8 @@ value counted_chain(int length) {
 }
 
 TEST(ScriptList, LongChainIsReleasedWithoutDeepRecursion) {
+    // Far more than a game's scripts may keep: what is tested is the lists' own workings.
+    const script_memory::larger_budget room(std::size_t{256} << 20);
     value head = counted_chain(300000);
     EXPECT_EQ(counted_list::alive, 300000);
     head = value(0);
@@ -103,6 +106,8 @@ TEST(ScriptList, ReleasingAChainAllocatesNothing) {
 // Lists read from a saved game can nest as deep as the stream is long and share elements; their
 // text, also inside error messages, stays bounded in depth and length.
 TEST(ScriptList, TextIsBoundedInDepthAndLength) {
+    // Far more than a game's scripts may keep: what is tested is the lists' own workings.
+    const script_memory::larger_budget room(std::size_t{256} << 20);
     const value chain = counted_chain(200000);
     const std::string deep = std::string(list_object::max_text_depth, '[') + "[...]" +
                              std::string(list_object::max_text_depth, ']');

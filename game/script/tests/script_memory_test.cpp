@@ -26,12 +26,12 @@ using testing::test_context;
 
 TEST(ScriptMemory, AListKeptAndGrownEachRunStopsAtTheBudget) {
     const symbol_table table(false);
-    // 100,000 small lists a run, about 11 MB: within a run's steps, but without a bound a few
-    // dozen runs take gigabytes.
+    // 10,000 small lists a run, about 1 MB: within a run's steps, but without a bound a few
+    // thousand runs take gigabytes.
     std::string source = "l = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n";
-    for (int depth = 0; depth < 5; ++depth)
+    for (int depth = 0; depth < 4; ++depth)
         source += std::string(4 * depth, ' ') + "for x" + std::to_string(depth) + " in l:\n";
-    source += std::string(20, ' ') + "kept.append([x0, x1])\n";
+    source += std::string(16, ' ') + "kept.append([x0, x1])\n";
     const script_function hoard = function_of(source, table, {qstring("kept")});
     // Past the memory cap, the kept list grew without bound.
     tarvine::testing::child_bounds bounds;
@@ -42,7 +42,7 @@ TEST(ScriptMemory, AListKeptAndGrownEachRunStopsAtTheBudget) {
         std::vector<std::string> logged;
         std::string outcome;
         int runs = 0;
-        for (; runs < 200 && outcome.find("error") == std::string::npos; ++runs) {
+        for (; runs < 2000 && outcome.find("error") == std::string::npos; ++runs) {
             test_context context(logged);
             const value arguments[] = {kept};
             outcome = outcome_of([&] { return hoard.run(context, arguments); });
@@ -52,7 +52,7 @@ TEST(ScriptMemory, AListKeptAndGrownEachRunStopsAtTheBudget) {
         EXPECT_EQ(outcome.rfind("error: Script memory budget exceeded", 0), 0u)
             << "the kept list grew past the budget: " << outcome;
         EXPECT_LE(script_memory::held(), script_memory::budget);
-        EXPECT_GT(script_memory::held(), script_memory::budget - (std::size_t{4} << 20))
+        EXPECT_GT(script_memory::held(), script_memory::budget - (std::size_t{3} << 19))
             << "the budget was refused long before it was spent";
         EXPECT_GT(runs, 3);
         kept = value();
@@ -62,9 +62,9 @@ TEST(ScriptMemory, AListKeptAndGrownEachRunStopsAtTheBudget) {
 
 constexpr std::size_t mib = std::size_t{1} << 20;
 
-// A string of that many bytes (at most 64 MiB), counted as the scripts' own.
+// A string of that many bytes (at most the budget), counted as the scripts' own.
 value string_of(std::size_t bytes) {
-    static const std::string text(64 * mib, 'x');
+    static const std::string text(script_memory::budget, 'x');
     return value(string_object::make(std::string_view(text).substr(0, bytes)));
 }
 
@@ -86,11 +86,13 @@ TEST(ScriptMemory, AfterALoadLeavesTheCountAboveTheBudgetNothingIsGrantedUntilIt
         bool free_the_loaded;
         bool expected;
     };
-    // 8 MiB held, then a saved game with 60 MiB of script values read beside them: 68 MiB.
+    // An eighth of the budget held, then a saved game with fifteen sixteenths of it read beside
+    // them.
+    constexpr std::size_t budget = script_memory::budget;
     const case_ cases[] = {
-        {"requests of 64 MiB above the budget", 64 * mib, 64, false, false},
+        {"requests of the whole budget above it", budget, 64, false, false},
         {"small requests above the budget", 1024, 64, false, false},
-        {"a request once the loaded values are freed", mib, 1, true, true},
+        {"a request once the loaded values are freed", budget / 16, 1, true, true},
     };
     tarvine::testing::child_bounds bounds;
     // Four of the large requests, had they been granted and kept, would pass it.
@@ -98,12 +100,12 @@ TEST(ScriptMemory, AfterALoadLeavesTheCountAboveTheBudgetNothingIsGrantedUntilIt
     TARVINE_IN_BOUNDED_CHILD(bounds, {
         for (const case_& c : cases) {
             SCOPED_TRACE(c.what);
-            value held = string_of(8 * mib);
+            value held = string_of(budget / 8);
             std::vector<value> loaded;
             {
                 const script_memory::apart read_apart;
                 for (int i = 0; i < 15; ++i)
-                    loaded.push_back(string_of(4 * mib));
+                    loaded.push_back(string_of(budget / 16));
             }
             ASSERT_GT(script_memory::held(), script_memory::budget);
             if (c.free_the_loaded)
@@ -125,17 +127,18 @@ TEST(ScriptMemory, ValuesFreedWhileALoadIsCountedApartLeaveTheBudgetWhole) {
     tarvine::testing::child_bounds bounds;
     bounds.memory_cap = std::size_t{512} << 20;
     TARVINE_IN_BOUNDED_CHILD(bounds, {
+        constexpr std::size_t budget = script_memory::budget;
         const std::size_t before = script_memory::held();
-        value replaced = string_of(32 * mib);
+        value replaced = string_of(budget / 2);
         value loaded;
         {
             const script_memory::apart read_apart;
             replaced = value();
-            EXPECT_TRUE(granted(48 * mib));
-            loaded = string_of(16 * mib);
+            EXPECT_TRUE(granted(budget * 3 / 4));
+            loaded = string_of(budget / 4);
         }
-        EXPECT_GE(script_memory::held(), before + 16 * mib);
-        EXPECT_LT(script_memory::held(), before + 17 * mib);
+        EXPECT_GE(script_memory::held(), before + budget / 4);
+        EXPECT_LT(script_memory::held(), before + budget / 4 + budget / 16);
     });
 }
 

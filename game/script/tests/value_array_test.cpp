@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/script/script_memory.hpp"
 #include "game/script/value_array.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 
@@ -24,6 +25,8 @@ bool value_array_same(const value& a, const value& b) {
 // pages of their own; the strings' counts are checked after every append, and every value each
 // time the block moved or grew.
 TEST(ValueArray, GrowingKeepsEveryValueAndCount) {
+    // Far more than a game's scripts may keep: what is tested is the array's own growth.
+    const script_memory::larger_budget room(std::size_t{256} << 20);
     const value shared[] = {value("a"), value("b"), value("c")};
     const auto expected = [&](std::size_t i) {
         return i % 4 == 3 ? value(static_cast<std::int32_t>(i)) : shared[i % 4];

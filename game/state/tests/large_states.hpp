@@ -1,10 +1,10 @@
 #pragma once
 
-// The largest states a saved game holds, each table grown alone as far as scripts or a long play
-// grow it: game variables named as a script numbers them (a file of 29 MiB), the map cells the
-// heroine passed over a map of 2,000 by 2,000, flags numbered in each of eight levels, and toads
-// in the level up to the most objects a level holds. For the benchmark of saves and the test of
-// what a save takes.
+// The largest states a saved game holds, each table grown alone as far as the game lets it grow
+// (saved_tables::room, the most objects a level holds): game variables named as a script numbers
+// them (550,000, a file of 6.5 MB), map cells over a map of 2,000 by 800, flags numbered in each
+// of eight levels, and toads in the level up to the most objects a level holds. For the benchmark
+// of saves and the tests of what a save takes.
 
 #include <cstdint>
 #include <set>
@@ -56,18 +56,18 @@ inline std::size_t large_table_entries(game& state, large_table table) {
 inline void grow_large_table(game& state, large_table table, std::int32_t share = 1) {
     switch (table) {
         case large_table::variables:
-            for (std::int32_t i = 0; i < 3'500'000 / share; ++i)
+            for (std::int32_t i = 0; i < 550'000 / share; ++i)
                 state.game_var(std::to_string(i)) = i % 7;
             break;
         case large_table::cells:
-            for (std::int32_t i = 0; i < 4'000'000 / share; ++i)
+            for (std::int32_t i = 0; i < 1'600'000 / share; ++i)
                 state.triggered_cells().emplace(i % 2000, i / 2000);
             break;
         case large_table::flags:
             for (int level = 0; level < 8; ++level) {
                 std::set<std::int32_t>& flags =
                     state.level_flags()["demo/level" + std::to_string(level)];
-                for (std::int32_t f = 0; f < 500'000 / share; ++f)
+                for (std::int32_t f = 0; f < 170'000 / share; ++f)
                     flags.insert(f * 4096 + level);
             }
             break;

@@ -1084,9 +1084,10 @@ TEST(SavedGames, SaveAndQuitKeepsTheSaveBeforeAsTheBackup) {
     });
 }
 
-// States the reader would refuse: too large for any saved game (a monster's list of 34 MiB), or
-// under that size and refused as it is read back (one object more than a level holds, which no
-// play reaches but a state put together past the game's own limit can). The game does not write
+// States the reader would refuse, which no play reaches but a state put together past the game's
+// own limits can: too large for any saved game (a monster's list of 34 MiB, far more than scripts
+// may keep), or under that size and refused as it is read back (one object more than a level
+// holds). The game does not write
 // such a file: the file and its backup stay as they were, the player is told why until a save
 // succeeds, and the log says so once.
 TEST(SavedGames, AStateTheReaderWouldRefuseIsNotWritten) {
@@ -1099,6 +1100,7 @@ TEST(SavedGames, AStateTheReaderWouldRefuseIsNotWritten) {
     const std::vector<refused_case> cases = {
         {"a list of 34 MiB",
          [](game& state) -> std::function<void()> {
+             const script_memory::larger_budget past_the_budget(std::size_t{64} << 20);
              const monster_ref toad = create_monster(100, 300, "toad", value());
              state.add_object(toad.get());
              auto* list = new list_object();
@@ -1174,26 +1176,28 @@ TEST(SavedGames, AStateTheReaderWouldRefuseIsNotWritten) {
     }
 }
 
-// Monsters whose lists take most of what scripts may keep (3 million numbers, 48 MiB of values
-// in a 16 MB file): the game saves them, takes its snapshot and goes back to it. Each reads a
-// second copy of the values while the running game holds the first; counted together, they
-// passed the scripts' budget, and the game could never be saved again.
+// Monsters whose lists take most of what scripts may keep (three quarters of it, in numbers): the
+// game saves them, takes its snapshot and goes back to it. Each reads a second copy of the values
+// while the running game holds the first; counted together, they passed the scripts' budget, and
+// the game could never be saved again.
 TEST(SavedGames, AGameHoldingMostOfTheScriptsBudgetSavesAndGoesBack) {
     in_new_game([](game& state, fake_clock&) {
         std::vector<monster_ref> toads;
+        // A quarter of the budget each: values of 16 bytes in a block that doubles.
+        constexpr std::size_t numbers = script_memory::budget / 4 / sizeof(value);
         for (int t = 0; t < 3; ++t) {
             toads.push_back(create_monster(100 + 20 * t, 300, "toad", value()));
             state.add_object(toads.back().get());
             auto* list = new list_object();
-            for (int i = 0; i < 1'000'000; ++i)
-                list->elements.push_back(value(i % 7 + t));
+            for (std::size_t i = 0; i < numbers; ++i)
+                list->elements.push_back(value(static_cast<std::int32_t>(i % 7) + t));
             toads.back()->set_attribute(qstring("aux0"), value(list));
         }
-        ASSERT_GT(script_memory::held(), std::size_t{40} << 20);
+        ASSERT_GT(script_memory::held(), script_memory::budget / 2);
         const log_capture log;
         game_saves().save_and_wait();
         EXPECT_EQ(game_saves().trouble(), "");
-        EXPECT_GT(native_file("saved game 1").size(), std::size_t{1} << 20);
+        EXPECT_GT(native_file("saved game 1").size(), 3 * numbers);
         EXPECT_EQ(saved_game_count(log.texts(), "Saved game 'saved game 1'"), 1u);
         game_saves().take_state_snapshot();
         toads[1]->set_attribute(qstring("aux0"), value());
@@ -1204,7 +1208,7 @@ TEST(SavedGames, AGameHoldingMostOfTheScriptsBudgetSavesAndGoesBack) {
             if (const auto* toad = dynamic_cast<const Monster*>(e.get())) {
                 const auto* list = dynamic_cast<const list_object*>(toad->aux0().object.get());
                 ASSERT_NE(list, nullptr);
-                EXPECT_EQ(list->elements.size(), 1'000'000u);
+                EXPECT_EQ(list->elements.size(), numbers);
                 ++lists;
             }
         EXPECT_EQ(lists, 3u);

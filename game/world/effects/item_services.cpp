@@ -35,6 +35,7 @@ void world_services::auto_equip(std::int32_t item) {
 object_ref world_services::create_item(std::int32_t x, std::int32_t y, std::int32_t flag_id,
                                        const std::string& item, std::int32_t count, std::int32_t dx,
                                        std::int32_t dy) {
+    game_.make_flag_room(flag_id);
     return new InventoryObject(x, y, flag_id, item, count, dx, dy);
 }
 

@@ -133,12 +133,17 @@ void entity::set_attribute(const qstring& name, const value& v) {
         set_pixel_x(v.to_int());  // the previous position stays: the next frame slides there
     else if (m == member::y)
         set_pixel_y(v.to_int());
-    else if (m == member::flag_id)
-        set_flag_id(v.to_int());
-    else if (m == member::flag)
+    else if (m == member::flag_id) {
+        const std::int32_t n = v.to_int();
+        the_game().make_flag_room(n);
+        set_flag_id(n);
+    } else if (m == member::flag) {
+        if (static_cast<bool>(v))
+            the_game().make_flag_room(flag_id_);
         set_level_flag(static_cast<bool>(v));
-    else
+    } else {
         object::set_attribute(name, v);
+    }
 }
 
 }  // namespace tarvine::corvel

@@ -9,10 +9,13 @@
 #include "game/gfx/tile_map.hpp"
 #include "game/items/inventory.hpp"
 #include "game/level/level.hpp"
+#include "game/script/scripting_error.hpp"
 #include "game/sound/sound.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/text_block.hpp"
+#include "game/world/entities/saved_tables.hpp"
 #include "game/world/entities/speech_bubble.hpp"
+#include "tarvine/core/format.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
@@ -90,7 +93,7 @@ void game::start_afresh() {
     current_level_name_.clear();
     pending_level_name_.clear();
     pending_entry_ = 0;
-    level_flags_.clear();
+    level_flags().clear();
     // Through game_vars(), which tells the scripts their places in the old ones are gone.
     game_vars().clear();
     door_timers_ = {};
@@ -101,10 +104,10 @@ void game::start_afresh() {
     overlay_block_.reset();
     overlay_time_ = 0;
     location_name_.clear();
-    minimap_.reset();
+    minimap().reset();
     hint_time_ = 0;
     boss_bar_count_ = 0;
-    triggered_cells_.clear();
+    triggered_cells().clear();
     reported_.clear();
     keep_window_ = {};
     spawn_window_ = {};
@@ -272,11 +275,21 @@ void game::generation::renew() noexcept {
 }
 
 std::int32_t& game::game_var(const std::string& name) {
-    return game_vars_.try_emplace(name, 0).first->second;
+    const auto [at, made] = game_vars_.try_emplace(name, 0);
+    if (made && vars_bytes_)
+        *vars_bytes_ += saved_tables::variable(name);
+    return at->second;
+}
+
+std::set<std::int32_t>& game::flags_of(const std::string& level) {
+    const auto [at, made] = level_flags_.try_emplace(level);
+    if (made && flags_bytes_)
+        *flags_bytes_ += saved_tables::level(level);
+    return at->second;
 }
 
 std::set<std::int32_t>& game::current_flags() {
-    return level_flags_.try_emplace(current_level_name_).first->second;
+    return flags_of(current_level_name_);
 }
 
 bool game::test_flag(std::int32_t n) {
@@ -284,14 +297,103 @@ bool game::test_flag(std::int32_t n) {
 }
 
 void game::set_flag(std::int32_t n, bool on) {
-    if (on)
-        current_flags().insert(n);
-    else
-        current_flags().erase(n);
+    std::set<std::int32_t>& flags = current_flags();
+    const bool changed = on ? flags.insert(n).second : flags.erase(n) > 0;
+    if (changed && flags_bytes_) {
+        if (on)
+            *flags_bytes_ += saved_tables::flag(n);
+        else
+            *flags_bytes_ -= saved_tables::flag(n);
+    }
 }
 
 void game::clear_level_flags(const std::string& name) {
-    level_flags_.try_emplace(name.empty() ? current_level_name_ : name).first->second.clear();
+    std::set<std::int32_t>& flags = flags_of(name.empty() ? current_level_name_ : name);
+    if (flags_bytes_)
+        for (const std::int32_t f : flags)
+            *flags_bytes_ -= saved_tables::flag(f);
+    flags.clear();
+}
+
+void game::set_room(const std::string& name, std::int32_t room) {
+    if (minimap_bytes_) {
+        *minimap_bytes_ -= saved_tables::minimap_place(minimap_.current_name());
+        *minimap_bytes_ += saved_tables::minimap_place(name);
+        if (room >= 0 && !name.empty() && !minimap_.explored().contains(name))
+            *minimap_bytes_ += saved_tables::minimap_rooms(name);
+    }
+    minimap_.set_room(name, room);
+}
+
+std::size_t game::saved_table_bytes() const {
+    if (!vars_bytes_) {
+        std::size_t bytes = 0;
+        for (const auto& [name, v] : game_vars_)
+            bytes += saved_tables::variable(name);
+        vars_bytes_ = bytes;
+    }
+    if (!flags_bytes_) {
+        std::size_t bytes = 0;
+        for (const auto& [name, flags] : level_flags_) {
+            bytes += saved_tables::level(name);
+            for (const std::int32_t f : flags)
+                bytes += saved_tables::flag(f);
+        }
+        flags_bytes_ = bytes;
+    }
+    if (!minimap_bytes_)
+        minimap_bytes_ = saved_tables::minimap(minimap_);
+    if (!cells_bytes_) {
+        std::size_t bytes = 0;
+        for (const auto& [x, y] : triggered_cells_)
+            bytes += saved_tables::cell(x, y);
+        cells_bytes_ = bytes;
+    }
+    return saved_tables::empty_tables + *vars_bytes_ + *flags_bytes_ + *minimap_bytes_ +
+           *cells_bytes_;
+}
+
+void game::make_table_room(std::size_t bytes, const std::string& what) const {
+    if (bytes == 0)
+        return;
+    const std::size_t held = saved_table_bytes();
+    if (held <= saved_tables::room && bytes <= saved_tables::room - held)
+        return;
+    throw scripting_error(format_string(
+        "%s cannot be kept: the game variables, level flags, minimap rooms and map cells a saved "
+        "game holds would take more than %s MiB",
+        what, saved_tables::room >> 20));
+}
+
+void game::make_flag_room(std::int32_t n) const {
+    if (n >= 0)
+        make_table_room(flag_bytes(n), format_string("Level flag %s of level '%s'", n,
+                                                     log_quote(current_level_name_)));
+}
+
+std::size_t game::flag_bytes(std::int32_t n) const {
+    const auto flags = level_flags_.find(current_level_name_);
+    if (flags == level_flags_.end())
+        return saved_tables::level(current_level_name_) + saved_tables::flag(n);
+    return flags->second.contains(n) ? 0 : saved_tables::flag(n);
+}
+
+std::size_t game::level_bytes(const std::string& name) const {
+    const std::string& level = name.empty() ? current_level_name_ : name;
+    return level_flags_.contains(level) ? 0 : saved_tables::level(level);
+}
+
+std::size_t game::variable_bytes(const std::string& name) const {
+    return game_vars_.contains(name) ? 0 : saved_tables::variable(name);
+}
+
+std::size_t game::room_bytes(const std::string& name, std::int32_t room) const {
+    // The place shown is replaced: a shorter name gives back what a new room takes.
+    std::size_t bytes = saved_tables::minimap_place(name);
+    if (room >= 0 && !name.empty() && !minimap_.explored().contains(name))
+        bytes += saved_tables::minimap_rooms(name);
+    const std::size_t shown = saved_tables::minimap_place(minimap_.current_name());
+    return bytes > shown ? bytes - shown : 0;
 }
 
 void game::open_door(std::int32_t n) {

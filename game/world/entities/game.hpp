@@ -203,6 +203,7 @@ public:
     // Whoever may change the variables as a whole takes them here: the generation is renewed.
     std::map<std::string, std::int32_t, std::less<>>& game_vars() noexcept {
         vars_generation_.renew();
+        vars_bytes_.reset();
         return game_vars_;
     }
     // Changes whenever a reference game_var gave may have gone stale; never 0, and no other set
@@ -217,8 +218,29 @@ public:
         return level_flags_;
     }
     std::map<std::string, std::set<std::int32_t>, std::less<>>& level_flags() noexcept {
+        flags_bytes_.reset();
         return level_flags_;
     }
+
+    // What the game variables, level flags, minimap rooms and triggered cells take in a saved
+    // game (saved_tables.hpp). Play and the game's own code grow them as they must; what a script
+    // asks for is refused past saved_tables::room, so that a state always fits a saved game.
+    std::size_t saved_table_bytes() const;
+    // For what a script asks: raises scripting_error, saying that `what` cannot be kept, when
+    // `bytes` more would take the tables past their room. A game loaded or put together past it
+    // refuses every such request until the tables shrink back under it.
+    void make_table_room(std::size_t bytes, const std::string& what) const;
+    // What each would add to the tables: flag n of the current level, an empty set of flags for
+    // the named level (or the current one), a game variable, the minimap's room; 0 for what they
+    // hold already.
+    std::size_t flag_bytes(std::int32_t n) const;
+    std::size_t level_bytes(const std::string& name) const;
+    std::size_t variable_bytes(const std::string& name) const;
+    std::size_t room_bytes(const std::string& name, std::int32_t room) const;
+    // make_table_room for flag n of the current level, when n names a flag (0 or more).
+    void make_flag_room(std::int32_t n) const;
+    // The minimap shows the name's room (minimap_state::set_room).
+    void set_room(const std::string& name, std::int32_t room);
 
     // Doors are numbered 0 to 15; scripts name them, so other numbers are ignored.
     void open_door(std::int32_t n);
@@ -257,7 +279,10 @@ public:
     // Takes the bubble out of the list, the later ones moving up; nothing when it is not there.
     void remove_speech_bubble(const speech_bubble* bubble);
 
-    minimap_state& minimap() noexcept { return minimap_; }
+    minimap_state& minimap() noexcept {
+        minimap_bytes_.reset();
+        return minimap_;
+    }
     const minimap_state& minimap() const noexcept { return minimap_; }
 
     // Ticks the help hint is still shown.
@@ -265,7 +290,11 @@ public:
     // Boss health bars drawn so far in the frame being drawn.
     std::int32_t& boss_bar_count() noexcept { return boss_bar_count_; }
     // Cells whose spawns have run and that have not left the keep window since.
-    std::set<map_cell_position>& triggered_cells() noexcept { return triggered_cells_; }
+    std::set<map_cell_position>& triggered_cells() noexcept {
+        cells_bytes_.reset();
+        return triggered_cells_;
+    }
+    const std::set<map_cell_position>& triggered_cells() const noexcept { return triggered_cells_; }
     // Objects whose boxes meet the keep window stay active; the spawn window is the one of the
     // last view update.
     cell_window& keep_window() noexcept { return keep_window_; }
@@ -312,6 +341,8 @@ public:
     void report_full();
 
 private:
+    // Made empty for a level that has none.
+    std::set<std::int32_t>& flags_of(const std::string& level);
     std::set<std::int32_t>& current_flags();
     // Whether the active object's box meets the box, compared as 27-bit numbers.
     static bool meets_box(const entity& e, std::int32_t x0, std::int32_t y0, std::int32_t x1,
@@ -348,6 +379,12 @@ private:
         std::uint64_t value = 0;
     };
     generation vars_generation_;
+    // What each table takes in a saved game, kept as it changes; empty once it was handed out to
+    // be changed as a whole, and counted again when next asked.
+    mutable std::optional<std::size_t> vars_bytes_;
+    mutable std::optional<std::size_t> flags_bytes_;
+    mutable std::optional<std::size_t> minimap_bytes_;
+    mutable std::optional<std::size_t> cells_bytes_;
     std::array<std::int32_t, door_count> door_timers_{};
     std::unique_ptr<inventory> inventory_;
     std::string overlay_text_;

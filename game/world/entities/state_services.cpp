@@ -1,5 +1,7 @@
 #include "game/script/scripting_error.hpp"
 #include "game/world/entities/world_services.hpp"
+#include "tarvine/core/format.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -12,6 +14,8 @@ std::vector<object_ref> as_objects(const std::vector<entity_ref>& entities) {
 }  // namespace
 
 std::int32_t& world_services::game_var(const std::string& name) {
+    game_.make_table_room(game_.variable_bytes(name),
+                          format_string("Game variable '%s'", log_quote(name)));
     return game_.game_var(name);
 }
 std::int32_t& world_services::hp() {

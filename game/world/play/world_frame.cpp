@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <utility>
 
 #include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_draw_flags.hpp"
@@ -49,7 +50,7 @@ void world_frame::draw(const draw_context& context) {
         }
         pop_global_draw_flags(held);
     }
-    state_.minimap().draw(game_minimap_cache());
+    std::as_const(state_).minimap().draw(game_minimap_cache());
     draw_points();
     draw_spell_icon(state_.get_inventory(), 16, 48, state_.get_frame());
     for (const entity_ref& e : state_.objects())

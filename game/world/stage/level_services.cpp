@@ -1,13 +1,21 @@
 #include "game/level/level.hpp"
 #include "game/world/entities/world_services.hpp"
+#include "tarvine/core/format.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
 void world_services::set_flag(std::int32_t flag, bool on) {
+    if (on)
+        game_.make_flag_room(flag);
     game_.set_flag(flag, on);
 }
 
 void world_services::clear_level_flags(const std::string& level) {
+    game_.make_table_room(
+        game_.level_bytes(level),
+        format_string("The flags of level '%s'",
+                      log_quote(level.empty() ? game_.current_level_name() : level)));
     game_.clear_level_flags(level);
 }
 
@@ -29,7 +37,9 @@ void world_services::set_overlay_text(const std::string& text, std::int32_t tick
 }
 
 void world_services::set_room(const std::string& name, std::int32_t room) {
-    game_.minimap().set_room(name, room);
+    game_.make_table_room(game_.room_bytes(name, room),
+                          format_string("Minimap room %s of '%s'", room, log_quote(name)));
+    game_.set_room(name, room);
 }
 
 }  // namespace tarvine::corvel

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "game/script/list_object.hpp"
+#include "game/script/script_memory.hpp"
 #include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/object_stream.hpp"
@@ -282,6 +283,8 @@ TEST(ObjectStream, SharedAndCyclicGraphsKeepTheirIdentity) {
 // Enough objects for the table of written objects to grow many times; the second list refers
 // to every one of them again, in the other order, so each is looked up after the growths.
 TEST(ObjectStream, ManyObjectsKeepTheirIdentity) {
+    // Far more than a game's scripts may keep: what is tested is the stream's table of objects.
+    const script_memory::larger_budget room(std::size_t{256} << 20);
     constexpr std::size_t count = 40000;
     auto* forward = new list_object;
     auto* backward = new list_object;
@@ -567,6 +570,8 @@ TEST(ObjectStream, StringLengthBeyondTheDataAllocatesNothing) {
 // A saved game of lists each holding the one before by back-reference nests as deep as it is
 // long, although no object is new inside another: it loads, and its text stays bounded.
 TEST(ObjectStream, DeepChainOfBackReferencesLoadsAndPrints) {
+    // Far more than a game's scripts may keep: what is tested is the stream's nesting.
+    const script_memory::larger_budget room(std::size_t{256} << 20);
     constexpr int length = 200000;
     std::string data;
     {

@@ -1,0 +1,256 @@
+// What scripts grow that a saved game holds: the level flags of every level they name, the
+// minimap's rooms, the game variables, the flags of the objects they make, and the strings and
+// lists they keep. Filled by scripts as far as they go, each stops with a script error that
+// names what could not be kept, and the game still saves, takes its snapshot (a second copy of
+// all of it), saves again and loads back; the largest state of each table saves and loads back
+// too. Each game plays in a child with bounded memory: without the bounds the tables grow
+// without end.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "game/script/generic_execution_context.hpp"
+#include "game/script/list_object.hpp"
+#include "game/script/script_function.hpp"
+#include "game/script/script_memory.hpp"
+#include "game/script/symbol_table.hpp"
+#include "game/script/tokenizer.hpp"
+#include "game/state/new_game.hpp"
+#include "game/state/saved_game.hpp"
+#include "game/state/saved_game_names.hpp"
+#include "game/state/tests/large_states.hpp"
+#include "game/state/tests/saved_game_play.hpp"
+#include "game/ui/font.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/entities/saved_tables.hpp"
+#include "game/world/monsters/monster.hpp"
+#include "game/world/play/world_kinds.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/testing/bounded_child.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+using tarvine::log_capture;
+
+const char* const full_game_name = "full";
+
+// A new game in the demo's hall, its snapshot taken, in a child of its own.
+void in_hall_game(const std::filesystem::path& dir, const std::function<void(game&)>& body) {
+    tarvine::testing::child_bounds bounds;
+    bounds.memory_cap = std::size_t{1} << 30;
+    bounds.deadline = std::chrono::seconds(300);
+    TARVINE_IN_BOUNDED_CHILD(bounds, {
+        testing::use_child_user_data_dir(dir);
+        testing::mount_demo_data();
+        register_world_kinds();
+        default_font_name = "VeraSeBd.ttf";
+        game& state = the_game();
+        const testing::unattended_world services(state);
+        state.enable_auto_save();
+        state.set_game_name(full_game_name);
+        reset_for_new_game(state, 1, 0);
+        state.points() = {100, 100, 100, 100};
+        state.enter_level("demo/bench_hall", 1);
+        start_new_game(state, game_saves(), default_game_hooks());
+        ASSERT_TRUE(state.in_progress());
+        body(state);
+    });
+}
+
+script_function holds_script(const std::string& text, const std::vector<qstring>& parameters) {
+    static const symbol_table table(false);
+    std::vector<token> tokens;
+    tokenize_script(text, tokens, "test");
+    return compile_function(table, tokens.data(), &tokens.back(), parameters);
+}
+
+// Runs the script again and again, with the arguments for each run, until it raises: the error,
+// or empty when it ran `runs` times without one.
+std::string run_until_refused_holding(const script_function& f,
+                                      const std::function<std::vector<value>(int)>& arguments,
+                                      int runs) {
+    for (int run = 0; run < runs; ++run) {
+        GenericExecutionContext context(nullptr, value());
+        try {
+            f.run(context, arguments(run));
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+    }
+    return {};
+}
+
+std::size_t full_file_size() {
+    return saved_game_path(full_game_name).read().size();
+}
+
+// Saved to quit on, the snapshot taken of the same state, saved again (the file now holds the
+// state twice) and loaded back: what the game held is what it holds again.
+void saves_and_loads_back_full(game& state) {
+    const log_capture log;
+    ASSERT_NO_THROW(game_saves().save_and_wait()) << game_saves().trouble();
+    game_saves().take_state_snapshot();
+    ++state.game_var("quest");
+    ASSERT_NO_THROW(game_saves().save_and_wait()) << game_saves().trouble();
+    EXPECT_EQ(log.texts_from(4), std::vector<std::string>{});
+    const std::size_t file = full_file_size();
+    EXPECT_LE(file, max_saved_game_bytes);
+    const std::size_t tables = state.saved_table_bytes();
+    const std::size_t variables = state.game_vars().size();
+    const std::size_t objects = state.objects().size();
+    state.end_game();
+    ASSERT_TRUE(game_saves().load_saved_game(full_game_name)) << game_saves().load_error();
+    EXPECT_EQ(state.saved_table_bytes(), tables);
+    EXPECT_EQ(state.game_vars().size(), variables);
+    EXPECT_EQ(state.objects().size(), objects);
+    ASSERT_TRUE(game_saves().restore_state_snapshot());
+    std::printf("a saved game of %.1f MB, its tables taking %.1f MB\n",
+                static_cast<double>(file) / 1e6, static_cast<double>(tables) / 1e6);
+}
+
+// Names of 16 KiB made a hundred a run: "run" + two letters + the long text.
+const char* const named_by_the_hundred_runs =
+    "letters = [\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\", \"i\", \"j\"]\n"
+    "for a in letters:\n"
+    "    for b in letters:\n"
+    "        NAMED\n";
+
+std::string long_name_text() {
+    return std::string(16 << 10, 'n');
+}
+
+TEST(WhatASaveHolds, ScriptsThatFillItAreStoppedNamingWhatAndTheGameSaves) {
+    const std::string filled =
+        "cannot be kept: the game variables, level flags, minimap rooms "
+        "and map cells a saved game holds would take more than 6 MiB";
+    static_assert(saved_tables::room > (std::size_t{6} << 20) &&
+                  saved_tables::room < (std::size_t{7} << 20));
+    // What fills the tables first; then every other way of growing them finds them full.
+    const struct {
+        const char* what;
+        const char* call;
+        const char* refused;
+    } fillers[] = {
+        {"levels named to clear their flags", "clear_level_flags(run + a + b + long)",
+         "The flags of level 'run"},
+        {"minimap rooms", "set_room(run + a + b + long, 0)", "Minimap room 0 of 'run"},
+    };
+    const struct {
+        const char* what;
+        const char* script;
+        std::string refused;
+    } then[] = {
+        {"level flags",
+         "t = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]\n"
+         "for a in t:\n    for b in t:\n        for c in t:\n            for d in t:\n"
+         "                set_flag(100000000 + a * 1000 + b * 100 + c * 10 + d)\n",
+         "Level flag 1000"},
+        {"a game variable", "$a_variable_no_script_set = 1\n",
+         "Game variable 'a_variable_no_script_set' " + filled},
+        {"a minimap room", "set_room(long + \"z\", 0)\n", "Minimap room 0 of 'nnnn"},
+        {"a monster made with a flag", "create_monster_with_id(200, 300, 123456789, \"toad\")\n",
+         "Level flag 123456789 of level 'demo/bench_hall' " + filled},
+        {"a flag set on an object", "player().flag_id = 123456790\n",
+         "Level flag 123456790 of level 'demo/bench_hall' " + filled},
+    };
+    const tarvine::testing::temp_dir dir;
+    for (const auto& filler : fillers) {
+        SCOPED_TRACE(filler.what);
+        in_hall_game(dir.path(), [&](game& state) {
+            std::string text = named_by_the_hundred_runs;
+            text.replace(text.find("NAMED"), 5, filler.call);
+            const script_function fill = holds_script(text, {qstring("long"), qstring("run")});
+            // Each run adds 1.6 MB; the room is filled in five.
+            const std::string refused = run_until_refused_holding(
+                fill,
+                [](int run) {
+                    return std::vector<value>{value(long_name_text()),
+                                              value("run" + std::to_string(run))};
+                },
+                20);
+            EXPECT_EQ(refused.rfind(filler.refused, 0), 0u)
+                << "the tables grew past their room: " << refused.substr(0, 200);
+            EXPECT_NE(refused.find(filled), std::string::npos) << refused.substr(0, 200);
+            EXPECT_LE(state.saved_table_bytes(), saved_tables::room);
+            EXPECT_GT(state.saved_table_bytes(), saved_tables::room - (std::size_t{20} << 10));
+            const std::size_t objects = state.objects().size();
+            for (const auto& step : then) {
+                SCOPED_TRACE(step.what);
+                const std::string error = run_until_refused_holding(
+                    holds_script(step.script, {qstring("long")}),
+                    [](int) { return std::vector<value>{value(long_name_text())}; }, 1);
+                EXPECT_EQ(error.rfind(step.refused, 0), 0u) << error.substr(0, 200);
+                EXPECT_NE(error.find(filled), std::string::npos) << error.substr(0, 200);
+                EXPECT_LE(state.saved_table_bytes(), saved_tables::room);
+            }
+            EXPECT_EQ(state.objects().size(), objects) << "a monster was made past the room";
+            saves_and_loads_back_full(state);
+        });
+    }
+}
+
+// A toad keeps strings of a kilobyte in a list until the scripts' budget is spent; the tables
+// full beside it, the game saves, takes its snapshot and loads back with both.
+TEST(WhatASaveHolds, ValuesKeptToTheBudgetBesideFullTablesSaveAndLoadBack) {
+    const tarvine::testing::temp_dir dir;
+    in_hall_game(dir.path(), [](game& state) {
+        std::string text = named_by_the_hundred_runs;
+        text.replace(text.find("NAMED"), 5, "clear_level_flags(run + a + b + long)");
+        run_until_refused_holding(
+            holds_script(text, {qstring("long"), qstring("run")}),
+            [](int run) {
+                return std::vector<value>{value(long_name_text()),
+                                          value("run" + std::to_string(run))};
+            },
+            20);
+        const monster_ref toad = create_monster(200, 300, "toad", value());
+        state.add_object(toad.get());
+        toad->set_attribute(qstring("aux0"), value(new list_object()));
+        const script_function keep = holds_script(
+            "s = \"0123456789abcdef\"\n"
+            "t = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]\n"
+            "for a in [0, 1, 2, 3, 4, 5]:\n    s = s + s\n"
+            "for a in t:\n    for b in t:\n        for c in t:\n"
+            "            m.aux0.append(s + \"!\")\n",
+            {qstring("m")});
+        const std::string refused = run_until_refused_holding(
+            keep, [&](int) { return std::vector<value>{value(toad)}; }, 100);
+        EXPECT_EQ(refused.rfind("Script memory budget exceeded", 0), 0u)
+            << "the toad kept more than the scripts may: " << refused;
+        const auto* kept = dynamic_cast<const list_object*>(toad->aux0().object.get());
+        ASSERT_NE(kept, nullptr);
+        EXPECT_GT(kept->elements.size(), script_memory::budget / 1024 * 3 / 4);
+        saves_and_loads_back_full(state);
+    });
+}
+
+// The largest of each table the game keeps: the game variables a script names, the map cells of
+// a large map, flags in eight levels, a level full of toads.
+TEST(WhatASaveHolds, TheLargestStatesOfEachTableSaveAndLoadBack) {
+    using testing::large_table;
+    const tarvine::testing::temp_dir dir;
+    for (const large_table table :
+         {large_table::variables, large_table::cells, large_table::flags, large_table::objects}) {
+        SCOPED_TRACE(testing::large_table_name(table));
+        in_hall_game(dir.path(), [&](game& state) {
+            testing::grow_large_table(state, table);
+            EXPECT_LE(state.saved_table_bytes(), saved_tables::room)
+                << "a state the game does not reach";
+            saves_and_loads_back_full(state);
+        });
+    }
+}
+
+}  // namespace
+}  // namespace tarvine::corvel

@@ -1,0 +1,74 @@
+#pragma once
+
+// What the game state's tables take in a saved game's stream: the game variables, the level flags
+// of every level named, the minimap's rooms and the triggered map cells. Scripts grow the first
+// three, play the last; all four share one room, so that together with the objects and what the
+// scripts keep a state always fits half a saved game (the other half is its snapshot, an earlier
+// state). Counted in the bytes the stream writes, a value that may change as if it took the most a
+// 32-bit value takes, and every count before a table or a level's flags as its largest.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "game/minimap/minimap_state.hpp"
+
+namespace tarvine::corvel::saved_tables {
+
+// Far above what a game of the demo holds (a few hundred bytes), and room for half a million game
+// variables of seven-letter names or one and a half million level flags.
+// A saved game's tables take no more.
+inline constexpr std::size_t most = std::size_t{7} << 20;
+// What play adds beyond what scripts may ask for, which it cannot be refused: the map cells of a
+// view's keep window (a few thousand), the game's own variables, the flags a level's data gives
+// its objects.
+inline constexpr std::size_t play_reserve = std::size_t{256} << 10;
+// What scripts may fill.
+inline constexpr std::size_t room = most - play_reserve;
+
+// The most bytes a 32-bit count or value takes.
+inline constexpr std::size_t count_bytes = 5;
+
+// A value as the stream writes it: 7 bits a byte, the last byte's bit 6 the sign.
+constexpr std::size_t int_bytes(std::int64_t v) noexcept {
+    std::size_t n = 1;
+    if (v >= 0)
+        for (; v >= 64; v >>= 7)
+            ++n;
+    else
+        for (; v < -64; v >>= 7)
+            ++n;
+    return n;
+}
+constexpr std::size_t text_bytes(std::size_t length) noexcept {
+    return int_bytes(static_cast<std::int64_t>(length)) + length;
+}
+
+// The four tables' counts, which the stream writes however empty they are.
+inline constexpr std::size_t empty_tables = 4 * count_bytes;
+// A game variable; its value changes without the table knowing.
+constexpr std::size_t variable(std::string_view name) noexcept {
+    return text_bytes(name.size()) + count_bytes;
+}
+// A level's entry in the flags, without its flags.
+constexpr std::size_t level(std::string_view name) noexcept {
+    return text_bytes(name.size()) + count_bytes;
+}
+constexpr std::size_t flag(std::int32_t f) noexcept {
+    return int_bytes(f);
+}
+constexpr std::size_t cell(std::int32_t x, std::int32_t y) noexcept {
+    return int_bytes(x) + int_bytes(y);
+}
+// A minimap's visited rooms; the mask gains bits.
+constexpr std::size_t minimap_rooms(std::string_view name) noexcept {
+    return text_bytes(name.size()) + count_bytes;
+}
+// The minimap shown and the room the heroine is in.
+constexpr std::size_t minimap_place(std::string_view name) noexcept {
+    return text_bytes(name.size()) + count_bytes;
+}
+// A whole minimap state, without its count.
+std::size_t minimap(const minimap_state& state);
+
+}  // namespace tarvine::corvel::saved_tables
