@@ -133,9 +133,8 @@ std::string long_name_text() {
 TEST(WhatASaveHolds, ScriptsThatFillItAreStoppedNamingWhatAndTheGameSaves) {
     const std::string filled =
         "cannot be kept: the game variables, level flags, minimap rooms "
-        "and map cells a saved game holds would take more than 6 MiB";
-    static_assert(saved_tables::room > (std::size_t{6} << 20) &&
-                  saved_tables::room < (std::size_t{7} << 20));
+        "and map cells a saved game holds would take more than 6912 KiB";
+    static_assert(saved_tables::room == std::size_t{6912} << 10);
     // What fills the tables first; then every other way of growing them finds them full.
     const struct {
         const char* what;

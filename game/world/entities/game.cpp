@@ -361,8 +361,8 @@ void game::make_table_room(std::size_t bytes, const std::string& what) const {
         return;
     throw scripting_error(format_string(
         "%s cannot be kept: the game variables, level flags, minimap rooms and map cells a saved "
-        "game holds would take more than %s MiB",
-        what, saved_tables::room >> 20));
+        "game holds would take more than %s KiB",
+        what, saved_tables::room >> 10));
 }
 
 void game::make_flag_room(std::int32_t n) const {
