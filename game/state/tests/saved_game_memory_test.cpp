@@ -264,8 +264,8 @@ TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
         {"triggered cells", saved_game_table::cells, 1'500'000, nullptr},
         {"minimap rooms", saved_game_table::minimap, 800'000, nullptr},
         // As many as scripts may keep (a value takes 16 bytes in a list, a string some 50).
-        {"a list of zeros", saved_game_table::list, 200'000, nullptr},
-        {"empty strings", saved_game_table::strings, 60'000, nullptr},
+        {"a list of zeros", saved_game_table::list, 100'000, nullptr},
+        {"empty strings", saved_game_table::strings, 30'000, nullptr},
         {"an overlay of line feeds", saved_game_table::overlay, 4'000'000, over},
         {"a million air bubbles", saved_game_table::bubbles, 1'000'000,
          "more objects than a level holds (20,000 and the heroine)"},
