@@ -24,15 +24,13 @@
 #include "game/state/new_game.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/state/saved_game_names.hpp"
+#include "game/state/tests/demo_game.hpp"
 #include "game/state/tests/large_states.hpp"
 #include "game/state/tests/saved_game_play.hpp"
-#include "game/ui/font.hpp"
-#include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/saved_tables.hpp"
 #include "game/world/monsters/monster.hpp"
-#include "game/world/play/world_kinds.hpp"
 #include "tarvine/fs/path.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -52,10 +50,7 @@ void in_hall_game(const std::filesystem::path& dir, const std::function<void(gam
     bounds.deadline = std::chrono::seconds(300);
     TARVINE_IN_BOUNDED_CHILD(bounds, {
         testing::use_child_user_data_dir(dir);
-        testing::mount_demo_data();
-        register_world_kinds();
-        default_font_name = "VeraSeBd.ttf";
-        game& state = the_game();
+        game& state = testing::demo_game();
         const testing::unattended_world services(state);
         state.enable_auto_save();
         state.set_game_name(full_game_name);
