@@ -1,7 +1,7 @@
-// Saves of the largest states a saved game holds (large_states.hpp), each table grown alone:
-// 3,500,000 game variables (a file of 29 MiB), 4,000,000 triggered map cells, 4,000,000 level
-// flags, a level full of toads; the argument is the table (0 to 3 in that order). Each state is
-// saved twice, as the player who pauses and quits saves it:
+// Saves of the largest states a saved game holds (large_states.hpp), each table grown alone as far
+// as the game lets it (the tables' room of 6.75 MiB): 550,000 game variables, 1,600,000 triggered
+// map cells, 1,360,000 level flags, a level full of toads; the argument is the table (0 to 3 in
+// that order). Each state is saved twice, as the player who pauses and quits saves it:
 //
 //   pause_menu_save   what stands between Escape and the pause menu: the state streamed with its
 //                     snapshot, checked as the reader would read it, and written by the per-user
@@ -15,10 +15,24 @@
 // loading that file may take (bound_MiB: 16 times its size and 64 MiB), which the save must stay
 // within too.
 //
-// Measured on the build scripts/run makes, pinned to one core of a shared machine whose eight
-// cores were all busy (load 30 to 37), so that wall time ran two to three times the processor
-// time; against the check as it was before, which read the file back into a second game beside
-// the running one (the peer, the same benchmark):
+// Of the tables as large as the game lets them grow, on the RelWithDebInfo build pinned to one core
+// of the shared machine while the whole sanitized test run and other builds ran (load 21 to 25),
+// so that the wall time is mostly waiting for the processor and the disk; one run of three saves
+// each:
+//
+//   pause_menu_save         wall       main thread's CPU   file       peak added   bound
+//   550,000 variables       4.1 s      208 ms              4.1 MiB    11.5 MiB     129 MiB
+//   1,600,000 cells         2.0 s      209 ms              5.9 MiB    19.4 MiB     159 MiB
+//   1,360,000 flags         1.3 s      169 ms              6.2 MiB    20.0 MiB     164 MiB
+//   20,000 toads            704 ms     89 ms               0.7 MiB    8.1 MiB      75 MiB
+//   save_and_quit: 562 ms, 1.4 s, 2.5 s and 268 ms of wall time (107, 170, 165 and 27 ms of the
+//   main thread's), at most 13.7 MiB.
+//
+// The figures below are of the tables as they were measured before they were bounded (3,500,000
+// variables, a file of 29 MiB; 4,000,000 cells; 4,000,000 flags), on the build scripts/run makes,
+// pinned to one core of a shared machine whose eight cores were all busy (load 30 to 37), so that
+// wall time ran two to three times the processor time; against the check as it was before, which
+// read the file back into a second game beside the running one (the peer, the same benchmark):
 //
 //   pause_menu_save         wall            main thread's CPU    peak added    bound
 //   3,500,000 variables     1.1-2.1 s       0.58-0.73 s          59-60 MiB     528 MiB
