@@ -19,6 +19,8 @@ class_registration registration;
 
 list_object::list_object(deserializer& in) : object(in) {
     script_memory::take(sizeof(list_object));
+    // Above any room a list of a game takes, until the game read settles it (nesting::settle).
+    set_room(nesting::entity_room);
     try {
         read_elements(in);
     } catch (...) {
@@ -56,8 +58,14 @@ void list_object::nest_around(std::int32_t inner) {
 
 void list_object::check_script_nesting() {
     std::int32_t deepest = 0;
-    for (const value& v : elements)
+    bool placing = false;
+    const std::int32_t inner = room() - nest_.weight;
+    for (const value& v : elements) {
         deepest = std::max(deepest, nesting_of(v));
+        placing |= v.object && !nesting::fits(*v.object, inner);
+    }
+    if (placing)
+        nesting::place(*this, held());
     if (deepest >= nesting_)
         nest_around(deepest);
 }

@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "game/script/nesting.hpp"
 #include "game/script/object.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/value.hpp"
@@ -20,15 +21,28 @@ namespace tarvine::corvel {
 class list_object : public object {
 public:
     // Each list counts against what scripts may keep (script_memory), its elements as they grow.
-    list_object() { script_memory::take(sizeof(list_object)); }
+    list_object() {
+        script_memory::take(sizeof(list_object));
+        set_room(nesting::list_room);
+    }
     explicit list_object(std::vector<value> elements) : elements(std::move(elements)) {
         script_memory::take(sizeof(list_object));
+        set_room(nesting::list_room);
         for (const value& v : this->elements)
             nesting_ = std::max(nesting_, nesting_of(v) + 1);
     }
     // Element count, then the elements; the count only bounds the loop (the data is outside input).
     explicit list_object(deserializer& in);
-    ~list_object() override { script_memory::give_back(sizeof(list_object)); }
+    ~list_object() override {
+        if (nest_.cycle)
+            nesting::forget(*this);
+        script_memory::give_back(sizeof(list_object));
+    }
+
+    nest_node* nest() noexcept override { return &nest_; }
+    std::span<const value> held() const noexcept override {
+        return {elements.data(), elements.size()};
+    }
 
     void serialize(serializer& out) const override;
     // "length" and "append"; any other name is the base's error.
@@ -36,11 +50,17 @@ public:
     // The two methods themselves, which the evaluator calls directly on plain lists.
     std::int32_t length() const noexcept { return static_cast<std::int32_t>(elements.size()); }
     // Raises scripting_error, appending nothing, when that would nest the list deeper than
-    // max_script_nesting.
+    // max_script_nesting, or nest anything deeper than the list's holders allow (nesting.hpp).
     void append(std::span<const value> values) {
         std::int32_t deepest = 0;
-        for (const value& v : values)
+        bool placing = false;
+        const std::int32_t inner = room() - nest_.weight;
+        for (const value& v : values) {
             deepest = std::max(deepest, nesting_of(v));
+            placing |= v.object && !nesting::fits(*v.object, inner);
+        }
+        if (placing) [[unlikely]]
+            nesting::place(*this, values);
         if (deepest >= nesting_) [[unlikely]]
             nest_around(deepest);
         if (values.size() == 1)
@@ -77,9 +97,9 @@ public:
     // deserializer::max_nesting, counting the monster that holds a list and the lists and
     // objects that hold the monster; the rest of that depth is left to them, so that whatever a
     // script builds can be saved.
-    static constexpr std::int32_t max_script_nesting = 900;
-    // For a list a script's list display has filled: raises scripting_error when its elements
-    // nest it deeper than max_script_nesting.
+    static constexpr std::int32_t max_script_nesting = nesting::list_room;
+    // For a list a script's list display or a built-in has filled: raises scripting_error when
+    // its elements nest it deeper than max_script_nesting, or anything deeper than its room.
     void check_script_nesting();
 
     static constexpr int max_text_depth = 256;
@@ -96,6 +116,7 @@ private:
     // Set while the list's text is being made: script objects belong to one thread.
     mutable bool printing_ = false;
     std::int32_t nesting_ = 1;
+    nest_node nest_;
 };
 
 }  // namespace tarvine::corvel

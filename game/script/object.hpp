@@ -16,6 +16,7 @@ namespace tarvine::corvel {
 class serializer;
 class deserializer;
 class value;
+struct nest_node;
 
 class object {
 public:
@@ -38,6 +39,15 @@ public:
     virtual value add(const value& other);
     virtual bool equals(const value& other) const;
 
+    // Objects a saved game writes inside this one (see nesting.hpp): a list's elements, a
+    // monster's free members. Objects that hold none answer no node and no values.
+    virtual nest_node* nest() noexcept;
+    virtual std::span<const value> held() const noexcept;
+    // How long a chain of objects written inside one another may hang from this one, itself
+    // counted; 1 for objects that hold none. Kept by nesting.hpp.
+    std::int32_t room() const noexcept { return room_; }
+    void set_room(std::int32_t room) noexcept { room_ = room; }
+
     void retain() noexcept { ++count_; }
     void release() noexcept {
         if (--count_ == 0)
@@ -50,6 +60,7 @@ private:
 
     // Plain, not atomic: script objects belong to the main thread.
     std::int32_t count_ = 0;
+    std::int32_t room_ = 1;
     // Links the objects waiting to be deleted while another one is, so that releasing needs
     // no memory.
     object* next_to_delete_ = nullptr;
