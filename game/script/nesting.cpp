@@ -15,15 +15,15 @@ namespace {
                           " deep cannot be saved");
 }
 
-bool walking(const nest_node& n) noexcept {
-    return n.cycle ? n.cycle->walking : n.walking;
+bool walking(const object& o, const nest_node& n) noexcept {
+    return n.cycle ? n.cycle->walking : o.walking();
 }
 
-void set_walking(nest_node& n, bool on) noexcept {
+void set_walking(object& o, nest_node& n, bool on) noexcept {
     if (n.cycle)
         n.cycle->walking = on;
     else
-        n.walking = on;
+        o.set_walking(on);
 }
 
 // The walk met a holder it is walking under: a cycle, from that holder's place in the path.
@@ -117,7 +117,7 @@ private:
                 if (f.group)
                     f.group->walking = false;
                 else
-                    f.single->nest()->walking = false;
+                    f.single->set_walking(false);
                 path_.pop_back();
                 continue;
             }
@@ -145,9 +145,9 @@ private:
             refuse();
         if (c.room() <= r)
             return;
-        if (walking(*n))
+        if (walking(c, *n))
             throw cycle_found{place_in_path(c, *n)};
-        if (refusing_ && r < n->weight)
+        if (refusing_ && r < n->weight())
             refuse();
         enter(c, *n, r);
     }
@@ -155,7 +155,7 @@ private:
     // Lowers `c` (its whole cycle) to `r` and walks what it holds next.
     void enter(object& c, nest_node& n, std::int32_t r) {
         frame f{};
-        f.inner = inner_of(r, n.weight);
+        f.inner = inner_of(r, n.weight());
         if (n.cycle) {
             f.group = n.cycle;
             for (object* m : n.cycle->members)
@@ -167,15 +167,14 @@ private:
             f.next = held.data();
             f.end = held.data() + held.size();
         }
-        set_walking(n, true);
+        set_walking(c, n, true);
         path_.push_back(f);
     }
 
     void lower(object& o, std::int32_t r) {
         if (o.room() == r)
             return;
-        const nest_node& n = *o.nest();
-        undo_.push_back({&o, o.room(), n.cycle, n.weight});
+        undo_.push_back({&o, o.room(), o.nest()->cycle});
         o.set_room(r);
     }
 
@@ -203,7 +202,7 @@ private:
             if (f.group)
                 f.group->walking = false;
             else
-                f.single->nest()->walking = false;
+                f.single->set_walking(false);
         }
         path_.clear();
     }
@@ -222,14 +221,14 @@ private:
                 for (object* m : old->members) {
                     room = std::min(room, m->room());
                     joined->members.push_back(m);
-                    undo_.push_back({m, m->room(), old, m->nest()->weight});
+                    undo_.push_back({m, m->room(), old});
                     m->nest()->cycle = joined;
                 }
             } else if (!n.cycle) {
                 joined->weight += 1;
                 room = std::min(room, o->room());
                 joined->members.push_back(o);
-                undo_.push_back({o, o->room(), nullptr, n.weight});
+                undo_.push_back({o, o->room(), nullptr});
                 n.cycle = joined;
             }
         }
@@ -238,10 +237,8 @@ private:
                 refuse();
             room = 0;
         }
-        for (object* m : joined->members) {
+        for (object* m : joined->members)
             m->set_room(room);
-            m->nest()->weight = joined->weight;
-        }
         merged_ = joined;
     }
 
@@ -249,9 +246,7 @@ private:
         while (undo_.size() > to) {
             const undo_entry& e = undo_.back();
             e.o->set_room(e.room);
-            nest_node& n = *e.o->nest();
-            n.cycle = e.cycle;
-            n.weight = e.weight;
+            e.o->nest()->cycle = e.cycle;
             undo_.pop_back();
         }
     }
@@ -260,7 +255,6 @@ private:
         object* o;
         std::int32_t room;
         nest_cycle* cycle;
-        std::int32_t weight;
     };
 
     const bool refusing_;

@@ -37,9 +37,8 @@ struct nest_cycle {
 // What a holder keeps besides its room (object::room).
 struct nest_node {
     nest_cycle* cycle = nullptr;
-    // Of the cycle, or 1 when it is in none.
-    std::int32_t weight = 1;
-    bool walking = false;
+    // The objects a chain may meet in the holder's cycle: 1 when it is in none.
+    std::int32_t weight() const noexcept { return cycle ? cycle->weight : 1; }
 };
 
 namespace nesting {
