@@ -54,7 +54,10 @@ inline constexpr std::int32_t entity_room = list_room + 1;
 // Whether `child` fits, as it is, inside a holder whose room less its weight is `inner`: it
 // needs no lower room, and anything needs a room of at least 1.
 inline bool fits(const object& child, std::int32_t inner) noexcept {
-    return static_cast<std::uint32_t>(child.room() - 1) < static_cast<std::uint32_t>(inner);
+    // A holder left without room (a game read back nests it deeper than scripts may) has a
+    // negative `inner`, and nothing fits.
+    return static_cast<std::uint32_t>(child.room() - 1) <
+           static_cast<std::uint32_t>(inner > 0 ? inner : 0);
 }
 // Raises scripting_error, changing nothing, when `children` placed inside `holder` would leave
 // some object without room; else gives them, and what they hold, their rooms inside it.

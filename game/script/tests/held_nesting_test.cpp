@@ -105,5 +105,26 @@ TEST(ScriptHeldNesting, ARefusedOperationChangesNothing) {
     EXPECT_NO_THROW(end.append(std::vector<value>{value(new list_object)}));
 }
 
+// A chain read back from a saved game may nest deeper than scripts may build: settled, its far
+// end takes an integer but no object, and no part of it can be held anywhere deeper.
+TEST(ScriptHeldNesting, AChainReadBackDeeperThanScriptsBuildTakesNoObjectMore) {
+    constexpr std::int32_t bound = list_object::max_script_nesting;
+    std::vector<list_object*> lists{new list_object};
+    const value top(lists.front());
+    for (std::int32_t i = 1; i < bound + 50; ++i) {
+        lists.push_back(new list_object);
+        lists[lists.size() - 2]->elements.push_back(value(lists.back()));
+    }
+    nesting::settle(*lists.front());
+    for (list_object* l : {lists.back(), lists[bound + 10], lists[bound - 1]}) {
+        EXPECT_THROW(l->append(std::vector<value>{value("s")}), scripting_error);
+        EXPECT_NO_THROW(l->append(std::vector<value>{1}));
+    }
+    const value middle(lists[bound / 2]);
+    EXPECT_THROW(lists.back()->append(std::vector<value>{middle}), scripting_error);
+    EXPECT_NO_THROW(lists[bound / 2 - 1]->append(std::vector<value>{middle}))
+        << "a list may be held again where it is held already";
+}
+
 }  // namespace
 }  // namespace tarvine::corvel
