@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/class_registry.hpp"
@@ -19,6 +21,8 @@ class_registration registration;
 
 list_object::list_object(deserializer& in) : object(in) {
     script_memory::take(sizeof(list_object));
+    // Above any room a list of a game takes, until the game read settles it (nesting::settle).
+    set_room(nesting::entity_room);
     try {
         read_elements(in);
     } catch (...) {
@@ -40,26 +44,42 @@ void list_object::read_elements(deserializer& in) {
         in.charge(2 * sizeof(value));
         value v;
         in.read_value(v);
-        // A saved game's lists may nest as deep as its reader takes; only what scripts build
-        // from them is held to less.
-        nesting_ = std::max(nesting_, nesting_of(v) + 1);
         elements.push_back(std::move(v));
     }
 }
 
-void list_object::nest_around(std::int32_t inner) {
-    if (inner >= max_script_nesting)
-        throw scripting_error("Lists nested more than " + std::to_string(max_script_nesting) +
-                              " deep cannot be saved");
-    nesting_ = inner + 1;
+void list_object::check_script_nesting() {
+    const std::int32_t inner = room() - nest_.weight();
+    for (const value& v : elements)
+        if (v.object && !nesting::fits(*v.object, inner)) {
+            nesting::place(*this, held());
+            return;
+        }
 }
 
-void list_object::check_script_nesting() {
-    std::int32_t deepest = 0;
-    for (const value& v : elements)
-        deepest = std::max(deepest, nesting_of(v));
-    if (deepest >= nesting_)
-        nest_around(deepest);
+std::int32_t list_object::nesting() const {
+    // Depth first without recursion, each list once, as the writer goes.
+    struct place {
+        const list_object* list;
+        std::size_t next;
+    };
+    std::vector<place> path{{this, 0}};
+    std::unordered_set<const list_object*> met{this};
+    std::size_t deepest = 1;
+    while (!path.empty()) {
+        place& p = path.back();
+        if (p.next == p.list->elements.size()) {
+            path.pop_back();
+            continue;
+        }
+        const auto* inner =
+            dynamic_cast<const list_object*>(p.list->elements[p.next++].object.get());
+        if (inner && met.insert(inner).second) {
+            path.push_back({inner, 0});
+            deepest = std::max(deepest, path.size());
+        }
+    }
+    return static_cast<std::int32_t>(deepest);
 }
 
 void list_object::serialize(serializer& out) const {
@@ -98,14 +118,14 @@ std::string list_object::to_string() const {
 
 void list_object::append_text(std::string& out, int depth) const {
     // A list that contains itself, directly or through other lists, would print for ever.
-    if (printing_ || depth >= max_text_depth) {
+    if (marked(printing_mark) || depth >= max_text_depth) {
         out += "[...]";
         return;
     }
-    printing_ = true;
+    mark(printing_mark, true);
     struct clear_on_exit {
         const list_object& list;
-        ~clear_on_exit() { list.printing_ = false; }
+        ~clear_on_exit() { list.mark(printing_mark, false); }
     } clear{*this};
     out += '[';
     for (std::size_t i = 0; i < elements.size() && out.size() <= max_text_length; ++i) {

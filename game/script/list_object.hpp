@@ -10,6 +10,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "game/script/nesting.hpp"
 #include "game/script/object.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/value.hpp"
@@ -20,29 +21,42 @@ namespace tarvine::corvel {
 class list_object : public object {
 public:
     // Each list counts against what scripts may keep (script_memory), its elements as they grow.
-    list_object() { script_memory::take(sizeof(list_object)); }
+    list_object() {
+        script_memory::take(sizeof(list_object));
+        set_room(nesting::list_room);
+    }
+    // Places nothing (nesting.hpp): for lists made from values that are placed already.
     explicit list_object(std::vector<value> elements) : elements(std::move(elements)) {
         script_memory::take(sizeof(list_object));
-        for (const value& v : this->elements)
-            nesting_ = std::max(nesting_, nesting_of(v) + 1);
+        set_room(nesting::list_room);
     }
     // Element count, then the elements; the count only bounds the loop (the data is outside input).
     explicit list_object(deserializer& in);
-    ~list_object() override { script_memory::give_back(sizeof(list_object)); }
+    ~list_object() override {
+        if (nest_.cycle)
+            nesting::forget(*this);
+        script_memory::give_back(sizeof(list_object));
+    }
+
+    nest_node* nest() noexcept override { return &nest_; }
+    std::span<const value> held() const noexcept override {
+        return {elements.data(), elements.size()};
+    }
 
     void serialize(serializer& out) const override;
     // "length" and "append"; any other name is the base's error.
     value call_method(const qstring& name, std::span<const value> args) override;
     // The two methods themselves, which the evaluator calls directly on plain lists.
     std::int32_t length() const noexcept { return static_cast<std::int32_t>(elements.size()); }
-    // Raises scripting_error, appending nothing, when that would nest the list deeper than
-    // max_script_nesting.
+    // Raises scripting_error, appending nothing, when that would nest anything deeper than the
+    // list and its holders allow (nesting.hpp): lists alone no deeper than max_script_nesting.
     void append(std::span<const value> values) {
-        std::int32_t deepest = 0;
+        bool placing = false;
+        const std::int32_t inner = room() - nest_.weight();
         for (const value& v : values)
-            deepest = std::max(deepest, nesting_of(v));
-        if (deepest >= nesting_) [[unlikely]]
-            nest_around(deepest);
+            placing |= v.object && !nesting::fits(*v.object, inner);
+        if (placing) [[unlikely]]
+            nesting::place(*this, values);
         if (values.size() == 1)
             elements.push_back(values.front());
         else
@@ -64,22 +78,21 @@ public:
         return name;
     }
 
-    // How deep lists nest in this one, itself counted: 1 when it holds no list. Kept as the list
-    // is made and grows, from the nesting its elements had when they came.
-    std::int32_t nesting() const noexcept { return nesting_; }
+    // How deep lists nest in this one as a saved game writes them from it, itself counted: 1
+    // when it holds no list. A list met again is written by number and counts nothing.
+    std::int32_t nesting() const;
     // The nesting of the list a value holds, or 0.
-    static std::int32_t nesting_of(const value& v) noexcept {
-        const object* o = v.object.get();
-        return o && typeid(*o) == typeid(list_object) ? static_cast<const list_object*>(o)->nesting_
-                                                      : 0;
+    static std::int32_t nesting_of(const value& v) {
+        const auto* l = dynamic_cast<const list_object*>(v.object.get());
+        return l ? l->nesting() : 0;
     }
     // The deepest a script may nest lists. A saved game takes objects nested no deeper than
     // deserializer::max_nesting, counting the monster that holds a list and the lists and
     // objects that hold the monster; the rest of that depth is left to them, so that whatever a
     // script builds can be saved.
-    static constexpr std::int32_t max_script_nesting = 900;
-    // For a list a script's list display has filled: raises scripting_error when its elements
-    // nest it deeper than max_script_nesting.
+    static constexpr std::int32_t max_script_nesting = nesting::list_room;
+    // For a list a script's list display or a built-in has filled: places its elements in it,
+    // raising scripting_error as append does.
     void check_script_nesting();
 
     static constexpr int max_text_depth = 256;
@@ -89,13 +102,9 @@ public:
 
 private:
     void read_elements(deserializer& in);
-    // The list now holds a list nested `inner` deep.
-    void nest_around(std::int32_t inner);
     void append_text(std::string& out, int depth) const;
 
-    // Set while the list's text is being made: script objects belong to one thread.
-    mutable bool printing_ = false;
-    std::int32_t nesting_ = 1;
+    nest_node nest_;
 };
 
 }  // namespace tarvine::corvel

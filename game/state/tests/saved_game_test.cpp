@@ -34,6 +34,7 @@
 #include "game/script/list_object.hpp"
 #include "game/script/script_function.hpp"
 #include "game/script/script_memory.hpp"
+#include "game/script/scripting_error.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/symbol_table.hpp"
@@ -1063,6 +1064,100 @@ TEST(SavedGames, ListsAScriptNestsAreSavedAndLoadedOrRefusedAsTheyAreBuilt) {
             ASSERT_NE(kept, nullptr);
             EXPECT_EQ(kept->nesting(), bound);
             EXPECT_EQ(kept->elements[0].object, monster->aux0().object);
+        });
+    }
+}
+
+// A loop of a monster's "init" that runs `body` (lines) `times` times, up to 1000.
+std::string init_loop(const std::vector<std::string>& body, std::int32_t times) {
+    std::string out =
+        "    i = 0\n    for a in ten:\n        for b in ten:\n"
+        "            for d in ten:\n                if i < " +
+        std::to_string(times) + ":\n";
+    for (const std::string& line : body)
+        out += "                    " + line + "\n";
+    return out + "                i = i + 1\n";
+}
+
+// The lists a chain of lists, each holding the next as its last element, has from `v` down.
+std::int32_t list_chain_length(const value& v) {
+    std::int32_t n = 0;
+    for (const auto* l = dynamic_cast<const list_object*>(v.object.get()); l;
+         l = l->elements.empty()
+                 ? nullptr
+                 : dynamic_cast<const list_object*>(l->elements.back().object.get()))
+        ++n;
+    return n;
+}
+
+// Chains a monster's "init" builds that the list it deepens cannot see: a list the monster
+// already holds, deepened at its far end; a list it holds in two places, deepened, the deeper
+// place counting; lists holding monsters that hold lists. Each is refused at the step that
+// would make the chain the saved game writes longer than it takes, said with the monster's name,
+// and the game saves and loads what was built before it. A chain at the bound saves and loads,
+// and loaded, takes no list more at its far end.
+TEST(SavedGames, ChainsThroughHoldersAndMonstersAreRefusedAsTheyPassTheBound) {
+    constexpr std::int32_t bound = list_object::max_script_nesting;
+    const std::vector<std::string> deepen = {"n = []", "cur.append(n)", "cur = n"};
+    const std::string toads =
+        "    m2 = create_monster(player().x + 60, player().y, \"toad\", 0)\n"
+        "    m3 = create_monster(player().x + 80, player().y, \"toad\", 0)\n";
+    const struct {
+        const char* monster;
+        std::string init;
+        bool refused;
+        std::int32_t lists;  // in aux0's chain once built
+    } cases[] = {
+        {"held", "    s = []\n    aux0 = s\n    cur = s\n" + init_loop(deepen, 999), true, bound},
+        {"shared",
+         "    s = []\n    aux1 = s\n    aux0 = [[[s]]]\n    cur = s\n" + init_loop(deepen, 999),
+         true, bound},
+        // The toads are in the game's list before the monster that made them, so the saved
+        // game starts the chain at the first toad.
+        {"through",
+         toads + "    l = [self]\n" + init_loop({"l = [l]"}, 499) +
+             "    m3.aux0 = l\n    l = [m3]\n" + init_loop({"l = [l]"}, 499) + "    m2.aux0 = l\n",
+         true, 0},
+        {"at_bound", "    s = []\n    aux0 = s\n    cur = s\n" + init_loop(deepen, bound - 1),
+         false, bound},
+    };
+    const tarvine::testing::temp_dir data;
+    std::filesystem::create_directories(data.path() / "monsters");
+    for (const auto& c : cases)
+        std::ofstream(data.path() / "monsters" / (std::string(c.monster) + ".txt"))
+            << "on init:\n    ten = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n"
+            << c.init;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.monster);
+        in_new_game([&](game& state, fake_clock&) {
+            fs::global_compound_archive().add_dir_archive(data.str());
+            const log_capture log;
+            saved_game_script(std::string("create_monster(player().x + 40, player().y, \"") +
+                              c.monster + "\", 0)");
+            std::vector<std::string> expected;
+            if (c.refused)
+                expected.push_back("Exception in monster '" + std::string(c.monster) + "' event '" +
+                                   std::to_string(static_cast<int>(monster_event::init)) +
+                                   "': Lists nested more than " + std::to_string(bound) +
+                                   " deep cannot be saved");
+            EXPECT_EQ(log.texts_from(4), expected);
+            game_saves().auto_save();
+            fs::flush_all();
+            EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
+            state.end_game();
+            ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << game_saves().load_error();
+            const Monster* monster = saved_game_monster(state);
+            ASSERT_NE(monster, nullptr);
+            if (c.lists == 0)
+                return;
+            EXPECT_EQ(list_chain_length(monster->aux0()), c.lists);
+            auto* end = const_cast<list_object*>(
+                static_cast<const list_object*>(monster->aux0().object.get()));
+            while (!end->elements.empty())
+                end = static_cast<list_object*>(end->elements.back().object.get());
+            EXPECT_THROW(end->append(std::vector<value>{value(new list_object)}), scripting_error)
+                << "the chain read back takes a list more";
+            EXPECT_NO_THROW(end->append(std::vector<value>{1}));
         });
     }
 }

@@ -9,6 +9,7 @@
 #include "game/gfx/tile_map.hpp"
 #include "game/items/inventory.hpp"
 #include "game/level/level.hpp"
+#include "game/script/nesting.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/sound/sound.hpp"
 #include "game/ui/font.hpp"
@@ -163,6 +164,9 @@ void game::restore_objects(std::vector<entity_ref> objects) {
     query_index_.unfile_all();
     objects_ = std::move(objects);
     query_objects_.clear();
+    // What scripts add to a game read back is bounded as in the game that wrote it.
+    for (const entity_ref& e : objects_)
+        nesting::settle(*e);
     for (const entity_ref& e : objects_)
         if (e->is_persistent())
             query_objects_.push_back(e);

@@ -81,9 +81,13 @@ std::int32_t Monster::run_handler(const MonsterStateDesc& desc, monster_event e,
 }
 
 Monster::Monster(std::int32_t x, std::int32_t y, std::int32_t flag_id, const std::string& name)
-    : creature(x, y, flag_id), description_(&load_monster_description(name)) {}
+    : creature(x, y, flag_id), description_(&load_monster_description(name)) {
+    set_room(nesting::entity_room);
+}
 
 Monster::Monster(deserializer& in) : creature(in) {
+    // The game read settles the rooms of what it holds.
+    set_room(nesting::entity_room);
     std::string name;
     in.read_string(name);
     description_ = &load_monster_description(name);
@@ -93,13 +97,13 @@ Monster::Monster(deserializer& in) : creature(in) {
     in.read_int_within(state_, 0, MonsterDescription::state_count - 1, state_out_of_range);
     in.read_int(frame_);
     if (in.version > 4) {
-        in.read_int(speed_).read_value(aux0_).read_value(aux1_);
+        in.read_int(speed_).read_value(aux_[0]).read_value(aux_[1]);
     } else {
         std::int32_t a = 0;
         std::int32_t b = 0;
         in.read_int(a).read_int(b);
-        aux0_ = a;
-        aux1_ = b;
+        aux_[0] = a;
+        aux_[1] = b;
         speed_ = b;
     }
     if (in.version > 6) {
@@ -110,12 +114,16 @@ Monster::Monster(deserializer& in) : creature(in) {
     }
 }
 
+Monster::~Monster() {
+    nesting::forget(*this);
+}
+
 void Monster::serialize(serializer& out) const {
     creature::serialize(out);
     out.write_string(description_->name);
     out.write_int(hp_).write_int(max_hp_).write_int(facing_).write_int(dy_).write_int(state_);
     out.write_int(frame_).write_int(speed_);
-    out.write_value(aux0_).write_value(aux1_);
+    out.write_value(aux_[0]).write_value(aux_[1]);
     out.write_int(underwater_ticks_);
 }
 

@@ -7,11 +7,13 @@
 // rules every monster shares: gravity when frozen or dead, drowning, touch damage, damage masks,
 // death and the boss's health bar.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 
+#include "game/script/nesting.hpp"
 #include "game/script/runaway_watch.hpp"
 #include "game/script/value.hpp"
 #include "game/world/creatures/creature.hpp"
@@ -27,8 +29,12 @@ public:
     // Runs no event. Streams up to version 4 hold two integers for speed and the free slots, up
     // to version 6 three where the underwater count is the middle one.
     explicit Monster(deserializer& in);
+    ~Monster() override;
 
     void serialize(serializer& out) const override;
+    // What a saved game writes inside the monster: its two free members.
+    nest_node* nest() noexcept override { return &nest_; }
+    std::span<const value> held() const noexcept override { return aux_; }
     value call_method(const qstring& name, std::span<const value> args) override;
     void set_attribute(const qstring& name, const value& v) override;
     void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override;
@@ -89,8 +95,8 @@ public:
     std::int32_t state() const noexcept { return state_; }
     std::int32_t frame() const noexcept { return frame_; }
     std::int32_t speed() const noexcept { return speed_; }
-    const value& aux0() const noexcept { return aux0_; }
-    const value& aux1() const noexcept { return aux1_; }
+    const value& aux0() const noexcept { return aux_[0]; }
+    const value& aux1() const noexcept { return aux_[1]; }
     std::int32_t underwater_ticks() const noexcept { return underwater_ticks_; }
     void set_facing(std::int32_t f) noexcept { facing_ = f; }
 
@@ -119,8 +125,8 @@ private:
     std::int32_t state_ = 0;
     std::int32_t frame_ = 0;
     std::int32_t speed_ = 0;
-    value aux0_;
-    value aux1_;
+    std::array<value, 2> aux_;
+    nest_node nest_;
     std::int32_t underwater_ticks_ = 0;
     // Set while a killing hit is carried out, so that a hit from the handlers it runs does not
     // kill a second time.

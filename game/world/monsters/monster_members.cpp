@@ -158,9 +158,9 @@ std::optional<value> Monster::own_method(const qstring& name, std::span<const va
         case monster_members_member::hp:
             return hp_;
         case monster_members_member::aux0:
-            return aux0_;
+            return aux_[0];
         case monster_members_member::aux1:
-            return aux1_;
+            return aux_[1];
         case monster_members_member::apply_gravity:
             return apply_gravity() ? 1 : 0;
         case monster_members_member::move_horiz:
@@ -305,10 +305,11 @@ bool Monster::set_own_attribute(const qstring& name, const value& v) {
             hp_ = v.to_int();
             return true;
         case monster_members_member::aux0:
-            aux0_ = v;
-            return true;
         case monster_members_member::aux1:
-            aux1_ = v;
+            // Whatever the member is to hold must fit inside the monster in a saved game.
+            if (v.object && !nesting::fits(*v.object, room() - nest_.weight()))
+                nesting::place(*this, {&v, 1});
+            aux_[*m == monster_members_member::aux0 ? 0 : 1] = v;
             return true;
         default:
             return false;
