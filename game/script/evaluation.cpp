@@ -141,6 +141,17 @@ void evaluate_arguments(const argument_list& arguments, ExecutionContext& contex
 }
 
 value apply_binary(binary_operator op, const value& left, const value& right) {
+    // Two strings are joined here, as the left one's add would join them, without the calls
+    // through the operator and the object.
+    if (op == op_add) {
+        const string_object* head = string_object::of(left);
+        const string_object* tail = head ? string_object::of(right) : nullptr;
+        if (tail) {
+            value joined(string_object::joined(head->text(), tail->text()));
+            script_budget::spend(head->text().size() + tail->text().size());
+            return joined;
+        }
+    }
     value result = op(left, right);
     if (op == op_add && result.object && script_budget::installed()) {
         if (const string_object* s = string_object::of(result))
@@ -356,6 +367,10 @@ value Assignment::evaluate(ExecutionContext& context) const {
 
 value GlobalAssignment::evaluate(ExecutionContext& context) const {
     return context.write_global(name, expression->evaluate(context), place_);
+}
+
+void GlobalAssignment::execute(ExecutionContext& context) const {
+    context.write_global(name, expression->evaluate(context), place_);
 }
 
 value LocalAssignment::evaluate(ExecutionContext& context) const {

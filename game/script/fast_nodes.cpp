@@ -271,11 +271,14 @@ private:
     // An operation's value when an operand holds an object (a join of two strings): operands
     // read in place go straight to the operator, as the generic node would give them to it.
     value operation_value(ExecutionContext& context) const {
-        if constexpr (Left == operand::local && Right == operand::local)
-            return apply_binary(this->op, context.locals[left_slot_],
-                                value(context.locals[right_slot_]));
-        else if constexpr (Left == operand::local &&
-                           (Right == operand::constant || Right == operand::divisor))
+        if constexpr (Left == operand::local && Right == operand::local) {
+            // A string operand cannot change while the operator works: it is read where it is.
+            const value& right_value = context.locals[right_slot_];
+            if (string_object::of(right_value))
+                return apply_binary(this->op, context.locals[left_slot_], right_value);
+            return apply_binary(this->op, context.locals[left_slot_], value(right_value));
+        } else if constexpr (Left == operand::local &&
+                             (Right == operand::constant || Right == operand::divisor))
             return apply_binary(this->op, context.locals[left_slot_],
                                 value(integer_of(*this->right)));
         else
