@@ -640,6 +640,10 @@ public:
         return context.call_builtin(index_, values);
     }
 
+    // A call standing as a statement: its value is dropped here, with no call of evaluate
+    // through the node's table.
+    void execute(ExecutionContext& context) const override { call_with_one::evaluate(context); }
+
 private:
     std::uint32_t index_;
     argument_reader reader_;
@@ -655,6 +659,8 @@ public:
         for (std::size_t i = 0; i < N; ++i)
             readers_[i] = argument_reader(arguments.arguments[i].get());
     }
+
+    void execute(ExecutionContext& context) const override { fast_call::evaluate(context); }
 
     value evaluate(ExecutionContext& context) const override {
         if constexpr (N == 0) {
@@ -682,6 +688,8 @@ public:
         for (std::size_t i = 0; i < N; ++i)
             readers_[i] = argument_reader(arguments.arguments[i].get());
     }
+
+    void execute(ExecutionContext& context) const override { method_on_local::evaluate(context); }
 
     value evaluate(ExecutionContext& context) const override {
         // Held while the method runs, whatever the method does to the local.
