@@ -12,6 +12,7 @@
 
 #include "game/script/object.hpp"
 #include "game/script/script_memory.hpp"
+#include "game/script/string_object.hpp"
 #include "game/script/value.hpp"
 #include "game/script/value_array.hpp"
 
@@ -70,8 +71,11 @@ public:
     // The nesting of the list a value holds, or 0.
     static std::int32_t nesting_of(const value& v) noexcept {
         const object* o = v.object.get();
-        return o && typeid(*o) == typeid(list_object) ? static_cast<const list_object*>(o)->nesting_
-                                                      : 0;
+        // Strings, the objects lists hold most, are told by their type record's address: the
+        // comparison of two different records compares their names.
+        if (!o || &typeid(*o) == &typeid(string_object))
+            return 0;
+        return typeid(*o) == typeid(list_object) ? static_cast<const list_object*>(o)->nesting_ : 0;
     }
     // The deepest a script may nest lists. A saved game takes objects nested no deeper than
     // deserializer::max_nesting, counting the monster that holds a list and the lists and
