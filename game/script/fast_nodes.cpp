@@ -759,11 +759,13 @@ class return_binary final : public ReturnStatement {
 public:
     explicit return_binary(const ReturnStatement& node)
         : ReturnStatement(node.expression),
-          binary_(static_cast<const BinaryExpression&>(*expression)) {}
+          binary_(static_cast<const BinaryExpression&>(*expression)),
+          left_(binary_.left.get()),
+          right_(binary_.right.get()) {}
 
     [[gnu::flatten]] void execute(ExecutionContext& context) const override {
-        const value r = binary_.right->evaluate(context);
-        const value l = binary_.left->evaluate(context);
+        const value r = right_->evaluate(context);
+        const value l = left_->evaluate(context);
         if (!l.object && !r.object) [[likely]]
             context.signal_return(value(Op::apply(l.integer, r.integer)));
         else
@@ -772,6 +774,8 @@ public:
 
 private:
     const BinaryExpression& binary_;  // the expression, owned by the statement
+    const Code* left_;                // its operands, owned by it
+    const Code* right_;
 };
 
 // An "if" whose node decides its condition in place (the derived node's `truth`); the branch it
