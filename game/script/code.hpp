@@ -296,6 +296,7 @@ public:
     GlobalAssignment(std::string name, code_ptr expression);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
+    void execute(ExecutionContext& context) const override;
 
     const std::string name;  // without the dollar sign
     const code_ptr expression;

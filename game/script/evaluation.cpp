@@ -140,13 +140,34 @@ void evaluate_arguments(const argument_list& arguments, ExecutionContext& contex
         values.push_back(element_of(rest, i));
 }
 
-value apply_binary(binary_operator op, const value& left, const value& right) {
-    value result = op(left, right);
-    if (op == op_add && result.object && script_budget::installed()) {
+namespace {
+
+// "+", which alone may make an object: a string it makes is charged to the budget by its size.
+// Two strings are joined here, as the left one's add would join them, without the calls through
+// the operator function and the object. Out of line, so that the other operators pass straight
+// through apply_binary.
+[[gnu::noinline]] value added(const value& left, const value& right) {
+    const string_object* head = string_object::of(left);
+    const string_object* tail = head ? string_object::of(right) : nullptr;
+    if (tail) {
+        value joined(string_object::joined(head->text(), tail->text()));
+        script_budget::spend(head->text().size() + tail->text().size());
+        return joined;
+    }
+    value result = op_add(left, right);
+    if (result.object && script_budget::installed()) {
         if (const string_object* s = string_object::of(result))
             script_budget::spend(s->text().size());
     }
     return result;
+}
+
+}  // namespace
+
+value apply_binary(binary_operator op, const value& left, const value& right) {
+    if (op == op_add)
+        return added(left, right);
+    return op(left, right);
 }
 
 value Literal::evaluate(ExecutionContext&) const {
@@ -356,6 +377,10 @@ value Assignment::evaluate(ExecutionContext& context) const {
 
 value GlobalAssignment::evaluate(ExecutionContext& context) const {
     return context.write_global(name, expression->evaluate(context), place_);
+}
+
+void GlobalAssignment::execute(ExecutionContext& context) const {
+    context.write_global(name, expression->evaluate(context), place_);
 }
 
 value LocalAssignment::evaluate(ExecutionContext& context) const {

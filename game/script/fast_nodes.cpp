@@ -271,11 +271,14 @@ private:
     // An operation's value when an operand holds an object (a join of two strings): operands
     // read in place go straight to the operator, as the generic node would give them to it.
     value operation_value(ExecutionContext& context) const {
-        if constexpr (Left == operand::local && Right == operand::local)
-            return apply_binary(this->op, context.locals[left_slot_],
-                                value(context.locals[right_slot_]));
-        else if constexpr (Left == operand::local &&
-                           (Right == operand::constant || Right == operand::divisor))
+        if constexpr (Left == operand::local && Right == operand::local) {
+            // A string operand cannot change while the operator works: it is read where it is.
+            const value& right_value = context.locals[right_slot_];
+            if (string_object::of(right_value))
+                return apply_binary(this->op, context.locals[left_slot_], right_value);
+            return apply_binary(this->op, context.locals[left_slot_], value(right_value));
+        } else if constexpr (Left == operand::local &&
+                             (Right == operand::constant || Right == operand::divisor))
             return apply_binary(this->op, context.locals[left_slot_],
                                 value(integer_of(*this->right)));
         else
@@ -637,6 +640,10 @@ public:
         return context.call_builtin(index_, values);
     }
 
+    // A call standing as a statement: its value is dropped here, with no call of evaluate
+    // through the node's table.
+    void execute(ExecutionContext& context) const override { call_with_one::evaluate(context); }
+
 private:
     std::uint32_t index_;
     argument_reader reader_;
@@ -652,6 +659,8 @@ public:
         for (std::size_t i = 0; i < N; ++i)
             readers_[i] = argument_reader(arguments.arguments[i].get());
     }
+
+    void execute(ExecutionContext& context) const override { fast_call::evaluate(context); }
 
     value evaluate(ExecutionContext& context) const override {
         if constexpr (N == 0) {
@@ -679,6 +688,8 @@ public:
         for (std::size_t i = 0; i < N; ++i)
             readers_[i] = argument_reader(arguments.arguments[i].get());
     }
+
+    void execute(ExecutionContext& context) const override { method_on_local::evaluate(context); }
 
     value evaluate(ExecutionContext& context) const override {
         // Held while the method runs, whatever the method does to the local.
@@ -748,11 +759,13 @@ class return_binary final : public ReturnStatement {
 public:
     explicit return_binary(const ReturnStatement& node)
         : ReturnStatement(node.expression),
-          binary_(static_cast<const BinaryExpression&>(*expression)) {}
+          binary_(static_cast<const BinaryExpression&>(*expression)),
+          left_(binary_.left.get()),
+          right_(binary_.right.get()) {}
 
     [[gnu::flatten]] void execute(ExecutionContext& context) const override {
-        const value r = binary_.right->evaluate(context);
-        const value l = binary_.left->evaluate(context);
+        const value r = right_->evaluate(context);
+        const value l = left_->evaluate(context);
         if (!l.object && !r.object) [[likely]]
             context.signal_return(value(Op::apply(l.integer, r.integer)));
         else
@@ -761,6 +774,8 @@ public:
 
 private:
     const BinaryExpression& binary_;  // the expression, owned by the statement
+    const Code* left_;                // its operands, owned by it
+    const Code* right_;
 };
 
 // An "if" whose node decides its condition in place (the derived node's `truth`); the branch it

@@ -22,6 +22,10 @@ namespace tarvine::corvel {
 class game_services {
 public:
     game_services() = default;
+    // Services whose variables carry a generation keep it where `vars_generation` points, for
+    // as long as they live: scripts read it there, with no call, at every variable they use.
+    explicit game_services(const std::uint64_t* vars_generation) noexcept
+        : vars_generation_(vars_generation) {}
     game_services(const game_services&) = delete;
     game_services& operator=(const game_services&) = delete;
     virtual ~game_services() = default;
@@ -32,16 +36,16 @@ public:
     // Changes whenever a reference that game_var gave may have gone stale (the variables cleared
     // or read from a saved game, the game replaced), and no two sets of variables share one.
     // Services that cannot tell answer 0.
-    virtual std::uint64_t game_vars_generation() noexcept { return 0; }
+    std::uint64_t game_vars_generation() const noexcept {
+        return vars_generation_ ? *vars_generation_ : 0;
+    }
     // game_var, through the place where it was found before while the generation holds; the
     // place is brought up to date.
     std::int32_t& game_var_at(const std::string& name, global_place& place) {
         const std::uint64_t generation = game_vars_generation();
         if (place.owner == this && place.generation == generation && generation != 0) [[likely]]
             return *place.cell;
-        std::int32_t& cell = game_var(name);
-        place = {this, generation, &cell};
-        return cell;
+        return find_game_var(name, place, generation);
     }
     virtual std::int32_t& hp() = 0;
     virtual std::int32_t& max_hp() = 0;
@@ -125,13 +129,31 @@ public:
     virtual std::int32_t story_box_menu(const std::string& text,
                                         const std::vector<std::string>& choices,
                                         std::int32_t speech_colour) = 0;
+
+private:
+    [[gnu::noinline]] std::int32_t& find_game_var(const std::string& name, global_place& place,
+                                                  std::uint64_t generation);
+
+    const std::uint64_t* vars_generation_ = nullptr;
 };
 
 // Installs the services the built-ins reach for the whole process (null: none, as before the
 // program has set itself up) and returns the ones installed before.
 game_services* install_game_services(game_services* services) noexcept;
 
+namespace detail {
+// The services install_game_services put in place; read through running_game.
+extern game_services* installed_game_services;
+[[noreturn, gnu::cold]] void no_game_running();
+}  // namespace detail
+
 // The installed services; raises scripting_error "No game running." when none are installed.
-game_services& running_game();
+// Inline: scripts ask at every game variable they use.
+inline game_services& running_game() {
+    game_services* const services = detail::installed_game_services;
+    if (!services) [[unlikely]]
+        detail::no_game_running();
+    return *services;
+}
 
 }  // namespace tarvine::corvel

@@ -12,22 +12,23 @@
 
 namespace tarvine::corvel {
 
-namespace {
+namespace {}  // namespace
 
-// Runs under way on this thread, through every context.
-thread_local int run_depth = 0;
+constinit thread_local int script_function::run_depth_ = 0;
 
-class run_nesting {
+class script_function::run_nesting {
 public:
     run_nesting() {
-        if (run_depth == script_function::max_run_nesting)
+        if (run_depth_ == max_run_nesting)
             throw scripting_error("Script nesting too deep.");
-        ++run_depth;
+        ++run_depth_;
     }
-    ~run_nesting() { --run_depth; }
+    ~run_nesting() { --run_depth_; }
     run_nesting(const run_nesting&) = delete;
     run_nesting& operator=(const run_nesting&) = delete;
 };
+
+namespace {
 
 // The given values, then zeros up to the count. Element by element: the vector's general
 // assignment and resizing cost more than the whole rest of a short run.
@@ -41,20 +42,6 @@ public:
         locals.emplace_back();
 }
 
-// As fill_empty, into locals that hold the count already: the slots are made at once (zeros,
-// the size set once), and the arguments stored into them.
-[[gnu::always_inline]] inline void fill_fresh(ExecutionContext::local_values& locals,
-                                              std::span<const value> given, std::size_t count) {
-    locals.resize(count, boost::container::default_init);
-    value* slot = locals.data();
-    for (const value& v : given) {
-        if (v.object) [[unlikely]]
-            slot->object = v.object;
-        slot->integer = v.integer;
-        ++slot;
-    }
-}
-
 [[gnu::cold, gnu::noinline]] void log_argument_count() {
     log_message(4, "Incorrect number of arguments to script.");
 }
@@ -65,22 +52,6 @@ void fill(ExecutionContext::local_values& locals, std::span<const value> given, 
 }
 
 }  // namespace
-
-value script_function::run(ExecutionContext& context, std::span<const value> arguments) const {
-    script_budget* const budget = script_budget::current();
-    ExecutionContext::local_values& locals = context.locals;
-    const auto count = static_cast<std::size_t>(local_count);
-    // The common run, kept lean for the deep recursions of scripts: a fresh context, the
-    // arguments as declared, the locals inside the context, within the budget and the nesting.
-    if (!budget || arguments.size() != static_cast<std::size_t>(parameter_count) ||
-        context.runs_ != 0 || !locals.empty() || count > locals.capacity() ||
-        run_depth == max_run_nesting) [[unlikely]]
-        return run_in_general(context, arguments);
-    budget->take(1);
-    const run_nesting nesting;
-    fill_fresh(locals, arguments.first(std::min(arguments.size(), count)), count);
-    return run_body(context);
-}
 
 value script_function::run_in_general(ExecutionContext& context,
                                       std::span<const value> arguments) const {

@@ -3,18 +3,19 @@
 // A compiled script: the readers of the game's data files compile each script block once and
 // run it whenever its event happens.
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
 
 #include "game/script/code.hpp"
+#include "game/script/execution_context.hpp"
+#include "game/script/script_budget.hpp"
 #include "game/script/symbol_table.hpp"
 #include "game/script/token.hpp"
 #include "tarvine/core/qstring.hpp"
 
 namespace tarvine::corvel {
-
-class ExecutionContext;
 
 struct script_function {
     // Runs nested through built-ins (a monster whose "init" creates a monster ...) stop here:
@@ -27,13 +28,55 @@ struct script_function {
     // the run one past max_run_nesting raises scripting_error "Script nesting too deep.". A run
     // outside any script_budget runs under one of script_budget::run_steps, cut to what an
     // installed script_share has left; with nothing left it is skipped and its result is 0.
-    value run(ExecutionContext& context, std::span<const value> arguments) const;
+    //
+    // Inline, for the common run: a caller that has just made the context (a monster's event,
+    // a built-in that runs a function in a context of its own) has it seen through, and the
+    // tests of a fresh context fall away.
+    [[gnu::always_inline]] value run(ExecutionContext& context,
+                                     std::span<const value> arguments) const {
+        script_budget* const budget = script_budget::current();
+        ExecutionContext::local_values& locals = context.locals;
+        const auto count = static_cast<std::size_t>(local_count);
+        // The common run, kept lean for the deep recursions of scripts: a fresh context, the
+        // arguments as declared, the locals inside the context, within the budget and the
+        // nesting.
+        if (!budget || arguments.size() != static_cast<std::size_t>(parameter_count) ||
+            context.runs_ != 0 || !locals.empty() || count > locals.capacity() ||
+            run_depth_ == max_run_nesting) [[unlikely]]
+            return run_in_general(context, arguments);
+        budget->take(1);
+        ++run_depth_;
+        // The declared arguments are the first locals, the rest start as 0.
+        for (std::size_t i = 0; i < count; ++i)
+            locals.emplace_back();
+        value* slot = locals.data();
+        for (const value& v : arguments.first(std::min(arguments.size(), count))) {
+            if (v.object) [[unlikely]]
+                slot->object = v.object;
+            slot->integer = v.integer;
+            ++slot;
+        }
+        struct leave {
+            ExecutionContext& context;
+            ~leave() {
+                --context.runs_;
+                --run_depth_;
+            }
+        } left{context};
+        ++context.runs_;
+        body->execute(context);
+        return context.returning() ? context.take_return() : value();
+    }
 
     code_ptr body;  // never empty
     std::int32_t parameter_count = 0;
     std::int32_t local_count = 0;  // slots, parameters included
 
 private:
+    // Runs under way on this thread, through every context.
+    static constinit thread_local int run_depth_;
+    class run_nesting;
+
     // Out of line, so that the common run stays short.
     [[gnu::noinline]] value run_in_general(ExecutionContext& context,
                                            std::span<const value> arguments) const;

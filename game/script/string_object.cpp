@@ -18,6 +18,29 @@ class_registration string_object_registration;
 [[maybe_unused]] const class_registration* const string_object_registered =
     register_serializable_class(string_object_registration, "string_object",
                                 registered_type_name(typeid(string_object)), &string_object::load);
+
+// Copies the bytes of a part into a string. Most parts scripts join are a few bytes, for which a
+// call of memcpy costs more than the copy: up to 16 bytes are copied by moves of fixed size,
+// which may overlap but stay within the part and its place. memcpy wants valid pointers even
+// for no bytes, and an empty view may hold none.
+void copy_part(char* to, std::string_view part) noexcept {
+    const char* from = part.data();
+    const std::size_t n = part.size();
+    if (n > 16) {
+        std::memcpy(to, from, n);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n > 0) {
+        to[0] = from[0];
+        to[n / 2] = from[n / 2];
+        to[n - 1] = from[n - 1];
+    }
+}
+
 }  // namespace
 
 // The block comes from the global operator new and goes back to the global operator delete,
@@ -48,17 +71,13 @@ void string_object::operator delete(void* block) noexcept {
 
 string_object::string_object(std::string_view head, std::string_view tail) noexcept
     : size_(head.size() + tail.size()) {
-    // memcpy wants valid pointers even for no bytes, and an empty view may hold none.
-    if (!head.empty())
-        std::memcpy(bytes(), head.data(), head.size());
-    if (!tail.empty())
-        std::memcpy(bytes() + head.size(), tail.data(), tail.size());
+    copy_part(bytes(), head);
+    copy_part(bytes() + head.size(), tail);
 }
 
 string_object::string_object(std::span<const std::string_view> parts) noexcept : size_(0) {
     for (const std::string_view part : parts) {
-        if (!part.empty())
-            std::memcpy(bytes() + size_, part.data(), part.size());
+        copy_part(bytes() + size_, part);
         size_ += part.size();
     }
 }

@@ -13,10 +13,8 @@ value::value(std::string_view text) : object(string_object::make(text)) {}
 
 value::value(const char* text) : value(std::string_view(text)) {}
 
-std::int32_t value::to_int() const {
-    if (object)
-        throw scripting_error("object not convertible to int");
-    return integer;
+void value::not_an_integer() {
+    throw scripting_error("object not convertible to int");
 }
 
 std::string value::to_string() const {

@@ -33,7 +33,12 @@ public:
     // True for any object (also an empty list or string) and any non-zero integer.
     explicit operator bool() const noexcept { return is_object() || integer != 0; }
 
-    std::int32_t to_int() const;
+    // Inline: game variables and the built-ins' arguments convert at every use.
+    std::int32_t to_int() const {
+        if (object) [[unlikely]]
+            not_an_integer();
+        return integer;
+    }
     std::string to_string() const;
 
     void set_attribute(const qstring& name, const value& v) const;
@@ -52,6 +57,10 @@ public:
 
     object_ref object;         // null when the value is an integer
     std::int32_t integer = 0;  // 0 whenever object is set
+
+private:
+    // scripting_error "object not convertible to int".
+    [[noreturn, gnu::cold]] static void not_an_integer();
 };
 
 std::ostream& operator<<(std::ostream& out, const value& v);

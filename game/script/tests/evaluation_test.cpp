@@ -494,6 +494,54 @@ TEST(ScriptEvaluation, SumChainsAgreeWithTheNestedSums) {
     }
 }
 
+// A call of a built-in or of a method on a local standing as a statement drops its value at
+// once: it must do what the generic call does, its arguments, side effects and errors alike.
+TEST(ScriptEvaluation, CallsAsStatementsAgreeWithTheGenericOnes) {
+    std::vector<std::string> notes;
+    test_context context(notes);
+    const auto local = [](std::int32_t slot) {
+        return std::make_shared<const LocalVariable>(slot);
+    };
+    const std::vector<code_ptr> argument_sets[] = {
+        {}, {local(1)}, {std::make_shared<const Literal>(3), local(1)}};
+    const auto receivers = [] {
+        return std::vector<value>{value(new list_object({value(1)})), 5, "s"};
+    };
+    // What the statement raised, the notes it made and the receiver afterwards.
+    const auto effects = [&](const Code& statement) {
+        notes.clear();
+        const std::string outcome = outcome_of([&] {
+            statement.execute(context);
+            return value(0);
+        });
+        return outcome + " | " + joined(notes) + " | " + describe(context.locals[0]);
+    };
+    for (std::size_t r = 0; r < receivers().size(); ++r) {
+        for (const std::vector<code_ptr>& arguments : argument_sets) {
+            std::vector<std::pair<code_ptr, code_ptr>> pairs;
+            const auto method = std::make_shared<const MethodCall>(local(0), qstring("append"),
+                                                                   argument_list{arguments, {}});
+            pairs.emplace_back(method, specialise(method));
+            // The note built-in takes one argument at least.
+            if (!arguments.empty()) {
+                const auto function = std::make_shared<const FuncCall>(
+                    testing::note_index, argument_list{arguments, {}});
+                pairs.emplace_back(function, specialise(function));
+            }
+            for (const auto& [generic, fast] : pairs) {
+                SCOPED_TRACE(to_string(*generic) + " on " + describe(receivers()[r]));
+                // The generic node as a statement: evaluated, its value dropped.
+                const MultiStatement generic_statement(
+                    {generic, std::make_shared<const Literal>(0)});
+                context.locals = {receivers()[r], "a"};
+                const std::string expected = effects(generic_statement);
+                context.locals = {receivers()[r], "a"};
+                EXPECT_EQ(effects(*fast), expected);
+            }
+        }
+    }
+}
+
 TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
     const symbol_table table(false);
     // The node the body's first statement returns, or the body itself.

@@ -212,10 +212,11 @@ std::string string_bytes(std::size_t length, char first) {
     return text;
 }
 
-// Lengths on both sides of the sizes where a text's room could change: none, a byte, a word,
-// the inline room of a standard string, and long texts.
+// Lengths on both sides of the sizes where a text's room could change (none, a byte, a word,
+// the inline room of a standard string, and long texts) and where the copy of a short part
+// changes its moves.
 TEST(ScriptString, JoinsOfEveryLengthAreOneBlockAndRoundTrip) {
-    const std::size_t lengths[] = {0, 1, 2, 7, 8, 15, 16, 17, 31, 32, 33, 255, 4096};
+    const std::size_t lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 32, 33, 255, 4096};
     for (const std::size_t head_length : lengths) {
         for (const std::size_t tail_length : lengths) {
             const std::string head = string_bytes(head_length, 'a');

@@ -209,6 +209,10 @@ public:
     // Changes whenever a reference game_var gave may have gone stale; never 0, and no other set
     // of variables of this process has had it.
     std::uint64_t game_vars_generation() const noexcept { return vars_generation_.value; }
+    // Where the generation is kept while the game lives, for readers that watch it.
+    const std::uint64_t* game_vars_generation_cell() const noexcept {
+        return &vars_generation_.value;
+    }
     // The current level's flags; asking creates an empty set for the level.
     bool test_flag(std::int32_t n);
     void set_flag(std::int32_t n, bool on);

@@ -13,11 +13,11 @@ namespace tarvine::corvel {
 
 class world_services : public game_services {
 public:
-    explicit world_services(game& g = the_game()) : game_(g) {}
+    explicit world_services(game& g = the_game())
+        : game_services(g.game_vars_generation_cell()), game_(g) {}
 
     // Game state.
     std::int32_t& game_var(const std::string& name) override;
-    std::uint64_t game_vars_generation() noexcept override { return game_.game_vars_generation(); }
     std::int32_t& hp() override;
     std::int32_t& max_hp() override;
     std::int32_t& mp() override;
