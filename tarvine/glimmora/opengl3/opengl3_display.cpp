@@ -46,6 +46,12 @@ blend_setting blend_of(draw_mode mode) {
     }
 }
 
+const char* variant_name(int variant) {
+    constexpr std::array<const char*, variant_count> names{
+        "untextured", "textured", "untextured lit", "textured lit", "textured transformed"};
+    return names[std::size_t(variant)];
+}
+
 }  // namespace
 
 opengl3_display_impl::opengl3_display_impl(const display_settings& settings,
@@ -113,13 +119,37 @@ void opengl3_display_impl::release_light_map() {
 }
 
 void opengl3_display_impl::build_programs(const shader_sources& sources) {
+    fragment_sources_ = sources.fragments;
     vertex_shader_ = std::make_shared<shader>(GL_VERTEX_SHADER, sources.vertex);
-    // Every variant now, so that a driver that cannot build one fails to open and the display
-    // falls back, instead of failing in the middle of a frame.
-    for (int v = 0; v < variant_count; ++v) {
-        fragment_shaders_[v] = std::make_shared<shader>(GL_FRAGMENT_SHADER, sources.fragments[v]);
-        programs_[v] = std::make_shared<shader_program>(vertex_shader_, fragment_shaders_[v]);
+    // The plain variants now, so that a driver that cannot build what nearly every frame draws
+    // with fails to open and the display falls back. Every program a GL links holds its own
+    // compiled copies, which a software GL keeps in memory: the others wait for a draw that
+    // needs them, and most games never draw one.
+    for (const bool textured : {false, true})
+        build_program(variant_of(textured, shading::vertex_color));
+}
+
+void opengl3_display_impl::build_program(int variant) {
+    const auto v = std::size_t(variant);
+    fragment_shaders_[v] = std::make_shared<shader>(GL_FRAGMENT_SHADER, fragment_sources_[v]);
+    programs_[v] = std::make_shared<shader_program>(vertex_shader_, fragment_shaders_[v]);
+}
+
+shader_program* opengl3_display_impl::program_for(int variant) {
+    const auto v = std::size_t(variant);
+    if (!programs_[v] && !unbuildable_[v]) {
+        try {
+            build_program(variant);
+        } catch (const exception&) {
+            // The compiler's log is logged already. Made in the middle of a frame, it must not
+            // end the frame, nor the game: the draws that need it are left out.
+            fragment_shaders_[v].reset();
+            unbuildable_[v] = true;
+            log_message(4, "The %s shader variant could not be built: its draws are left out",
+                        variant_name(variant));
+        }
     }
+    return programs_[v].get();
 }
 
 void opengl3_display_impl::make_light_map(point size) {
@@ -395,9 +425,11 @@ void opengl3_display_impl::draw_batch(const batch& b) {
             return;
         texture = static_cast<const opengl3_bitmap*>(native)->texture;
     }
-    programs_[std::size_t(variant_of(texture != 0, b.shade))]->apply_state(
-        cache_, b.shade, b.transforms, texture, light_texture_, static_cast<float>(light_size_.x),
-        static_cast<float>(light_size_.y));
+    shader_program* program = program_for(variant_of(texture != 0, b.shade));
+    if (!program)
+        return;
+    program->apply_state(cache_, b.shade, b.transforms, texture, light_texture_,
+                         static_cast<float>(light_size_.x), static_cast<float>(light_size_.y));
     if (is_light_mode(b.mode)) {
         if (!bind_light_target())
             return;

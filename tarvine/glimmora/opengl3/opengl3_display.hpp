@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "tarvine/glimmora/display_impl.hpp"
 #include "tarvine/glimmora/native_bitmap.hpp"
@@ -27,8 +28,9 @@ class opengl3_display_impl final : public display_impl {
 public:
     static constexpr std::size_t ring_size = 8;
 
-    // Asks for an OpenGL 3.0 context, makes the window and the context, compiles and links
-    // every shader variant and makes the vertex buffers; the light map waits for its first use.
+    // Asks for an OpenGL 3.0 context, makes the window and the context, compiles and links the
+    // plain shader variants (the others wait for their first draw) and makes the vertex
+    // buffers; the light map waits for its first use.
     // Logs why and raises glimmora::exception when it cannot (no OpenGL 2.0: "OpenGL 2.0 not
     // supported."), having deleted every GL object it made, then the context, then the window.
     explicit opengl3_display_impl(const display_settings& settings,
@@ -78,6 +80,10 @@ private:
                const std::optional<rect<int>>& clip);
     bool clear_fill(const rect<float>& area, std::uint32_t color, const render_state& state);
     void build_programs(const shader_sources& sources);
+    void build_program(int variant);
+    // The variant's program, built at its first use; null when it cannot be built, which is
+    // logged once.
+    shader_program* program_for(int variant);
     void make_light_map(point size);
     // Whether the light map of that size is there, made now if need be. One that cannot be made
     // is logged once, and the driver goes on without it: draws into it are left out.
@@ -98,6 +104,8 @@ private:
     std::shared_ptr<shader> vertex_shader_;
     std::array<std::shared_ptr<shader>, variant_count> fragment_shaders_;
     std::array<std::shared_ptr<shader_program>, variant_count> programs_;
+    std::array<std::string, variant_count> fragment_sources_;
+    std::array<bool, variant_count> unbuildable_{};
     unsigned light_texture_ = 0;
     unsigned light_framebuffer_ = 0;
     point light_size_;
