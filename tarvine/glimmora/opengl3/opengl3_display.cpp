@@ -81,6 +81,9 @@ opengl3_display_impl::opengl3_display_impl(const display_settings& settings,
         glViewport(0, 0, settings_.window_size.x, settings_.window_size.y);
         glGenBuffers(GLsizei{ring_size}, buffers_.data());
         cache_.enable_blending(true);
+        // A new window's pixels are undefined; black, they make the frame's black fill needless.
+        glClear(GL_COLOR_BUFFER_BIT);
+        window_black_ = true;
         log_opengl_errors_and_throw("OpenGL 3 display set-up:");
     } catch (...) {
         release_gl();
@@ -216,6 +219,7 @@ bool opengl3_display_impl::bind_light_target() {
 }
 
 void opengl3_display_impl::resize() {
+    window_black_ = false;
     margins_ = settings_.margins != rect<int>{};
     glViewport(0, 0, settings_.window_size.x, settings_.window_size.y);
     if (light_texture_)
@@ -294,13 +298,28 @@ void opengl3_display_impl::queue(const fixed_vertex* vertices, std::size_t index
     }
     draw.state = state;
     draw.clip = clip;
+    if (!is_light_mode(state.mode))
+        window_black_ = false;
     batcher_.add(draw, settings_.window_size);
 }
 
 void opengl3_display_impl::fill(const rect<float>& area, std::uint32_t color,
                                 const render_state& state) {
+    if (window_black_ && opaque_color_of(color, state) == std::optional<std::uint32_t>{0})
+        return;
     if (!clear_fill(area, color, state))
         display_impl::fill(area, color, state);
+}
+
+// The colour the quad's vertices would carry (white under the transform after the colour) when
+// the fill covers what is under it with it, alike in the dark and in the light.
+std::optional<std::uint32_t> opengl3_display_impl::opaque_color_of(std::uint32_t color,
+                                                                   const render_state& state) {
+    if (state.alpha != 255 || state.mode != draw_mode::over ||
+        state.transforms[0] != state.transforms[1])
+        return std::nullopt;
+    return compose_color_transforms(make_color_transform(color, 0, 0), state.transforms[0])
+        .apply(0x00ffffffu);
 }
 
 // A frame starts with such a fill of the whole window; as a clear it is drawn without the
@@ -309,8 +328,8 @@ void opengl3_display_impl::fill(const rect<float>& area, std::uint32_t color,
 // one more to compile beside the fills' own.
 bool opengl3_display_impl::clear_fill(const rect<float>& area, std::uint32_t color,
                                       const render_state& state) {
-    if (!batcher_.empty() || state.alpha != 255 || state.mode != draw_mode::over ||
-        state.transforms[0] != state.transforms[1])
+    const std::optional<std::uint32_t> opaque = opaque_color_of(color, state);
+    if (!batcher_.empty() || !opaque)
         return false;
     // Whole pixels only: a quad with whole-pixel edges covers exactly the pixels of its box.
     // Not-a-number edges and areas outside 16.16 fail here and take the base's way.
@@ -326,10 +345,7 @@ bool opengl3_display_impl::clear_fill(const rect<float>& area, std::uint32_t col
         return true;
     if (box != rect<int>{0, 0, size.x, size.y})
         return false;
-    // The colour the quad's vertices would carry: white under the transform after the colour.
-    const std::uint32_t c =
-        compose_color_transforms(make_color_transform(color, 0, 0), state.transforms[0])
-            .apply(0x00ffffffu);
+    const std::uint32_t c = *opaque;
     bind_window_target();
     cache_.scissor(std::nullopt, 0);
     glClearColor(static_cast<float>((c >> 16) & 0xff) / 255.0f,
@@ -338,6 +354,7 @@ bool opengl3_display_impl::clear_fill(const rect<float>& area, std::uint32_t col
     glClear(GL_COLOR_BUFFER_BIT);
     // clear() and the margins expect the initial clear colour, black with no opacity.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    window_black_ = c == 0;
     return true;
 }
 
@@ -450,6 +467,8 @@ void opengl3_display_impl::present() {
     flush();
     bind_window_target();
     sdl::gl_swap_window(window_.get());
+    // Without margins the new back buffer holds whatever the swap left there.
+    window_black_ = margins_;
     if (margins_)
         glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -465,6 +484,8 @@ void opengl3_display_impl::clear(unsigned flags) {
         bind_window_target();
         glClear(window_bits);
     }
+    if (flags & clear_color)
+        window_black_ = true;
     if ((flags & clear_light) && bind_light_target())
         glClear(GL_COLOR_BUFFER_BIT);
 }

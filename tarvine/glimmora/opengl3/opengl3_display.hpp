@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "tarvine/glimmora/display_impl.hpp"
@@ -43,10 +44,10 @@ public:
     void resize() override;
     // The bitmap's pixels as a texture; GL errors on the way raise glimmora::exception.
     std::unique_ptr<native_bitmap> create_native_bitmap(const bitmap& b) override;
-    // An opaque fill in draw mode over, of whole pixels covering the whole window, with one
-    // transform for dark and lit and nothing queued before it, clears the window to its colour:
-    // the pixels of the drawn quad without a draw call. Every other fill is drawn as the base
-    // draws it.
+    // An opaque fill in draw mode over, with one transform for dark and lit, changes nothing
+    // when it is black and the window is black. Of whole pixels covering the whole window, with
+    // nothing queued before it, it clears the window to its colour: the pixels of the drawn quad
+    // without a draw call. Every other fill is drawn as the base draws it.
     void fill(const rect<float>& area, std::uint32_t color, const render_state& state) override;
     void draw_quad_clipped(const fixed_quad& vertices, native_bitmap* source,
                            const render_state& state, const rect<int>& clip) override;
@@ -79,6 +80,8 @@ private:
                native_bitmap* source, const render_state& state,
                const std::optional<rect<int>>& clip);
     bool clear_fill(const rect<float>& area, std::uint32_t color, const render_state& state);
+    static std::optional<std::uint32_t> opaque_color_of(std::uint32_t color,
+                                                        const render_state& state);
     void build_programs(const shader_sources& sources);
     void build_program(int variant);
     // The variant's program, built at its first use; null when it cannot be built, which is
@@ -101,6 +104,10 @@ private:
     binding_cache cache_;
     unsigned window_framebuffer_ = 0;
     bool margins_ = false;
+    // Every pixel of the window is black: nothing drawn into it since it was cleared so. An
+    // opaque black fill then changes no colour, and is left out: a frame that starts with one
+    // over the canvas in a full screen with margins (a cutscene's) needs no fill program then.
+    bool window_black_ = false;
     std::shared_ptr<shader> vertex_shader_;
     std::array<std::shared_ptr<shader>, variant_count> fragment_shaders_;
     std::array<std::shared_ptr<shader_program>, variant_count> programs_;

@@ -7,6 +7,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -262,6 +263,80 @@ TEST_F(Opengl3Display, AFillClearedInsteadOfDrawnGivesTheDrawnPixels) {
         for (std::int32_t y = 0; y < 48; ++y)
             for (std::int32_t x = 0; x < 64; ++x)
                 ASSERT_EQ(cleared.pixel({x, y}), drawn.pixel({x, y}))
+                    << c.name << " at (" << x << ", " << y << ")";
+    }
+}
+
+// An opaque black fill is left out while every pixel of the window is black (cleared so, and
+// nothing drawn into it since); the picture is the one the fill would have drawn. Anything drawn
+// into the window, or a swap that leaves the back buffer as it was, ends that.
+TEST_F(Opengl3Display, ABlackFillOverABlackWindowIsLeftOut) {
+    const bitmap b = bitmap_of(2, 2, {0x00ff0000, 0x0000ff00, 0x7f000040, 0x00ffffff});
+    render_state light;
+    light.mode = draw_mode::light_add;
+    render_state half;
+    half.alpha = 128;
+    struct fill_case {
+        const char* name;
+        bool margins;
+        std::function<void(gl_driver&)> before;
+        render_state state;
+        bool left_out;
+    };
+    const std::vector<fill_case> cases{
+        {"after a clear", false, [](gl_driver& d) { d.impl.clear(clear_color); }, {}, true},
+        {"after a draw",
+         false,
+         [&](gl_driver& d) {
+             d.impl.clear(clear_color);
+             d.draw(b, {4, 4, 12, 12}, {0, 0, 2, 2});
+         },
+         {},
+         false},
+        {"after a draw into the light map only",
+         false,
+         [&](gl_driver& d) {
+             d.impl.clear(clear_color);
+             d.impl.fill({0, 0, 16, 16}, 0x808080, light);
+         },
+         {},
+         true},
+        {"after a whole window filled blue",
+         false,
+         [](gl_driver& d) {
+             d.impl.fill({0, 0, 64, 48}, 0x336699, {});
+         },
+         {},
+         false},
+        {"after a swap with margins", true, [](gl_driver& d) { d.impl.present(); }, {}, true},
+        {"after a swap without margins", false, [](gl_driver& d) { d.impl.present(); }, {}, false},
+        {"at half opacity", false, [](gl_driver& d) { d.impl.clear(clear_color); }, half, false},
+    };
+    for (const fill_case& c : cases) {
+        display_settings s = settings_of(64, 48);
+        if (c.margins)
+            s.margins = {-1, -1, 1, 1};
+        std::vector<bitmap> pictures;
+        for (const bool reference : {false, true}) {
+            gl_driver d(s);
+            d.impl.fill({0, 0, 64, 48}, 0xc0c0c0, {});
+            d.impl.flush();
+            c.before(d);
+            d.impl.flush();
+            if (reference) {
+                d.impl.display_impl::fill({8, 8, 24, 24}, 0, c.state);
+            } else {
+                d.impl.fill({8, 8, 24, 24}, 0, c.state);
+                EXPECT_EQ(d.impl.pending().empty(), c.left_out) << c.name;
+            }
+            pictures.push_back(d.impl.read_pixels());
+        }
+        if (!c.left_out)
+            continue;
+        const bitmap &left_out = pictures[0], &drawn = pictures[1];
+        for (std::int32_t y = 0; y < 48; ++y)
+            for (std::int32_t x = 0; x < 64; ++x)
+                ASSERT_EQ(left_out.pixel({x, y}), drawn.pixel({x, y}))
                     << c.name << " at (" << x << ", " << y << ")";
     }
 }
