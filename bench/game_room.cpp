@@ -43,6 +43,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/hall_game.hpp"
 #include "game/gfx/canvas.hpp"
 #include "game/gfx/display.hpp"
 #include "game/gfx/sdl_instance.hpp"
@@ -190,7 +191,6 @@ void gather_crowd(game& state) {
 class room_session {
 public:
     room_session() {
-        set_user_data_dir(scratch_);
         sdl::show_cursor(false);
         const std::string base = sdl::get_base_path();
         fs::global_compound_archive().add_res_archive(base + "/res/res00p");
@@ -209,12 +209,7 @@ public:
         init_sound();
 
         game& state = the_game();
-        state.enable_auto_save();
-        state.set_game_name(game_name);
-        reset_for_new_game(state, 1, 1);
-        state.points() = {100, 100, 100, 100};
-        state.enter_level("demo/bench_hall", 1);
-        start_new_game(state, game_saves(), default_game_hooks());
+        bench::start_hall_game(state, game_name);
         interaction_ = std::make_unique<GameInteraction>(state);
         top_up_crowd(state, random_, default_crowd, 0);
     }
@@ -223,8 +218,6 @@ public:
         the_game().end_game();
         shutdown_sound();
         Input::close_controller();
-        fs::flush_all();
-        std::filesystem::remove_all(scratch_);
     }
     room_session(const room_session&) = delete;
     room_session& operator=(const room_session&) = delete;
@@ -244,14 +237,7 @@ public:
     void gather() { gather_crowd(the_game()); }
 
 private:
-    static std::filesystem::path make_scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench_game_room.XXXXXX");
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a scratch directory in " + pattern);
-        return pattern;
-    }
-
-    const std::filesystem::path scratch_ = make_scratch();
+    const bench::scratch_user_dir scratch_{"bench_game_room."};
     sdl_instance sdl_;
     const program_services services_;
     glimmora::display display_;

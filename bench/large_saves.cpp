@@ -30,10 +30,19 @@
 //   20,000 toads            66-160 ms       36-44 ms             8-9 MiB       75 MiB
 //     the peer              107 ms          33 ms                8.5 MiB
 //
-// "Save and quit" right after took 0.2-1.1 s of wall time (0.16-0.33 s of the main thread's) and
-// at most 61 MiB. Of a pause menu's save of the variables, once the first save has warmed the
-// allocator, streaming the state took 0.3-0.5 s, the check 0.02-0.05 s and the writer's write
-// and fsync 0.1-0.3 s; the first save after the table grew took up to 0.5 s more.
+// Under that load, "Save and quit" right after took 0.2-1.1 s of wall time (0.16-0.33 s of the
+// main thread's) and at most 61 MiB. Of a pause menu's save of the variables, once the first save
+// has warmed the allocator, streaming the state took 0.3-0.5 s, the check 0.02-0.05 s and the
+// writer's write and fsync 0.1-0.3 s; the first save after the table grew took up to 0.5 s more.
+//
+// On the same build pinned to one core of the machine when it was quiet (load under 2), two runs:
+//
+//   pause_menu_save         wall            CPU                  peak added
+//   3,500,000 variables     389-399 ms      271-296 ms           60 MiB
+//   4,000,000 cells         214-230 ms      181-195 ms           61-62 MiB
+//   4,000,000 flags         199-204 ms      136-139 ms           69 MiB
+//   20,000 toads            26-27 ms        21 ms                8 MiB
+//   save_and_quit: 132-193 ms, 136-143 ms, 65-80 ms and 9 ms, at most 60 MiB.
 //
 // Set up as the game sets itself up, without a window: the demo data from "res/" beside the
 // program, the world's kinds, the scripts' services; a new game in the demo's hall, whose
@@ -55,6 +64,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "bench/hall_game.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/new_game.hpp"
 #include "game/state/program_services.hpp"
@@ -98,39 +108,16 @@ void reset_peak_memory() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
-// A new game in the hall with one table grown; ended, with its scratch directory, when it goes.
+// A new game in the hall with one table grown; ended when it goes.
 class large_game {
 public:
     explicit large_game(states::large_table table) {
-        set_user_data_dir(scratch_);
-        game& state = the_game();
-        state.enable_auto_save();
-        state.set_game_name(game_name);
-        reset_for_new_game(state, 1, 1);
-        state.points() = {100, 100, 100, 100};
-        state.enter_level("demo/bench_hall", 1);
-        start_new_game(state, game_saves(), default_game_hooks());
-        if (!state.in_progress())
-            throw std::runtime_error("the new game did not start");
-        states::grow_large_table(state, table);
+        bench::start_hall_game(the_game(), game_name);
+        states::grow_large_table(the_game(), table);
     }
-    ~large_game() {
-        the_game().end_game();
-        fs::flush_all();
-        std::filesystem::remove_all(scratch_);
-    }
+    ~large_game() { the_game().end_game(); }
     large_game(const large_game&) = delete;
     large_game& operator=(const large_game&) = delete;
-
-private:
-    static std::filesystem::path make_scratch() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "bench_large_saves.XXXXXX");
-        if (!::mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a scratch directory in " + pattern);
-        return pattern;
-    }
-
-    const std::filesystem::path scratch_ = make_scratch();
 };
 
 // One save as the player makes it, waited for: the memory it added at its peak, in bytes, or
@@ -161,12 +148,21 @@ void report(benchmark::State& state, std::size_t peak) {
         static_cast<double>(saved_game_memory_budget(static_cast<std::size_t>(file))) / mib;
 }
 
-void pause_menu_save(benchmark::State& state) {
+// The pause menu's save, or with `saved_before`, "Save and quit" right after it.
+void timed_saves(benchmark::State& state, bool saved_before) {
     const large_game session(static_cast<states::large_table>(state.range(0)));
     std::size_t peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ++the_game().game_var("paused");
+        if (saved_before) {
+            try {
+                game_saves().save_and_wait();
+            } catch (const save_error& e) {
+                state.SkipWithError(e.what());
+                return;
+            }
+        }
         state.ResumeTiming();
         const std::optional<std::size_t> added = measured_save(state);
         if (!added)
@@ -176,25 +172,11 @@ void pause_menu_save(benchmark::State& state) {
     report(state, peak);
 }
 
+void pause_menu_save(benchmark::State& state) {
+    timed_saves(state, false);
+}
 void save_and_quit(benchmark::State& state) {
-    const large_game session(static_cast<states::large_table>(state.range(0)));
-    std::size_t peak = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        ++the_game().game_var("paused");
-        try {
-            game_saves().save_and_wait();
-        } catch (const save_error& e) {
-            state.SkipWithError(e.what());
-            return;
-        }
-        state.ResumeTiming();
-        const std::optional<std::size_t> added = measured_save(state);
-        if (!added)
-            return;
-        peak = std::max(peak, *added);
-    }
-    report(state, peak);
+    timed_saves(state, true);
 }
 
 void large_states(benchmark::internal::Benchmark* b) {
@@ -225,6 +207,7 @@ int main(int argc, char** argv) {
     fs::global_compound_archive().add_res_archive(base + "/res/res00");
     register_world_kinds();
     {
+        const bench::scratch_user_dir scratch("bench_large_saves.");
         const program_services services;
         benchmark::RunSpecifiedBenchmarks();
     }

@@ -24,14 +24,12 @@
 #include "game/state/game_interaction.hpp"
 #include "game/state/new_game.hpp"
 #include "game/state/saved_game.hpp"
+#include "game/state/tests/demo_game.hpp"
 #include "game/state/tests/saved_game_play.hpp"
-#include "game/ui/font.hpp"
-#include "game/ui/tests/demo_data.hpp"
 #include "game/world/effects/bubble.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/monsters/monster.hpp"
-#include "game/world/play/world_kinds.hpp"
 #include "game/world/tests/cell_level.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 
@@ -107,10 +105,7 @@ void hostile_replace(std::string& bytes, std::vector<std::int32_t> fields,
 // The heroine standing in the hall with a crawler beside her, saved with the case's values, loaded
 // and played; a message on standard error and a non-zero status for anything unexpected.
 int hostile_child(const hostile_case& c) {
-    testing::mount_demo_data();
-    register_world_kinds();
-    default_font_name = "VeraSeBd.ttf";
-    game& state = the_game();
+    game& state = testing::demo_game();
     const testing::unattended_world services(state);
     reset_for_new_game(state, 1, 0);
     state.points() = {20, 20, 10, 10};

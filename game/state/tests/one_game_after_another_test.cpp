@@ -14,12 +14,10 @@
 #include "game/script/tokenizer.hpp"
 #include "game/state/new_game.hpp"
 #include "game/state/saved_game.hpp"
+#include "game/state/tests/demo_game.hpp"
 #include "game/state/tests/saved_game_play.hpp"
-#include "game/ui/font.hpp"
-#include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/entities/game.hpp"
-#include "game/world/play/world_kinds.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
@@ -99,10 +97,7 @@ TEST(OneGameAfterAnother, ANewOrALoadedGamePlaysAsItDoesAlone) {
     const tarvine::testing::temp_dir dir;
     TARVINE_IN_BOUNDED_CHILD({}, {
         testing::use_child_user_data_dir(dir.path());
-        testing::mount_demo_data();
-        register_world_kinds();
-        default_font_name = "VeraSeBd.ttf";
-        game& state = the_game();
+        game& state = testing::demo_game();
         const testing::unattended_world services(state);
 
         const std::string alone = after_another_new_game_played(state);

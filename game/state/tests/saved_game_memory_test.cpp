@@ -47,6 +47,7 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #include "game/state/new_game.hpp"
 #include "game/state/saved_game_dialogs.hpp"
 #include "game/state/saved_game_names.hpp"
+#include "game/state/tests/demo_game.hpp"
 #include "game/state/tests/large_states.hpp"
 #include "game/state/tests/saved_game_play.hpp"
 #include "game/ui/font.hpp"
@@ -225,10 +226,7 @@ struct saved_game_memory_case {
 };
 
 void saved_game_memory_child(const saved_game_memory_case& c) {
-    testing::mount_demo_data();
-    register_world_kinds();
-    default_font_name = "VeraSeBd.ttf";
-    game& state = the_game();
+    game& state = testing::demo_game();
     const testing::unattended_world services(state);
     reset_for_new_game(state, 1, 0);
     const std::string file = saved_game_file_with(c.table, c.entries);
@@ -295,10 +293,7 @@ TEST(SavedGameMemory, ALargeGameSavesWithinTheLoadBoundWithoutASecondGame) {
         bounds.deadline = std::chrono::seconds(300);
         TARVINE_IN_BOUNDED_CHILD(bounds, {
             testing::use_child_user_data_dir(dir.path());
-            testing::mount_demo_data();
-            register_world_kinds();
-            default_font_name = "VeraSeBd.ttf";
-            game& state = the_game();
+            game& state = testing::demo_game();
             const testing::unattended_world services(state);
             state.enable_auto_save();
             state.set_game_name("large");
