@@ -1,8 +1,8 @@
 // The peer of the game's start: a plain SDL2 program that opens the window the game opens (640 x
-// 480, full screen or not) with SDL2's renderer on the driver named, clears it and presents one
-// frame, then prints the line the game logs at its first frame, with the monotonic clock's
-// reading, and waits for the quit request (SIGTERM) as the game does. scripts/start_time runs it
-// alternately with the game (--peer).
+// 480, or full screen at the desktop's size) with SDL2's renderer on the driver named, clears it
+// and presents one frame, then prints the line the game logs at its first frame, with the monotonic
+// clock's reading, and waits for the quit request (SIGTERM) as the game does. scripts/start_time
+// runs it alternately with the game (--peer).
 //
 //   bench_first_frame_peer software|opengl3 [window]
 
@@ -38,9 +38,17 @@ int main(int argc, char** argv) {
     SDL_SetHint(SDL_HINT_RENDER_DRIVER, software ? "software" : "opengl");
     const Uint32 flags =
         (window ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) | (software ? 0 : SDL_WINDOW_OPENGL);
-    SDL_Window* shown =
-        SDL_CreateWindow("peer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
-                         tarvine::corvel::canvas_width, tarvine::corvel::canvas_height, flags);
+    // In full screen the game's window has the desktop's size. Asked for at the canvas's size, a
+    // full-screen window stays that size where no window manager enlarges it (a bare X server),
+    // and the peer drew a frame of 640 x 480 where the game draws the whole screen.
+    int width = tarvine::corvel::canvas_width, height = tarvine::corvel::canvas_height;
+    SDL_DisplayMode desktop{};
+    if (!window && SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        width = desktop.w;
+        height = desktop.h;
+    }
+    SDL_Window* shown = SDL_CreateWindow("peer", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED,
+                                         width, height, flags);
     SDL_Renderer* renderer =
         shown ? SDL_CreateRenderer(shown, -1, software ? SDL_RENDERER_SOFTWARE : 0) : nullptr;
     if (!renderer) {

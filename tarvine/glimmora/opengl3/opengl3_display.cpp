@@ -46,6 +46,12 @@ blend_setting blend_of(draw_mode mode) {
     }
 }
 
+const char* variant_name(int variant) {
+    constexpr std::array<const char*, variant_count> names{
+        "untextured", "textured", "untextured lit", "textured lit", "textured transformed"};
+    return names[std::size_t(variant)];
+}
+
 }  // namespace
 
 opengl3_display_impl::opengl3_display_impl(const display_settings& settings,
@@ -75,6 +81,9 @@ opengl3_display_impl::opengl3_display_impl(const display_settings& settings,
         glViewport(0, 0, settings_.window_size.x, settings_.window_size.y);
         glGenBuffers(GLsizei{ring_size}, buffers_.data());
         cache_.enable_blending(true);
+        // A new window's pixels are undefined; black, they make the frame's black fill needless.
+        glClear(GL_COLOR_BUFFER_BIT);
+        window_black_ = true;
         log_opengl_errors_and_throw("OpenGL 3 display set-up:");
     } catch (...) {
         release_gl();
@@ -113,13 +122,37 @@ void opengl3_display_impl::release_light_map() {
 }
 
 void opengl3_display_impl::build_programs(const shader_sources& sources) {
+    fragment_sources_ = sources.fragments;
     vertex_shader_ = std::make_shared<shader>(GL_VERTEX_SHADER, sources.vertex);
-    // Every variant now, so that a driver that cannot build one fails to open and the display
-    // falls back, instead of failing in the middle of a frame.
-    for (int v = 0; v < variant_count; ++v) {
-        fragment_shaders_[v] = std::make_shared<shader>(GL_FRAGMENT_SHADER, sources.fragments[v]);
-        programs_[v] = std::make_shared<shader_program>(vertex_shader_, fragment_shaders_[v]);
+    // The plain variants now, so that a driver that cannot build what nearly every frame draws
+    // with fails to open and the display falls back. Every program a GL links holds its own
+    // compiled copies, which a software GL keeps in memory: the others wait for a draw that
+    // needs them, and most games never draw one.
+    for (const bool textured : {false, true})
+        build_program(variant_of(textured, shading::vertex_color));
+}
+
+void opengl3_display_impl::build_program(int variant) {
+    const auto v = std::size_t(variant);
+    fragment_shaders_[v] = std::make_shared<shader>(GL_FRAGMENT_SHADER, fragment_sources_[v]);
+    programs_[v] = std::make_shared<shader_program>(vertex_shader_, fragment_shaders_[v]);
+}
+
+shader_program* opengl3_display_impl::program_for(int variant) {
+    const auto v = std::size_t(variant);
+    if (!programs_[v] && !unbuildable_[v]) {
+        try {
+            build_program(variant);
+        } catch (const exception&) {
+            // The compiler's log is logged already. Made in the middle of a frame, it must not
+            // end the frame, nor the game: the draws that need it are left out.
+            fragment_shaders_[v].reset();
+            unbuildable_[v] = true;
+            log_message(4, "The %s shader variant could not be built: its draws are left out",
+                        variant_name(variant));
+        }
     }
+    return programs_[v].get();
 }
 
 void opengl3_display_impl::make_light_map(point size) {
@@ -186,6 +219,7 @@ bool opengl3_display_impl::bind_light_target() {
 }
 
 void opengl3_display_impl::resize() {
+    window_black_ = false;
     margins_ = settings_.margins != rect<int>{};
     glViewport(0, 0, settings_.window_size.x, settings_.window_size.y);
     if (light_texture_)
@@ -264,13 +298,28 @@ void opengl3_display_impl::queue(const fixed_vertex* vertices, std::size_t index
     }
     draw.state = state;
     draw.clip = clip;
+    if (!is_light_mode(state.mode))
+        window_black_ = false;
     batcher_.add(draw, settings_.window_size);
 }
 
 void opengl3_display_impl::fill(const rect<float>& area, std::uint32_t color,
                                 const render_state& state) {
+    if (window_black_ && opaque_color_of(color, state) == std::optional<std::uint32_t>{0})
+        return;
     if (!clear_fill(area, color, state))
         display_impl::fill(area, color, state);
+}
+
+// The colour the quad's vertices would carry (white under the transform after the colour) when
+// the fill covers what is under it with it, alike in the dark and in the light.
+std::optional<std::uint32_t> opengl3_display_impl::opaque_color_of(std::uint32_t color,
+                                                                   const render_state& state) {
+    if (state.alpha != 255 || state.mode != draw_mode::over ||
+        state.transforms[0] != state.transforms[1])
+        return std::nullopt;
+    return compose_color_transforms(make_color_transform(color, 0, 0), state.transforms[0])
+        .apply(0x00ffffffu);
 }
 
 // A frame starts with such a fill of the whole window; as a clear it is drawn without the
@@ -279,8 +328,8 @@ void opengl3_display_impl::fill(const rect<float>& area, std::uint32_t color,
 // one more to compile beside the fills' own.
 bool opengl3_display_impl::clear_fill(const rect<float>& area, std::uint32_t color,
                                       const render_state& state) {
-    if (!batcher_.empty() || state.alpha != 255 || state.mode != draw_mode::over ||
-        state.transforms[0] != state.transforms[1])
+    const std::optional<std::uint32_t> opaque = opaque_color_of(color, state);
+    if (!batcher_.empty() || !opaque)
         return false;
     // Whole pixels only: a quad with whole-pixel edges covers exactly the pixels of its box.
     // Not-a-number edges and areas outside 16.16 fail here and take the base's way.
@@ -296,10 +345,7 @@ bool opengl3_display_impl::clear_fill(const rect<float>& area, std::uint32_t col
         return true;
     if (box != rect<int>{0, 0, size.x, size.y})
         return false;
-    // The colour the quad's vertices would carry: white under the transform after the colour.
-    const std::uint32_t c =
-        compose_color_transforms(make_color_transform(color, 0, 0), state.transforms[0])
-            .apply(0x00ffffffu);
+    const std::uint32_t c = *opaque;
     bind_window_target();
     cache_.scissor(std::nullopt, 0);
     glClearColor(static_cast<float>((c >> 16) & 0xff) / 255.0f,
@@ -308,6 +354,7 @@ bool opengl3_display_impl::clear_fill(const rect<float>& area, std::uint32_t col
     glClear(GL_COLOR_BUFFER_BIT);
     // clear() and the margins expect the initial clear colour, black with no opacity.
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    window_black_ = c == 0;
     return true;
 }
 
@@ -395,9 +442,11 @@ void opengl3_display_impl::draw_batch(const batch& b) {
             return;
         texture = static_cast<const opengl3_bitmap*>(native)->texture;
     }
-    programs_[std::size_t(variant_of(texture != 0, b.shade))]->apply_state(
-        cache_, b.shade, b.transforms, texture, light_texture_, static_cast<float>(light_size_.x),
-        static_cast<float>(light_size_.y));
+    shader_program* program = program_for(variant_of(texture != 0, b.shade));
+    if (!program)
+        return;
+    program->apply_state(cache_, b.shade, b.transforms, texture, light_texture_,
+                         static_cast<float>(light_size_.x), static_cast<float>(light_size_.y));
     if (is_light_mode(b.mode)) {
         if (!bind_light_target())
             return;
@@ -418,6 +467,8 @@ void opengl3_display_impl::present() {
     flush();
     bind_window_target();
     sdl::gl_swap_window(window_.get());
+    // Without margins the new back buffer holds whatever the swap left there.
+    window_black_ = margins_;
     if (margins_)
         glClear(GL_COLOR_BUFFER_BIT);
 }
@@ -433,6 +484,8 @@ void opengl3_display_impl::clear(unsigned flags) {
         bind_window_target();
         glClear(window_bits);
     }
+    if (flags & clear_color)
+        window_black_ = true;
     if ((flags & clear_light) && bind_light_target())
         glClear(GL_COLOR_BUFFER_BIT);
 }

@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "tarvine/glimmora/display_impl.hpp"
 #include "tarvine/glimmora/native_bitmap.hpp"
@@ -27,8 +29,9 @@ class opengl3_display_impl final : public display_impl {
 public:
     static constexpr std::size_t ring_size = 8;
 
-    // Asks for an OpenGL 3.0 context, makes the window and the context, compiles and links
-    // every shader variant and makes the vertex buffers; the light map waits for its first use.
+    // Asks for an OpenGL 3.0 context, makes the window and the context, compiles and links the
+    // plain shader variants (the others wait for their first draw) and makes the vertex
+    // buffers; the light map waits for its first use.
     // Logs why and raises glimmora::exception when it cannot (no OpenGL 2.0: "OpenGL 2.0 not
     // supported."), having deleted every GL object it made, then the context, then the window.
     explicit opengl3_display_impl(const display_settings& settings,
@@ -41,10 +44,10 @@ public:
     void resize() override;
     // The bitmap's pixels as a texture; GL errors on the way raise glimmora::exception.
     std::unique_ptr<native_bitmap> create_native_bitmap(const bitmap& b) override;
-    // An opaque fill in draw mode over, of whole pixels covering the whole window, with one
-    // transform for dark and lit and nothing queued before it, clears the window to its colour:
-    // the pixels of the drawn quad without a draw call. Every other fill is drawn as the base
-    // draws it.
+    // An opaque fill in draw mode over, with one transform for dark and lit, changes nothing
+    // when it is black and the window is black. Of whole pixels covering the whole window, with
+    // nothing queued before it, it clears the window to its colour: the pixels of the drawn quad
+    // without a draw call. Every other fill is drawn as the base draws it.
     void fill(const rect<float>& area, std::uint32_t color, const render_state& state) override;
     void draw_quad_clipped(const fixed_quad& vertices, native_bitmap* source,
                            const render_state& state, const rect<int>& clip) override;
@@ -77,7 +80,13 @@ private:
                native_bitmap* source, const render_state& state,
                const std::optional<rect<int>>& clip);
     bool clear_fill(const rect<float>& area, std::uint32_t color, const render_state& state);
+    static std::optional<std::uint32_t> opaque_color_of(std::uint32_t color,
+                                                        const render_state& state);
     void build_programs(const shader_sources& sources);
+    void build_program(int variant);
+    // The variant's program, built at its first use; null when it cannot be built, which is
+    // logged once.
+    shader_program* program_for(int variant);
     void make_light_map(point size);
     // Whether the light map of that size is there, made now if need be. One that cannot be made
     // is logged once, and the driver goes on without it: draws into it are left out.
@@ -95,9 +104,15 @@ private:
     binding_cache cache_;
     unsigned window_framebuffer_ = 0;
     bool margins_ = false;
+    // Every pixel of the window is black: nothing drawn into it since it was cleared so. An
+    // opaque black fill then changes no colour, and is left out: a frame that starts with one
+    // over the canvas in a full screen with margins (a cutscene's) needs no fill program then.
+    bool window_black_ = false;
     std::shared_ptr<shader> vertex_shader_;
     std::array<std::shared_ptr<shader>, variant_count> fragment_shaders_;
     std::array<std::shared_ptr<shader_program>, variant_count> programs_;
+    std::array<std::string, variant_count> fragment_sources_;
+    std::array<bool, variant_count> unbuildable_{};
     unsigned light_texture_ = 0;
     unsigned light_framebuffer_ = 0;
     point light_size_;

@@ -7,6 +7,7 @@
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -79,25 +80,43 @@ std::uint32_t pixel_at(const bitmap& b, point p) {
 
 class Opengl3Display : public glimmora::testing::with_gl_video {};
 
-TEST_F(Opengl3Display, OpeningBuildsEveryShaderVariantOnce) {
+// The plain variants, untextured and textured, are built as the display opens; each other one
+// at the first draw that needs it, and only then.
+TEST_F(Opengl3Display, OpeningBuildsThePlainVariantsAndEachOtherAtItsFirstDraw) {
     display d(settings_of(64, 48));
     EXPECT_EQ(d.settings().driver, "opengl3");
     log_stretch_end();
     const std::vector<std::string> texts = capture_.texts();
-    EXPECT_EQ(count_starting(texts, "Compiled shader: "), 1u + variant_count);
-    EXPECT_EQ(count_starting(texts, "Linked shader program: "), std::size_t{variant_count});
-    capture_.clear();
-    d.fill(0xff0000);
-    d.present();
-    EXPECT_EQ(count_starting(capture_.texts(), "Compiled shader: "), 0u);
+    EXPECT_EQ(count_starting(texts, "Compiled shader: "), 3u);
+    EXPECT_EQ(count_starting(texts, "Linked shader program: "), 2u);
+    render_state lit;
+    lit.transforms[1] = make_color_transform(0x404040, 0, 0);
+    struct step {
+        const char* name;
+        render_state state;
+        std::size_t built;  // shaders compiled and programs linked by the frame
+    };
+    for (const step& s : {step{"a plain fill", {}, 0}, step{"a lit fill", lit, 1},
+                          step{"another lit fill", lit, 0}}) {
+        capture_.clear();
+        d.fill(0xff0000, rect<float>{0, 0, 8, 8}, s.state);
+        d.present();
+        EXPECT_EQ(count_starting(capture_.texts(), "Compiled shader: "), s.built) << s.name;
+        EXPECT_EQ(count_starting(capture_.texts(), "Linked shader program: "), s.built) << s.name;
+    }
+}
+
+// What GLSL 1.20 compilers may refuse: a precision line, in the variant's text.
+shader_sources with_rejected_precision(int variant) {
+    shader_sources sources = default_shader_sources();
+    std::string& text = sources.fragments[std::size_t(variant)];
+    text.insert(text.find('\n') + 1, "precision mediump float;\n");
+    return sources;
 }
 
 std::unique_ptr<display_impl> make_with_rejected_precision(const display_settings& s) {
-    shader_sources sources = default_shader_sources();
-    // What GLSL 1.20 compilers may refuse: a precision line.
-    std::string& text = sources.fragments[variant_of(true, shading::lit)];
-    text.insert(text.find('\n') + 1, "precision mediump float;\n");
-    return std::make_unique<opengl3_display_impl>(s, sources);
+    return std::make_unique<opengl3_display_impl>(
+        s, with_rejected_precision(variant_of(true, shading::vertex_color)));
 }
 
 TEST_F(Opengl3Display, AShaderThatDoesNotCompileEndsTheOpenOnSoftware) {
@@ -116,6 +135,35 @@ TEST_F(Opengl3Display, AShaderThatDoesNotCompileEndsTheOpenOnSoftware) {
     ASSERT_NE(failed, lines.end());
     EXPECT_EQ(failed->level, 4);
     EXPECT_NE(failed->text.find("precision"), std::string::npos) << failed->text;
+}
+
+// A variant built at its first draw cannot end the driver there: the draws that need it are left
+// out, the failure logged once, and everything else drawn.
+TEST_F(Opengl3Display, AVariantThatDoesNotBuildAtItsFirstDrawLeavesOutOnlyItsDraws) {
+    opengl3_display_impl d(settings_of(32, 32),
+                           with_rejected_precision(variant_of(false, shading::lit)));
+    render_state lit;
+    lit.transforms[1] = make_color_transform(0x404040, 0, 0);
+    capture_.clear();
+    for (int frame = 0; frame < 2; ++frame) {
+        d.clear(clear_color);
+        d.fill({0, 0, 4, 4}, 0x00ff00, {});
+        d.fill({8, 8, 12, 12}, 0xff0000, lit);
+        d.fill({16, 16, 20, 20}, 0x0000ff, {});
+        const bitmap pixels = d.read_pixels();
+        EXPECT_EQ(pixels.pixel({1, 1}), 0x00ff00u) << frame;
+        EXPECT_EQ(pixels.pixel({9, 9}), 0u) << frame;
+        EXPECT_EQ(pixels.pixel({17, 17}), 0x0000ffu) << frame;
+    }
+    const auto lines = capture_.lines();
+    EXPECT_EQ(count_starting(capture_.texts(), "Failed to compile shader: "), 1u);
+    const auto left_out = std::count_if(lines.begin(), lines.end(), [](const auto& l) {
+        return l.level == 4 &&
+               l.text ==
+                   "The untextured lit shader variant could not be built: its draws are "
+                   "left out";
+    });
+    EXPECT_EQ(left_out, 1);
 }
 
 TEST_F(Opengl3Display, ReadBackGivesOpaqueRgbTopRowFirst) {
@@ -215,6 +263,80 @@ TEST_F(Opengl3Display, AFillClearedInsteadOfDrawnGivesTheDrawnPixels) {
         for (std::int32_t y = 0; y < 48; ++y)
             for (std::int32_t x = 0; x < 64; ++x)
                 ASSERT_EQ(cleared.pixel({x, y}), drawn.pixel({x, y}))
+                    << c.name << " at (" << x << ", " << y << ")";
+    }
+}
+
+// An opaque black fill is left out while every pixel of the window is black (cleared so, and
+// nothing drawn into it since); the picture is the one the fill would have drawn. Anything drawn
+// into the window, or a swap that leaves the back buffer as it was, ends that.
+TEST_F(Opengl3Display, ABlackFillOverABlackWindowIsLeftOut) {
+    const bitmap b = bitmap_of(2, 2, {0x00ff0000, 0x0000ff00, 0x7f000040, 0x00ffffff});
+    render_state light;
+    light.mode = draw_mode::light_add;
+    render_state half;
+    half.alpha = 128;
+    struct fill_case {
+        const char* name;
+        bool margins;
+        std::function<void(gl_driver&)> before;
+        render_state state;
+        bool left_out;
+    };
+    const std::vector<fill_case> cases{
+        {"after a clear", false, [](gl_driver& d) { d.impl.clear(clear_color); }, {}, true},
+        {"after a draw",
+         false,
+         [&](gl_driver& d) {
+             d.impl.clear(clear_color);
+             d.draw(b, {4, 4, 12, 12}, {0, 0, 2, 2});
+         },
+         {},
+         false},
+        {"after a draw into the light map only",
+         false,
+         [&](gl_driver& d) {
+             d.impl.clear(clear_color);
+             d.impl.fill({0, 0, 16, 16}, 0x808080, light);
+         },
+         {},
+         true},
+        {"after a whole window filled blue",
+         false,
+         [](gl_driver& d) {
+             d.impl.fill({0, 0, 64, 48}, 0x336699, {});
+         },
+         {},
+         false},
+        {"after a swap with margins", true, [](gl_driver& d) { d.impl.present(); }, {}, true},
+        {"after a swap without margins", false, [](gl_driver& d) { d.impl.present(); }, {}, false},
+        {"at half opacity", false, [](gl_driver& d) { d.impl.clear(clear_color); }, half, false},
+    };
+    for (const fill_case& c : cases) {
+        display_settings s = settings_of(64, 48);
+        if (c.margins)
+            s.margins = {-1, -1, 1, 1};
+        std::vector<bitmap> pictures;
+        for (const bool reference : {false, true}) {
+            gl_driver d(s);
+            d.impl.fill({0, 0, 64, 48}, 0xc0c0c0, {});
+            d.impl.flush();
+            c.before(d);
+            d.impl.flush();
+            if (reference) {
+                d.impl.display_impl::fill({8, 8, 24, 24}, 0, c.state);
+            } else {
+                d.impl.fill({8, 8, 24, 24}, 0, c.state);
+                EXPECT_EQ(d.impl.pending().empty(), c.left_out) << c.name;
+            }
+            pictures.push_back(d.impl.read_pixels());
+        }
+        if (!c.left_out)
+            continue;
+        const bitmap &left_out = pictures[0], &drawn = pictures[1];
+        for (std::int32_t y = 0; y < 48; ++y)
+            for (std::int32_t x = 0; x < 64; ++x)
+                ASSERT_EQ(left_out.pixel({x, y}), drawn.pixel({x, y}))
                     << c.name << " at (" << x << ", " << y << ")";
     }
 }
