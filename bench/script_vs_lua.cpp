@@ -61,6 +61,7 @@
 #include "game/script/list_object.hpp"
 #include "game/script/script_budget.hpp"
 #include "game/script/script_function.hpp"
+#include "game/script/script_memory.hpp"
 #include "game/script/string_object.hpp"
 #include "game/script/symbol_table.hpp"
 #include "game/script/tokenizer.hpp"
@@ -1384,6 +1385,9 @@ int count_fib22() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The loads build lists of a million values, more than a game's scripts may keep: what is
+    // measured is the interpreter's speed, not the game's budget.
+    const script_memory::larger_budget room(std::size_t{1} << 30);
     if (argc == 2 && std::strcmp(argv[1], "--count-fib22") == 0)
         return count_fib22();
     if (argc == 3 && std::strcmp(argv[1], "--count") == 0)
