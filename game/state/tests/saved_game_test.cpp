@@ -54,6 +54,7 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/bubble.hpp"
+#include "game/world/effects/particle.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/speech_bubble.hpp"
 #include "game/world/heroine/player.hpp"
@@ -1160,6 +1161,71 @@ TEST(SavedGames, ChainsThroughHoldersAndMonstersAreRefusedAsTheyPassTheBound) {
             EXPECT_NO_THROW(end->append(std::vector<value>{1}));
         });
     }
+}
+
+// The monster that gave off the particle at the far end of a chain of links, each a monster
+// keeping in aux0 a list of a particle another monster gave off: the links counted, and the last.
+std::pair<std::int32_t, const Monster*> particle_chain_end(const Monster& first) {
+    std::int32_t links = 0;
+    const Monster* end = &first;
+    for (;;) {
+        const auto* kept = dynamic_cast<const list_object*>(end->aux0().object.get());
+        if (!kept || kept->elements.empty())
+            return {links, end};
+        const auto* gave_off = dynamic_cast<const particle*>(kept->elements[0].object.get());
+        if (!gave_off)
+            return {links, end};
+        end = dynamic_cast<const Monster*>(gave_off->reference().get());
+        ++links;
+    }
+}
+
+// A particle holds the creature that gave it off, so a saved game writes the creature inside it,
+// and scripts reach particles through the game's objects and keep them. A chain of monsters, each
+// keeping in a list a particle the next gave off, is three objects deeper a link: it is refused at
+// the link that would make it longer than a saved game takes, and the game saves and loads what
+// was built before it.
+TEST(SavedGames, ChainsThroughParticlesAreRefusedAsTheyPassTheBound) {
+    in_new_game([](game& state, fake_clock&) {
+        const monster_ref first = create_monster(100, 300, "toad", value());
+        state.add_object(first.get());
+        monster_ref holder = first;
+        std::int32_t links = 0;
+        std::string refused;
+        for (; links < 400 && refused.empty(); ++links) {
+            const monster_ref next = create_monster(100, 300, "toad", value());
+            const value gave_off(create_particle("blood", 100, 300, 0, 0, next.get()));
+            auto* list = new list_object;
+            const value kept(list);
+            try {
+                list->append({&gave_off, 1});
+                holder->set_attribute(qstring("aux0"), kept);
+            } catch (const scripting_error& e) {
+                refused = e.what();
+                break;
+            }
+            holder = next;
+        }
+        EXPECT_EQ(refused, "Lists nested more than " +
+                               std::to_string(list_object::max_script_nesting) +
+                               " deep cannot be saved")
+            << "a chain of " << links << " links through particles was kept";
+        EXPECT_EQ(particle_chain_end(*first).first, links);
+        game_saves().auto_save();
+        fs::flush_all();
+        EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
+        state.end_game();
+        ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << game_saves().load_error();
+        const Monster* monster = saved_game_monster(state);
+        ASSERT_NE(monster, nullptr);
+        const auto [loaded, end] = particle_chain_end(*monster);
+        EXPECT_EQ(loaded, links);
+        ASSERT_NE(end, nullptr);
+        auto* far_end = const_cast<Monster*>(end);
+        EXPECT_THROW(far_end->set_attribute(qstring("aux0"), value(new list_object)),
+                     scripting_error)
+            << "the chain read back takes a list more at its far end";
+    });
 }
 
 // "Save and quit" saves as the pause menu opens and again to quit on, the same state: the copy
