@@ -97,7 +97,7 @@ hold() {
   set_mark
   [ "$refocus" = 1 ] && focus
   timeout 10 xdotool keydown "$key"
-  local ok=0 windows=0 shown lines count=0 seen=0 repress=0
+  local ok=0 windows=0 shown lines count=0 seen=0 repress=0 gap=0
   while ((SECONDS < deadline)); do
     # One reading of the log for both questions: a window that is itself the goal must not be
     # taken for one that wants a fresh press.
@@ -108,15 +108,20 @@ hold() {
     count=$(wc -l <<<"$lines")
     ((count > seen)) && { seen=$count; repress=$((SECONDS + 2 * slack)); }
     if ((shown > windows)) || ((windows > 0 && SECONDS >= repress)); then
+      # A press that changed nothing may have gone to another window.
+      ((shown > windows)) || focus
       windows=$shown
-      timeout 10 xdotool keyup "$key" sleep 0.3 keydown "$key"
-      repress=$((SECONDS + 2 * slack))
+      # Each time let go longer: a step, or a busy X server, that reads the up and the down at
+      # once sees the key still held.
+      ((gap < 20)) && gap=$((gap + 3))
+      timeout 10 xdotool keyup "$key" sleep "$((gap / 10)).$((gap % 10))" keydown "$key"
+      repress=$((SECONDS + 2 * slack + gap / 10))
     fi
     sleep 0.05
   done
   since_mark "$pattern" >/dev/null && ok=1
   timeout 10 xdotool keyup "$key"
-  [ $ok = 1 ] || fail "holding $key, the log did not say /$pattern/ within $seconds s"
+  [ $ok = 1 ] || fail "holding $key, the log did not say /$pattern/ within $seconds s (the focus on $(xdotool getwindowfocus 2>/dev/null), the game's window $window)"
 }
 
 # select_to KIND FORWARD BACKWARD TARGET AT: moves a selection logged as "KIND N selected" from
