@@ -38,6 +38,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/symbol_table.hpp"
+#include "game/script/tests/list_depth.hpp"
 #include "game/script/tokenizer.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/game_main.hpp"
@@ -1010,6 +1011,34 @@ TEST(SavedGames, WhatScriptsSetIsReadBackAsWritten) {
     });
 }
 
+// Makes the monster `name` of `data` beside the heroine, checks that its "init" logged the
+// refusal of a list nested past `bound` when `refused` and nothing else, saves, ends the game
+// and loads the save back: the monster read back, or nullptr after a failure.
+const Monster* made_saved_and_loaded(game& state, const tarvine::testing::temp_dir& data,
+                                     const std::string& name, std::int32_t bound, bool refused) {
+    fs::global_compound_archive().add_dir_archive(data.str());
+    const log_capture log;
+    saved_game_script("create_monster(player().x + 40, player().y, \"" + name + "\", 0)");
+    std::vector<std::string> expected;
+    if (refused)
+        expected.push_back("Exception in monster '" + name + "' event '" +
+                           std::to_string(static_cast<int>(monster_event::init)) +
+                           "': Lists nested more than " + std::to_string(bound) +
+                           " deep cannot be saved");
+    EXPECT_EQ(log.texts_from(4), expected);
+    game_saves().auto_save();
+    fs::flush_all();
+    EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
+    state.end_game();
+    if (!game_saves().load_saved_game("saved game 1")) {
+        ADD_FAILURE() << game_saves().load_error();
+        return nullptr;
+    }
+    const Monster* monster = saved_game_monster(state);
+    EXPECT_NE(monster, nullptr) << "the monster was not read back";
+    return monster;
+}
+
 // A monster whose "init" nests a list ever deeper in one member and holds a list of it in the
 // other, as a modder's script may: nested past what a saved game holds with the monster and the
 // lists around it, the init is refused as the list is built, said with the monster's name, and
@@ -1038,32 +1067,17 @@ TEST(SavedGames, ListsAScriptNestsAreSavedAndLoadedOrRefusedAsTheyAreBuilt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.monster);
         in_new_game([&](game& state, fake_clock&) {
-            fs::global_compound_archive().add_dir_archive(data.str());
-            const log_capture log;
-            saved_game_script(std::string("create_monster(player().x + 40, player().y, \"") +
-                              c.monster + "\", 0)");
-            ASSERT_NE(saved_game_monster(state), nullptr);
-            std::vector<std::string> expected;
-            if (c.refused)
-                expected.push_back("Exception in monster 'deep' event '" +
-                                   std::to_string(static_cast<int>(monster_event::init)) +
-                                   "': Lists nested more than " + std::to_string(bound) +
-                                   " deep cannot be saved");
-            EXPECT_EQ(log.texts_from(4), expected);
-            game_saves().auto_save();
-            fs::flush_all();
-            EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
-            state.end_game();
-            ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << game_saves().load_error();
-            const Monster* monster = saved_game_monster(state);
-            ASSERT_NE(monster, nullptr);
+            const Monster* monster =
+                made_saved_and_loaded(state, data, c.monster, bound, c.refused);
+            if (!monster)
+                return;
             const auto* kept = dynamic_cast<const list_object*>(monster->aux1().object.get());
             if (c.refused) {
                 EXPECT_EQ(kept, nullptr);
                 return;
             }
             ASSERT_NE(kept, nullptr);
-            EXPECT_EQ(kept->nesting(), bound);
+            EXPECT_EQ(testing::written_depth(monster->aux1()), bound);
             EXPECT_EQ(kept->elements[0].object, monster->aux0().object);
         });
     }
@@ -1131,24 +1145,10 @@ TEST(SavedGames, ChainsThroughHoldersAndMonstersAreRefusedAsTheyPassTheBound) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.monster);
         in_new_game([&](game& state, fake_clock&) {
-            fs::global_compound_archive().add_dir_archive(data.str());
-            const log_capture log;
-            saved_game_script(std::string("create_monster(player().x + 40, player().y, \"") +
-                              c.monster + "\", 0)");
-            std::vector<std::string> expected;
-            if (c.refused)
-                expected.push_back("Exception in monster '" + std::string(c.monster) + "' event '" +
-                                   std::to_string(static_cast<int>(monster_event::init)) +
-                                   "': Lists nested more than " + std::to_string(bound) +
-                                   " deep cannot be saved");
-            EXPECT_EQ(log.texts_from(4), expected);
-            game_saves().auto_save();
-            fs::flush_all();
-            EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
-            state.end_game();
-            ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << game_saves().load_error();
-            const Monster* monster = saved_game_monster(state);
-            ASSERT_NE(monster, nullptr);
+            const Monster* monster =
+                made_saved_and_loaded(state, data, c.monster, bound, c.refused);
+            if (!monster)
+                return;
             if (c.lists == 0)
                 return;
             EXPECT_EQ(list_chain_length(monster->aux0()), c.lists);
