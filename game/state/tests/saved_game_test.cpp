@@ -989,31 +989,25 @@ TEST(SavedGames, OnAFullDiskThePauseMenuAndAQuitInItAreAnsweredAtOnce) {
     });
 }
 
-// A monster's script may set "dir" to any number and "hp" and "frame" below 0, and a script may
-// place the heroine far outside every level: the game saves it all so, and loads it as it was.
-TEST(SavedGames, WhatScriptsSetIsReadBackAsWritten) {
-    in_new_game([](game& state, fake_clock&) {
-        saved_game_script(
-            "m = create_monster(player().x + 40, player().y, \"toad\", 0)\nm.dir = 2\n"
-            "m.hp = -5\nm.frame = -7\nplayer().y = 268435455");
-        ASSERT_NE(saved_game_monster(state), nullptr);
-        const std::int32_t y = state.get_player()->y();
-        game_saves().auto_save();
-        fs::flush_all();
-        state.end_game();
-        ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << game_saves().load_error();
-        const Monster* toad = saved_game_monster(state);
-        ASSERT_NE(toad, nullptr);
-        EXPECT_EQ(toad->facing(), 2);
-        EXPECT_EQ(toad->hp(), -5);
-        EXPECT_EQ(toad->frame(), -7);
-        EXPECT_EQ(state.get_player()->y(), y);
-    });
+// Saves the game, which must succeed, ends it and loads the save back: the monster read back,
+// or nullptr after a failure.
+const Monster* saved_ended_and_loaded(game& state) {
+    game_saves().auto_save();
+    fs::flush_all();
+    EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
+    state.end_game();
+    if (!game_saves().load_saved_game("saved game 1")) {
+        ADD_FAILURE() << game_saves().load_error();
+        return nullptr;
+    }
+    const Monster* monster = saved_game_monster(state);
+    EXPECT_NE(monster, nullptr) << "the monster was not read back";
+    return monster;
 }
 
 // Makes the monster `name` of `data` beside the heroine, checks that its "init" logged the
-// refusal of a list nested past `bound` when `refused` and nothing else, saves, ends the game
-// and loads the save back: the monster read back, or nullptr after a failure.
+// refusal of a list nested past `bound` when `refused` and nothing else, then saves and loads
+// back as saved_ended_and_loaded does.
 const Monster* made_saved_and_loaded(game& state, const tarvine::testing::temp_dir& data,
                                      const std::string& name, std::int32_t bound, bool refused) {
     fs::global_compound_archive().add_dir_archive(data.str());
@@ -1026,17 +1020,25 @@ const Monster* made_saved_and_loaded(game& state, const tarvine::testing::temp_d
                            "': Lists nested more than " + std::to_string(bound) +
                            " deep cannot be saved");
     EXPECT_EQ(log.texts_from(4), expected);
-    game_saves().auto_save();
-    fs::flush_all();
-    EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
-    state.end_game();
-    if (!game_saves().load_saved_game("saved game 1")) {
-        ADD_FAILURE() << game_saves().load_error();
-        return nullptr;
-    }
-    const Monster* monster = saved_game_monster(state);
-    EXPECT_NE(monster, nullptr) << "the monster was not read back";
-    return monster;
+    return saved_ended_and_loaded(state);
+}
+
+// A monster's script may set "dir" to any number and "hp" and "frame" below 0, and a script may
+// place the heroine far outside every level: the game saves it all so, and loads it as it was.
+TEST(SavedGames, WhatScriptsSetIsReadBackAsWritten) {
+    in_new_game([](game& state, fake_clock&) {
+        saved_game_script(
+            "m = create_monster(player().x + 40, player().y, \"toad\", 0)\nm.dir = 2\n"
+            "m.hp = -5\nm.frame = -7\nplayer().y = 268435455");
+        ASSERT_NE(saved_game_monster(state), nullptr);
+        const std::int32_t y = state.get_player()->y();
+        const Monster* toad = saved_ended_and_loaded(state);
+        ASSERT_NE(toad, nullptr);
+        EXPECT_EQ(toad->facing(), 2);
+        EXPECT_EQ(toad->hp(), -5);
+        EXPECT_EQ(toad->frame(), -7);
+        EXPECT_EQ(state.get_player()->y(), y);
+    });
 }
 
 // A monster whose "init" nests a list ever deeper in one member and holds a list of it in the
@@ -1211,12 +1213,7 @@ TEST(SavedGames, ChainsThroughParticlesAreRefusedAsTheyPassTheBound) {
                                " deep cannot be saved")
             << "a chain of " << links << " links through particles was kept";
         EXPECT_EQ(particle_chain_end(*first).first, links);
-        game_saves().auto_save();
-        fs::flush_all();
-        EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
-        state.end_game();
-        ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << game_saves().load_error();
-        const Monster* monster = saved_game_monster(state);
+        const Monster* monster = saved_ended_and_loaded(state);
         ASSERT_NE(monster, nullptr);
         const auto [loaded, end] = particle_chain_end(*monster);
         EXPECT_EQ(loaded, links);
