@@ -250,26 +250,40 @@ std::unique_ptr<native_bitmap> opengl3_display_impl::create_native_bitmap(const 
     };
     const point texels = b.size();
     made->size = {widened(texels.x), widened(texels.y)};
-    const std::size_t width = std::size_t(std::max(made->size.x, 0));
-    std::vector<std::uint32_t> pixels(width * std::size_t(std::max(made->size.y, 0)));
+    const std::int32_t width = std::max(texels.x, 0), height = std::max(texels.y, 0);
+    // The rows lie one after another, the width apart: GL reads them where they are, with no
+    // copy of the picture on the way, which a large tile set's load left in the heap.
+    const std::uint32_t* pixels = width > 0 && height > 0 ? b.row(0) : nullptr;
     std::uint32_t transparency = 0;
-    for (std::int32_t y = 0; y < made->size.y; ++y) {
-        const std::uint32_t* row = b.row(std::min(y, texels.y - 1));
-        const auto to = pixels.begin() + std::ptrdiff_t(y * width);
-        std::copy(row, row + texels.x, to);
-        if (texels.x > 0)
-            std::fill(to + texels.x, to + std::ptrdiff_t(width), row[texels.x - 1]);
-        for (const std::uint32_t* p = row; p != row + texels.x; ++p)
+    if (pixels)
+        for (const std::uint32_t* p = pixels; p != pixels + std::size_t(width) * height; ++p)
             transparency |= *p;
-    }
     made->opaque = transparency >> 24 == 0;
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, made->size.x);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
     log_opengl_errors_and_throw("glPixelStorei");
     // Read from the most significant byte down, each 0xAARRGGBB gives the channels
     // (transparency, red, green, blue); the fragment shaders put them back in order.
+    const bool widens = made->size != texels;
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, made->size.x, made->size.y, 0, GL_RGBA,
-                 GL_UNSIGNED_INT_8_8_8_8, pixels.data());
+                 GL_UNSIGNED_INT_8_8_8_8, widens ? nullptr : pixels);
     log_opengl_errors_and_throw("glTexImage2D");
+    if (widens && pixels) {
+        const auto put = [](std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h,
+                            const std::uint32_t* from) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, from);
+        };
+        const std::uint32_t* last_row = pixels + std::size_t(width) * (height - 1);
+        put(0, 0, width, height, pixels);
+        // The added column repeats the last one, the added row the last row, and the corner
+        // the last texel.
+        if (made->size.x > width)
+            put(width, 0, 1, height, pixels + (width - 1));
+        if (made->size.y > height)
+            put(0, height, width, 1, last_row);
+        if (made->size.x > width && made->size.y > height)
+            put(width, height, 1, 1, last_row + (width - 1));
+        log_opengl_errors_and_throw("glTexSubImage2D");
+    }
     if (mipmap) {
         glGenerateMipmap(GL_TEXTURE_2D);
         log_opengl_errors_and_throw("glGenerateMipmap");
