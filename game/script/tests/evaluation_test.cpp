@@ -517,8 +517,6 @@ TEST(ScriptEvaluation, AStringChainMakesOneBlock) {
                         ? specialise(std::make_shared<const BinaryExpression>(op_add, chain, local))
                         : local;
         }
-        // The block comes from the allocator, not from those the strings before let go.
-        string_object::blocks().clear();
         value joined;
         {
             const tarvine::testing::allocations::tracked_scope tracked;
