@@ -209,8 +209,10 @@ class fast_binary final : public fast_binary_base<Op, Left, Right> {
 public:
     static constexpr bool is_operation = Left != operand::node && Right != operand::node;
 
-    explicit fast_binary(const BinaryExpression& node)
+    // `chain`, when given, adds the whole chain of "+" this node ends (below, sum_chain).
+    fast_binary(const BinaryExpression& node, code_ptr chain)
         : fast_binary_base<Op, Left, Right>(node.op, node.left, node.right),
+          chain_(std::move(chain)),
           divisor_(Right == operand::divisor ? integer_of(*node.right) : 2) {
         if constexpr (Left == operand::local)
             left_slot_ = slot_of(*this->left);
@@ -269,7 +271,8 @@ private:
     }
 
     // An operation's value when an operand holds an object (a join of two strings): operands
-    // read in place go straight to the operator, as the generic node would give them to it.
+    // read in place go straight to the operator, as the generic node would give them to it. A
+    // chain of "+" over strings is joined at once, not one string per "+".
     value operation_value(ExecutionContext& context) const {
         if constexpr (Left == operand::local && Right == operand::local) {
             // A string operand cannot change while the operator works: it is read where it is.
@@ -281,6 +284,8 @@ private:
                              (Right == operand::constant || Right == operand::divisor))
             return apply_binary(this->op, context.locals[left_slot_],
                                 value(integer_of(*this->right)));
+        else if (chain_)
+            return chain_->evaluate(context);
         else
             return BinaryExpression::evaluate(context);
     }
@@ -348,6 +353,7 @@ private:
 
     std::size_t left_slot_ = 0;
     std::size_t right_slot_ = 0;
+    code_ptr chain_;  // the sum_chain of this node, or null
     std::int32_t right_constant_ = 0;
     const integer_operation* left_operation_ = nullptr;   // the left operand
     const integer_operation* right_operation_ = nullptr;  // the right operand
@@ -521,42 +527,42 @@ private:
 };
 
 template <typename Op, operand Left, operand Right>
-code_ptr fast_binary_of(const BinaryExpression& node) {
-    return std::make_shared<const fast_binary<Op, Left, Right>>(node);
+code_ptr fast_binary_of(const BinaryExpression& node, const code_ptr& chain) {
+    return std::make_shared<const fast_binary<Op, Left, Right>>(node, chain);
 }
 
 // An operation operand counts as one only where the node becomes an operation itself: beside a
 // node it is evaluated as a node.
 template <typename Op, operand Left>
-code_ptr with_right(const BinaryExpression& node) {
+code_ptr with_right(const BinaryExpression& node, const code_ptr& chain) {
     if (is_integer_literal(node.right)) {
         if constexpr (is_division<Op>) {
             if (integer_ops::constant_divisor::applies_to(
                     static_cast<const Literal&>(*node.right).constant.integer))
-                return fast_binary_of<Op, Left, operand::divisor>(node);
+                return fast_binary_of<Op, Left, operand::divisor>(node, chain);
         }
-        return fast_binary_of<Op, Left, operand::constant>(node);
+        return fast_binary_of<Op, Left, operand::constant>(node, chain);
     }
     if (is_local(node.right))
-        return fast_binary_of<Op, Left, operand::local>(node);
+        return fast_binary_of<Op, Left, operand::local>(node, chain);
     if constexpr (Left != operand::node) {
         if (as_operation(node.right))
-            return fast_binary_of<Op, Left, operand::operation>(node);
+            return fast_binary_of<Op, Left, operand::operation>(node, chain);
     }
-    return fast_binary_of<Op, Left, operand::node>(node);
+    return fast_binary_of<Op, Left, operand::node>(node, chain);
 }
 
 template <typename Op>
-code_ptr with_operands(const BinaryExpression& node) {
+code_ptr with_operands(const BinaryExpression& node, const code_ptr& chain) {
     if (is_local(node.left))
-        return with_right<Op, operand::local>(node);
+        return with_right<Op, operand::local>(node, chain);
     if (as_operation(node.left)) {
         const bool right_node =
             !is_local(node.right) && !is_integer_literal(node.right) && !as_operation(node.right);
         if (!right_node)
-            return with_right<Op, operand::operation>(node);
+            return with_right<Op, operand::operation>(node, chain);
     }
-    return with_right<Op, operand::node>(node);
+    return with_right<Op, operand::node>(node, chain);
 }
 
 // An argument as simple as `n`, `3` or `n - 1` is read where it stands instead of through a
@@ -1059,11 +1065,15 @@ code_ptr specialise(std::shared_ptr<const BinaryExpression> node) {
         code_ptr made = indexed(*node);
         return made ? made : node;
     }
-    code_ptr made =
-        with_integer_op(node->op, node, [&]<typename Op>() { return with_operands<Op>(*node); });
-    // A chain whose integer operations read in place stays theirs.
-    if (node->op == op_add && !as_operation(made) && sum_chain::is_sum(*node->left))
-        return std::make_shared<const sum_chain>(*node);
+    // A chain whose integer operations read in place stays theirs, the chain adding only what
+    // they cannot.
+    code_ptr chain;
+    if (node->op == op_add && sum_chain::is_sum(*node->left))
+        chain = std::make_shared<const sum_chain>(*node);
+    code_ptr made = with_integer_op(node->op, node,
+                                    [&]<typename Op>() { return with_operands<Op>(*node, chain); });
+    if (chain && !as_operation(made))
+        return chain;
     return made;
 }
 

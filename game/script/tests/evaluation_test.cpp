@@ -1,6 +1,8 @@
 // Evaluation of the syntax tree: operators, short circuits, the order in which operands run,
 // loops, returns, spread arguments, self, and the faster node forms the compiler slots in.
 
+#include <malloc.h>
+
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -15,8 +17,10 @@
 #include "game/script/fast_nodes.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_budget.hpp"
+#include "game/script/string_object.hpp"
 #include "game/script/tests/recording_game.hpp"
 #include "game/script/tests/run_support.hpp"
+#include "tarvine/testing/allocation_tracker.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -491,6 +495,39 @@ TEST(ScriptEvaluation, SumChainsAgreeWithTheNestedSums) {
                 EXPECT_EQ(notes, generic_notes);
             }
         }
+    }
+}
+
+// A chain of "+" over strings joins them once: the one block of the result is all that stays
+// allocated, however many operands the chain has (not one string per "+").
+TEST(ScriptEvaluation, AStringChainMakesOneBlock) {
+    std::vector<std::string> notes;
+    test_context context(notes);
+    for (const std::size_t operands : {3, 5, 8, 12}) {
+        context.locals.clear();
+        code_ptr chain;
+        std::string expected;
+        for (std::size_t i = 0; i < operands; ++i) {
+            const std::string part(i % 3 + 1, static_cast<char>('a' + i));
+            expected += part;
+            context.locals.emplace_back(part);
+            const code_ptr local =
+                std::make_shared<const LocalVariable>(static_cast<std::int32_t>(i));
+            chain = chain
+                        ? specialise(std::make_shared<const BinaryExpression>(op_add, chain, local))
+                        : local;
+        }
+        value joined;
+        {
+            const tarvine::testing::allocations::tracked_scope tracked;
+            joined = chain->evaluate(context);
+            EXPECT_EQ(tarvine::testing::allocations::live_bytes,
+                      static_cast<std::int64_t>(malloc_usable_size(joined.object.get())))
+                << "a chain of " << operands
+                << " strings made more than its result's block: a string per \"+\"";
+        }
+        ASSERT_NE(string_object::of(joined), nullptr);
+        EXPECT_EQ(string_object::of(joined)->text(), expected);
     }
 }
 
