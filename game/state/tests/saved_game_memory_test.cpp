@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -418,6 +419,11 @@ void set_flags_of_another_level(game& state, std::size_t n, std::int32_t first,
         throw;
     }
     state.set_current_level_name(level);
+}
+
+// Named in the test's report by what it fills.
+void PrintTo(const cheapest_entries& c, std::ostream* out) {
+    *out << c.what;
 }
 
 const cheapest_entries cheapest_table_entries[] = {
