@@ -145,10 +145,12 @@ function(tarvine_test_program program libraries label)
   if(label)
     set(label_property LABELS ${label})
   endif()
+  # The limit turns a hang into a failure: the longest tests take a minute alone under the
+  # sanitizers and five times that on a machine running four times as many tests as it has cores.
   gtest_discover_tests(${program}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 300 ${label_property})
+    PROPERTIES TIMEOUT 900 ${label_property})
   tarvine_repeated_run(${program} ${program})
   # Every test runs with SDL's dummy drivers, in UTC and with a home of its own
   # (tarvine_test_home). Set once discovery has listed the tests: given to the discovery, the list

@@ -1,9 +1,7 @@
 #include "game/script/list_object.hpp"
 
-#include <algorithm>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "game/script/scripting_error.hpp"
@@ -60,31 +58,6 @@ void list_object::check_script_nesting() {
             nesting::place(*this, held());
             return;
         }
-}
-
-std::int32_t list_object::nesting() const {
-    // Depth first without recursion, each list once, as the writer goes.
-    struct place {
-        const list_object* list;
-        std::size_t next;
-    };
-    std::vector<place> path{{this, 0}};
-    std::unordered_set<const list_object*> met{this};
-    std::size_t deepest = 1;
-    while (!path.empty()) {
-        place& p = path.back();
-        if (p.next == p.list->elements.size()) {
-            path.pop_back();
-            continue;
-        }
-        const auto* inner =
-            dynamic_cast<const list_object*>(p.list->elements[p.next++].object.get());
-        if (inner && met.insert(inner).second) {
-            path.push_back({inner, 0});
-            deepest = std::max(deepest, path.size());
-        }
-    }
-    return static_cast<std::int32_t>(deepest);
 }
 
 void list_object::serialize(serializer& out) const {

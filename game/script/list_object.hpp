@@ -79,14 +79,6 @@ public:
         return name;
     }
 
-    // How deep lists nest in this one as a saved game writes them from it, itself counted: 1
-    // when it holds no list. A list met again is written by number and counts nothing.
-    std::int32_t nesting() const;
-    // The nesting of the list a value holds, or 0.
-    static std::int32_t nesting_of(const value& v) {
-        const auto* l = dynamic_cast<const list_object*>(v.object.get());
-        return l ? l->nesting() : 0;
-    }
     // The deepest a script may nest lists. A saved game takes objects nested no deeper than
     // deserializer::max_nesting, counting the monster that holds a list and the lists and
     // objects that hold the monster; the rest of that depth is left to them, so that whatever a

@@ -46,10 +46,14 @@ namespace nesting {
 // Lists a script nests in a local are no deeper than this; held by a monster, no deeper than
 // the monster allows.
 inline constexpr std::int32_t list_room = 900;
-// An entity of the game is written at the top, inside nothing. The writer's bound leaves room
-// above this for what holds creatures outside the scripts' reach (the particle following one,
-// the lightning that struck it).
+// An entity of the game is written at the top, inside nothing.
 inline constexpr std::int32_t entity_room = list_room + 1;
+// What the game makes hold creatures beside the scripts (the particle a creature gave off, the
+// lightning that struck one) holds them as a list does: scripts reach these through the game's
+// objects and keep them, and the creature they hold may hold lists that hold more of them. At the
+// top they stand above any creature; kept inside a holder they take a room there as it passes on
+// to them, so that no chain through them grows past the writer's bound.
+inline constexpr std::int32_t effect_room = entity_room + 1;
 
 // Whether `child` fits, as it is, inside a holder whose room less its weight is `inner`: it
 // needs no lower room, and anything needs a room of at least 1.

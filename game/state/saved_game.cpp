@@ -62,7 +62,10 @@ static_assert(game::object_limit == 20'000, "the refusal names the limit");
 // one with long numbers in every field about 100).
 constexpr std::size_t object_bytes = 192;
 constexpr std::size_t objects_room = std::size_t{8} << 20;
-static_assert(objects_room >= script_memory::budget + (game::object_limit + 1) * object_bytes);
+// Every world object the game holds, in the level's list or kept by scripts outside it, within
+// what the game lets it hold (the level's 20,000 and the heroine among them).
+static_assert(game::entity_limit >= game::object_limit + 1);
+static_assert(objects_room >= script_memory::budget + game::entity_limit * object_bytes);
 constexpr const char* objects_too_large =
     "its objects and what its scripts keep take more than the 8 MiB a game's may take";
 static_assert(objects_room == std::size_t{8} << 20, "the refusal names the room");
@@ -299,12 +302,13 @@ bool read_state(deserializer& in, game* into, const item_data& items,
                 const level_finder& find_level) {
     const std::int32_t v = in.version;
     const std::size_t state_start = in.bytes_left();
+    // What the stream does not hold is as a new game has it, whatever the game held before; and
+    // the world objects read count in the game they make, not in the one they replace.
+    if (into)
+        into->start_afresh();
     std::vector<entity_ref> objects = read_objects(in);
     if (state_start - in.bytes_left() > objects_room)
         throw deserializer::error(objects_too_large);
-    // What the stream does not hold is as a new game has it, whatever the game held before.
-    if (into)
-        into->start_afresh();
     // Whatever the game writes is read back as it was; only what it never writes and could not
     // take is refused.
     std::int32_t frame = 0;

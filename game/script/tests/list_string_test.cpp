@@ -18,6 +18,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/string_object.hpp"
+#include "game/script/tests/list_depth.hpp"
 #include "game/script/tests/run_support.hpp"
 #include "tarvine/testing/allocation_tracker.hpp"
 
@@ -167,7 +168,7 @@ TEST(ScriptList, ScriptsNestListsNoDeeperThanASavedGameHolds) {
         const value arguments[] = {steps};
         EXPECT_EQ(testing::outcome_of([&] {
                       const value l = f.run(context, arguments);
-                      return value("nesting " + std::to_string(list_object::nesting_of(l)));
+                      return value("nesting " + std::to_string(testing::written_depth(l)));
                   }),
                   c.expected);
     }

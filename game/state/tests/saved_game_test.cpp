@@ -38,6 +38,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/symbol_table.hpp"
+#include "game/script/tests/list_depth.hpp"
 #include "game/script/tokenizer.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/game_main.hpp"
@@ -54,6 +55,7 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/world/effects/bubble.hpp"
+#include "game/world/effects/particle.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/speech_bubble.hpp"
 #include "game/world/heroine/player.hpp"
@@ -987,6 +989,40 @@ TEST(SavedGames, OnAFullDiskThePauseMenuAndAQuitInItAreAnsweredAtOnce) {
     });
 }
 
+// Saves the game, which must succeed, ends it and loads the save back: the monster read back,
+// or nullptr after a failure.
+const Monster* saved_ended_and_loaded(game& state) {
+    game_saves().auto_save();
+    fs::flush_all();
+    EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
+    state.end_game();
+    if (!game_saves().load_saved_game("saved game 1")) {
+        ADD_FAILURE() << game_saves().load_error();
+        return nullptr;
+    }
+    const Monster* monster = saved_game_monster(state);
+    EXPECT_NE(monster, nullptr) << "the monster was not read back";
+    return monster;
+}
+
+// Makes the monster `name` of `data` beside the heroine, checks that its "init" logged the
+// refusal of a list nested past `bound` when `refused` and nothing else, then saves and loads
+// back as saved_ended_and_loaded does.
+const Monster* made_saved_and_loaded(game& state, const tarvine::testing::temp_dir& data,
+                                     const std::string& name, std::int32_t bound, bool refused) {
+    fs::global_compound_archive().add_dir_archive(data.str());
+    const log_capture log;
+    saved_game_script("create_monster(player().x + 40, player().y, \"" + name + "\", 0)");
+    std::vector<std::string> expected;
+    if (refused)
+        expected.push_back("Exception in monster '" + name + "' event '" +
+                           std::to_string(static_cast<int>(monster_event::init)) +
+                           "': Lists nested more than " + std::to_string(bound) +
+                           " deep cannot be saved");
+    EXPECT_EQ(log.texts_from(4), expected);
+    return saved_ended_and_loaded(state);
+}
+
 // A monster's script may set "dir" to any number and "hp" and "frame" below 0, and a script may
 // place the heroine far outside every level: the game saves it all so, and loads it as it was.
 TEST(SavedGames, WhatScriptsSetIsReadBackAsWritten) {
@@ -996,11 +1032,7 @@ TEST(SavedGames, WhatScriptsSetIsReadBackAsWritten) {
             "m.hp = -5\nm.frame = -7\nplayer().y = 268435455");
         ASSERT_NE(saved_game_monster(state), nullptr);
         const std::int32_t y = state.get_player()->y();
-        game_saves().auto_save();
-        fs::flush_all();
-        state.end_game();
-        ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << game_saves().load_error();
-        const Monster* toad = saved_game_monster(state);
+        const Monster* toad = saved_ended_and_loaded(state);
         ASSERT_NE(toad, nullptr);
         EXPECT_EQ(toad->facing(), 2);
         EXPECT_EQ(toad->hp(), -5);
@@ -1037,32 +1069,17 @@ TEST(SavedGames, ListsAScriptNestsAreSavedAndLoadedOrRefusedAsTheyAreBuilt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.monster);
         in_new_game([&](game& state, fake_clock&) {
-            fs::global_compound_archive().add_dir_archive(data.str());
-            const log_capture log;
-            saved_game_script(std::string("create_monster(player().x + 40, player().y, \"") +
-                              c.monster + "\", 0)");
-            ASSERT_NE(saved_game_monster(state), nullptr);
-            std::vector<std::string> expected;
-            if (c.refused)
-                expected.push_back("Exception in monster 'deep' event '" +
-                                   std::to_string(static_cast<int>(monster_event::init)) +
-                                   "': Lists nested more than " + std::to_string(bound) +
-                                   " deep cannot be saved");
-            EXPECT_EQ(log.texts_from(4), expected);
-            game_saves().auto_save();
-            fs::flush_all();
-            EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
-            state.end_game();
-            ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << game_saves().load_error();
-            const Monster* monster = saved_game_monster(state);
-            ASSERT_NE(monster, nullptr);
+            const Monster* monster =
+                made_saved_and_loaded(state, data, c.monster, bound, c.refused);
+            if (!monster)
+                return;
             const auto* kept = dynamic_cast<const list_object*>(monster->aux1().object.get());
             if (c.refused) {
                 EXPECT_EQ(kept, nullptr);
                 return;
             }
             ASSERT_NE(kept, nullptr);
-            EXPECT_EQ(kept->nesting(), bound);
+            EXPECT_EQ(testing::written_depth(monster->aux1()), bound);
             EXPECT_EQ(kept->elements[0].object, monster->aux0().object);
         });
     }
@@ -1130,24 +1147,10 @@ TEST(SavedGames, ChainsThroughHoldersAndMonstersAreRefusedAsTheyPassTheBound) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.monster);
         in_new_game([&](game& state, fake_clock&) {
-            fs::global_compound_archive().add_dir_archive(data.str());
-            const log_capture log;
-            saved_game_script(std::string("create_monster(player().x + 40, player().y, \"") +
-                              c.monster + "\", 0)");
-            std::vector<std::string> expected;
-            if (c.refused)
-                expected.push_back("Exception in monster '" + std::string(c.monster) + "' event '" +
-                                   std::to_string(static_cast<int>(monster_event::init)) +
-                                   "': Lists nested more than " + std::to_string(bound) +
-                                   " deep cannot be saved");
-            EXPECT_EQ(log.texts_from(4), expected);
-            game_saves().auto_save();
-            fs::flush_all();
-            EXPECT_EQ(game_saves().trouble(), "") << "the game could not be saved";
-            state.end_game();
-            ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << game_saves().load_error();
-            const Monster* monster = saved_game_monster(state);
-            ASSERT_NE(monster, nullptr);
+            const Monster* monster =
+                made_saved_and_loaded(state, data, c.monster, bound, c.refused);
+            if (!monster)
+                return;
             if (c.lists == 0)
                 return;
             EXPECT_EQ(list_chain_length(monster->aux0()), c.lists);
@@ -1160,6 +1163,66 @@ TEST(SavedGames, ChainsThroughHoldersAndMonstersAreRefusedAsTheyPassTheBound) {
             EXPECT_NO_THROW(end->append(std::vector<value>{1}));
         });
     }
+}
+
+// The monster that gave off the particle at the far end of a chain of links, each a monster
+// keeping in aux0 a list of a particle another monster gave off: the links counted, and the last.
+std::pair<std::int32_t, const Monster*> particle_chain_end(const Monster& first) {
+    std::int32_t links = 0;
+    const Monster* end = &first;
+    for (;;) {
+        const auto* kept = dynamic_cast<const list_object*>(end->aux0().object.get());
+        if (!kept || kept->elements.empty())
+            return {links, end};
+        const auto* gave_off = dynamic_cast<const particle*>(kept->elements[0].object.get());
+        if (!gave_off)
+            return {links, end};
+        end = dynamic_cast<const Monster*>(gave_off->reference().get());
+        ++links;
+    }
+}
+
+// A particle holds the creature that gave it off, so a saved game writes the creature inside it,
+// and scripts reach particles through the game's objects and keep them. A chain of monsters, each
+// keeping in a list a particle the next gave off, is three objects deeper a link: it is refused at
+// the link that would make it longer than a saved game takes, and the game saves and loads what
+// was built before it.
+TEST(SavedGames, ChainsThroughParticlesAreRefusedAsTheyPassTheBound) {
+    in_new_game([](game& state, fake_clock&) {
+        const monster_ref first = create_monster(100, 300, "toad", value());
+        state.add_object(first.get());
+        monster_ref holder = first;
+        std::int32_t links = 0;
+        std::string refused;
+        for (; links < 400 && refused.empty(); ++links) {
+            const monster_ref next = create_monster(100, 300, "toad", value());
+            const value gave_off(create_particle("blood", 100, 300, 0, 0, next.get()));
+            auto* list = new list_object;
+            const value kept(list);
+            try {
+                list->append({&gave_off, 1});
+                holder->set_attribute(qstring("aux0"), kept);
+            } catch (const scripting_error& e) {
+                refused = e.what();
+                break;
+            }
+            holder = next;
+        }
+        EXPECT_EQ(refused, "Lists nested more than " +
+                               std::to_string(list_object::max_script_nesting) +
+                               " deep cannot be saved")
+            << "a chain of " << links << " links through particles was kept";
+        EXPECT_EQ(particle_chain_end(*first).first, links);
+        const Monster* monster = saved_ended_and_loaded(state);
+        ASSERT_NE(monster, nullptr);
+        const auto [loaded, end] = particle_chain_end(*monster);
+        EXPECT_EQ(loaded, links);
+        ASSERT_NE(end, nullptr);
+        auto* far_end = const_cast<Monster*>(end);
+        EXPECT_THROW(far_end->set_attribute(qstring("aux0"), value(new list_object)),
+                     scripting_error)
+            << "the chain read back takes a list more at its far end";
+    });
 }
 
 // "Save and quit" saves as the pause menu opens and again to quit on, the same state: the copy

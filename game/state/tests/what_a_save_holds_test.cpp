@@ -229,6 +229,41 @@ TEST(WhatASaveHolds, ValuesKeptToTheBudgetBesideFullTablesSaveAndLoadBack) {
     });
 }
 
+// A toad keeps every item a script makes in a list, far more than a level holds: those made once
+// the level is full are kept outside it, and a save would write them all. The script is refused
+// as the game comes to hold as many world objects as scripts may make, naming the item; the level
+// being full is logged once; and the game saves, takes its snapshot and loads back with all of it.
+TEST(WhatASaveHolds, ObjectsScriptsKeepOutsideTheLevelStopAtWhatTheGameHolds) {
+    const tarvine::testing::temp_dir dir;
+    in_hall_game(dir.path(), [](game& state) {
+        const monster_ref toad = create_monster(200, 300, "toad", value());
+        state.add_object(toad.get());
+        toad->set_attribute(qstring("aux0"), value(new list_object()));
+        // A list of a thousand items a run, so that what scripts keep would hold more than ten
+        // times what the game may: a saved game of that many would be refused.
+        const script_function keep = holds_script(
+            "t = [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]\n"
+            "l = []\nm.aux0.append(l)\n"
+            "for a in t:\n    for b in t:\n        for c in t:\n"
+            "            l.append(create_item(200, 300, -1, \"MANA_POTION\"))\n",
+            {qstring("m")});
+        const log_capture log;
+        const std::string refused = run_until_refused_holding(
+            keep, [&](int) { return std::vector<value>{value(toad)}; }, 300);
+        EXPECT_EQ(refused,
+                  "Item 'MANA_POTION' cannot be made: the game holds 21000 world objects, in its "
+                  "level or kept by scripts, and scripts make none past 21000")
+            << "the scripts kept more world objects than a saved game takes";
+        EXPECT_EQ(log.texts_from(4),
+                  std::vector<std::string>{"Level 'demo/bench_hall' holds 20000 objects, as many "
+                                           "as a level may: no more are added"});
+        EXPECT_EQ(state.entity_count(), game::script_entity_limit);
+        saves_and_loads_back_full(state);
+        EXPECT_EQ(state.entity_count(), game::script_entity_limit)
+            << "a game loaded counts otherwise than the game that saved it";
+    });
+}
+
 // The largest of each table the game keeps: the game variables a script names, the map cells of
 // a large map, flags in eight levels, a level full of toads.
 TEST(WhatASaveHolds, TheLargestStatesOfEachTableSaveAndLoadBack) {

@@ -9,6 +9,7 @@ namespace tarvine::corvel {
 object_ref world_services::create_corpse(std::int32_t x, std::int32_t y, std::int32_t flag_id,
                                          std::int32_t dx, std::int32_t dy,
                                          const std::string& tile_set, std::int32_t tile) {
+    game_.make_entity_room("A corpse");
     game_.make_flag_room(flag_id);
     appearance picture(tile_set, tile, 0);
     picture.get_tile();

@@ -1,6 +1,8 @@
 #include "game/items/inventory.hpp"
 #include "game/world/effects/inventory_object.hpp"
 #include "game/world/entities/world_services.hpp"
+#include "tarvine/core/format.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -35,6 +37,7 @@ void world_services::auto_equip(std::int32_t item) {
 object_ref world_services::create_item(std::int32_t x, std::int32_t y, std::int32_t flag_id,
                                        const std::string& item, std::int32_t count, std::int32_t dx,
                                        std::int32_t dy) {
+    game_.make_entity_room(format_string("Item '%s'", log_quote(item)));
     game_.make_flag_room(flag_id);
     return new InventoryObject(x, y, flag_id, item, count, dx, dy);
 }

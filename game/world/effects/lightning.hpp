@@ -11,6 +11,8 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "game/script/nesting.hpp"
+#include "game/script/value.hpp"
 #include "game/world/entities/entity.hpp"
 
 namespace tarvine::corvel {
@@ -25,8 +27,12 @@ public:
     lightning(std::int32_t x, std::int32_t y, std::int32_t direction, std::int32_t strength,
               std::int32_t alignment);
     explicit lightning(deserializer& in);
+    ~lightning() override;
 
     void serialize(serializer& out) const override;
+    // A saved game writes the creatures it struck inside the bolt (nesting.hpp).
+    nest_node* nest() noexcept override { return &nest_; }
+    std::span<const value> held() const noexcept override { return hit_; }
     void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override;
     void update() override;
     // The box stretches from the head back toward the origin.
@@ -44,12 +50,14 @@ public:
     std::int32_t age() const noexcept { return age_; }
     bool blocked() const noexcept { return blocked_; }
     // In the order they were shocked.
-    const std::vector<entity_ref>& hit() const noexcept { return hit_; }
+    std::vector<entity_ref> hit() const;
     // In pixels: how far the head is from the origin, at most 16 × strength.
     std::int32_t length() const;
 
 private:
     bool runs_vertically() const;
+    // Among those shocked, held as nesting.hpp bounds what a script keeps.
+    void keep_struck(const entity_ref& e);
 
     std::int32_t direction_ = 0;
     std::int32_t strength_ = 0;
@@ -57,11 +65,12 @@ private:
     std::int32_t origin_ = 0;
     // Those already shocked, held until the bolt goes, in the order they were: saved in that
     // order, the bolt is saved the same way whatever the addresses its objects were given, so
-    // that a game loaded back saves as it was.
-    std::vector<entity_ref> hit_;
+    // that a game loaded back saves as it was. Entities only.
+    std::vector<value> hit_;
     std::unordered_set<const entity*> shocked_;
     std::int32_t age_ = 0;
     bool blocked_ = false;
+    nest_node nest_;
 };
 
 // A new bolt, added to the game.

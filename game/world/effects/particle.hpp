@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "game/script/nesting.hpp"
+#include "game/script/value.hpp"
 #include "game/world/effects/particle_table.hpp"
 #include "game/world/entities/entity.hpp"
 
@@ -15,14 +17,20 @@ namespace tarvine::corvel {
 
 class particle final : public entity {
 public:
-    // At pixel (x, y), with speeds in 1/8 pixel per tick, at most 2^24 either way; `reference` is
-    // kept, not used.
+    // At pixel (x, y), with speeds in 1/8 pixel per tick, at most 2^24 either way; `reference`,
+    // the creature that gave it off, is kept, not used.
     particle(const particle_type& type, std::int32_t x, std::int32_t y, std::int32_t dx,
              std::int32_t dy, entity_ref reference);
     // Raises std::runtime_error "Illegal particle type: 'NAME'" for a type the table lacks.
     explicit particle(deserializer& in);
+    ~particle() override;
 
     void serialize(serializer& out) const override;
+    // A saved game writes the creature inside the particle (nesting.hpp).
+    nest_node* nest() noexcept override { return &nest_; }
+    std::span<const value> held() const noexcept override {
+        return {&reference_, reference_.object ? 1u : 0u};
+    }
     void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override;
     void update() override;
     std::int32_t z() const override;
@@ -39,7 +47,7 @@ public:
     std::int32_t dx() const noexcept { return dx_; }
     std::int32_t dy() const noexcept { return dy_; }
     std::int32_t age() const noexcept { return age_; }
-    const entity_ref& reference() const noexcept { return reference_; }
+    entity_ref reference() const noexcept { return static_cast<entity*>(reference_.object.get()); }
     // The fade bits of the draw flags at the particle's age.
     std::int32_t fade_flags() const;
 
@@ -48,7 +56,9 @@ private:
     std::int32_t dx_ = 0;
     std::int32_t dy_ = 0;
     std::int32_t age_ = 0;
-    entity_ref reference_;
+    // An entity or nothing.
+    value reference_;
+    nest_node nest_;
 };
 
 // A new particle of the named type from the program's table, not yet added to the game. Raises

@@ -247,6 +247,8 @@ private:
     std::int32_t previous_y_ = 0;
     std::int32_t flag_id_ = -1;
     bool active_ = true;
+    // The game the entity counts in (game::entity_made).
+    std::uint64_t counted_in_ = 0;
     // Where the game's box index keeps the entity: its roles' group, its bucket, the place in the
     // bucket, its number in the query list's order and the reach it was filed with.
     box_index* box_index_ = nullptr;

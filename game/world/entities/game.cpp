@@ -86,6 +86,8 @@ void game::end_game() {
 
 void game::start_afresh() {
     end_game();
+    entities_era_.renew();
+    entities_ = 0;
     frame_ = 0;
     view_x_ = view_y_ = previous_view_x_ = previous_view_y_ = 0;
     points_ = {};
@@ -137,9 +139,16 @@ void game::use_item(const std::string& name) {
 }
 
 void game::add_object(entity_ref object) {
-    if (full() && object != player_) {
-        report_full();
-        return;
+    if (object != player_) {
+        if (full()) {
+            report_full();
+            return;
+        }
+        // Counted already as it was made.
+        if (entities_ > entity_limit) {
+            report_crowded();
+            return;
+        }
     }
     insert_by_z(objects_, object);
     const std::size_t at = insert_by_z(query_objects_, object);
@@ -152,6 +161,23 @@ void game::report_full() {
     if (first_report("full " + current_level_name_))
         log_message(4, "Level '%s' holds %s objects, as many as a level may: no more are added",
                     current_level_name_, object_limit);
+}
+
+void game::report_crowded() {
+    if (first_report("crowded"))
+        log_message(4,
+                    "The game holds %s world objects, in its level or kept by scripts, as many as "
+                    "it may: no more are added",
+                    entity_limit);
+}
+
+void game::make_entity_room(const std::string& what) const {
+    if (entities_ < script_entity_limit)
+        return;
+    throw scripting_error(
+        format_string("%s cannot be made: the game holds %s world objects, in "
+                      "its level or kept by scripts, and scripts make none past %s",
+                      what, entities_, script_entity_limit));
 }
 
 void game::clear_objects() {

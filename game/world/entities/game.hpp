@@ -109,10 +109,44 @@ public:
     // levels hold a few dozen.
     static constexpr std::size_t object_limit = 20'000;
 
+    // The most world objects the game holds wherever they are: in the level's list, or kept by
+    // scripts outside it (a monster that died, a corpse made while the level was full, held in a
+    // list). A saved game writes each one a script reaches with what it holds, so that without
+    // this a script that keeps them grows the save past what its objects may take, and the game
+    // can never be saved again. Scripts may make objects while the game holds fewer than
+    // script_entity_limit; the rest is left to what the game makes itself, which plays on
+    // beside a script's crowd: the heroine, her missiles, the gibs and bubbles of a fight, a
+    // cutscene's actors.
+    static constexpr std::size_t entity_limit = object_limit + 1'500;
+    static constexpr std::size_t script_entity_limit = entity_limit - 500;
+
     // Placed after every object of the same or lower z, so equal z keeps insertion order. Past
-    // object_limit nothing but the player is added, logged once per level.
+    // object_limit in the level, or entity_limit in the game, nothing but the player is added,
+    // logged once per level and once per game.
     void add_object(entity_ref object);
     bool full() const noexcept { return objects_.size() >= object_limit; }
+    // The world objects made since the game started (start_afresh) that are still there, counted
+    // as they are made and go, a game loaded counting what it read.
+    std::size_t entity_count() const noexcept { return entities_; }
+    // Whether the game holds as many world objects as it may: the game makes no more.
+    bool crowded() const noexcept { return entities_ >= entity_limit; }
+    // For what a script asks to make: raises scripting_error, saying that `what` cannot be made,
+    // when the game holds script_entity_limit world objects or more. A game loaded with more
+    // refuses every such request until enough of them are gone.
+    void make_entity_room(const std::string& what) const;
+    // Logs, once per game, that it holds as many world objects as it may.
+    void report_crowded();
+    // For world objects as they are made: counts one and answers the game it counts in, which
+    // entity_gone is told again as the object goes. An object of a game that has ended since
+    // counts in none.
+    std::uint64_t entity_made() noexcept {
+        ++entities_;
+        return entities_era_.value;
+    }
+    void entity_gone(std::uint64_t era) noexcept {
+        if (era == entities_era_.value && entities_ > 0)
+            --entities_;
+    }
     void clear_objects();
     // The object list of a loaded game, kept in its saved order; the query list takes the
     // persistent ones among them.
@@ -383,6 +417,10 @@ private:
         std::uint64_t value = 0;
     };
     generation vars_generation_;
+    // Renewed as each game starts: world objects of an earlier game that outlive it (objects
+    // that hold one another in a cycle are never freed) count in none that comes after it.
+    generation entities_era_;
+    std::size_t entities_ = 0;
     // What each table takes in a saved game, kept as it changes; empty once it was handed out to
     // be changed as a whole, and counted again when next asked.
     mutable std::optional<std::size_t> vars_bytes_;

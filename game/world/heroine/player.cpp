@@ -263,6 +263,11 @@ void Player::spawn_shadow() {
     const std::int32_t shadow = the_game().game_var("player_shadow");
     if (shadow == 0)
         return;
+    // Her init may hand her to a script before the game would refuse her.
+    if (the_game().crowded()) {
+        the_game().report_crowded();
+        return;
+    }
     try {
         the_game().add_object(
             create_monster(fine_to_pixel(x()), fine_to_pixel(y()), "cre0704b", value(shadow)));

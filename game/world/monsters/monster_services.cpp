@@ -2,6 +2,8 @@
 
 #include "game/world/entities/world_services.hpp"
 #include "game/world/monsters/monster.hpp"
+#include "tarvine/core/format.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -12,6 +14,7 @@ object_ref world_services::create_monster(std::int32_t x, std::int32_t y, std::i
         game_.report_full();
         return nullptr;
     }
+    game_.make_entity_room(format_string("Monster '%s'", log_quote(name)));
     // The new monster sets its flag: refused before it is made, its init not run.
     game_.make_flag_room(flag_id);
     return corvel::create_monster_with_id(x, y, flag_id, name, init);

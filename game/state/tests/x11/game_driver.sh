@@ -89,14 +89,15 @@ press() {
 
 # hold KEY PATTERN SECONDS: holds the key down until the log says PATTERN (seconds times the
 # slack). A window that opens meanwhile takes only fresh presses, so the key is let go and
-# pressed again for each one.
+# pressed again for each one, and again every few seconds while the log stays put after one:
+# a step of a loaded machine that reads the key's up and down at once sees no press at all.
 hold() {
   local key=$1 pattern=$2 seconds=$(($3 * slack))
   local deadline=$((SECONDS + seconds))
   set_mark
   [ "$refocus" = 1 ] && focus
   timeout 10 xdotool keydown "$key"
-  local ok=0 windows=0 shown lines
+  local ok=0 windows=0 shown lines count=0 seen=0 repress=0 gap=0
   while ((SECONDS < deadline)); do
     # One reading of the log for both questions: a window that is itself the goal must not be
     # taken for one that wants a fresh press.
@@ -104,17 +105,23 @@ hold() {
     grep -qE -- "$pattern" <<<"$lines" && { ok=1; break; }
     running || break
     shown=$(grep -cE '^\[.*\] Window shown$' <<<"$lines")
-    if ((shown > windows)); then
+    count=$(wc -l <<<"$lines")
+    ((count > seen)) && { seen=$count; repress=$((SECONDS + 2 * slack)); }
+    if ((shown > windows)) || ((windows > 0 && SECONDS >= repress)); then
+      # A press that changed nothing may have gone to another window.
+      ((shown > windows)) || focus
       windows=$shown
-      timeout 10 xdotool keyup "$key"
-      sleep 0.1
-      timeout 10 xdotool keydown "$key"
+      # Each time let go longer: a step, or a busy X server, that reads the up and the down at
+      # once sees the key still held.
+      ((gap < 20)) && gap=$((gap + 3))
+      timeout 10 xdotool keyup "$key" sleep "$((gap / 10)).$((gap % 10))" keydown "$key"
+      repress=$((SECONDS + 2 * slack + gap / 10))
     fi
     sleep 0.05
   done
   since_mark "$pattern" >/dev/null && ok=1
   timeout 10 xdotool keyup "$key"
-  [ $ok = 1 ] || fail "holding $key, the log did not say /$pattern/ within $seconds s"
+  [ $ok = 1 ] || fail "holding $key, the log did not say /$pattern/ within $seconds s (the focus on $(xdotool getwindowfocus 2>/dev/null), the game's window $window)"
 }
 
 # select_to KIND FORWARD BACKWARD TARGET AT: moves a selection logged as "KIND N selected" from

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/script/list_object.hpp"
+#include "game/script/nesting.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/tests/attack_target.hpp"
 #include "game/world/tests/cell_level.hpp"
@@ -142,6 +144,39 @@ TEST_F(LightningInRoom, ShocksEachCreatureOnceAndSparesItsOwnSide) {
                              : std::vector<testing::hit>{};
             EXPECT_EQ(creatures[i]->hits, expected) << i;
         }
+    }
+}
+
+// A saved game writes the creatures a bolt struck inside it. A bolt that a script keeps at the far
+// end of the longest chain of lists a saved game takes strikes what it passes but keeps none of
+// it: kept, each would hang one deeper than the save takes. A bolt at the top keeps them all.
+TEST_F(LightningInRoom, KeepsWhatItStrikesOnlyWhereASavedGameHoldsIt) {
+    const struct {
+        const char* what;
+        bool at_the_far_end;
+        std::size_t kept;
+    } rows[] = {{"at the top", false, 1}, {"at the far end of a chain", true, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        the_game().clear_objects();
+        auto* creature = new testing::attack_target(100, 100);
+        the_game().add_object(creature);
+        const auto bolt = spawn_lightning(60, 100, 2, 5, 0);
+        auto* top = new list_object;
+        const value chain(top);
+        list_object* end = top;
+        // The lists' room less one, for the bolt that hangs below them.
+        for (std::int32_t i = 1; i < nesting::list_room - 1; ++i) {
+            auto* next = new list_object;
+            end->append(std::vector<value>{value(next)});
+            end = next;
+        }
+        if (r.at_the_far_end)
+            end->append(std::vector<value>{value(bolt)});
+        while (bolt->active())
+            bolt->update();
+        EXPECT_EQ(creature->hits.size(), 1u) << "the bolt did not strike";
+        EXPECT_EQ(bolt->hit().size(), r.kept);
     }
 }
 

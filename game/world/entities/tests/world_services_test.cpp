@@ -11,7 +11,9 @@
 #include "game/script/tests/run_support.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/fresh_game.hpp"
 #include "game/world/tests/script_world.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -163,6 +165,47 @@ TEST(WorldServices, InventoryThroughAScriptAndAnItemsUse) {
     g.use_item("MANA_POTION");
     EXPECT_EQ(items.count(items.table().index_of("MANA_POTION")), 0);
     EXPECT_EQ(g.overlay_text(), "You feel better.");
+}
+
+// World objects kept outside the level count as those in it do. Past what scripts may make, a
+// script's request is refused naming what it asked for; what the game makes itself is still
+// added up to the game's bound, then refused, logged once. A new game counts afresh: what the
+// game before it leaves behind counts in neither.
+TEST(WorldServices, ObjectsKeptOutsideTheLevelCountTowardWhatTheGameHolds) {
+    const testing::game_reset_at_end reset;
+    game& g = the_game();
+    g.start_afresh();
+    script_world world(g);
+    std::vector<entity_ref> kept;
+    while (g.entity_count() < game::script_entity_limit)
+        kept.push_back(make_box(0, 0));
+    const tarvine::log_capture log;
+    try {
+        world.create_boat(0, 0);
+        ADD_FAILURE() << "a script made a world object past what the game holds";
+    } catch (const scripting_error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "A boat cannot be made: the game holds 21000 world objects, in its level or "
+                  "kept by scripts, and scripts make none past 21000");
+    }
+    static_assert(game::script_entity_limit == 21'000);
+    for (std::size_t n = g.entity_count(); n < game::entity_limit; ++n)
+        g.add_object(make_box(0, 0));
+    EXPECT_EQ(g.objects().size(), game::entity_limit - game::script_entity_limit)
+        << "what the game makes itself was refused below the game's bound";
+    g.add_object(make_box(0, 0));
+    g.add_object(make_box(0, 0));
+    EXPECT_EQ(g.objects().size(), game::entity_limit - game::script_entity_limit);
+    EXPECT_EQ(g.entity_count(), game::entity_limit);
+    EXPECT_EQ(log.texts_from(4),
+              std::vector<std::string>{"The game holds 21500 world objects, in its level or kept "
+                                       "by scripts, as many as it may: no more are added"});
+
+    g.start_afresh();
+    EXPECT_EQ(g.entity_count(), 0u);
+    const entity_ref made = make_box(0, 0);
+    kept.clear();
+    EXPECT_EQ(g.entity_count(), 1u) << "objects of the game before counted in this one";
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "game/input/input.hpp"
+#include "game/script/script_memory.hpp"
+#include "game/script/scripting_error.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/object_stream.hpp"
 #include "game/script/serialization/serializer.hpp"
@@ -424,6 +426,25 @@ TEST(OverlandStream, OldStreamsLackTheLaterFields) {
         EXPECT_EQ(back->destination(0), (level_entry{"a", 1}));
         EXPECT_EQ(back->destination(1), level_entry{});
     }
+}
+
+// A point's level names are texts a script gave it, copied to every side a single name serves:
+// they count as what scripts keep while the point lives, so that points named with texts past what
+// scripts may keep are refused, and a saved game never writes them.
+TEST(OverlandStream, TransferPointsNamesCountAsWhatScriptsKeep) {
+    const std::size_t before = script_memory::held();
+    {
+        const level_entry to[] = {{"overland/1", 1}, {"cave", 2}};
+        const entity_ref point(new transfer_point(48, 80, 8, to, false));
+        EXPECT_EQ(script_memory::held(), before + 14);
+    }
+    EXPECT_EQ(script_memory::held(), before);
+    const std::string long_name(script_memory::budget / 3, 'n');
+    const level_entry four_times[] = {
+        {long_name, 0}, {long_name, 0}, {long_name, 0}, {long_name, 0}};
+    EXPECT_THROW(transfer_point(48, 80, -1, four_times, false), scripting_error)
+        << "a point kept names past what scripts may keep";
+    EXPECT_EQ(script_memory::held(), before);
 }
 
 // A direction the figure cannot walk would index past its step table.
