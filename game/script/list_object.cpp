@@ -33,13 +33,18 @@ list_object::list_object(deserializer& in) : object(in) {
 void list_object::read_elements(deserializer& in) {
     std::int32_t count = 0;
     in.read_int(count);
-    // A damaged count must not size anything: every element takes at least one byte, so the
-    // count is checked against the bytes left and the list grows only as elements arrive.
+    // A damaged count must not size anything past what the stream could still hold: every
+    // element takes at least one byte.
     if (count < 0 || static_cast<std::size_t>(count) > in.bytes_left())
         throw deserializer::error(deserializer::past_end);
+    // Made at its size, as the values were counted when the list was written: a block grown by
+    // doubling would take up to twice the room, and a list the scripts kept within their budget
+    // would not be read back within it.
+    if (count > 0) {
+        in.charge(deserializer::block_bytes(static_cast<std::size_t>(count) * sizeof(value)));
+        elements.reserve(static_cast<std::size_t>(count));
+    }
     for (std::int32_t i = 0; i < count; ++i) {
-        // The block grows by doubling: at most twice the room of the values it holds.
-        in.charge(2 * sizeof(value));
         value v;
         in.read_value(v);
         elements.push_back(std::move(v));

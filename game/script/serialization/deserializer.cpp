@@ -154,7 +154,9 @@ std::string_view deserializer::read_string_bytes() {
 }
 
 deserializer& deserializer::read_string(std::string& target) {
-    target.assign(read_string_bytes());
+    // Made at its length, as loading counts it (string_bytes): assigned into a string's own room,
+    // one of 16 to 29 bytes took a block of 30.
+    target = std::string(read_string_bytes());
     return *this;
 }
 

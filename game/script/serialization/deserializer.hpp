@@ -4,6 +4,7 @@
 // input (a player can open any file), so every read is checked against the bytes left before it
 // takes or allocates anything, and every failure is a deserializer::error.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
@@ -106,9 +107,11 @@ public:
     void set_memory_budget(std::size_t bytes) noexcept { memory_budget_ = bytes; }
     void charge(std::size_t bytes);
     std::size_t memory_charged() const noexcept { return memory_charged_; }
-    // What one allocation of the size takes, the allocator's own header and rounding included.
+    // What one allocation of the size takes, the allocator's own header and rounding included: its
+    // size word beside the bytes, rounded up to 16, and never less than 32. Counted any higher, a
+    // table of small entries that fits its bound is refused.
     static constexpr std::size_t block_bytes(std::size_t size) noexcept {
-        return (size + 16 + 15) / 16 * 16;
+        return std::max<std::size_t>(32, (size + 8 + 15) / 16 * 16);
     }
     // A string of that length kept in a container: its heap block, when too long to be held
     // in place.

@@ -1,8 +1,8 @@
 // What scripts keep: a list that a script appends to on each run, kept between runs as a
 // monster keeps one in a member, stops growing at the scripts' memory budget with a scripting
-// error, and what it held is given back when it goes. A saved game read beside what the scripts
-// already hold may leave them above the budget; from then on nothing more is granted until
-// enough is freed.
+// error, and what it held is given back when it goes. A list read back from a saved game takes
+// what it took when written. A saved game read beside what the scripts already hold may leave
+// them above the budget; from then on nothing more is granted until enough is freed.
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,8 @@
 #include "game/script/list_object.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
 #include "game/script/string_object.hpp"
 #include "game/script/tests/run_support.hpp"
 #include "tarvine/testing/bounded_child.hpp"
@@ -75,6 +77,48 @@ bool granted(std::size_t bytes) {
         return true;
     } catch (const scripting_error&) {
         return false;
+    }
+}
+
+// A list made at its size (a list display, a spread, a built-in's list) is read back at its size:
+// grown by doubling as its values arrived, the list at the budget's edge took twice its room and
+// the saved game that held it could not be read back within the budget.
+TEST(ScriptMemory, AListReadBackTakesWhatItTookWhenWritten) {
+    const std::size_t base = script_memory::held();
+    const std::size_t at_the_edge =
+        (script_memory::budget - base - sizeof(list_object) - 1024) / sizeof(value);
+    const struct {
+        const char* what;
+        std::size_t values;
+    } cases[] = {
+        {"a few values", 3},
+        {"one past a doubling", 4097},
+        {"at the budget's edge", at_the_edge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string written;
+        std::size_t held_when_written = 0;
+        {
+            const value list(new list_object(std::vector<value>(c.values, value(7))));
+            held_when_written = script_memory::held();
+            serializer out(written, "test");
+            out.write_value(list);
+        }
+        ASSERT_EQ(script_memory::held(), base);
+        deserializer in(written, "test");
+        value read;
+        try {
+            in.read_value(read);
+        } catch (const scripting_error& e) {
+            FAIL() << "a list the scripts kept within their budget was not read back: " << e.what();
+        }
+        const auto* list = dynamic_cast<const list_object*>(read.object.get());
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->elements.size(), c.values);
+        EXPECT_EQ(script_memory::held(), held_when_written)
+            << "read back, the list took " << list->elements.capacity() << " values' room for "
+            << c.values << " values";
     }
 }
 

@@ -3,10 +3,14 @@
 // feeds, more objects than a level holds) and a backup far larger than any saved game: each
 // loaded by the game's own loader in a bounded child. A load takes at most 16 times the file's
 // size and 64 MiB, whether it loads or is refused; the memory is measured as the allocator counts
-// it, so that the sanitizers' own keeping does not count.
+// it, so that the sanitizers' own keeping does not count, each block as the release build's
+// allocator would hold it. The tables that scripts fill, each filled to their room with the entry
+// that takes the fewest bytes in the file for the memory it takes when read, save and load
+// within that bound too.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -16,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +46,9 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 
 #include "game/gfx/sdl_instance.hpp"
 #include "game/items/inventory.hpp"
+#include "game/script/list_object.hpp"
+#include "game/script/script_memory.hpp"
+#include "game/script/scripting_error.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/state/game_interaction.hpp"
@@ -56,6 +64,7 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #include "game/ui/tests/window_fixtures.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/saved_tables.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "tarvine/app/user_data.hpp"
@@ -75,15 +84,21 @@ struct saved_game_memory {
     static inline std::atomic<std::int64_t> blocks{0};
 
 #if defined(SAVED_GAME_MEMORY_MEASURED)
+    // A block as the release build's allocator holds it: its size word beside the bytes asked
+    // for, rounded up to 16, and never less than 32. A node of a set of flags asks for 40 bytes
+    // and takes 48.
+    static std::int64_t held_for(std::size_t size) {
+        return static_cast<std::int64_t>(std::max<std::size_t>(32, (size + 8 + 15) / 16 * 16));
+    }
     static void on_allocate(const volatile void*, std::size_t size) {
         ++blocks;
-        const std::int64_t now = held += static_cast<std::int64_t>(size);
+        const std::int64_t now = held += held_for(size);
         std::int64_t seen = most;
         while (now > seen && !most.compare_exchange_weak(seen, now)) {
         }
     }
     static void on_free(const volatile void* p) {
-        held -= static_cast<std::int64_t>(__sanitizer_get_allocated_size(p));
+        held -= held_for(__sanitizer_get_allocated_size(p));
     }
     static bool watch() {
         return __sanitizer_install_malloc_and_free_hooks(on_allocate, on_free) != 0;
@@ -333,6 +348,167 @@ TEST(SavedGameMemory, ALargeGameSavesWithinTheLoadBoundWithoutASecondGame) {
         });
     }
 }
+
+// The n-th of the shortest names over the printable letters: 94 of one letter, then 8,836 of two,
+// then 830,584 of three.
+std::string shortest_name(std::size_t n) {
+    constexpr std::size_t letters = '~' - '!' + 1;
+    std::size_t length = 1;
+    std::size_t of_length = letters;
+    while (n >= of_length) {
+        n -= of_length;
+        ++length;
+        of_length *= letters;
+    }
+    std::string name(length, '!');
+    for (std::size_t i = length; i > 0; --i, n /= letters)
+        name[i - 1] = static_cast<char>('!' + n % letters);
+    return name;
+}
+
+// Each adds the n-th entry of its kind as a script would, asking for its room first: the
+// scripting error that refuses it ends the filling, as it ends the script.
+struct cheapest_entries {
+    // For the case's name and its report.
+    const char* name;
+    const char* what;
+    void (*add)(game& state, std::size_t n);
+    // What the state holds beside the table, or nothing.
+    void (*beside)(game& state) = nullptr;
+};
+
+// Each entry as a script would add it.
+void add_variable(game& state, std::size_t n) {
+    const std::string name = shortest_name(n);
+    state.make_table_room(state.variable_bytes(name), "a variable");
+    state.game_var(name) = 0;
+}
+
+void add_level(game& state, std::size_t n) {
+    const std::string name = shortest_name(n);
+    state.make_table_room(state.level_bytes(name), "a level");
+    state.clear_level_flags(name);
+}
+
+// The level full of toads, one of them keeping, at the edge of the scripts' budget, a list of
+// the heroine (each a byte or two in the file, 16 bytes in memory).
+void add_toads_and_a_list(game& state) {
+    testing::grow_large_table(state, testing::large_table::objects);
+    const std::size_t values =
+        (script_memory::budget - script_memory::held() - (std::size_t{64} << 10)) / sizeof(value);
+    const value heroine(state.get_player());
+    for (const entity_ref& e : state.objects())
+        if (e != state.get_player()) {
+            e->set_attribute(qstring("aux0"),
+                             value(new list_object(std::vector<value>(values, heroine))));
+            return;
+        }
+}
+
+// The level whose flags the heroine's level would hold when a game's data has many levels.
+void set_flags_of_another_level(game& state, std::size_t n, std::int32_t first,
+                                std::int32_t flags) {
+    const std::string level = state.current_level_name();
+    state.set_current_level_name(shortest_name(n / static_cast<std::size_t>(flags)));
+    const auto flag = first + static_cast<std::int32_t>(n % static_cast<std::size_t>(flags));
+    try {
+        state.make_flag_room(flag);
+        state.set_flag(flag, true);
+    } catch (...) {
+        state.set_current_level_name(level);
+        throw;
+    }
+    state.set_current_level_name(level);
+}
+
+// Named in the test's report by what it fills.
+void PrintTo(const cheapest_entries& c, std::ostream* out) {
+    *out << c.what;
+}
+
+const cheapest_entries cheapest_table_entries[] = {
+    {"Variables", "game variables of the shortest names, each 0", add_variable},
+    {"FlagsOfOneLevel", "flags of one level from 0 up",
+     [](game& state, std::size_t n) {
+         const auto flag = static_cast<std::int32_t>(n);
+         state.make_flag_room(flag);
+         state.set_flag(flag, true);
+     }},
+    {"FlagsOfOneByteInManyLevels", "the 64 flags of one byte in each of many levels",
+     [](game& state, std::size_t n) { set_flags_of_another_level(state, n, 0, 64); }},
+    {"FlagsOfTwoBytesInManyLevels", "the 8,128 flags of two bytes in each of many levels",
+     [](game& state, std::size_t n) { set_flags_of_another_level(state, n, 64, 8128); }},
+    {"MinimapRooms", "minimap rooms of the shortest names",
+     [](game& state, std::size_t n) {
+         const std::string name = shortest_name(n);
+         state.make_table_room(state.room_bytes(name, 0), "a room");
+         state.set_room(name, 0);
+     }},
+    {"LevelsBesideToadsAndAList",
+     "levels of the shortest names with no flags, beside a level full of toads and a list",
+     add_level, add_toads_and_a_list},
+};
+
+// Each table filled alone to its room with the entries that take the most memory for their
+// bytes in the file, as far as scripts may fill it: the game saves it, its save's check reading
+// it back as loading would, and loading it takes at most 16 times the file and 64 MiB. Each case
+// is a test of its own, for each takes a minute of the sanitized build.
+class CheapestTableEntries : public ::testing::TestWithParam<cheapest_entries> {};
+
+TEST_P(CheapestTableEntries, FilledToTheRoomSaveAndLoadWithinTheBound) {
+    const cheapest_entries& c = GetParam();
+    const tarvine::testing::temp_dir dir;
+    tarvine::testing::child_bounds bounds;
+    bounds.deadline = std::chrono::seconds(300);
+    TARVINE_IN_BOUNDED_CHILD(bounds, {
+        testing::use_child_user_data_dir(dir.path());
+        game& state = testing::demo_game();
+        const testing::unattended_world services(state);
+        state.enable_auto_save();
+        state.set_game_name("cheapest");
+        reset_for_new_game(state, 1, 0);
+        state.points() = {100, 100, 100, 100};
+        state.enter_level("demo/bench_hall", 1);
+        start_new_game(state, game_saves(), default_game_hooks());
+        ASSERT_TRUE(state.in_progress());
+        if (c.beside)
+            c.beside(state);
+        std::size_t entries = 0;
+        try {
+            for (;; ++entries)
+                c.add(state, entries);
+        } catch (const scripting_error&) {
+        }
+        EXPECT_GT(state.saved_table_bytes(), saved_tables::room - 64);
+        try {
+            game_saves().save_and_wait();
+        } catch (const std::exception& e) {
+            FAIL() << "a state scripts reach could not be saved: " << e.what() << ": "
+                   << game_saves().trouble();
+        }
+        const std::size_t file = saved_game_path("cheapest").read().size();
+        // Loaded into a game that holds none of it, as at the title.
+        reset_for_new_game(state, 1, 0);
+        const bool measured = saved_game_memory::watch();
+        saved_game_memory::reset();
+        ASSERT_TRUE(game_saves().load_saved_game("cheapest")) << game_saves().load_error();
+        const std::int64_t grown = saved_game_memory::grown();
+        if (!measured)
+            return;
+        const auto bound = static_cast<std::int64_t>(saved_game_memory_budget(file));
+        EXPECT_LE(grown, bound) << "loading " << entries << " entries in a file of " << file
+                                << " bytes took " << grown << " bytes";
+        std::printf("%zu %s: a file of %.2f MB took %.1f MB loading (at most %.1f MB)\n", entries,
+                    c.what, static_cast<double>(file) / 1e6, static_cast<double>(grown) / 1e6,
+                    static_cast<double>(bound) / 1e6);
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedGameMemory, CheapestTableEntries,
+                         ::testing::ValuesIn(cheapest_table_entries),
+                         [](const ::testing::TestParamInfo<cheapest_entries>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A damaged saved game beside a copy of a gigabyte: the copy is measured, not read, and not
 // offered, and the game says why the saved game cannot be loaded at once.

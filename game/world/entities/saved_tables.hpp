@@ -5,7 +5,8 @@
 // three, play the last; all four share one room, so that together with the objects and what the
 // scripts keep a state always fits half a saved game (the other half is its snapshot, an earlier
 // state). Counted in the bytes the stream writes, a value that may change as if it took the most a
-// 32-bit value takes, and every count before a table or a level's flags as its largest.
+// 32-bit value takes, and every count before a table or a level's flags as its largest; a flag as
+// the most too, for what it takes in memory.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@
 namespace tarvine::corvel::saved_tables {
 
 // Far above what a game of the demo holds (a few hundred bytes), and room for half a million game
-// variables of seven-letter names or one and a half million level flags.
+// variables of seven-letter names or 1.4 million level flags.
 // A saved game's tables take no more.
 inline constexpr std::size_t most = std::size_t{7} << 20;
 // What play adds beyond what scripts may ask for, which it cannot be refused: the map cells of a
@@ -54,8 +55,11 @@ constexpr std::size_t variable(std::string_view name) noexcept {
 constexpr std::size_t level(std::string_view name) noexcept {
     return text_bytes(name.size()) + count_bytes;
 }
-constexpr std::size_t flag(std::int32_t f) noexcept {
-    return int_bytes(f);
+// A flag takes a node of 48 bytes when read, however few bytes the stream writes it in: each
+// counts as the most a value takes, so that tables filled with flags of a byte or two, in one
+// level or in many, read back within what their saved game's size allows.
+constexpr std::size_t flag(std::int32_t) noexcept {
+    return count_bytes;
 }
 constexpr std::size_t cell(std::int32_t x, std::int32_t y) noexcept {
     return int_bytes(x) + int_bytes(y);

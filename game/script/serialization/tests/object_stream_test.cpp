@@ -544,8 +544,8 @@ TEST(ObjectStream, FailedStringReadLeavesTheTargetAlone) {
     EXPECT_EQ(target, "kept");
 }
 
-// A damaged length is refused before the target grows: nothing near 2 GiB is asked for.
-TEST(ObjectStream, StringLengthBeyondTheDataAllocatesNothing) {
+// A damaged length or count is refused before the target grows: nothing near 2 GiB is asked for.
+TEST(ObjectStream, LengthsAndCountsBeyondTheDataAllocateNothing) {
     const std::string data = stream(bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07}) + "abc");
     deserializer in(data, "test");
     std::string target;
@@ -565,6 +565,23 @@ TEST(ObjectStream, StringLengthBeyondTheDataAllocatesNothing) {
         EXPECT_EQ(error_of([&] { object_in.read_value(v); }), deserializer::past_end);
     }
     EXPECT_LT(tarvine::testing::allocations::largest_request, std::size_t{1} << 20);
+
+    // A list's block is made at its count once the count is within what the bytes left could
+    // hold, a value taking a byte at least: no larger block than 16 bytes for each is asked for.
+    const std::size_t left = 4096;
+    for (const std::uint64_t count :
+         {std::uint64_t{0x7FFFFFFF}, std::uint64_t{left + 1}, std::uint64_t{left}}) {
+        SCOPED_TRACE(count);
+        std::string list = bytes({0x01}) + item("list_object");
+        object_stream::append_unsigned(list, count);
+        const std::string list_data = stream(list + std::string(left, '\0'));
+        deserializer list_in(list_data, "test");
+        {
+            const tarvine::testing::allocations::tracked_scope tracked;
+            EXPECT_EQ(error_of([&] { list_in.read_value(v); }), deserializer::past_end);
+        }
+        EXPECT_LE(tarvine::testing::allocations::largest_request, 16 * left + 64);
+    }
 }
 
 // A saved game of lists each holding the one before by back-reference nests as deep as it is
