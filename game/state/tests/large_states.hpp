@@ -11,10 +11,24 @@
 #include <string>
 
 #include "game/script/value.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/state/new_game.hpp"
+#include "game/state/saved_game.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/monsters/monster.hpp"
 
 namespace tarvine::corvel::testing {
+
+// A new game named `name` in the demo's hall, where the large states are grown, saving as play
+// does and with its snapshot taken.
+inline void start_hall_game(game& state, const std::string& name) {
+    state.enable_auto_save();
+    state.set_game_name(name);
+    reset_for_new_game(state, 1, 0);
+    state.points() = {100, 100, 100, 100};
+    state.enter_level("demo/bench_hall", 1);
+    start_new_game(state, game_saves(), default_game_hooks());
+}
 
 enum class large_table { variables, cells, flags, objects };
 

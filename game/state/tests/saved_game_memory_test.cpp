@@ -311,12 +311,7 @@ TEST(SavedGameMemory, ALargeGameSavesWithinTheLoadBoundWithoutASecondGame) {
             testing::use_child_user_data_dir(dir.path());
             game& state = testing::demo_game();
             const testing::unattended_world services(state);
-            state.enable_auto_save();
-            state.set_game_name("large");
-            reset_for_new_game(state, 1, 0);
-            state.points() = {100, 100, 100, 100};
-            state.enter_level("demo/bench_hall", 1);
-            start_new_game(state, game_saves(), default_game_hooks());
+            testing::start_hall_game(state, "large");
             ASSERT_TRUE(state.in_progress());
             // A fifth of each table: what the save takes grows with the table, and the whole of
             // it (bench_large_saves) took the sanitized build minutes.
@@ -464,12 +459,7 @@ TEST_P(CheapestTableEntries, FilledToTheRoomSaveAndLoadWithinTheBound) {
         testing::use_child_user_data_dir(dir.path());
         game& state = testing::demo_game();
         const testing::unattended_world services(state);
-        state.enable_auto_save();
-        state.set_game_name("cheapest");
-        reset_for_new_game(state, 1, 0);
-        state.points() = {100, 100, 100, 100};
-        state.enter_level("demo/bench_hall", 1);
-        start_new_game(state, game_saves(), default_game_hooks());
+        testing::start_hall_game(state, "cheapest");
         ASSERT_TRUE(state.in_progress());
         if (c.beside)
             c.beside(state);

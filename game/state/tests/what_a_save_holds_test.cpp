@@ -52,12 +52,7 @@ void in_hall_game(const std::filesystem::path& dir, const std::function<void(gam
         testing::use_child_user_data_dir(dir);
         game& state = testing::demo_game();
         const testing::unattended_world services(state);
-        state.enable_auto_save();
-        state.set_game_name(full_game_name);
-        reset_for_new_game(state, 1, 0);
-        state.points() = {100, 100, 100, 100};
-        state.enter_level("demo/bench_hall", 1);
-        start_new_game(state, game_saves(), default_game_hooks());
+        testing::start_hall_game(state, full_game_name);
         ASSERT_TRUE(state.in_progress());
         body(state);
     });
