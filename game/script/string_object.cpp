@@ -5,6 +5,7 @@
 #include <new>
 #include <typeinfo>
 
+#include "game/script/block_pool.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/class_registry.hpp"
@@ -41,19 +42,24 @@ void copy_part(char* to, std::string_view part) noexcept {
     }
 }
 
+thread_local block_pool string_blocks;
+
 }  // namespace
 
-// The block comes from the global operator new and goes back to the global operator delete,
-// whether the deleting destructor frees it or a failed constructor does, so the compiler sees
-// the pair match. Made by a class-specific placement operator new, with the global delete inlined
-// into the path of a failed constructor, it read to GCC as a mismatched pair.
+block_pool& string_object::blocks() noexcept {
+    return string_blocks;
+}
+
+// The block comes from this thread's pool and goes back to it, whether the deleting destructor
+// frees it or a failed constructor does; the budget counts the bytes asked for, not the pool's
+// rounding.
 void* string_object::make_block(std::size_t bytes) {
     if (bytes > std::numeric_limits<std::size_t>::max() - sizeof(string_object))
         throw std::bad_alloc();
     const std::size_t size = sizeof(string_object) + bytes;
     script_memory::take(size);
     try {
-        return ::operator new(size);
+        return string_blocks.take(size);
     } catch (...) {
         script_memory::give_back(size);
         throw;
@@ -62,11 +68,13 @@ void* string_object::make_block(std::size_t bytes) {
 
 void string_object::free_block(void* block, std::size_t bytes) noexcept {
     script_memory::give_back(sizeof(string_object) + bytes);
-    ::operator delete(block);
+    string_blocks.give(block, sizeof(string_object) + bytes);
 }
 
-void string_object::operator delete(void* block) noexcept {
-    ::operator delete(block);
+void string_object::operator delete(string_object* s, std::destroying_delete_t) noexcept {
+    const std::size_t bytes = s->size_;
+    s->~string_object();
+    string_blocks.give(s, sizeof(string_object) + bytes);
 }
 
 string_object::string_object(std::string_view head, std::string_view tail) noexcept

@@ -5,6 +5,7 @@
 // allocation.
 
 #include <cstddef>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,6 +17,8 @@
 #include "game/script/value.hpp"
 
 namespace tarvine::corvel {
+
+class block_pool;
 
 class string_object final : public object {
 public:
@@ -46,8 +49,12 @@ public:
     // Gives the block's bytes back to the scripts' memory budget.
     ~string_object() override;
 
-    // The deleting destructor frees the whole block, bytes included, through this.
-    static void operator delete(void* block) noexcept;
+    // The deleting destructor frees the whole block, bytes included, through this: it reads
+    // the size before the object ends.
+    static void operator delete(string_object* s, std::destroying_delete_t) noexcept;
+
+    // The blocks of strings this thread dropped, kept for the next ones.
+    static block_pool& blocks() noexcept;
 
 private:
     // Only the ways above make one, into a block of their own: a new-expression of the class

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/script/block_pool.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
@@ -227,6 +228,8 @@ TEST(ScriptString, JoinsOfEveryLengthAreOneBlockAndRoundTrip) {
                 std::to_string(head_length) + " + " + std::to_string(tail_length) + " bytes";
             const value h(head), t(tail);
             value joined;
+            // The block comes from the allocator, not from those the strings before let go.
+            string_object::blocks().clear();
             {
                 const tarvine::testing::allocations::tracked_scope tracked;
                 joined = op_add(h, t);
@@ -261,11 +264,13 @@ TEST(ScriptString, JoinsOfEveryLengthAreOneBlockAndRoundTrip) {
 
 // The size of the one block a string asks for, every request refused so that nothing is made
 // (0 when it asks for none): a string made with too small a block would write its bytes past
-// the block's end.
+// the block's end. The blocks kept from strings dropped before are let go, so that the string
+// asks.
 std::size_t string_block_request(const std::function<void()>& make) {
     namespace allocations = tarvine::testing::allocations;
     bool refused = false;
     std::size_t request = 0;
+    string_object::blocks().clear();
     {
         const allocations::tracked_scope refusing(0);
         try {
@@ -279,16 +284,18 @@ std::size_t string_block_request(const std::function<void()>& make) {
     return request;
 }
 
-// The object and its bytes in one block of exactly their size; a length for which no block is
-// large enough, alone or as the sum of a join, asks for none (the size would wrap around into a
-// small block).
+// The object and its bytes in one block of their size, rounded to the pool's class; a length
+// for which no block is large enough, alone or as the sum of a join, asks for none (the size
+// would wrap around into a small block).
 TEST(ScriptString, TheBlockHoldsTheObjectAndItsBytes) {
     for (const std::size_t length : {0, 1, 8, 33, 4096}) {
         const std::string text = string_bytes(length, 'a');
         const std::size_t whole = sizeof(string_object) + length;
-        EXPECT_EQ(string_block_request([&] { string_object::make(text); }), whole)
+        EXPECT_EQ(string_block_request([&] { string_object::make(text); }),
+                  block_pool::rounded(whole))
             << "a string of " << length << " bytes asks for a block without room for them";
-        EXPECT_EQ(string_block_request([&] { string_object::joined(text, text); }), whole + length)
+        EXPECT_EQ(string_block_request([&] { string_object::joined(text, text); }),
+                  block_pool::rounded(whole + length))
             << "a join of two of " << length << " bytes asks for a block without room for them";
     }
     const char byte = 'x';
