@@ -28,7 +28,12 @@ public:
     block_pool() noexcept = default;
     block_pool(const block_pool&) = delete;
     block_pool& operator=(const block_pool&) = delete;
-    ~block_pool() { clear(); }
+    // A pool that has ended keeps nothing more: strings held by statics are dropped after the
+    // thread's own objects end, and theirs go straight back to the allocator.
+    ~block_pool() {
+        clear();
+        kept_ = most_kept;
+    }
 
     // The size of the block given for a request of `size` bytes: the top of its class, so
     // that any block kept in the class serves it.
