@@ -6,8 +6,14 @@
 // are merged into the others whenever a large block is asked for, which a list that grows
 // does, and the next small blocks are split out of those again. One pool belongs to one
 // thread, as the script values do.
+//
+// A pool has no destructor and never ends: its thread's objects that end after whatever drains
+// it, and at exit the process's statics, still drop strings into it. What gives its blocks back
+// is close(), after which it keeps none; a pool that marked itself ended in a destructor was
+// used after its end, and the mark, a store into an ended object, is one the compiler may drop.
 
 #include <cstddef>
+#include <cstdint>
 #include <new>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,15 +31,12 @@ public:
     // (script_memory), so that a pool stays small beside the game, whatever was dropped at once.
     static constexpr std::size_t most_kept = std::size_t{1} << 20;
 
-    block_pool() noexcept = default;
+    // `on_open` runs when the pool is first asked to keep a block, before it keeps any: a
+    // thread's pool arranges there for its close at the thread's end.
+    constexpr explicit block_pool(void (*on_open)() noexcept = nullptr) noexcept
+        : on_open_(on_open) {}
     block_pool(const block_pool&) = delete;
     block_pool& operator=(const block_pool&) = delete;
-    // A pool that has ended keeps nothing more: strings held by statics are dropped after the
-    // thread's own objects end, and theirs go straight back to the allocator.
-    ~block_pool() {
-        clear();
-        kept_ = most_kept;
-    }
 
     // The size of the block given for a request of `size` bytes: the top of its class, so
     // that any block kept in the class serves it.
@@ -48,7 +51,7 @@ public:
             if (free_block* block = head) {
                 unpoison(block, rounded(size));
                 head = block->next;
-                kept_ -= rounded(size);
+                room_ += rounded(size);
                 return block;
             }
             return ::operator new(rounded(size));
@@ -59,7 +62,9 @@ public:
     // Gives back a block that take(size) gave.
     void give(void* block, std::size_t size) noexcept {
         const std::size_t whole = rounded(size);
-        if (size > largest || kept_ + whole > most_kept) {
+        // A pool not yet open or closed has no room, so that its state costs the path of
+        // every kept block no test of its own.
+        if (size > largest || (whole > room_ && !open_for(whole))) {
             ::operator delete(block);
             return;
         }
@@ -67,7 +72,7 @@ public:
         free_block*& head = heads_[whole / granule];
         kept->next = head;
         head = kept;
-        kept_ += whole;
+        room_ -= whole;
         poison(kept, whole);
     }
 
@@ -80,20 +85,41 @@ public:
                 ::operator delete(block);
             }
         }
-        kept_ = 0;
+        room_ = state_ == state::open ? most_kept : 0;
     }
 
-    std::size_t kept_bytes() const noexcept { return kept_; }
+    // The blocks kept go back, and blocks given from now on go straight to the allocator.
+    void close() noexcept {
+        state_ = state::closed;
+        clear();
+    }
+
+    std::size_t kept_bytes() const noexcept {
+        return state_ == state::open ? most_kept - room_ : 0;
+    }
 
 private:
     struct free_block {
         free_block* next;
     };
+    enum class state : std::uint8_t { fresh, open, closed };
     static constexpr std::size_t classes = largest / granule + 1;
 
     // A block of no bytes is one of a granule, which has room for the link.
     static constexpr std::size_t class_of(std::size_t size) noexcept {
         return size == 0 ? 1 : (size + granule - 1) / granule;
+    }
+
+    // Whether a block of `whole` bytes may be kept where the room seemed short: a fresh pool
+    // opens, a full or closed one keeps no more.
+    bool open_for(std::size_t whole) noexcept {
+        if (state_ != state::fresh)
+            return false;
+        if (on_open_)
+            on_open_();
+        state_ = state::open;
+        room_ = most_kept;
+        return whole <= room_;
     }
 
     // Under the address sanitizer a kept block reads as freed: a use after free of what it
@@ -110,7 +136,10 @@ private:
     }
 
     free_block* heads_[classes] = {};
-    std::size_t kept_ = 0;
+    // The bytes the pool may still keep.
+    std::size_t room_ = 0;
+    state state_ = state::fresh;
+    void (*on_open_)() noexcept;
 };
 
 }  // namespace tarvine::corvel

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 
 #include "game/script/block_pool.hpp"
@@ -42,7 +43,30 @@ void copy_part(char* to, std::string_view part) noexcept {
     }
 }
 
-thread_local block_pool string_blocks;
+void close_at_thread_end() noexcept;
+
+// Never ends (see block_pool), so it is there for whatever the thread drops after it was closed.
+constinit thread_local block_pool string_blocks(close_at_thread_end);
+static_assert(std::is_trivially_destructible_v<block_pool>);
+
+// Closes this thread's pool when the thread's objects end, giving its blocks back; strings the
+// thread drops after that, in objects that end later or at exit in statics, go straight to the
+// allocator.
+struct pool_closer {
+    ~pool_closer() { string_blocks.close(); }
+};
+thread_local pool_closer closer;
+
+// Reaching the closer makes it, and its destructor will run when the thread ends: made first
+// while the thread's objects were already ending, it still ends with them; made later, never.
+void close_at_thread_end() noexcept {
+    [[maybe_unused]] const pool_closer* made = &closer;
+}
+
+// The main thread's closer is made before main: at exit its objects end first, then the
+// statics, and a pool first asked to keep a block by a static's string would open too late for
+// its closer to run.
+[[maybe_unused]] const bool main_thread_pool_closes = (close_at_thread_end(), true);
 
 }  // namespace
 

@@ -1,16 +1,26 @@
 #include "game/script/block_pool.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game/script/script_memory.hpp"
 #include "game/script/string_object.hpp"
+#include "tarvine/testing/allocation_tracker.hpp"
 
 namespace tarvine::corvel {
 namespace {
+
+namespace allocations = tarvine::testing::allocations;
+
+int pool_opens = 0;
+void count_open() noexcept {
+    ++pool_opens;
+}
 
 // A block given back serves the next request of any size in its class, and no request of
 // another class or past the kept sizes.
@@ -35,16 +45,19 @@ TEST(BlockPool, AKeptBlockServesItsClassOnly) {
         const bool served = kept > 0 && pool.kept_bytes() == 0;
         EXPECT_EQ(served, c.same) << "a block of " << c.given << " bytes given back, asked for "
                                   << c.asked;
-        if (served)
+        if (served) {
             EXPECT_EQ(next, block);
+        }
         pool.give(next, c.asked);
+        pool.clear();
     }
 }
 
 // What is kept stays under the bound however much is dropped at once; the rest goes back to
-// the allocator, as does everything at clear.
+// the allocator, as does everything at clear, and after close nothing more is kept.
 TEST(BlockPool, KeepsNoMoreThanItsBound) {
-    block_pool pool;
+    pool_opens = 0;
+    block_pool pool(count_open);
     std::vector<void*> blocks;
     for (std::size_t i = 0; i < 2 * block_pool::most_kept / 48; ++i)
         blocks.push_back(pool.take(48));
@@ -54,6 +67,13 @@ TEST(BlockPool, KeepsNoMoreThanItsBound) {
     EXPECT_GT(pool.kept_bytes(), block_pool::most_kept - 48);
     pool.clear();
     EXPECT_EQ(pool.kept_bytes(), 0u);
+    pool.give(pool.take(48), 48);
+    EXPECT_EQ(pool.kept_bytes(), 48u) << "a pool cleared keeps no more blocks";
+    pool.close();
+    EXPECT_EQ(pool.kept_bytes(), 0u);
+    pool.give(pool.take(48), 48);
+    EXPECT_EQ(pool.kept_bytes(), 0u) << "a closed pool kept a block, which nothing gives back";
+    EXPECT_EQ(pool_opens, 1) << "the pool's opening ran other than once, at its first kept block";
 }
 
 // A string made in a block another string held has its own bytes, and the budget counts what
@@ -76,6 +96,58 @@ TEST(BlockPool, StringsInReusedBlocksHoldTheirOwnBytes) {
         }
     }
     EXPECT_EQ(script_memory::held(), held) << "the pool's rounding was charged to the budget";
+}
+
+// The blocks a thread's pool kept go back to the allocator when the thread ends.
+TEST(BlockPool, AThreadThatEndsGivesItsBlocksBack) {
+    std::size_t kept = 0;
+    std::int64_t left = 0;
+    {
+        const allocations::tracked_scope tracked;
+        std::thread([&kept] {
+            std::vector<value> strings;
+            for (int i = 0; i < 1000; ++i)
+                strings.emplace_back(string_object::make(std::to_string(i)));
+            strings.clear();
+            kept = string_object::blocks().kept_bytes();
+        }).join();
+        left = allocations::live_bytes;
+    }
+    EXPECT_GT(kept, 0u) << "the thread's pool kept none of the strings it dropped";
+    EXPECT_EQ(left, 0) << "an ended thread's pool kept its blocks";
+}
+
+// A string held by a thread's object that ends after the thread's pool was closed: the thread's
+// objects end in the reverse order of their making, and this one was made before the pool
+// opened. At exit the statics drop theirs the same way, after the main thread's objects ended.
+struct held_past_the_pool {
+    value text;
+    std::size_t* kept_after_drop = nullptr;
+    ~held_past_the_pool() {
+        text = value();
+        if (kept_after_drop)
+            *kept_after_drop = string_object::blocks().kept_bytes();
+    }
+};
+thread_local held_past_the_pool held_late;
+
+TEST(BlockPool, AStringDroppedAfterItsThreadsPoolClosedGoesBack) {
+    std::size_t kept_after_drop = 0;
+    std::int64_t left = 0;
+    {
+        const allocations::tracked_scope tracked;
+        std::thread([&kept_after_drop] {
+            held_late.kept_after_drop = &kept_after_drop;
+            held_late.text = value(string_object::make("late"));
+            // The pool opens now, after the holder was made.
+            value(string_object::make("early"));
+        }).join();
+        left = allocations::live_bytes;
+    }
+    EXPECT_EQ(kept_after_drop, 0u)
+        << "a thread's pool, closed at the thread's end, kept a string dropped after it: "
+           "nothing gives that block back";
+    EXPECT_EQ(left, 0) << "a string dropped after its thread's pool closed was not freed";
 }
 
 }  // namespace

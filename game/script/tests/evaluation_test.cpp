@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/script/block_pool.hpp"
 #include "game/script/code.hpp"
 #include "game/script/fast_nodes.hpp"
 #include "game/script/list_object.hpp"
@@ -517,6 +518,8 @@ TEST(ScriptEvaluation, AStringChainMakesOneBlock) {
                         ? specialise(std::make_shared<const BinaryExpression>(op_add, chain, local))
                         : local;
         }
+        // The block comes from the allocator, not from those the strings before let go.
+        string_object::blocks().clear();
         value joined;
         {
             const tarvine::testing::allocations::tracked_scope tracked;
