@@ -2,9 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
@@ -148,6 +151,17 @@ TEST(BlockPool, AStringDroppedAfterItsThreadsPoolClosedGoesBack) {
         << "a thread's pool, closed at the thread's end, kept a string dropped after it: "
            "nothing gives that block back";
     EXPECT_EQ(left, 0) << "a string dropped after its thread's pool closed was not freed";
+}
+
+// At exit the main thread's objects end before the statics, and a pool first asked to keep a
+// block by a static's string then must still be closed: the probe's main thread drops its
+// strings only then.
+TEST(BlockPool, StringsAStaticDropsAtExitGoBack) {
+    const int status = std::system(TARVINE_BUILD_DIR "/string_pool_exit_probe");
+    ASSERT_TRUE(WIFEXITED(status)) << "the probe did not end by itself: " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "the main thread's pool kept the blocks of strings a static dropped at exit, after "
+           "the thread's objects had ended: nothing gives them back";
 }
 
 }  // namespace
