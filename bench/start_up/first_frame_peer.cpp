@@ -4,7 +4,12 @@
 // clock's reading, and waits for the quit request (SIGTERM) as the game does. scripts/start_time
 // runs it alternately with the game (--peer).
 //
-//   bench_first_frame_peer software|opengl3 [window]
+// With "sprites" it first draws what a game's frame holds, for as many frames as a second shows:
+// the window covered by small translucent sprites of one texture. On a software GL, a program that
+// draws anything pays for the rasteriser's compiled code, which a clear never needs; the game's
+// memory is measured against this peer beside the plain one (scripts/route_memory --peer).
+//
+//   bench_first_frame_peer software|opengl3 [window] [sprites]
 
 #include <SDL.h>
 #include <time.h>
@@ -22,6 +27,40 @@ long long monotonic_ms() {
     return static_cast<long long>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
+// A second of frames, each covering the window with 16 x 16 sprites cut from one 64 x 64 texture
+// whose pixels are partly translucent, drawn blended at positions that move from frame to frame.
+void draw_sprites(SDL_Renderer* renderer) {
+    constexpr int side = 64;
+    constexpr int sprite = 16;
+    constexpr int frames = 60;
+    static Uint32 pixels[side * side];
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            pixels[y * side + x] = (Uint32((x ^ y) & 1 ? 0x80 : 0xff) << 24) |
+                                   (Uint32(x * 4) << 16) | (Uint32(y * 4) << 8) | 0x40u;
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, side, side);
+    if (!texture)
+        return;
+    SDL_UpdateTexture(texture, nullptr, pixels, side * 4);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer, &width, &height);
+    for (int frame = 0; frame < frames; ++frame) {
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        for (int y = 0; y < height; y += sprite)
+            for (int x = 0; x < width; x += sprite) {
+                const SDL_Rect from{(x + frame) % (side - sprite), (y / sprite) % (side - sprite),
+                                    sprite, sprite};
+                const SDL_Rect to{x - frame % sprite, y, sprite, sprite};
+                SDL_RenderCopy(renderer, texture, &from, &to);
+            }
+        SDL_RenderPresent(renderer);
+    }
+    SDL_DestroyTexture(texture);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,7 +69,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const bool software = std::strcmp(argv[1], "software") == 0;
-    const bool window = argc > 2 && std::strcmp(argv[2], "window") == 0;
+    bool window = false;
+    bool sprites = false;
+    for (int i = 2; i < argc; ++i) {
+        window = window || std::strcmp(argv[i], "window") == 0;
+        sprites = sprites || std::strcmp(argv[i], "sprites") == 0;
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
         return 1;
@@ -56,6 +100,8 @@ int main(int argc, char** argv) {
         SDL_Quit();
         return 1;
     }
+    if (sprites)
+        draw_sprites(renderer);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderPresent(renderer);

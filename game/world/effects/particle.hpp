@@ -2,8 +2,8 @@
 
 // A small short-lived sprite (a drop of blood, a spark, a splinter) of a kind from the particle
 // table: it flies, falls, slows down, bounces off walls, fades out and vanishes. Its collision
-// box is one pixel at its centre. It hurts and blocks nothing and is not kept in saved games;
-// its saved form exists for the stream's sake.
+// box is one pixel at its centre. It hurts and blocks nothing. A saved game keeps the particles
+// still flying in the level, each with the creature that gave it off.
 
 #include <cstdint>
 #include <string_view>
