@@ -56,6 +56,7 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #include "game/state/saved_game_dialogs.hpp"
 #include "game/state/saved_game_names.hpp"
 #include "game/state/tests/demo_game.hpp"
+#include "game/state/tests/hall_game_child.hpp"
 #include "game/state/tests/large_states.hpp"
 #include "game/state/tests/saved_game_play.hpp"
 #include "game/ui/font.hpp"
@@ -293,6 +294,14 @@ TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
     }
 }
 
+// A large state's game lives five minutes at most: a save or load of it takes a minute of the
+// sanitized build.
+tarvine::testing::child_bounds hall_game_bounds() {
+    tarvine::testing::child_bounds bounds;
+    bounds.deadline = std::chrono::seconds(300);
+    return bounds;
+}
+
 // The largest states a saved game holds, a fifth of each table, each saved as the pause menu saves
 // it, waited for until the file is on disk. The save checks that the reader takes what it writes,
 // by the reader's own code, but builds no second game to do so: it takes at most what loading its
@@ -305,14 +314,7 @@ TEST(SavedGameMemory, ALargeGameSavesWithinTheLoadBoundWithoutASecondGame) {
     for (const large_table table :
          {large_table::variables, large_table::cells, large_table::flags, large_table::objects}) {
         SCOPED_TRACE(testing::large_table_name(table));
-        tarvine::testing::child_bounds bounds;
-        bounds.deadline = std::chrono::seconds(300);
-        TARVINE_IN_BOUNDED_CHILD(bounds, {
-            testing::use_child_user_data_dir(dir.path());
-            game& state = testing::demo_game();
-            const testing::unattended_world services(state);
-            testing::start_hall_game(state, "large");
-            ASSERT_TRUE(state.in_progress());
+        testing::in_hall_game(dir.path(), "large", hall_game_bounds(), [&](game& state) {
             // A fifth of each table: what the save takes grows with the table, and the whole of
             // it (bench_large_saves) took the sanitized build minutes.
             testing::grow_large_table(state, table, 5);
@@ -453,14 +455,7 @@ class CheapestTableEntries : public ::testing::TestWithParam<cheapest_entries> {
 TEST_P(CheapestTableEntries, FilledToTheRoomSaveAndLoadWithinTheBound) {
     const cheapest_entries& c = GetParam();
     const tarvine::testing::temp_dir dir;
-    tarvine::testing::child_bounds bounds;
-    bounds.deadline = std::chrono::seconds(300);
-    TARVINE_IN_BOUNDED_CHILD(bounds, {
-        testing::use_child_user_data_dir(dir.path());
-        game& state = testing::demo_game();
-        const testing::unattended_world services(state);
-        testing::start_hall_game(state, "cheapest");
-        ASSERT_TRUE(state.in_progress());
+    testing::in_hall_game(dir.path(), "cheapest", hall_game_bounds(), [&](game& state) {
         if (c.beside)
             c.beside(state);
         std::size_t entries = 0;

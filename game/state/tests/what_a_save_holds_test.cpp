@@ -24,7 +24,7 @@
 #include "game/state/new_game.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/state/saved_game_names.hpp"
-#include "game/state/tests/demo_game.hpp"
+#include "game/state/tests/hall_game_child.hpp"
 #include "game/state/tests/large_states.hpp"
 #include "game/state/tests/saved_game_play.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
@@ -48,14 +48,7 @@ void in_hall_game(const std::filesystem::path& dir, const std::function<void(gam
     tarvine::testing::child_bounds bounds;
     bounds.memory_cap = std::size_t{1} << 30;
     bounds.deadline = std::chrono::seconds(300);
-    TARVINE_IN_BOUNDED_CHILD(bounds, {
-        testing::use_child_user_data_dir(dir);
-        game& state = testing::demo_game();
-        const testing::unattended_world services(state);
-        testing::start_hall_game(state, full_game_name);
-        ASSERT_TRUE(state.in_progress());
-        body(state);
-    });
+    testing::in_hall_game(dir, full_game_name, bounds, body);
 }
 
 script_function holds_script(const std::string& text, const std::vector<qstring>& parameters) {
