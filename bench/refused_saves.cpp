@@ -9,6 +9,21 @@
 // as the allocator holds it. The kernel's high-water mark of resident memory is brought up to
 // date only as memory is unmapped, which a load that frees into the allocator's heap never does.
 //
+// On the build scripts/run makes, pinned to one core of the shared machine while its eight cores
+// were all busy (load 36 to 40), the most of three loads each:
+//
+//                                  file        before: CPU    peak       now: CPU    peak
+//   3,500,000 game variables       29.0 MiB    4.96 s         325 MiB    0.45 s      29.0 MiB
+//   4,000,000 map cells            15.0 MiB    1.08 s         213 MiB    0.18 s      15.0 MiB
+//   4,000,000 flags of one level   14.3 MiB    1.18 s         212 MiB    0.01 s      14.3 MiB
+//   6,000,000 minimap rooms        28.6 MiB    7.81 s         493 MiB    0.39 s      28.6 MiB
+//
+// Before, each file was read whole into the game, its body copied out of the file, and the
+// tables' size looked at only after the last of them (the rooms were refused by the memory
+// their reading had charged, near the end); now the file is checked first without building
+// anything, read where it lies, and refused once the tables pass their bound: what it holds at
+// its peak is the file itself.
+//
 // Set up as the game sets itself up, without a window: the demo data from "res/" beside the
 // program, the world's kinds, the scripts' services. The machine is shared: pin it to one core,
 // e.g.
