@@ -36,6 +36,9 @@ std::optional<std::string> get_pref_path(const char* organisation, const char* a
 // false at once, with SDL's error text set, when there is no display to show it on.
 bool show_error_message_box(const std::string& title, const std::string& text);
 
+// Whether the X server that DISPLAY names takes a connection now (one is opened and closed).
+bool x11_display_answers();
+
 // Blocks the calling thread for at least that many milliseconds.
 void delay(std::uint32_t ms);
 
