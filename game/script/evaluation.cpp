@@ -192,7 +192,6 @@ value ListExpression::evaluate(ExecutionContext& context) const {
     list->elements.reserve(elements.size());
     for (const code_ptr& element : elements)
         list->elements.push_back(element->evaluate(context));
-    list->check_script_nesting();
     return result;
 }
 

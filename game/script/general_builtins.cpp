@@ -55,8 +55,6 @@ value list_of(const std::vector<object_ref>& objects) {
     auto* list = new list_object;
     value result(list);
     list->elements.assign(objects.begin(), objects.end());
-    // A monster holding lists is placed in the list as in any other.
-    list->check_script_nesting();
     return result;
 }
 

@@ -19,8 +19,6 @@ class_registration registration;
 
 list_object::list_object(deserializer& in) : object(in) {
     script_memory::take(sizeof(list_object));
-    // Above any room a list of a game takes, until the game read settles it (nesting::settle).
-    set_room(nesting::entity_room);
     try {
         read_elements(in);
     } catch (...) {
@@ -49,15 +47,6 @@ void list_object::read_elements(deserializer& in) {
         in.read_value(v);
         elements.push_back(std::move(v));
     }
-}
-
-void list_object::check_script_nesting() {
-    const std::int32_t inner = room() - nest_.weight();
-    for (const value& v : elements)
-        if (v.object && !nesting::fits(*v.object, inner)) {
-            nesting::place(*this, held());
-            return;
-        }
 }
 
 void list_object::serialize(serializer& out) const {

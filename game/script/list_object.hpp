@@ -10,7 +10,6 @@
 #include <typeinfo>
 #include <vector>
 
-#include "game/script/nesting.hpp"
 #include "game/script/object.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/value.hpp"
@@ -21,43 +20,21 @@ namespace tarvine::corvel {
 class list_object : public object {
 public:
     // Each list counts against what scripts may keep (script_memory), its elements as they grow.
-    list_object() {
-        script_memory::take(sizeof(list_object));
-        set_room(nesting::list_room);
-    }
-    // Places nothing (nesting.hpp): for lists made from values that are placed already.
+    list_object() { script_memory::take(sizeof(list_object)); }
     explicit list_object(std::vector<value> elements) : elements(std::move(elements)) {
         script_memory::take(sizeof(list_object));
-        set_room(nesting::list_room);
     }
     // Element count, then the elements; the block is made at the count, which the bytes left in
     // the stream bound (the data is outside input).
     explicit list_object(deserializer& in);
-    ~list_object() override {
-        if (nest_.cycle)
-            nesting::forget(*this);
-        script_memory::give_back(sizeof(list_object));
-    }
-
-    nest_node* nest() noexcept override { return &nest_; }
-    std::span<const value> held() const noexcept override {
-        return {elements.data(), elements.size()};
-    }
+    ~list_object() override { script_memory::give_back(sizeof(list_object)); }
 
     void serialize(serializer& out) const override;
     // "length" and "append"; any other name is the base's error.
     value call_method(const qstring& name, std::span<const value> args) override;
     // The two methods themselves, which the evaluator calls directly on plain lists.
     std::int32_t length() const noexcept { return static_cast<std::int32_t>(elements.size()); }
-    // Raises scripting_error, appending nothing, when that would nest anything deeper than the
-    // list and its holders allow (nesting.hpp): lists alone no deeper than max_script_nesting.
     void append(std::span<const value> values) {
-        bool placing = false;
-        const std::int32_t inner = room() - nest_.weight();
-        for (const value& v : values)
-            placing |= v.object && !nesting::fits(*v.object, inner);
-        if (placing) [[unlikely]]
-            nesting::place(*this, values);
         if (values.size() == 1)
             elements.push_back(values.front());
         else
@@ -79,15 +56,6 @@ public:
         return name;
     }
 
-    // The deepest a script may nest lists. A saved game takes objects nested no deeper than
-    // deserializer::max_nesting, counting the monster that holds a list and the lists and
-    // objects that hold the monster; the rest of that depth is left to them, so that whatever a
-    // script builds can be saved.
-    static constexpr std::int32_t max_script_nesting = nesting::list_room;
-    // For a list a script's list display or a built-in has filled: places its elements in it,
-    // raising scripting_error as append does.
-    void check_script_nesting();
-
     static constexpr int max_text_depth = 256;
     static constexpr std::size_t max_text_length = std::size_t{1} << 20;  // bytes
 
@@ -96,8 +64,6 @@ public:
 private:
     void read_elements(deserializer& in);
     void append_text(std::string& out, int depth) const;
-
-    nest_node nest_;
 };
 
 }  // namespace tarvine::corvel

@@ -48,14 +48,6 @@ void object::destroy(object* o) noexcept {
     deleting = false;
 }
 
-nest_node* object::nest() noexcept {
-    return nullptr;
-}
-
-std::span<const value> object::held() const noexcept {
-    return {};
-}
-
 void object::serialize(serializer& out) const {
     out.write_class_id(*this);
 }

@@ -16,7 +16,6 @@ namespace tarvine::corvel {
 class serializer;
 class deserializer;
 class value;
-struct nest_node;
 
 class object {
 public:
@@ -39,18 +38,6 @@ public:
     virtual value add(const value& other);
     virtual bool equals(const value& other) const;
 
-    // Objects a saved game writes inside this one (see nesting.hpp): a list's elements, a
-    // monster's free members. Objects that hold none answer no node and no values.
-    virtual nest_node* nest() noexcept;
-    virtual std::span<const value> held() const noexcept;
-    // How long a chain of objects written inside one another may hang from this one, itself
-    // counted; 1 for objects that hold none. Kept by nesting.hpp, from 0 to a few thousand.
-    std::int32_t room() const noexcept { return room_; }
-    void set_room(std::int32_t room) noexcept { room_ = static_cast<std::int16_t>(room); }
-    // Set while a walk of nesting.hpp is inside the object.
-    bool walking() const noexcept { return (marks_ & walking_mark) != 0; }
-    void set_walking(bool on) noexcept { mark(walking_mark, on); }
-
     void retain() noexcept { ++count_; }
     void release() noexcept {
         if (--count_ == 0)
@@ -61,8 +48,7 @@ public:
 protected:
     // Marks the walks over objects set while inside one, so that meeting it again they know.
     // They sit where the base has room to spare: a list of a large game is one of millions.
-    static constexpr std::uint8_t walking_mark = 1;
-    static constexpr std::uint8_t printing_mark = 2;
+    static constexpr std::uint8_t printing_mark = 1;
     bool marked(std::uint8_t mark) const noexcept { return (marks_ & mark) != 0; }
     void mark(std::uint8_t mark, bool on) const noexcept {
         marks_ = static_cast<std::uint8_t>(on ? marks_ | mark : marks_ & ~mark);
@@ -73,7 +59,6 @@ private:
 
     // Plain, not atomic: script objects belong to the main thread.
     std::int32_t count_ = 0;
-    std::int16_t room_ = 1;
     mutable std::uint8_t marks_ = 0;
     // Links the objects waiting to be deleted while another one is, so that releasing needs
     // no memory.

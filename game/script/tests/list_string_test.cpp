@@ -19,7 +19,6 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/string_object.hpp"
-#include "game/script/tests/list_depth.hpp"
 #include "game/script/tests/run_support.hpp"
 #include "tarvine/testing/allocation_tracker.hpp"
 
@@ -135,54 +134,85 @@ TEST(ScriptList, TextIsBoundedInDepthAndLength) {
     EXPECT_EQ(value(chain).call_method(qstring("length"), {}).integer, 1);
 }
 
-// A script cannot nest lists deeper than a saved game can hold with the monster and lists that
-// hold them: wrapped in a display or appended, the list one level past the bound is refused with
-// a scripting error, and the list appended to stays as it was.
-TEST(ScriptList, ScriptsNestListsNoDeeperThanASavedGameHolds) {
-    constexpr std::int32_t bound = list_object::max_script_nesting;
-    const std::string refused =
-        "error: Lists nested more than " + std::to_string(bound) + " deep cannot be saved";
+// Scripts nest lists as deep as their budget lets them, by displays and by appends, and every
+// operation on a value walks no deeper than it must: equality and order of lists are by identity,
+// a text stops at max_text_depth, a loop and an index go one level down, and the lists are
+// released one after another (LongChainIsReleasedWithoutDeepRecursion). Each of these takes a
+// chain 100,000 lists deep on the thread's own stack, under the sanitizers too.
+TEST(ScriptList, ScriptsNestListsAsDeepAsTheyLikeAndEveryOperationTakesThem) {
+    // Far more than a game's scripts may keep: what is tested is the lists' own workings.
+    const script_memory::larger_budget room(std::size_t{256} << 20);
+    constexpr std::int32_t depth = 100'000;
     const struct {
         const char* what;
         const char* wrap;
-        std::int32_t wraps;
-        std::string expected;
-    } cases[] = {
-        {"displays to the bound", "l = [l]", bound - 1,
-         "\"nesting " + std::to_string(bound) + "\""},
-        {"displays past it", "l = [l]", bound, refused},
-        {"a display among other values", "l = [1, \"x\", l, []]", bound, refused},
-        {"appends to the bound", "n = []\n    n.append(l)\n    l = n", bound - 1,
-         "\"nesting " + std::to_string(bound) + "\""},
-        {"appends past it", "n = []\n    n.append(l)\n    l = n", bound, refused},
-        {"several appended at once", "n = []\n    n.append(0, l, 1)\n    l = n", bound, refused},
+        const char* outer_length;
+        // The text of one level, before and after the level below it.
+        std::string before, after;
+    } builds[] = {
+        {"displays", "l = [l]", "1", "[", "]"},
+        {"displays among other values", "l = [1, \"x\", l, 0]", "4", "[1, x, ", ", 0]"},
+        {"appends", "n = []\n    n.append(l)\n    l = n", "1", "[", "]"},
+        {"several appended at once", "n = []\n    n.append(0, l, 1)\n    l = n", "3", "[0, ",
+         ", 1]"},
     };
-    const symbol_table table(false);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        const script_function f = testing::function_of(
-            std::string("l = []\nfor s in steps:\n    ") + c.wrap + "\nreturn l\n", table,
-            {qstring("steps")});
-        const value steps(new list_object(std::vector<value>(c.wraps, value(0))));
+    const struct {
+        const char* what;
+        std::string expression;
+        std::string expected;
+    } uses[] = {
+        {"equal to itself", "l == l", "1"},
+        {"equal to another as deep", "l == m", "0"},
+        {"unequal to a number", "l != 0", "1"},
+        {"ordered", "(l < m) + (l <= l) * 2 + (l >= m) * 4", "2"},
+        {"its text", "note(l)\nreturn 5", "5"},
+        {"compared with a text", "(\"[\" == l) + (l == \"[\")", "0"},
+        {"its length", "l.length()", ""},
+        {"indexed", "l[0] == l", "0"},
+        {"looped over", "k = 0\nfor e in l:\n    k = k + 1\nreturn k", ""},
+    };
+    // Another chain as deep, made once.
+    value other(new list_object);
+    for (std::int32_t i = 0; i < depth; ++i)
+        other = value(new list_object({other}));
+    const value steps(new list_object(std::vector<value>(depth, value(0))));
+    const symbol_table table = testing::test_table(false);
+    for (const auto& b : builds) {
+        std::string text;
+        for (int i = 0; i < list_object::max_text_depth; ++i)
+            text += b.before;
+        text += "[...]";
+        for (int i = 0; i < list_object::max_text_depth; ++i)
+            text += b.after;
         std::vector<std::string> notes;
         testing::test_context context(notes);
-        const value arguments[] = {steps};
-        EXPECT_EQ(testing::outcome_of([&] {
-                      const value l = f.run(context, arguments);
-                      return value("nesting " + std::to_string(testing::written_depth(l)));
+        const value built_from[] = {steps};
+        const script_function build = testing::function_of(
+            std::string("l = []\nfor s in steps:\n    ") + b.wrap + "\nreturn l\n", table,
+            {qstring("steps")});
+        value chain;
+        ASSERT_EQ(testing::outcome_of([&] {
+                      chain = build.run(context, built_from);
+                      return value(0);
                   }),
-                  c.expected);
+                  "0")
+            << b.what << ": the chain was refused as it was built";
+        for (const auto& u : uses) {
+            SCOPED_TRACE(std::string(b.what) + ", " + u.what);
+            const std::string use = u.expression.find("return") == std::string::npos
+                                        ? "return " + u.expression + "\n"
+                                        : u.expression + "\n";
+            const script_function f =
+                testing::function_of(use, table, {qstring("l"), qstring("m")});
+            notes.clear();
+            const value arguments[] = {chain, other};
+            // A length and a loop count the outermost list's elements, which the build chose.
+            EXPECT_EQ(testing::outcome_of([&] { return f.run(context, arguments); }),
+                      u.expected.empty() ? b.outer_length : u.expected);
+            if (!notes.empty())
+                EXPECT_EQ(notes, std::vector<std::string>{text});
+        }
     }
-
-    // The list refused the append holds what it held.
-    value deep(new list_object);
-    for (std::int32_t i = 1; i < bound; ++i)
-        deep = value(new list_object({deep}));
-    auto* kept = new list_object({1});
-    const value held(kept);
-    EXPECT_THROW(kept->append(std::vector<value>{2, value(new list_object({deep}))}),
-                 scripting_error);
-    EXPECT_EQ(kept->length(), 1) << "the refused append took its values";
 }
 
 TEST(ScriptString, AdditionAndEquality) {

@@ -7,7 +7,6 @@
 
 #include "game/gfx/appearance.hpp"
 #include "game/gfx/tile_draw_flags.hpp"
-#include "game/script/scripting_error.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/world/entities/game.hpp"
@@ -55,13 +54,9 @@ lightning::lightning(std::int32_t x, std::int32_t y, std::int32_t direction, std
       origin_(lightning_is_vertical(direction) ? y : x) {
     if (!strength_in_range(strength))
         throw std::invalid_argument("lightning strength out of range");
-    // Above the creatures it strikes, whose rooms are entity_room at most.
-    set_room(nesting::effect_room);
 }
 
 lightning::lightning(deserializer& in) : entity(in) {
-    // The game read settles the rooms of what it holds.
-    set_room(nesting::effect_room);
     in.read_int(direction_).read_int(strength_).read_int(alignment_).read_int(origin_);
     std::vector<entity_ref> hit;
     read_entity_set(in, hit);
@@ -72,10 +67,6 @@ lightning::lightning(deserializer& in) : entity(in) {
     in.read_int(age_).read_bool(blocked_);
     if (!strength_in_range(strength_))
         throw deserializer::error("lightning strength out of range");
-}
-
-lightning::~lightning() {
-    nesting::forget(*this);
 }
 
 void lightning::serialize(serializer& out) const {
@@ -92,21 +83,6 @@ std::vector<entity_ref> lightning::hit() const {
     for (const value& e : hit_)
         struck.emplace_back(static_cast<entity*>(e.object.get()));
     return struck;
-}
-
-void lightning::keep_struck(const entity_ref& e) {
-    const value struck{object_ref(e)};
-    // A bolt at the top holds any creature; one a script keeps inside a holder passes its room
-    // on. One that would nest the creature past what a saved game takes strikes it all the same
-    // but does not keep it: read back, the bolt could strike it once more.
-    if (!nesting::fits(*e, room() - nest_.weight())) {
-        try {
-            nesting::place(*this, {&struck, 1});
-        } catch (const scripting_error&) {
-            return;
-        }
-    }
-    hit_.push_back(struck);
 }
 
 bool lightning::runs_vertically() const {
@@ -173,7 +149,7 @@ void lightning::update() {
             continue;
         if (!e->can_be_damaged(damage_type::electrical) || !shocked_.insert(e.get()).second)
             continue;
-        keep_struck(e);
+        hit_.emplace_back(object_ref(e));
         e->damage(strength_ * 3 / 2, damage_type::electrical);
     }
 }

@@ -11,7 +11,6 @@
 
 #include <boost/intrusive_ptr.hpp>
 
-#include "game/script/nesting.hpp"
 #include "game/script/value.hpp"
 #include "game/world/entities/entity.hpp"
 
@@ -27,12 +26,8 @@ public:
     lightning(std::int32_t x, std::int32_t y, std::int32_t direction, std::int32_t strength,
               std::int32_t alignment);
     explicit lightning(deserializer& in);
-    ~lightning() override;
 
     void serialize(serializer& out) const override;
-    // A saved game writes the creatures it struck inside the bolt (nesting.hpp).
-    nest_node* nest() noexcept override { return &nest_; }
-    std::span<const value> held() const noexcept override { return hit_; }
     void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override;
     void update() override;
     // The box stretches from the head back toward the origin.
@@ -56,8 +51,6 @@ public:
 
 private:
     bool runs_vertically() const;
-    // Among those shocked, held as nesting.hpp bounds what a script keeps.
-    void keep_struck(const entity_ref& e);
 
     std::int32_t direction_ = 0;
     std::int32_t strength_ = 0;
@@ -70,7 +63,6 @@ private:
     std::unordered_set<const entity*> shocked_;
     std::int32_t age_ = 0;
     bool blocked_ = false;
-    nest_node nest_;
 };
 
 // A new bolt, added to the game.

@@ -43,23 +43,14 @@ particle::particle(const particle_type& type, std::int32_t x, std::int32_t y, st
       type_(&type),
       dx_(particle_speed(dx)),
       dy_(particle_speed(dy)),
-      reference_(std::move(reference)) {
-    // Above the creature it holds, whose room is entity_room at most.
-    set_room(nesting::effect_room);
-}
+      reference_(std::move(reference)) {}
 
 particle::particle(deserializer& in) : entity(in), type_(&particle_read_type(in)) {
-    // The game read settles the rooms of what it holds.
-    set_room(nesting::effect_room);
     // Speeds as written: a tick's arithmetic brings them within its bounds as it goes.
     in.read_int(dx_).read_int(dy_).read_int(age_);
     entity_ref reference;
     read_entity_reference(in, reference);
     reference_.object = std::move(reference);
-}
-
-particle::~particle() {
-    nesting::forget(*this);
 }
 
 void particle::serialize(serializer& out) const {

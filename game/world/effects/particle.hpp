@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "game/script/nesting.hpp"
 #include "game/script/value.hpp"
 #include "game/world/effects/particle_table.hpp"
 #include "game/world/entities/entity.hpp"
@@ -23,14 +22,8 @@ public:
              std::int32_t dy, entity_ref reference);
     // Raises std::runtime_error "Illegal particle type: 'NAME'" for a type the table lacks.
     explicit particle(deserializer& in);
-    ~particle() override;
 
     void serialize(serializer& out) const override;
-    // A saved game writes the creature inside the particle (nesting.hpp).
-    nest_node* nest() noexcept override { return &nest_; }
-    std::span<const value> held() const noexcept override {
-        return {&reference_, reference_.object ? 1u : 0u};
-    }
     void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override;
     void update() override;
     std::int32_t z() const override;
@@ -58,7 +51,6 @@ private:
     std::int32_t age_ = 0;
     // An entity or nothing.
     value reference_;
-    nest_node nest_;
 };
 
 // A new particle of the named type from the program's table, not yet added to the game. Raises

@@ -8,7 +8,6 @@
 #include "game/gfx/tile_map.hpp"
 #include "game/items/inventory.hpp"
 #include "game/level/level.hpp"
-#include "game/script/nesting.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/sound/sound.hpp"
 #include "game/ui/font.hpp"
@@ -174,9 +173,6 @@ void game::restore_objects(std::vector<entity_ref> objects) {
     query_index_.unfile_all();
     held_.objects = std::move(objects);
     held_.query_objects.clear();
-    // What scripts add to a game read back is bounded as in the game that wrote it.
-    for (const entity_ref& e : held_.objects)
-        nesting::settle(*e);
     for (const entity_ref& e : held_.objects)
         if (e->is_persistent())
             held_.query_objects.push_back(e);

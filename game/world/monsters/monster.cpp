@@ -81,13 +81,9 @@ std::int32_t Monster::run_handler(const MonsterStateDesc& desc, monster_event e,
 }
 
 Monster::Monster(std::int32_t x, std::int32_t y, std::int32_t flag_id, const std::string& name)
-    : creature(x, y, flag_id), description_(&load_monster_description(name)) {
-    set_room(nesting::entity_room);
-}
+    : creature(x, y, flag_id), description_(&load_monster_description(name)) {}
 
 Monster::Monster(deserializer& in) : creature(in) {
-    // The game read settles the rooms of what it holds.
-    set_room(nesting::entity_room);
     std::string name;
     in.read_string(name);
     description_ = &load_monster_description(name);
@@ -112,10 +108,6 @@ Monster::Monster(deserializer& in) : creature(in) {
         std::int32_t ignored = 0;
         in.read_int(ignored).read_int(underwater_ticks_).read_int(ignored);
     }
-}
-
-Monster::~Monster() {
-    nesting::forget(*this);
 }
 
 void Monster::serialize(serializer& out) const {

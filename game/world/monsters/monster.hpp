@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 
-#include "game/script/nesting.hpp"
 #include "game/script/runaway_watch.hpp"
 #include "game/script/value.hpp"
 #include "game/world/creatures/creature.hpp"
@@ -29,12 +28,8 @@ public:
     // Runs no event. Streams up to version 4 hold two integers for speed and the free slots, up
     // to version 6 three where the underwater count is the middle one.
     explicit Monster(deserializer& in);
-    ~Monster() override;
 
     void serialize(serializer& out) const override;
-    // What a saved game writes inside the monster: its two free members.
-    nest_node* nest() noexcept override { return &nest_; }
-    std::span<const value> held() const noexcept override { return aux_; }
     value call_method(const qstring& name, std::span<const value> args) override;
     void set_attribute(const qstring& name, const value& v) override;
     void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override;
@@ -126,7 +121,6 @@ private:
     std::int32_t frame_ = 0;
     std::int32_t speed_ = 0;
     std::array<value, 2> aux_;
-    nest_node nest_;
     std::int32_t underwater_ticks_ = 0;
     // Set while a killing hit is carried out, so that a hit from the handlers it runs does not
     // kill a second time.

@@ -306,9 +306,6 @@ bool Monster::set_own_attribute(const qstring& name, const value& v) {
             return true;
         case monster_members_member::aux0:
         case monster_members_member::aux1:
-            // Whatever the member is to hold must fit inside the monster in a saved game.
-            if (v.object && !nesting::fits(*v.object, room() - nest_.weight()))
-                nesting::place(*this, {&v, 1});
             aux_[*m == monster_members_member::aux0 ? 0 : 1] = v;
             return true;
         default:

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "game/script/list_object.hpp"
-#include "game/script/nesting.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/tests/attack_target.hpp"
 #include "game/world/tests/cell_level.hpp"
@@ -147,36 +146,31 @@ TEST_F(LightningInRoom, ShocksEachCreatureOnceAndSparesItsOwnSide) {
     }
 }
 
-// A saved game writes the creatures a bolt struck inside it. A bolt that a script keeps at the far
-// end of the longest chain of lists a saved game takes strikes what it passes but keeps none of
-// it: kept, each would hang one deeper than the save takes. A bolt at the top keeps them all.
-TEST_F(LightningInRoom, KeepsWhatItStrikesOnlyWhereASavedGameHoldsIt) {
+// A bolt keeps every creature it struck until it goes, wherever a script keeps the bolt: one
+// held at the far end of a long chain of lists keeps them as one at the top does, or read back
+// from a saved game it could strike them once more.
+TEST_F(LightningInRoom, KeepsWhatItStrikesWhereverAScriptHoldsIt) {
     const struct {
         const char* what;
-        bool at_the_far_end;
-        std::size_t kept;
-    } rows[] = {{"at the top", false, 1}, {"at the far end of a chain", true, 0}};
+        std::int32_t lists_above;
+    } rows[] = {{"at the top", 0}, {"at the far end of a chain of 10,000 lists", 10'000}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
         the_game().clear_objects();
         auto* creature = new testing::attack_target(100, 100);
         the_game().add_object(creature);
         const auto bolt = spawn_lightning(60, 100, 2, 5, 0);
-        auto* top = new list_object;
-        const value chain(top);
-        list_object* end = top;
-        // The lists' room less one, for the bolt that hangs below them.
-        for (std::int32_t i = 1; i < nesting::list_room - 1; ++i) {
-            auto* next = new list_object;
-            end->append(std::vector<value>{value(next)});
-            end = next;
+        value chain(bolt.get());
+        for (std::int32_t i = 0; i < r.lists_above; ++i) {
+            auto* holder = new list_object;
+            const value held(holder);
+            holder->append({&chain, 1});
+            chain = held;
         }
-        if (r.at_the_far_end)
-            end->append(std::vector<value>{value(bolt)});
         while (bolt->active())
             bolt->update();
         EXPECT_EQ(creature->hits.size(), 1u) << "the bolt did not strike";
-        EXPECT_EQ(bolt->hit().size(), r.kept);
+        EXPECT_EQ(bolt->hit().size(), 1u) << "the bolt let go of what it struck";
     }
 }
 
