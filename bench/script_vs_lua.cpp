@@ -31,7 +31,10 @@
 // - game_vars: 10^6 steps reading and writing game variables by name among 50 others (Lua: the
 //   fields of a table of variables);
 // - records: 10^6 records of a table read by field (the script's records are lists read by
-//   index; Lua's are tables with named fields).
+//   index; Lua's are tables with named fields);
+// - tree: a binary tree of nested lists 15 deep (65,535 lists, each node [left, right, depth],
+//   each leaf [1]) built by a recursive function, then walked 4 times by another, summing; the
+//   two functions are built-ins 42 and 43 as fib is 41 (Lua: tables and local functions).
 // Every result is checked against the same computation in C++.
 //
 //   bench_script_vs_lua                   the timings
@@ -207,6 +210,21 @@ const char* const game_vars_source =
     "    $steps_taken = $steps_taken + 1\n"
     "return [$coins, $chests, $steps_taken]\n";
 
+const char* const tree_source =
+    "if d < 1: return [1]\n"
+    "return [tree(d - 1), tree(d - 1), d]\n";
+
+const char* const walk_source =
+    "if t.length() < 2: return t[0]\n"
+    "return (walk(t[0]) + walk(t[1]) + t[2]) % 1000003\n";
+
+const char* const tree_main_source =
+    "t = tree(depth)\n"
+    "s = 0\n"
+    "for r in rounds:\n"
+    "    s = (s + walk(t)) % 1000003\n"
+    "return s\n";
+
 const char* const records_source =
     "total = 0\n"
     "potions = 0\n"
@@ -226,12 +244,17 @@ script_function compiled(const char* source, const symbol_table& table,
 }
 
 constexpr std::uint32_t fib_index = 41;
+constexpr std::uint32_t tree_index = 42;
+constexpr std::uint32_t walk_index = 43;
 
 const symbol_table& bench_table() {
     static const symbol_table table = [] {
         symbol_table t(false);
         if (t.add_function("fib", false, 1, 1) != fib_index)
             throw std::logic_error("fib is not built-in 41");
+        if (t.add_function("tree", false, 1, 1) != tree_index ||
+            t.add_function("walk", false, 1, 1) != walk_index)
+            throw std::logic_error("tree and walk are not built-ins 42 and 43");
         return t;
     }();
     return table;
@@ -263,6 +286,20 @@ std::int32_t fib_with_script(std::int32_t n) {
     const value argument(n);
     return script_fib().run(context, {&argument, 1}).to_int();
 }
+
+// Runs tree and walk for built-ins 42 and 43, each call in a context of its own.
+class tree_context : public GenericExecutionContext {
+public:
+    value call_builtin(std::uint32_t index, std::span<const value> args) override {
+        static const script_function tree = compiled(tree_source, bench_table(), {qstring("d")});
+        static const script_function walk = compiled(walk_source, bench_table(), {qstring("t")});
+        if (index == tree_index || index == walk_index) {
+            tree_context inner;
+            return (index == tree_index ? tree : walk).run(inner, args);
+        }
+        return GenericExecutionContext::call_builtin(index, args);
+    }
+};
 
 // The C++ object whose method the scripts call.
 class counter : public object {
@@ -504,6 +541,25 @@ function bench_game_vars(vars, steps)
     vars.steps_taken = vars.steps_taken + 1
   end
   return vars.coins, vars.chests, vars.steps_taken
+end
+
+local function tree(d)
+  if d < 1 then return {1} end
+  return {tree(d - 1), tree(d - 1), d}
+end
+
+local function walk(t)
+  if #t < 2 then return t[1] end
+  return (walk(t[1]) + walk(t[2]) + t[3]) % 1000003
+end
+
+function bench_tree(depth, rounds)
+  local t = tree(depth)
+  local s = 0
+  for r = 1, rounds do
+    s = (s + walk(t)) % 1000003
+  end
+  return s
 end
 
 function bench_records(records, rounds)
@@ -1243,6 +1299,36 @@ private:
     class lua lua_;
 };
 
+class tree_load final : public load {
+public:
+    tree_load() {
+        lua_State* L = lua_.state();
+        lua_pushinteger(L, depth_);
+        lua_setglobal(L, "depth");
+        lua_pushinteger(L, rounds_);
+        lua_setglobal(L, "rounds");
+    }
+    std::string script() override {
+        tree_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_tree", {"depth", "rounds"}, 1); }
+    std::string expected() const override {
+        std::int64_t walked = 1;
+        for (std::int32_t d = 1; d <= depth_; ++d)
+            walked = (2 * walked + d) % 1000003;
+        return std::to_string(walked * rounds_ % 1000003);
+    }
+
+private:
+    static constexpr std::int32_t depth_ = 15;
+    static constexpr std::int32_t rounds_ = 4;
+    script_function function_ =
+        compiled(tree_main_source, bench_table(), {qstring("depth"), qstring("rounds")});
+    value arguments_[2] = {value(depth_), script_list(std::vector<std::int32_t>(rounds_, 0))};
+    class lua lua_;
+};
+
 class start_load final : public load {
 public:
     std::string script() override {
@@ -1307,6 +1393,7 @@ BENCHMARK(paired<game_vars_load>)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<records_load>)->Name("records")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<tree_load>)->Name("tree")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One pass of each side, in functions of their own that callgrind can count alone.
@@ -1342,6 +1429,7 @@ std::unique_ptr<load> load_named(const std::string& name) {
         {"objects", make_load<objects_load>},
         {"game_vars", make_load<game_vars_load>},
         {"records", make_load<records_load>},
+        {"tree", make_load<tree_load>},
         {"start", make_load<start_load>},
     };
     for (const auto& l : loads) {
