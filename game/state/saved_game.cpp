@@ -707,6 +707,24 @@ bool saved_games::on_disk(const std::string& bytes) const {
     return size && size->size == bytes.size();
 }
 
+bool saved_games::replaces_a_readable_file() {
+    const std::string& name = state_.game_name();
+    // What this game wrote was read before it was written. Should the one on its way fail, the
+    // file before it stays, which the writer then lets go of or keeps as this save was to.
+    if ((stored_ && stored_->game_name == name) || (queued_ && queued_->game_name == name))
+        return true;
+    // A file this game has neither written nor loaded: the damaged one whose ".bak" it was
+    // loaded from, another game's of the same name, or none.
+    try {
+        std::string file = read_saved_game_file(saved_game_path(name));
+        check_saved_game(file, state_.get_inventory().table(), find_level_);
+        stored_ = written_file{name, std::move(file), {}};
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
 void saved_games::report_failure(const std::string& reason) {
     const std::string text = file_name_shown() + ": " + reason;
     // Once for each new cause: the game saves at every room change.
@@ -743,7 +761,8 @@ void saved_games::auto_save() {
         // Reported; the files stay as they were.
         return;
     }
-    saved_game_path(state_.game_name()).write(*file);
+    const fs::backup kept = replaces_a_readable_file() ? fs::backup::replace : fs::backup::keep;
+    saved_game_path(state_.game_name()).write(*file, kept);
     queued_ = record(std::move(*file));
 }
 
@@ -783,10 +802,11 @@ void saved_games::save_and_wait() {
     } else {
         refuse_unreadable(*file);
     }
+    const fs::backup kept = replaces_a_readable_file() ? fs::backup::replace : fs::backup::keep;
     written_file done = record(std::move(*file));
     queued_.reset();
     try {
-        path.write_and_wait(done.bytes);
+        path.write_and_wait(done.bytes, kept);
     } catch (const std::filesystem::filesystem_error& e) {
         // The writer names its temporary file; the player knows the saved game's.
         report_failure(e.code().message());
@@ -836,6 +856,9 @@ bool saved_games::load_file(const std::string& name, const fs::path& path) {
     load_error_.clear();
     trouble_.clear();
     trouble_reason_.clear();
+    // The save the game before had on its way tells nothing of this one's file, which is read
+    // through the writer's queue anyway.
+    queued_.reset();
     try {
         std::string file = read_saved_game_file(path);
         read_saved_game_in_place(state_, file, find_level_);

@@ -67,6 +67,7 @@
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/fs/dir_archive.hpp"
 #include "tarvine/fs/node.hpp"
+#include "tarvine/fs/path.hpp"
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
@@ -1422,6 +1423,74 @@ TEST(SavedGames, ADamagedSavedGameOffersItsBackup) {
     });
 }
 
+// "Load the older copy", then play on: the next save mends the damaged file and leaves the older
+// copy as the backup, still there to go back to should the new file fail too; a save that fails
+// on a full disk leaves it as well, also with the next one already on its way. The damaged file
+// never becomes the backup; a save of the game on disk does, at the save after it, as in any
+// game.
+TEST(SavedGames, PlayingOnFromTheOlderCopyKeepsItAsTheBackup) {
+    in_new_game([](game& state, fake_clock&) {
+        fs::dir_archive::set_file_calls({saved_game_full_disk_write, ::fsync, ::close});
+        saved_game_with_backup(state);
+        const std::string name = "saved game 1";
+        const auto file = native_user_data_dir() / savegame_file_name(name);
+        const std::filesystem::path backup = file.string() + ".bak";
+        const std::string older = tarvine::testing::slurp(backup);
+        const std::string damaged = native_file(name).substr(0, 100);
+        // The "quest" of the game a file holds; 0 when it cannot be loaded.
+        const auto quest_in = [&](const fs::path& saved) {
+            state.end_game();
+            state.game_var("quest") = 0;
+            const log_capture quiet;
+            return game_saves().load_file(name, saved) ? state.game_var("quest") : 0;
+        };
+        constexpr std::int32_t not_loaded = 0;
+        ASSERT_EQ(quest_in(saved_game_path(name) + ".bak"), 7);
+        const struct {
+            const char* name;
+            int failing_writes;
+            std::vector<std::int32_t> saves;  // the quest of each save, one after the other
+            bool waited_for;                  // each save known on disk before the next
+            std::int32_t file;
+            std::int32_t backup;
+        } cases[] = {
+            {"saved", 0, {9}, false, 9, 7},
+            {"saved twice", 0, {9, 10}, false, 10, 9},
+            {"saved twice, waited for", 0, {9, 10}, true, 10, 9},
+            {"the save failed", 1, {9}, false, not_loaded, 7},
+            {"the first of two failed", 1, {9, 10}, false, 10, 7},
+            {"the first of two failed, waited for", 1, {9, 10}, true, 10, 7},
+            {"both failed", 2, {9, 10}, false, not_loaded, 7},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            state.end_game();
+            write_native(file, damaged);
+            write_native(backup, older);
+            ASSERT_EQ(quest_in(saved_game_path(name) + ".bak"), 7);
+            saved_game_full_disk_writes = c.failing_writes;
+            for (const std::int32_t quest : c.saves) {
+                state.game_var("quest") = quest;
+                game_saves().auto_save();
+                if (c.waited_for) {
+                    fs::flush_all();
+                    game_saves().trouble();
+                }
+            }
+            fs::flush_all();
+            game_saves().trouble();
+            EXPECT_EQ(quest_in(saved_game_path(name) + ".bak"), c.backup)
+                << "the damaged file became the backup, or the older copy was lost";
+            if (c.file == not_loaded)
+                EXPECT_EQ(tarvine::testing::slurp(file), damaged);
+            else
+                EXPECT_EQ(quest_in(saved_game_path(name)), c.file);
+        }
+        saved_game_full_disk_writes = 0;
+        fs::dir_archive::set_file_calls(fs::dir_archive::default_file_calls());
+    });
+}
+
 // A damaged saved game named on the command line offers its backup as "Play game" does: taken,
 // the game goes on from it and its next save (the quit's) mends the file; cancelled, or without
 // a backup that opens, the intro follows as in a start without a saved game, and the file is
@@ -1483,6 +1552,7 @@ TEST(SavedGames, ADamagedSavedGameOnTheCommandLineOffersItsBackup) {
                 continue;
             }
             EXPECT_EQ(state.game_name(), "saved game 1");
+            EXPECT_EQ(tarvine::testing::slurp(backup), good_backup) << "the older copy was lost";
             state.end_game();
             ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << "the file was not mended";
             EXPECT_EQ(state.game_var("quest"), 7);
