@@ -1127,8 +1127,9 @@ TEST(SavedGames, WhatAMonstersInitBuildsIsKeptAsBuilt) {
     build_shapes(false);
 }
 
-// Disabled until the saved game's writer and reader take chains deeper than 1,000 objects.
-TEST(SavedGames, DISABLED_WhatAMonstersInitBuildsIsSavedAndLoadedAsBuilt) {
+// Skipped until the saved game's writer and reader take chains deeper than 1,000 objects.
+TEST(SavedGames, WhatAMonstersInitBuildsIsSavedAndLoadedAsBuilt) {
+    GTEST_SKIP() << "the writer and reader take chains no deeper than 1,000 objects yet";
     build_shapes(true);
 }
 
@@ -1186,8 +1187,9 @@ TEST(SavedGames, ChainsThroughParticlesAreKeptWhole) {
     chain_through_particles(false);
 }
 
-// Disabled until the saved game's writer and reader take chains deeper than 1,000 objects.
-TEST(SavedGames, DISABLED_ChainsThroughParticlesAreSavedAndLoadedWhole) {
+// Skipped until the saved game's writer and reader take chains deeper than 1,000 objects.
+TEST(SavedGames, ChainsThroughParticlesAreSavedAndLoadedWhole) {
+    GTEST_SKIP() << "the writer and reader take chains no deeper than 1,000 objects yet";
     chain_through_particles(true);
 }
 
