@@ -1,6 +1,7 @@
 #include "game/script/generic_execution_context.hpp"
 
 #include "game/script/game_services.hpp"
+#include "game/script/scripting_error.hpp"
 #include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
@@ -13,8 +14,14 @@ value GenericExecutionContext::get_global(const std::string& name) {
 
 std::string GenericExecutionContext::error_text(const std::exception& error) const {
     std::string text = log_quote(error.what());
-    if (found_no_heroine)
-        text += " (player() gave 0: no heroine is placed while this handler runs)";
+    std::string notes = cause_text(error);
+    if (found_no_heroine) {
+        if (!notes.empty())
+            notes += "; ";
+        notes += "player() gave 0: no heroine is placed while this handler runs";
+    }
+    if (!notes.empty())
+        text += " (" + notes + ")";
     return text;
 }
 

@@ -252,6 +252,32 @@ TEST(BuildUp, AMonsterThatHoardsInItsMemberIsStoppedAtTheScriptsBudget) {
     });
 }
 
+// A monster whose update makes a toad in a full level, and so gets 0, and tells it to die: the
+// log says what was done to which value, a few times in the level, and then how many more.
+TEST(BuildUp, AHandlerThatCallsAMethodOnTheZeroOfAFullLevelIsToldWhatAndWhereAndFolded) {
+    build_up_files files;
+    files.write("monsters/maker.txt",
+                "on update:\n    m = create_monster(x, y, \"toad\")\n    m.die()\n");
+    in_the_hall(files, {}, [](testing::game_run& run, const std::function<void()>& tick) {
+        const log_capture log;
+        game& state = run.state();
+        state.add_object(create_monster(200, 300, "maker", 0));
+        while (!state.full())
+            state.add_object(create_monster(320, 300, "toad", 0));
+        for (int i = 0; i < 5; ++i)
+            tick();
+        log_stretch_end();
+        const std::string died =
+            "Exception in monster 'maker' event '0': Scripting error (die() "
+            "called on the integer 0 on line 3)";
+        EXPECT_EQ(log.texts_from(4),
+                  (std::vector<std::string>{
+                      "Level 'demo/bench_hall' holds 20000 objects, as many as a level may: no "
+                      "more are added",
+                      died, died, died, "... and 2 more like this: " + died}));
+    });
+}
+
 // A toad whose update sets a new level flag on every tick, each refused once the tables a saved
 // game holds are full, each error naming another flag: written a few times in the level, then
 // counted, the count written as the level is left; the next level writes them afresh.
