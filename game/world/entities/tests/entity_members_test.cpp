@@ -9,6 +9,7 @@
 #include "game/ui/text_block.hpp"
 #include "game/world/entities/entity.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/saved_tables.hpp"
 #include "game/world/entities/speech_bubble.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/self_script.hpp"
@@ -100,6 +101,50 @@ TEST_F(EntityMembers, SetThroughAScript) {
     for (const auto& row : refused)
         EXPECT_EQ(testing::run_as(e, row.source), row.result) << row.source;
     EXPECT_EQ(e->x(), -8);
+}
+
+// The tables a saved game holds filled to within a flag of their room, by one game variable of a
+// long name: a flag a script would set then has no room, through either member, and clearing one
+// needs none.
+TEST_F(EntityMembers, FlagsSetThroughEitherMemberAskForTheTablesRoom) {
+    const boost::intrusive_ptr<box_entity> e = new box_entity(0, 0, 7);
+    EXPECT_EQ(testing::run_as(e, "self.flag = 0"), "0");
+    const std::size_t held = the_game().saved_table_bytes();
+    ASSERT_LT(held, saved_tables::room);
+    // The longest name whose variable fits the room left.
+    const auto variable_of = [](std::size_t length) {
+        return saved_tables::text_bytes(length) + saved_tables::count_bytes;
+    };
+    std::size_t length = saved_tables::room - held - variable_of(0);
+    while (variable_of(length) > saved_tables::room - held)
+        --length;
+    const std::string name(length, 'v');
+    // The game the other tests play in is left without it, whatever fails.
+    const struct erased_at_end {
+        const std::string& name;
+        ~erased_at_end() { the_game().game_vars().erase(name); }
+    } erased{name};
+    the_game().game_var(name) = 1;
+    ASSERT_LT(saved_tables::room - the_game().saved_table_bytes(), saved_tables::flag(7));
+    const std::string level = the_game().current_level_name();
+    const std::string full =
+        "cannot be kept: the game variables, level flags, minimap rooms and map cells a saved "
+        "game holds would take more than " +
+        std::to_string(saved_tables::room >> 10) + " KiB";
+    const struct {
+        const char* source;
+        std::string result;
+    } rows[] = {
+        {"self.flag = 1", "error: Level flag 7 of level '" + level + "' " + full},
+        {"self.flag_id = 9", "error: Level flag 9 of level '" + level + "' " + full},
+        {"self.flag = 0", "0"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(testing::run_as(e, row.source), row.result)
+            << row.source << ": a flag was set past the tables' room";
+    EXPECT_FALSE(the_game().test_flag(7));
+    EXPECT_FALSE(the_game().test_flag(9));
+    EXPECT_LE(the_game().saved_table_bytes(), saved_tables::room);
 }
 
 TEST_F(EntityMembers, DieKeepsTheLevelFlagAndDeactivateClearsIt) {
