@@ -272,7 +272,8 @@ void saved_game_memory_child(const saved_game_memory_case& c) {
 TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
     constexpr const char* over = "it would take more memory than its size allows";
     const std::vector<saved_game_memory_case> cases = {
-        {"empty speech-bubble choices", saved_game_table::choices, 4'000'000, over},
+        // Kept to the bubble's rows as they are read, as a game saved before wrote them all.
+        {"empty speech-bubble choices", saved_game_table::choices, 4'000'000, nullptr},
         {"game variables", saved_game_table::variables, 500'000, nullptr},
         {"level flags of one byte", saved_game_table::flags, 4'000'000, over},
         {"triggered cells", saved_game_table::cells, 1'500'000, nullptr},

@@ -68,7 +68,8 @@ public:
                   std::int32_t notify_value, std::vector<std::string> choices);
     // The saved form. A phase that is none of the three is refused as a stream error; a counter
     // or a selection out of its range is brought into it, so a damaged save shows the bubble
-    // typing from a sane place instead of never ending.
+    // typing from a sane place instead of never ending. The choices are offered as a script's
+    // are: those past max_choices left out, each cut (a game saved before kept them whole).
     explicit speech_bubble(deserializer& in);
 
     void serialize(serializer& out) const;

@@ -229,5 +229,37 @@ TEST_F(EntityMembers, SpeakReplacesTheBubbles) {
     }
 }
 
+// A world object that counts the times its text is asked for.
+class counted_text final : public box_entity {
+public:
+    counted_text() : box_entity(0, 0) {}
+    std::string to_string() const override {
+        ++texts;
+        return "counted";
+    }
+    mutable std::size_t texts = 0;
+};
+
+// Only the choices the bubble offers are made texts: a list spread into speak may hold one long
+// string a hundred thousand times, and a text of each took more memory than the game has.
+TEST_F(EntityMembers, SpeakMakesTextsOfTheChoicesOfferedOnly) {
+    testing::mount_demo_data();
+    const boost::intrusive_ptr<box_entity> speaker = new box_entity(0, 0);
+    const boost::intrusive_ptr<counted_text> choice = new counted_text;
+    const std::string spread_a_thousand =
+        "l = []\nten = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n"
+        "for a in ten:\n    for b in ten:\n        for c in ten:\n            l.append(arg)\n"
+        "return self.speak(\"Pick\", 3, 0, 4, *l)";
+    EXPECT_EQ(testing::run_as(speaker, spread_a_thousand, value(choice.get())), "0");
+    ASSERT_EQ(the_game().speech_bubbles().size(), 1u);
+    EXPECT_EQ(the_game().speech_bubbles()[0]->choices(),
+              std::vector<std::string>(speech_bubble::max_choices, "counted"));
+    EXPECT_EQ(choice->texts, speech_bubble::max_choices)
+        << "speak made a text of each of the 1,000 choices spread into it, where the bubble "
+           "offers "
+        << speech_bubble::max_choices;
+    the_game().speech_bubbles().clear();
+}
+
 }  // namespace
 }  // namespace tarvine::corvel
