@@ -536,6 +536,27 @@ TEST(ObjectStream, HostileStreams) {
     }
 }
 
+// A string is read back at its length: loading counts its block as one of that length
+// (deserializer::string_bytes). Assigned into the target's own room, one of 16 to 29 bytes took
+// room for 30, and one read into a string that held a longer one kept that one's room.
+TEST(ObjectStream, StringsAreReadBackAtTheirLength) {
+    for (const std::size_t length :
+         {std::size_t{16}, std::size_t{20}, std::size_t{29}, std::size_t{100}}) {
+        for (const std::size_t held_before : {std::size_t{0}, std::size_t{1000}}) {
+            SCOPED_TRACE(::testing::Message() << length << " bytes over " << held_before);
+            serializer out("test");
+            out.write_string(std::string(length, 's'));
+            deserializer in(out.bytes(), "test");
+            std::string target(held_before, 'h');
+            in.read_string(target);
+            EXPECT_EQ(target, std::string(length, 's'));
+            EXPECT_EQ(target.capacity(), length)
+                << "a string of " << length << " bytes read back holds room for "
+                << target.capacity() << ": loading counts it at its length";
+        }
+    }
+}
+
 TEST(ObjectStream, FailedStringReadLeavesTheTargetAlone) {
     const std::string data = stream(bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07, 'a'}));
     deserializer in(data, "test");
