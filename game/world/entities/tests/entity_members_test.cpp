@@ -9,6 +9,7 @@
 #include "game/ui/text_block.hpp"
 #include "game/world/entities/entity.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/game_tables.hpp"
 #include "game/world/entities/saved_tables.hpp"
 #include "game/world/entities/speech_bubble.hpp"
 #include "game/world/tests/box_entity.hpp"
@@ -119,11 +120,15 @@ TEST_F(EntityMembers, FlagsSetThroughEitherMemberAskForTheTablesRoom) {
     while (variable_of(length) > saved_tables::room - held)
         --length;
     const std::string name(length, 'v');
-    // The game the other tests play in is left without it, whatever fails.
-    const struct erased_at_end {
-        const std::string& name;
-        ~erased_at_end() { the_game().game_vars().erase(name); }
-    } erased{name};
+    // The game the other tests play in is left with the variables it had, whatever fails.
+    const struct restored_at_end {
+        game_variables::map kept{the_game().game_vars().begin(), the_game().game_vars().end()};
+        ~restored_at_end() {
+            the_game().game_vars().clear();
+            for (const auto& [kept_name, value] : kept)
+                the_game().game_vars().add(kept_name, value);
+        }
+    } restored;
     the_game().game_var(name) = 1;
     ASSERT_LT(saved_tables::room - the_game().saved_table_bytes(), saved_tables::flag(7));
     const std::string level = the_game().current_level_name();
