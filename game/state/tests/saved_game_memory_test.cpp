@@ -150,7 +150,7 @@ enum class saved_game_table {
     choices,
     variables,
     flags,
-    // The flags, and half as many game variables of the shortest names.
+    // The flags, and half as many game variables, named by the 94 names of one letter in turn.
     flags_and_variables,
     cells,
     minimap,
@@ -215,7 +215,7 @@ std::string saved_game_file_with(saved_game_table table, std::size_t n,
     } else if (table == t::flags_and_variables) {
         out.write_uint(static_cast<std::uint32_t>(n / 2));
         for (std::size_t i = 0; i < n / 2; ++i)
-            out.write_string(shortest_name(i)).write_int(0);
+            out.write_string(shortest_name(i % 94)).write_int(0);
     } else {
         out.write_uint(0);
     }
@@ -314,8 +314,8 @@ TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
         {"empty speech-bubble choices", saved_game_table::choices, 4'000'000, nullptr},
         {"game variables", saved_game_table::variables, 500'000, nullptr},
         {"level flags of one byte", saved_game_table::flags, 4'000'000, over},
-        // Flags that load within the bound, and the same beside game variables whose names take
-        // one to three bytes (80 bytes each in memory), which take them past it.
+        // Flags that load within the bound, and the same beside game variables of one-letter
+        // names, each of three bytes taking a map entry as read, which take them past it.
         {"level flags of one byte within the bound", saved_game_table::flags, 1'700'000, nullptr},
         {"the same flags beside game variables", saved_game_table::flags_and_variables, 1'700'000,
          over},
