@@ -19,8 +19,9 @@ namespace tarvine::corvel {
 namespace {
 
 // Above the help hint at the bottom of the picture, or below the status display at the top where
-// that hides less of the heroine, in a light red, for five seconds after each new failure: it
-// would hide the game for good; the pause menu says it until a save succeeds.
+// that hides less of the heroine, in a light red, for five seconds after each new failure,
+// whichever screen is open over the game: it would hide the game for good; the pause menu says
+// it until a save succeeds.
 constexpr int game_interaction_trouble_ticks = 250;
 constexpr int game_interaction_trouble_font_size = 16;
 constexpr int game_interaction_trouble_bottom = 452;
@@ -78,10 +79,16 @@ GameInteraction::GameInteraction(game& state, game_hooks hooks, door_output& doo
       frame_(state, doors_) {}
 
 void GameInteraction::draw(int interpolation) const {
-    logged_step("Exception in game::draw...", [&] {
-        frame_.draw(frame_.make_draw_context(interpolation));
-        draw_save_trouble();
-    });
+    logged_step("Exception in game::draw...",
+                [&] { frame_.draw(frame_.make_draw_context(interpolation)); });
+}
+
+void GameInteraction::draw_over() const {
+    logged_step("Exception in game::draw...", [&] { draw_save_trouble(); });
+}
+
+std::string GameInteraction::save_trouble_shown() const {
+    return save_trouble_ticks_ > 0 ? save_trouble_line(save_trouble_) : std::string();
 }
 
 void GameInteraction::draw_save_trouble() const {
@@ -100,19 +107,27 @@ void GameInteraction::draw_save_trouble() const {
     line.draw(x, y, game_interaction_trouble_colour);
 }
 
+void GameInteraction::follow_save_trouble() {
+    if (!hooks_.save_trouble)
+        return;
+    std::string trouble = hooks_.save_trouble();
+    if (trouble != save_trouble_) {
+        save_trouble_ = std::move(trouble);
+        save_trouble_block_.reset();
+        save_trouble_ticks_ = save_trouble_.empty() ? 0 : game_interaction_trouble_ticks;
+    } else if (save_trouble_ticks_ > 0) {
+        --save_trouble_ticks_;
+    }
+}
+
 int GameInteraction::update() {
     logged_step("Exception in game::update...", [&] { runner_.update(); });
-    if (hooks_.save_trouble) {
-        std::string trouble = hooks_.save_trouble();
-        if (trouble != save_trouble_) {
-            save_trouble_ = std::move(trouble);
-            save_trouble_block_.reset();
-            save_trouble_ticks_ = save_trouble_.empty() ? 0 : game_interaction_trouble_ticks;
-        } else if (save_trouble_ticks_ > 0) {
-            --save_trouble_ticks_;
-        }
-    }
+    follow_save_trouble();
     return !state_.get_player() || state_.game_ended() ? 1 : 0;
+}
+
+void GameInteraction::step_beneath() {
+    follow_save_trouble();
 }
 
 void run_game(game& state, game_hooks hooks) {

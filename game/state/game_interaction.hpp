@@ -27,8 +27,9 @@ struct game_hooks : world_hooks {
     // A save waited for: the one the player quits on, and the one as the pause menu opens; raises
     // save_error when it could not be made. Empty: auto_save.
     std::function<void()> save_and_wait = {};
-    // Why the last save failed, as the player reads it, or empty; asked every tick, shown over
-    // the game for a while after each new failure and in the pause menu until a save succeeds.
+    // Why the last save failed, as the player reads it, or empty; asked every tick, also while
+    // a menu is open over the game, shown over both for a while after each new failure and in
+    // the pause menu until a save succeeds.
     // Empty: no save fails.
     std::function<std::string()> save_trouble = {};
 };
@@ -62,8 +63,18 @@ public:
     void draw(int interpolation) const override;
     // 1 once no player is left, or once the game has ended.
     int update() override;
+    // The line on a save that failed, over the game and over the menus its tick opened (the
+    // shop's, which open as she comes in, just after the save): the save's file is written
+    // meanwhile, and its failure follows them.
+    void draw_over() const override;
+    void step_beneath() override;
+
+    // The line that shows over the game now, or empty.
+    std::string save_trouble_shown() const;
 
 private:
+    // Learns how the last save went; a new failure shows for a while.
+    void follow_save_trouble();
     // The line over the game on a save that failed.
     void draw_save_trouble() const;
 

@@ -117,7 +117,9 @@ public:
     // first put back to its snapshot. A state that could not be read back, or a write that
     // fails, leaves the file and its ".bak" as they were: it is logged once and reported by
     // trouble() until a save succeeds. A state the file already holds is not written again, so
-    // that ".bak" keeps the save before it.
+    // that ".bak" keeps the save before it. The file a save replaces becomes the ".bak" only
+    // when it reads as a saved game: one that does not (the damaged file a game was loaded
+    // from its ".bak" instead of) is let go of, and the good copy stays the backup.
     void auto_save();
     // The same, returning once the file is on disk: for the save the player quits on. A state
     // that cannot be saved or a write that fails raises save_error; a save refused as above
@@ -138,7 +140,7 @@ public:
     // "Illegal savegame file name".
     bool load_saved_game_file(const std::string& file_name);
     // The same from any file, such as the copy the last save replaced ("FILE.bak"): the game
-    // takes the name, so that its next save mends the game's own file.
+    // takes the name, so that its next save mends the game's own file and keeps that copy.
     bool load_file(const std::string& name, const fs::path& file);
 
     // Why the last save failed, as the player reads it ("FILE: reason"), or empty once a save
@@ -158,15 +160,18 @@ private:
     // The file's bytes, or nothing when saving is refused now. Raises save_error when the state
     // could not be written.
     std::optional<std::string> saved_file();
-    // Why the reader would refuse the file, or empty.
-    std::string refusal(const std::string& file) const;
+    // Why the reader would refuse the file, or empty. Read where it lies, and left as it was.
+    std::string refusal(std::string& file) const;
     // Raises save_error, reported, when the reader would refuse the file: checked before the
     // bytes go to the disk, and only then (what is on disk or on its way was checked).
-    void refuse_unreadable(const std::string& file);
+    void refuse_unreadable(std::string& file);
     // The saved game's own file, as the player knows it.
     std::string file_name_shown() const;
     // Whether the file of the game already holds the bytes.
     bool on_disk(const std::string& bytes) const;
+    // Whether the file the next save of the game replaces reads as a saved game, and so is kept
+    // as its ".bak": the one this game wrote or loaded, or one read now as loading it would.
+    bool replaces_a_readable_file();
     // The save's record as the state is now.
     written_file record(std::string bytes) const;
     void report_failure(const std::string& reason);

@@ -55,9 +55,20 @@ void wait_while_inactive(Interaction& interaction) {
     }
 }
 
+// One step of what waits beneath the interaction that runs, which is on top.
+void step_those_beneath() {
+    const std::vector<Interaction*>& interactions = stack();
+    for (std::size_t i = 0; i + 1 < interactions.size(); ++i)
+        interactions[i]->step_beneath();
+}
+
 }  // namespace
 
 void Interaction::on_key(int, int) {}
+
+void Interaction::draw_over() const {}
+
+void Interaction::step_beneath() {}
 
 void Interaction::draw() const {
     draw(0);
@@ -86,6 +97,7 @@ int run_interaction(Interaction& interaction) {
                 tick += step_ms;
                 poll_input(&interaction, false);
                 wait_while_inactive(interaction);
+                step_those_beneath();
                 if (const int result = interaction.update()) {
                     stack().pop_back();
                     return result;
@@ -111,10 +123,17 @@ void draw_frame() {
 
     // A base draw with interpolation calls the one without, so the fraction is always offered.
     const std::uint64_t elapsed = std::min(now - tick_clock(), step_ms);
-    stack().back()->draw(static_cast<int>(elapsed * 256 / step_ms));
+    draw_stack(static_cast<int>(elapsed * 256 / step_ms));
 
     draw_frames_per_second();
     display::present();
+}
+
+void draw_stack(int interpolation) {
+    const std::vector<Interaction*>& interactions = stack();
+    interactions.back()->draw(interpolation);
+    for (const Interaction* shown : interactions)
+        shown->draw_over();
 }
 
 void draw_underlying_interaction(const Interaction& interaction) {

@@ -27,6 +27,14 @@ public:
 
     // One 20 ms step; a non-zero result ends the run.
     virtual int update() = 0;
+
+    // What the interaction shows over every frame while it is on the stack, above the screens
+    // run over it (a menu its update opened): what the player must see whichever of them is
+    // open. Does nothing.
+    virtual void draw_over() const;
+    // One 20 ms step of a screen run over it, before that screen's update: what goes on while
+    // the interaction waits beneath. Does nothing.
+    virtual void step_beneath();
 };
 
 // Runs the interaction on top of the stack until an update answers non-zero, and answers that.
@@ -47,6 +55,10 @@ public:
 // Draws the top interaction with the fraction of the current step and presents the frame. Also
 // for screens that wait for input inside their own update. The stack must not be empty.
 void draw_frame();
+
+// The picture of a frame: the top interaction with the fraction (0 to 256), then what every
+// interaction of the stack shows over it, the bottom one first. The stack must not be empty.
+void draw_stack(int interpolation);
 
 // Draws what lies below the interaction: the one directly below (its draw without arguments,
 // so interpolation 0), or for the bottom one the black canvas.

@@ -19,12 +19,12 @@ archive::try_read_result archive::try_read(const std::string& name) {
     return contents;
 }
 
-void archive::write(const std::string& name, const std::string&) {
+void archive::write(const std::string& name, const std::string&, backup) {
     log_message(4, "Cannot write file '%s': archive not configured for writing.", name);
 }
 
-void archive::write_and_wait(const std::string& name, const std::string& data) {
-    write(name, data);
+void archive::write_and_wait(const std::string& name, const std::string& data, backup kept) {
+    write(name, data, kept);
     flush();
 }
 

@@ -24,6 +24,11 @@ inline constexpr uint8_t open_read = 1;
 inline constexpr uint8_t open_write = 2;
 inline constexpr uint8_t open_text = 8;
 
+// What a write does with the file it replaces, in an archive that keeps that file as a backup (a
+// directory's "NAME.bak"): `replace` makes it the backup; `keep` lets it go and leaves the backup
+// as it is, for a caller that knows the file it replaces is no copy worth going back to.
+enum class backup { replace, keep };
+
 // A store of named files; names are relative to the archive's root, '/' between components.
 class archive {
 public:
@@ -51,11 +56,17 @@ public:
     // Replaces out with the whole file; a missing file raises tarvine::file_not_found.
     virtual void read(const std::string& name, std::string& out) = 0;
     virtual try_read_result try_read(const std::string& name);
-    virtual void write(const std::string& name, const std::string& data);
+    void write(const std::string& name, const std::string& data) {
+        write(name, data, backup::replace);
+    }
+    virtual void write(const std::string& name, const std::string& data, backup kept);
     // Writes and returns once the data is stored; a failure raises
     // std::filesystem::filesystem_error naming the file and the system's reason, for callers that
     // must tell the user.
-    virtual void write_and_wait(const std::string& name, const std::string& data);
+    void write_and_wait(const std::string& name, const std::string& data) {
+        write_and_wait(name, data, backup::replace);
+    }
+    virtual void write_and_wait(const std::string& name, const std::string& data, backup kept);
     // What became of the last write of the name: whether it is still queued, and once it is
     // done, why it failed (an empty code when the data is stored). Archives that write at once
     // are never pending and report no failure.

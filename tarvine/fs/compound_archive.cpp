@@ -70,18 +70,19 @@ void compound_archive::read(const std::string& name, std::string& out) {
     BOOST_THROW_EXCEPTION(tarvine::file_not_found(name));
 }
 
-void compound_archive::write(const std::string& name, const std::string& data) {
+void compound_archive::write(const std::string& name, const std::string& data, backup kept) {
     if (writable_)
-        writable_->write(name, data);
+        writable_->write(name, data, kept);
     else
-        archive::write(name, data);
+        archive::write(name, data, kept);
 }
 
-void compound_archive::write_and_wait(const std::string& name, const std::string& data) {
+void compound_archive::write_and_wait(const std::string& name, const std::string& data,
+                                      backup kept) {
     if (writable_)
-        writable_->write_and_wait(name, data);
+        writable_->write_and_wait(name, data, kept);
     else
-        archive::write_and_wait(name, data);
+        archive::write_and_wait(name, data, kept);
 }
 
 archive::write_state compound_archive::last_write(const std::string& name) {

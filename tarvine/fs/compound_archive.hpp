@@ -32,8 +32,10 @@ public:
     void add_dir_archive_first(const std::string& directory);
 
     void read(const std::string& name, std::string& out) override;
-    void write(const std::string& name, const std::string& data) override;
-    void write_and_wait(const std::string& name, const std::string& data) override;
+    using archive::write;
+    void write(const std::string& name, const std::string& data, backup kept) override;
+    using archive::write_and_wait;
+    void write_and_wait(const std::string& name, const std::string& data, backup kept) override;
     write_state last_write(const std::string& name) override;
     bool exists(const std::string& name) override;
     std::optional<file_info> file_size(const std::string& name) override;

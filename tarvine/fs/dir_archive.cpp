@@ -88,6 +88,20 @@ bool is_safe_relative_name(const std::string& name) {
                                   std::error_code(code, std::generic_category()));
 }
 
+// The backup is a second link to the old file, so the target never goes missing; the rename
+// that follows then replaces the target in one step.
+void back_up(const stdfs::path& target, const stdfs::path& backup_file) {
+    std::error_code ignored;
+    stdfs::remove(backup_file, ignored);
+    if (::link(target.c_str(), backup_file.c_str()) == 0 || errno == ENOENT)
+        return;
+    // File systems without hard links get a copy.
+    std::error_code error;
+    stdfs::copy_file(target, backup_file, stdfs::copy_options::overwrite_existing, error);
+    if (error && stdfs::exists(stdfs::symlink_status(target, ignored)))
+        log_message(4, "Error backing up '%s': %s", native_path_to_utf8(target), error.message());
+}
+
 struct dir_closer {
     DIR* dir;
     ~dir_closer() { ::closedir(dir); }
@@ -204,6 +218,7 @@ path_t resolve_name(const path_t& root, bool root_only, const std::string& name)
 struct pending_write {
     std::string name;
     std::string data;
+    backup kept;
 };
 
 }  // namespace
@@ -211,6 +226,8 @@ struct pending_write {
 struct dir_archive::write_failure {
     path_t file;
     std::error_code code;
+    // How the failed write was to treat the file it replaces, which is still there.
+    backup kept = backup::replace;
 };
 
 struct dir_archive::writer_state {
@@ -256,11 +273,16 @@ void dir_archive::worker_main(const std::shared_ptr<writer_state>& held) {
         }
         // Only this thread removes records, so the first one stays valid while unlocked.
         const pending_write& record = state.queue.front();
+        // The file a failed write was to let go is still the one this write replaces.
+        const auto failed = state.failures.find(record.name);
+        const backup kept = failed != state.failures.end() && failed->second.kept == backup::keep
+                                ? backup::keep
+                                : record.kept;
         lock.unlock();
         log_message(2, "Writing file (asynchronously): '%s'", record.name);
         write_failure failure;
         try {
-            failure = write_file_safely(state, record.name, record.data);
+            failure = write_file_safely(state, record.name, record.data, kept);
         } catch (const stdfs::filesystem_error& e) {
             log_message(4, "Exception occurred while writing to file '%s'", record.name);
             log_current_exception();
@@ -271,6 +293,7 @@ void dir_archive::worker_main(const std::shared_ptr<writer_state>& held) {
             failure = {path_t(record.name), std::make_error_code(std::errc::io_error)};
         }
         lock.lock();
+        failure.kept = kept;
         if (failure.code)
             state.failures[record.name] = std::move(failure);
         else
@@ -337,17 +360,17 @@ void dir_archive::read(const std::string& name, std::string& out) {
     out = std::move(contents);
 }
 
-void dir_archive::write(const std::string& name, const std::string& data) {
+void dir_archive::write(const std::string& name, const std::string& data, backup kept) {
     {
         std::lock_guard lock(writer_->mutex);
-        writer_->queue.push_back({name, data});
+        writer_->queue.push_back({name, data, kept});
     }
     writer_->wake.notify_one();
     start_worker_thread();
 }
 
-void dir_archive::write_and_wait(const std::string& name, const std::string& data) {
-    write(name, data);
+void dir_archive::write_and_wait(const std::string& name, const std::string& data, backup kept) {
+    write(name, data, kept);
     flush();
     std::lock_guard lock(writer_->mutex);
     const auto failed = writer_->failures.find(name);
@@ -510,12 +533,12 @@ void dir_archive::stop_worker_thread() {
 
 dir_archive::write_failure dir_archive::write_file_safely(const writer_state& state,
                                                           const std::string& name,
-                                                          const std::string& data) {
+                                                          const std::string& data, backup kept) {
     const auto resolve = [&state](const std::string& n) {
         return resolve_name(state.root, state.root_only, n);
     };
     const path_t target = resolve(name);
-    const path_t backup = resolve(name + ".bak");
+    const path_t backup_file = resolve(name + ".bak");
     const path_t fresh = resolve(name + ".new");
     if (target.has_parent_path())
         stdfs::create_directories(target.parent_path());
@@ -544,19 +567,11 @@ dir_archive::write_failure dir_archive::write_file_safely(const writer_state& st
         return {fresh, std::error_code(code, std::generic_category())};
     }
 
-    // The backup is a second link to the old file, so the target never goes missing; the
-    // rename below then replaces the target in one step.
-    std::error_code ignored;
-    stdfs::remove(backup, ignored);
-    if (::link(target.c_str(), backup.c_str()) != 0 && errno != ENOENT) {
-        // File systems without hard links get a copy.
-        std::error_code error;
-        stdfs::copy_file(target, backup, stdfs::copy_options::overwrite_existing, error);
-        if (error && stdfs::exists(stdfs::symlink_status(target, ignored)))
-            log_message(4, "Error backing up '%s': %s", native_path_to_utf8(target),
-                        error.message());
-    }
+    // A file let go of leaves the backup as it is.
+    if (kept == backup::replace)
+        back_up(target, backup_file);
 
+    std::error_code ignored;
     if (::rename(fresh.c_str(), target.c_str()) != 0) {
         const int code = errno;
         if (!stdfs::exists(stdfs::symlink_status(fresh, ignored)))

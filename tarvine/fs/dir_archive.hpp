@@ -33,10 +33,15 @@ public:
     path_t resolve(const std::string& name) const;
 
     void read(const std::string& name, std::string& out) override;
-    void write(const std::string& name, const std::string& data) override;
+    // A write that lets the file it replaces go (backup::keep) and fails leaves that file in
+    // place: the writes of the name after it let it go too, until one succeeds, so that a backup
+    // is only ever made of a file that its callers meant to keep.
+    using archive::write;
+    void write(const std::string& name, const std::string& data, backup kept) override;
     // Queues the write behind the others and waits for the queue; raises with the file and the
     // system's reason when this write failed.
-    void write_and_wait(const std::string& name, const std::string& data) override;
+    using archive::write_and_wait;
+    void write_and_wait(const std::string& name, const std::string& data, backup kept) override;
     write_state last_write(const std::string& name) override;
     void remove(const std::string& name) override;
     void rename(const std::string& old_name, const std::string& new_name) override;
@@ -70,7 +75,7 @@ private:
     struct write_failure;
     // Empty (no code) when the data is stored.
     static write_failure write_file_safely(const writer_state& state, const std::string& name,
-                                           const std::string& data);
+                                           const std::string& data, backup kept);
     path_t resolve_directory(const std::string& name) const;
     name_list list_files(const std::string& dir, const std::string& name_part,
                          const std::string& output_prefix);

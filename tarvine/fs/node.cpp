@@ -169,18 +169,18 @@ std::optional<file_info> node::file_size() {
     return holder_archive_->file_size(inner_name_);
 }
 
-void node::write(const std::string& data) {
+void node::write(const std::string& data, backup kept) {
     resolve();
     if (!holder_archive_)
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(full_name_));
-    holder_archive_->write(inner_name_, data);
+    holder_archive_->write(inner_name_, data, kept);
 }
 
-void node::write_and_wait(const std::string& data) {
+void node::write_and_wait(const std::string& data, backup kept) {
     resolve();
     if (!holder_archive_)
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(full_name_));
-    holder_archive_->write_and_wait(inner_name_, data);
+    holder_archive_->write_and_wait(inner_name_, data, kept);
 }
 
 archive::write_state node::last_write() {

@@ -42,8 +42,8 @@ public:
     archive::try_read_result try_read();
     bool exists();
     std::optional<file_info> file_size();
-    void write(const std::string& data);
-    void write_and_wait(const std::string& data);
+    void write(const std::string& data, backup kept = backup::replace);
+    void write_and_wait(const std::string& data, backup kept = backup::replace);
     // The holder archive's account of the node's last write; nothing pending and no failure
     // when no archive holds the node.
     archive::write_state last_write();

@@ -203,9 +203,9 @@ archive::try_read_result path::try_read() const {
     return std::make_error_code(std::errc::no_such_file_or_directory);
 }
 
-void path::write(const std::string& data) const {
+void path::write(const std::string& data, backup kept) const {
     if (!read_.empty()) {
-        read_.front()->write(data);
+        read_.front()->write(data, kept);
         return;
     }
     // Only write-also targets: a target no archive holds is skipped, and the write fails only
@@ -213,7 +213,7 @@ void path::write(const std::string& data) const {
     bool written = false;
     for (const node_ptr& n : write_also_) {
         try {
-            n->write(data);
+            n->write(data, kept);
             written = true;
         } catch (const tarvine::file_not_found&) {
         }
@@ -222,10 +222,10 @@ void path::write(const std::string& data) const {
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(to_string()));
 }
 
-void path::write_and_wait(const std::string& data) const {
+void path::write_and_wait(const std::string& data, backup kept) const {
     if (read_.empty())
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(to_string()));
-    read_.front()->write_and_wait(data);
+    read_.front()->write_and_wait(data, kept);
 }
 
 archive::write_state path::last_write() const {

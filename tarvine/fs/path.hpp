@@ -57,11 +57,11 @@ public:
     archive::try_read_result try_read() const;
     // Writes through the first read alternative only. Without read alternatives the data goes
     // to every write-also target; that succeeds when at least one took it.
-    void write(const std::string& data) const;
+    void write(const std::string& data, backup kept = backup::replace) const;
     void write_if_changed(const std::string& data) const;
     // Writes through the first read alternative and returns once the data is stored; a failure
     // raises std::filesystem::filesystem_error with the file and the reason.
-    void write_and_wait(const std::string& data) const;
+    void write_and_wait(const std::string& data, backup kept = backup::replace) const;
     // What became of the last write through the first read alternative (archive::last_write).
     archive::write_state last_write() const;
     void remove() const;

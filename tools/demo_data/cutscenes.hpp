@@ -25,10 +25,11 @@ set_scroll 1 0
 advance 60
 set_velocity heroine 0 0
 set_appearance heroine quest_ondrel_stand 1
+# The view stands still while she speaks, so that she and her bubble stay in the picture.
+set_scroll 0 0
 speak heroine ffffff [Someone has to find out why.]
 wait_speech
 play_sound menu
-set_scroll 0 0
 advance 25
 )";
 

@@ -111,7 +111,7 @@ void expect_drawn_picture(const std::string& name, const std::function<void()>& 
 
 void expect_screen_picture(const std::string& name, const std::filesystem::path& data_dir) {
     expect_drawn_picture(
-        name, [] { interaction_stack().back()->draw(); }, data_dir);
+        name, [] { draw_stack(0); }, data_dir);
 }
 
 }  // namespace tarvine::corvel::testing

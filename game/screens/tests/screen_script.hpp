@@ -80,7 +80,7 @@ std::string config_file_text();
 // module's tests; the drawing contexts are given back afterwards.
 void expect_drawn_picture(const std::string& name, const std::function<void()>& drawing,
                           const std::filesystem::path& data_dir = TARVINE_TEST_DATA_DIR);
-// The same for the top screen as the loop draws it.
+// The same for the top screen as the loop draws it, with what the screens beneath show over it.
 void expect_screen_picture(const std::string& name,
                            const std::filesystem::path& data_dir = TARVINE_TEST_DATA_DIR);
 

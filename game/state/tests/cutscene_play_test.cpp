@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "game/input/input.hpp"
 #include "game/level/level.hpp"
 #include "game/level/level_library.hpp"
+#include "game/screens/tests/screen_script.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/state/title.hpp"
@@ -220,6 +222,36 @@ TEST(CutscenePictures, IntroStoryBox) {
     testing::in_picture_run([](fake_clock& clock) {
         testing::expect_last_frame(
             clock, 200, [] { play_cutscene("intro", false); }, "cutscene_intro_story_box");
+    });
+}
+
+// The heroine speaks once she has walked into the street, and the view stands still while her
+// bubble shows: scrolling on, it took her and the bubble off the left edge of the picture
+// ("eone has to find out why.").
+TEST(CutscenePictures, TheIntroHoldsTheViewWhileTheHeroineSpeaks) {
+    testing::in_picture_run([](fake_clock&) {
+        const game& state = the_game();
+        std::set<std::int32_t> views_while_speaking;
+        int steps_speaking = 0;
+        testing::screen_script script;
+        script.each_step = [&] {
+            if (state.speech_bubbles().empty())
+                return;
+            views_while_speaking.insert(state.view_x());
+            ++steps_speaking;
+        };
+        script.tap([] { return testing::at_rest(2); }, sdl::key_return);  // the story box
+        // Her words typed out, a while before the bubble closes; on the clock as it runs, which
+        // a picture of the script would stop, and the hint that closing the story box showed
+        // with it.
+        script.then([&] { return steps_speaking == 150; },
+                    [] { testing::expect_screen_picture("cutscene_intro_speech"); });
+        play_cutscene("intro", false);
+        EXPECT_TRUE(script.done());
+        ASSERT_FALSE(views_while_speaking.empty()) << "she never spoke";
+        EXPECT_EQ(views_while_speaking.size(), 1u)
+            << "the view scrolled while she spoke, from x " << *views_while_speaking.begin()
+            << " to " << *views_while_speaking.rbegin();
     });
 }
 

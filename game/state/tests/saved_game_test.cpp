@@ -68,6 +68,7 @@
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/fs/dir_archive.hpp"
 #include "tarvine/fs/node.hpp"
+#include "tarvine/fs/path.hpp"
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
@@ -783,7 +784,7 @@ minimap_state saved_game_minimap_after(const std::vector<std::int32_t>& rooms) {
 // The street is room 0 of the demo's minimap and the yard, off its west end, room 4.
 TEST(SavedGames, WalkingIntoAnotherRoomRevealsItOnTheMinimapAndLoadingRestoresIt) {
     in_new_game([](game& state, fake_clock& clock) {
-        EXPECT_EQ(state.minimap(), saved_game_minimap_after({0}));
+        EXPECT_EQ(state.minimap().state(), saved_game_minimap_after({0}));
         clock.script.clear();
         clock.script.push_back(press(sdl::key_left));
         clock.script.resize(400);
@@ -794,13 +795,13 @@ TEST(SavedGames, WalkingIntoAnotherRoomRevealsItOnTheMinimapAndLoadingRestoresIt
         saved_game_then_return(clock.script, 100);
         run_game();
         EXPECT_EQ(state.current_level_name(), "demo/yard");
-        EXPECT_EQ(state.minimap(), saved_game_minimap_after({0, 4}));
+        EXPECT_EQ(state.minimap().state(), saved_game_minimap_after({0, 4}));
 
         state.minimap().set_room("elsewhere", 2);
         saved_game_play_first(clock);
         ASSERT_TRUE(state.in_progress());
         EXPECT_EQ(state.current_level_name(), "demo/yard");
-        EXPECT_EQ(state.minimap(), saved_game_minimap_after({0, 4}));
+        EXPECT_EQ(state.minimap().state(), saved_game_minimap_after({0, 4}));
     });
 }
 
@@ -812,13 +813,13 @@ TEST(SavedGames, NewGameEmptiesTheMinimapBeforeAskingForItsName) {
     keys.push_back(press(sdl::key_escape));
     keys.push_back(release(sdl::key_escape));
     saved_game_with_demo(std::move(keys), [](game& state, fake_clock&) {
-        state.minimap() = saved_game_minimap_after({3});
+        state.minimap().replace(saved_game_minimap_after({3}));
         state.set_game_name("earlier");
         play_game();
         EXPECT_FALSE(state.in_progress());
         EXPECT_TRUE(interaction_stack().empty());
         EXPECT_EQ(state.game_name(), "");
-        EXPECT_EQ(state.minimap(), minimap_state());
+        EXPECT_EQ(state.minimap().state(), minimap_state());
     });
 }
 
@@ -827,7 +828,7 @@ TEST(SavedGames, TheMinimapIsReadFromStreamsThatCarryIt) {
     testing::mount_demo_data();
     game saved;
     saved.set_current_level_name("demo/street");
-    saved.minimap() = saved_game_minimap_after({4, 0});
+    saved.minimap().replace(saved_game_minimap_after({4, 0}));
     serializer out("savegame");
     serialize_state(saved, out);
     for (const std::int32_t version : {20, 19, 18, 12}) {
@@ -837,7 +838,8 @@ TEST(SavedGames, TheMinimapIsReadFromStreamsThatCarryIt) {
         deserializer in(out.bytes(), "savegame");
         in.version = version;
         deserialize_state(loaded, in, default_game_hooks().find_level);
-        EXPECT_EQ(loaded.minimap(), version >= 19 ? saved.minimap() : minimap_state());
+        EXPECT_EQ(loaded.minimap().state(),
+                  version >= 19 ? saved.minimap().state() : minimap_state());
     }
 }
 
@@ -1457,6 +1459,74 @@ TEST(SavedGames, ADamagedSavedGameOffersItsBackup) {
     });
 }
 
+// "Load the older copy", then play on: the next save mends the damaged file and leaves the older
+// copy as the backup, still there to go back to should the new file fail too; a save that fails
+// on a full disk leaves it as well, also with the next one already on its way. The damaged file
+// never becomes the backup; a save of the game on disk does, at the save after it, as in any
+// game.
+TEST(SavedGames, PlayingOnFromTheOlderCopyKeepsItAsTheBackup) {
+    in_new_game([](game& state, fake_clock&) {
+        fs::dir_archive::set_file_calls({saved_game_full_disk_write, ::fsync, ::close});
+        saved_game_with_backup(state);
+        const std::string name = "saved game 1";
+        const auto file = native_user_data_dir() / savegame_file_name(name);
+        const std::filesystem::path backup = file.string() + ".bak";
+        const std::string older = tarvine::testing::slurp(backup);
+        const std::string damaged = native_file(name).substr(0, 100);
+        // The "quest" of the game a file holds; 0 when it cannot be loaded.
+        const auto quest_in = [&](const fs::path& saved) {
+            state.end_game();
+            state.game_var("quest") = 0;
+            const log_capture quiet;
+            return game_saves().load_file(name, saved) ? state.game_var("quest") : 0;
+        };
+        constexpr std::int32_t not_loaded = 0;
+        ASSERT_EQ(quest_in(saved_game_path(name) + ".bak"), 7);
+        const struct {
+            const char* name;
+            int failing_writes;
+            std::vector<std::int32_t> saves;  // the quest of each save, one after the other
+            bool waited_for;                  // each save known on disk before the next
+            std::int32_t file;
+            std::int32_t backup;
+        } cases[] = {
+            {"saved", 0, {9}, false, 9, 7},
+            {"saved twice", 0, {9, 10}, false, 10, 9},
+            {"saved twice, waited for", 0, {9, 10}, true, 10, 9},
+            {"the save failed", 1, {9}, false, not_loaded, 7},
+            {"the first of two failed", 1, {9, 10}, false, 10, 7},
+            {"the first of two failed, waited for", 1, {9, 10}, true, 10, 7},
+            {"both failed", 2, {9, 10}, false, not_loaded, 7},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            state.end_game();
+            write_native(file, damaged);
+            write_native(backup, older);
+            ASSERT_EQ(quest_in(saved_game_path(name) + ".bak"), 7);
+            saved_game_full_disk_writes = c.failing_writes;
+            for (const std::int32_t quest : c.saves) {
+                state.game_var("quest") = quest;
+                game_saves().auto_save();
+                if (c.waited_for) {
+                    fs::flush_all();
+                    game_saves().trouble();
+                }
+            }
+            fs::flush_all();
+            game_saves().trouble();
+            EXPECT_EQ(quest_in(saved_game_path(name) + ".bak"), c.backup)
+                << "the damaged file became the backup, or the older copy was lost";
+            if (c.file == not_loaded)
+                EXPECT_EQ(tarvine::testing::slurp(file), damaged);
+            else
+                EXPECT_EQ(quest_in(saved_game_path(name)), c.file);
+        }
+        saved_game_full_disk_writes = 0;
+        fs::dir_archive::set_file_calls(fs::dir_archive::default_file_calls());
+    });
+}
+
 // A damaged saved game named on the command line offers its backup as "Play game" does: taken,
 // the game goes on from it and its next save (the quit's) mends the file; cancelled, or without
 // a backup that opens, the intro follows as in a start without a saved game, and the file is
@@ -1518,6 +1588,7 @@ TEST(SavedGames, ADamagedSavedGameOnTheCommandLineOffersItsBackup) {
                 continue;
             }
             EXPECT_EQ(state.game_name(), "saved game 1");
+            EXPECT_EQ(tarvine::testing::slurp(backup), good_backup) << "the older copy was lost";
             state.end_game();
             ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << "the file was not mended";
             EXPECT_EQ(state.game_var("quest"), 7);

@@ -3,8 +3,11 @@
 // on screen calls for them. The storeroom's gold, the inventory and the shop.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -18,6 +21,7 @@
 #include "game/screens/tests/screen_script.hpp"
 #include "game/sound/sound.hpp"
 #include "game/state/game_interaction.hpp"
+#include "game/state/saved_game.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
@@ -27,6 +31,8 @@
 #include "game/world/play/world_kinds.hpp"
 #include "game/world/stage/level_doors.hpp"
 #include "game/world/tests/script_world.hpp"
+#include "tarvine/app/user_data.hpp"
+#include "tarvine/fs/dir_archive.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -252,6 +258,69 @@ TEST(ItemsInTheRunningGame, TheShopSellsTheKeyThatOpensTheCellar) {
                             "bought: 0 coins, 1 keys",
                             "with the key: open 1, pose " + std::to_string(through),
                         }));
+    });
+}
+
+// Writes of files fail with a full disk while this is set.
+std::atomic<bool> disk_full = false;
+
+ssize_t full_disk_write(int fd, const void* data, size_t size) {
+    if (disk_full)
+        return errno = ENOSPC, -1;
+    return ::write(fd, data, size);
+}
+
+// The line over the running game on a failed save, as it shows now.
+std::string save_trouble_shown() {
+    for (const Interaction* shown : interaction_stack())
+        if (const auto* running = dynamic_cast<const GameInteraction*>(shown))
+            return running->save_trouble_shown();
+    return "no game running";
+}
+
+// The game is saved as she goes through the shop's door on a full disk, and the shop's sell menu
+// opens as she comes in, before the save's file is written: the line that says the save failed
+// shows over the menu once the save has failed, not only after the menus close.
+TEST(ItemsInTheRunningGame, AFailedSaveOnEnteringTheShopShowsOverItsMenu) {
+    in_demo_room("street", 0, [](game& state, game_hooks& hooks) {
+        state.set_game_name("Eta");
+        state.get_inventory().add(item_index("HEALING_POTION"), 3);
+        hooks.auto_save = [] { game_saves().auto_save(); };
+        // The per-user directory named as a player's is, for the picture.
+        hooks.save_trouble = [] {
+            std::string trouble = game_saves().trouble();
+            const std::string dir = native_user_data_dir().string();
+            if (trouble.starts_with(dir))
+                trouble.replace(0, dir.size(), "/home/player/.local/share/Tarvine/harrowmere");
+            return trouble;
+        };
+        disk_full = true;
+        fs::dir_archive::set_file_calls({full_disk_write, ::fsync, ::close});
+        std::string shown_over_menu = "the sell menu never opened";
+        screen_script script;
+        ticks_later(script, state, 3, [&] {
+            place_at_column(state, 8);
+            sdl::push_event(testing::key_event(sdl::key_up, true));
+        });
+        script.then([&] { return heroine(state).pose() == player_pose::door; },
+                    [] { sdl::push_event(testing::key_event(sdl::key_up, false)); });
+        // The sell menu stands open until the save has failed.
+        script.then([] { return at_rest(2) && !game_saves().trouble().empty(); }, [] {});
+        script.then([] { return true; }, [&] { shown_over_menu = save_trouble_shown(); });
+        script.picture([] { return true; }, "shop_save_trouble");
+        script.tap([] { return at_rest(2); }, sdl::key_escape);  // then the buy menu
+        script.tap([] { return at_rest(2); }, sdl::key_escape);
+        script.then([&] { return at_rest(1) && state.current_level_name() == "demo/shop"; },
+                    [&] { state.end_game(); });
+        run_game(state, hooks);
+        fs::dir_archive::set_file_calls(fs::dir_archive::default_file_calls());
+        disk_full = false;
+        EXPECT_TRUE(script.done());
+        EXPECT_EQ(shown_over_menu,
+                  "The last save failed: "
+                  "/home/player/.local/share/Tarvine/harrowmere/Eta.harrowmere_savegame: No "
+                  "space left on device")
+            << "the failed save was not shown over the shop's menu";
     });
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -83,6 +84,89 @@ TEST(DirArchiveTest, SecondWriteKeepsFirstAsBackup) {
     EXPECT_EQ(log.texts(),
               (std::vector<std::string>{"Writing file (asynchronously): 'cfg/config'",
                                         "Writing file (asynchronously): 'cfg/config'"}));
+}
+
+// Writes that fail with a full disk while this many are left.
+std::atomic<int> full_disk_writes = 0;
+
+ssize_t full_disk_write(int fd, const void* data, size_t size) {
+    if (full_disk_writes > 0) {
+        --full_disk_writes;
+        return errno = ENOSPC, -1;
+    }
+    return ::write(fd, data, size);
+}
+
+// A write that lets the file it replaces go leaves the backup as it was, and so do the writes of
+// the name after it while that file is still there, the failed one's: only a write that replaced
+// it makes a backup of what it wrote.
+TEST(DirArchiveTest, AWriteThatLetsTheFileGoLeavesTheBackup) {
+    struct queued {
+        const char* data;
+        backup kept;
+    };
+    const struct {
+        const char* name;
+        bool had_backup;
+        int failing_writes;
+        std::vector<queued> writes;
+        const char* file;
+        const char* backup_file;  // null: none
+    } cases[] = {
+        {"let go", true, 0, {{"new", backup::keep}}, "new", "good"},
+        {"let go, no backup yet", false, 0, {{"new", backup::keep}}, "new", nullptr},
+        {"kept after one let go",
+         true,
+         0,
+         {{"new", backup::keep}, {"newer", backup::replace}},
+         "newer",
+         "new"},
+        {"the one letting go failed",
+         true,
+         1,
+         {{"new", backup::keep}, {"newer", backup::replace}},
+         "newer",
+         "good"},
+        {"the one letting go failed, then one after",
+         true,
+         1,
+         {{"new", backup::keep}, {"newer", backup::replace}, {"newest", backup::replace}},
+         "newest",
+         "newer"},
+        {"both failed",
+         true,
+         2,
+         {{"new", backup::keep}, {"newer", backup::replace}, {"newest", backup::replace}},
+         "newest",
+         "good"},
+        {"a plain write that failed",
+         true,
+         1,
+         {{"new", backup::replace}, {"newer", backup::replace}},
+         "newer",
+         "damaged"},
+    };
+    file_calls_override seam({full_disk_write, ::fsync, ::close});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        spill(dir / "save", "damaged");
+        if (c.had_backup)
+            spill(dir / "save.bak", "good");
+        const log_capture log;
+        full_disk_writes = c.failing_writes;
+        {
+            dir_archive archive(dir.str());
+            for (const queued& w : c.writes)
+                archive.write("save", w.data, w.kept);
+        }
+        EXPECT_EQ(slurp(dir / "save"), c.file);
+        if (c.backup_file)
+            EXPECT_EQ(slurp(dir / "save.bak"), c.backup_file);
+        else
+            EXPECT_FALSE(stdfs::exists(dir / "save.bak"));
+        EXPECT_FALSE(stdfs::exists(dir / "save.new"));
+    }
 }
 
 TEST(DirArchiveTest, DestructionFinishesEveryQueuedWriteInOrder) {
