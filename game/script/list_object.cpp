@@ -63,8 +63,7 @@ void list_object::check_script_nesting() {
 void list_object::serialize(serializer& out) const {
     object::serialize(out);
     out.write_uint64(elements.size());
-    for (const value& v : elements)
-        out.write_value(v);
+    out.write_values({elements.data(), elements.size()});
 }
 
 value list_object::call_method(const qstring& name, std::span<const value> args) {

@@ -17,6 +17,7 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/string_object.hpp"
 #include "tarvine/testing/allocation_tracker.hpp"
+#include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
@@ -396,10 +397,29 @@ struct loads_twice : object {
     explicit loads_twice(deserializer& in) : object(in) { in.set_current_object(this); }
 };
 
-class_registration failing_registration, first_twin_registration, second_twin_registration,
-    twice_registration;
+// A holder as the world's objects are: plain items before and after the objects it holds, one
+// written as a value and one as an object of a class.
+struct link : object {
+    link(std::int32_t n, value next_link, boost::intrusive_ptr<list_object> kept)
+        : before(n), after(-n), next(std::move(next_link)), tail(std::move(kept)) {}
+    explicit link(deserializer& in) : object(in) {
+        in.read_int(before).read_value(next).read_object(tail).read_int(after);
+    }
+    void serialize(serializer& out) const override {
+        object::serialize(out);
+        out.write_int(before).write_value(next).write_object(tail).write_int(after);
+    }
+    std::int32_t before = 0;
+    std::int32_t after = 0;
+    value next;
+    boost::intrusive_ptr<list_object> tail;
+};
+
+class_registration failing_registration, link_registration, first_twin_registration,
+    second_twin_registration, twice_registration;
 [[maybe_unused]] const auto registered =
     (register_class<failing_object>(failing_registration, "failing_object"),
+     register_class<link>(link_registration, "link"),
      register_class<first_twin>(first_twin_registration, "twin"),
      register_class<second_twin>(second_twin_registration, "twin"),
      register_class<loads_twice>(twice_registration, "loads_twice"));
@@ -457,6 +477,105 @@ TEST(ObjectStream, TypedReadsCheckTheClass) {
 
 std::string list_header(int count) {
     return item("list_object") + bytes({count});
+}
+
+// A failure deep inside holders is logged by each object and value written around it, innermost
+// first, as the writer went down: an object a holder writes as an object says so once, one it
+// writes as a value twice; each of many lists around it too.
+TEST(ObjectStream, FailuresInsideHoldersAreLoggedByEveryEnclosingWrite) {
+    const value lost(new stray);
+    const std::string lost_text = lost.to_string();
+    const auto object_line = [](const std::string& text) {
+        return "Error occurred while serializing object " + text;
+    };
+    const auto value_line = [](const std::string& text) {
+        return "Error occurred while serializing value " + text;
+    };
+    {
+        const value as_value(new link(1, lost, nullptr));
+        const value around(new list_object({as_value}));
+        const log_capture log;
+        serializer out("test");
+        EXPECT_NE(error_of([&] { out.write_value(around); }), "no error");
+        EXPECT_EQ(log.texts(),
+                  (std::vector<std::string>{
+                      object_line(lost_text), value_line(lost_text),
+                      object_line(as_value.to_string()), value_line(as_value.to_string()),
+                      object_line(around.to_string()), value_line(around.to_string())}));
+    }
+    {
+        const boost::intrusive_ptr<list_object> kept(new list_object({lost}));
+        const value as_object(new link(1, 0, kept));
+        const log_capture log;
+        serializer out("test");
+        EXPECT_NE(error_of([&] { out.write_object(as_object.object); }), "no error");
+        EXPECT_EQ(log.texts(),
+                  (std::vector<std::string>{object_line(lost_text), value_line(lost_text),
+                                            object_line(kept->to_string()),
+                                            object_line(as_object.to_string())}));
+    }
+    // Deep enough to be written from the tapes of many lists; shallow enough that each line's
+    // text is whole, and not held back by the log as a repeat.
+    constexpr int depth = 25;
+    value deep = lost;
+    std::vector<std::string> expected = {object_line(lost_text), value_line(lost_text)};
+    for (int i = 0; i < depth; ++i) {
+        deep = value(new list_object({i, deep}));
+        expected.push_back(object_line(deep.to_string()));
+        expected.push_back(value_line(deep.to_string()));
+    }
+    const log_capture log;
+    serializer out("test");
+    EXPECT_NE(error_of([&] { out.write_value(deep); }), "no error");
+    EXPECT_EQ(log.texts(), expected);
+}
+
+// A chain of objects each holding the next, far deeper than any stack of calls holds, of lists
+// and of holders with plain items around what they hold, is written where the writer meets each
+// object, each inside the one before. In a child, so that a writer that recursed ends there,
+// said, not the tests.
+TEST(ObjectStream, DeepChainsAreWrittenWhereMet) {
+    // Far more than a game's scripts may keep: what is tested is the stream's nesting.
+    const script_memory::larger_budget room(std::size_t{512} << 20);
+    constexpr int depth = 150000;
+    const auto code = [](int number) {
+        std::string c;
+        object_stream::append_unsigned(c, static_cast<std::uint64_t>(number));
+        return c;
+    };
+    TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
+        value lists(new list_object);
+        for (int i = 1; i < depth; ++i)
+            lists = value(new list_object({i, lists}));
+        std::string expected;
+        for (int i = depth - 1; i >= 1; --i) {
+            expected += code(depth - i) + list_header(2) + bytes({0x00});
+            object_stream::append_signed(expected, i);
+        }
+        expected += code(depth) + list_header(0);
+        serializer out("test");
+        out.write_value(lists);
+        EXPECT_TRUE(body_of(out) == expected) << "the chain of lists is written otherwise";
+
+        // Each link's tail, a list of the link it holds, follows that link's chain: by number.
+        value links;
+        for (int i = 1; i <= depth; ++i)
+            links = value(new link(i, links, new list_object({links})));
+        std::string chain;
+        for (int i = depth; i >= 1; --i) {
+            chain += code(depth - i + 1) + item("link");
+            object_stream::append_signed(chain, i);
+        }
+        chain += bytes({0x00, 0x00});
+        for (int i = 1; i <= depth; ++i) {
+            chain += code(depth + i) + list_header(1);
+            chain += i == 1 ? bytes({0x00, 0x00}) : code(depth - i + 2);
+            object_stream::append_signed(chain, -i);
+        }
+        serializer links_out("test");
+        links_out.write_value(links);
+        EXPECT_TRUE(body_of(links_out) == chain) << "the chain of links is written otherwise";
+    });
 }
 
 struct hostile_case {
