@@ -33,8 +33,8 @@ value inventory::run_handler(std::int32_t item, const char* event,
     try {
         return handler->run(context, {});
     } catch (const std::exception& e) {
-        log_message(4, "Exception in item '%s' event '%s': %s", (*table_)[item].name, event,
-                    std::string(e.what()));
+        context.log_error(
+            format_string("item '%s' event '%s'", log_quote((*table_)[item].name), event), e);
         return value();
     }
 }

@@ -151,15 +151,15 @@ void ListExpression::print(std::ostream& out) const {
     form(out, "list", elements);
 }
 
-FuncCall::FuncCall(std::int32_t function, argument_list arguments)
-    : Code(height_over(arguments)), function(function), arguments(std::move(arguments)) {}
+FuncCall::FuncCall(std::int32_t function, argument_list arguments, std::int32_t line)
+    : Code(height_over(arguments), line), function(function), arguments(std::move(arguments)) {}
 
 void FuncCall::print(std::ostream& out) const {
     form(out, "call", function, arguments);
 }
 
-MethodCall::MethodCall(code_ptr target, qstring name, argument_list arguments)
-    : Code(std::max(height_over({&target}), height_over(arguments))),
+MethodCall::MethodCall(code_ptr target, qstring name, argument_list arguments, std::int32_t line)
+    : Code(std::max(height_over({&target}), height_over(arguments)), line),
       target(std::move(target)),
       name(std::move(name)),
       arguments(std::move(arguments)) {}
@@ -168,22 +168,26 @@ void MethodCall::print(std::ostream& out) const {
     form(out, "method", target, name, arguments);
 }
 
-SelfMethodCall::SelfMethodCall(qstring name, argument_list arguments)
-    : Code(height_over(arguments)), name(std::move(name)), arguments(std::move(arguments)) {}
+SelfMethodCall::SelfMethodCall(qstring name, argument_list arguments, std::int32_t line)
+    : Code(height_over(arguments), line), name(std::move(name)), arguments(std::move(arguments)) {}
 
 void SelfMethodCall::print(std::ostream& out) const {
     form(out, "self-method", name, arguments);
 }
 
-UnaryExpression::UnaryExpression(unary_operator op, code_ptr operand)
-    : Code(height_over({&operand})), op(op), operand(std::move(operand)) {}
+UnaryExpression::UnaryExpression(unary_operator op, code_ptr operand, std::int32_t line)
+    : Code(height_over({&operand}), line), op(op), operand(std::move(operand)) {}
 
 void UnaryExpression::print(std::ostream& out) const {
     form(out, operator_name(op), operand);
 }
 
-BinaryExpression::BinaryExpression(binary_operator op, code_ptr left, code_ptr right)
-    : Code(height_over({&left, &right})), op(op), left(std::move(left)), right(std::move(right)) {}
+BinaryExpression::BinaryExpression(binary_operator op, code_ptr left, code_ptr right,
+                                   std::int32_t line)
+    : Code(height_over({&left, &right}), line),
+      op(op),
+      left(std::move(left)),
+      right(std::move(right)) {}
 
 void BinaryExpression::print(std::ostream& out) const {
     form(out, operator_name(op), left, right);
@@ -226,8 +230,8 @@ void IfStatement::print(std::ostream& out) const {
         form(out, "if", condition, then_branch);
 }
 
-ForStatement::ForStatement(std::int32_t slot, code_ptr sequence, code_ptr body)
-    : Code(height_over({&sequence, &body})),
+ForStatement::ForStatement(std::int32_t slot, code_ptr sequence, code_ptr body, std::int32_t line)
+    : Code(height_over({&sequence, &body}), line),
       slot(slot),
       sequence(std::move(sequence)),
       body(std::move(body)) {}

@@ -44,12 +44,18 @@ public:
     // Nodes on the longest path down to a leaf, this one excluded: 0 for a node without
     // children. The compiler bounds it, since evaluating, printing and freeing recurse per level.
     std::uint32_t height() const noexcept { return height_; }
+    // The script's line of the node's operation, where the compiler gives one: nodes whose
+    // operation fails on a value of the wrong kind (a method called on an integer, a list in a
+    // sum) name it in the error's cause. 0 where unknown.
+    std::int32_t source_line() const noexcept { return line_; }
 
 protected:
-    explicit Code(std::uint32_t height) noexcept : height_(height) {}
+    explicit Code(std::uint32_t height, std::int32_t line = 0) noexcept
+        : height_(height), line_(line) {}
 
 private:
     std::uint32_t height_;
+    std::int32_t line_;
 };
 
 using code_ptr = std::shared_ptr<const Code>;
@@ -74,17 +80,32 @@ inline std::span<const value> as_span(const argument_values& values) noexcept {
 }
 
 // Appends the values of the positional arguments, first to last, then the elements of the rest
-// argument's value: as many as its "length" method gives, each through its indexing.
+// argument's value: as many as its "length" method gives, each through its indexing. `line` is
+// the call's, for the error of a rest argument that is an integer.
 void evaluate_arguments(const argument_list& arguments, ExecutionContext& context,
-                        argument_values& values);
+                        argument_values& values, std::int32_t line);
 
 // The operator function applied to the operands; a string that "+" makes is charged to the
 // script budget by its size.
 value apply_binary(binary_operator op, const value& left, const value& right);
 
+// As apply_binary, where an operand of the wrong kind raises the error's cause on `line`. Inline,
+// so that the handler joins the landing pads that the caller has for its values already, and the
+// common call stays a plain one.
+[[gnu::always_inline]] inline value apply_binary_at(binary_operator op, const value& left,
+                                                    const value& right, std::int32_t line) {
+    try {
+        return apply_binary(op, left, right);
+    } catch (scripting_error& error) {
+        error.place(line);
+        throw;
+    }
+}
+
 // The receiver's method called with the values; a plain list's "length" and "append" are done
-// in place.
-value call_method_of(const value& receiver, const qstring& name, std::span<const value> values);
+// in place. `line` is the call's, for the error of a call on an integer.
+value call_method_of(const value& receiver, const qstring& name, std::span<const value> values,
+                     std::int32_t line);
 
 // Integer or string literal; a string literal's object is made once, at compilation.
 class Literal : public Code {
@@ -141,7 +162,7 @@ public:
 // Calls or reads the built-in function or variable numbered `function`.
 class FuncCall : public Code {
 public:
-    FuncCall(std::int32_t function, argument_list arguments);
+    FuncCall(std::int32_t function, argument_list arguments, std::int32_t line = 0);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
 
@@ -151,7 +172,7 @@ public:
 
 class MethodCall : public Code {
 public:
-    MethodCall(code_ptr target, qstring name, argument_list arguments);
+    MethodCall(code_ptr target, qstring name, argument_list arguments, std::int32_t line = 0);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
 
@@ -163,7 +184,7 @@ public:
 // `@name`, a member name, `self.name`: an attribute or method of the self object.
 class SelfMethodCall : public Code {
 public:
-    SelfMethodCall(qstring name, argument_list arguments);
+    SelfMethodCall(qstring name, argument_list arguments, std::int32_t line = 0);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
 
@@ -173,7 +194,7 @@ public:
 
 class UnaryExpression : public Code {
 public:
-    UnaryExpression(unary_operator op, code_ptr operand);
+    UnaryExpression(unary_operator op, code_ptr operand, std::int32_t line = 0);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
     bool test(ExecutionContext& context) const override;
@@ -185,7 +206,7 @@ public:
 // Arithmetic, comparison and indexing.
 class BinaryExpression : public Code {
 public:
-    BinaryExpression(binary_operator op, code_ptr left, code_ptr right);
+    BinaryExpression(binary_operator op, code_ptr left, code_ptr right, std::int32_t line = 0);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
 
@@ -250,7 +271,7 @@ public:
 
 class ForStatement : public Code {
 public:
-    ForStatement(std::int32_t slot, code_ptr sequence, code_ptr body);
+    ForStatement(std::int32_t slot, code_ptr sequence, code_ptr body, std::int32_t line = 0);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
     void execute(ExecutionContext& context) const override;

@@ -59,9 +59,10 @@ value element_of(const value& sequence, std::int32_t i) {
 
 // A method of the self object, called directly: its errors are not prefixed with the receiver.
 // Without a self object it acts as on the integer 0.
-value call_self(ExecutionContext& context, const qstring& name, std::span<const value> args) {
+value call_self(ExecutionContext& context, const qstring& name, std::span<const value> args,
+                std::int32_t line) {
     if (!context.self)
-        throw scripting_error();
+        throw scripting_error::caused_by(name.str() + "() called with no self object", line);
     // Held while the method runs, whatever the method does to the context's reference.
     const object_ref self = context.self;
     return self->call_method(name, args);
@@ -70,21 +71,21 @@ value call_self(ExecutionContext& context, const qstring& name, std::span<const 
 // Calls with a rest argument or many arguments; out of line, so that the frames of the common
 // calls, which nest as deep as the tree, stay small.
 template <typename Call>
-[[gnu::noinline]] value call_with_many(const argument_list& arguments, ExecutionContext& context,
-                                       const Call& call) {
+[[gnu::noinline]] value call_with_many(const Code& node, const argument_list& arguments,
+                                       ExecutionContext& context, const Call& call) {
     argument_values values;
-    evaluate_arguments(arguments, context, values);
+    evaluate_arguments(arguments, context, values, node.source_line());
     return call(as_span(values));
 }
 
-// Evaluates the arguments and makes the call with their values, which stay in place: calls with
-// few arguments are the common ones.
+// Evaluates the arguments of the node's call and makes the call with their values, which stay
+// in place: calls with few arguments are the common ones.
 template <typename Call>
-value call_with_arguments(const argument_list& arguments, ExecutionContext& context,
-                          const Call& call) {
+value call_with_arguments(const Code& node, const argument_list& arguments,
+                          ExecutionContext& context, const Call& call) {
     const std::vector<code_ptr>& nodes = arguments.arguments;
     if (arguments.rest)
-        return call_with_many(arguments, context, call);
+        return call_with_many(node, arguments, context, call);
     switch (nodes.size()) {
         case 0:
             return call(std::span<const value>());
@@ -102,7 +103,7 @@ value call_with_arguments(const argument_list& arguments, ExecutionContext& cont
             return call(values);
         }
         default:
-            return call_with_many(arguments, context, call);
+            return call_with_many(node, arguments, context, call);
     }
 }
 
@@ -125,13 +126,15 @@ void Code::execute(ExecutionContext& context) const {
 }
 
 void evaluate_arguments(const argument_list& arguments, ExecutionContext& context,
-                        argument_values& values) {
+                        argument_values& values, std::int32_t line) {
     values.reserve(values.size() + arguments.arguments.size());
     for (const code_ptr& argument : arguments.arguments)
         values.push_back(argument->evaluate(context));
     if (!arguments.rest)
         return;
     const value rest = arguments.rest->evaluate(context);
+    if (!rest.object)
+        throw scripting_error::caused_by("'*' applied to " + kind_of(rest) + " in a call", line);
     const std::int32_t n = length_of(rest);
     if (n <= 0)
         return;
@@ -197,15 +200,20 @@ value ListExpression::evaluate(ExecutionContext& context) const {
 }
 
 value FuncCall::evaluate(ExecutionContext& context) const {
-    return call_with_arguments(arguments, context, [&](std::span<const value> values) {
+    return call_with_arguments(*this, arguments, context, [&](std::span<const value> values) {
         return context.call_builtin(static_cast<std::uint32_t>(function), values);
     });
 }
 
-value call_method_of(const value& receiver, const qstring& name, std::span<const value> values) {
+value call_method_of(const value& receiver, const qstring& name, std::span<const value> values,
+                     std::int32_t line) {
+    object* held = receiver.object.get();
+    if (!held) [[unlikely]]
+        receiver.called_on_integer(name, line);
     // A plain list's own methods cannot fail, so nothing is lost by skipping the call's error
     // prefix; any other name goes the general way and meets the list's error there.
-    if (list_object* list = plain_list(receiver)) {
+    if (typeid(*held) == typeid(list_object)) {
+        auto* list = static_cast<list_object*>(held);
         if (name == list_object::length_name())
             return value(list->length());
         if (name == list_object::append_name()) {
@@ -218,19 +226,25 @@ value call_method_of(const value& receiver, const qstring& name, std::span<const
 
 value MethodCall::evaluate(ExecutionContext& context) const {
     const value receiver = target->evaluate(context);
-    return call_with_arguments(arguments, context, [&](std::span<const value> values) {
-        return call_method_of(receiver, name, values);
+    return call_with_arguments(*this, arguments, context, [&](std::span<const value> values) {
+        return call_method_of(receiver, name, values, source_line());
     });
 }
 
 value SelfMethodCall::evaluate(ExecutionContext& context) const {
-    return call_with_arguments(arguments, context, [&](std::span<const value> values) {
-        return call_self(context, name, values);
+    return call_with_arguments(*this, arguments, context, [&](std::span<const value> values) {
+        return call_self(context, name, values, source_line());
     });
 }
 
 value UnaryExpression::evaluate(ExecutionContext& context) const {
-    return op(operand->evaluate(context));
+    const value v = operand->evaluate(context);
+    try {
+        return op(v);
+    } catch (scripting_error& error) {
+        error.place(source_line());
+        throw;
+    }
 }
 
 bool UnaryExpression::test(ExecutionContext& context) const {
@@ -273,7 +287,7 @@ void DivisionSite::place(const division_by_zero& error) const {
 value BinaryExpression::evaluate(ExecutionContext& context) const {
     const value r = right->evaluate(context);
     const value l = left->evaluate(context);
-    return apply_binary(op, l, r);
+    return apply_binary_at(op, l, r, source_line());
 }
 
 value AndExpression::evaluate(ExecutionContext& context) const {
@@ -320,6 +334,8 @@ value ForStatement::evaluate(ExecutionContext& context) const {
 void ForStatement::execute(ExecutionContext& context) const {
     // Held until the loop ends, so that the body cannot free the sequence under it.
     const value s = sequence->evaluate(context);
+    if (!s.object)
+        throw scripting_error::caused_by("'for' over " + kind_of(s), source_line());
     // Counted once: elements the body appends are not visited.
     const std::int32_t n = length_of(s);
     if (n <= 0)

@@ -45,11 +45,14 @@ template <std::size_t N>
 code_ptr parse_left_chain(compile_context& context, code_ptr (*operand)(compile_context&),
                           const operator_token (&operators)[N]) {
     code_ptr left = operand(context);
-    while (const binary_operator op = take_operator(context, operators)) {
+    for (;;) {
+        const token* sign = context.cursor.current();
+        const binary_operator op = take_operator(context, operators);
+        if (!op)
+            return left;
         code_ptr right = operand(context);
-        left = context.make<BinaryExpression>(op, std::move(left), std::move(right));
+        left = context.make<BinaryExpression>(op, std::move(left), std::move(right), sign->line);
     }
-    return left;
 }
 
 // "or" and "and": operand { word operand }, grouping left.
@@ -106,7 +109,8 @@ code_ptr parse_product(compile_context& context) {
     code_ptr right = parse_product(context);
     const bool divides = op == op_divide || op == op_modulo;
     const bool by_nonzero_literal = divides && literal_is_not_zero(*right);
-    code_ptr product = context.make<BinaryExpression>(op, std::move(left), std::move(right));
+    code_ptr product =
+        context.make<BinaryExpression>(op, std::move(left), std::move(right), sign->line);
     if (!divides || by_nonzero_literal)
         return product;
     return context.make<DivisionSite>(std::move(product), op == op_divide ? "/" : "%", sign->line);
@@ -120,15 +124,17 @@ code_ptr parse_unary(compile_context& context) {
         op = op_negate;
     else
         return parse_postfix(context);
+    const std::int32_t line = context.cursor.current()->line;
     context.cursor.advance();
     const guard level(context);
     code_ptr operand = parse_unary(context);
-    return context.make<UnaryExpression>(op, std::move(operand));
+    return context.make<UnaryExpression>(op, std::move(operand), line);
 }
 
 code_ptr parse_postfix(compile_context& context) {
     code_ptr current = parse_primary(context);
     for (;;) {
+        const std::int32_t line = context.cursor.at_end() ? 0 : context.cursor.current()->line;
         if (context.cursor.peek_symbol(".")) {
             context.cursor.advance();
             qstring name(context.cursor.expect_word());
@@ -141,17 +147,17 @@ code_ptr parse_postfix(compile_context& context) {
             }
             argument_list arguments = parse_arguments(context);
             if (dynamic_cast<const SelfNode*>(current.get()))
-                current = context.make<SelfMethodCall>(std::move(name), std::move(arguments));
+                current = context.make<SelfMethodCall>(std::move(name), std::move(arguments), line);
             else
                 current = context.make<MethodCall>(std::move(current), std::move(name),
-                                                   std::move(arguments));
+                                                   std::move(arguments), line);
         } else if (context.cursor.peek_symbol("[")) {
             context.cursor.advance();
             const guard level(context);
             code_ptr index = parse_expression(context);
             context.cursor.expect_symbol("]");
-            current =
-                context.make<BinaryExpression>(op_index, std::move(current), std::move(index));
+            current = context.make<BinaryExpression>(op_index, std::move(current), std::move(index),
+                                                     line);
         } else {
             return current;
         }
@@ -259,20 +265,20 @@ code_ptr compile_name(compile_context& context, const std::string& name, argumen
         if (!context.object_context)
             raise_parse_error(context.cursor,
                               "Instance attributes can only be accessed in object context.");
-        return context.make<SelfMethodCall>(qstring(name.substr(1)), std::move(arguments));
+        return context.make<SelfMethodCall>(qstring(name.substr(1)), std::move(arguments), line);
     }
     qstring interned(name);
     if (context.symbols.is_member(interned))
-        return context.make<SelfMethodCall>(std::move(interned), std::move(arguments));
+        return context.make<SelfMethodCall>(std::move(interned), std::move(arguments), line);
     const auto count = arguments.rest ? -1 : static_cast<std::int32_t>(arguments.arguments.size());
     const std::int32_t builtin = context.symbols.lookup(name, false, count, true);
     if (builtin >= 0 && name == "div_round" &&
         !(arguments.arguments.size() == 2 && !arguments.rest &&
           literal_is_not_zero(*arguments.arguments[1])))
-        return context.make<DivisionSite>(context.make<FuncCall>(builtin, std::move(arguments)),
-                                          name, line);
+        return context.make<DivisionSite>(
+            context.make<FuncCall>(builtin, std::move(arguments), line), name, line);
     if (builtin >= 0)
-        return context.make<FuncCall>(builtin, std::move(arguments));
+        return context.make<FuncCall>(builtin, std::move(arguments), line);
     if (!arguments.empty())
         raise_parse_error(context.cursor,
                           "Local variable '" + name + "' cannot be called with arguments.");

@@ -164,6 +164,27 @@ struct not_equal_op {
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a != b; }
 };
 
+// The operator function on operands of which one is an object. Arithmetic on an object, and "+"
+// with an integer to the left, raise a bare error for the operands' kinds, which is given the
+// node's line out of line; comparisons, which raise none, and "+" on a string, which joins or
+// raises its own error, are called plainly, so that the common string operations pay for no
+// handler.
+[[gnu::noinline, gnu::cold]] value misapplied_at(const BinaryExpression& node, const value& l,
+                                                 const value& r) {
+    return apply_binary_at(node.op, l, r, node.source_line());
+}
+
+template <typename Op>
+value applied(const BinaryExpression& node, const value& l, const value& r) {
+    constexpr bool compares = std::is_same_v<Op, less_op> || std::is_same_v<Op, greater_op> ||
+                              std::is_same_v<Op, less_equal_op> ||
+                              std::is_same_v<Op, greater_equal_op> ||
+                              std::is_same_v<Op, equal_op> || std::is_same_v<Op, not_equal_op>;
+    if (compares || (std::is_same_v<Op, add_op> && l.object))
+        return apply_binary(node.op, l, r);
+    return misapplied_at(node, l, r);
+}
+
 // `make.template operator()<Op>()` with the integer operation of the operator function, or
 // `otherwise` for an operator without one (indexing).
 template <typename... Ops>
@@ -211,7 +232,7 @@ public:
 
     // `chain`, when given, adds the whole chain of "+" this node ends (below, sum_chain).
     fast_binary(const BinaryExpression& node, code_ptr chain)
-        : fast_binary_base<Op, Left, Right>(node.op, node.left, node.right),
+        : fast_binary_base<Op, Left, Right>(node.op, node.left, node.right, node.source_line()),
           chain_(std::move(chain)),
           divisor_(Right == operand::divisor ? integer_of(*node.right) : 2) {
         if constexpr (Left == operand::local)
@@ -234,7 +255,7 @@ public:
             return operation_value(context);
         } else {
             return apply<value>(context, [this](const value& l, const value& r) {
-                return apply_binary(this->op, l, r);
+                return applied<Op>(*this, l, r);
             });
         }
     }
@@ -247,7 +268,7 @@ public:
             return static_cast<bool>(operation_value(context));
         } else {
             return apply<bool>(context, [this](const value& l, const value& r) {
-                return static_cast<bool>(apply_binary(this->op, l, r));
+                return static_cast<bool>(applied<Op>(*this, l, r));
             });
         }
     }
@@ -278,12 +299,11 @@ private:
             // A string operand cannot change while the operator works: it is read where it is.
             const value& right_value = context.locals[right_slot_];
             if (string_object::of(right_value))
-                return apply_binary(this->op, context.locals[left_slot_], right_value);
-            return apply_binary(this->op, context.locals[left_slot_], value(right_value));
+                return applied<Op>(*this, context.locals[left_slot_], right_value);
+            return applied<Op>(*this, context.locals[left_slot_], value(right_value));
         } else if constexpr (Left == operand::local &&
                              (Right == operand::constant || Right == operand::divisor))
-            return apply_binary(this->op, context.locals[left_slot_],
-                                value(integer_of(*this->right)));
+            return applied<Op>(*this, context.locals[left_slot_], value(integer_of(*this->right)));
         else if (chain_)
             return chain_->evaluate(context);
         else
@@ -373,7 +393,7 @@ template <operand Right>
 class index_operation final : public integer_operation_of<index_operation<Right>> {
 public:
     explicit index_operation(const BinaryExpression& node)
-        : integer_operation_of<index_operation>(node.op, node.left, node.right),
+        : integer_operation_of<index_operation>(node.op, node.left, node.right, node.source_line()),
           list_slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*node.left).slot)) {
         if constexpr (Right == operand::local)
             index_slot_ =
@@ -459,9 +479,10 @@ code_ptr indexed(const BinaryExpression& node) {
 class sum_chain final : public BinaryExpression {
 public:
     explicit sum_chain(const BinaryExpression& node)
-        : BinaryExpression(node.op, node.left, node.right) {
+        : BinaryExpression(node.op, node.left, node.right, node.source_line()) {
         gather(*left);
         operands_.push_back(right.get());
+        lines_.push_back(source_line());
     }
 
     // Whether the node is a sum that a chain can take apart.
@@ -488,9 +509,9 @@ public:
         }
         if (strings)
             return joined({values.data(), values.size()});
-        value sum = apply_binary(op_add, values[0], values[1]);
+        value sum = added_on(values[0], values[1], lines_[0]);
         for (std::size_t i = 2; i < values.size(); ++i)
-            sum = apply_binary(op_add, sum, values[i]);
+            sum = added_on(sum, values[i], lines_[i - 1]);
         return sum;
     }
 
@@ -498,13 +519,26 @@ private:
     void gather(const Code& node) {
         if (const auto* chain = dynamic_cast<const sum_chain*>(&node)) {
             operands_.insert(operands_.end(), chain->operands_.begin(), chain->operands_.end());
+            lines_.insert(lines_.end(), chain->lines_.begin(), chain->lines_.end());
         } else if (is_sum(node)) {
             const auto& sum = static_cast<const BinaryExpression&>(node);
             gather(*sum.left);
             operands_.push_back(sum.right.get());
+            lines_.push_back(sum.source_line());
         } else {
             operands_.push_back(&node);
         }
+    }
+
+    // One step of the sum; as applied<add_op>, a string to the left goes plainly.
+    static value added_on(const value& l, const value& r, std::int32_t line) {
+        if (l.object)
+            return apply_binary(op_add, l, r);
+        return misapplied_on(l, r, line);
+    }
+    [[gnu::noinline, gnu::cold]] static value misapplied_on(const value& l, const value& r,
+                                                            std::int32_t line) {
+        return apply_binary_at(op_add, l, r, line);
     }
 
     static value joined(std::span<const value> values) {
@@ -524,6 +558,8 @@ private:
     }
 
     std::vector<const Code*> operands_;  // first to last, owned by the nested nodes
+    // The line of each "+", the one that adds operand i + 1 first, for the errors of each step.
+    std::vector<std::int32_t> lines_;
 };
 
 template <typename Op, operand Left, operand Right>
@@ -637,7 +673,7 @@ template <argument_kind K>
 class call_with_one final : public FuncCall {
 public:
     explicit call_with_one(const FuncCall& node, const argument_reader& reader)
-        : FuncCall(node.function, node.arguments),
+        : FuncCall(node.function, node.arguments, node.source_line()),
           index_(static_cast<std::uint32_t>(function)),
           reader_(reader) {}
 
@@ -661,7 +697,8 @@ template <std::size_t N>
 class fast_call final : public FuncCall {
 public:
     explicit fast_call(const FuncCall& node)
-        : FuncCall(node.function, node.arguments), index_(static_cast<std::uint32_t>(function)) {
+        : FuncCall(node.function, node.arguments, node.source_line()),
+          index_(static_cast<std::uint32_t>(function)) {
         for (std::size_t i = 0; i < N; ++i)
             readers_[i] = argument_reader(arguments.arguments[i].get());
     }
@@ -689,7 +726,7 @@ template <std::size_t N>
 class method_on_local final : public MethodCall {
 public:
     explicit method_on_local(const MethodCall& node)
-        : MethodCall(node.target, node.name, node.arguments),
+        : MethodCall(node.target, node.name, node.arguments, node.source_line()),
           slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*target).slot)) {
         for (std::size_t i = 0; i < N; ++i)
             readers_[i] = argument_reader(arguments.arguments[i].get());
@@ -701,14 +738,14 @@ public:
         // Held while the method runs, whatever the method does to the local.
         const value receiver = context.locals[slot_];
         if constexpr (N == 0) {
-            return call_method_of(receiver, name, {});
+            return call_method_of(receiver, name, {}, source_line());
         } else if constexpr (N == 1) {
             const value values[] = {readers_[0].read(context)};
-            return call_method_of(receiver, name, values);
+            return call_method_of(receiver, name, values, source_line());
         } else {
             static_assert(N == 2);
             const value values[] = {readers_[0].read(context), readers_[1].read(context)};
-            return call_method_of(receiver, name, values);
+            return call_method_of(receiver, name, values, source_line());
         }
     }
 
@@ -775,7 +812,7 @@ public:
         if (!l.object && !r.object) [[likely]]
             context.signal_return(value(Op::apply(l.integer, r.integer)));
         else
-            context.signal_return(apply_binary(binary_.op, l, r));
+            context.signal_return(applied<Op>(binary_, l, r));
     }
 
 private:

@@ -1,6 +1,8 @@
 #include "game/script/generic_execution_context.hpp"
 
 #include "game/script/game_services.hpp"
+#include "game/script/scripting_error.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -11,10 +13,31 @@ value GenericExecutionContext::get_global(const std::string& name) {
 }
 
 std::string GenericExecutionContext::error_text(const std::exception& error) const {
-    std::string text = error.what();
-    if (found_no_heroine)
-        text += " (player() gave 0: no heroine is placed while this handler runs)";
+    std::string text = log_quote(error.what());
+    std::string notes = cause_text(error);
+    if (found_no_heroine) {
+        if (!notes.empty())
+            notes += "; ";
+        notes += "player() gave 0: no heroine is placed while this handler runs";
+    }
+    if (!notes.empty())
+        text += " (" + notes + ")";
     return text;
+}
+
+void GenericExecutionContext::log_error(const std::string& handler,
+                                        const std::exception& error) const {
+    const std::string text = error_text(error);
+    std::string kind = handler + ": ";
+    kind.reserve(kind.size() + text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (!digit)
+            kind += text[i];
+        else if (i == 0 || text[i - 1] < '0' || text[i - 1] > '9')
+            kind += '#';
+    }
+    log_message_of_kind(4, kind, "Exception in " + handler + ": " + text);
 }
 
 value GenericExecutionContext::set_global(const std::string& name, const value& v) {

@@ -37,11 +37,18 @@ public:
     value read_global(const std::string& name, global_place& place) override;
     value write_global(const std::string& name, const value& v, global_place& place) override;
 
-    // The text of an error that stopped the run, for whoever logs it. Where "player" answered 0
-    // in the run, since no heroine is placed (a room's entry as a game starts, the new game's
-    // script), it says so: a member of that 0 is the likely fault, whose own text is only
-    // "Scripting error".
+    // The text of an error that stopped the run, for whoever logs it: the error's message, cut
+    // as the log cuts what it quotes, then in brackets what the script did to which value and
+    // where, for a bare "Scripting error" (cause_text), and whether "player" answered 0 in the
+    // run since no heroine is placed (a room's entry as a game starts, the new game's script): a
+    // member of that 0 is the likely fault.
     std::string error_text(const std::exception& error) const;
+    // Logs the error that stopped a handler run in this context, "Exception in HANDLER: TEXT";
+    // every handler's error goes through here. A handler that fails alike on every tick is
+    // written a few times in a level and then counted, also where each error names another
+    // number (another flag, another tick): its errors are told apart by their text with the
+    // numbers left out.
+    void log_error(const std::string& handler, const std::exception& error) const;
 
     value arg;
     // "player" answered 0 in this run.

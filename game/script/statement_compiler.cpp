@@ -40,6 +40,7 @@ code_ptr parse_statement(compile_context& context) {
         return parse_if_rest(context);
     }
     if (cursor.peek_word("for")) {
+        const std::int32_t line = cursor.current()->line;
         cursor.advance();
         const std::string name = cursor.expect_word();
         cursor.expect_keyword("in");
@@ -48,7 +49,7 @@ code_ptr parse_statement(compile_context& context) {
         code_ptr body = parse_suite(context);
         // Only now: names first met in the sequence or the body get the lower slots.
         const std::int32_t slot = context.find_local(name, true);
-        return context.make<ForStatement>(slot, std::move(sequence), std::move(body));
+        return context.make<ForStatement>(slot, std::move(sequence), std::move(body), line);
     }
     return parse_simple_line(context);
 }

@@ -43,6 +43,9 @@ public:
 
     void set_attribute(const qstring& name, const value& v) const;
     value call_method(const qstring& name, std::span<const value> args) const;
+    // The error of a method called on an integer: "Scripting error", for "NAME() called on the
+    // integer N" on the script's `line` (0: unknown).
+    [[noreturn, gnu::cold]] void called_on_integer(const qstring& name, std::int32_t line) const;
 
     // Integers wrap around in 32 bits; / and % are floored.
     value& operator+=(const value& rhs);
@@ -64,6 +67,10 @@ private:
 };
 
 std::ostream& operator<<(std::ostream& out, const value& v);
+
+// What a value is, for the cause of an error: "the integer 0", "a string", "a list", "an object
+// of class Monster".
+std::string kind_of(const value& v);
 
 using unary_operator = value (*)(const value&);
 using binary_operator = value (*)(const value&, const value&);

@@ -68,8 +68,7 @@ void run_new_game_script() {
         handler->run(context, {});
     } catch (const std::exception& e) {
         // What it did up to the error stands: the game starts if it named a level.
-        log_message(4, "Exception in the new game's script in 'game.txt': %s",
-                    context.error_text(e));
+        context.log_error("the new game's script in 'game.txt'", e);
     }
 }
 

@@ -53,12 +53,17 @@ std::mutex& log_mutex() {
 // the log mutex.
 bool registry_closed = false;
 
-// Messages seen in the current stretch, by their text: how many were written, how many held
-// back. Guarded by the log mutex. Bounded: when full, its counts are written and it starts anew.
+// Messages seen in the current stretch, by their level and text, or their level and kind: how
+// many were written, how many held back. Guarded by the log mutex. Bounded: when full, its counts
+// are written and it starts anew.
 struct repeat_count {
     int written = 0;
     std::size_t held_back = 0;
+    // Of a kind: the text of the last one held back, which its count's line quotes.
+    std::string last_text;
 };
+// A key's first byte: the level, with this bit for a kind.
+constexpr unsigned char kind_key = 0x10;
 constexpr std::size_t repeat_table_size = 1024;
 
 std::unordered_map<std::string, repeat_count>& repeat_table() {
@@ -175,22 +180,28 @@ void write_line(int level, const std::string& text) {
 // held.
 void write_held_back() {
     auto& table = repeat_table();
-    for (const auto& [key, count] : table)
-        if (count.held_back != 0)
-            write_line(static_cast<int>(static_cast<unsigned char>(key[0])),
-                       "... and " + std::to_string(count.held_back) +
-                           " more like this: " + log_quote(std::string_view(key).substr(1)));
+    for (const auto& [key, count] : table) {
+        if (count.held_back == 0)
+            continue;
+        const auto head = static_cast<unsigned char>(key[0]);
+        const std::string_view text = (head & kind_key) != 0 ? std::string_view(count.last_text)
+                                                             : std::string_view(key).substr(1);
+        write_line(
+            static_cast<int>(head & ~kind_key),
+            "... and " + std::to_string(count.held_back) + " more like this: " + log_quote(text));
+    }
     table.clear();
 }
 
 // Whether the message is to be written: levels 2 to 5 are written log_repeats_written times in a
-// stretch, the later ones counted. The log mutex is held.
-bool write_again(int level, const std::string& text) {
+// stretch for each key, the later ones counted. The key is the text, or the kind where
+// `of_kind`. The log mutex is held.
+bool write_again(int level, std::string_view key_text, bool of_kind, const std::string& text) {
     if (level < 2 || level > 5)
         return true;
     auto& table = repeat_table();
-    std::string key(1, static_cast<char>(level));
-    key += text;
+    std::string key(1, static_cast<char>(of_kind ? level | kind_key : level));
+    key += key_text;
     auto found = table.find(key);
     if (found == table.end()) {
         if (table.size() >= repeat_table_size)
@@ -203,7 +214,34 @@ bool write_again(int level, const std::string& text) {
         return true;
     }
     ++count.held_back;
+    if (of_kind)
+        count.last_text = text;
     return false;
+}
+
+void log_keyed(int level, std::string_view kind, bool of_kind, const std::string& text) noexcept {
+    if (level >= discarded_level)
+        return;
+    // Out-of-range levels would index past the level tables.
+    if (level < 0)
+        level = 0;
+    if (level >= 4)
+        log_error_hook();
+    try {
+        // Raw text is the program's own (reports, tables), written whole.
+        const std::string valid_text =
+            replace_invalid_utf8(level == raw_level ? text : log_quote(text, log_text_bytes));
+        // The stamp and the indentation are taken under the lock, so every sink sees the lines
+        // in stamp order.
+        std::lock_guard<std::mutex> lock(log_mutex());
+        // A kind is held as a key for the stretch: bounded as a text is.
+        const std::string_view key =
+            of_kind ? kind.substr(0, log_text_bytes) : std::string_view(valid_text);
+        if (write_again(level, key, of_kind, valid_text))
+            write_line(level, valid_text);
+    } catch (...) {
+        // Out of memory while building the line: the message is lost, the caller goes on.
+    }
 }
 
 }  // namespace
@@ -231,25 +269,11 @@ void log_stretch_end() noexcept {
 void log_error_hook() {}
 
 void log_message(int level, const std::string& text) noexcept {
-    if (level >= discarded_level)
-        return;
-    // Out-of-range levels would index past the level tables.
-    if (level < 0)
-        level = 0;
-    if (level >= 4)
-        log_error_hook();
-    try {
-        // Raw text is the program's own (reports, tables), written whole.
-        const std::string valid_text =
-            replace_invalid_utf8(level == raw_level ? text : log_quote(text, log_text_bytes));
-        // The stamp and the indentation are taken under the lock, so every sink sees the lines
-        // in stamp order.
-        std::lock_guard<std::mutex> lock(log_mutex());
-        if (write_again(level, valid_text))
-            write_line(level, valid_text);
-    } catch (...) {
-        // Out of memory while building the line: the message is lost, the caller goes on.
-    }
+    log_keyed(level, {}, false, text);
+}
+
+void log_message_of_kind(int level, std::string_view kind, const std::string& text) noexcept {
+    log_keyed(level, kind, true, text);
 }
 
 namespace format_detail {

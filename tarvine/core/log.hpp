@@ -17,7 +17,9 @@
 // word for word log_repeats_written times in one stretch of the program (a level of the game) is
 // not written again: the later ones are counted, and the count is written as one line, "... and
 // N more like this: TEXT", when the stretch ends (log_stretch_end) or the table of messages
-// seen fills.
+// seen fills. Messages that say one thing in other words each time (a handler that fails on
+// every tick, each time naming another number) are logged with a kind, and those of one kind
+// count as repeats of one another.
 
 #include <array>
 #include <cstddef>
@@ -34,6 +36,11 @@ inline constexpr std::size_t log_text_bytes = 4096;
 inline constexpr int log_repeats_written = 3;
 
 void log_message(int level, const std::string& text) noexcept;
+
+// As log_message, where the messages of one `kind` are repeats of one another whatever their
+// texts: written log_repeats_written times in a stretch, then counted, the count's line quoting
+// the last one held back.
+void log_message_of_kind(int level, std::string_view kind, const std::string& text) noexcept;
 
 // The text cut to at most `most` bytes, at a character's start, and "..." after it when cut:
 // how a log line quotes what came from outside.

@@ -20,6 +20,7 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/saved_tables.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/tests/game_run.hpp"
 #include "tarvine/fs/compound_archive.hpp"
@@ -248,6 +249,73 @@ TEST(BuildUp, AMonsterThatHoardsInItsMemberIsStoppedAtTheScriptsBudget) {
                   0u)
             << errors.front();
         EXPECT_LE(script_memory::held(), script_memory::budget);
+    });
+}
+
+// A monster whose update makes a toad in a full level, and so gets 0, and tells it to die: the
+// log says what was done to which value, a few times in the level, and then how many more.
+TEST(BuildUp, AHandlerThatCallsAMethodOnTheZeroOfAFullLevelIsToldWhatAndWhereAndFolded) {
+    build_up_files files;
+    files.write("monsters/maker.txt",
+                "on update:\n    m = create_monster(x, y, \"toad\")\n    m.die()\n");
+    in_the_hall(files, {}, [](testing::game_run& run, const std::function<void()>& tick) {
+        const log_capture log;
+        game& state = run.state();
+        state.add_object(create_monster(200, 300, "maker", 0));
+        while (!state.full())
+            state.add_object(create_monster(320, 300, "toad", 0));
+        for (int i = 0; i < 5; ++i)
+            tick();
+        log_stretch_end();
+        const std::string died =
+            "Exception in monster 'maker' event '0': Scripting error (die() "
+            "called on the integer 0 on line 3)";
+        EXPECT_EQ(log.texts_from(4),
+                  (std::vector<std::string>{
+                      "Level 'demo/bench_hall' holds 20000 objects, as many as a level may: no "
+                      "more are added",
+                      died, died, died, "... and 2 more like this: " + died}));
+    });
+}
+
+// A toad whose update sets a new level flag on every tick, each refused once the tables a saved
+// game holds are full, each error naming another flag: written a few times in the level, then
+// counted, the count written as the level is left; the next level writes them afresh.
+TEST(BuildUp, AHandlerRefusedTickAfterTickNamingAnotherNumberEachTimeIsFoldedInTheLog) {
+    build_up_files files;
+    files.write("monsters/flagger.txt", "on update:\n    $n = $n + 1\n    set_flag($n)\n");
+    in_the_hall(files, {}, [](testing::game_run& run, const std::function<void()>& tick) {
+        game& state = run.state();
+        // The count of runs, made while there is room; game variables with long names then fill
+        // the tables at once.
+        std::int32_t& runs = state.game_var("n");
+        runs = 1000000;
+        for (int i = 0; state.saved_table_bytes() <= saved_tables::room; ++i)
+            state.game_var(std::string(64 << 10, 'v') + std::to_string(i)) = 1;
+        const auto refusal = [&](std::int32_t flag) {
+            return "Exception in monster 'flagger' event '0': Level flag " + std::to_string(flag) +
+                   " of level 'demo/bench_hall' cannot be kept: the game variables, level flags, "
+                   "minimap rooms and map cells a saved game holds would take more than 6912 KiB";
+        };
+        const log_capture log;
+        std::vector<std::string> expected;
+        for (int level = 0; level < 2; ++level) {
+            state.add_object(create_monster(200, 300, "flagger", 0));
+            const std::int32_t first = runs + 1;
+            for (int i = 0; i < 200; ++i)
+                tick();
+            ASSERT_GE(runs - first + 1, 200);
+            for (int i = 0; i < log_repeats_written; ++i)
+                expected.push_back(refusal(first + i));
+            const std::int32_t last = runs;
+            ASSERT_TRUE(run.runner().change_level("demo/bench_hall", 1));
+            expected.push_back("... and " + std::to_string(last - first + 1 - log_repeats_written) +
+                               " more like this: " + log_quote(refusal(last)));
+        }
+        const std::vector<std::string> errors = log.texts_from(4);
+        EXPECT_EQ(errors.size(), expected.size())
+            << "the refusals of one handler, each naming another flag, were not folded";
+        EXPECT_EQ(errors, expected);
     });
 }
 

@@ -56,9 +56,9 @@ std::int32_t Monster::run_handler(const MonsterStateDesc& desc, monster_event e,
         handler->run(context, {});
         runaways_.finished(event);
     } catch (const std::exception& error) {
-        log_message(4, "Exception in monster '%s' event '%s': %s", description_->name.c_str(),
-                    std::to_string(static_cast<std::int32_t>(e)).c_str(),
-                    context.error_text(error));
+        context.log_error(format_string("monster '%s' event '%s'", log_quote(description_->name),
+                                        static_cast<std::int32_t>(e)),
+                          error);
         const auto* out = dynamic_cast<const script_budget_exceeded*>(&error);
         if (out && runaways_.ran_out(event, g.get_frame(), out->granted()))
             log_message(4,

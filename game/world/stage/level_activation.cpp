@@ -41,8 +41,9 @@ void run_handler(const std::string& level_name, const char* handler_name,
     try {
         handler.run(context, arguments);
     } catch (const std::exception& error) {
-        log_message(4, "Exception in level handler '%s' of level '%s': %s", handler_name,
-                    level_name, context.error_text(error));
+        context.log_error(
+            format_string("level handler '%s' of level '%s'", handler_name, log_quote(level_name)),
+            error);
     }
 }
 

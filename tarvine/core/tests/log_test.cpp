@@ -205,6 +205,33 @@ TEST_F(LogTest, RepeatedMessagesAreWrittenAFewTimesThenCounted) {
     EXPECT_EQ(texts.back(), "Invalid dir: 99") << "a new stretch does not write it again";
 }
 
+// Messages of one kind are repeats of one another whatever their texts: written a few times, then
+// counted, the count quoting the last one held back. A kind is apart from the same text logged
+// without one, from another kind and from the same kind at another level.
+TEST_F(LogTest, MessagesOfOneKindAreRepeatsOfOneAnotherWhateverTheirTexts) {
+    log_capture capture;
+    for (int i = 0; i < 100; ++i) {
+        log_message_of_kind(4, "flag", "Flag " + std::to_string(i) + " refused");
+        log_message_of_kind(3, "flag", "Flag " + std::to_string(i) + " refused");
+    }
+    log_message_of_kind(4, "room", "Flag 1 refused");
+    log_message(4, "Flag 1 refused");
+    log_message_of_kind(1, "flag", "Debug lines are never held back");
+    log_stretch_end();
+    log_message_of_kind(4, "flag", "Flag 100 refused");
+    std::vector<std::string> texts = capture.texts();
+    ASSERT_EQ(texts.size(), 12u);
+    std::vector<std::string> counts(texts.begin() + 9, texts.begin() + 11);
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (std::vector<std::string>{"... and 97 more like this: Flag 99 refused",
+                                                "... and 97 more like this: Flag 99 refused"}));
+    texts.erase(texts.begin() + 9, texts.begin() + 11);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         "Flag 0 refused", "Flag 0 refused", "Flag 1 refused", "Flag 1 refused",
+                         "Flag 2 refused", "Flag 2 refused", "Flag 1 refused", "Flag 1 refused",
+                         "Debug lines are never held back", "Flag 100 refused"}));
+}
+
 // Text that came from outside is quoted to a few hundred bytes: each text argument of a formatted
 // message, and a plain message's text to a few kilobytes; raw text is the program's own.
 TEST_F(LogTest, LongTextsAreQuotedShort) {

@@ -342,15 +342,18 @@ room hall:
 }
 
 // As a game starts, a room's entry runs before the heroine is placed: "player" answers 0, which a
-// script may test, and an error that follows says why instead of only "Scripting error".
+// script may test, and an error that follows says why besides what was done to the 0.
 TEST_F(LevelActivation, AnEntryThatReachesForAHeroineNotYetPlacedIsToldSo) {
-    const std::string why = " (player() gave 0: no heroine is placed while this handler runs)";
+    const std::string heroine = "player() gave 0: no heroine is placed while this handler runs";
+    const std::string why = " (" + heroine + ")";
     const struct {
         const char* entry;
         std::vector<std::string> logged;
     } cases[] = {
         {"        p = player()\n        $x = p.x\n",
-         {"Exception in level handler 'entry' of level 'cellar': Scripting error" + why}},
+         {"Exception in level handler 'entry' of level 'cellar': Scripting error (x() called on "
+          "the integer 0 on line 5; " +
+          heroine + ")"}},
         {"        player().x = 5\n",
          {"Exception in level handler 'entry' of level 'cellar': Cannot set attribute of number" +
           why}},
