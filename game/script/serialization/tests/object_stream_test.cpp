@@ -733,16 +733,22 @@ TEST(ObjectStream, HostileStreams) {
          "other error: object loaded outside of its factory"},
     };
     for (const hostile_case& c : cases) {
-        const std::string data = stream(c.body);
-        deserializer in(data, "test");
-        const std::string error = error_of([&] {
-            value v;
-            in.read_value(v);
-            in.read_value(v);
-        });
-        EXPECT_EQ(error, c.error) << c.name;
-        // Nothing is left half-made in the table: an object in error took its entry with it.
-        EXPECT_EQ(in.object_count(), c.objects_left) << c.name;
+        const std::size_t held_before = script_memory::held();
+        {
+            const std::string data = stream(c.body);
+            deserializer in(data, "test");
+            const std::string error = error_of([&] {
+                value v;
+                in.read_value(v);
+                in.read_value(v);
+            });
+            EXPECT_EQ(error, c.error) << c.name;
+            // Nothing is left half-made in the table: an object in error took its entry with it.
+            EXPECT_EQ(in.object_count(), c.objects_left) << c.name;
+        }
+        // The lists read, which may hold one another, went with the reader.
+        EXPECT_EQ(script_memory::held(), held_before)
+            << c.name << ": what a failed read made is never freed";
     }
 }
 
@@ -799,11 +805,9 @@ TEST(ObjectStream, LengthsAndCountsBeyondTheDataAllocateNothing) {
     few += std::string(200, '\0') + bytes({0x7F}) + std::string(left, '\0');
     const std::string few_data = stream(few);
     deserializer few_in(few_data, "test");
-    {
-        const tarvine::testing::allocations::tracked_scope tracked;
-        EXPECT_EQ(error_of([&] { few_in.read_value(v); }), deserializer::illegal_object_code);
-    }
-    EXPECT_LE(tarvine::testing::allocations::largest_request, 16 * 128 + 64)
+    EXPECT_EQ(error_of([&] { few_in.read_value(v); }), deserializer::illegal_object_code);
+    // What the reader took for it: the list's block, the object table's and its steps'.
+    EXPECT_LT(few_in.memory_charged(), 16 * left / 4)
         << "a list's block is made at its count before its values are read";
 }
 
