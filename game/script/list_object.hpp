@@ -30,8 +30,8 @@ public:
         script_memory::take(sizeof(list_object));
         set_room(nesting::list_room);
     }
-    // Element count, then the elements; the block is made at the count, which the bytes left in
-    // the stream bound (the data is outside input).
+    // Element count, then the elements, read once the constructor returns (deserializer.hpp);
+    // the block grows to the count as they are read (the data is outside input).
     explicit list_object(deserializer& in);
     ~list_object() override {
         if (nest_.cycle)

@@ -5,14 +5,10 @@
 #include <string>
 
 #include "game/script/scripting_error.hpp"
-#include "game/script/serialization/deserializer.hpp"
 #include "game/script/value.hpp"
 
 namespace tarvine::corvel::nesting {
 namespace {
-
-// The deepest chain the game can write starts at an effect at the top of its objects.
-static_assert(effect_room <= deserializer::max_nesting);
 
 [[noreturn]] void refuse() {
     throw scripting_error("Lists nested more than " + std::to_string(list_room) +

@@ -53,9 +53,8 @@ particle::particle(deserializer& in) : entity(in), type_(&particle_read_type(in)
     set_room(nesting::effect_room);
     // Speeds as written: a tick's arithmetic brings them within its bounds as it goes.
     in.read_int(dx_).read_int(dy_).read_int(age_);
-    entity_ref reference;
-    read_entity_reference(in, reference);
-    reference_.object = std::move(reference);
+    // A creature, or null; read once the constructor returns, as the objects a holder holds are.
+    in.read_held_object<entity>(reference_);
 }
 
 particle::~particle() {
