@@ -632,7 +632,8 @@ public:
 
     argument_kind kind() const noexcept { return kind_; }
 
-    value read(ExecutionContext& context) const {
+    // Inline in each call node: a call of its own per argument cost as much as the read.
+    [[gnu::always_inline]] value read(ExecutionContext& context) const {
         switch (kind_) {
             case argument_kind::local:
                 return read_as<argument_kind::local>(context);

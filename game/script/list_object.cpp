@@ -31,29 +31,18 @@ list_object::list_object(deserializer& in) : object(in) {
 void list_object::read_elements(deserializer& in) {
     std::int32_t count = 0;
     in.read_int(count);
-    // A damaged count must not size anything past what the stream could still hold: every
-    // element takes at least one byte.
-    if (count < 0 || static_cast<std::size_t>(count) > in.bytes_left())
+    if (count < 0)
         throw deserializer::error(deserializer::past_end);
-    // Made at its size, as the values were counted when the list was written: a block grown by
-    // doubling would take up to twice the room, and a list the scripts kept within their budget
-    // would not be read back within it.
-    if (count > 0) {
-        in.charge(deserializer::block_bytes(static_cast<std::size_t>(count) * sizeof(value)));
-        elements.reserve(static_cast<std::size_t>(count));
-    }
-    for (std::int32_t i = 0; i < count; ++i) {
-        value v;
-        in.read_value(v);
-        elements.push_back(std::move(v));
-    }
+    // The block grows as the values are read, each taking a byte at least, to the count at last:
+    // a damaged count takes no more memory than the values the stream really holds, and a list
+    // the scripts kept within their budget is read back within it.
+    in.read_held_values(elements, static_cast<std::size_t>(count));
 }
 
 void list_object::serialize(serializer& out) const {
     object::serialize(out);
     out.write_uint64(elements.size());
-    for (const value& v : elements)
-        out.write_value(v);
+    out.write_values({elements.data(), elements.size()});
 }
 
 value list_object::call_method(const qstring& name, std::span<const value> args) {

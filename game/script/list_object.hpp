@@ -24,8 +24,8 @@ public:
     explicit list_object(std::vector<value> elements) : elements(std::move(elements)) {
         script_memory::take(sizeof(list_object));
     }
-    // Element count, then the elements; the block is made at the count, which the bytes left in
-    // the stream bound (the data is outside input).
+    // Element count, then the elements, read once the constructor returns (deserializer.hpp);
+    // the block grows to the count as they are read (the data is outside input).
     explicit list_object(deserializer& in);
     ~list_object() override { script_memory::give_back(sizeof(list_object)); }
 

@@ -8,6 +8,7 @@
 #include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/object_stream.hpp"
 #include "game/script/value.hpp"
+#include "game/script/value_array.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/libs/buffer_memory.hpp"
 
@@ -19,7 +20,8 @@ namespace {
 thread_local deserializer* loading = nullptr;
 }  // namespace
 
-deserializer::deserializer(const std::string& data, std::string_view expected_id) : data_(data) {
+deserializer::deserializer(const std::string& data, std::string_view expected_id)
+    : data_(data), fence_(data_.size()) {
     read_header(expected_id);
 }
 
@@ -30,7 +32,18 @@ deserializer::~deserializer() {
         objects_.pop_back();
 }
 
-void deserializer::require(std::size_t count) const {
+void deserializer::refuse_read(std::size_t) const {
+    if (fence_ != data_.size())
+        throw std::logic_error("item read at once after a read scheduled before it");
+    throw error(past_end);
+}
+
+void deserializer::check_immediate() const {
+    if (phase_ != phase::idle)
+        throw std::logic_error("object read at once while loading an object; schedule it");
+}
+
+void deserializer::check_count(std::size_t count) const {
     if (count > bytes_left())
         throw error(past_end);
 }
@@ -161,17 +174,159 @@ deserializer& deserializer::read_string(std::string& target) {
 }
 
 deserializer& deserializer::read_object(object_ref& target) {
-    const auto code = static_cast<std::int32_t>(read_varint());
-    if (code == 0) {
-        target.reset();
-        return *this;
+    check_immediate();
+    return read_held(target);
+}
+
+deserializer& deserializer::read_value(value& target) {
+    check_immediate();
+    return read_held(target);
+}
+
+namespace {
+void reset_value(void* target) noexcept {
+    *static_cast<value*>(target) = value();
+}
+
+void clear_values(void* target) noexcept {
+    static_cast<value_array*>(target)->clear();
+}
+}  // namespace
+
+deserializer& deserializer::read_held(value& slot) {
+    schedule({step::kind::one_value, &slot, 1, nullptr, &reset_value, {}});
+    return *this;
+}
+
+deserializer& deserializer::schedule_objects(void* target, std::size_t count, store_fn stored,
+                                             reset_fn reset) {
+    if (count != 0)
+        schedule({step::kind::objects, target, count, stored, reset, {}});
+    return *this;
+}
+
+deserializer& deserializer::read_held_values(value_array& into, std::size_t count) {
+    check_count(count);
+    if (count != 0)
+        schedule({step::kind::values, &into, count, nullptr, &clear_values, {}});
+    return *this;
+}
+
+deserializer& deserializer::then(std::function<void(deserializer&)> step) {
+    schedule({step::kind::call, nullptr, 0, nullptr, nullptr, std::move(step)});
+    return *this;
+}
+
+void deserializer::schedule(step&& s) {
+    // The stacks grow with the chain being read, each object read charged its own block too.
+    make_stack_room(steps_);
+    if (s.reset) {
+        make_stack_room(slots_);
+        slots_.push_back({s.target, s.reset});
     }
+    steps_.push_back(std::move(s));
+    if (phase_ == phase::idle) {
+        run_steps();
+        return;
+    }
+    fence_ = position_;
+}
+
+void deserializer::run_steps() {
+    phase_ = phase::stepping;
+    try {
+        while (!steps_.empty())
+            run_step();
+    } catch (...) {
+        forget_read();
+        throw;
+    }
+    slots_.clear();
+    phase_ = phase::idle;
+}
+
+void deserializer::forget_read() noexcept {
+    // Every object the read made is in the table, which keeps it alive while its slots empty.
+    for (auto s = slots_.rbegin(); s != slots_.rend(); ++s)
+        s->reset(s->target);
+    slots_.clear();
+    steps_.clear();
+    phase_ = phase::idle;
+    fence_ = data_.size();
+}
+
+void deserializer::settle(std::size_t mark) {
+    std::reverse(steps_.begin() + static_cast<std::ptrdiff_t>(mark), steps_.end());
+    fence_ = data_.size();
+}
+
+void deserializer::run_step() {
+    const std::size_t at = steps_.size() - 1;
+    step& top = steps_[at];
+    switch (top.what) {
+        case step::kind::call: {
+            const auto call = std::move(top.call);
+            steps_.pop_back();
+            call(*this);
+            settle(at);
+            return;
+        }
+        case step::kind::one_value: {
+            value& slot = *static_cast<value*>(top.target);
+            steps_.pop_back();
+            slot = read_value_item();
+            return;
+        }
+        case step::kind::values: {
+            // Read on until a new object brings steps of its own, which come first.
+            auto& into = *static_cast<value_array*>(top.target);
+            for (std::size_t left = top.left; left != 0;) {
+                make_room(into, left);
+                if (--left == 0)
+                    steps_.pop_back();
+                else
+                    steps_[at].left = left;
+                into.push_back(read_value_item());
+                if (steps_.size() > at + 1)
+                    return;
+            }
+            return;
+        }
+        case step::kind::objects: {
+            void* const target = top.target;
+            const store_fn stored = top.stored;
+            for (std::size_t left = top.left; left != 0;) {
+                const std::size_t with_this = left;
+                if (--left == 0)
+                    steps_.pop_back();
+                else
+                    steps_[at].left = left;
+                stored(*this, target, read_reference(), with_this);
+                if (steps_.size() > at + 1)
+                    return;
+            }
+            return;
+        }
+    }
+}
+
+value deserializer::read_value_item() {
+    object_ref o = read_reference();
+    if (o)
+        return value(std::move(o));
+    std::int32_t i = 0;
+    read_int(i);
+    return value(i);
+}
+
+object_ref deserializer::read_reference() {
+    const auto code = static_cast<std::int32_t>(read_varint());
+    if (code == 0)
+        return {};
     // A negative code becomes a huge index and falls through to the error.
     const std::size_t index = static_cast<std::uint32_t>(code) - 1u;
-    if (index < objects_.size()) {
-        target = objects_[index];
-        return *this;
-    }
+    if (index < objects_.size())
+        return objects_[index];
     if (index != objects_.size())
         throw error(illegal_object_code);
     if (objects_.size() == objects_.capacity()) {
@@ -182,14 +337,13 @@ deserializer& deserializer::read_object(object_ref& target) {
     }
     objects_.emplace_back();
     try {
-        target = read_new_object();
+        return read_new_object();
     } catch (...) {
         // A factory that failed before its object took the reserved entry leaves it empty.
         if (objects_.size() == index + 1 && !objects_.back())
             objects_.pop_back();
         throw;
     }
-    return *this;
 }
 
 deserializer::object_factory_fn deserializer::factory_of(std::string_view class_name) {
@@ -218,40 +372,36 @@ void deserializer::grow_objects() {
 
 object_ref deserializer::read_new_object() {
     const object_factory_fn factory = factory_of(read_string_bytes());
-    if (depth_ >= max_nesting)
-        throw error(nesting_too_deep);
-    struct nesting {
+    struct constructing {
         deserializer& self;
         deserializer* outer;
-        explicit nesting(deserializer& d) : self(d), outer(loading) {
-            ++self.depth_;
+        explicit constructing(deserializer& d) : self(d), outer(loading) {
+            self.phase_ = phase::constructing;
             loading = &self;
         }
-        ~nesting() {
-            --self.depth_;
+        ~constructing() {
+            self.phase_ = phase::stepping;
             loading = outer;
         }
-    } guard(*this);
+    };
     const std::size_t entry = objects_.size() - 1;
-    object_ref result = factory(*this);
+    const std::size_t mark = steps_.size();
+    const std::size_t slots_mark = slots_.size();
+    object_ref result;
+    try {
+        const constructing guard(*this);
+        result = factory(*this);
+    } catch (...) {
+        // The slots of an object that was never made are gone with it.
+        slots_.resize(slots_mark);
+        throw;
+    }
+    settle(mark);
     // A factory whose object never passed through the base's loading constructor still gets
     // its number, so that later codes keep their meaning.
     if (entry < objects_.size() && !objects_[entry])
         objects_[entry] = result;
     return result;
-}
-
-deserializer& deserializer::read_value(value& target) {
-    object_ref o;
-    read_object(o);
-    if (o) {
-        target = value(std::move(o));
-    } else {
-        std::int32_t i = 0;
-        read_int(i);
-        target = value(i);
-    }
-    return *this;
 }
 
 void deserializer::set_current_object(object* o) {

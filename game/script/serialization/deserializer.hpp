@@ -3,11 +3,27 @@
 // Reads one object stream (see object_stream.hpp) from bytes in memory. Saved games are outside
 // input (a player can open any file), so every read is checked against the bytes left before it
 // takes or allocates anything, and every failure is a deserializer::error.
+//
+// An object is read where the stream first meets it, inside the object that holds it, so a chain
+// of objects each holding the next is as deep in the stream as it is long. The reader goes down
+// such a chain with a stack of its own, not the thread's: a loading constructor reads its plain
+// items at once, and schedules the objects it holds (read_held and the like) and what it reads
+// after them (then). Once the constructor returns, its steps run in order, each new object met
+// constructed there with its own steps run before the next step of its holder: the bytes are
+// read in the order they were written. Reading an object at once inside a loading constructor or
+// a step, or a plain item after a step was scheduled, is a mistake of the class, refused with
+// std::logic_error.
+//
+// The steps waiting are the reader's own stack, a few for each object being read, charged
+// against the memory budget as it grows: how deep a stream nests is bounded by the memory it may
+// take, as its objects are, not by a depth of its own. A read that fails empties every slot its
+// steps filled, so that the objects it made, which may hold one another, go with the reader.
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,10 +31,11 @@
 #include <boost/intrusive_ptr.hpp>
 
 #include "game/script/object.hpp"
+#include "game/script/value.hpp"
 
 namespace tarvine::corvel {
 
-class value;
+class value_array;
 
 class deserializer {
     using object_factory_fn = object_ref (*)(deserializer& in);
@@ -42,13 +59,8 @@ public:
     static constexpr const char* invalid_class_id = "invalid class id";
     static constexpr const char* incorrect_type = "deserialized object has incorrect type";
     static constexpr const char* varint_too_long = "varint too long";
-    static constexpr const char* nesting_too_deep = "object nesting too deep";
     static constexpr const char* over_memory_budget =
         "it would take more memory than its size allows";
-
-    // How many new objects may be read inside one another. Each level is a few stack frames;
-    // the game's own graphs stay far below this.
-    static constexpr int max_nesting = 1000;
 
     // Reads the header and checks the stream id. The bytes are read in place: they must outlive
     // the deserializer, so a temporary string is refused at compile time.
@@ -82,24 +94,44 @@ public:
     deserializer& read_string(std::string& target);
     // The bytes of a string item, in place: valid as long as the stream's bytes are.
     std::string_view read_string_bytes();
+    // Outside loading constructors and their steps: the object or value and everything new it
+    // holds, read before the call returns.
     deserializer& read_object(object_ref& target);
     deserializer& read_value(value& target);
-    object_ref read_new_object();
-
     // A counted pointer of one class; an object of another class is an error, null passes.
     template <class T>
     deserializer& read_object(boost::intrusive_ptr<T>& target) {
-        object_ref o;
-        read_object(o);
-        if (!o) {
-            target.reset();
-        } else if (T* typed = dynamic_cast<T*>(o.get())) {
-            target = typed;
-        } else {
-            throw error(incorrect_type);
-        }
-        return *this;
+        check_immediate();
+        return read_held(target);
     }
+
+    // Inside a loading constructor or a step it scheduled: reads scheduled in order, run after
+    // the constructor (or the step) returns. Outside them, run at once.
+    deserializer& read_held(value& slot);
+    deserializer& read_held(object_ref& slot) {
+        return schedule_objects(&slot, 1, &store<object>, &reset<object>);
+    }
+    // A counted pointer of one class; an object of another class is an error, null passes.
+    template <class T>
+    deserializer& read_held(boost::intrusive_ptr<T>& slot) {
+        return schedule_objects(&slot, 1, &store<T>, &reset<T>);
+    }
+    // An object of one class, or null, as the object of a value: the integer stays.
+    template <class T>
+    deserializer& read_held_object(value& slot) {
+        return schedule_objects(&slot, 1, &store_in_value<T>, &reset_value_object);
+    }
+    // `count` values appended to `into`, which grows as they are read, to their number at last:
+    // a count the rest of the stream cannot hold is refused before anything is taken for it.
+    deserializer& read_held_values(value_array& into, std::size_t count);
+    // `count` objects (or nulls) of one class appended to `into`, as read_held_values.
+    template <class T>
+    deserializer& read_held_objects(std::vector<boost::intrusive_ptr<T>>& into, std::size_t count) {
+        check_count(count);
+        return schedule_objects(&into, count, &append<T>, &clear<T>);
+    }
+    // What the holder reads or checks after the steps scheduled before it.
+    deserializer& then(std::function<void(deserializer&)> step);
 
     // What reading may build in memory, which the readers count as they build it (charge): a
     // stream whose tables would take more than the budget is refused before they do. Without a
@@ -132,10 +164,122 @@ public:
     static void abandon_loading_object(object* o) noexcept;
 
 private:
+    // Stores one object read (or null) where a step reads it, `left` of them still to come with
+    // this one; an object of the wrong class is refused.
+    using store_fn = void (*)(deserializer& in, void* target, object_ref&& o, std::size_t left);
+
+    // Empties a slot a step filled.
+    using reset_fn = void (*)(void* target) noexcept;
+
+    // One scheduled read.
+    struct step {
+        enum class kind : std::uint8_t { one_value, values, objects, call };
+        kind what;
+        void* target;
+        std::size_t left;  // values or objects still to read
+        store_fn stored;
+        reset_fn reset;
+        std::function<void(deserializer&)> call;
+    };
+
+    // A slot a step of the read in progress fills.
+    struct filled_slot {
+        void* target;
+        reset_fn reset;
+    };
+
+    // What the reader is doing, for the reads it refuses.
+    enum class phase : std::uint8_t { idle, constructing, stepping };
+
+    template <class T>
+    static T* typed(object_ref&& o) {
+        if (!o)
+            return nullptr;
+        if (T* t = dynamic_cast<T*>(o.get()))
+            return t;
+        throw error(incorrect_type);
+    }
+    template <class T>
+    static void store(deserializer&, void* target, object_ref&& o, std::size_t) {
+        *static_cast<boost::intrusive_ptr<T>*>(target) = typed<T>(std::move(o));
+    }
+    template <class T>
+    static void reset(void* target) noexcept {
+        static_cast<boost::intrusive_ptr<T>*>(target)->reset();
+    }
+    template <class T>
+    static void clear(void* target) noexcept {
+        static_cast<std::vector<boost::intrusive_ptr<T>>*>(target)->clear();
+    }
+    static void reset_value_object(void* target) noexcept {
+        static_cast<value*>(target)->object.reset();
+    }
+    template <class T>
+    static void store_in_value(deserializer&, void* target, object_ref&& o, std::size_t) {
+        static_cast<value*>(target)->object = typed<T>(std::move(o));
+    }
+    template <class T>
+    static void append(deserializer& in, void* target, object_ref&& o, std::size_t left) {
+        auto& into = *static_cast<std::vector<boost::intrusive_ptr<T>>*>(target);
+        T* t = typed<T>(std::move(o));
+        in.make_room(into, left);
+        into.emplace_back(t);
+    }
+
+    deserializer& schedule_objects(void* target, std::size_t count, store_fn stored,
+                                   reset_fn reset);
+    void schedule(step&& s);
+    // Refuses a count of items larger than the bytes left, each taking one at least.
+    void check_count(std::size_t count) const;
+    // Room in `into` for one more of `left` items still to come: grown by doubling up to all of
+    // them, each block charged, so a vector ends at the size the writer counted.
+    template <class Vector>
+    void make_room(Vector& into, std::size_t left) {
+        if (into.size() == into.capacity())
+            grow(into, left);
+    }
+    template <class Vector>
+    void grow(Vector& into, std::size_t left) {
+        const std::size_t had = into.capacity();
+        const std::size_t wanted = std::min(into.size() + left, std::max<std::size_t>(64, 2 * had));
+        constexpr std::size_t item = sizeof(typename Vector::value_type);
+        charge(block_bytes(wanted * item));
+        into.reserve(wanted);
+        if (had != 0)
+            refund(block_bytes(had * item));
+    }
+    // What a block given back took.
+    void refund(std::size_t bytes) noexcept { memory_charged_ -= std::min(bytes, memory_charged_); }
+    // Runs the scheduled steps down to `base`.
+    void run_steps();
+    void run_step();
+    // After a constructor or a step that scheduled steps from `mark` on: the first of them goes
+    // on top, and reads at once are free again.
+    void settle(std::size_t mark);
+    value read_value_item();
+    // Reads an object code; a new object is constructed, its steps scheduled above the rest.
+    object_ref read_reference();
+    object_ref read_new_object();
+    // Refuses an immediate read of an object where it could recurse.
+    void check_immediate() const;
+    // After a failure: every slot the read filled is emptied, what was scheduled goes, and the
+    // reader is idle again.
+    void forget_read() noexcept;
+    // Room for one more in a stack of the reader's own, charged as it grows.
+    template <class Vector>
+    void make_stack_room(Vector& stack) {
+        if (stack.size() == stack.capacity())
+            grow(stack, std::max<std::size_t>(16, stack.capacity()));
+    }
+
     std::uint32_t read_varint();
     object_factory_fn factory_of(std::string_view class_name);
     void read_header(std::string_view expected_id);
-    void require(std::size_t count) const;
+    void require(std::size_t count) const {
+        if (count > fence_ - position_) [[unlikely]]
+            refuse_read(count);
+    }
+    [[noreturn]] void refuse_read(std::size_t count) const;
     // Doubles the room of the object table.
     void grow_objects();
     void abandon(object* o) noexcept;
@@ -145,7 +289,16 @@ private:
     // The entry at k - 1 holds object number k; an empty entry is reserved for an object whose
     // loading constructor has not reached its base part yet.
     std::vector<object_ref> objects_;
-    int depth_ = 0;
+    // Where reads at once must stop: the end of the data, or the position where a constructor or
+    // a step scheduled reads, which must come first.
+    std::size_t fence_ = 0;
+    phase phase_ = phase::idle;
+    // The reads scheduled and not yet done, the next on top.
+    std::vector<step> steps_;
+    // The slots the steps of the read in progress fill: after a failure the objects it made may
+    // hold one another, and would never be freed.
+    std::vector<filled_slot> slots_;
+
     std::size_t memory_budget_ = static_cast<std::size_t>(-1);
     std::size_t memory_charged_ = 0;
     // The class read last and its factory: objects of one class mostly come in runs, and the

@@ -3,9 +3,8 @@
 // limits, negatives, long and odd strings, lists, nested lists, the world's own objects) on every
 // kind of object the game saves, between ticks that play the heroine with keys held. Then the
 // game is saved, loaded and saved again: the load must not refuse, and the two saves (the
-// snapshot in them too) must be byte for byte the same. A state the writer itself refuses
-// (objects nested deeper than the reader takes, more memory than the reader allows) is no
-// finding: the game tells the player so instead of saving.
+// snapshot in them too) must be byte for byte the same. A state the writer itself refuses (more
+// memory than the reader allows) is no finding: the game tells the player so instead of saving.
 //
 // An input is a program of bytes: each step's first byte chooses what it does, the next ones its
 // target and values; running out of bytes ends it. The demo data is read from "res/" beside the
@@ -38,7 +37,6 @@
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/script_function.hpp"
 #include "game/script/serialization/deserializer.hpp"
-#include "game/script/serialization/serializer.hpp"
 #include "game/script/symbol_table.hpp"
 #include "game/script/token.hpp"
 #include "game/script/tokenizer.hpp"
@@ -307,7 +305,7 @@ std::string round_trip_fill(round_trip_bytes& in, std::string_view pattern) {
     return out;
 }
 
-// A list nested as deep as the input asks, up to past what a saved game holds, as "x".
+// A list nested as deep as the input asks, up to 2,400 lists, as "x".
 std::string round_trip_nested(round_trip_bytes& in) {
     const std::size_t outer = 1 + in.pick(40);
     const std::size_t inner = 1 + in.pick(60);
@@ -457,13 +455,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state.end_game();
         return 0;
     }
-    std::string first;
-    try {
-        first = testing::saved_form(state);
-    } catch (const serializer::nesting_error&) {
-        state.end_game();
-        return 0;
-    }
+    const std::string first = testing::saved_form(state);
     if (std::getenv("ROUND_TRIP_SAY")) {
         std::fprintf(stderr, "ROUND_TRIP level %s, %zu objects, %zu bytes saved:",
                      state.current_level_name().c_str(), state.objects().size(), first.size());

@@ -46,6 +46,7 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 
 #include "game/gfx/sdl_instance.hpp"
 #include "game/items/inventory.hpp"
+#include "game/level/level_library.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
@@ -126,12 +127,31 @@ struct saved_game_memory {
     }
 };
 
+// The n-th of the shortest names over the printable letters: 94 of one letter, then 8,836 of two,
+// then 830,584 of three.
+std::string shortest_name(std::size_t n) {
+    constexpr std::size_t letters = '~' - '!' + 1;
+    std::size_t length = 1;
+    std::size_t of_length = letters;
+    while (n >= of_length) {
+        n -= of_length;
+        ++length;
+        of_length *= letters;
+    }
+    std::string name(length, '!');
+    for (std::size_t i = length; i > 0; --i, n /= letters)
+        name[i - 1] = static_cast<char>('!' + n % letters);
+    return name;
+}
+
 // A saved game of the heroine alone in the crowded hall, with one table grown to `n` entries of
 // the case's kind; the stream is written field by field, as the game writes it.
 enum class saved_game_table {
     choices,
     variables,
     flags,
+    // The flags, and half as many game variables, named by the 94 names of one letter in turn.
+    flags_and_variables,
     cells,
     minimap,
     list,
@@ -178,7 +198,7 @@ std::string saved_game_file_with(saved_game_table table, std::size_t n,
     the_game().get_inventory().serialize(out);
     out.write_string(level);
     // Level flags: the flags -64 to 63 take one byte each, so each level holds 128.
-    if (table == t::flags) {
+    if (table == t::flags || table == t::flags_and_variables) {
         out.write_uint(static_cast<std::uint32_t>(n / 128));
         for (std::size_t level = 0; level < n / 128; ++level) {
             out.write_string(std::to_string(level)).write_uint(128);
@@ -192,6 +212,10 @@ std::string saved_game_file_with(saved_game_table table, std::size_t n,
         out.write_uint(static_cast<std::uint32_t>(n));
         for (std::size_t i = 0; i < n; ++i)
             out.write_string(std::to_string(i)).write_int(0);
+    } else if (table == t::flags_and_variables) {
+        out.write_uint(static_cast<std::uint32_t>(n / 2));
+        for (std::size_t i = 0; i < n / 2; ++i)
+            out.write_string(shortest_name(i % 94)).write_int(0);
     } else {
         out.write_uint(0);
     }
@@ -247,6 +271,19 @@ void saved_game_memory_child(const saved_game_memory_case& c) {
     const testing::unattended_world services(state);
     reset_for_new_game(state, 1, 0);
     const std::string file = saved_game_file_with(c.table, c.entries);
+    // The check a save makes before it writes: by the reader's code, walking the tables without
+    // building them, it refuses what loading refuses, and only that.
+    std::string checked;
+    try {
+        check_saved_game(file, state.get_inventory().table(), get_level);
+    } catch (const std::exception& e) {
+        checked = e.what();
+    }
+    if (c.refusal)
+        EXPECT_NE(checked.find(c.refusal), std::string::npos)
+            << "the save's check takes what loading refuses: " << checked;
+    else
+        EXPECT_EQ(checked, "") << "the save's check refuses what loading takes";
     std::ofstream(native_user_data_dir() / savegame_file_name("memory"), std::ios::binary) << file;
     const bool measured = saved_game_memory::watch();
     saved_game_memory::reset();
@@ -273,9 +310,15 @@ void saved_game_memory_child(const saved_game_memory_case& c) {
 TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
     constexpr const char* over = "it would take more memory than its size allows";
     const std::vector<saved_game_memory_case> cases = {
-        {"empty speech-bubble choices", saved_game_table::choices, 4'000'000, over},
+        // Kept to the bubble's rows as they are read, as a game saved before wrote them all.
+        {"empty speech-bubble choices", saved_game_table::choices, 4'000'000, nullptr},
         {"game variables", saved_game_table::variables, 500'000, nullptr},
         {"level flags of one byte", saved_game_table::flags, 4'000'000, over},
+        // Flags that load within the bound, and the same beside game variables of one-letter
+        // names, each of three bytes taking a map entry as read, which take them past it.
+        {"level flags of one byte within the bound", saved_game_table::flags, 1'700'000, nullptr},
+        {"the same flags beside game variables", saved_game_table::flags_and_variables, 1'700'000,
+         over},
         {"triggered cells", saved_game_table::cells, 1'500'000, nullptr},
         {"minimap rooms", saved_game_table::minimap, 800'000, nullptr},
         // As many as scripts may keep (a value takes 16 bytes in a list, a string some 50).
@@ -384,23 +427,6 @@ TEST(SavedGameMemory, ALargeGameSavesWithinTheLoadBoundWithoutASecondGame) {
                 static_cast<double>(bound) / 1e6, static_cast<long long>(blocks));
         });
     }
-}
-
-// The n-th of the shortest names over the printable letters: 94 of one letter, then 8,836 of two,
-// then 830,584 of three.
-std::string shortest_name(std::size_t n) {
-    constexpr std::size_t letters = '~' - '!' + 1;
-    std::size_t length = 1;
-    std::size_t of_length = letters;
-    while (n >= of_length) {
-        n -= of_length;
-        ++length;
-        of_length *= letters;
-    }
-    std::string name(length, '!');
-    for (std::size_t i = length; i > 0; --i, n /= letters)
-        name[i - 1] = static_cast<char>('!' + n % letters);
-    return name;
 }
 
 // Each adds the n-th entry of its kind as a script would, asking for its room first: the

@@ -3,13 +3,13 @@
 #include "tarvine/fs/res_archive_writer.hpp"
 #include "tarvine/testing/poll.hpp"
 #include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/unwritten_pipe.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -525,11 +525,14 @@ TEST(StartUpTest, MissingOrDamagedDataEndsWithOneLineNamingTheCause) {
             tarvine::testing::spill(bare / "res/res00p", *c.patch);
         if (c.data)
             tarvine::testing::spill(bare / "res/res00", *c.data);
-        if (c.data_is_pipe) {
-            ASSERT_EQ(mkfifo((bare / "res/res00").c_str(), 0600), 0);
-        }
+        std::optional<tarvine::testing::unwritten_pipe> pipe;
+        if (c.data_is_pipe)
+            pipe.emplace(bare / "res/res00");
         const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
                                                    where.work(), (bare / "harrowmere").string());
+        if (pipe)
+            EXPECT_FALSE(pipe->waited_for_a_writer())
+                << "the start waited for something to write to the named pipe res/res00";
         EXPECT_EQ(result.status, 1);
         const auto log = log_texts(where.user_dir() / "log.txt");
         std::string line = "Error: " + c.cause;

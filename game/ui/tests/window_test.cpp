@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "game/ui/tests/picture_check.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -185,6 +187,35 @@ TEST_F(WindowPictures, ALongTextKeepsItsWindowOnTheCanvas) {
         const MenuInteraction titled(text, menu({"A", "B"}, 0));
         EXPECT_LE(titled.height() + 2 * window_frame_size, 480);
     }
+}
+
+// The cut at 4,096 bytes, where the canvas does not bound the layout first: markup takes bytes
+// and no room, and fills the text up to a word that the cut ends inside. The cut is logged.
+TEST_F(WindowPictures, ALongTextIsCutAtItsBytesWhereTheCanvasLeavesRoom) {
+    // Markup up to 8 bytes before the cut.
+    std::string markup;
+    while (markup.size() + 16 <= max_shown_text)
+        markup += "{ff8000:";
+    const std::string text = markup + "abcdefghij";
+    const std::string cut = text.substr(0, max_shown_text);
+    const std::string cut_line = "of " + std::to_string(text.size()) +
+                                 " bytes is shown cut to its first " +
+                                 std::to_string(max_shown_text) + ": ";
+    const log_capture log;
+    const TextBoxInteraction box(text);
+    EXPECT_EQ(box.text().char_count(), 8)
+        << "a window's text is shown past its first " << max_shown_text << " bytes";
+    EXPECT_EQ(box.text().lines(), TextBoxInteraction(cut).text().lines());
+    const menu items({"A", "B"}, 0);
+    EXPECT_EQ(MenuInteraction(text, items).width(), MenuInteraction(cut, items).width())
+        << "a menu's title is shown past its first " << max_shown_text << " bytes";
+    const std::vector<std::string> texts = log.texts();
+    for (const std::string what : {"A window's text ", "A menu's title "})
+        EXPECT_EQ(
+            std::count_if(texts.begin(), texts.end(),
+                          [&](const std::string& t) { return t.rfind(what + cut_line, 0) == 0; }),
+            1)
+            << what << "cut is not logged once";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <stdexcept>
 
 #include "game/gfx/appearance.hpp"
@@ -58,15 +59,19 @@ lightning::lightning(std::int32_t x, std::int32_t y, std::int32_t direction, std
 
 lightning::lightning(deserializer& in) : entity(in) {
     in.read_int(direction_).read_int(strength_).read_int(alignment_).read_int(origin_);
-    std::vector<entity_ref> hit;
-    read_entity_set(in, hit);
-    for (entity_ref& e : hit) {
-        shocked_.insert(e.get());
-        hit_.emplace_back(object_ref(std::move(e)));
-    }
-    in.read_int(age_).read_bool(blocked_);
     if (!strength_in_range(strength_))
         throw deserializer::error("lightning strength out of range");
+    // The creatures struck are read once the constructor returns, as the objects a holder holds
+    // are; the set lives in the step that takes them.
+    auto hit = std::make_shared<std::vector<entity_ref>>();
+    read_entity_set(in, *hit);
+    in.then([this, hit](deserializer& rest) {
+        for (entity_ref& e : *hit) {
+            shocked_.insert(e.get());
+            hit_.emplace_back(object_ref(std::move(e)));
+        }
+        rest.read_int(age_).read_bool(blocked_);
+    });
 }
 
 void lightning::serialize(serializer& out) const {

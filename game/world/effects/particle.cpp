@@ -48,9 +48,8 @@ particle::particle(const particle_type& type, std::int32_t x, std::int32_t y, st
 particle::particle(deserializer& in) : entity(in), type_(&particle_read_type(in)) {
     // Speeds as written: a tick's arithmetic brings them within its bounds as it goes.
     in.read_int(dx_).read_int(dy_).read_int(age_);
-    entity_ref reference;
-    read_entity_reference(in, reference);
-    reference_.object = std::move(reference);
+    // A creature, or null; read once the constructor returns, as the objects a holder holds are.
+    in.read_held_object<entity>(reference_);
 }
 
 void particle::serialize(serializer& out) const {

@@ -275,15 +275,17 @@ void read_entity_set(deserializer& in, std::vector<entity_ref>& target) {
     std::int32_t count = 0;
     in.read_int(count);
     target.clear();
-    std::unordered_set<const entity*> read;
-    for (std::int32_t i = 0; i < count; ++i) {
-        in.charge(deserializer::node_bytes<entity_ref> + sizeof(entity_ref));
-        entity_ref e;
-        in.read_object(e);
-        // Users walk the set and call into each member: a null one would be a crash later.
-        if (e && read.insert(e.get()).second)
-            target.push_back(std::move(e));
-    }
+    if (count <= 0)
+        return;
+    in.read_held_objects(target, static_cast<std::size_t>(count))
+        .then([&target](deserializer& rest) {
+            rest.charge(deserializer::node_bytes<entity_ref> * target.size());
+            // Users walk the set and call into each member: a null one would be a crash later.
+            std::unordered_set<const entity*> read;
+            std::erase_if(target, [&read](const entity_ref& e) {
+                return !e || !read.insert(e.get()).second;
+            });
+        });
 }
 
 }  // namespace tarvine::corvel

@@ -263,7 +263,8 @@ private:
 // (deserializer::error).
 void read_entity_reference(deserializer& in, entity_ref& target);
 // A count, then that many references into the emptied list, in their order, each once; null ones
-// are dropped.
+// are dropped. Inside a loading constructor the references are read once it returns
+// (deserializer.hpp), and `target` must live until then.
 void read_entity_set(deserializer& in, std::vector<entity_ref>& target);
 
 }  // namespace tarvine::corvel

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
 
 #include "game/gfx/canvas.hpp"
@@ -34,13 +35,18 @@ constexpr std::int32_t exchange_axes = 0x100;
 constexpr const char* bad_phase = "speech bubble in an unknown phase";
 constexpr const char* bad_choice = "speech bubble choice out of range";
 
-// A script's choices as the bubble offers them: no more than it has rows for, each cut as a
-// text is, so that no script can make a bubble the saved game cannot hold.
+// A choice as the bubble offers it: cut as a text is.
+std::string offered_choice(std::string choice) {
+    return shown_text(std::move(choice), "A speech bubble's choice");
+}
+
+// A script's choices as the bubble offers them: no more than it has rows for, each cut, so that
+// no script can make a bubble the saved game cannot hold.
 std::vector<std::string> offered_choices(std::vector<std::string> choices) {
     if (choices.size() > speech_bubble::max_choices)
         choices.resize(speech_bubble::max_choices);
     for (std::string& choice : choices)
-        choice = shown_text(std::move(choice), "A speech bubble's choice");
+        choice = offered_choice(std::move(choice));
     return choices;
 }
 
@@ -142,19 +148,26 @@ speech_bubble::speech_bubble(deserializer& in) {
     // than the stream holds.
     if (count > in.bytes_left())
         throw deserializer::error(deserializer::past_end);
+    // A game saved before bubbles offered no more than their rows kept every choice a script
+    // gave, at full length: read, the bubble offers what the game would make of them now.
     for (std::uint32_t i = 0; i < count; ++i) {
-        std::string choice;
-        in.read_string(choice);
+        const std::string_view bytes = in.read_string_bytes();
+        if (i >= max_choices)
+            continue;
+        std::string choice = offered_choice(std::string(bytes));
         // The text kept, and its item in the menu with its layout; both lists grow by doubling.
         in.charge(2 * sizeof(std::string) + deserializer::string_bytes(choice.size()) +
                   deserializer::block_bytes(sizeof(plain_text_menu_item) + 16) +
                   2 * sizeof(std::shared_ptr<menu_item>) + text_block::memory_bound(choice.size()));
         choices_.push_back(std::move(choice));
     }
-    // The menu's selection is one of its choices, the first of none.
+    // The menu's selection is one of the choices written, the first of none; one past those
+    // offered selects the last.
     std::int32_t selected = 0;
     in.read_int_within(selected, 0, std::max<std::int32_t>(static_cast<std::int32_t>(count), 1) - 1,
                        bad_choice);
+    selected = std::min(selected,
+                        std::max<std::int32_t>(static_cast<std::int32_t>(choices_.size()) - 1, 0));
     text_ = shown_text(std::move(text_), "A speech bubble's text");
     layout_ = text_block(text_, max_line_width, load_default_font(font_size), canvas_height);
     menu_ = choice_menu_of(choices_);

@@ -66,9 +66,11 @@ public:
     speech_bubble(entity_ref speaker, std::int32_t x_offset, std::int32_t y_offset,
                   std::string text, std::int32_t colour, bool timed, entity_ref notify_target,
                   std::int32_t notify_value, std::vector<std::string> choices);
-    // The saved form. A phase that is none of the three is refused as a stream error; a counter
-    // or a selection out of its range is brought into it, so a damaged save shows the bubble
-    // typing from a sane place instead of never ending.
+    // The saved form. A phase that is none of the three, or a selection that is none of the
+    // choices written, is refused as a stream error; a counter is kept as read, and the ticks go
+    // on from it, so a damaged save shows the bubble typing or waiting instead of never ending.
+    // The choices are offered as a script's are: those past max_choices left out, each cut (a
+    // game saved before kept them whole), a selection past them on the last.
     explicit speech_bubble(deserializer& in);
 
     void serialize(serializer& out) const;

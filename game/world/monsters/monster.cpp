@@ -93,7 +93,7 @@ Monster::Monster(deserializer& in) : creature(in) {
     in.read_int_within(state_, 0, MonsterDescription::state_count - 1, state_out_of_range);
     in.read_int(frame_);
     if (in.version > 4) {
-        in.read_int(speed_).read_value(aux_[0]).read_value(aux_[1]);
+        in.read_int(speed_).read_held(aux_[0]).read_held(aux_[1]);
     } else {
         std::int32_t a = 0;
         std::int32_t b = 0;
@@ -102,12 +102,15 @@ Monster::Monster(deserializer& in) : creature(in) {
         aux_[1] = b;
         speed_ = b;
     }
-    if (in.version > 6) {
-        in.read_int(underwater_ticks_);
-    } else {
-        std::int32_t ignored = 0;
-        in.read_int(ignored).read_int(underwater_ticks_).read_int(ignored);
-    }
+    // After what the members hold.
+    in.then([this](deserializer& rest) {
+        if (rest.version > 6) {
+            rest.read_int(underwater_ticks_);
+        } else {
+            std::int32_t ignored = 0;
+            rest.read_int(ignored).read_int(underwater_ticks_).read_int(ignored);
+        }
+    });
 }
 
 void Monster::serialize(serializer& out) const {

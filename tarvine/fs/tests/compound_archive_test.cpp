@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <map>
 #include <optional>
 
@@ -12,6 +10,7 @@
 #include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/unwritten_pipe.hpp"
 
 namespace tarvine::fs {
 namespace {
@@ -92,8 +91,9 @@ TEST(CompoundArchiveTest, DamagedEntryInAnEarlierMemberIsRaised) {
 
 // Each file that cannot be added is named with what is wrong with it: when the game later misses
 // a file, that is the cause to show, not the name it looked for. Only regular files are read: a
-// named pipe once held the start for ever, waiting for a writer, so the table runs in a child
-// under a deadline.
+// named pipe once held the start for ever, waiting for a writer. An open that waits so is let go
+// by a writer after a while and fails the test by name; the table runs in a child under a
+// deadline for any other hang.
 TEST(CompoundArchiveTest, UnusableArchiveFilesAreNotAddedAndSayWhy) {
     temp_dir dir;
     // A valid archive whose entry count was raised past what the file can hold.
@@ -104,7 +104,7 @@ TEST(CompoundArchiveTest, UnusableArchiveFilesAreNotAddedAndSayWhy) {
     const std::string whole = damaged;
     damaged.replace(directory, 4, "\xff\xff\xff\x7f", 4);
     std::filesystem::create_directory(dir / "directory");
-    ASSERT_EQ(mkfifo((dir / "named pipe").c_str(), 0600), 0);
+    tarvine::testing::unwritten_pipe pipe(dir / "named pipe");
     std::filesystem::create_symlink("/dev/null", dir / "device");
     std::filesystem::create_symlink("link loop", dir / "link loop");
     struct unusable_case {
@@ -146,6 +146,8 @@ TEST(CompoundArchiveTest, UnusableArchiveFilesAreNotAddedAndSayWhy) {
             EXPECT_EQ("Failed to add archive file: " + file + " (" + c.reason + ")", errors.back());
         }
     });
+    EXPECT_FALSE(pipe.waited_for_a_writer())
+        << "adding the named pipe as an archive waited for something to write to it";
 }
 
 // A link to an archive is read as the archive.

@@ -5,7 +5,6 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "tarvine/fs/tests/dir_archive_test_support.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/unwritten_pipe.hpp"
 
 namespace tarvine::fs {
 namespace {
@@ -384,7 +384,7 @@ TEST(DirArchiveTest, ReadsWholeFilesWhateverSizeTheyReport) {
         large[i] = static_cast<char>(i * 7 + i / 251);
     spill(dir / "empty", "");
     spill(dir / "large", large);
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
+    tarvine::testing::unwritten_pipe pipe(dir / "pipe");
     stdfs::create_directories(dir / "sub");
     dir_archive archive(dir.str());
     EXPECT_EQ(archive.read_string("empty"), "");
@@ -394,6 +394,8 @@ TEST(DirArchiveTest, ReadsWholeFilesWhateverSizeTheyReport) {
         EXPECT_THROW(archive.read(name, out), tarvine::file_not_found) << name;
         EXPECT_EQ(out, "unchanged") << name;
     }
+    EXPECT_FALSE(pipe.waited_for_a_writer())
+        << "reading the named pipe waited for something to write to it";
 
     dir_archive root("/");
     ASSERT_EQ(stdfs::file_size("/proc/self/cmdline"), 0u);

@@ -35,9 +35,10 @@ struct record : object {
             .read_short(us)
             .read_int(i)
             .read_int(u);
-        in.read_string(text).read_value(held).read_object(list);
-        run_length = in.read_byte() % 9;
-        in.read_bytes(run, run_length);
+        in.read_string(text).read_held(held).read_held(list).then([this](deserializer& rest) {
+            run_length = rest.read_byte() % 9;
+            rest.read_bytes(run, run_length);
+        });
     }
     void serialize(serializer& out) const override {
         object::serialize(out);
@@ -69,10 +70,11 @@ struct record : object {
 // Fails after reading a value when the next byte says so, holding whatever the value brought.
 struct fragile : object {
     explicit fragile(deserializer& in) : object(in) {
-        in.read_value(held);
-        marker = in.read_byte();
-        if (marker == 0xEE)
-            throw std::runtime_error("fragile");
+        in.read_held(held).then([this](deserializer& rest) {
+            marker = rest.read_byte();
+            if (marker == 0xEE)
+                throw std::runtime_error("fragile");
+        });
     }
     void serialize(serializer& out) const override {
         object::serialize(out);

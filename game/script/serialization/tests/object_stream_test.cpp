@@ -17,6 +17,7 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/string_object.hpp"
 #include "tarvine/testing/allocation_tracker.hpp"
+#include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
@@ -378,10 +379,14 @@ TEST(ObjectStream, UnknownClassNameIsLoggedAndRefused) {
 
 // Loading classes for the tests below.
 struct failing_object : object {
-    // Reads one value, then fails as a class's own check would.
+    // Fails as a class's own check would: at once, given 0; else after reading the value it
+    // holds.
     explicit failing_object(deserializer& in) : object(in) {
-        in.read_value(held);
-        throw std::runtime_error("bad field");
+        std::int32_t at_once = 0;
+        in.read_int(at_once);
+        if (at_once == 0)
+            throw std::runtime_error("bad field");
+        in.read_held(held).then([](deserializer&) { throw std::runtime_error("bad field"); });
     }
     value held;
 };
@@ -396,10 +401,30 @@ struct loads_twice : object {
     explicit loads_twice(deserializer& in) : object(in) { in.set_current_object(this); }
 };
 
-class_registration failing_registration, first_twin_registration, second_twin_registration,
-    twice_registration;
+// A holder as the world's objects are: plain items before and after the objects it holds, one
+// written as a value and one as an object of a class.
+struct link : object {
+    link(std::int32_t n, value next_link, boost::intrusive_ptr<list_object> kept)
+        : before(n), after(-n), next(std::move(next_link)), tail(std::move(kept)) {}
+    explicit link(deserializer& in) : object(in) {
+        in.read_int(before).read_held(next).read_held(tail).then(
+            [this](deserializer& rest) { rest.read_int(after); });
+    }
+    void serialize(serializer& out) const override {
+        object::serialize(out);
+        out.write_int(before).write_value(next).write_object(tail).write_int(after);
+    }
+    std::int32_t before = 0;
+    std::int32_t after = 0;
+    value next;
+    boost::intrusive_ptr<list_object> tail;
+};
+
+class_registration failing_registration, link_registration, first_twin_registration,
+    second_twin_registration, twice_registration;
 [[maybe_unused]] const auto registered =
     (register_class<failing_object>(failing_registration, "failing_object"),
+     register_class<link>(link_registration, "link"),
      register_class<first_twin>(first_twin_registration, "twin"),
      register_class<second_twin>(second_twin_registration, "twin"),
      register_class<loads_twice>(twice_registration, "loads_twice"));
@@ -459,6 +484,196 @@ std::string list_header(int count) {
     return item("list_object") + bytes({count});
 }
 
+// A failure deep inside holders is logged by each object and value written around it, innermost
+// first, as the writer went down: an object a holder writes as an object says so once, one it
+// writes as a value twice; each of many lists around it too.
+TEST(ObjectStream, FailuresInsideHoldersAreLoggedByEveryEnclosingWrite) {
+    const value lost(new stray);
+    const std::string lost_text = lost.to_string();
+    const auto object_line = [](const std::string& text) {
+        return "Error occurred while serializing object " + text;
+    };
+    const auto value_line = [](const std::string& text) {
+        return "Error occurred while serializing value " + text;
+    };
+    {
+        const value as_value(new link(1, lost, nullptr));
+        const value around(new list_object({as_value}));
+        const log_capture log;
+        serializer out("test");
+        EXPECT_NE(error_of([&] { out.write_value(around); }), "no error");
+        EXPECT_EQ(log.texts(),
+                  (std::vector<std::string>{
+                      object_line(lost_text), value_line(lost_text),
+                      object_line(as_value.to_string()), value_line(as_value.to_string()),
+                      object_line(around.to_string()), value_line(around.to_string())}));
+    }
+    {
+        const boost::intrusive_ptr<list_object> kept(new list_object({lost}));
+        const value as_object(new link(1, 0, kept));
+        const log_capture log;
+        serializer out("test");
+        EXPECT_NE(error_of([&] { out.write_object(as_object.object); }), "no error");
+        EXPECT_EQ(log.texts(),
+                  (std::vector<std::string>{object_line(lost_text), value_line(lost_text),
+                                            object_line(kept->to_string()),
+                                            object_line(as_object.to_string())}));
+    }
+    // Deep enough to be written from the tapes of many lists; shallow enough that each line's
+    // text is whole, and not held back by the log as a repeat.
+    constexpr int depth = 25;
+    value deep = lost;
+    std::vector<std::string> expected = {object_line(lost_text), value_line(lost_text)};
+    for (int i = 0; i < depth; ++i) {
+        deep = value(new list_object({i, deep}));
+        expected.push_back(object_line(deep.to_string()));
+        expected.push_back(value_line(deep.to_string()));
+    }
+    const log_capture log;
+    serializer out("test");
+    EXPECT_NE(error_of([&] { out.write_value(deep); }), "no error");
+    EXPECT_EQ(log.texts(), expected);
+}
+
+// A chain of objects each holding the next, far deeper than any stack of calls holds, of lists
+// and of holders with plain items around what they hold, is written where the writer meets each
+// object, each inside the one before. In a child, so that a writer that recursed ends there,
+// said, not the tests.
+TEST(ObjectStream, DeepChainsAreWrittenWhereMet) {
+    // Far more than a game's scripts may keep: what is tested is the stream's nesting.
+    const script_memory::larger_budget room(std::size_t{512} << 20);
+    constexpr int depth = 150000;
+    const auto code = [](int number) {
+        std::string c;
+        object_stream::append_unsigned(c, static_cast<std::uint64_t>(number));
+        return c;
+    };
+    TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
+        value lists(new list_object);
+        for (int i = 1; i < depth; ++i)
+            lists = value(new list_object({i, lists}));
+        std::string expected;
+        for (int i = depth - 1; i >= 1; --i) {
+            expected += code(depth - i) + list_header(2) + bytes({0x00});
+            object_stream::append_signed(expected, i);
+        }
+        expected += code(depth) + list_header(0);
+        serializer out("test");
+        out.write_value(lists);
+        EXPECT_TRUE(body_of(out) == expected) << "the chain of lists is written otherwise";
+
+        // Each link's tail, a list of the link it holds, follows that link's chain: by number.
+        value links;
+        for (int i = 1; i <= depth; ++i)
+            links = value(new link(i, links, new list_object({links})));
+        std::string chain;
+        for (int i = depth; i >= 1; --i) {
+            chain += code(depth - i + 1) + item("link");
+            object_stream::append_signed(chain, i);
+        }
+        chain += bytes({0x00, 0x00});
+        for (int i = 1; i <= depth; ++i) {
+            chain += code(depth + i) + list_header(1);
+            chain += i == 1 ? bytes({0x00, 0x00}) : code(depth - i + 2);
+            object_stream::append_signed(chain, -i);
+        }
+        serializer links_out("test");
+        links_out.write_value(links);
+        EXPECT_TRUE(body_of(links_out) == chain) << "the chain of links is written otherwise";
+
+        // Read back each is written again to the same bytes: the reader goes down it as deep.
+        for (const serializer* written : {&out, &links_out}) {
+            deserializer in(written->bytes(), "test");
+            value read;
+            in.read_value(read);
+            EXPECT_EQ(in.bytes_left(), 0u);
+            serializer again("test");
+            again.write_value(read);
+            EXPECT_TRUE(again.bytes() == written->bytes())
+                << "a chain read back is written otherwise";
+        }
+    });
+}
+
+// A stream of lists each holding the next, as deep as its bytes allow, damaged at its deepest:
+// refused with the error of the damage, or by the memory it may take, never by the thread's
+// stack; what was read goes with the reader.
+TEST(ObjectStream, DeepHostileStreamsFailWithTheirError) {
+    constexpr int depth = 200000;
+    std::string chain;
+    for (int i = 1; i <= depth; ++i) {
+        object_stream::append_unsigned(chain, static_cast<std::uint64_t>(i));
+        chain += list_header(1);
+    }
+    struct deep_case {
+        const char* name;
+        std::string end;
+        std::size_t budget;
+        const char* error;
+        std::size_t objects_left;
+    };
+    const std::size_t unbounded = static_cast<std::size_t>(-1);
+    std::string bad_class;
+    object_stream::append_unsigned(bad_class, depth + 1);
+    bad_class += item("no_such_class") + bytes({0x00});
+    const deep_case cases[] = {
+        {"past the end at the deepest", bytes({0x00}), unbounded, deserializer::past_end, depth},
+        {"a bad class id at the deepest", bad_class, unbounded, deserializer::invalid_class_id,
+         depth},
+        {"a budget the lists pass", bytes({0x00, 0x00}), std::size_t{1} << 20,
+         deserializer::over_memory_budget, 0},
+    };
+    for (const deep_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
+            const std::string data = stream(chain + c.end);
+            const script_memory::larger_budget room(std::size_t{512} << 20);
+            const log_capture log;
+            deserializer in(data, "test");
+            in.set_memory_budget(c.budget);
+            value v;
+            EXPECT_EQ(error_of([&] { in.read_value(v); }), c.error);
+            if (c.objects_left != 0)
+                EXPECT_EQ(in.object_count(), c.objects_left);
+            EXPECT_LE(in.memory_charged(), c.budget);
+        });
+    }
+}
+
+// A class that reads an object at once inside its loading constructor, where it could recurse,
+// or a plain item after scheduling a read, is refused, whatever the bytes hold.
+struct reads_at_once : object {
+    explicit reads_at_once(deserializer& in) : object(in) {
+        std::int32_t after = 0;
+        in.read_int(after);
+        if (after == 0) {
+            in.read_value(held);
+        } else {
+            in.read_held(held);
+            in.read_int(after);
+        }
+    }
+    value held;
+};
+class_registration reads_at_once_registration;
+[[maybe_unused]] const auto registered_reads_at_once =
+    register_class<reads_at_once>(reads_at_once_registration, "reads_at_once");
+
+TEST(ObjectStream, ReadsOutOfOrderInsideLoadingAreRefused) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "other error: object read at once while loading an object; schedule it"},
+        {1, "other error: item read at once after a read scheduled before it"}};
+    for (const auto& [after, expected] : cases) {
+        SCOPED_TRACE(after);
+        const std::string data =
+            stream(bytes({0x01}) + item("reads_at_once") + bytes({after, 0x00, 0x05, 0x07}));
+        deserializer in(data, "test");
+        value v;
+        EXPECT_EQ(error_of([&] { in.read_value(v); }), expected);
+        EXPECT_EQ(in.object_count(), 0u);
+    }
+}
+
 struct hostile_case {
     const char* name;
     std::string body;
@@ -469,16 +684,6 @@ struct hostile_case {
 // Damaged or hostile streams: each fails with its text, leaves no dangling table entry and
 // frees what it read (the sanitizers check the rest when the deserializer goes).
 TEST(ObjectStream, HostileStreams) {
-    std::string nested_too_deep, nested_deepest;
-    for (int i = 1; i <= deserializer::max_nesting + 1; ++i) {
-        std::string level;
-        object_stream::append_unsigned(level, static_cast<std::uint64_t>(i));
-        level += list_header(i <= deserializer::max_nesting ? 1 : 0);
-        if (i <= deserializer::max_nesting)
-            nested_deepest += level;
-        nested_too_deep += level;
-    }
-    nested_deepest.back() = 0;  // the deepest allowed list is empty
     const hostile_case cases[] = {
         {"null value without its integer", bytes({0x00}), deserializer::past_end},
         {"code beyond the next number", bytes({0x02}), deserializer::illegal_object_code},
@@ -502,37 +707,69 @@ TEST(ObjectStream, HostileStreams) {
         {"string object's length 2^31-1",
          bytes({0x01}) + item("string_object") + bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x07}) + "ab",
          deserializer::past_end},
-        // The inner list refers back to the outer one, which then fails: the inner list must not
-        // release the outer one after its memory is gone.
+        // The inner list refers back to the outer one, which then fails: both stay in the table,
+        // and what they hold goes with the failed read, so that the reader frees them.
         {"failure after a back-reference to the failing list",
          bytes({0x01}) + list_header(2) + bytes({0x02}) + list_header(1) + bytes({0x01}),
-         deserializer::past_end},
-        {"failure after a self-reference", bytes({0x01}) + list_header(2) + bytes({0x01}),
-         deserializer::past_end},
-        {"failing constructor holding a back-reference",
-         bytes({0x01}) + list_header(1) + bytes({0x02}) + item("failing_object") + bytes({0x01}),
+         deserializer::past_end, 2},
+        {"failure after a self-reference", bytes({0x01}) + list_header(2) + bytes({0x01, 0x00}),
+         deserializer::past_end, 1},
+        // An object whose constructor fails gives its entry up; one that fails later stays in
+        // the table with what it read, and goes with the reader.
+        {"failing constructor", bytes({0x01}) + item("failing_object") + bytes({0x00}),
          "other error: bad field"},
-        {"failing constructor holding a new list",
-         bytes({0x01}) + item("failing_object") + bytes({0x02}) + list_header(1) + bytes({0x01}),
-         "other error: bad field"},
+        {"failing constructor inside a list",
+         bytes({0x01}) + list_header(1) + bytes({0x02}) + item("failing_object") + bytes({0x00}),
+         "other error: bad field", 1},
+        {"failing step holding a back-reference",
+         bytes({0x01}) + list_header(1) + bytes({0x02}) + item("failing_object") +
+             bytes({0x01, 0x01}),
+         "other error: bad field", 2},
+        {"failing step holding a new list",
+         bytes({0x01}) + item("failing_object") + bytes({0x01, 0x02}) + list_header(1) +
+             bytes({0x01}),
+         "other error: bad field", 2},
         {"base part run twice", bytes({0x01}) + item("loads_twice"),
          "other error: object loaded outside of its factory"},
-        {"nesting one too deep", nested_too_deep, deserializer::nesting_too_deep},
-        // The second read finds the end.
-        {"deepest nesting allowed", nested_deepest, deserializer::past_end,
-         deserializer::max_nesting},
     };
     for (const hostile_case& c : cases) {
-        const std::string data = stream(c.body);
-        deserializer in(data, "test");
-        const std::string error = error_of([&] {
-            value v;
-            in.read_value(v);
-            in.read_value(v);
-        });
-        EXPECT_EQ(error, c.error) << c.name;
-        // Nothing is left half-made in the table: an object in error took its entry with it.
-        EXPECT_EQ(in.object_count(), c.objects_left) << c.name;
+        const std::size_t held_before = script_memory::held();
+        {
+            const std::string data = stream(c.body);
+            deserializer in(data, "test");
+            const std::string error = error_of([&] {
+                value v;
+                in.read_value(v);
+                in.read_value(v);
+            });
+            EXPECT_EQ(error, c.error) << c.name;
+            // Nothing is left half-made in the table: an object in error took its entry with it.
+            EXPECT_EQ(in.object_count(), c.objects_left) << c.name;
+        }
+        // The lists read, which may hold one another, went with the reader.
+        EXPECT_EQ(script_memory::held(), held_before)
+            << c.name << ": what a failed read made is never freed";
+    }
+}
+
+// A string is read back at its length: loading counts its block as one of that length
+// (deserializer::string_bytes). Assigned into the target's own room, one of 16 to 29 bytes took
+// room for 30, and one read into a string that held a longer one kept that one's room.
+TEST(ObjectStream, StringsAreReadBackAtTheirLength) {
+    for (const std::size_t length :
+         {std::size_t{16}, std::size_t{20}, std::size_t{29}, std::size_t{100}}) {
+        for (const std::size_t held_before : {std::size_t{0}, std::size_t{1000}}) {
+            SCOPED_TRACE(::testing::Message() << length << " bytes over " << held_before);
+            serializer out("test");
+            out.write_string(std::string(length, 's'));
+            deserializer in(out.bytes(), "test");
+            std::string target(held_before, 'h');
+            in.read_string(target);
+            EXPECT_EQ(target, std::string(length, 's'));
+            EXPECT_EQ(target.capacity(), length)
+                << "a string of " << length << " bytes read back holds room for "
+                << target.capacity() << ": loading counts it at its length";
+        }
     }
 }
 
@@ -582,6 +819,17 @@ TEST(ObjectStream, LengthsAndCountsBeyondTheDataAllocateNothing) {
         }
         EXPECT_LE(tarvine::testing::allocations::largest_request, 16 * left + 64);
     }
+    // A count the bytes left could hold, then far fewer values and damage: the block grew with
+    // the values read, not to the count.
+    std::string few = bytes({0x01}) + item("list_object");
+    object_stream::append_unsigned(few, left);
+    few += std::string(200, '\0') + bytes({0x7F}) + std::string(left, '\0');
+    const std::string few_data = stream(few);
+    deserializer few_in(few_data, "test");
+    EXPECT_EQ(error_of([&] { few_in.read_value(v); }), deserializer::illegal_object_code);
+    // What the reader took for it: the list's block, the object table's and its steps'.
+    EXPECT_LT(few_in.memory_charged(), 16 * left / 4)
+        << "a list's block is made at its count before its values are read";
 }
 
 // A saved game of lists each holding the one before by back-reference nests as deep as it is

@@ -103,7 +103,7 @@ std::string box_index_names(const std::vector<entity_ref>& list) {
 // Worlds of many kinds and roles, moving, changing poses, coming and going, taken out and put
 // back, with strays (an object twice in the list, one of another game's list), far out positions
 // and boxes: every query, for any roles, answers what looking at every object answers, in the
-// same order, and a visit meets the same objects.
+// same order, and a visit meets the same objects, each once, while each visit asks again.
 TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
     std::mt19937 random(59);
     const auto between = [&](std::int32_t low, std::int32_t high) {
@@ -218,18 +218,33 @@ TEST(BoxIndex, AnswersAsTheScanOverRandomWorlds) {
                     filter.not_of_side = between(-1, 5);
                 const std::vector<entity_ref> found = g.get_objects_in_box(x0, y0, x1, y1, filter);
                 const std::vector<entity_ref> expected = box_index_scan(g, x0, y0, x1, y1, filter);
+                // Each visit asks again, as a creature asking around the one it meets, near
+                // the outer box or over it, so that the two queries' buckets overlap.
+                const std::int32_t dx = between(0, 1) * between(-300, 300) * 8;
+                const std::int32_t dy = between(0, 1) * between(-300, 300) * 8;
+                const box_filter nested_filter{static_cast<std::uint32_t>(between(0, 3))};
+                const std::vector<entity_ref> nested_expected =
+                    box_index_scan(g, x0 + dx, y0 + dy, x1 + dx, y1 + dy, nested_filter);
                 std::vector<entity_ref> visited;
+                std::size_t nested_wrong = 0;
                 g.visit_objects_in_box(x0, y0, x1, y1, filter, [&](const entity& e) {
                     visited.emplace_back(const_cast<entity*>(&e));
+                    if (g.get_objects_in_box(x0 + dx, y0 + dy, x1 + dx, y1 + dy, nested_filter) !=
+                        nested_expected)
+                        ++nested_wrong;
                     return false;
                 });
+                EXPECT_EQ(nested_wrong, 0u) << "world " << world << ", step " << step
+                                            << ": a query asked from inside a visit answers "
+                                               "other objects than the scan";
                 // In no particular order: compared as sets of objects, an object twice in the
                 // list twice in both.
                 std::vector<entity_ref> listed_found = expected;
                 std::sort(visited.begin(), visited.end());
                 std::sort(listed_found.begin(), listed_found.end());
-                EXPECT_EQ(visited, listed_found) << "the visit of world " << world << ", step "
-                                                 << step << " meets other objects than the scan";
+                EXPECT_EQ(visited, listed_found)
+                    << "the visit of world " << world << ", step " << step
+                    << ", asking again from inside each visit, meets other objects than the scan";
                 ASSERT_EQ(found, expected)
                     << "world " << world << ", step " << step << ", box " << x0 << "," << y0
                     << " - " << x1 << "," << y1 << ": found " << box_index_names(found)

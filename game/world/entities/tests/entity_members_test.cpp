@@ -9,6 +9,8 @@
 #include "game/ui/text_block.hpp"
 #include "game/world/entities/entity.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/game_tables.hpp"
+#include "game/world/entities/saved_tables.hpp"
 #include "game/world/entities/speech_bubble.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/self_script.hpp"
@@ -102,6 +104,54 @@ TEST_F(EntityMembers, SetThroughAScript) {
     EXPECT_EQ(e->x(), -8);
 }
 
+// The tables a saved game holds filled to within a flag of their room, by one game variable of a
+// long name: a flag a script would set then has no room, through either member, and clearing one
+// needs none.
+TEST_F(EntityMembers, FlagsSetThroughEitherMemberAskForTheTablesRoom) {
+    const boost::intrusive_ptr<box_entity> e = new box_entity(0, 0, 7);
+    EXPECT_EQ(testing::run_as(e, "self.flag = 0"), "0");
+    const std::size_t held = the_game().saved_table_bytes();
+    ASSERT_LT(held, saved_tables::room);
+    // The longest name whose variable fits the room left.
+    const auto variable_of = [](std::size_t length) {
+        return saved_tables::text_bytes(length) + saved_tables::count_bytes;
+    };
+    std::size_t length = saved_tables::room - held - variable_of(0);
+    while (variable_of(length) > saved_tables::room - held)
+        --length;
+    const std::string name(length, 'v');
+    // The game the other tests play in is left with the variables it had, whatever fails.
+    const struct restored_at_end {
+        game_variables::map kept{the_game().game_vars().begin(), the_game().game_vars().end()};
+        ~restored_at_end() {
+            the_game().game_vars().clear();
+            for (const auto& [kept_name, value] : kept)
+                the_game().game_vars().add(kept_name, value);
+        }
+    } restored;
+    the_game().game_var(name) = 1;
+    ASSERT_LT(saved_tables::room - the_game().saved_table_bytes(), saved_tables::flag(7));
+    const std::string level = the_game().current_level_name();
+    const std::string full =
+        "cannot be kept: the game variables, level flags, minimap rooms and map cells a saved "
+        "game holds would take more than " +
+        std::to_string(saved_tables::room >> 10) + " KiB";
+    const struct {
+        const char* source;
+        std::string result;
+    } rows[] = {
+        {"self.flag = 1", "error: Level flag 7 of level '" + level + "' " + full},
+        {"self.flag_id = 9", "error: Level flag 9 of level '" + level + "' " + full},
+        {"self.flag = 0", "0"},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(testing::run_as(e, row.source), row.result)
+            << row.source << ": a flag was set past the tables' room";
+    EXPECT_FALSE(the_game().test_flag(7));
+    EXPECT_FALSE(the_game().test_flag(9));
+    EXPECT_LE(the_game().saved_table_bytes(), saved_tables::room);
+}
+
 TEST_F(EntityMembers, DieKeepsTheLevelFlagAndDeactivateClearsIt) {
     const boost::intrusive_ptr<box_entity> dying = new box_entity(0, 0, 3);
     EXPECT_EQ(testing::run_as(dying, "return self.die()"), "0");
@@ -182,6 +232,38 @@ TEST_F(EntityMembers, SpeakReplacesTheBubbles) {
         }
         bubbles.clear();
     }
+}
+
+// A world object that counts the times its text is asked for.
+class counted_text final : public box_entity {
+public:
+    counted_text() : box_entity(0, 0) {}
+    std::string to_string() const override {
+        ++texts;
+        return "counted";
+    }
+    mutable std::size_t texts = 0;
+};
+
+// Only the choices the bubble offers are made texts: a list spread into speak may hold one long
+// string a hundred thousand times, and a text of each took more memory than the game has.
+TEST_F(EntityMembers, SpeakMakesTextsOfTheChoicesOfferedOnly) {
+    testing::mount_demo_data();
+    const boost::intrusive_ptr<box_entity> speaker = new box_entity(0, 0);
+    const boost::intrusive_ptr<counted_text> choice = new counted_text;
+    const std::string spread_a_thousand =
+        "l = []\nten = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n"
+        "for a in ten:\n    for b in ten:\n        for c in ten:\n            l.append(arg)\n"
+        "return self.speak(\"Pick\", 3, 0, 4, *l)";
+    EXPECT_EQ(testing::run_as(speaker, spread_a_thousand, value(choice.get())), "0");
+    ASSERT_EQ(the_game().speech_bubbles().size(), 1u);
+    EXPECT_EQ(the_game().speech_bubbles()[0]->choices(),
+              std::vector<std::string>(speech_bubble::max_choices, "counted"));
+    EXPECT_EQ(choice->texts, speech_bubble::max_choices)
+        << "speak made a text of each of the 1,000 choices spread into it, where the bubble "
+           "offers "
+        << speech_bubble::max_choices;
+    the_game().speech_bubbles().clear();
 }
 
 }  // namespace

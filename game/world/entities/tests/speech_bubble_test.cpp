@@ -15,8 +15,10 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/string_object.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/ui/text_block.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/tests/box_entity.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -278,19 +280,28 @@ TEST_F(SpeechBubbleStream, RoundTripResumesTyping) {
     EXPECT_EQ(loaded.counter(), 5);
 }
 
-// The stream of a bubble without references whose phase, counter and selection are given.
-std::string bubble_bytes(std::int32_t phase, std::int32_t counter, std::uint64_t choices,
-                         std::int32_t selected) {
+// The stream of a bubble without references whose phase, counter, count of choices, choices
+// written and selection are given.
+std::string bubble_stream(std::int32_t phase, std::int32_t counter, std::uint64_t count,
+                          const std::vector<std::string>& choices, std::int32_t selected) {
     serializer out("speech");
     out.write_string("Hello").write_object(nullptr).write_object(nullptr);
     out.write_int(0).write_int(0).write_int(0);
     out.write_int(phase).write_int(counter).write_int(0xffffff);
     out.write_bool(false).write_bool(true);
-    out.write_uint64(choices);
-    for (std::uint64_t i = 0; i < std::min<std::uint64_t>(choices, 2); ++i)
-        out.write_string("choice");
+    out.write_uint64(count);
+    for (const std::string& choice : choices)
+        out.write_string(choice);
     out.write_int(selected);
     return out.bytes();
+}
+
+// The same with `choices` choices, of which two at most are written.
+std::string bubble_bytes(std::int32_t phase, std::int32_t counter, std::uint64_t choices,
+                         std::int32_t selected) {
+    return bubble_stream(phase, counter, choices,
+                         std::vector<std::string>(std::min<std::uint64_t>(choices, 2), "choice"),
+                         selected);
 }
 
 // A counter is kept as read, whatever it is, and a tick goes on from it; a selection that is
@@ -347,6 +358,38 @@ TEST_F(SpeechBubbleStream, DamagedStateIsKeptOrRefused) {
             EXPECT_STREQ(e.what(), row.error);
         }
     }
+}
+
+// A bubble offers no more choices than it has rows for, each cut as a text is, however it is
+// made: a script's choices, or those a game saved before brings, which kept every choice a script
+// gave at full length. Read back, the bubble is the one the game would make of them, and saves
+// as such; its selection past those offered stays on the last.
+TEST_F(SpeechBubbleStream, ChoicesPastTheRowsAreLeftOutAndEachIsCut) {
+    // Every 32nd of 5,000 bytes, so that the first offered and one further in are cut.
+    std::vector<std::string> given;
+    for (int i = 0; i < 100; ++i)
+        given.push_back(std::to_string(i) + std::string(i % 32 == 0 ? 5000 : 10, 'x'));
+    std::vector<std::string> offered;
+    for (std::size_t i = 0; i < speech_bubble::max_choices; ++i)
+        offered.push_back(given[i].substr(0, max_shown_text));
+    const log_capture log;
+    const speech_bubble made(nullptr, 0, 0, "Hello", 0xffffff, true, nullptr, 0, given);
+    const std::string written_before = bubble_stream(1, 0, given.size(), given, 80);
+    deserializer in(written_before, "speech");
+    const speech_bubble read(in);
+    EXPECT_EQ(in.bytes_left(), 0u);
+    for (const speech_bubble* b : {&made, &read}) {
+        SCOPED_TRACE(b == &made ? "made" : "read");
+        EXPECT_EQ(b->choices().size(), speech_bubble::max_choices)
+            << "the bubble offers more choices than it has rows for";
+        EXPECT_TRUE(b->choices() == offered) << "the choices offered are not the first ones cut";
+        EXPECT_EQ(b->choice_menu().items().size(), speech_bubble::max_choices);
+    }
+    EXPECT_EQ(read.choice_menu().selected(), static_cast<int>(speech_bubble::max_choices) - 1);
+    // Compared whole, not shown: the stream takes a quarter of a megabyte.
+    EXPECT_TRUE(saved(read) == bubble_stream(1, 0, offered.size(), offered,
+                                             static_cast<std::int32_t>(offered.size()) - 1))
+        << "the bubble read back saves otherwise than the game would save it";
 }
 
 TEST_F(SpeechBubbleStream, SpeakerThatIsNoEntityIsRefused) {

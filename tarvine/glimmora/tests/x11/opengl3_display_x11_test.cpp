@@ -225,6 +225,8 @@ TEST_F(Opengl3Display, AFillClearedInsteadOfDrawnGivesTheDrawnPixels) {
         {"over three edges", {-9, -3, 70, 20}, tinted, false, false},
         {"outside the window", {70, 50, 80, 60}, {}, false, true},
         {"after a queued draw", {5, 7, 29, 40}, {}, true, false},
+        // Cleared at once, the window would then take the draw over the fill.
+        {"the whole window after a queued draw", {0, 0, 64, 48}, {}, true, false},
         {"a fractional edge", {5.5f, 7, 29, 40}, {}, false, false},
         {"half opacity", {5, 7, 29, 40}, half, false, false},
         {"lit", {5, 7, 29, 40}, lit, false, false},
@@ -449,16 +451,23 @@ TEST_F(Opengl3Display, AFailedFlushEmptiesTheQueueAndLeavesNoStateOn) {
 }
 
 // The light map is made at its first use, in the middle of a frame: a context that cannot make
-// it (an error injected before the first light clear) costs one line, and the frames go on
-// without lights: what draws into the light plane is left out, the rest is drawn.
+// it costs one line, and the frames go on without lights: what draws into the light plane is left
+// out, the rest is drawn. The context fails on every frame: a pixel buffer too small for the light
+// map, bound as the one textures are read from, makes each making of it fail, which a driver that
+// tried again at each frame would log at each frame.
 TEST_F(Opengl3Display, ALightMapThatCannotBeMadeIsLoggedOnceAndTheFramesGoOn) {
     gl_driver d(settings_of(32, 32));
     const bitmap b = bitmap_of(2, 1, {0x00ffffff, 0x00ffffff});
+    d.native(b);  // its texture made before the pixel buffer is bound
     render_state light;
     light.mode = draw_mode::light_add;
+    GLuint too_small = 0;
+    glGenBuffers(1, &too_small);
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, too_small);
+    glBufferData(GL_PIXEL_UNPACK_BUFFER, 4, nullptr, GL_STATIC_DRAW);
+    ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     capture_.clear();
-    glEnable(0);  // an error the light map's check finds
-    for (const std::uint32_t color : {0xff0000u, 0x00ff00u}) {
+    for (const std::uint32_t color : {0xff0000u, 0x00ff00u, 0x0000ffu}) {
         SCOPED_TRACE(color);
         EXPECT_NO_THROW(d.impl.clear(clear_light | clear_color));
         d.draw(b, {0, 0, 8, 8}, {0, 0, 2, 1}, light);
@@ -469,12 +478,50 @@ TEST_F(Opengl3Display, ALightMapThatCannotBeMadeIsLoggedOnceAndTheFramesGoOn) {
         EXPECT_EQ(pixel_at(shown, {6, 6}), color);
         EXPECT_EQ(pixel_at(shown, {1, 1}), 0u) << "the light draw reached the picture";
     }
+    glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+    glDeleteBuffers(1, &too_small);
     const std::vector<std::string> texts = capture_.texts();
     EXPECT_EQ(count_starting(texts,
                              "The light map (32 by 32 pixels) could not be made: drawing "
                              "goes on without lights"),
-              1u);
+              1u)
+        << "the light map was made again, and failed, at each frame";
     EXPECT_EQ(count_starting(texts, "Error creating light map texture:"), 1u);
+}
+
+// A side that is a power of two takes one more texel, so that a software GL meets one shape of
+// texture; nearest sampling past the bitmap's edge must read what clamping to that edge reads:
+// the added column repeats the last column, the added row the last row, the corner the last
+// texel. Each bitmap is drawn twice its size from a source two texels past its right and bottom
+// edges, every texel of it another colour.
+TEST_F(Opengl3Display, PastItsEdgesABitmapRepeatsItsLastColumnAndRow) {
+    gl_driver d(settings_of(32, 32));
+    for (const point size : {point{2, 2}, point{3, 2}, point{2, 3}, point{3, 3}}) {
+        SCOPED_TRACE(::testing::Message() << size.x << " by " << size.y);
+        const auto color_at = [](std::int32_t x, std::int32_t y) {
+            return 0x00400000u * std::uint32_t(x + 1) | 0x00004000u * std::uint32_t(y + 1) | 0x80u;
+        };
+        std::vector<std::uint32_t> pixels;
+        for (std::int32_t y = 0; y < size.y; ++y)
+            for (std::int32_t x = 0; x < size.x; ++x)
+                pixels.push_back(color_at(x, y));
+        const bitmap b = bitmap_of(size.x, size.y, pixels);
+        d.impl.clear(clear_color);
+        d.draw(b, {0, 0, 2 * (size.x + 2), 2 * (size.y + 2)}, {0, 0, size.x + 2, size.y + 2});
+        const bitmap shown = d.impl.read_pixels();
+        std::string first_wrong;
+        for (std::int32_t y = 0; y < 2 * (size.y + 2) && first_wrong.empty(); ++y)
+            for (std::int32_t x = 0; x < 2 * (size.x + 2) && first_wrong.empty(); ++x) {
+                const std::uint32_t expected =
+                    color_at(std::min(x / 2, size.x - 1), std::min(y / 2, size.y - 1));
+                if (pixel_at(shown, {x, y}) != expected)
+                    first_wrong = ::testing::PrintToString(pixel_at(shown, {x, y})) + " at (" +
+                                  std::to_string(x) + ", " + std::to_string(y) + ") where texel (" +
+                                  std::to_string(x / 2) + ", " + std::to_string(y / 2) +
+                                  ") shows, not " + ::testing::PrintToString(expected);
+            }
+        EXPECT_EQ(first_wrong, "") << "past the bitmap's edge, a texel is not the edge's";
+    }
 }
 
 TEST_F(Opengl3Display, MipmapsOnlyForDataThatAsksForThem) {

@@ -1,0 +1,43 @@
+#pragma once
+
+// A named pipe that nothing writes to, for tests of code that must pass one over without waiting:
+// an ordinary open of it for reading waits for a writer, for ever. Should the code under test
+// wait so, a writer comes once the limit has passed and lets the open go on, so that the test
+// fails saying what waited instead of hanging until its deadline. The limit only turns a hang
+// into that failure: it lies far above what an open takes on a loaded machine.
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+namespace tarvine::testing {
+
+class unwritten_pipe {
+public:
+    // Makes the pipe at `path` and starts watching it.
+    explicit unwritten_pipe(std::filesystem::path path,
+                            std::chrono::milliseconds limit = std::chrono::seconds(20));
+    unwritten_pipe(const unwritten_pipe&) = delete;
+    unwritten_pipe& operator=(const unwritten_pipe&) = delete;
+    // Stops watching; the pipe stays, in the test's scratch directory.
+    ~unwritten_pipe();
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+    // Stops watching, and whether a reader had to be let go by a writer: something opened the
+    // pipe and waited for one.
+    bool waited_for_a_writer();
+
+private:
+    void watch(std::chrono::milliseconds limit);
+
+    std::filesystem::path path_;
+    std::mutex mutex_;
+    std::condition_variable stop_;
+    bool stopping_ = false;
+    bool released_ = false;
+    std::thread watcher_;
+};
+
+}  // namespace tarvine::testing
