@@ -1064,8 +1064,6 @@ struct built_shape {
     // The lists of the chain, each holding the next as its last element, from the first
     // monster's aux0 down.
     std::int32_t chain;
-    // Its deepest object within 1,000, as deep as saved games have been written so far.
-    bool shallow;
 };
 
 std::vector<built_shape> built_shapes() {
@@ -1077,26 +1075,26 @@ std::vector<built_shape> built_shapes() {
         return "    l = []\n" + init_loop({"l = [l]"}, wraps) + "    aux0 = l\n    aux1 = [l]\n";
     };
     return {
-        {"within", wrapped(898), 899, true},
-        {"wrapped", wrapped(999), 1000, false},
-        {"held", "    s = []\n    aux0 = s\n    cur = s\n" + init_loop(deepen, 999), 1000, false},
+        {"within", wrapped(898), 899},
+        {"wrapped", wrapped(999), 1000},
+        {"held", "    s = []\n    aux0 = s\n    cur = s\n" + init_loop(deepen, 999), 1000},
         {"shared",
          "    s = []\n    aux1 = s\n    aux0 = [[[s]]]\n    cur = s\n" + init_loop(deepen, 999),
-         1003, false},
+         1003},
         // Whichever of the three monsters the game's list has first, its aux0 holds 500 lists
         // and a monster holding 500 more.
         {"through",
          toads + "    l = [self]\n" + init_loop({"l = [l]"}, 499) +
              "    m3.aux0 = l\n    l = [m3]\n" + init_loop({"l = [l]"}, 499) +
              "    m2.aux0 = l\n    aux0 = l\n",
-         500, false},
-        {"keeps_itself", init_loop({"aux0 = [self, aux0]"}, 999), 999, false},
+         500},
+        {"keeps_itself", init_loop({"aux0 = [self, aux0]"}, 999), 999},
     };
 }
 
-// Builds each shape in a new game: kept as built; with `saving`, saved, ended and loaded back
-// as it was.
-void build_shapes(bool saving) {
+// However deep the chain, and in whatever order the statements build it, nothing a script builds
+// is refused, and the game saves it and loads it back as it was.
+TEST(SavedGames, WhatAMonstersInitBuildsIsKeptSavedAndLoadedAsBuilt) {
     const std::vector<built_shape> shapes = built_shapes();
     const tarvine::testing::temp_dir data;
     std::filesystem::create_directories(data.path() / "monsters");
@@ -1111,26 +1109,12 @@ void build_shapes(bool saving) {
             const Monster* monster = saved_game_monster(state);
             ASSERT_NE(monster, nullptr);
             EXPECT_EQ(list_chain_length(monster->aux0()), c.chain);
-            if (!saving && !c.shallow)
-                return;
             monster = saved_ended_and_loaded(state);
             if (!monster)
                 return;
             EXPECT_EQ(list_chain_length(monster->aux0()), c.chain);
         });
     }
-}
-
-// However deep the chain, and in whatever order the statements build it, nothing a script
-// builds is refused; those any saved game writes are saved and loaded back as they were.
-TEST(SavedGames, WhatAMonstersInitBuildsIsKeptAsBuilt) {
-    build_shapes(false);
-}
-
-// Skipped until the saved game's writer and reader take chains deeper than 1,000 objects.
-TEST(SavedGames, WhatAMonstersInitBuildsIsSavedAndLoadedAsBuilt) {
-    GTEST_SKIP() << "the writer and reader take chains no deeper than 1,000 objects yet";
-    build_shapes(true);
 }
 
 // The monster that gave off the particle at the far end of a chain of links, each a monster
@@ -1151,10 +1135,9 @@ std::pair<std::int32_t, const Monster*> particle_chain_end(const Monster& first)
 }
 
 // A chain of 400 monsters, each keeping in a list a particle the next gave off (a particle holds
-// the creature that gave it off), three objects a link: kept whole; with `saving`, saved and
-// loaded back whole.
-void chain_through_particles(bool saving) {
-    in_new_game([saving](game& state, fake_clock&) {
+// the creature that gave it off), three objects a link: kept whole, saved and loaded back whole.
+TEST(SavedGames, ChainsThroughParticlesAreKeptSavedAndLoadedWhole) {
+    in_new_game([](game& state, fake_clock&) {
         const monster_ref first = create_monster(100, 300, "toad", value());
         state.add_object(first.get());
         monster_ref holder = first;
@@ -1175,22 +1158,10 @@ void chain_through_particles(bool saving) {
         EXPECT_EQ(particle_chain_end(*first).first, links);
         EXPECT_NO_THROW(holder->set_attribute(qstring("aux0"), value(new list_object)))
             << "the chain's far end took no list more";
-        if (!saving)
-            return;
         const Monster* monster = saved_ended_and_loaded(state);
         ASSERT_NE(monster, nullptr);
         EXPECT_EQ(particle_chain_end(*monster).first, links);
     });
-}
-
-TEST(SavedGames, ChainsThroughParticlesAreKeptWhole) {
-    chain_through_particles(false);
-}
-
-// Skipped until the saved game's writer and reader take chains deeper than 1,000 objects.
-TEST(SavedGames, ChainsThroughParticlesAreSavedAndLoadedWhole) {
-    GTEST_SKIP() << "the writer and reader take chains no deeper than 1,000 objects yet";
-    chain_through_particles(true);
 }
 
 // "Save and quit" saves as the pause menu opens and again to quit on, the same state: the copy
