@@ -31,7 +31,11 @@
 // - game_vars: 10^6 steps reading and writing game variables by name among 50 others (Lua: the
 //   fields of a table of variables);
 // - records: 10^6 records of a table read by field (the script's records are lists read by
-//   index; Lua's are tables with named fields).
+//   index; Lua's are tables with named fields);
+// - tree: recursion over nested lists, a function that builds a binary tree of lists 15 deep
+//   (32,768 leaves, numbers) by calling itself, and one that walks it summing the leaves, 4
+//   walks; the script's functions are built-ins 42 and 43 of its table, run as fib's are (the
+//   walk is told the depth: the script cannot ask whether a value is a list).
 // Every result is checked against the same computation in C++.
 //
 //   bench_script_vs_lua                   the timings
@@ -218,6 +222,21 @@ const char* const records_source =
     "            potions = potions + 1\n"
     "return [total, potions]\n";
 
+const char* const build_tree_source =
+    "if depth == 0: return k % 100\n"
+    "return [build_tree(depth - 1, k * 2), build_tree(depth - 1, k * 2 + 1)]\n";
+
+const char* const sum_tree_source =
+    "if depth == 0: return t\n"
+    "return sum_tree(t[0], depth - 1) + sum_tree(t[1], depth - 1)\n";
+
+const char* const tree_source =
+    "t = build_tree(depth, 0)\n"
+    "s = 0\n"
+    "for w in walks:\n"
+    "    s = s + sum_tree(t, depth)\n"
+    "return s\n";
+
 script_function compiled(const char* source, const symbol_table& table,
                          const std::vector<qstring>& parameters) {
     std::vector<token> tokens;
@@ -226,12 +245,17 @@ script_function compiled(const char* source, const symbol_table& table,
 }
 
 constexpr std::uint32_t fib_index = 41;
+constexpr std::uint32_t build_tree_index = 42;
+constexpr std::uint32_t sum_tree_index = 43;
 
 const symbol_table& bench_table() {
     static const symbol_table table = [] {
         symbol_table t(false);
         if (t.add_function("fib", false, 1, 1) != fib_index)
             throw std::logic_error("fib is not built-in 41");
+        if (t.add_function("build_tree", false, 2, 2) != build_tree_index ||
+            t.add_function("sum_tree", false, 2, 2) != sum_tree_index)
+            throw std::logic_error("the tree's functions are not built-ins 42 and 43");
         return t;
     }();
     return table;
@@ -256,6 +280,35 @@ public:
 
 private:
     const script_function& fib_;
+};
+
+const script_function& script_build_tree() {
+    static const script_function f =
+        compiled(build_tree_source, bench_table(), {qstring("depth"), qstring("k")});
+    return f;
+}
+
+const script_function& script_sum_tree() {
+    static const script_function f =
+        compiled(sum_tree_source, bench_table(), {qstring("t"), qstring("depth")});
+    return f;
+}
+
+// Runs the tree's functions for built-ins 42 and 43, each call in a context of its own, as
+// fib_context runs fib.
+class tree_context : public GenericExecutionContext {
+public:
+    value call_builtin(std::uint32_t index, std::span<const value> args) override {
+        if (index == build_tree_index) {
+            tree_context inner;
+            return script_build_tree().run(inner, args);
+        }
+        if (index == sum_tree_index) {
+            tree_context inner;
+            return script_sum_tree().run(inner, args);
+        }
+        return GenericExecutionContext::call_builtin(index, args);
+    }
 };
 
 std::int32_t fib_with_script(std::int32_t n) {
@@ -520,6 +573,25 @@ function bench_records(records, rounds)
     end
   end
   return total, potions
+end
+
+local function build_tree(depth, k)
+  if depth == 0 then return k % 100 end
+  return {build_tree(depth - 1, k * 2), build_tree(depth - 1, k * 2 + 1)}
+end
+
+local function sum_tree(t, depth)
+  if depth == 0 then return t end
+  return sum_tree(t[1], depth - 1) + sum_tree(t[2], depth - 1)
+end
+
+function bench_tree(depth, walks)
+  local t = build_tree(depth, 0)
+  local s = 0
+  for w = 1, walks do
+    s = s + sum_tree(t, depth)
+  end
+  return s
 end
 )";
 
@@ -1243,6 +1315,38 @@ private:
     class lua lua_;
 };
 
+class tree_load final : public load {
+public:
+    tree_load() {
+        lua_pushinteger(lua_.state(), depth_);
+        lua_setglobal(lua_.state(), "depth");
+        lua_pushinteger(lua_.state(), walks_);
+        lua_setglobal(lua_.state(), "walks");
+        // Compiled before any pass, as Lua's functions are.
+        script_build_tree();
+        script_sum_tree();
+    }
+    std::string script() override {
+        tree_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_tree", {"depth", "walks"}, 1); }
+    std::string expected() const override {
+        std::int64_t leaves = 0;
+        for (std::int32_t k = 0; k < (1 << depth_); ++k)
+            leaves += k % 100;
+        return std::to_string(leaves * walks_);
+    }
+
+private:
+    static constexpr std::int32_t depth_ = 15;
+    static constexpr std::int32_t walks_ = 4;
+    script_function function_ =
+        compiled(tree_source, bench_table(), {qstring("depth"), qstring("walks")});
+    value arguments_[2] = {value(depth_), script_list(std::vector<std::int32_t>(walks_, 0))};
+    class lua lua_;
+};
+
 class start_load final : public load {
 public:
     std::string script() override {
@@ -1307,6 +1411,7 @@ BENCHMARK(paired<game_vars_load>)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<records_load>)->Name("records")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<tree_load>)->Name("tree")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One pass of each side, in functions of their own that callgrind can count alone.
@@ -1342,6 +1447,7 @@ std::unique_ptr<load> load_named(const std::string& name) {
         {"objects", make_load<objects_load>},
         {"game_vars", make_load<game_vars_load>},
         {"records", make_load<records_load>},
+        {"tree", make_load<tree_load>},
         {"start", make_load<start_load>},
     };
     for (const auto& l : loads) {
