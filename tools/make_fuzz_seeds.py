@@ -412,7 +412,7 @@ def round_trip_seeds():
     # 20 x 30 = 651 lists, one in another; then 39 x 59 = 2,301, which no saved game holds.
     seeds["round_trip_nesting"] = bytes([1, 3]) + step(14, (19, 29))
     seeds["round_trip_nesting_too_deep"] = bytes([1, 3]) + step(14, (39, 58))
-    # A chain the game meets through objects: a toad holds lists nested 40 x 59 = 2,360 deep
+    # A chain the game meets through objects: a toad holds lists nested 40 x 59 + 1 = 2,361 deep
     # (step 14, aux0), then a shadow companion, placed before the toad for its lower z, keeps the
     # game's objects in aux0 and more of them in aux1 (step 16: at the heroine, its init's value
     # 1, its frame 2), so that the saved game writes the toad and its lists inside the shadow's
