@@ -404,6 +404,7 @@ TEST(WhatScriptsHold, WhatScriptsBuildOfObjectsAndListsSaves) {
         std::int32_t steps;
         // What stops the script, or empty when it runs to its end.
         std::string stopped;
+        std::vector<std::string> logged = {};
     } cases[] = {
         {"10 toads each keeping the game's objects, 200 passes over them",
          "toads = []\n"
@@ -437,7 +438,10 @@ TEST(WhatScriptsHold, WhatScriptsBuildOfObjectsAndListsSaves) {
          "    m.aux0 = next\n"
          "    m = next\n",
          19'999,
-         {}},
+         {},
+         // The last of them is kept outside the level, by the one before it.
+         {"Level 'demo/bench_hall' holds 20000 objects, as many as a level may: no more are "
+          "added"}},
         {"a chain of 10,000 monsters, each holding a list of the next",
          "m = create_monster(40, 300, \"toad\", 0)\n"
          "for i in steps:\n"
@@ -464,8 +468,7 @@ TEST(WhatScriptsHold, WhatScriptsBuildOfObjectsAndListsSaves) {
                 [&](int) { return std::vector<value>{numbers_below(c.steps)}; }, 1);
             EXPECT_TRUE(c.stopped.empty() ? stopped.empty() : stopped.starts_with(c.stopped))
                 << "the script was stopped: " << stopped;
-            EXPECT_EQ(log.texts_from(4), std::vector<std::string>{})
-                << "the script's own refusal aside";
+            EXPECT_EQ(log.texts_from(4), c.logged);
             std::printf("%s: %zu objects in the level, lists nested %d deep in the first\n", c.what,
                         state.objects().size(), lists_nested_in_first_monster(state));
             saved_loaded_and_saved_again(state);
