@@ -351,8 +351,10 @@ TEST(WhatScriptsHold, AToadKeepingWhatIsNearItPlaysOnAndSaves) {
             create_monster(fine_to_pixel(her->x()) + 40, fine_to_pixel(her->y()), "keeper", {});
         state.add_object(toad.get());
         const log_capture log;
+        const std::int32_t first_tick = state.get_frame();
         play.draw_every(1000);
         play.run(10'000, 0);
+        EXPECT_EQ(state.get_frame() - first_tick, 10'000) << "the game stopped playing";
         const std::vector<std::string> errors = log.texts_from(4);
         EXPECT_TRUE(errors.empty()) << errors.size() << " errors, the first: " << errors[0];
         const auto* near = dynamic_cast<const list_object*>(toad->aux0().object.get());
