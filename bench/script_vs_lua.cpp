@@ -298,17 +298,24 @@ const script_function& script_sum_tree() {
 // fib_context runs fib.
 class tree_context : public GenericExecutionContext {
 public:
+    explicit tree_context(const script_function& build = script_build_tree(),
+                          const script_function& sum = script_sum_tree())
+        : build_(build), sum_(sum) {}
     value call_builtin(std::uint32_t index, std::span<const value> args) override {
         if (index == build_tree_index) {
-            tree_context inner;
-            return script_build_tree().run(inner, args);
+            tree_context inner(build_, sum_);
+            return build_.run(inner, args);
         }
         if (index == sum_tree_index) {
-            tree_context inner;
-            return script_sum_tree().run(inner, args);
+            tree_context inner(build_, sum_);
+            return sum_.run(inner, args);
         }
         return GenericExecutionContext::call_builtin(index, args);
     }
+
+private:
+    const script_function& build_;
+    const script_function& sum_;
 };
 
 std::int32_t fib_with_script(std::int32_t n) {
