@@ -1210,12 +1210,12 @@ class game_vars_load final : public load {
 public:
     game_vars_load() { lua_.make_list("steps", steps_); }
     std::string script() override {
-        std::map<std::string, std::int32_t, std::less<>>& vars = the_game().game_vars();
+        game_variables& vars = the_game().game_vars();
         vars.clear();
         for (const std::string& name : others_)
-            vars[name] = 1;
+            vars.get(name) = 1;
         for (const char* name : {"coins", "chests", "steps_taken"})
-            vars[name] = 0;
+            vars.get(name) = 0;
         fib_context context;
         return script_result(function_.run(context, {&steps_list_, 1}));
     }

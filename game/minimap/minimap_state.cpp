@@ -1,5 +1,8 @@
 #include "game/minimap/minimap_state.hpp"
 
+#include <string_view>
+#include <utility>
+
 #include "game/gfx/canvas.hpp"
 #include "game/gfx/draw.hpp"
 #include "game/minimap/minimap_cache.hpp"
@@ -59,25 +62,48 @@ void minimap_state::serialize(serializer& out) const {
     out.write_string(current_name_).write_int(current_room_);
 }
 
-void minimap_state::deserialize(deserializer& in) {
-    explored_map explored;
+namespace {
+
+// A saved state's visited minimaps, each charged and handed to keep(name, mask) after each_room
+// has run; then the current name, whose view holds while the stream's bytes do, and room.
+template <typename Keep>
+std::pair<std::string_view, std::int32_t> read_minimap(deserializer& in,
+                                                       const std::function<void()>& each_room,
+                                                       Keep keep) {
     std::uint32_t count = 0;
     in.read_int(count);
     for (; count > 0; --count) {
-        std::string name;
+        if (each_room)
+            each_room();
+        const std::string_view name = in.read_string_bytes();
         std::uint32_t mask = 0;
-        in.read_string(name).read_int(mask);
-        in.charge(deserializer::node_bytes<explored_map::value_type> +
+        in.read_int(mask);
+        in.charge(deserializer::node_bytes<minimap_state::explored_map::value_type> +
                   deserializer::string_bytes(name.size()));
-        explored.emplace(std::move(name), mask);
+        keep(name, mask);
     }
-    std::string name;
+    const std::string_view name = in.read_string_bytes();
     std::int32_t room = 0;
-    in.read_string(name).read_int(room);
+    in.read_int(room);
     in.charge(deserializer::string_bytes(name.size()));
+    return {name, room};
+}
+
+}  // namespace
+
+void minimap_state::deserialize(deserializer& in, const std::function<void()>& each_room) {
+    explored_map explored;
+    const auto [name, room] =
+        read_minimap(in, each_room, [&](std::string_view room_name, std::uint32_t mask) {
+            explored.emplace(std::string(room_name), mask);
+        });
     explored_ = std::move(explored);
-    current_name_ = std::move(name);
+    current_name_ = std::string(name);
     current_room_ = room;
+}
+
+void minimap_state::skip(deserializer& in, const std::function<void()>& each_room) {
+    read_minimap(in, each_room, [](std::string_view, std::uint32_t) {});
 }
 
 }  // namespace tarvine::corvel

@@ -6,6 +6,7 @@
 // "set_room", and a new game empties it.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -31,8 +32,12 @@ public:
 
     // The mask count, each name and mask, the current name and room.
     void serialize(serializer& out) const;
-    // Replaces the whole state; of a name saved twice the first entry counts.
-    void deserialize(deserializer& in);
+    // Replaces the whole state; of a name saved twice the first entry counts. `each_room`, when
+    // given, runs before each visited minimap is read: a reader that bounds what the state may
+    // take refuses there, before it takes more.
+    void deserialize(deserializer& in, const std::function<void()>& each_room = {});
+    // A saved state read past, kept nowhere: every length and charge as deserialize.
+    static void skip(deserializer& in, const std::function<void()>& each_room = {});
 
     const explored_map& explored() const noexcept { return explored_; }
     const std::string& current_name() const noexcept { return current_name_; }

@@ -97,16 +97,37 @@ void mount_resource_archives() {
     archive.add_res_archive(base_directory + "res/res00");
 }
 
-// SDL falls back to drivers that draw nowhere when it finds no display; such a driver runs only
-// when asked for by name (tests, benchmarks), or the game would run unseen until it is killed.
+// SDL falls back to drivers that draw nowhere when it cannot reach a display; such a driver runs
+// only when asked for by name (tests, benchmarks), or the game would run unseen until it is
+// killed. The text names the display SDL could not reach: an X server that refused the game's
+// connection for a moment (as one does while it resets) once had the box that said so show up on
+// that very display, saying there was none.
 void require_a_display() {
     const std::string driver = sdl::get_current_video_driver();
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (asked && *asked)
         return;
-    if (driver == "offscreen" || driver == "dummy")
-        throw std::runtime_error("No display to show the game on (SDL's video driver \"" + driver +
-                                 "\" draws nowhere): start it under X11 or Wayland");
+    if (driver != "offscreen" && driver != "dummy")
+        return;
+    const std::string draws_nowhere = "SDL's video driver \"" + driver + "\" draws nowhere";
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (x11 && *x11) {
+        const std::string server = "X server that DISPLAY names (\"" + std::string(x11) + "\")";
+        if (sdl::x11_display_answers())
+            throw std::runtime_error("The " + server +
+                                     " refused the game's connection as it started, and takes one "
+                                     "now: start the game again (" +
+                                     draws_nowhere + ")");
+        throw std::runtime_error("No display to show the game on: the " + server +
+                                 " does not answer, or refuses this user (" + draws_nowhere + ")");
+    }
+    if (wayland && *wayland)
+        throw std::runtime_error(
+            "No display to show the game on: the Wayland display that WAYLAND_DISPLAY names (\"" +
+            std::string(wayland) + "\") does not answer (" + draws_nowhere + ")");
+    throw std::runtime_error("No display to show the game on (" + draws_nowhere +
+                             "): start it under X11 or Wayland");
 }
 
 // The opened controller, closed again however the run ends.

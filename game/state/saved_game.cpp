@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 #include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_map.hpp"
@@ -45,9 +47,6 @@ constexpr std::int32_t saved_view_limit = 1 << 23;
 // What loading takes whatever the stream holds: the level's, the fonts' and the tables' share.
 constexpr std::size_t memory_base = std::size_t{64} << 20;
 constexpr std::size_t memory_per_file_byte = 16;
-// The file's bytes are held three times while it is read: as read, as the stream and as the
-// snapshot.
-constexpr std::size_t file_copies = 3;
 
 constexpr const char* view_out_of_range = "saved view out of range";
 constexpr const char* too_many_objects = "more objects than a level holds (20,000 and the heroine)";
@@ -109,13 +108,16 @@ std::string read_text(deserializer& in) {
 }
 
 // Every entry must be a world object: the game calls into each one of its list every tick. A
-// level holds no more than the game adds, and the heroine may come on top of that.
-std::vector<entity_ref> read_objects(deserializer& in) {
+// level holds no more than the game adds, and the heroine may come on top of that. The stream
+// the objects take, from the state's start, is refused as soon as it passes their room.
+std::vector<entity_ref> read_objects(deserializer& in, std::size_t state_start) {
     std::vector<entity_ref> objects;
     const std::uint32_t count = read_count(in);
     if (count > game::object_limit + 1)
         throw deserializer::error(too_many_objects);
     for (std::uint32_t n = count; n > 0; --n) {
+        if (state_start - in.bytes_left() > objects_room)
+            throw deserializer::error(objects_too_large);
         // The list grows by doubling.
         in.charge(2 * sizeof(entity_ref));
         entity_ref e;
@@ -235,7 +237,7 @@ void serialize_state(const game& state, const std::vector<const entity*>& object
         out.write_int(x).write_int(y);
     out.write_string(state.overlay_text()).write_int(state.overlay_time());
     out.write_string(state.location_name());
-    state.minimap().serialize(out);
+    state.minimap().state().serialize(out);
     out.write_uint(static_cast<std::uint32_t>(state.speech_bubbles().size()));
     for (const auto& bubble : state.speech_bubbles())
         bubble->serialize(out);
@@ -244,53 +246,87 @@ void serialize_state(const game& state, const std::vector<const entity*>& object
 namespace {
 
 using level_flag_sets = std::map<std::string, std::set<std::int32_t>, std::less<>>;
-using game_variables = std::map<std::string, std::int32_t, std::less<>>;
+using string_int_map = std::map<std::string, std::int32_t, std::less<>>;
 
 // The tables below are read into their target or, without one, only walked: every count,
 // length and charge as when they are kept, so that a save is checked by the reader's own code
 // without a second copy of the running game's tables beside it.
 
-void read_flag_sets(deserializer& in, level_flag_sets* target) {
+// What the tables take of the stream, counted as they are read and refused the moment it passes
+// their bound: a table far past it is refused once the bound's bytes are read, not its own, and
+// a file of tens of megabytes of one table within a fraction of a second.
+class table_bytes {
+public:
+    explicit table_bytes(const deserializer& in) : in_(in) {}
+    // A table starts: the stream up to its end counts.
+    void start() noexcept { start_ = in_.bytes_left(); }
+    // Before each entry.
+    void check() const {
+        if (taken_ + (start_ - in_.bytes_left()) > saved_tables::most)
+            throw deserializer::error(tables_too_large);
+    }
+    void end() {
+        check();
+        taken_ += start_ - in_.bytes_left();
+        start_ = in_.bytes_left();
+    }
+
+private:
+    const deserializer& in_;
+    std::size_t taken_ = 0;
+    std::size_t start_ = 0;
+};
+
+// The bound of a map read outside a game's state: none.
+struct unbounded {
+    void check() const noexcept {}
+};
+
+// Each reader hands what it read to `keep`, or with none (nullptr) only walks the table, and
+// asks `bound` before each entry. Of two entries with one key the one kept first wins.
+template <typename Bound, typename Keep>
+void read_flag_sets(deserializer& in, const Bound& bound, Keep keep) {
+    constexpr bool kept = !std::is_same_v<Keep, std::nullptr_t>;
     using level_flags = level_flag_sets::value_type;
-    if (target)
-        target->clear();
     for (std::uint32_t n = read_count(in); n > 0; --n) {
+        bound.check();
         const std::string_view name = in.read_string_bytes();
         in.charge(deserializer::node_bytes<level_flags> + deserializer::string_bytes(name.size()));
         std::set<std::int32_t> flags;
         for (std::uint32_t k = read_count(in); k > 0; --k) {
+            bound.check();
             in.charge(deserializer::node_bytes<std::int32_t>);
             const std::int32_t flag = read_int(in);
-            if (target)
+            if constexpr (kept)
                 flags.insert(flag);
         }
-        if (target)
-            target->emplace(std::string(name), std::move(flags));
+        if constexpr (kept)
+            keep(name, std::move(flags));
     }
 }
 
-void read_variables(deserializer& in, game_variables* target) {
-    using entry = game_variables::value_type;
-    if (target)
-        target->clear();
+template <typename Bound, typename Keep>
+void read_variables(deserializer& in, const Bound& bound, Keep keep) {
+    using entry = string_int_map::value_type;
     for (std::uint32_t n = read_count(in); n > 0; --n) {
+        bound.check();
         const std::string_view name = in.read_string_bytes();
         in.charge(deserializer::node_bytes<entry> + deserializer::string_bytes(name.size()));
         const std::int32_t value = read_int(in);
-        if (target)
-            target->emplace(std::string(name), value);
+        if constexpr (!std::is_same_v<Keep, std::nullptr_t>)
+            keep(name, value);
     }
 }
 
-void read_cells(deserializer& in, std::set<map_cell_position>* target) {
-    if (target)
-        target->clear();
+template <typename Bound, typename Keep>
+void read_cells(deserializer& in, const Bound& bound, Keep keep) {
     for (std::uint32_t n = read_count(in); n > 0; --n) {
+        bound.check();
         in.charge(deserializer::node_bytes<map_cell_position>);
         const std::int32_t x = read_int(in);
         const std::int32_t y = read_int(in);
-        if (target)
-            target->emplace(x, y);
+        if constexpr (!std::is_same_v<Keep, std::nullptr_t>)
+            keep(map_cell_position{x, y});
     }
 }
 
@@ -302,11 +338,7 @@ bool read_state(deserializer& in, game* into, const item_data& items,
                 const level_finder& find_level) {
     const std::int32_t v = in.version;
     const std::size_t state_start = in.bytes_left();
-    // What the stream does not hold is as a new game has it, whatever the game held before; and
-    // the world objects read count in the game they make, not in the one they replace.
-    if (into)
-        into->start_afresh();
-    std::vector<entity_ref> objects = read_objects(in);
+    std::vector<entity_ref> objects = read_objects(in, state_start);
     if (state_start - in.bytes_left() > objects_room)
         throw deserializer::error(objects_too_large);
     // Whatever the game writes is read back as it was; only what it never writes and could not
@@ -323,10 +355,20 @@ bool read_state(deserializer& in, game* into, const item_data& items,
     std::string level_name = read_text(in);
     in.charge(deserializer::string_bytes(level_name.size()));
     // The tables' bytes in the stream, which the running game's count of them never falls below.
-    std::size_t tables = in.bytes_left();
-    read_flag_sets(in, into ? &into->level_flags() : nullptr);
-    read_variables(in, into ? &into->game_vars() : nullptr);
-    tables -= in.bytes_left();
+    table_bytes tables(in);
+    tables.start();
+    if (into) {
+        read_flag_sets(in, tables, [&](std::string_view name, std::set<std::int32_t> flags) {
+            into->level_flags().add_level(std::string(name), std::move(flags));
+        });
+        read_variables(in, tables, [&](std::string_view name, std::int32_t value) {
+            into->game_vars().add(std::string(name), value);
+        });
+    } else {
+        read_flag_sets(in, tables, nullptr);
+        read_variables(in, tables, nullptr);
+    }
+    tables.end();
     std::array<std::int32_t, game::door_count> doors{};
     for (std::int32_t& t : doors)
         in.read_int(t);
@@ -341,12 +383,15 @@ bool read_state(deserializer& in, game* into, const item_data& items,
     if (player && !plays_the_heroine(player.get()))
         throw deserializer::error(deserializer::incorrect_type);
     check_heroine_listed(player, objects);
-    const std::size_t cells_start = in.bytes_left();
-    if (v >= triggered_cells_version)
-        read_cells(in, into ? &into->triggered_cells() : nullptr);
-    else if (into)
-        into->triggered_cells().clear();
-    tables += cells_start - in.bytes_left();
+    tables.start();
+    if (v >= triggered_cells_version) {
+        if (into)
+            read_cells(in, tables,
+                       [&](map_cell_position cell) { into->triggered_cells().insert(cell); });
+        else
+            read_cells(in, tables, nullptr);
+    }
+    tables.end();
     std::string overlay;
     std::int32_t overlay_time = 0;
     if (v >= overlay_version) {
@@ -355,19 +400,20 @@ bool read_state(deserializer& in, game* into, const item_data& items,
     }
     std::string location = v >= location_version ? read_text(in) : std::string();
     in.charge(deserializer::string_bytes(location.size()));
-    std::optional<minimap_state> checked_minimap;
-    minimap_state& minimap = into ? into->minimap() : checked_minimap.emplace();
-    const std::size_t minimap_start = in.bytes_left();
-    if (v >= minimap_version)
-        minimap.deserialize(in);
-    else
-        minimap.reset();
-    tables += minimap_start - in.bytes_left();
-    if (tables > saved_tables::most)
-        throw deserializer::error(tables_too_large);
+    tables.start();
+    if (v >= minimap_version) {
+        const auto each_room = [&] { tables.check(); };
+        if (into)
+            into->minimap().deserialize(in, each_room);
+        else
+            minimap_state::skip(in, each_room);
+    }
+    tables.end();
     speech_bubble_list bubbles;
     if (v >= bubbles_version)
         for (std::uint32_t n = read_count(in); n > 0; --n) {
+            if (state_start - in.bytes_left() > max_state_bytes)
+                throw deserializer::error(state_too_large);
             in.charge(deserializer::block_bytes(sizeof(speech_bubble)) +
                       2 * sizeof(std::shared_ptr<speech_bubble>));
             bubbles.push_back(std::make_shared<speech_bubble>(in));
@@ -406,15 +452,24 @@ bool read_state(deserializer& in, game* into, const item_data& items,
 }  // namespace
 
 void deserialize_state(game& state, deserializer& in, const level_finder& find_level) {
+    // What the stream does not hold is as a new game has it, whatever the game held before; and
+    // the world objects read count in the game they make, not in the one they replace.
+    state.start_afresh();
     read_state(in, &state, state.get_inventory().table(), find_level);
 }
 
 void read_level_flag_sets(deserializer& in, level_flag_sets& target) {
-    read_flag_sets(in, &target);
+    target.clear();
+    read_flag_sets(in, unbounded(), [&](std::string_view name, std::set<std::int32_t> flags) {
+        target.emplace(std::string(name), std::move(flags));
+    });
 }
 
-void read_string_map(deserializer& in, game_variables& target) {
-    read_variables(in, &target);
+void read_string_map(deserializer& in, string_int_map& target) {
+    target.clear();
+    read_variables(in, unbounded(), [&](std::string_view name, std::int32_t value) {
+        target.emplace(std::string(name), value);
+    });
 }
 
 std::size_t saved_game_memory_budget(std::size_t file_bytes) {
@@ -432,15 +487,24 @@ std::string wrap_saved_game(std::string stream) {
     return stream;
 }
 
-bool unwrap_saved_game(const std::string& file, std::string& stream) {
+namespace {
+
+// Whether the file's length prefix promises exactly the rest of it.
+bool stream_length_fits(const std::string& file) {
     if (file.size() < length_prefix_bytes)
         return false;
     std::uint32_t n = 0;
     for (std::size_t i = 0; i < length_prefix_bytes; ++i)
         n |= std::uint32_t{static_cast<unsigned char>(file[i])} << (8 * i);
-    if (n != file.size() - length_prefix_bytes)
+    return n == file.size() - length_prefix_bytes;
+}
+
+}  // namespace
+
+bool unwrap_saved_game(const std::string& file, std::string& stream) {
+    if (!stream_length_fits(file))
         return false;
-    stream = file.substr(length_prefix_bytes, n);
+    stream = file.substr(length_prefix_bytes);
     return true;
 }
 
@@ -476,39 +540,87 @@ void read_snapshot_into(game* into, const std::string& snapshot, const item_data
     const script_memory::apart counted_apart;
     deserializer in(snapshot, snapshot_id);
     in.set_memory_budget(saved_game_memory_budget(snapshot.size()));
+    // What the stream does not hold is as a new game has it, and the world objects read count in
+    // the game they make, not in the one they replace; the random sequence goes on.
+    if (into)
+        into->start_from_snapshot();
     read_state(in, into, items, find_level);
     if (in.bytes_left() != 0)
         throw deserializer::error(bytes_after_end);
 }
 
-// A saved game's file read into the game, or only checked, its snapshot too, as going back to it
-// would read it.
-void read_saved_game_into(game* into, const std::string& file, const item_data& items,
+// The stream of a saved game's file, read where it lies: its length prefix is taken off the
+// front while this lives and put back after, within the string's room, so that a load holds the
+// file's bytes once rather than beside a copy of them.
+class stream_in_place {
+public:
+    explicit stream_in_place(std::string& file) : file_(file), file_bytes_(file.size()) {
+        if (!stream_length_fits(file))
+            throw std::runtime_error("Error reading savegame file");
+        std::copy_n(file.begin(), length_prefix_bytes, prefix_.begin());
+        file.erase(0, length_prefix_bytes);
+    }
+    ~stream_in_place() { file_.insert(0, prefix_.data(), length_prefix_bytes); }
+    stream_in_place(const stream_in_place&) = delete;
+    stream_in_place& operator=(const stream_in_place&) = delete;
+
+    const std::string& stream() const noexcept { return file_; }
+    std::size_t file_bytes() const noexcept { return file_bytes_; }
+
+private:
+    std::string& file_;
+    std::size_t file_bytes_;
+    std::array<char, length_prefix_bytes> prefix_{};
+};
+
+// The state and the snapshot into the game, or with none only checked, the snapshot too, as
+// going back to it would read it.
+void read_stream(game* into, const stream_in_place& file, const item_data& items,
+                 const level_finder& find_level) {
+    deserializer in(file.stream(), savegame_id);
+    in.set_memory_budget(saved_game_memory_budget(file.file_bytes()));
+    in.charge(file.file_bytes());
+    if (into)
+        into->start_afresh();
+    // The game never saves without her, so such a file was made elsewhere: there is no game to
+    // go on with, and the player is told so rather than nothing.
+    if (!read_state(in, into, items, find_level))
+        throw std::runtime_error("No heroine in the saved game");
+    const std::string_view snapshot_bytes = in.read_string_bytes();
+    if (in.bytes_left() != 0)
+        throw deserializer::error(bytes_after_end);
+    // The snapshot's own copy, which the game keeps or which is checked.
+    in.charge(snapshot_bytes.size());
+    std::string snapshot(snapshot_bytes);
+    if (into)
+        into->set_state_snapshot(std::move(snapshot));
+    else if (!snapshot.empty())
+        // Checked when loaded too: a game whose snapshot the reader refuses could never be
+        // saved.
+        read_snapshot_into(nullptr, snapshot, items, find_level);
+}
+
+// A saved game's file read into the game, or only checked. Its prefix is taken off for as long
+// as it is read.
+void read_saved_game_into(game* into, std::string& file, const item_data& items,
                           const level_finder& find_level) {
     if (file.size() > max_saved_game_bytes)
         throw std::runtime_error("Saved game file too large");
     // As for a snapshot: what was within the budget when written is not refused for what the
     // running game holds beside it.
     const script_memory::apart counted_apart;
-    std::string body;
-    if (!unwrap_saved_game(file, body))
-        throw std::runtime_error("Error reading savegame file");
-    deserializer in(body, savegame_id);
-    in.set_memory_budget(saved_game_memory_budget(file.size()));
-    in.charge(file_copies * file.size());
-    // The game never saves without her, so such a file was made elsewhere: there is no game to
-    // go on with, and the player is told so rather than nothing.
-    if (!read_state(in, into, items, find_level))
-        throw std::runtime_error("No heroine in the saved game");
-    std::string snapshot;
-    in.read_string(snapshot);
-    if (in.bytes_left() != 0)
-        throw deserializer::error(bytes_after_end);
-    // Checked when loaded too: a game whose snapshot the reader refuses could never be saved.
-    if (!snapshot.empty())
-        read_snapshot_into(nullptr, snapshot, items, find_level);
+    const stream_in_place stream(file);
+    // The whole file is checked first, by the same code without building a game: a file is
+    // refused at the first bound it passes, having built none of the game's tables, so that a
+    // file of tens of megabytes is refused in a fraction of a second and in little more memory
+    // than its own bytes. Only a file that reads whole is read into the game.
+    read_stream(nullptr, stream, items, find_level);
     if (into)
-        into->set_state_snapshot(std::move(snapshot));
+        read_stream(into, stream, items, find_level);
+}
+
+void read_saved_game_in_place(game& state, std::string& file, const level_finder& find_level) {
+    read_saved_game_into(&state, file, state.get_inventory().table(), find_level);
 }
 
 }  // namespace
@@ -518,7 +630,8 @@ void read_snapshot(game& state, const std::string& snapshot, const level_finder&
 }
 
 void read_saved_game(game& state, const std::string& file, const level_finder& find_level) {
-    read_saved_game_into(&state, file, state.get_inventory().table(), find_level);
+    std::string bytes = file;
+    read_saved_game_in_place(state, bytes, find_level);
 }
 
 void check_snapshot(const std::string& snapshot, const item_data& items,
@@ -528,7 +641,8 @@ void check_snapshot(const std::string& snapshot, const item_data& items,
 
 void check_saved_game(const std::string& file, const item_data& items,
                       const level_finder& find_level) {
-    read_saved_game_into(nullptr, file, items, find_level);
+    std::string bytes = file;
+    read_saved_game_into(nullptr, bytes, items, find_level);
 }
 
 saved_games::saved_games(game& state, level_finder find_level)
@@ -544,7 +658,7 @@ std::string saved_games::file_name_shown() const {
     return native_path_to_utf8(native_user_data_dir() / savegame_file_name(state_.game_name()));
 }
 
-std::string saved_games::refusal(const std::string& file) const {
+std::string saved_games::refusal(std::string& file) const {
     if (file.size() > max_saved_game_bytes)
         return "the saved game would take " + std::to_string(file.size()) +
                " bytes, more than the " + std::to_string(max_saved_game_bytes >> 20) +
@@ -552,7 +666,7 @@ std::string saved_games::refusal(const std::string& file) const {
     // Read as loading it would, and its snapshot as going back to it would, by the reader's own
     // code: whatever the reader would refuse is not written.
     try {
-        check_saved_game(file, state_.get_inventory().table(), find_level_);
+        read_saved_game_into(nullptr, file, state_.get_inventory().table(), find_level_);
     } catch (const std::exception& e) {
         return "it could not be loaded again: " + error_text(e);
     }
@@ -579,7 +693,7 @@ std::optional<std::string> saved_games::saved_file() {
     return wrap_saved_game(std::move(file));
 }
 
-void saved_games::refuse_unreadable(const std::string& file) {
+void saved_games::refuse_unreadable(std::string& file) {
     if (std::string why = refusal(file); !why.empty()) {
         report_failure(why);
         throw save_error(file_name_shown(), trouble_reason_, true);
@@ -724,7 +838,7 @@ bool saved_games::load_file(const std::string& name, const fs::path& path) {
     trouble_reason_.clear();
     try {
         std::string file = read_saved_game_file(path);
-        read_saved_game(state_, file, find_level_);
+        read_saved_game_in_place(state_, file, find_level_);
         log_game_state("Loaded", state_);
         // Saving the game unchanged leaves its file, and the ".bak" before it, as they are; a
         // game read from another file (its backup) mends its own at the next save.

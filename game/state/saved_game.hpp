@@ -158,11 +158,11 @@ private:
     // The file's bytes, or nothing when saving is refused now. Raises save_error when the state
     // could not be written.
     std::optional<std::string> saved_file();
-    // Why the reader would refuse the file, or empty.
-    std::string refusal(const std::string& file) const;
+    // Why the reader would refuse the file, or empty. Read where it lies, and left as it was.
+    std::string refusal(std::string& file) const;
     // Raises save_error, reported, when the reader would refuse the file: checked before the
     // bytes go to the disk, and only then (what is on disk or on its way was checked).
-    void refuse_unreadable(const std::string& file);
+    void refuse_unreadable(std::string& file);
     // The saved game's own file, as the player knows it.
     std::string file_name_shown() const;
     // Whether the file of the game already holds the bytes.

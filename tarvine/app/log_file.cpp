@@ -1,6 +1,8 @@
 #include "tarvine/app/log_file.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <system_error>
 
@@ -80,6 +82,19 @@ bool log_file::start_afresh() {
     return true;
 }
 
+bool log_file::take_back(std::size_t bytes) {
+    // Only a file written unbuffered has nothing of the part still on its way to the file.
+    if (native_.empty())
+        return false;
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(native_, failed);
+    if (failed || size < bytes)
+        return false;
+    // Shrinking takes no room: it works on a full disk.
+    std::filesystem::resize_file(native_, size - bytes, failed);
+    return !failed;
+}
+
 void log_file::write(int level, const std::string& line) {
     if (level < min_level_ || !buffer_ || full_)
         return;
@@ -104,15 +119,20 @@ void log_file::write(int level, const std::string& line) {
     const std::streamsize size = static_cast<std::streamsize>(text.size());
     const std::streamsize done = std::max<std::streamsize>(buffer_->sputn(text.data(), size), 0);
     buffer_->pubsync();
-    written_ += static_cast<std::size_t>(done);
     if (done == size) {
+        written_ += static_cast<std::size_t>(done);
         lost_ = 0;
         torn_ = false;
         return;
     }
-    // A full disk: the log has nowhere else to report it.
+    // A full disk: the log has nowhere else to report it. The disk took what fitted in the
+    // file's last block, which once ended a log in half a line; that part is taken back, so that
+    // the file ends with the last line it took whole.
     ++lost_;
-    torn_ = torn_ || done > 0;
+    if (done > 0 && !take_back(static_cast<std::size_t>(done))) {
+        written_ += static_cast<std::size_t>(done);
+        torn_ = true;
+    }
 }
 
 }  // namespace tarvine

@@ -18,7 +18,8 @@ class path;
 
 // Appends the lines of at least `min_level` to a file (truncated when opened), one flush per line;
 // a file with a native name unbuffered, so that a line it cannot take (a full disk) is not kept
-// for later. The next line it takes is preceded by how many were not written.
+// for later, and whole or not at all: the part of a line the disk took is cut off again. The next
+// line it takes is preceded by how many were not written.
 // The file is opened through the file system (missing directories are created); a file that is
 // not found gives a log file that writes nothing, other errors of opening reach the caller.
 //
@@ -47,6 +48,8 @@ private:
     void start(std::unique_ptr<std::streambuf> buffer);
     // The written part moved to the ".old" file and a fresh file begun; false when that failed.
     bool start_afresh();
+    // The last `bytes` written cut off the file again; false when they could not be.
+    bool take_back(std::size_t bytes);
 
     std::unique_ptr<std::streambuf> buffer_;
     int min_level_;
@@ -54,7 +57,7 @@ private:
     std::size_t max_bytes_;
     std::size_t written_ = 0;
     bool full_ = false;
-    // Lines not written since the last that was, and whether the disk took part of one.
+    // Lines not written since the last that was, and whether the file kept part of one.
     std::size_t lost_ = 0;
     bool torn_ = false;
 };

@@ -149,8 +149,15 @@ bool show_start_up_failure(const std::string& text) {
     // A line of the log may begin in lower case; the box is a sentence of its own.
     if (!shown.empty() && shown[0] >= 'a' && shown[0] <= 'z')
         shown[0] = static_cast<char>(shown[0] - 'a' + 'A');
-    if (sdl::show_error_message_box(app_name, shown))
-        return true;
+    switch (sdl::show_error_message_box(app_name, shown)) {
+        case sdl::message_box_end::closed:
+            return true;
+        case sdl::message_box_end::quit:
+            log_message(1, "The error's message box was closed by a quit request");
+            return true;
+        case sdl::message_box_end::not_shown:
+            break;
+    }
     log_message(1, "The error could not be shown in a message box: %s", sdl::get_error());
     return show_failure_window(app_name, shown);
 }

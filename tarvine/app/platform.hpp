@@ -52,7 +52,7 @@ std::string wrapped_text(const std::string& text, std::size_t width);
 // text is wrapped first. Nothing when SDL_VIDEODRIVER asks for a driver that
 // shows nothing ("dummy", "offscreen": tests and headless runs, which read standard error and
 // "error_log.txt"), or when there is no display; returns whether the box was shown, once it
-// has been closed.
+// has been closed, by the player or by a quit request (SIGTERM), which closes either box.
 bool show_start_up_failure(const std::string& text);
 
 }  // namespace tarvine

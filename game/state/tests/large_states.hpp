@@ -7,7 +7,6 @@
 // of saves and the tests of what a save takes.
 
 #include <cstdint>
-#include <set>
 #include <string>
 
 #include "game/script/value.hpp"
@@ -75,14 +74,13 @@ inline void grow_large_table(game& state, large_table table, std::int32_t share 
             break;
         case large_table::cells:
             for (std::int32_t i = 0; i < 1'600'000 / share; ++i)
-                state.triggered_cells().emplace(i % 2000, i / 2000);
+                state.triggered_cells().insert({i % 2000, i / 2000});
             break;
         case large_table::flags:
             for (int level = 0; level < 8; ++level) {
-                std::set<std::int32_t>& flags =
-                    state.level_flags()["demo/level" + std::to_string(level)];
+                const std::string name = "demo/level" + std::to_string(level);
                 for (std::int32_t f = 0; f < 170'000 / share; ++f)
-                    flags.insert(f * 4096 + level);
+                    state.level_flags().set(name, f * 4096 + level, true);
             }
             break;
         case large_table::objects:

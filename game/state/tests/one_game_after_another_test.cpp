@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/script_function.hpp"
+#include "game/script/serialization/serializer.hpp"
 #include "game/script/symbol_table.hpp"
 #include "game/script/token.hpp"
 #include "game/script/tokenizer.hpp"
@@ -116,6 +118,50 @@ TEST(OneGameAfterAnother, ANewOrALoadedGamePlaysAsItDoesAlone) {
         EXPECT_EQ(loaded_after, loaded_alone)
             << "a game loaded after another saved otherwise than alone, from byte "
             << testing::first_difference(loaded_after, loaded_alone);
+        state.end_game();
+    });
+}
+
+// The next numbers of the game's random sequence, as monsters and spells draw them.
+std::vector<std::uint32_t> after_another_draws(game& state) {
+    std::vector<std::uint32_t> drawn;
+    for (int i = 0; i < 8; ++i)
+        drawn.push_back(state.random(0));
+    return drawn;
+}
+
+// A new game and a loaded one start the random sequence afresh, as they always did; going back to
+// the snapshot after a death does not: the retry went through the very draws the heroine died of
+// again, every time.
+TEST(OneGameAfterAnother, TheRandomSequenceStartsWithAGameAndGoesOnThroughItsRetries) {
+    const tarvine::testing::temp_dir dir;
+    TARVINE_IN_BOUNDED_CHILD({}, {
+        testing::use_child_user_data_dir(dir.path());
+        game& state = testing::demo_game();
+        const testing::unattended_world services(state);
+        testing::saved_game_play play(state);
+        ASSERT_TRUE(after_another_new_game(state, play));
+        const std::string file = testing::saved_form(state);
+        serializer snapshot("state_snapshot");
+        serialize_state(state, snapshot);
+        state.set_state_snapshot(snapshot.bytes());
+        const std::vector<std::uint32_t> first = after_another_draws(state);
+
+        state.points().hp = 0;
+        ASSERT_TRUE(game_saves().restore_state_snapshot());
+        EXPECT_NE(after_another_draws(state), first)
+            << "the retry after a death replayed the random sequence";
+
+        testing::saved_game_play again(state);
+        ASSERT_TRUE(after_another_new_game(state, again));
+        EXPECT_EQ(after_another_draws(state), first)
+            << "a new game went on with the sequence of the game before";
+
+        read_saved_game(state, file, get_level);
+        const std::vector<std::uint32_t> loaded = after_another_draws(state);
+        read_saved_game(state, file, get_level);
+        EXPECT_EQ(after_another_draws(state), loaded)
+            << "a loaded game went on with the sequence of the game before";
         state.end_game();
     });
 }

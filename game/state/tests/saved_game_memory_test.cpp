@@ -56,6 +56,7 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #include "game/state/saved_game_dialogs.hpp"
 #include "game/state/saved_game_names.hpp"
 #include "game/state/tests/demo_game.hpp"
+#include "game/state/tests/files_over_bounds.hpp"
 #include "game/state/tests/hall_game_child.hpp"
 #include "game/state/tests/large_states.hpp"
 #include "game/state/tests/saved_game_play.hpp"
@@ -290,6 +291,45 @@ TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
         TARVINE_IN_BOUNDED_CHILD({}, {
             testing::use_child_user_data_dir(dir.path());
             saved_game_memory_child(c);
+        });
+    }
+}
+
+// Saved games far past the tables' bound, tens of megabytes of one table, as a player who picks
+// one under "Play game" meets them: each is refused by name at the bound it passes, holding
+// little more than the file's own bytes, within 64 MiB over the idle game (and, on the build
+// scripts/run makes, 0.5 s of the processor; bench_refused_saves measures it). Each was read
+// whole before its tables' size was looked at: 1 to 8 s of the processor, 210 to 490 MB.
+TEST(SavedGameMemory, AFileFarPastTheTablesBoundIsRefusedWhereItPassesIt) {
+    constexpr std::int64_t over_the_idle_game = std::int64_t{64} << 20;
+    const tarvine::testing::temp_dir dir;
+    tarvine::testing::child_bounds bounds;
+    bounds.memory_cap = std::size_t{1} << 30;
+    for (const testing::file_over_bound& f : testing::files_over_bounds) {
+        SCOPED_TRACE(f.name);
+        TARVINE_IN_BOUNDED_CHILD(bounds, {
+            testing::use_child_user_data_dir(dir.path());
+            game& state = testing::demo_game();
+            const testing::unattended_world services(state);
+            state.start_afresh();
+            std::ofstream(native_user_data_dir() / savegame_file_name("refused"), std::ios::binary)
+                << testing::saved_game_over_bound(f.table, f.entries);
+            const bool measured = saved_game_memory::watch();
+            saved_game_memory::reset();
+            const std::clock_t processor_start = std::clock();
+            EXPECT_FALSE(game_saves().load_saved_game("refused"));
+            const double processor_seconds =
+                static_cast<double>(std::clock() - processor_start) / CLOCKS_PER_SEC;
+            const std::int64_t grown = saved_game_memory::grown();
+            EXPECT_EQ(game_saves().load_error(),
+                      "its game variables, level flags, minimap rooms and map cells take more "
+                      "than the 7 MiB a game's may take");
+            if (!measured)
+                return;
+            EXPECT_LE(grown, over_the_idle_game)
+                << "the refusal took " << grown << " bytes: the file was read past the bound";
+            std::printf("%s: refused in %.2f s of the processor, taking %.1f MB\n", f.name,
+                        processor_seconds, static_cast<double>(grown) / 1e6);
         });
     }
 }

@@ -783,7 +783,7 @@ minimap_state saved_game_minimap_after(const std::vector<std::int32_t>& rooms) {
 // The street is room 0 of the demo's minimap and the yard, off its west end, room 4.
 TEST(SavedGames, WalkingIntoAnotherRoomRevealsItOnTheMinimapAndLoadingRestoresIt) {
     in_new_game([](game& state, fake_clock& clock) {
-        EXPECT_EQ(state.minimap(), saved_game_minimap_after({0}));
+        EXPECT_EQ(state.minimap().state(), saved_game_minimap_after({0}));
         clock.script.clear();
         clock.script.push_back(press(sdl::key_left));
         clock.script.resize(400);
@@ -794,13 +794,13 @@ TEST(SavedGames, WalkingIntoAnotherRoomRevealsItOnTheMinimapAndLoadingRestoresIt
         saved_game_then_return(clock.script, 100);
         run_game();
         EXPECT_EQ(state.current_level_name(), "demo/yard");
-        EXPECT_EQ(state.minimap(), saved_game_minimap_after({0, 4}));
+        EXPECT_EQ(state.minimap().state(), saved_game_minimap_after({0, 4}));
 
         state.minimap().set_room("elsewhere", 2);
         saved_game_play_first(clock);
         ASSERT_TRUE(state.in_progress());
         EXPECT_EQ(state.current_level_name(), "demo/yard");
-        EXPECT_EQ(state.minimap(), saved_game_minimap_after({0, 4}));
+        EXPECT_EQ(state.minimap().state(), saved_game_minimap_after({0, 4}));
     });
 }
 
@@ -812,13 +812,13 @@ TEST(SavedGames, NewGameEmptiesTheMinimapBeforeAskingForItsName) {
     keys.push_back(press(sdl::key_escape));
     keys.push_back(release(sdl::key_escape));
     saved_game_with_demo(std::move(keys), [](game& state, fake_clock&) {
-        state.minimap() = saved_game_minimap_after({3});
+        state.minimap().replace(saved_game_minimap_after({3}));
         state.set_game_name("earlier");
         play_game();
         EXPECT_FALSE(state.in_progress());
         EXPECT_TRUE(interaction_stack().empty());
         EXPECT_EQ(state.game_name(), "");
-        EXPECT_EQ(state.minimap(), minimap_state());
+        EXPECT_EQ(state.minimap().state(), minimap_state());
     });
 }
 
@@ -827,7 +827,7 @@ TEST(SavedGames, TheMinimapIsReadFromStreamsThatCarryIt) {
     testing::mount_demo_data();
     game saved;
     saved.set_current_level_name("demo/street");
-    saved.minimap() = saved_game_minimap_after({4, 0});
+    saved.minimap().replace(saved_game_minimap_after({4, 0}));
     serializer out("savegame");
     serialize_state(saved, out);
     for (const std::int32_t version : {20, 19, 18, 12}) {
@@ -837,7 +837,8 @@ TEST(SavedGames, TheMinimapIsReadFromStreamsThatCarryIt) {
         deserializer in(out.bytes(), "savegame");
         in.version = version;
         deserialize_state(loaded, in, default_game_hooks().find_level);
-        EXPECT_EQ(loaded.minimap(), version >= 19 ? saved.minimap() : minimap_state());
+        EXPECT_EQ(loaded.minimap().state(),
+                  version >= 19 ? saved.minimap().state() : minimap_state());
     }
 }
 

@@ -576,20 +576,49 @@ TEST(StartUpTest, AVersionTextThatIsNoLineEndsWithOneLineNamingIt) {
     }
 }
 
-// Without any display SDL would pick a driver that draws nowhere: the game says so and ends.
-TEST(StartUpTest, WithoutADisplayTheGameSaysSoAndEnds) {
-    scratch where;
-    child_process child(where, game_program, {where.config_option()}, where.work(), "",
-                        {{"SDL_VIDEODRIVER", std::nullopt},
-                         {"DISPLAY", std::nullopt},
-                         {"WAYLAND_DISPLAY", std::nullopt}});
-    const bool ended = tarvine::testing::poll_until([&] { return child.ended(); });
-    if (!ended)
-        child.close_window();
-    const run_result result = child.finish();
-    EXPECT_TRUE(ended) << "the game ran on without a display";
-    EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("No display to show the game on"), std::string::npos) << result.err;
+// Without a display it can reach SDL would pick a driver that draws nowhere: the game says so,
+// naming the display it could not reach, and ends.
+TEST(StartUpTest, WithoutADisplayTheGameSaysWhichAndEnds) {
+    // No X server has a display of this number: its socket would be here.
+    const std::string nowhere = ":54321";
+    ASSERT_FALSE(stdfs::exists("/tmp/.X11-unix/X54321"));
+    struct display_case {
+        const char* name;
+        std::optional<std::string> x11;
+        std::optional<std::string> wayland;
+        std::string said;
+    };
+    const display_case cases[] = {
+        {"none", std::nullopt, std::nullopt,
+         "No display to show the game on (SDL's video driver \""},
+        {"an X server that does not answer", nowhere, std::nullopt,
+         "No display to show the game on: the X server that DISPLAY names (\"" + nowhere +
+             "\") does not answer, or refuses this user (SDL's video driver \""},
+        {"a Wayland display that does not answer", std::nullopt, "harrowmere-no-such-wayland",
+         "No display to show the game on: the Wayland display that WAYLAND_DISPLAY names "
+         "(\"harrowmere-no-such-wayland\") does not answer (SDL's video driver \""},
+    };
+    for (const display_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch where;
+        std::vector<std::pair<std::string, std::optional<std::string>>> environment{
+            {"SDL_VIDEODRIVER", std::nullopt}, {"DISPLAY", c.x11}, {"WAYLAND_DISPLAY", c.wayland}};
+        // SDL's attempt at X brings in libdbus, which leaks as it does for every X program.
+        if (c.x11)
+            environment.emplace_back("LSAN_OPTIONS", "suppressions=" TARVINE_SOURCE_DIR
+                                                     "/tarvine/glimmora/tests/x11/lsan.supp");
+        child_process child(where, game_program, {where.config_option()}, where.work(), "",
+                            environment);
+        const bool ended = tarvine::testing::poll_until([&] { return child.ended(); });
+        if (!ended)
+            child.close_window();
+        const run_result result = child.finish();
+        EXPECT_TRUE(ended) << "the game ran on without a display";
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find(c.said), std::string::npos)
+            << "the error does not say \"" << c.said << "\":\n"
+            << result.err;
+    }
 }
 
 // Without a per-user directory it can make, the game names the one it tried and ends, keeping

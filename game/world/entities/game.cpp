@@ -1,7 +1,6 @@
 #include "game/world/entities/game.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <optional>
 #include <utility>
 
@@ -72,62 +71,47 @@ std::optional<ear_volumes> displaced_volumes(std::int32_t x, std::int32_t y, std
     return std::nullopt;
 }
 
+game::held::held() = default;
+game::held::held(held&&) noexcept = default;
+game::held& game::held::operator=(held&&) noexcept = default;
+game::held::~held() = default;
+
 game::game() = default;
 game::~game() = default;
 
 void game::end_game() {
     log_stretch_end();
-    state_snapshot_.clear();
+    held_.state_snapshot.clear();
     clear_objects();
-    speech_bubbles_.clear();
-    player_.reset();
-    game_ended_ = true;
+    held_.speech_bubbles.clear();
+    held_.player.reset();
+    held_.game_ended = true;
+}
+
+void game::replace_held() {
+    end_game();
+    // What the old value still holds goes once the new one is in place: an object it lets go
+    // of counts in no game, and nothing it drops reaches into a half-assigned one.
+    held old = std::exchange(held_, held());
 }
 
 void game::start_afresh() {
-    end_game();
-    entities_era_.renew();
-    entities_ = 0;
-    frame_ = 0;
-    view_x_ = view_y_ = previous_view_x_ = previous_view_y_ = 0;
-    points_ = {};
-    current_level_.reset();
-    primary_map_ = nullptr;
-    current_level_name_.clear();
-    pending_level_name_.clear();
-    pending_entry_ = 0;
-    level_flags().clear();
-    // Through game_vars(), which tells the scripts their places in the old ones are gone.
-    game_vars().clear();
-    door_timers_ = {};
-    // Made again at its first use, over the item table then loaded: the one it stood over may
-    // have been forgotten since.
-    inventory_.reset();
-    overlay_text_.clear();
-    overlay_block_.reset();
-    overlay_time_ = 0;
-    location_name_.clear();
-    minimap().reset();
-    hint_time_ = 0;
-    boss_bar_count_ = 0;
-    triggered_cells().clear();
-    reported_.clear();
-    keep_window_ = {};
-    spawn_window_ = {};
-    snapshot_requested_ = false;
-    cutscene_requests_ = 0;
-    last_cutscene_.clear();
+    replace_held();
     random_engine_.seed();
 }
 
+void game::start_from_snapshot() {
+    replace_held();
+}
+
 inventory& game::get_inventory() {
-    if (!inventory_)
-        inventory_ = std::make_unique<inventory>();
-    return *inventory_;
+    if (!held_.items)
+        held_.items = std::make_unique<inventory>();
+    return *held_.items;
 }
 
 void game::replace_inventory() {
-    inventory_ = std::make_unique<inventory>();
+    held_.items = std::make_unique<inventory>();
 }
 
 void game::use_item(const std::string& name) {
@@ -139,28 +123,28 @@ void game::use_item(const std::string& name) {
 }
 
 void game::add_object(entity_ref object) {
-    if (object != player_) {
+    if (object != held_.player) {
         if (full()) {
             report_full();
             return;
         }
         // Counted already as it was made.
-        if (entities_ > entity_limit) {
+        if (held_.entities > entity_limit) {
             report_crowded();
             return;
         }
     }
-    insert_by_z(objects_, object);
-    const std::size_t at = insert_by_z(query_objects_, object);
+    insert_by_z(held_.objects, object);
+    const std::size_t at = insert_by_z(held_.query_objects, object);
     query_index_.file_between(
-        *object, at > 0 ? query_objects_[at - 1].get() : nullptr,
-        at + 1 < query_objects_.size() ? query_objects_[at + 1].get() : nullptr);
+        *object, at > 0 ? held_.query_objects[at - 1].get() : nullptr,
+        at + 1 < held_.query_objects.size() ? held_.query_objects[at + 1].get() : nullptr);
 }
 
 void game::report_full() {
-    if (first_report("full " + current_level_name_))
+    if (first_report("full " + held_.current_level_name))
         log_message(4, "Level '%s' holds %s objects, as many as a level may: no more are added",
-                    current_level_name_, object_limit);
+                    held_.current_level_name, object_limit);
 }
 
 void game::report_crowded() {
@@ -172,57 +156,57 @@ void game::report_crowded() {
 }
 
 void game::make_entity_room(const std::string& what) const {
-    if (entities_ < script_entity_limit)
+    if (held_.entities < script_entity_limit)
         return;
     throw scripting_error(
         format_string("%s cannot be made: the game holds %s world objects, in "
                       "its level or kept by scripts, and scripts make none past %s",
-                      what, entities_, script_entity_limit));
+                      what, held_.entities, script_entity_limit));
 }
 
 void game::clear_objects() {
     query_index_.unfile_all();
-    objects_.clear();
-    query_objects_.clear();
+    held_.objects.clear();
+    held_.query_objects.clear();
 }
 
 void game::restore_objects(std::vector<entity_ref> objects) {
     query_index_.unfile_all();
-    objects_ = std::move(objects);
-    query_objects_.clear();
+    held_.objects = std::move(objects);
+    held_.query_objects.clear();
     // What scripts add to a game read back is bounded as in the game that wrote it.
-    for (const entity_ref& e : objects_)
+    for (const entity_ref& e : held_.objects)
         nesting::settle(*e);
-    for (const entity_ref& e : objects_)
+    for (const entity_ref& e : held_.objects)
         if (e->is_persistent())
-            query_objects_.push_back(e);
-    query_index_.file_all(query_objects_);
+            held_.query_objects.push_back(e);
+    query_index_.file_all(held_.query_objects);
 }
 
 game::object_lists game::take_objects() {
     query_index_.unfile_all();
-    return {std::exchange(objects_, {}), std::exchange(query_objects_, {})};
+    return {std::exchange(held_.objects, {}), std::exchange(held_.query_objects, {})};
 }
 
 void game::put_back_objects(object_lists lists) {
     query_index_.unfile_all();
-    objects_ = std::move(lists.drawn);
-    query_objects_ = std::move(lists.queried);
-    query_index_.file_all(query_objects_);
+    held_.objects = std::move(lists.drawn);
+    held_.query_objects = std::move(lists.queried);
+    query_index_.file_all(held_.query_objects);
 }
 
 void game::erase_inactive_objects() {
     const auto inactive = [](const entity_ref& e) { return !e->active(); };
-    std::erase_if(objects_, inactive);
-    for (const entity_ref& e : query_objects_)
+    std::erase_if(held_.objects, inactive);
+    for (const entity_ref& e : held_.query_objects)
         if (!e->active())
             query_index_.unfile(*e);
-    std::erase_if(query_objects_, inactive);
+    std::erase_if(held_.query_objects, inactive);
 }
 
 std::vector<entity_ref> game::get_objects() const {
     std::vector<entity_ref> active;
-    for (const entity_ref& e : objects_)
+    for (const entity_ref& e : held_.objects)
         if (e->active())
             active.push_back(e);
     return active;
@@ -251,7 +235,7 @@ bool game::meets_box(const entity& e, std::int32_t x0, std::int32_t y0, std::int
 std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y0, std::int32_t x1,
                                                  std::int32_t y1, const box_filter& filter) const {
     std::vector<entity_ref> found;
-    query_index_.number(query_objects_);
+    query_index_.number(held_.query_objects);
     const bool near_only = query_index_.visit_near(x0, y0, x1, y1, filter, [&](entity& e) {
         if (meets_box(e, x0, y0, x1, y1))
             found.emplace_back(&e);
@@ -263,7 +247,7 @@ std::vector<entity_ref> game::get_objects_in_box(std::int32_t x0, std::int32_t y
         });
         return found;
     }
-    for (const entity_ref& e : query_objects_)
+    for (const entity_ref& e : held_.query_objects)
         if (box_index::passes(*e, filter) && meets_box(*e, x0, y0, x1, y1))
             found.push_back(e);
     return found;
@@ -279,108 +263,45 @@ std::vector<entity_ref> game::get_objects_in(std::int32_t x0, std::int32_t y0, s
 }
 
 void game::set_current_level(std::shared_ptr<const Level> level) {
-    current_level_ = std::move(level);
-    primary_map_ = current_level_ ? current_level_->primary().get() : nullptr;
+    held_.current_level = std::move(level);
+    held_.primary_map = held_.current_level ? held_.current_level->primary().get() : nullptr;
 }
 
 void game::enter_level(std::string name, std::int32_t entry) {
-    pending_level_name_ = std::move(name);
-    pending_entry_ = entry;
+    held_.pending_level_name = std::move(name);
+    held_.pending_entry = entry;
 }
 
 void game::set_view(std::int32_t x, std::int32_t y) {
-    view_x_ = previous_view_x_ = x;
-    view_y_ = previous_view_y_ = y;
+    held_.view_x = held_.previous_view_x = x;
+    held_.view_y = held_.previous_view_y = y;
 }
 
 void game::scroll_view(std::int32_t dx, std::int32_t dy) {
-    view_x_ += dx;
-    view_y_ += dy;
-}
-
-void game::generation::renew() noexcept {
-    // Shared by every game of the process, so that no two sets of variables meet one value.
-    static std::atomic<std::uint64_t> last{0};
-    value = last.fetch_add(1, std::memory_order_relaxed) + 1;
-}
-
-std::int32_t& game::game_var(const std::string& name) {
-    const auto [at, made] = game_vars_.try_emplace(name, 0);
-    if (made && vars_bytes_)
-        *vars_bytes_ += saved_tables::variable(name);
-    return at->second;
-}
-
-std::set<std::int32_t>& game::flags_of(const std::string& level) {
-    const auto [at, made] = level_flags_.try_emplace(level);
-    if (made && flags_bytes_)
-        *flags_bytes_ += saved_tables::level(level);
-    return at->second;
-}
-
-std::set<std::int32_t>& game::current_flags() {
-    return flags_of(current_level_name_);
+    held_.view_x += dx;
+    held_.view_y += dy;
 }
 
 bool game::test_flag(std::int32_t n) {
-    return current_flags().contains(n);
+    return held_.level_flags.flags_of(held_.current_level_name).contains(n);
 }
 
 void game::set_flag(std::int32_t n, bool on) {
-    std::set<std::int32_t>& flags = current_flags();
-    const bool changed = on ? flags.insert(n).second : flags.erase(n) > 0;
-    if (changed && flags_bytes_) {
-        if (on)
-            *flags_bytes_ += saved_tables::flag(n);
-        else
-            *flags_bytes_ -= saved_tables::flag(n);
-    }
+    held_.level_flags.set(held_.current_level_name, n, on);
 }
 
 void game::clear_level_flags(const std::string& name) {
-    std::set<std::int32_t>& flags = flags_of(name.empty() ? current_level_name_ : name);
-    if (flags_bytes_)
-        for (const std::int32_t f : flags)
-            *flags_bytes_ -= saved_tables::flag(f);
-    flags.clear();
+    held_.level_flags.clear_level(name.empty() ? held_.current_level_name : name);
 }
 
 void game::set_room(const std::string& name, std::int32_t room) {
-    if (minimap_bytes_) {
-        *minimap_bytes_ -= saved_tables::minimap_place(minimap_.current_name());
-        *minimap_bytes_ += saved_tables::minimap_place(name);
-        if (room >= 0 && !name.empty() && !minimap_.explored().contains(name))
-            *minimap_bytes_ += saved_tables::minimap_rooms(name);
-    }
-    minimap_.set_room(name, room);
+    held_.minimap.set_room(name, room);
 }
 
 std::size_t game::saved_table_bytes() const {
-    if (!vars_bytes_) {
-        std::size_t bytes = 0;
-        for (const auto& [name, v] : game_vars_)
-            bytes += saved_tables::variable(name);
-        vars_bytes_ = bytes;
-    }
-    if (!flags_bytes_) {
-        std::size_t bytes = 0;
-        for (const auto& [name, flags] : level_flags_) {
-            bytes += saved_tables::level(name);
-            for (const std::int32_t f : flags)
-                bytes += saved_tables::flag(f);
-        }
-        flags_bytes_ = bytes;
-    }
-    if (!minimap_bytes_)
-        minimap_bytes_ = saved_tables::minimap(minimap_);
-    if (!cells_bytes_) {
-        std::size_t bytes = 0;
-        for (const auto& [x, y] : triggered_cells_)
-            bytes += saved_tables::cell(x, y);
-        cells_bytes_ = bytes;
-    }
-    return saved_tables::empty_tables + *vars_bytes_ + *flags_bytes_ + *minimap_bytes_ +
-           *cells_bytes_;
+    return saved_tables::empty_tables + held_.variables.saved_bytes() +
+           held_.level_flags.saved_bytes() + held_.minimap.saved_bytes() +
+           held_.triggered_cells.saved_bytes();
 }
 
 void game::make_table_room(std::size_t bytes, const std::string& what) const {
@@ -398,67 +319,67 @@ void game::make_table_room(std::size_t bytes, const std::string& what) const {
 void game::make_flag_room(std::int32_t n) const {
     if (n >= 0)
         make_table_room(flag_bytes(n), format_string("Level flag %s of level '%s'", n,
-                                                     log_quote(current_level_name_)));
+                                                     log_quote(held_.current_level_name)));
 }
 
 std::size_t game::flag_bytes(std::int32_t n) const {
-    const auto flags = level_flags_.find(current_level_name_);
-    if (flags == level_flags_.end())
-        return saved_tables::level(current_level_name_) + saved_tables::flag(n);
-    return flags->second.contains(n) ? 0 : saved_tables::flag(n);
+    const level_flag_table::flag_set* flags = held_.level_flags.find(held_.current_level_name);
+    if (!flags)
+        return saved_tables::level(held_.current_level_name) + saved_tables::flag(n);
+    return flags->contains(n) ? 0 : saved_tables::flag(n);
 }
 
 std::size_t game::level_bytes(const std::string& name) const {
-    const std::string& level = name.empty() ? current_level_name_ : name;
-    return level_flags_.contains(level) ? 0 : saved_tables::level(level);
+    const std::string& level = name.empty() ? held_.current_level_name : name;
+    return held_.level_flags.contains(level) ? 0 : saved_tables::level(level);
 }
 
 std::size_t game::variable_bytes(const std::string& name) const {
-    return game_vars_.contains(name) ? 0 : saved_tables::variable(name);
+    return held_.variables.contains(name) ? 0 : saved_tables::variable(name);
 }
 
 std::size_t game::room_bytes(const std::string& name, std::int32_t room) const {
     // The place shown is replaced: a shorter name gives back what a new room takes.
     std::size_t bytes = saved_tables::minimap_place(name);
-    if (room >= 0 && !name.empty() && !minimap_.explored().contains(name))
+    if (room >= 0 && !name.empty() && !held_.minimap.state().explored().contains(name))
         bytes += saved_tables::minimap_rooms(name);
-    const std::size_t shown = saved_tables::minimap_place(minimap_.current_name());
+    const std::size_t shown = saved_tables::minimap_place(held_.minimap.state().current_name());
     return bytes > shown ? bytes - shown : 0;
 }
 
 void game::open_door(std::int32_t n) {
     if (n >= 0 && n < door_count)
-        door_timers_[static_cast<std::size_t>(n)] = door_open_ticks;
+        held_.door_timers[static_cast<std::size_t>(n)] = door_open_ticks;
 }
 
 void game::close_door(std::int32_t n) {
     if (n >= 0 && n < door_count)
-        door_timers_[static_cast<std::size_t>(n)] = 0;
+        held_.door_timers[static_cast<std::size_t>(n)] = 0;
 }
 
 bool game::door_is_open(std::int32_t n) const {
-    return n >= 0 && n < door_count && door_timers_[static_cast<std::size_t>(n)] > 0;
+    return n >= 0 && n < door_count && held_.door_timers[static_cast<std::size_t>(n)] > 0;
 }
 
 bool game::count_down_door(std::int32_t n) {
     if (n < 0 || n >= door_count)
         return false;
-    std::int32_t& timer = door_timers_[static_cast<std::size_t>(n)];
+    std::int32_t& timer = held_.door_timers[static_cast<std::size_t>(n)];
     if (timer <= 0)
         return false;
     return --timer == 0;
 }
 
 void game::reset_doors() {
-    door_timers_.fill(0);
+    held_.door_timers.fill(0);
 }
 
 void game::set_overlay_text(std::string text, std::int32_t ticks) {
     text = shown_text(std::move(text), "The overlay text");
-    overlay_block_ = std::make_unique<text_block>(
+    held_.overlay_block = std::make_unique<text_block>(
         text, overlay_max_width, load_default_font(overlay_font_size), canvas_height);
-    overlay_text_ = std::move(text);
-    overlay_time_ = ticks;
+    held_.overlay_text = std::move(text);
+    held_.overlay_time = ticks;
 }
 
 void game::restore_overlay(std::string text, std::int32_t ticks) {
@@ -466,42 +387,42 @@ void game::restore_overlay(std::string text, std::int32_t ticks) {
         set_overlay_text(std::move(text), ticks);
         return;
     }
-    overlay_block_.reset();
-    overlay_text_ = std::move(text);
-    overlay_time_ = 0;
+    held_.overlay_block.reset();
+    held_.overlay_text = std::move(text);
+    held_.overlay_time = 0;
 }
 
 void game::count_down_overlay() {
-    if (overlay_time_ <= 0 || --overlay_time_ > 0)
+    if (held_.overlay_time <= 0 || --held_.overlay_time > 0)
         return;
-    overlay_text_.clear();
-    overlay_block_.reset();
+    held_.overlay_text.clear();
+    held_.overlay_block.reset();
 }
 
 void game::set_location_name(std::string name) {
-    if (!name.empty() && name != location_name_)
+    if (!name.empty() && name != held_.location_name)
         set_overlay_text(name, location_name_ticks);
-    location_name_ = std::move(name);
+    held_.location_name = std::move(name);
 }
 
 void game::update_speech_bubbles() {
-    const speech_bubble_list shown = speech_bubbles_;
+    const speech_bubble_list shown = held_.speech_bubbles;
     for (const std::shared_ptr<speech_bubble>& bubble : shown)
-        if (std::find(speech_bubbles_.begin(), speech_bubbles_.end(), bubble) !=
-            speech_bubbles_.end())
+        if (std::find(held_.speech_bubbles.begin(), held_.speech_bubbles.end(), bubble) !=
+            held_.speech_bubbles.end())
             bubble->update(*this);
 }
 
 void game::draw_speech_bubbles(const draw_context& context) const {
-    for (const std::shared_ptr<speech_bubble>& bubble : speech_bubbles_)
+    for (const std::shared_ptr<speech_bubble>& bubble : held_.speech_bubbles)
         bubble->draw(context);
 }
 
 void game::remove_speech_bubble(const speech_bubble* bubble) {
-    const auto at = std::find_if(speech_bubbles_.begin(), speech_bubbles_.end(),
+    const auto at = std::find_if(held_.speech_bubbles.begin(), held_.speech_bubbles.end(),
                                  [bubble](const auto& b) { return b.get() == bubble; });
-    if (at != speech_bubbles_.end())
-        speech_bubbles_.erase(at);
+    if (at != held_.speech_bubbles.end())
+        held_.speech_bubbles.erase(at);
 }
 
 std::uint32_t game::random(std::int32_t n) {
@@ -513,7 +434,7 @@ void game::play_displaced_sound(const boost::shared_ptr<Sound>& sound, std::int3
                                 std::int32_t y, std::int32_t volume) const {
     if (sound_listener_ && sound)
         sound_listener_(*sound, x, y);
-    if (const auto ears = displaced_volumes(x, y, view_x_, view_y_, volume))
+    if (const auto ears = displaced_volumes(x, y, held_.view_x, held_.view_y, volume))
         sound->play(ears->left, ears->right);
 }
 

@@ -3,15 +3,16 @@
 // The one state of the running game: the world's objects in draw order, the current level and
 // its flags, the view, the heroine's points, the game variables that scripts share, the door
 // timers, the text and the speech bubbles shown over the game, the minimap's revealed rooms and
-// the switches that steer saving. A game fills it when it starts or loads and end_game empties
-// it; variables, flags, overlay, minimap and door timers outlive a game until the next one
-// starts afresh.
+// the switches that steer saving. What one game holds is one value, made afresh whole as a game
+// starts, loads or goes back to its snapshot; end_game drops its objects, and its variables,
+// flags, overlay, minimap and door timers outlive it until the next one starts afresh. Beside
+// that value stands what is the program's rather than one game's: the game's name, the auto-save
+// switch, the sound listener, the random sequence and the index of the objects by place.
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -25,6 +26,7 @@
 #include "game/minimap/minimap_state.hpp"
 #include "game/world/entities/box_index.hpp"
 #include "game/world/entities/entity.hpp"
+#include "game/world/entities/game_tables.hpp"
 
 namespace tarvine::corvel {
 
@@ -60,8 +62,6 @@ struct cell_window {
     bool operator==(const cell_window&) const = default;
 };
 
-using map_cell_position = std::pair<std::int32_t, std::int32_t>;  // x, then y
-
 // Shared: a bubble's update may remove bubbles, its own included, while the game goes through a
 // copy of the list.
 using speech_bubble_list = std::vector<std::shared_ptr<speech_bubble>>;
@@ -77,22 +77,24 @@ public:
     game& operator=(const game&) = delete;
     ~game();
 
-    bool in_progress() const noexcept { return player_ && !game_ended_; }
-    bool game_ended() const noexcept { return game_ended_; }
+    bool in_progress() const noexcept { return held_.player && !held_.game_ended; }
+    bool game_ended() const noexcept { return held_.game_ended; }
     // A new or loaded game runs from here until end_game.
-    void begin_game() noexcept { game_ended_ = false; }
-    const entity_ref& get_player() const noexcept { return player_; }
-    void set_player(entity_ref player) { player_ = std::move(player); }
+    void begin_game() noexcept { held_.game_ended = false; }
+    const entity_ref& get_player() const noexcept { return held_.player; }
+    void set_player(entity_ref player) { held_.player = std::move(player); }
     // Drops the objects, the player, the speech bubbles and the last snapshot; nothing else is
     // reset. A bubble left over would speak for a finished game and hold up the next one's input.
     void end_game();
-    // Ends the game and puts everything a game holds or has changed back as the program began
-    // it: level, view, points, variables, flags, doors, inventory, overlay, place name, minimap,
-    // hint, cells, the faults already logged and the random sequence. A new game and a loaded
-    // one start here, so that they play the same whatever game ran before them in the process.
-    // The game's name, the auto-save switch and the sound listener stay: they are not the
-    // game's but set around it.
+    // Ends the game and makes what one game holds afresh, as the program began it, and starts the
+    // random sequence from its beginning: a new game and a loaded one start here, so that they
+    // play the same whatever game ran before them in the process. The game's name, the auto-save
+    // switch and the sound listener stay: they are not the game's but set around it.
     void start_afresh();
+    // The same for the game's snapshot to be read into ("Try again" after a death), but the
+    // random sequence goes on where it was: a retry that replayed it would meet the very draws
+    // the heroine died of.
+    void start_from_snapshot();
     // Built empty on first use.
     inventory& get_inventory();
     // A new game's: empty.
@@ -124,12 +126,12 @@ public:
     // object_limit in the level, or entity_limit in the game, nothing but the player is added,
     // logged once per level and once per game.
     void add_object(entity_ref object);
-    bool full() const noexcept { return objects_.size() >= object_limit; }
+    bool full() const noexcept { return held_.objects.size() >= object_limit; }
     // The world objects made since the game started (start_afresh) that are still there, counted
     // as they are made and go, a game loaded counting what it read.
-    std::size_t entity_count() const noexcept { return entities_; }
+    std::size_t entity_count() const noexcept { return held_.entities; }
     // Whether the game holds as many world objects as it may: the game makes no more.
-    bool crowded() const noexcept { return entities_ >= entity_limit; }
+    bool crowded() const noexcept { return held_.entities >= entity_limit; }
     // For what a script asks to make: raises scripting_error, saying that `what` cannot be made,
     // when the game holds script_entity_limit world objects or more. A game loaded with more
     // refuses every such request until enough of them are gone.
@@ -140,12 +142,12 @@ public:
     // entity_gone is told again as the object goes. An object of a game that has ended since
     // counts in none.
     std::uint64_t entity_made() noexcept {
-        ++entities_;
-        return entities_era_.value;
+        ++held_.entities;
+        return held_.entities_era.value;
     }
     void entity_gone(std::uint64_t era) noexcept {
-        if (era == entities_era_.value && entities_ > 0)
-            --entities_;
+        if (era == held_.entities_era.value && held_.entities > 0)
+            --held_.entities;
     }
     void clear_objects();
     // The object list of a loaded game, kept in its saved order; the query list takes the
@@ -162,8 +164,8 @@ public:
     void put_back_objects(object_lists lists);
     // Releases every inactive object of both lists, keeping the others in order.
     void erase_inactive_objects();
-    const std::vector<entity_ref>& objects() const noexcept { return objects_; }
-    const std::vector<entity_ref>& query_objects() const noexcept { return query_objects_; }
+    const std::vector<entity_ref>& objects() const noexcept { return held_.objects; }
+    const std::vector<entity_ref>& query_objects() const noexcept { return held_.query_objects; }
     // The active objects, in order.
     std::vector<entity_ref> get_objects() const;
     // The active objects of the query list whose boxes meet (x0, y0)-(x1, y1), in 1/8 pixel, in
@@ -192,73 +194,65 @@ public:
         };
         if (query_index_.visit_near(x0, y0, x1, y1, filter, look))
             return stopped;
-        for (const entity_ref& e : query_objects_)
+        for (const entity_ref& e : held_.query_objects)
             if (box_index::passes(*e, filter) && look(*e))
                 return true;
         return false;
     }
 
     const std::shared_ptr<const Level>& get_current_level() const noexcept {
-        return current_level_;
+        return held_.current_level;
     }
     // Also caches the level's primary map, which every tile query of the running game reads.
     void set_current_level(std::shared_ptr<const Level> level);
-    const TileMap* primary_map() const noexcept { return primary_map_; }
-    const std::string& current_level_name() const noexcept { return current_level_name_; }
-    void set_current_level_name(std::string name) { current_level_name_ = std::move(name); }
+    const TileMap* primary_map() const noexcept { return held_.primary_map; }
+    const std::string& current_level_name() const noexcept { return held_.current_level_name; }
+    void set_current_level_name(std::string name) { held_.current_level_name = std::move(name); }
     // The change happens at the next tick.
     void enter_level(std::string name, std::int32_t entry);
-    const std::string& pending_level_name() const noexcept { return pending_level_name_; }
-    std::int32_t pending_entry() const noexcept { return pending_entry_; }
+    const std::string& pending_level_name() const noexcept { return held_.pending_level_name; }
+    std::int32_t pending_entry() const noexcept { return held_.pending_entry; }
 
     // Sets the previous position too, so the next frame does not slide from the old view.
     void set_view(std::int32_t x, std::int32_t y);
     // The next frame slides from here to wherever the view is then.
     void keep_previous_view() noexcept {
-        previous_view_x_ = view_x_;
-        previous_view_y_ = view_y_;
+        held_.previous_view_x = held_.view_x;
+        held_.previous_view_y = held_.view_y;
     }
     void scroll_view(std::int32_t dx, std::int32_t dy);
-    std::int32_t view_x() const noexcept { return view_x_; }
-    std::int32_t view_y() const noexcept { return view_y_; }
-    std::int32_t previous_view_x() const noexcept { return previous_view_x_; }
-    std::int32_t previous_view_y() const noexcept { return previous_view_y_; }
+    std::int32_t view_x() const noexcept { return held_.view_x; }
+    std::int32_t view_y() const noexcept { return held_.view_y; }
+    std::int32_t previous_view_x() const noexcept { return held_.previous_view_x; }
+    std::int32_t previous_view_y() const noexcept { return held_.previous_view_y; }
 
-    std::int32_t get_frame() const noexcept { return frame_; }
-    void set_frame(std::int32_t frame) noexcept { frame_ = frame; }
-    player_points& points() noexcept { return points_; }
-    const player_points& points() const noexcept { return points_; }
+    std::int32_t get_frame() const noexcept { return held_.frame; }
+    void set_frame(std::int32_t frame) noexcept { held_.frame = frame; }
+    player_points& points() noexcept { return held_.points; }
+    const player_points& points() const noexcept { return held_.points; }
 
     // Reading a variable creates it with 0, and it is then saved with the game.
-    std::int32_t& game_var(const std::string& name);
-    const std::map<std::string, std::int32_t, std::less<>>& game_vars() const noexcept {
-        return game_vars_;
-    }
-    // Whoever may change the variables as a whole takes them here: the generation is renewed.
-    std::map<std::string, std::int32_t, std::less<>>& game_vars() noexcept {
-        vars_generation_.renew();
-        vars_bytes_.reset();
-        return game_vars_;
-    }
+    std::int32_t& game_var(const std::string& name) { return held_.variables.get(name); }
+    // The table keeps its own count and generation, whoever changes it.
+    game_variables& game_vars() noexcept { return held_.variables; }
+    const game_variables& game_vars() const noexcept { return held_.variables; }
     // Changes whenever a reference game_var gave may have gone stale; never 0, and no other set
     // of variables of this process has had it.
-    std::uint64_t game_vars_generation() const noexcept { return vars_generation_.value; }
-    // Where the generation is kept while the game lives, for readers that watch it.
+    std::uint64_t game_vars_generation() const noexcept {
+        return held_.variables.generation_value();
+    }
+    // Where the generation is kept while the game lives, for readers that watch it: a game made
+    // afresh is assigned in place, so the place stays.
     const std::uint64_t* game_vars_generation_cell() const noexcept {
-        return &vars_generation_.value;
+        return held_.variables.generation_cell();
     }
     // The current level's flags; asking creates an empty set for the level.
     bool test_flag(std::int32_t n);
     void set_flag(std::int32_t n, bool on);
     // The named level's flags, or the current level's for an empty name.
     void clear_level_flags(const std::string& name);
-    const std::map<std::string, std::set<std::int32_t>, std::less<>>& level_flags() const noexcept {
-        return level_flags_;
-    }
-    std::map<std::string, std::set<std::int32_t>, std::less<>>& level_flags() noexcept {
-        flags_bytes_.reset();
-        return level_flags_;
-    }
+    level_flag_table& level_flags() noexcept { return held_.level_flags; }
+    const level_flag_table& level_flags() const noexcept { return held_.level_flags; }
 
     // What the game variables, level flags, minimap rooms and triggered cells take in a saved
     // game (saved_tables.hpp). Play and the game's own code grow them as they must; what a script
@@ -288,28 +282,28 @@ public:
     // One tick off door n's timer; true when that tick shut it.
     bool count_down_door(std::int32_t n);
     const std::array<std::int32_t, door_count>& door_timers() const noexcept {
-        return door_timers_;
+        return held_.door_timers;
     }
-    std::array<std::int32_t, door_count>& door_timers() noexcept { return door_timers_; }
+    std::array<std::int32_t, door_count>& door_timers() noexcept { return held_.door_timers; }
 
     // Lays the text out in the default font at size 16, at most 600 pixels wide.
     void set_overlay_text(std::string text, std::int32_t ticks);
-    const std::string& overlay_text() const noexcept { return overlay_text_; }
-    const text_block* overlay_block() const noexcept { return overlay_block_.get(); }
-    std::int32_t overlay_time() const noexcept { return overlay_time_; }
+    const std::string& overlay_text() const noexcept { return held_.overlay_text; }
+    const text_block* overlay_block() const noexcept { return held_.overlay_block.get(); }
+    std::int32_t overlay_time() const noexcept { return held_.overlay_time; }
     // A saved overlay: laid out again while it still shows, without a block once its time is up.
     void restore_overlay(std::string text, std::int32_t ticks);
     // One tick off the overlay; the text goes when its time is up.
     void count_down_overlay();
     // Shows a new, non-empty name for 100 ticks; stores the name whatever it is.
     void set_location_name(std::string name);
-    const std::string& location_name() const noexcept { return location_name_; }
+    const std::string& location_name() const noexcept { return held_.location_name; }
     // A loaded game's place, shown no more than it was when the game was saved.
-    void restore_location_name(std::string name) { location_name_ = std::move(name); }
+    void restore_location_name(std::string name) { held_.location_name = std::move(name); }
 
     // The bubbles shown, in creation order; while any is, the player's commands wait.
-    speech_bubble_list& speech_bubbles() noexcept { return speech_bubbles_; }
-    const speech_bubble_list& speech_bubbles() const noexcept { return speech_bubbles_; }
+    speech_bubble_list& speech_bubbles() noexcept { return held_.speech_bubbles; }
+    const speech_bubble_list& speech_bubbles() const noexcept { return held_.speech_bubbles; }
     // One tick of every bubble, in order; a bubble that an earlier one's update removed (its
     // notify target may start a new conversation) is not updated.
     void update_speech_bubbles();
@@ -317,34 +311,30 @@ public:
     // Takes the bubble out of the list, the later ones moving up; nothing when it is not there.
     void remove_speech_bubble(const speech_bubble* bubble);
 
-    minimap_state& minimap() noexcept {
-        minimap_bytes_.reset();
-        return minimap_;
-    }
-    const minimap_state& minimap() const noexcept { return minimap_; }
+    // The minimap's state and what it takes; the table keeps its own count.
+    minimap_table& minimap() noexcept { return held_.minimap; }
+    const minimap_table& minimap() const noexcept { return held_.minimap; }
 
     // Ticks the help hint is still shown.
-    std::int32_t& hint_time() noexcept { return hint_time_; }
+    std::int32_t& hint_time() noexcept { return held_.hint_time; }
     // Boss health bars drawn so far in the frame being drawn.
-    std::int32_t& boss_bar_count() noexcept { return boss_bar_count_; }
-    // Cells whose spawns have run and that have not left the keep window since.
-    std::set<map_cell_position>& triggered_cells() noexcept {
-        cells_bytes_.reset();
-        return triggered_cells_;
-    }
-    const std::set<map_cell_position>& triggered_cells() const noexcept { return triggered_cells_; }
+    std::int32_t& boss_bar_count() noexcept { return held_.boss_bar_count; }
+    // Cells whose spawns have run and that have not left the keep window since; the set keeps
+    // its own count, whoever holds it while scripts run.
+    triggered_cell_set& triggered_cells() noexcept { return held_.triggered_cells; }
+    const triggered_cell_set& triggered_cells() const noexcept { return held_.triggered_cells; }
     // Objects whose boxes meet the keep window stay active; the spawn window is the one of the
     // last view update.
-    cell_window& keep_window() noexcept { return keep_window_; }
-    cell_window& spawn_window() noexcept { return spawn_window_; }
+    cell_window& keep_window() noexcept { return held_.keep_window; }
+    cell_window& spawn_window() noexcept { return held_.spawn_window; }
 
     const std::string& game_name() const noexcept { return game_name_; }
     void set_game_name(std::string name) { game_name_ = std::move(name); }
-    const std::string& state_snapshot() const noexcept { return state_snapshot_; }
-    void set_state_snapshot(std::string snapshot) { state_snapshot_ = std::move(snapshot); }
-    void request_state_snapshot() noexcept { snapshot_requested_ = true; }
-    void clear_snapshot_request() noexcept { snapshot_requested_ = false; }
-    bool snapshot_requested() const noexcept { return snapshot_requested_; }
+    const std::string& state_snapshot() const noexcept { return held_.state_snapshot; }
+    void set_state_snapshot(std::string snapshot) { held_.state_snapshot = std::move(snapshot); }
+    void request_state_snapshot() noexcept { held_.snapshot_requested = true; }
+    void clear_snapshot_request() noexcept { held_.snapshot_requested = false; }
+    bool snapshot_requested() const noexcept { return held_.snapshot_requested; }
     void disable_auto_save() noexcept { auto_save_allowed_ = false; }
     void enable_auto_save() noexcept { auto_save_allowed_ = true; }
     bool auto_save_allowed() const noexcept { return auto_save_allowed_; }
@@ -365,91 +355,93 @@ public:
     // The cutscenes that scripts asked for, counted, and the last one's name: a handler that
     // asked for one is told by the count it sees change across its run.
     void note_cutscene_request(const std::string& name) {
-        ++cutscene_requests_;
-        last_cutscene_ = name;
+        ++held_.cutscene_requests;
+        held_.last_cutscene = name;
     }
-    std::uint32_t cutscene_requests() const noexcept { return cutscene_requests_; }
-    const std::string& last_cutscene() const noexcept { return last_cutscene_; }
+    std::uint32_t cutscene_requests() const noexcept { return held_.cutscene_requests; }
+    const std::string& last_cutscene() const noexcept { return held_.last_cutscene; }
 
     // Whether a fault of the data that would show again and again (a level that cannot be
     // entered, a missing companion) is new to this game's log: each is logged once.
-    bool first_report(const std::string& fault) { return reported_.insert(fault).second; }
+    bool first_report(const std::string& fault) { return held_.reported.insert(fault).second; }
 
     // Logs, once per level, that it is full.
     void report_full();
 
 private:
-    // Made empty for a level that has none.
-    std::set<std::int32_t>& flags_of(const std::string& level);
-    std::set<std::int32_t>& current_flags();
     // Whether the active object's box meets the box, compared as 27-bit numbers.
     static bool meets_box(const entity& e, std::int32_t x0, std::int32_t y0, std::int32_t x1,
                           std::int32_t y1);
 
-    std::vector<entity_ref> objects_;
-    std::vector<entity_ref> query_objects_;
-    // The query list's objects by where they stand. Mutable: a query numbers the list's order
-    // afresh after it changed. Declared after the list so that it is emptied first.
-    mutable box_index query_index_;
-    entity_ref player_;
-    std::int32_t frame_ = 0;
-    std::int32_t view_x_ = 0;
-    std::int32_t view_y_ = 0;
-    std::int32_t previous_view_x_ = 0;
-    std::int32_t previous_view_y_ = 0;
-    player_points points_;
-    std::shared_ptr<const Level> current_level_;
-    const TileMap* primary_map_ = nullptr;
-    std::string current_level_name_;
-    std::string pending_level_name_;
-    std::int32_t pending_entry_ = 0;
-    std::map<std::string, std::set<std::int32_t>, std::less<>> level_flags_;
-    std::map<std::string, std::int32_t, std::less<>> game_vars_;
-    // A new one for every game made, copied or assigned, and whenever game_vars() is taken.
-    struct generation {
-        generation() noexcept { renew(); }
-        generation(const generation&) noexcept { renew(); }
-        generation& operator=(const generation&) noexcept {
-            renew();
-            return *this;
-        }
-        void renew() noexcept;
-        std::uint64_t value = 0;
+    // What one game holds. A new game, a load and the return to the snapshot make it afresh by
+    // assignment, so that a member added here starts each game as the program began it without
+    // a list of members to keep in step.
+    struct held {
+        held();
+        held(held&&) noexcept;
+        held& operator=(held&&) noexcept;
+        ~held();
+
+        std::vector<entity_ref> objects;
+        std::vector<entity_ref> query_objects;
+        entity_ref player;
+        // Renewed with each game: world objects of an earlier game that outlive it (objects that
+        // hold one another in a cycle are never freed) count in none that comes after it.
+        generation_mark entities_era;
+        std::size_t entities = 0;
+        std::int32_t frame = 0;
+        std::int32_t view_x = 0;
+        std::int32_t view_y = 0;
+        std::int32_t previous_view_x = 0;
+        std::int32_t previous_view_y = 0;
+        player_points points;
+        std::shared_ptr<const Level> current_level;
+        const TileMap* primary_map = nullptr;
+        std::string current_level_name;
+        std::string pending_level_name;
+        std::int32_t pending_entry = 0;
+        level_flag_table level_flags;
+        game_variables variables;
+        std::array<std::int32_t, door_count> door_timers{};
+        // Made at its first use, over the item table then loaded: the one a game before stood
+        // over may have been forgotten since.
+        std::unique_ptr<inventory> items;
+        std::string overlay_text;
+        std::unique_ptr<text_block> overlay_block;
+        std::int32_t overlay_time = 0;
+        speech_bubble_list speech_bubbles;
+        std::string location_name;
+        minimap_table minimap;
+        std::int32_t hint_time = 0;
+        std::int32_t boss_bar_count = 0;
+        triggered_cell_set triggered_cells;
+        std::set<std::string, std::less<>> reported;
+        cell_window keep_window;
+        cell_window spawn_window;
+        std::string state_snapshot;
+        bool snapshot_requested = false;
+        bool game_ended = false;
+        std::uint32_t cutscene_requests = 0;
+        std::string last_cutscene;
     };
-    generation vars_generation_;
-    // Renewed as each game starts: world objects of an earlier game that outlive it (objects
-    // that hold one another in a cycle are never freed) count in none that comes after it.
-    generation entities_era_;
-    std::size_t entities_ = 0;
-    // What each table takes in a saved game, kept as it changes; empty once it was handed out to
-    // be changed as a whole, and counted again when next asked.
-    mutable std::optional<std::size_t> vars_bytes_;
-    mutable std::optional<std::size_t> flags_bytes_;
-    mutable std::optional<std::size_t> minimap_bytes_;
-    mutable std::optional<std::size_t> cells_bytes_;
-    std::array<std::int32_t, door_count> door_timers_{};
-    std::unique_ptr<inventory> inventory_;
-    std::string overlay_text_;
-    std::unique_ptr<text_block> overlay_block_;
-    std::int32_t overlay_time_ = 0;
-    speech_bubble_list speech_bubbles_;
-    std::string location_name_;
-    minimap_state minimap_;
-    std::int32_t hint_time_ = 0;
-    std::int32_t boss_bar_count_ = 0;
-    std::set<map_cell_position> triggered_cells_;
-    std::set<std::string, std::less<>> reported_;
-    cell_window keep_window_;
-    cell_window spawn_window_;
+    // Ends the game, its objects let go of through the index, then makes the game's value afresh.
+    void replace_held();
+
+    held held_;
+    // Beside it, the program's. The query list's objects by where they stand, over the list of
+    // whichever game runs: every operation that changes the list files and unfiles them.
+    // Mutable: a query numbers the list's order afresh after it changed. Declared after the
+    // game's value so that it is emptied first.
+    mutable box_index query_index_;
+    // Set before a game starts (the name dialog) or loads (its file's name), and kept while it
+    // runs: every save of the game writes the file of its name.
     std::string game_name_;
-    std::string state_snapshot_;
-    bool snapshot_requested_ = false;
-    bool game_ended_ = false;
+    // The title's and the cutscenes' switch, set around the games they start.
     bool auto_save_allowed_ = true;
-    std::uint32_t cutscene_requests_ = 0;
-    std::string last_cutscene_;
-    // Seeded with its default seed as each game starts (start_afresh); never saved.
+    // Seeded with its default seed as a game starts or loads (start_afresh), going on through
+    // the returns to its snapshot; never saved.
     boost::random::mt11213b random_engine_;
+    // A recording harness's, for every game it records.
     sound_listener sound_listener_;
 };
 

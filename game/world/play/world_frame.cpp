@@ -50,7 +50,7 @@ void world_frame::draw(const draw_context& context) {
         }
         pop_global_draw_flags(held);
     }
-    std::as_const(state_).minimap().draw(game_minimap_cache());
+    state_.minimap().state().draw(game_minimap_cache());
     draw_points();
     draw_spell_icon(state_.get_inventory(), 16, 48, state_.get_frame());
     for (const entity_ref& e : state_.objects())

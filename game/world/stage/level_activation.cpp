@@ -219,7 +219,9 @@ void level_activation::spawn_near_view(const Level& level) {
     cell_window& last = state_.spawn_window();
     if (spawn.x0 >= spawn.x1 || spawn.y0 >= spawn.y1 || spawn == last)
         return;
-    auto& triggered = state_.triggered_cells();
+    // Held while the cells' handlers run: whatever they do to the game, the set counts what it
+    // takes through its own operations.
+    triggered_cell_set& triggered = state_.triggered_cells();
     for (std::int32_t y = spawn.y0; y < spawn.y1; ++y)
         for (std::int32_t x = spawn.x0; x < spawn.x1; ++x) {
             if (contains(last, x, y) || map->get_map_code(x, y) <= 15 || triggered.contains({x, y}))
@@ -231,8 +233,8 @@ void level_activation::spawn_near_view(const Level& level) {
     const cell_window keep = view_cell_window(state_.view_x(), state_.view_y(), canvas_width,
                                               canvas_height, map->width(), map->height());
     state_.keep_window() = keep;
-    std::erase_if(triggered,
-                  [&](const map_cell_position& c) { return !contains(keep, c.first, c.second); });
+    triggered.erase_if(
+        [&](const map_cell_position& c) { return !contains(keep, c.first, c.second); });
 }
 
 }  // namespace tarvine::corvel

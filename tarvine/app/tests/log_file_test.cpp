@@ -126,17 +126,21 @@ TEST_F(LogFile, StaysUnderItsSizeKeepingTheOlderPartBesideIt) {
 }
 
 // A full disk, as a limit on the size of the files the process writes: a line the file cannot
-// take is not held back, to come long after its time while every later line is dropped; the
-// first line the file takes again says how many it missed, after the part of a line the disk
-// took, if any.
-TEST_F(LogFile, ALineTheDiskRefusesIsCountedNotHeldBack) {
+// take is not held back, to come long after its time while every later line is dropped, nor kept
+// in part (a full disk takes what fits in a file's last block); the first line the file takes
+// again says how many it missed.
+TEST_F(LogFile, ALineTheDiskRefusesIsLeftOutWholeAndCounted) {
+    const std::string line = "[2026-Dec-12 12:45:39 nfo] refused 0\n";
     struct refusal {
         const char* what;
         std::size_t room;  // bytes the disk takes after the first line
-        const char* kept;
+        const char* kept;  // while the disk is full
+        int lost;
     };
-    for (const refusal& r : {refusal{"no room", 0, "before\n"},
-                             refusal{"room for part of a line", 10, "before\n[2026-Dec-\n"}}) {
+    for (const refusal& r : {refusal{"no room", 0, "before\n", 3},
+                             refusal{"room for part of a line", 10, "before\n", 3},
+                             refusal{"room for a line and part of the next", line.size() + 10,
+                                     "before\nrefused 0\n", 2}}) {
         SCOPED_TRACE(r.what);
         const temp_dir dir;
         TARVINE_IN_CHILD_PROCESS({
@@ -150,10 +154,14 @@ TEST_F(LogFile, ALineTheDiskRefusesIsCountedNotHeldBack) {
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
             for (int i = 0; i < 3; ++i)
                 log_message(2, "refused " + std::to_string(i));
+            EXPECT_EQ(without_stamps(slurp(dir / "log.txt")), r.kept)
+                << "the file does not end with the last line it took whole";
             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &as_it_was), 0);
             log_message(2, "after");
-            EXPECT_EQ(without_stamps(slurp(dir / "log.txt")),
-                      std::string(r.kept) + "(3 lines could not be written to this file.)\nafter\n")
+            const std::string count = "(" + std::to_string(r.lost) +
+                                      " lines could not be written "
+                                      "to this file.)\n";
+            EXPECT_EQ(without_stamps(slurp(dir / "log.txt")), r.kept + count + "after\n")
                 << "the lines the disk refused were held back and written late, or the later "
                    "ones lost";
         });

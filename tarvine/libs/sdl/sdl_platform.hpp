@@ -31,10 +31,27 @@ std::optional<std::string> xdg_data_home(std::string* why = nullptr);
 // created by SDL; none when there is no such base or SDL cannot give one.
 std::optional<std::string> get_pref_path(const char* organisation, const char* application);
 
+// How an error box ended.
+enum class message_box_end {
+    closed,     // by its button, Return or Escape
+    quit,       // by a quit request (SIGTERM or SIGINT), which closed it
+    not_shown,  // SDL's error text says why
+};
+
 // SDL's modal error box with the title, the text and one "OK" button, which Return and Escape
 // also press; it needs no window and SDL need not be started. Returns once the box is closed;
-// false at once, with SDL's error text set, when there is no display to show it on.
-bool show_error_message_box(const std::string& title, const std::string& text);
+// not_shown at once when there is no display to show it on.
+//
+// The box is shown by a process of the program's own, which a quit request ends with everything
+// it started. SDL draws its box on X11 in a process it starts and waits for, deaf to signals:
+// SIGTERM then ended the program by the signal and left the box on the screen, in a process nobody
+// waited for, until someone pressed its button. Meanwhile SDL's events run (an sdl_system is held:
+// main thread only), which turn SIGTERM and SIGINT into quit requests; only those are taken from
+// SDL's queue.
+message_box_end show_error_message_box(const std::string& title, const std::string& text);
+
+// Whether the X server that DISPLAY names takes a connection now (one is opened and closed).
+bool x11_display_answers();
 
 // Blocks the calling thread for at least that many milliseconds.
 void delay(std::uint32_t ms);

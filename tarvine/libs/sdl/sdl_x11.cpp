@@ -7,6 +7,7 @@
 
 #include <string_view>
 
+#include "tarvine/libs/sdl/sdl_platform.hpp"
 #include "tarvine/libs/sdl/sdl_system.hpp"
 #include "tarvine/libs/sdl/sdl_video.hpp"
 
@@ -44,6 +45,14 @@ int x11_on_error(Display* display, XErrorEvent* error) {
 }
 
 }  // namespace
+
+bool x11_display_answers() {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XCloseDisplay(display);
+    return true;
+}
 
 void quit_when_window_is_destroyed(SDL_Window* window) {
     const char* driver = SDL_GetCurrentVideoDriver();

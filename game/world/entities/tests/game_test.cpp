@@ -10,6 +10,7 @@
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/table_bytes.hpp"
 #include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
@@ -125,7 +126,7 @@ TEST(GameObjects, EndGameDropsObjectsAndPlayer) {
 TEST(GameState, ReadingAVariableCreatesIt) {
     game g;
     EXPECT_EQ(g.game_var("difficulty"), 0);
-    EXPECT_EQ(g.game_vars().count("difficulty"), 1u);
+    EXPECT_TRUE(g.game_vars().contains("difficulty"));
     g.game_var("difficulty") = 2;
     EXPECT_EQ(g.game_var("difficulty"), 2);
 }
@@ -134,7 +135,7 @@ TEST(GameState, FlagsBelongToTheCurrentLevel) {
     game g;
     g.set_current_level_name("area/one");
     EXPECT_FALSE(g.test_flag(4));
-    EXPECT_EQ(g.level_flags().count("area/one"), 1u);  // asking made an empty set
+    EXPECT_TRUE(g.level_flags().contains("area/one"));  // asking made an empty set
     g.set_flag(4, true);
     g.set_flag(7, true);
     g.set_current_level_name("area/two");
@@ -142,13 +143,73 @@ TEST(GameState, FlagsBelongToTheCurrentLevel) {
     g.set_flag(4, true);
 
     g.clear_level_flags("area/one");
-    EXPECT_TRUE(g.level_flags().at("area/one").empty());
+    EXPECT_TRUE(g.level_flags().find("area/one")->empty());
     EXPECT_TRUE(g.test_flag(4));
     g.clear_level_flags("");
     EXPECT_FALSE(g.test_flag(4));
     g.clear_level_flags("area/never");
-    EXPECT_EQ(g.level_flags().count("area/never"), 1u);
+    EXPECT_TRUE(g.level_flags().contains("area/never"));
     g.set_flag(4, false);  // clearing a flag that is not set is harmless
+}
+
+// What the tables take in a saved game, which every script's request for room is weighed against,
+// is kept by the operations that change them, whatever the change: it always equals the tables
+// counted afresh.
+TEST(GameState, EachTableKeepsWhatItTakesAsItChanges) {
+    const struct {
+        const char* step;
+        void (*change)(game& g);
+    } steps[] = {
+        {"a variable read", [](game& g) { g.game_var("chapter"); }},
+        {"a variable set", [](game& g) { g.game_var("chapter") = 123'456'789; }},
+        {"a flag set",
+         [](game& g) {
+             g.set_current_level_name("area/one");
+             g.set_flag(4, true);
+         }},
+        {"the same flag again", [](game& g) { g.set_flag(4, true); }},
+        {"a flag of five bytes", [](game& g) { g.set_flag(-2147483647 - 1, true); }},
+        {"a flag cleared that is not set", [](game& g) { g.set_flag(9, false); }},
+        {"a level's flags asked for", [](game& g) { g.level_flags().flags_of("area/two"); }},
+        {"a level's flags cleared", [](game& g) { g.clear_level_flags("area/one"); }},
+        {"a minimap's room", [](game& g) { g.set_room("south", 3); }},
+        {"another room of it", [](game& g) { g.set_room("south", 5); }},
+        {"a minimap of a longer name", [](game& g) { g.set_room("the far north", 0); }},
+        {"no minimap shown", [](game& g) { g.set_room("", -1); }},
+        {"cells, one twice",
+         [](game& g) {
+             for (const map_cell_position cell : {map_cell_position{1, 2}, {1'000'000, -5}, {1, 2}})
+                 g.triggered_cells().insert(cell);
+         }},
+        {"cells out of a window",
+         [](game& g) {
+             g.triggered_cells().erase_if([](map_cell_position c) { return c.first > 10; });
+         }},
+        {"variables read back, one name twice",
+         [](game& g) {
+             g.game_vars().clear();
+             g.game_vars().add("a", 1);
+             g.game_vars().add("a", 2);
+         }},
+        {"a level read back twice",
+         [](game& g) {
+             g.level_flags().add_level("x", {1, 200'000});
+             g.level_flags().add_level("x", {3});
+         }},
+        {"a minimap replaced",
+         [](game& g) {
+             minimap_state m;
+             m.set_room("west", 2);
+             m.set_room("east wing", 7);
+             g.minimap().replace(m);
+         }},
+        {"a game started afresh", [](game& g) { g.start_afresh(); }},
+    };
+    game g;
+    for (const auto& s : steps) {
+        s.change(g);
+        EXPECT_EQ(g.saved_table_bytes(), testing::recounted_table_bytes(g)) << s.step;
+    }
 }
 
 TEST(GameState, DoorTimersOnlyForDoorsZeroToFifteen) {

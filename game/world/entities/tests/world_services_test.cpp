@@ -48,9 +48,9 @@ TEST(WorldServices, StateAndLevelThroughAScript) {
                          "return game_frame() + mhp() + mmp() + $never_set\n"),
               "110");
     EXPECT_EQ(g.game_var("chapter"), 3);
-    EXPECT_EQ(g.game_vars().count("never_set"), 1u);  // reading created it
+    EXPECT_TRUE(g.game_vars().contains("never_set"));  // reading created it
     EXPECT_TRUE(g.test_flag(5));
-    EXPECT_EQ(g.level_flags().count("cellar/1"), 1u);
+    EXPECT_TRUE(g.level_flags().contains("cellar/1"));
     EXPECT_TRUE(g.door_is_open(3));
     EXPECT_EQ(g.pending_level_name(), "cellar/1");
     EXPECT_EQ(g.pending_entry(), 2);
@@ -59,9 +59,9 @@ TEST(WorldServices, StateAndLevelThroughAScript) {
     EXPECT_TRUE(g.snapshot_requested());
     EXPECT_EQ(g.overlay_text(), "Hello");
     EXPECT_EQ(g.overlay_time(), 7);
-    EXPECT_EQ(g.minimap().current_name(), "south");
-    EXPECT_EQ(g.minimap().current_room(), 33);
-    EXPECT_EQ(g.minimap().explored(), (minimap_state::explored_map{{"south", 2u}}));
+    EXPECT_EQ(g.minimap().state().current_name(), "south");
+    EXPECT_EQ(g.minimap().state().current_room(), 33);
+    EXPECT_EQ(g.minimap().state().explored(), (minimap_state::explored_map{{"south", 2u}}));
     EXPECT_EQ(run_script("return is_current_level_overland()"), "0");
 
     // The script's random numbers are the game's one sequence.
@@ -91,7 +91,9 @@ TEST(WorldServices, GameVariablesFollowWhereTheyAre) {
     EXPECT_EQ(run(), "2");
     g.game_vars().clear();
     EXPECT_EQ(run(), "1") << "a cleared variable was read where it had been";
-    g.game_vars() = {{"other", 5}, {"count", 40}};
+    g.game_vars().clear();
+    g.game_vars().add("other", 5);
+    g.game_vars().add("count", 40);
     EXPECT_EQ(run(), "41") << "a loaded variable was not read where it now is";
     {
         game other;

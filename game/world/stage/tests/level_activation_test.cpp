@@ -16,6 +16,7 @@
 #include "game/world/tests/level_fixture.hpp"
 #include "game/world/tests/overland_map.hpp"
 #include "game/world/tests/script_world.hpp"
+#include "game/world/tests/table_bytes.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
@@ -236,6 +237,23 @@ TEST_F(LevelActivation, CellSpawnsOnceUntilItLeavesTheKeepWindow) {
         activation_.spawn_near_view(*level);
         EXPECT_EQ(state_.game_var("spawns"), spawns) << view_x;
     }
+}
+
+// The handlers of the cells that come into view run while the view's update holds the game's set
+// of triggered cells, adding each cell after its handler. What the set takes in a saved game,
+// which every script's request for room is weighed against, counts the cells added meanwhile: it
+// missed every cell added after a handler's first request, so that scripts were let past the
+// tables' room by what the cells took.
+TEST_F(LevelActivation, CellsTriggeredWhileTheirHandlersRunAreCounted) {
+    const auto level =
+        make_level({{12, 1, 0x20}, {13, 2, 0x20}, {14, 3, 0x20}}, level_activation_hall);
+    state_.set_current_level(level);
+    state_.set_view(0, 0);
+    activation_.spawn_near_view(*level);
+    ASSERT_EQ(state_.game_var("spawns"), 3);
+    ASSERT_EQ(state_.triggered_cells().size(), 3u);
+    EXPECT_EQ(state_.saved_table_bytes(), testing::recounted_table_bytes(state_))
+        << "the count of what the tables take missed the cells triggered while scripts ran";
 }
 
 // The configuration's furthest chapter follows the game's "chapter" on arrival in a level with an

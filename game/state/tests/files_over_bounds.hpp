@@ -1,0 +1,95 @@
+#pragma once
+
+// Saved games' files that pass one of the reader's bounds, written field by field as the game
+// writes a state: the heroine alone in the demo's bench hall, and one table grown past what a
+// saved game's tables may take, as a player meets them in files the game never wrote. Named
+// after the tables that first took seconds and hundreds of megabytes to refuse: 3,500,000 game
+// variables (a file of 30.5 MB), 4,000,000 triggered map cells (16.9 MB) and 4,000,000 flags of
+// one level (16.0 MB); and the minimap's rooms, whose table its own class reads, 6,000,000
+// names of three bytes (about 30 MB). For the benchmark of refused loads and the test that they
+// are refused early. The demo's data must be mounted: the heroine's inventory is written with
+// the item table.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "game/items/inventory.hpp"
+#include "game/script/serialization/serializer.hpp"
+#include "game/state/saved_game.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/heroine/player.hpp"
+
+namespace tarvine::corvel::testing {
+
+enum class grown_table { variables, cells, flags, minimap };
+
+struct file_over_bound {
+    // What the file holds, for reports.
+    const char* name;
+    grown_table table;
+    std::size_t entries;
+};
+
+inline constexpr file_over_bound files_over_bounds[] = {
+    {"3,500,000 game variables", grown_table::variables, 3'500'000},
+    {"4,000,000 map cells", grown_table::cells, 4'000'000},
+    {"4,000,000 flags of one level", grown_table::flags, 4'000'000},
+    {"6,000,000 minimap rooms", grown_table::minimap, 6'000'000},
+};
+
+// Variables as a script numbers them, cells over a map 2,000 wide, flags counted from 0, rooms
+// of names of three bytes each.
+inline std::string saved_game_over_bound(grown_table table, std::size_t n) {
+    using t = grown_table;
+    const entity_ref heroine = new Player(80, 368, 2);
+    serializer out("savegame");
+    out.write_uint(1);
+    out.write_object(heroine);
+    out.write_int(0).write_int(0).write_int(0);
+    the_game().get_inventory().serialize(out);
+    out.write_string("demo/bench_hall");
+    if (table == t::flags) {
+        out.write_uint(1).write_string("demo/bench_hall").write_uint(static_cast<std::uint32_t>(n));
+        for (std::size_t f = 0; f < n; ++f)
+            out.write_int(static_cast<std::int32_t>(f));
+    } else {
+        out.write_uint(0);
+    }
+    if (table == t::variables) {
+        out.write_uint(static_cast<std::uint32_t>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            out.write_string(std::to_string(i)).write_int(static_cast<std::int32_t>(i % 7));
+    } else {
+        out.write_uint(0);
+    }
+    for (int door = 0; door < game::door_count; ++door)
+        out.write_int(0);
+    out.write_int(20).write_int(20).write_int(10).write_int(10);
+    out.write_object(heroine);
+    if (table == t::cells) {
+        out.write_uint(static_cast<std::uint32_t>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            out.write_int(static_cast<std::int32_t>(i % 2000))
+                .write_int(static_cast<std::int32_t>(i / 2000));
+    } else {
+        out.write_uint(0);
+    }
+    out.write_string("").write_int(0);
+    out.write_string("");
+    if (table == t::minimap) {
+        out.write_uint(static_cast<std::uint32_t>(n));
+        for (std::size_t i = 0; i < n; ++i)
+            out.write_string(std::string{static_cast<char>(i), static_cast<char>(i >> 8),
+                                         static_cast<char>(i >> 16)})
+                .write_uint(1);
+    } else {
+        out.write_uint(0);
+    }
+    out.write_string("").write_int(0);
+    out.write_uint(0);
+    out.write_string("");
+    return wrap_saved_game(out.bytes());
+}
+
+}  // namespace tarvine::corvel::testing
