@@ -32,9 +32,10 @@
 //   fields of a table of variables);
 // - records: 10^6 records of a table read by field (the script's records are lists read by
 //   index; Lua's are tables with named fields);
-// - tree: a binary tree of nested lists 15 deep (65,535 lists, each node [left, right, depth],
-//   each leaf [1]) built by a recursive function, then walked 4 times by another, summing; the
-//   two functions are built-ins 42 and 43 as fib is 41 (Lua: tables and local functions).
+// - tree: recursion over nested lists, a function that builds a binary tree of lists 15 deep
+//   (32,768 leaves, numbers) by calling itself, and one that walks it summing the leaves, 4
+//   walks; the script's functions are built-ins 42 and 43 of its table, run as fib's are (the
+//   walk is told the depth: the script cannot ask whether a value is a list).
 // Every result is checked against the same computation in C++.
 //
 //   bench_script_vs_lua                   the timings
@@ -210,21 +211,6 @@ const char* const game_vars_source =
     "    $steps_taken = $steps_taken + 1\n"
     "return [$coins, $chests, $steps_taken]\n";
 
-const char* const tree_source =
-    "if d < 1: return [1]\n"
-    "return [tree(d - 1), tree(d - 1), d]\n";
-
-const char* const walk_source =
-    "if t.length() < 2: return t[0]\n"
-    "return (walk(t[0]) + walk(t[1]) + t[2]) % 1000003\n";
-
-const char* const tree_main_source =
-    "t = tree(depth)\n"
-    "s = 0\n"
-    "for r in rounds:\n"
-    "    s = (s + walk(t)) % 1000003\n"
-    "return s\n";
-
 const char* const records_source =
     "total = 0\n"
     "potions = 0\n"
@@ -236,6 +222,21 @@ const char* const records_source =
     "            potions = potions + 1\n"
     "return [total, potions]\n";
 
+const char* const build_tree_source =
+    "if depth == 0: return k % 100\n"
+    "return [build_tree(depth - 1, k * 2), build_tree(depth - 1, k * 2 + 1)]\n";
+
+const char* const sum_tree_source =
+    "if depth == 0: return t\n"
+    "return sum_tree(t[0], depth - 1) + sum_tree(t[1], depth - 1)\n";
+
+const char* const tree_source =
+    "t = build_tree(depth, 0)\n"
+    "s = 0\n"
+    "for w in walks:\n"
+    "    s = s + sum_tree(t, depth)\n"
+    "return s\n";
+
 script_function compiled(const char* source, const symbol_table& table,
                          const std::vector<qstring>& parameters) {
     std::vector<token> tokens;
@@ -244,17 +245,17 @@ script_function compiled(const char* source, const symbol_table& table,
 }
 
 constexpr std::uint32_t fib_index = 41;
-constexpr std::uint32_t tree_index = 42;
-constexpr std::uint32_t walk_index = 43;
+constexpr std::uint32_t build_tree_index = 42;
+constexpr std::uint32_t sum_tree_index = 43;
 
 const symbol_table& bench_table() {
     static const symbol_table table = [] {
         symbol_table t(false);
         if (t.add_function("fib", false, 1, 1) != fib_index)
             throw std::logic_error("fib is not built-in 41");
-        if (t.add_function("tree", false, 1, 1) != tree_index ||
-            t.add_function("walk", false, 1, 1) != walk_index)
-            throw std::logic_error("tree and walk are not built-ins 42 and 43");
+        if (t.add_function("build_tree", false, 2, 2) != build_tree_index ||
+            t.add_function("sum_tree", false, 2, 2) != sum_tree_index)
+            throw std::logic_error("the tree's functions are not built-ins 42 and 43");
         return t;
     }();
     return table;
@@ -281,25 +282,47 @@ private:
     const script_function& fib_;
 };
 
+const script_function& script_build_tree() {
+    static const script_function f =
+        compiled(build_tree_source, bench_table(), {qstring("depth"), qstring("k")});
+    return f;
+}
+
+const script_function& script_sum_tree() {
+    static const script_function f =
+        compiled(sum_tree_source, bench_table(), {qstring("t"), qstring("depth")});
+    return f;
+}
+
+// Runs the tree's functions for built-ins 42 and 43, each call in a context of its own, as
+// fib_context runs fib.
+class tree_context : public GenericExecutionContext {
+public:
+    explicit tree_context(const script_function& build = script_build_tree(),
+                          const script_function& sum = script_sum_tree())
+        : build_(build), sum_(sum) {}
+    value call_builtin(std::uint32_t index, std::span<const value> args) override {
+        if (index == build_tree_index) {
+            tree_context inner(build_, sum_);
+            return build_.run(inner, args);
+        }
+        if (index == sum_tree_index) {
+            tree_context inner(build_, sum_);
+            return sum_.run(inner, args);
+        }
+        return GenericExecutionContext::call_builtin(index, args);
+    }
+
+private:
+    const script_function& build_;
+    const script_function& sum_;
+};
+
 std::int32_t fib_with_script(std::int32_t n) {
     fib_context context;
     const value argument(n);
     return script_fib().run(context, {&argument, 1}).to_int();
 }
-
-// Runs tree and walk for built-ins 42 and 43, each call in a context of its own.
-class tree_context : public GenericExecutionContext {
-public:
-    value call_builtin(std::uint32_t index, std::span<const value> args) override {
-        static const script_function tree = compiled(tree_source, bench_table(), {qstring("d")});
-        static const script_function walk = compiled(walk_source, bench_table(), {qstring("t")});
-        if (index == tree_index || index == walk_index) {
-            tree_context inner;
-            return (index == tree_index ? tree : walk).run(inner, args);
-        }
-        return GenericExecutionContext::call_builtin(index, args);
-    }
-};
 
 // The C++ object whose method the scripts call.
 class counter : public object {
@@ -543,25 +566,6 @@ function bench_game_vars(vars, steps)
   return vars.coins, vars.chests, vars.steps_taken
 end
 
-local function tree(d)
-  if d < 1 then return {1} end
-  return {tree(d - 1), tree(d - 1), d}
-end
-
-local function walk(t)
-  if #t < 2 then return t[1] end
-  return (walk(t[1]) + walk(t[2]) + t[3]) % 1000003
-end
-
-function bench_tree(depth, rounds)
-  local t = tree(depth)
-  local s = 0
-  for r = 1, rounds do
-    s = (s + walk(t)) % 1000003
-  end
-  return s
-end
-
 function bench_records(records, rounds)
   local total, potions = 0, 0
   for round = 1, rounds do
@@ -576,6 +580,25 @@ function bench_records(records, rounds)
     end
   end
   return total, potions
+end
+
+local function build_tree(depth, k)
+  if depth == 0 then return k % 100 end
+  return {build_tree(depth - 1, k * 2), build_tree(depth - 1, k * 2 + 1)}
+end
+
+local function sum_tree(t, depth)
+  if depth == 0 then return t end
+  return sum_tree(t[1], depth - 1) + sum_tree(t[2], depth - 1)
+end
+
+function bench_tree(depth, walks)
+  local t = build_tree(depth, 0)
+  local s = 0
+  for w = 1, walks do
+    s = s + sum_tree(t, depth)
+  end
+  return s
 end
 )";
 
@@ -1302,30 +1325,32 @@ private:
 class tree_load final : public load {
 public:
     tree_load() {
-        lua_State* L = lua_.state();
-        lua_pushinteger(L, depth_);
-        lua_setglobal(L, "depth");
-        lua_pushinteger(L, rounds_);
-        lua_setglobal(L, "rounds");
+        lua_pushinteger(lua_.state(), depth_);
+        lua_setglobal(lua_.state(), "depth");
+        lua_pushinteger(lua_.state(), walks_);
+        lua_setglobal(lua_.state(), "walks");
+        // Compiled before any pass, as Lua's functions are.
+        script_build_tree();
+        script_sum_tree();
     }
     std::string script() override {
         tree_context context;
         return script_result(function_.run(context, arguments_));
     }
-    std::string lua() override { return lua_.call("bench_tree", {"depth", "rounds"}, 1); }
+    std::string lua() override { return lua_.call("bench_tree", {"depth", "walks"}, 1); }
     std::string expected() const override {
-        std::int64_t walked = 1;
-        for (std::int32_t d = 1; d <= depth_; ++d)
-            walked = (2 * walked + d) % 1000003;
-        return std::to_string(walked * rounds_ % 1000003);
+        std::int64_t leaves = 0;
+        for (std::int32_t k = 0; k < (1 << depth_); ++k)
+            leaves += k % 100;
+        return std::to_string(leaves * walks_);
     }
 
 private:
     static constexpr std::int32_t depth_ = 15;
-    static constexpr std::int32_t rounds_ = 4;
+    static constexpr std::int32_t walks_ = 4;
     script_function function_ =
-        compiled(tree_main_source, bench_table(), {qstring("depth"), qstring("rounds")});
-    value arguments_[2] = {value(depth_), script_list(std::vector<std::int32_t>(rounds_, 0))};
+        compiled(tree_source, bench_table(), {qstring("depth"), qstring("walks")});
+    value arguments_[2] = {value(depth_), script_list(std::vector<std::int32_t>(walks_, 0))};
     class lua lua_;
 };
 

@@ -377,7 +377,7 @@ ROUND_TRIP_LEVELS = ["street", "den", "yard", "bench_hall", "shop", "overland", 
 
 def round_trip_seeds():
     """Each level of the demo, every step once in turn with values drawn from a fixed sequence,
-    ticks between them, and a list nested past what a saved game holds in one of them."""
+    ticks between them, and lists nested thousands deep in some of them."""
     seeds = {}
     state = 65
 
@@ -409,9 +409,17 @@ def round_trip_seeds():
     for held in (50, 62, 78):
         magic = bytes([4, 19, 19, 19, 19])  # mhp, mmp, hp and mp 999
         seeds["round_trip_spells_%d" % held] = bytes([1, 3]) + magic + bytes([ticks, 0, held])
-    # 20 x 30 = 651 lists, one in another; then 39 x 59 = 2,301, which no saved game holds.
+    # 20 x 30 = 651 lists, one in another; then 39 x 59 = 2,301.
     seeds["round_trip_nesting"] = bytes([1, 3]) + step(14, (19, 29))
-    seeds["round_trip_nesting_too_deep"] = bytes([1, 3]) + step(14, (39, 58))
+    seeds["round_trip_nesting_deep"] = bytes([1, 3]) + step(14, (39, 58))
+    # A chain the game meets through objects: a toad holds lists nested 40 x 59 + 1 = 2,361 deep
+    # (step 14, aux0), then a shadow companion, placed before the toad for its lower z, keeps the
+    # game's objects in aux0 and more of them in aux1 (step 16: at the heroine, its init's value
+    # 1, its frame 2), so that the saved game writes the toad and its lists inside the shadow's
+    # list; ticks, the state kept as the snapshot (step 15), ticks.
+    shadow = bytes([16, 0, 3, 0, 1, 3, 4, 3, 3, 5, 0, 2])
+    seeds["round_trip_deep_chain"] = (bytes([1, 3, 14, 39, 58, 0]) + shadow + bytes([17, 10, 60])
+                                      + bytes([15]) + bytes([17, 4, 0]))
     return seeds
 
 

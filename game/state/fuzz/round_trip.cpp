@@ -15,7 +15,9 @@
 // the process must not change the next one's save.
 //
 // With ROUND_TRIP_SAY set, each input that saves prints its level, its objects, the size of its
-// save and the kinds in it, to see which kinds the seeds reach.
+// save and the kinds in it, to see which kinds the seeds reach. With ROUND_TRIP_KEEP set to a
+// file's name, each input that saves writes its saved game there, as the game writes its file: a
+// seed of the saved-game harness that a program here builds.
 //
 // Counted references never free cycles, so leak checks are off:
 //   ASAN_OPTIONS=detect_leaks=0 fuzz_round_trip -max_total_time=300 -close_fd_mask=2
@@ -28,6 +30,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -456,6 +459,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const std::string first = testing::saved_form(state);
+    if (const char* keep = std::getenv("ROUND_TRIP_KEEP"))
+        std::ofstream(keep, std::ios::binary) << first;
     if (std::getenv("ROUND_TRIP_SAY")) {
         std::fprintf(stderr, "ROUND_TRIP level %s, %zu objects, %zu bytes saved:",
                      state.current_level_name().c_str(), state.objects().size(), first.size());

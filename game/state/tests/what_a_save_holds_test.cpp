@@ -3,14 +3,20 @@
 // lists they keep. Filled by scripts as far as they go, each stops with a script error that
 // names what could not be kept, and the game still saves, takes its snapshot (a second copy of
 // all of it), saves again and loads back; the largest state of each table saves and loads back
-// too. Each game plays in a child with bounded memory: without the bounds the tables grow
-// without end.
+// too. What scripts hold of the game's objects and lists inside one another, however deep and
+// in whatever order they build it, and a loaded game whose play moves such a chain deeper, save,
+// load and save again to the same bytes. Each game plays in a child with bounded memory: without
+// the bounds the tables grow without end.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,6 +37,7 @@
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/saved_tables.hpp"
 #include "game/world/monsters/monster.hpp"
+#include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/fs/path.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -74,8 +81,13 @@ std::string run_until_refused_holding(const script_function& f,
     return {};
 }
 
+// What a saved game of the full game takes: its state and its snapshot, from the file.
+std::string full_file() {
+    return saved_game_path(full_game_name).read();
+}
+
 std::size_t full_file_size() {
-    return saved_game_path(full_game_name).read().size();
+    return full_file().size();
 }
 
 // Saved to quit on, the snapshot taken of the same state, saved again (the file now holds the
@@ -267,6 +279,247 @@ TEST(WhatASaveHolds, TheLargestStatesOfEachTableSaveAndLoadBack) {
             saves_and_loads_back_full(state);
         });
     }
+}
+
+// A figure of this process's memory from the kernel, in KiB ("VmStk": how far the main thread's
+// stack has grown; "VmHWM": the most it has had resident).
+std::size_t process_kib(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with(field + ":"))
+            return std::stoul(line.substr(field.size() + 1));
+    return 0;
+}
+
+// Compared whole, not shown: a deep state's file takes megabytes.
+void expect_saved_as(const game& state, const std::string& file, const char* when) {
+    const std::string again = testing::saved_form(state);
+    EXPECT_TRUE(again == file) << when << ", the game saves " << again.size()
+                               << " bytes, differing from the " << file.size()
+                               << " bytes it loaded from at byte "
+                               << testing::first_difference(again, file);
+}
+
+// Its snapshot taken of the state as it is, saved as the pause menu saves it, loaded back as
+// "Play game" loads it and saved again; then gone back to its snapshot and saved again: each
+// time the same bytes.
+void saved_loaded_and_saved_again(game& state) {
+    const log_capture log;
+    game_saves().take_state_snapshot();
+    ASSERT_NO_THROW(game_saves().save_and_wait()) << game_saves().trouble();
+    ASSERT_EQ(game_saves().trouble(), "");
+    EXPECT_EQ(log.texts_from(4), std::vector<std::string>{});
+    const std::string file = full_file();
+    const std::size_t objects = state.objects().size();
+    state.end_game();
+    ASSERT_TRUE(game_saves().load_saved_game(full_game_name)) << game_saves().load_error();
+    EXPECT_EQ(state.objects().size(), objects);
+    expect_saved_as(state, file, "loaded");
+    ASSERT_TRUE(game_saves().restore_state_snapshot());
+    expect_saved_as(state, file, "gone back to its snapshot");
+    std::printf("a saved game of %.2f MB; the stack grown to %zu KiB, at most %.0f MB resident\n",
+                static_cast<double>(file.size()) / 1e6, process_kib("VmStk"),
+                static_cast<double>(process_kib("VmHWM")) / 1e3);
+}
+
+// A kind of monster made for a test: the demo's toad, its update doing `also` after its own.
+void write_toad_kind(const std::filesystem::path& data, const std::string& name,
+                     const std::string& also) {
+    std::string text = fs::global_compound_archive().read_text("monsters/toad.txt");
+    const std::string update = "on update:\n    apply_gravity()\n";
+    const std::size_t at = text.find(update);
+    ASSERT_NE(at, std::string::npos) << "the demo's toad has another update:\n" << text;
+    text.insert(at + update.size(), "    " + also + "\n");
+    std::filesystem::create_directories(data / "monsters");
+    std::ofstream(data / "monsters" / (name + ".txt")) << text;
+}
+
+// The demo's toad, its update keeping in aux0 what is near it (itself among them), sits in the
+// street for 10,000 ticks (200 s of play): every update runs to its end, and the game saves.
+TEST(WhatScriptsHold, AToadKeepingWhatIsNearItPlaysOnAndSaves) {
+    const tarvine::testing::temp_dir dir;
+    const tarvine::testing::temp_dir data;
+    in_hall_game(dir.path(), [&](game& state) {
+        ASSERT_NO_FATAL_FAILURE(write_toad_kind(
+            data.path(), "keeper", "aux0 = get_objects_in(x - 64, y - 64, x + 64, y + 64)"));
+        fs::global_compound_archive().add_dir_archive(data.str());
+        testing::saved_game_play play(state);
+        ASSERT_TRUE(play.enter("demo/street", 0));
+        const entity_ref& her = state.get_player();
+        const monster_ref toad =
+            create_monster(fine_to_pixel(her->x()) + 40, fine_to_pixel(her->y()), "keeper", {});
+        state.add_object(toad.get());
+        const log_capture log;
+        const std::int32_t first_tick = state.get_frame();
+        play.draw_every(1000);
+        play.run(10'000, 0);
+        EXPECT_EQ(state.get_frame() - first_tick, 10'000) << "the game stopped playing";
+        const std::vector<std::string> errors = log.texts_from(4);
+        EXPECT_TRUE(errors.empty()) << errors.size() << " errors, the first: " << errors[0];
+        const auto* near = dynamic_cast<const list_object*>(toad->aux0().object.get());
+        ASSERT_NE(near, nullptr) << "the toad's update kept nothing";
+        EXPECT_NE(std::find(near->elements.begin(), near->elements.end(), value(toad)),
+                  near->elements.end())
+            << "the toad is not among what is near it";
+        saved_loaded_and_saved_again(state);
+    });
+}
+
+// How deep the first monster of the game nests lists in aux0, each the first element of the one
+// before.
+int lists_nested_in_first_monster(const game& state) {
+    for (const entity_ref& e : state.objects())
+        if (const auto* m = dynamic_cast<const Monster*>(e.get())) {
+            int depth = 0;
+            for (const auto* l = dynamic_cast<const list_object*>(m->aux0().object.get()); l;
+                 l = l->elements.empty()
+                         ? nullptr
+                         : dynamic_cast<const list_object*>(l->elements[0].object.get()))
+                ++depth;
+            return depth;
+        }
+    return 0;
+}
+
+// Numbers from 0 below n, for a script's loops.
+value numbers_below(std::int32_t n) {
+    std::vector<value> numbers;
+    for (std::int32_t i = 0; i < n; ++i)
+        numbers.emplace_back(i);
+    return value(new list_object(std::move(numbers)));
+}
+
+// What scripts build that holds the game's objects, and lists, inside one another, each as a
+// modder writes it: the states the game writes a long chain of objects for, whatever order it
+// meets them in, and states the statements' order builds the other way round. Each script runs
+// to its end, or to the scripts' memory budget, and the game saves them.
+TEST(WhatScriptsHold, WhatScriptsBuildOfObjectsAndListsSaves) {
+    const std::string boss_and_minions =
+        "boss = create_monster(320, 300, \"toad\", 0)\n"
+        "ms = []\n"
+        "for i in steps:\n"
+        "    ms.append(create_monster(40 + i * 5, 300, \"toad\", 0))\n";
+    const struct {
+        const char* what;
+        std::string script;  // `steps` holds the numbers below this many
+        std::int32_t steps;
+        // What stops the script, or empty when it runs to its end.
+        std::string stopped;
+        std::vector<std::string> logged = {};
+    } cases[] = {
+        {"10 toads each keeping the game's objects, 200 passes over them",
+         "toads = []\n"
+         "for i in [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]:\n"
+         "    toads.append(create_monster(100 + i * 40, 300, \"toad\", 0))\n"
+         "for pass in steps:\n"
+         "    for t in toads:\n"
+         "        t.aux0 = get_objects()\n",
+         200,
+         {}},
+        {"100 toads each holding the list of all",
+         "ms = []\n"
+         "for i in steps:\n"
+         "    ms.append(create_monster(40 + i * 5, 300, \"toad\", 0))\n"
+         "for m in ms:\n"
+         "    m.aux0 = ms\n",
+         100,
+         {}},
+        {"a boss given its 100 minions, then each minion the boss",
+         boss_and_minions + "boss.aux0 = ms\nfor m in ms:\n    m.aux0 = boss\n",
+         100,
+         {}},
+        {"each of 100 minions given the boss, then the boss its minions",
+         boss_and_minions + "for m in ms:\n    m.aux0 = boss\nboss.aux0 = ms\n",
+         100,
+         {}},
+        {"a chain of 20,000 monsters, each holding the next",
+         "m = create_monster(40, 300, \"toad\", 0)\n"
+         "for i in steps:\n"
+         "    next = create_monster(40 + i % 560, 300, \"toad\", 0)\n"
+         "    m.aux0 = next\n"
+         "    m = next\n",
+         19'999,
+         {},
+         // The last of them is kept outside the level, by the one before it.
+         {"Level 'demo/bench_hall' holds 20000 objects, as many as a level may: no more are "
+          "added"}},
+        {"a chain of 10,000 monsters, each holding a list of the next",
+         "m = create_monster(40, 300, \"toad\", 0)\n"
+         "for i in steps:\n"
+         "    next = create_monster(40 + i % 560, 300, \"toad\", 0)\n"
+         "    m.aux0 = [next]\n"
+         "    m = next\n",
+         9'999,
+         {}},
+        {"a list nested as deep as the scripts' memory allows",
+         "m = create_monster(320, 300, \"toad\", 0)\n"
+         "m.aux0 = []\n"
+         "for a in steps:\n"
+         "    for b in steps:\n"
+         "        m.aux0 = [m.aux0]\n",
+         1000, "Script memory budget exceeded"},
+    };
+    const tarvine::testing::temp_dir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        in_hall_game(dir.path(), [&](game& state) {
+            const log_capture log;
+            const std::string stopped = run_until_refused_holding(
+                holds_script(c.script, {qstring("steps")}),
+                [&](int) { return std::vector<value>{numbers_below(c.steps)}; }, 1);
+            EXPECT_TRUE(c.stopped.empty() ? stopped.empty() : stopped.starts_with(c.stopped))
+                << "the script was stopped: " << stopped;
+            EXPECT_EQ(log.texts_from(4), c.logged);
+            std::printf("%s: %zu objects in the level, lists nested %d deep in the first\n", c.what,
+                        state.objects().size(), lists_nested_in_first_monster(state));
+            saved_loaded_and_saved_again(state);
+        });
+    }
+}
+
+// A saved game in which monster B, first among the objects, holds lists nested 998 deep, the
+// deepest of them the 999th object from the top, and monster A, later, holds a list of B. It
+// loads; B's update ends it, and A still holds it: the game now meets B inside A's list, three
+// objects down, and the lists it holds with it. The game saves, and loads what it saved.
+TEST(WhatScriptsHold, ALoadedGameWhoseChainPlayMovesDeeperSaves) {
+    const tarvine::testing::temp_dir dir;
+    const tarvine::testing::temp_dir data;
+    in_hall_game(dir.path(), [&](game& state) {
+        ASSERT_NO_FATAL_FAILURE(write_toad_kind(data.path(), "dying", "die()"));
+        fs::global_compound_archive().add_dir_archive(data.str());
+        const monster_ref b = create_monster(200, 300, "dying", {});
+        const monster_ref a = create_monster(260, 300, "toad", {});
+        state.add_object(b.get());
+        state.add_object(a.get());
+        value lists(new list_object());
+        for (int nested = 1; nested < 998; ++nested)
+            lists = value(new list_object(std::vector<value>{lists}));
+        b->set_attribute(qstring("aux0"), lists);
+        a->set_attribute(qstring("aux0"), value(new list_object(std::vector<value>{value(b)})));
+        ASSERT_NO_THROW(game_saves().save_and_wait()) << game_saves().trouble();
+        state.end_game();
+        ASSERT_TRUE(game_saves().load_saved_game(full_game_name)) << game_saves().load_error();
+        const auto monster_named = [&](const char* name) -> const Monster* {
+            for (const entity_ref& e : state.objects())
+                if (const auto* m = dynamic_cast<const Monster*>(e.get()))
+                    if (m->description().name == name)
+                        return m;
+            return nullptr;
+        };
+        const Monster* loaded_a = monster_named("toad");
+        ASSERT_NE(loaded_a, nullptr);
+        ASSERT_NE(monster_named("dying"), nullptr);
+        {
+            testing::saved_game_play play(state);
+            play.run(2, 0);
+        }
+        ASSERT_EQ(monster_named("dying"), nullptr) << "B did not die";
+        const auto* holds_b = dynamic_cast<const list_object*>(loaded_a->aux0().object.get());
+        ASSERT_NE(holds_b, nullptr);
+        ASSERT_NE(dynamic_cast<const Monster*>(holds_b->elements[0].object.get()), nullptr);
+        saved_loaded_and_saved_again(state);
+    });
 }
 
 }  // namespace
