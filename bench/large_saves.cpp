@@ -210,22 +210,5 @@ BENCHMARK(save_and_quit)->Apply(large_states);
 }  // namespace
 
 int main(int argc, char** argv) {
-    ::setenv("SDL_VIDEODRIVER", "dummy", 0);
-    ::setenv("SDL_AUDIODRIVER", "dummy", 0);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    auto_init::init_all();
-    const std::string base = sdl::get_base_path();
-    fs::global_compound_archive().add_res_archive(base + "/res/res00p");
-    fs::global_compound_archive().add_res_archive(base + "/res/res00");
-    register_world_kinds();
-    {
-        const bench::scratch_user_dir scratch("bench_large_saves.");
-        const program_services services;
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    auto_init::shutdown_all();
-    return 0;
+    return tarvine::bench::run_game_benchmarks(argc, argv, "bench_large_saves.");
 }

@@ -131,21 +131,24 @@ serializer& serializer::write_value(const value& v) {
     return *this;
 }
 
+inline const object* serializer::put_run_value(const value& v) {
+    if (!v.object) {
+        write_byte(0).write_int(v.integer);
+        return nullptr;
+    }
+    const auto [number, is_new] = numbers_.number(v.object.get());
+    if (is_new)
+        intrusive_ptr_add_ref(v.object.get());
+    put_unsigned(number);
+    return is_new ? v.object.get() : nullptr;
+}
+
 serializer& serializer::write_values(std::span<const value> values) {
     if (mode_ == mode::direct) {
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const value& v = values[i];
-            if (!v.object) {
-                write_byte(0).write_int(v.integer);
-                continue;
-            }
-            const auto [number, is_new] = numbers_.number(v.object.get());
-            if (is_new)
-                intrusive_ptr_add_ref(v.object.get());
-            put_unsigned(number);
-            if (is_new) {
+            if (const object* fresh = put_run_value(values[i])) {
                 // The values after it are played from where they lie.
-                defer(v.object.get(), true);
+                defer(fresh, true);
                 if (i + 1 < values.size())
                     tape(values.data() + i + 1, static_cast<std::uint32_t>(values.size() - i - 1),
                          true);
@@ -216,18 +219,9 @@ inline const object* serializer::play(bool& as_value) {
     frame& f = frames_.back();
     for (;;) {
         while (f.run_next != f.run_end) {
-            const value& v = *f.run_next++;
-            if (!v.object) {
-                write_byte(0).write_int(v.integer);
-                continue;
-            }
-            const auto [number, is_new] = numbers_.number(v.object.get());
-            if (is_new)
-                intrusive_ptr_add_ref(v.object.get());
-            put_unsigned(number);
-            if (is_new) {
+            if (const object* fresh = put_run_value(*f.run_next++)) {
                 as_value = true;
-                return v.object.get();
+                return fresh;
             }
         }
         if (f.marks_next == f.marks_end)

@@ -108,6 +108,9 @@ private:
     void make_room(std::size_t bytes);
 
     serializer& write_reference(const object* o, bool as_value);
+    // A value of a run where it is met: its integer, or its object's number, the object counted
+    // when it is new to the stream. Answers the object when it is new, to be written next.
+    [[gnu::always_inline]] inline const object* put_run_value(const value& v);
     // Inside a serialize operation: `o`, numbered, is the first new object met; the rest goes to
     // the tape.
     void defer(const object* o, bool as_value);

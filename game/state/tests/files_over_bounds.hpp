@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "game/items/inventory.hpp"
@@ -38,58 +39,92 @@ inline constexpr file_over_bound files_over_bounds[] = {
     {"6,000,000 minimap rooms", grown_table::minimap, 6'000'000},
 };
 
-// Variables as a script numbers them, cells over a map 2,000 wide, flags counted from 0, rooms
-// of names of three bytes each.
-inline std::string saved_game_over_bound(grown_table table, std::size_t n) {
-    using t = grown_table;
+// A saved game's file written by hand, field by field as the game writes its state: the heroine
+// alone in `level`, then what `more_objects` writes (`more_objects_count` objects), and each of
+// the tables as its part writes it, count first; a table without a part is written empty.
+struct hand_written_state {
+    using part = std::function<void(serializer&)>;
+    std::uint32_t more_objects_count = 0;
+    part more_objects;
+    std::string level = "demo/bench_hall";
+    part flags;
+    part variables;
+    part cells;
+    std::string overlay;
+    std::int32_t overlay_ticks = 0;
+    part minimap;
+    part speech_bubbles;
+};
+
+inline std::string hand_written_saved_game(const hand_written_state& state) {
     const entity_ref heroine = new Player(80, 368, 2);
     serializer out("savegame");
-    out.write_uint(1);
+    const auto table = [&](const hand_written_state::part& p) {
+        if (p)
+            p(out);
+        else
+            out.write_uint(0);
+    };
+    out.write_uint(1 + state.more_objects_count);
     out.write_object(heroine);
+    if (state.more_objects)
+        state.more_objects(out);
     out.write_int(0).write_int(0).write_int(0);
     the_game().get_inventory().serialize(out);
-    out.write_string("demo/bench_hall");
-    if (table == t::flags) {
-        out.write_uint(1).write_string("demo/bench_hall").write_uint(static_cast<std::uint32_t>(n));
-        for (std::size_t f = 0; f < n; ++f)
-            out.write_int(static_cast<std::int32_t>(f));
-    } else {
-        out.write_uint(0);
-    }
-    if (table == t::variables) {
-        out.write_uint(static_cast<std::uint32_t>(n));
-        for (std::size_t i = 0; i < n; ++i)
-            out.write_string(std::to_string(i)).write_int(static_cast<std::int32_t>(i % 7));
-    } else {
-        out.write_uint(0);
-    }
+    out.write_string(state.level);
+    table(state.flags);
+    table(state.variables);
     for (int door = 0; door < game::door_count; ++door)
         out.write_int(0);
     out.write_int(20).write_int(20).write_int(10).write_int(10);
     out.write_object(heroine);
-    if (table == t::cells) {
-        out.write_uint(static_cast<std::uint32_t>(n));
-        for (std::size_t i = 0; i < n; ++i)
-            out.write_int(static_cast<std::int32_t>(i % 2000))
-                .write_int(static_cast<std::int32_t>(i / 2000));
-    } else {
-        out.write_uint(0);
-    }
-    out.write_string("").write_int(0);
+    table(state.cells);
+    out.write_string(state.overlay).write_int(state.overlay_ticks);
     out.write_string("");
-    if (table == t::minimap) {
-        out.write_uint(static_cast<std::uint32_t>(n));
-        for (std::size_t i = 0; i < n; ++i)
-            out.write_string(std::string{static_cast<char>(i), static_cast<char>(i >> 8),
-                                         static_cast<char>(i >> 16)})
-                .write_uint(1);
-    } else {
-        out.write_uint(0);
-    }
+    table(state.minimap);
     out.write_string("").write_int(0);
-    out.write_uint(0);
+    table(state.speech_bubbles);
     out.write_string("");
     return wrap_saved_game(out.bytes());
+}
+
+// Minimap rooms of names of three bytes, each of its own.
+inline void write_minimap_rooms(serializer& out, std::size_t n) {
+    out.write_uint(static_cast<std::uint32_t>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        out.write_string(std::string{static_cast<char>(i), static_cast<char>(i >> 8),
+                                     static_cast<char>(i >> 16)})
+            .write_uint(1);
+}
+
+// Variables as a script numbers them, cells over a map 2,000 wide, flags counted from 0, rooms
+// of names of three bytes each.
+inline std::string saved_game_over_bound(grown_table table, std::size_t n) {
+    using t = grown_table;
+    hand_written_state state;
+    const auto count = static_cast<std::uint32_t>(n);
+    if (table == t::flags)
+        state.flags = [&](serializer& out) {
+            out.write_uint(1).write_string("demo/bench_hall").write_uint(count);
+            for (std::size_t f = 0; f < n; ++f)
+                out.write_int(static_cast<std::int32_t>(f));
+        };
+    if (table == t::variables)
+        state.variables = [&](serializer& out) {
+            out.write_uint(count);
+            for (std::size_t i = 0; i < n; ++i)
+                out.write_string(std::to_string(i)).write_int(static_cast<std::int32_t>(i % 7));
+        };
+    if (table == t::cells)
+        state.cells = [&](serializer& out) {
+            out.write_uint(count);
+            for (std::size_t i = 0; i < n; ++i)
+                out.write_int(static_cast<std::int32_t>(i % 2000))
+                    .write_int(static_cast<std::int32_t>(i / 2000));
+        };
+    if (table == t::minimap)
+        state.minimap = [&](serializer& out) { write_minimap_rooms(out, n); };
+    return hand_written_saved_game(state);
 }
 
 }  // namespace tarvine::corvel::testing

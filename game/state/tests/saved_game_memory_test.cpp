@@ -164,98 +164,85 @@ std::string saved_game_file_with(saved_game_table table, std::size_t n,
                                  const std::string& level = "demo/bench_hall",
                                  const std::string& monster = "toad") {
     using t = saved_game_table;
-    const entity_ref heroine = new Player(80, 368, 2);
-    serializer out("savegame");
-    // The objects: the heroine, then the air bubbles, or a toad that keeps the list.
-    const bool toad = table == t::list || table == t::strings;
-    out.write_uint(table == t::bubbles ? static_cast<std::uint32_t>(n + 1) : toad ? 2 : 1);
-    out.write_object(heroine);
-    if (table == t::bubbles)
-        for (std::size_t i = 0; i < n; ++i)
-            out.write_uint(static_cast<std::uint32_t>(i + 2))
-                .write_string("bubble")
-                .write_int(640)
-                .write_int(2944)
-                .write_int(-1);
-    if (toad) {
-        out.write_uint(2).write_string("monster").write_int(640).write_int(2944).write_int(-1);
-        out.write_int(0).write_int(0).write_int(0).write_string(monster);
-        for (const std::int32_t v : {10, 10, 1, 0, 0, 0, 0})
-            out.write_int(v);
-        // aux0: a list of zeros, or of empty strings, each an object of its own.
-        out.write_uint(3).write_string("list_object").write_uint64(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (table == t::list)
-                out.write_byte(0).write_int(0);
-            else
-                out.write_uint(static_cast<std::uint32_t>(i + 4))
-                    .write_string("string_object")
-                    .write_string("");
-        }
-        out.write_byte(0).write_int(0).write_int(0);
+    testing::hand_written_state state;
+    state.level = level;
+    state.overlay_ticks = 1000;
+    // The objects after the heroine: the air bubbles, or a toad that keeps the list.
+    if (table == t::bubbles) {
+        state.more_objects_count = static_cast<std::uint32_t>(n);
+        state.more_objects = [&](serializer& out) {
+            for (std::size_t i = 0; i < n; ++i)
+                out.write_uint(static_cast<std::uint32_t>(i + 2))
+                    .write_string("bubble")
+                    .write_int(640)
+                    .write_int(2944)
+                    .write_int(-1);
+        };
     }
-    out.write_int(0).write_int(0).write_int(0);
-    the_game().get_inventory().serialize(out);
-    out.write_string(level);
+    if (table == t::list || table == t::strings) {
+        state.more_objects_count = 1;
+        state.more_objects = [&](serializer& out) {
+            out.write_uint(2).write_string("monster").write_int(640).write_int(2944).write_int(-1);
+            out.write_int(0).write_int(0).write_int(0).write_string(monster);
+            for (const std::int32_t v : {10, 10, 1, 0, 0, 0, 0})
+                out.write_int(v);
+            // aux0: a list of zeros, or of empty strings, each an object of its own.
+            out.write_uint(3).write_string("list_object").write_uint64(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (table == t::list)
+                    out.write_byte(0).write_int(0);
+                else
+                    out.write_uint(static_cast<std::uint32_t>(i + 4))
+                        .write_string("string_object")
+                        .write_string("");
+            }
+            out.write_byte(0).write_int(0).write_int(0);
+        };
+    }
     // Level flags: the flags -64 to 63 take one byte each, so each level holds 128.
-    if (table == t::flags || table == t::flags_and_variables) {
-        out.write_uint(static_cast<std::uint32_t>(n / 128));
-        for (std::size_t level = 0; level < n / 128; ++level) {
-            out.write_string(std::to_string(level)).write_uint(128);
-            for (std::int32_t f = -64; f < 64; ++f)
-                out.write_int(f);
-        }
-    } else {
-        out.write_uint(0);
-    }
-    if (table == t::variables) {
-        out.write_uint(static_cast<std::uint32_t>(n));
-        for (std::size_t i = 0; i < n; ++i)
-            out.write_string(std::to_string(i)).write_int(0);
-    } else if (table == t::flags_and_variables) {
-        out.write_uint(static_cast<std::uint32_t>(n / 2));
-        for (std::size_t i = 0; i < n / 2; ++i)
-            out.write_string(shortest_name(i % 94)).write_int(0);
-    } else {
-        out.write_uint(0);
-    }
-    for (int door = 0; door < game::door_count; ++door)
-        out.write_int(0);
-    out.write_int(20).write_int(20).write_int(10).write_int(10);
-    out.write_object(heroine);
-    if (table == t::cells) {
-        out.write_uint(static_cast<std::uint32_t>(n));
-        for (std::size_t i = 0; i < n; ++i)
-            out.write_int(static_cast<std::int32_t>(i % 64))
-                .write_int(static_cast<std::int32_t>(i / 64));
-    } else {
-        out.write_uint(0);
-    }
-    out.write_string(table == t::overlay ? std::string(n, '\n') : std::string()).write_int(1000);
-    out.write_string("");
-    // Minimap rooms: names of three bytes, each of its own.
-    if (table == t::minimap) {
-        out.write_uint(static_cast<std::uint32_t>(n));
-        for (std::size_t i = 0; i < n; ++i)
-            out.write_string(std::string{static_cast<char>(i), static_cast<char>(i >> 8),
-                                         static_cast<char>(i >> 16)})
-                .write_uint(1);
-    } else {
-        out.write_uint(0);
-    }
-    out.write_string("").write_int(0);
-    if (table == t::choices) {
-        out.write_uint(1).write_string("Which?").write_object(nullptr).write_object(nullptr);
-        out.write_int(0).write_int(0).write_int(0).write_int(1).write_int(0).write_int(0xffffff);
-        out.write_bool(false).write_bool(false).write_uint64(n);
-        for (std::size_t i = 0; i < n; ++i)
-            out.write_string("");
-        out.write_int(0);
-    } else {
-        out.write_uint(0);
-    }
-    out.write_string("");
-    return wrap_saved_game(out.bytes());
+    if (table == t::flags || table == t::flags_and_variables)
+        state.flags = [&](serializer& out) {
+            out.write_uint(static_cast<std::uint32_t>(n / 128));
+            for (std::size_t level = 0; level < n / 128; ++level) {
+                out.write_string(std::to_string(level)).write_uint(128);
+                for (std::int32_t f = -64; f < 64; ++f)
+                    out.write_int(f);
+            }
+        };
+    if (table == t::variables)
+        state.variables = [&](serializer& out) {
+            out.write_uint(static_cast<std::uint32_t>(n));
+            for (std::size_t i = 0; i < n; ++i)
+                out.write_string(std::to_string(i)).write_int(0);
+        };
+    if (table == t::flags_and_variables)
+        state.variables = [&](serializer& out) {
+            out.write_uint(static_cast<std::uint32_t>(n / 2));
+            for (std::size_t i = 0; i < n / 2; ++i)
+                out.write_string(shortest_name(i % 94)).write_int(0);
+        };
+    if (table == t::cells)
+        state.cells = [&](serializer& out) {
+            out.write_uint(static_cast<std::uint32_t>(n));
+            for (std::size_t i = 0; i < n; ++i)
+                out.write_int(static_cast<std::int32_t>(i % 64))
+                    .write_int(static_cast<std::int32_t>(i / 64));
+        };
+    if (table == t::overlay)
+        state.overlay = std::string(n, '\n');
+    if (table == t::minimap)
+        state.minimap = [&](serializer& out) { testing::write_minimap_rooms(out, n); };
+    if (table == t::choices)
+        state.speech_bubbles = [&](serializer& out) {
+            out.write_uint(1).write_string("Which?").write_object(nullptr).write_object(nullptr);
+            out.write_int(0).write_int(0).write_int(0).write_int(1).write_int(0).write_int(
+                0xffffff);
+            out.write_bool(false).write_bool(false).write_uint64(n);
+            for (std::size_t i = 0; i < n; ++i)
+                out.write_string("");
+            out.write_int(0);
+        };
+    return testing::hand_written_saved_game(state);
 }
 
 struct saved_game_memory_case {
