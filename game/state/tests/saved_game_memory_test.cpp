@@ -47,6 +47,7 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #include "game/gfx/sdl_instance.hpp"
 #include "game/items/inventory.hpp"
 #include "game/level/level_library.hpp"
+#include "game/screens/tests/screen_script.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
@@ -66,6 +67,7 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
 #include "game/ui/text_block.hpp"
+#include "game/ui/window.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/saved_tables.hpp"
 #include "game/world/heroine/player.hpp"
@@ -621,6 +623,47 @@ TEST(SavedGameMemory, TheBackupOfferReadsNoBackupLargerThanAnySavedGame) {
             load_offering_backup(game_saves(), "damaged", saved_game_file("damaged"), false));
         EXPECT_EQ(game_saves().load_error(), "Error reading savegame file");
         std::filesystem::remove(backup);
+    });
+}
+
+// The title of the menu box on top, or empty when there is none.
+std::string menu_title_shown() {
+    for (const Interaction* shown : interaction_stack())
+        if (const auto* window = dynamic_cast<const WindowInteractionImpl*>(shown))
+            if (const auto* box = dynamic_cast<const MenuInteraction*>(&window->content()))
+                return box->title();
+    return {};
+}
+
+// A saved game refused for a reason that ends with a full stop of its own, a toad's list past
+// the scripts' memory budget: the box that offers the copy its last save replaced ends the
+// reason's sentence with one full stop ("... they may keep.. The copy ..." before).
+TEST(SavedGameMemory, TheBackupOfferEndsTheReasonWithOneFullStop) {
+    testing::mount_demo_data();
+    testing::mount_window_fixtures();
+    const tarvine::testing::temp_dir dir;
+    TARVINE_IN_BOUNDED_CHILD({}, {
+        testing::use_child_user_data_dir(dir.path());
+        register_world_kinds();
+        default_font_name = "VeraSeBd.ttf";
+        const sdl_instance sdl;
+        testing::fake_clock clock;
+        testing::screen_script script;
+        std::string title;
+        script.then([] { return testing::at_rest(1); }, [&] { title = menu_title_shown(); });
+        script.tap(sdl::key_escape);
+        const std::string file = (native_user_data_dir() / savegame_file_name("kept")).string();
+        std::ofstream(file, std::ios::binary)
+            << saved_game_file_with(saved_game_table::list, 400'000);
+        std::ofstream(file + ".bak", std::ios::binary)
+            << wrap_saved_game(serializer("savegame").bytes());
+        EXPECT_FALSE(load_offering_backup(game_saves(), "kept", saved_game_file("kept"), true));
+        EXPECT_TRUE(script.done()) << "the offer was not shown";
+        const std::string& reason = game_saves().load_error();
+        EXPECT_TRUE(reason.starts_with("Script memory budget exceeded: ")) << reason;
+        EXPECT_TRUE(reason.ends_with(" they may keep.")) << reason;
+        EXPECT_EQ(title, "The saved game 'kept' cannot be loaded: " + reason +
+                             "\nThe copy it replaced when it was last saved is still there.");
     });
 }
 
