@@ -66,6 +66,14 @@ void import_file(const std::string& native_path) {
     text_box("Imported saved game: " + name);
 }
 
+// Why a saved game cannot be loaded, ending the sentence that names it: one full stop, whether
+// the reason brought its own or not.
+std::string reason_ending(std::string reason) {
+    if (!reason.ends_with('.'))
+        reason += '.';
+    return reason;
+}
+
 }  // namespace
 
 void import_saved_game(const std::string& native_path) {
@@ -87,7 +95,7 @@ bool load_offering_backup(saved_games& saves, const std::string& name, const fs:
     if (saves.load_file(name, file))
         return true;
     const std::string why =
-        "The saved game '" + name + "' cannot be loaded: " + saves.load_error() + ".";
+        "The saved game '" + name + "' cannot be loaded: " + reason_ending(saves.load_error());
     const fs::path backup = file + ".bak";
     bool backup_opens = false;
     try {
@@ -106,8 +114,8 @@ bool load_offering_backup(saved_games& saves, const std::string& name, const fs:
         return false;
     if (saves.load_file(name, backup))
         return true;
-    text_box("The older copy of '" + name + "' cannot be loaded either: " + saves.load_error() +
-             ".");
+    text_box("The older copy of '" + name +
+             "' cannot be loaded either: " + reason_ending(saves.load_error()));
     return false;
 }
 

@@ -108,8 +108,9 @@ int TextBoxInteraction::update() {
 }
 
 MenuInteraction::MenuInteraction(const std::string& title, const menu& items)
-    : title_(shown_text(title, "A menu's title"), window_text_width,
-             load_default_font(window_font_size), canvas_height / 2),
+    : title_text_(shown_text(title, "A menu's title")),
+      title_(title_text_, window_text_width, load_default_font(window_font_size),
+             canvas_height / 2),
       menu_(items),
       width_(std::max(title_.width(), menu_.width())) {
     // The window's frame and a margin stay on the canvas too.

@@ -45,6 +45,7 @@ public:
 
     int x() const { return x_; }
     int y() const { return y_; }
+    const WindowInteraction& content() const { return content_; }
 
 protected:
     // Logs, once, that the window takes input: what a driver outside the process waits for
@@ -105,12 +106,15 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     const menu& get_menu() const { return menu_; }
+    // The title as it is shown.
+    const std::string& title() const { return title_text_; }
     // The first item shown.
     int first_shown() const { return first_shown_; }
 
 private:
     void keep_selection_shown();
 
+    std::string title_text_;
     text_block title_;
     menu menu_;
     int width_;

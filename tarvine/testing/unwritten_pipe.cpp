@@ -45,7 +45,14 @@ void unwritten_pipe::watch(std::chrono::milliseconds limit) {
             ::close(fd);
             released_ = true;
         }
+        ++looks_;
+        looked_.notify_all();
     }
+}
+
+void unwritten_pipe::wait_for_a_look() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    looked_.wait(lock, [this] { return looks_ > 0 || stopping_; });
 }
 
 }  // namespace tarvine::testing

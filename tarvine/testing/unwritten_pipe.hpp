@@ -28,6 +28,9 @@ public:
     // Stops watching, and whether a reader had to be let go by a writer: something opened the
     // pipe and waited for one.
     bool waited_for_a_writer();
+    // Returns once the watcher, past its limit, has looked for a waiting reader at least once,
+    // so that what waited_for_a_writer then says comes from a watch that ran its course.
+    void wait_for_a_look();
 
 private:
     void watch(std::chrono::milliseconds limit);
@@ -35,8 +38,11 @@ private:
     std::filesystem::path path_;
     std::mutex mutex_;
     std::condition_variable stop_;
+    std::condition_variable looked_;
     bool stopping_ = false;
     bool released_ = false;
+    // Times the watcher looked for a waiting reader.
+    int looks_ = 0;
     std::thread watcher_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -14,11 +15,15 @@
 #include <vector>
 
 #include "game/gfx/tests/canvas_picture.hpp"
+#include "game/items/inventory.hpp"
+#include "game/items/item_table.hpp"
 #include "game/level/level_library.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
+#include "game/state/saved_game.hpp"
 #include "game/state/saved_game_file.hpp"
+#include "game/world/effects/inventory_object.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/saved_tables.hpp"
 #include "game/world/monsters/monster.hpp"
@@ -316,6 +321,142 @@ TEST(BuildUp, AHandlerRefusedTickAfterTickNamingAnotherNumberEachTimeIsFoldedInT
         EXPECT_EQ(errors.size(), expected.size())
             << "the refusals of one handler, each naming another flag, were not folded";
         EXPECT_EQ(errors, expected);
+    });
+}
+
+// The tables filled by scripts to within a few long names of their share, the rest left to what
+// a script asks for next.
+void fill_tables_near_the_scripts_share(game& state, std::size_t left) {
+    const std::string name(16 << 10, 'v');
+    for (int i = 0;
+         state.saved_table_bytes() + saved_tables::variable(name) + 8 + left <= saved_tables::room;
+         ++i)
+        state.game_var(name + std::to_string(i)) = 1;
+}
+
+// What the den's map codes bring in, as each object is: its kind, its item and count, by the
+// flags of the den's cells (x + 4096 y) * 8 that each holds.
+std::vector<std::string> den_objects(game& state) {
+    std::vector<std::string> found;
+    for (const entity_ref& e : state.objects()) {
+        const std::int32_t flag = e->flag_id();
+        if (flag != (10 + 4096 * 9) * 8 && flag != (5 + 4096 * 12) * 8 &&
+            flag != (16 + 4096 * 12) * 8)
+            continue;
+        if (const auto* item = dynamic_cast<const InventoryObject*>(e.get()))
+            found.push_back(state.get_inventory().table()[item->item()].name + " " +
+                            std::to_string(item->count()));
+        else if (const auto* monster = dynamic_cast<const Monster*>(e.get()))
+            found.push_back(monster->description().name);
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+// A monster sets new level flags every tick until the scripts' share of the tables is full and
+// it is refused; the heroine then goes into the den, whose entry shows its minimap room and whose
+// map codes bring in the purse, the fire magic and the toad, each holding its cell's flag: play's
+// share keeps room for what a level's own data sets. Saved and loaded, the den holds them still.
+TEST(BuildUp, AMonsterThatFillsTheScriptsShareOfTheTablesLeavesTheDenItsObjects) {
+    build_up_files files;
+    files.write("monsters/flagger.txt",
+                "on update:\n"
+                "    for a in [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]:\n"
+                "        for b in [0, 1, 2, 3, 4, 5, 6, 7, 8, 9]:\n"
+                "            $n = $n + 1\n"
+                "            set_flag($n)\n");
+    in_the_hall(files, {}, [&](testing::game_run& run, const std::function<void()>& tick) {
+        game& state = run.state();
+        state.set_game_name("den");
+        state.game_var("n") = 1000000;
+        fill_tables_near_the_scripts_share(state, 16 << 10);
+        const log_capture log;
+        state.add_object(create_monster(200, 300, "flagger", 0));
+        run.tick_until([&] { return !log.texts_from(4).empty(); }, 100);
+        const std::vector<std::string> refused = log.texts_from(4);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].rfind("Exception in monster 'flagger' event '0': Level flag ", 0), 0u);
+        EXPECT_NE(refused[0].find(" of level 'demo/bench_hall' cannot be kept: the game "
+                                  "variables, level flags, minimap rooms and map cells a saved "
+                                  "game holds would take more than 6912 KiB"),
+                  std::string::npos)
+            << refused[0];
+        EXPECT_GT(state.saved_table_bytes() + saved_tables::flag(0), saved_tables::room)
+            << "the monster stopped short of the scripts' share";
+
+        ASSERT_TRUE(run.runner().change_level("demo/den", 0));
+        for (int i = 0; i < 5; ++i)
+            tick();
+        // The monster, let go of as the heroine left, plays its last tick in the den.
+        std::vector<std::string> den_refused;
+        for (const std::string& line : log.texts_from(4))
+            if (!line.starts_with("Exception in monster 'flagger'"))
+                den_refused.push_back(line);
+        EXPECT_EQ(den_refused, std::vector<std::string>{}) << "the den's own data was refused";
+        const std::vector<std::string> in_the_den = {"FIRE_MAGIC 1", "GOLD_COIN 50", "toad"};
+        EXPECT_EQ(den_objects(state), in_the_den);
+        EXPECT_EQ(state.minimap().state().current_name(), "demo");
+        EXPECT_LE(state.saved_table_bytes(), saved_tables::level_data_room);
+
+        ASSERT_NO_THROW(game_saves().save_and_wait()) << game_saves().trouble();
+        state.end_game();
+        ASSERT_TRUE(game_saves().load_saved_game("den")) << game_saves().load_error();
+        EXPECT_EQ(state.current_level_name(), "demo/den");
+        EXPECT_EQ(den_objects(state), in_the_den) << "saved and loaded";
+    });
+}
+
+// A level whose entry shows ever more minimap rooms of long names once scripts have filled their
+// share: refused at play's bound, less what nothing refuses, and the game, with the map cells of
+// its view, saves and loads back.
+TEST(BuildUp, ALevelsOwnDataStopsAtPlaysShareAndTheGameSavesAndLoads) {
+    build_up_files files;
+    files.write(
+        "areas/rooms.txt",
+        "room hall:\n"
+        "    layer demo_bench_hall primary\n"
+        "    on entry:\n"
+        "        s = \"n\"\n"
+        "        for a in [0, 1, 2, 3, 4]:\n"
+        "            s = s + s\n"
+        "        t = [\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\", \"i\", \"j\"]\n"
+        "        for a in t:\n"
+        "            for b in t:\n"
+        "                for c in t:\n"
+        "                    for d in t:\n"
+        "                        set_room(s + a + b + c + d, 0)\n");
+    in_the_hall(files, {}, [&](testing::game_run& run, const std::function<void()>& tick) {
+        game& state = run.state();
+        state.set_game_name("rooms");
+        fill_tables_near_the_scripts_share(state, 0);
+        const log_capture log;
+        ASSERT_TRUE(run.runner().change_level("rooms/hall", 1));
+        // Each name the minimap does not know is logged too.
+        std::vector<std::string> refused;
+        for (const std::string& line : log.texts_from(4))
+            if (line.find("cannot be kept") != std::string::npos)
+                refused.push_back(line);
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].rfind("Exception in level handler 'entry' of level 'rooms/hall': "
+                                   "Minimap room 0 of 'nnnn",
+                                   0),
+                  0u)
+            << refused[0];
+        EXPECT_TRUE(refused[0].ends_with(
+            "' cannot be kept: the game variables, level flags, minimap rooms and map cells a "
+            "saved game holds would take more than 7104 KiB"))
+            << refused[0];
+        for (int i = 0; i < 5; ++i)
+            tick();
+        // The entry stopped at its bound; the view's map cells and the level's entry among the
+        // flags come on top, as nothing refuses them, within the room kept for them.
+        const std::size_t tables = state.saved_table_bytes();
+        EXPECT_GT(tables + 64, saved_tables::level_data_room);
+        EXPECT_LE(tables, saved_tables::most);
+        ASSERT_NO_THROW(game_saves().save_and_wait()) << game_saves().trouble();
+        state.end_game();
+        ASSERT_TRUE(game_saves().load_saved_game("rooms")) << game_saves().load_error();
+        EXPECT_EQ(state.saved_table_bytes(), tables);
     });
 }
 

@@ -47,6 +47,7 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #include "game/gfx/sdl_instance.hpp"
 #include "game/items/inventory.hpp"
 #include "game/level/level_library.hpp"
+#include "game/screens/tests/screen_script.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
@@ -66,6 +67,7 @@ std::size_t __sanitizer_get_allocated_size(const volatile void* p);
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
 #include "game/ui/text_block.hpp"
+#include "game/ui/window.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/saved_tables.hpp"
 #include "game/world/heroine/player.hpp"
@@ -325,6 +327,10 @@ TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
     }
 }
 
+const char* const tables_past_their_bound =
+    "its game variables, level flags, minimap rooms and map cells take more than the 7 MiB a "
+    "game's may take";
+
 // Saved games far past the tables' bound, tens of megabytes of one table, as a player who picks
 // one under "Play game" meets them: each is refused by name at the bound it passes, holding
 // little more than the file's own bytes, within 64 MiB over the idle game (and, on the build
@@ -351,9 +357,20 @@ TEST(SavedGameMemory, AFileFarPastTheTablesBoundIsRefusedWhereItPassesIt) {
             const double processor_seconds =
                 static_cast<double>(std::clock() - processor_start) / CLOCKS_PER_SEC;
             const std::int64_t grown = saved_game_memory::grown();
-            EXPECT_EQ(game_saves().load_error(),
-                      "its game variables, level flags, minimap rooms and map cells take more "
-                      "than the 7 MiB a game's may take");
+            EXPECT_EQ(game_saves().load_error(), tables_past_their_bound);
+            // The same file cut 8 MiB into its stream, its table well past the bound there but
+            // far from the end its count promises: refused for the bound, not for the bytes
+            // missing, so the reader read no further than the bound.
+            std::string stream;
+            ASSERT_TRUE(
+                unwrap_saved_game(testing::saved_game_over_bound(f.table, f.entries), stream));
+            ASSERT_GT(stream.size(), std::size_t{8} << 20);
+            stream.resize(std::size_t{8} << 20);
+            std::ofstream(native_user_data_dir() / savegame_file_name("cut"), std::ios::binary)
+                << wrap_saved_game(std::move(stream));
+            EXPECT_FALSE(game_saves().load_saved_game("cut"));
+            EXPECT_EQ(game_saves().load_error(), tables_past_their_bound)
+                << "the table was read on past its bound, to where its bytes end";
             if (!measured)
                 return;
             EXPECT_LE(grown, over_the_idle_game)
@@ -362,6 +379,44 @@ TEST(SavedGameMemory, AFileFarPastTheTablesBoundIsRefusedWhereItPassesIt) {
                         processor_seconds, static_cast<double>(grown) / 1e6);
         });
     }
+}
+
+// A file whose game variables read well and whose minimap's rooms then pass the tables' bound:
+// refused before any of it goes into the game, which holds none of the file's variables after,
+// and allocated far fewer blocks than the file holds entries.
+TEST(SavedGameMemory, ARefusedLoadBuildsNothingOfTheFile) {
+    constexpr std::size_t variables = 1000;
+    constexpr std::size_t rooms = 2'000'000;
+    const tarvine::testing::temp_dir dir;
+    tarvine::testing::child_bounds bounds;
+    bounds.memory_cap = std::size_t{1} << 30;
+    TARVINE_IN_BOUNDED_CHILD(bounds, {
+        testing::use_child_user_data_dir(dir.path());
+        game& state = testing::demo_game();
+        const testing::unattended_world services(state);
+        state.start_afresh();
+        testing::hand_written_state file;
+        file.variables = [](serializer& out) {
+            out.write_uint(variables);
+            for (std::size_t i = 0; i < variables; ++i)
+                out.write_string("from the file " + std::to_string(i)).write_int(1);
+        };
+        file.minimap = [](serializer& out) { testing::write_minimap_rooms(out, rooms); };
+        std::ofstream(native_user_data_dir() / savegame_file_name("refused"), std::ios::binary)
+            << testing::hand_written_saved_game(file);
+        const bool measured = saved_game_memory::watch();
+        saved_game_memory::reset();
+        EXPECT_FALSE(game_saves().load_saved_game("refused"));
+        const std::int64_t blocks = saved_game_memory::allocated_blocks();
+        EXPECT_EQ(game_saves().load_error(), tables_past_their_bound);
+        std::size_t built = 0;
+        for (const auto& [name, value] : state.game_vars())
+            built += name.starts_with("from the file ");
+        EXPECT_EQ(built, 0u) << "the refused file's variables went into the game";
+        if (measured)
+            EXPECT_LT(blocks, static_cast<std::int64_t>(rooms / 100))
+                << "the refused file's tables were built before they were refused";
+    });
 }
 
 // A large state's game lives five minutes at most: a save or load of it takes a minute of the
@@ -568,6 +623,47 @@ TEST(SavedGameMemory, TheBackupOfferReadsNoBackupLargerThanAnySavedGame) {
             load_offering_backup(game_saves(), "damaged", saved_game_file("damaged"), false));
         EXPECT_EQ(game_saves().load_error(), "Error reading savegame file");
         std::filesystem::remove(backup);
+    });
+}
+
+// The title of the menu box on top, or empty when there is none.
+std::string menu_title_shown() {
+    for (const Interaction* shown : interaction_stack())
+        if (const auto* window = dynamic_cast<const WindowInteractionImpl*>(shown))
+            if (const auto* box = dynamic_cast<const MenuInteraction*>(&window->content()))
+                return box->title();
+    return {};
+}
+
+// A saved game refused for a reason that ends with a full stop of its own, a toad's list past
+// the scripts' memory budget: the box that offers the copy its last save replaced ends the
+// reason's sentence with one full stop ("... they may keep.. The copy ..." before).
+TEST(SavedGameMemory, TheBackupOfferEndsTheReasonWithOneFullStop) {
+    testing::mount_demo_data();
+    testing::mount_window_fixtures();
+    const tarvine::testing::temp_dir dir;
+    TARVINE_IN_BOUNDED_CHILD({}, {
+        testing::use_child_user_data_dir(dir.path());
+        register_world_kinds();
+        default_font_name = "VeraSeBd.ttf";
+        const sdl_instance sdl;
+        testing::fake_clock clock;
+        testing::screen_script script;
+        std::string title;
+        script.then([] { return testing::at_rest(1); }, [&] { title = menu_title_shown(); });
+        script.tap(sdl::key_escape);
+        const std::string file = (native_user_data_dir() / savegame_file_name("kept")).string();
+        std::ofstream(file, std::ios::binary)
+            << saved_game_file_with(saved_game_table::list, 400'000);
+        std::ofstream(file + ".bak", std::ios::binary)
+            << wrap_saved_game(serializer("savegame").bytes());
+        EXPECT_FALSE(load_offering_backup(game_saves(), "kept", saved_game_file("kept"), true));
+        EXPECT_TRUE(script.done()) << "the offer was not shown";
+        const std::string& reason = game_saves().load_error();
+        EXPECT_TRUE(reason.starts_with("Script memory budget exceeded: ")) << reason;
+        EXPECT_TRUE(reason.ends_with(" they may keep.")) << reason;
+        EXPECT_EQ(title, "The saved game 'kept' cannot be loaded: " + reason +
+                             "\nThe copy it replaced when it was last saved is still there.");
     });
 }
 

@@ -1,6 +1,7 @@
 #include "game/world/entities/game.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <optional>
 #include <utility>
 
@@ -317,22 +318,62 @@ std::size_t game::saved_table_bytes() const {
            held_.triggered_cells.saved_bytes();
 }
 
+// What nothing refuses stays within the room kept for it: the cells of a keep window (the view
+// and a screen around it, a cell more where it straddles one) at the most two values take, and
+// the game's own variables, a few dozen short names; the rest of it is for the empty flag sets of
+// the levels entered.
+static_assert((3 * canvas_width / 32 + 1) * (3 * canvas_height / 32 + 1) *
+                      saved_tables::cell(INT32_MIN, INT32_MIN) +
+                  (std::size_t{4} << 10) <=
+              saved_tables::unrefused_reserve / 2);
+static_assert(saved_tables::room < saved_tables::level_data_room &&
+              saved_tables::level_data_room < saved_tables::most);
+
 void game::make_table_room(std::size_t bytes, const std::string& what) const {
+    make_table_room_within(bytes, what, saved_tables::room);
+}
+
+void game::make_table_room_within(std::size_t bytes, const std::string& what,
+                                  std::size_t bound) const {
     if (bytes == 0)
         return;
     const std::size_t held = saved_table_bytes();
-    if (held <= saved_tables::room && bytes <= saved_tables::room - held)
+    if (held <= bound && bytes <= bound - held)
         return;
     throw scripting_error(format_string(
         "%s cannot be kept: the game variables, level flags, minimap rooms and map cells a saved "
         "game holds would take more than %s KiB",
-        what, saved_tables::room >> 10));
+        what, bound >> 10));
 }
 
 void game::make_flag_room(std::int32_t n) const {
-    if (n >= 0)
-        make_table_room(flag_bytes(n), format_string("Level flag %s of level '%s'", n,
-                                                     log_quote(held_.current_level_name)));
+    if (n < 0)
+        return;
+    const bool levels_own = level_data_.cell_flag == n;
+    make_table_room_within(
+        flag_bytes(n),
+        format_string("Level flag %s of level '%s'", n, log_quote(held_.current_level_name)),
+        levels_own ? saved_tables::level_data_room : saved_tables::room);
+}
+
+void game::make_minimap_room(const std::string& name, std::int32_t room) const {
+    const bool levels_own = level_data_.minimap_room;
+    make_table_room_within(room_bytes(name, room),
+                           format_string("Minimap room %s of '%s'", room, log_quote(name)),
+                           levels_own ? saved_tables::level_data_room : saved_tables::room);
+}
+
+game::level_data_turn::level_data_turn(game& state) : state_(state), outer_(state.level_data_) {
+    state_.level_data_ = {.minimap_room = true};
+}
+
+game::level_data_turn::level_data_turn(game& state, std::int32_t cell_flag)
+    : state_(state), outer_(state.level_data_) {
+    state_.level_data_ = {.cell_flag = cell_flag};
+}
+
+game::level_data_turn::~level_data_turn() {
+    state_.level_data_ = outer_;
 }
 
 std::size_t game::flag_bytes(std::int32_t n) const {

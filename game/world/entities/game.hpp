@@ -66,6 +66,14 @@ struct cell_window {
 // copy of the list.
 using speech_bubble_list = std::vector<std::shared_ptr<speech_bubble>>;
 
+// What a level's handler running sets as the level's own data (game::level_data_turn): the
+// minimap room, in its entry handler, or the flag of its map-code cell.
+struct level_data_grant {
+    bool minimap_room = false;
+    // -1 when none: flags are 0 or more.
+    std::int32_t cell_flag = -1;
+};
+
 class game {
 public:
     static constexpr std::int32_t door_count = 16;
@@ -261,12 +269,33 @@ public:
 
     // What the game variables, level flags, minimap rooms and triggered cells take in a saved
     // game (saved_tables.hpp). Play and the game's own code grow them as they must; what a script
-    // asks for is refused past saved_tables::room, so that a state always fits a saved game.
+    // asks for is refused past saved_tables::room, and what a level's own data sets past
+    // saved_tables::level_data_room, so that a state always fits a saved game.
     std::size_t saved_table_bytes() const;
     // For what a script asks: raises scripting_error, saying that `what` cannot be kept, when
     // `bytes` more would take the tables past their room. A game loaded or put together past it
     // refuses every such request until the tables shrink back under it.
     void make_table_room(std::size_t bytes, const std::string& what) const;
+
+    // While a level's own handler runs, what it sets as the level's data comes out of play's
+    // share of the tables rather than the scripts': the flag of the map-code cell whose handler
+    // brings objects in (the flag they hold), or the minimap room the entry handler shows. All
+    // else the handler asks for, and whatever the scripts it starts ask for, is the scripts'.
+    class level_data_turn {
+    public:
+        // The entry handler's.
+        explicit level_data_turn(game& state);
+        // A map code's handler's, whose cell gives the flag.
+        level_data_turn(game& state, std::int32_t cell_flag);
+        ~level_data_turn();
+        level_data_turn(const level_data_turn&) = delete;
+        level_data_turn& operator=(const level_data_turn&) = delete;
+
+    private:
+        game& state_;
+        // The turn it stands in, put back after it.
+        level_data_grant outer_;
+    };
     // What each would add to the tables: flag n of the current level, an empty set of flags for
     // the named level (or the current one), a game variable, the minimap's room; 0 for what they
     // hold already.
@@ -276,6 +305,8 @@ public:
     std::size_t room_bytes(const std::string& name, std::int32_t room) const;
     // make_table_room for flag n of the current level, when n names a flag (0 or more).
     void make_flag_room(std::int32_t n) const;
+    // make_table_room for the minimap's showing the name's room.
+    void make_minimap_room(const std::string& name, std::int32_t room) const;
     // The minimap shows the name's room (minimap_state::set_room).
     void set_room(const std::string& name, std::int32_t room);
 
@@ -433,6 +464,9 @@ private:
     void replace_held();
     // What end_game drops, without the collection that follows.
     void drop_objects();
+    // Raises, as make_table_room says, past `bound`.
+    void make_table_room_within(std::size_t bytes, const std::string& what,
+                                std::size_t bound) const;
 
     held held_;
     // Beside it, the program's. The query list's objects by where they stand, over the list of
@@ -445,6 +479,8 @@ private:
     std::string game_name_;
     // The title's and the cutscenes' switch, set around the games they start.
     bool auto_save_allowed_ = true;
+    // What the level handler running sets as the level's data (level_data_turn).
+    level_data_grant level_data_;
     // Seeded with its default seed as a game starts or loads (start_afresh), going on through
     // the returns to its snapshot; never saved.
     boost::random::mt11213b random_engine_;

@@ -20,12 +20,17 @@ namespace tarvine::corvel::saved_tables {
 // variables of seven-letter names or 1.4 million level flags.
 // A saved game's tables take no more.
 inline constexpr std::size_t most = std::size_t{7} << 20;
-// What play adds beyond what scripts may ask for, which it cannot be refused: the map cells of a
-// view's keep window (a few thousand), the game's own variables, the flags a level's data gives
-// its objects.
+// Play's share, beyond what scripts may ask for: what nothing refuses (below) and what a level's
+// own data sets, the minimap room its entry shows and the flags of the objects its map codes
+// bring in, so that scripts that fill their share still leave every level its own objects.
 inline constexpr std::size_t play_reserve = std::size_t{256} << 10;
 // What scripts may fill.
 inline constexpr std::size_t room = most - play_reserve;
+// What play adds that nothing refuses: the map cells of a view's keep window (a few thousand),
+// the game's own variables, the empty set of flags of each level entered.
+inline constexpr std::size_t unrefused_reserve = std::size_t{64} << 10;
+// What a level's own data may fill, with what scripts hold: the rest of play's share.
+inline constexpr std::size_t level_data_room = most - unrefused_reserve;
 
 // The most bytes a 32-bit count or value takes.
 inline constexpr std::size_t count_bytes = 5;

@@ -78,6 +78,7 @@ void level_activation::activate(const Level& level, std::int32_t entry) {
     state_.set_location_name(level.display_name());
     if (level.on_entry()) {
         try {
+            const game::level_data_turn levels_own(state_);
             run_handler(state_.current_level_name(), "entry", *level.on_entry(), value(entry), {});
         } catch (const quit_exception&) {
             // The window was closed in a screen the entry opened (the shop's menus): the game
@@ -194,6 +195,7 @@ void level_activation::spawn_at_cell(const Level& level, std::int32_t x, std::in
         const value arguments[] = {value(x * tile_width(*map) + tile_width(*map) / 2),
                                    value(y * tile_height(*map) + tile_height(*map) / 2), value(id)};
         const std::string name = "map code 0x" + hex_byte(code);
+        const game::level_data_turn levels_own(state_, id);
         run_handler(state_.current_level_name(), name.c_str(), *handler, value(0), arguments);
     } else if (code >= 32) {
         log_message(4, "Unsupported map code: 0x%02x", static_cast<std::int32_t>(code));

@@ -37,8 +37,7 @@ void world_services::set_overlay_text(const std::string& text, std::int32_t tick
 }
 
 void world_services::set_room(const std::string& name, std::int32_t room) {
-    game_.make_table_room(game_.room_bytes(name, room),
-                          format_string("Minimap room %s of '%s'", room, log_quote(name)));
+    game_.make_minimap_room(name, room);
     game_.set_room(name, room);
 }
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
 
 #include "tarvine/testing/temp_dir.hpp"
 
@@ -28,8 +27,8 @@ TEST(UnwrittenPipe, AnOpenThatWaitsIsLetGoAndReported) {
         const int fd = ::open(pipe.path().c_str(), O_RDONLY | O_CLOEXEC | (waits ? 0 : O_NONBLOCK));
         ASSERT_GE(fd, 0);
         ::close(fd);
-        if (!waits)
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        // The watch past its limit, which found a reader to let go or none.
+        pipe.wait_for_a_look();
         EXPECT_EQ(pipe.waited_for_a_writer(), waits);
     }
 }

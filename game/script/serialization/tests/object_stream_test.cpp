@@ -669,6 +669,47 @@ TEST(ObjectStream, DeepHostileStreamsFailWithTheirError) {
     }
 }
 
+// The same lists of two values read within one budget, the memory their reading took side by
+// side in a list: as a chain, each holding the next and then an integer, the reader is inside
+// every one of them at once, its own stack of steps going as deep, and that stack takes the read
+// past the budget the lists alone fit.
+TEST(ObjectStream, TheReadersOwnStackIsChargedToItsBudget) {
+    constexpr int count = 20000;
+    const script_memory::larger_budget room(std::size_t{512} << 20);
+    value chain(new list_object({0, 0}));
+    std::vector<value> each;
+    for (int i = 1; i < count; ++i) {
+        chain = value(new list_object({chain, i}));
+        each.push_back(value(new list_object({0, i})));
+    }
+    each.push_back(value(new list_object({0, 0})));
+    const value side_by_side(new list_object(each));
+    const auto written = [](const value& v) {
+        serializer out("test");
+        out.write_value(v);
+        return out.bytes();
+    };
+    const std::string flat = written(side_by_side);
+    const std::string deep = written(chain);
+    std::size_t budget = 0;
+    {
+        deserializer in(flat, "test");
+        value read;
+        in.read_value(read);
+        budget = in.memory_charged();
+    }
+    deserializer again(flat, "test");
+    again.set_memory_budget(budget);
+    value read_again;
+    EXPECT_EQ(error_of([&] { again.read_value(read_again); }), "no error");
+    deserializer in(deep, "test");
+    in.set_memory_budget(budget);
+    value read;
+    EXPECT_EQ(error_of([&] { in.read_value(read); }), deserializer::over_memory_budget)
+        << "a chain of " << count << " lists read within the " << budget
+        << " bytes they take side by side: the reader's stack of steps is not charged";
+}
+
 // A class that reads an object at once inside its loading constructor, where it could recurse,
 // or a plain item after scheduling a read, is refused, whatever the bytes hold.
 struct reads_at_once : object {

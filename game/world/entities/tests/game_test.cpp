@@ -170,6 +170,11 @@ TEST(GameState, EachTableKeepsWhatItTakesAsItChanges) {
         {"the same flag again", [](game& g) { g.set_flag(4, true); }},
         {"a flag of five bytes", [](game& g) { g.set_flag(-2147483647 - 1, true); }},
         {"a flag cleared that is not set", [](game& g) { g.set_flag(9, false); }},
+        {"a flag set, then cleared",
+         [](game& g) {
+             g.set_flag(11, true);
+             g.set_flag(11, false);
+         }},
         {"a level's flags asked for", [](game& g) { g.level_flags().flags_of("area/two"); }},
         {"a level's flags cleared", [](game& g) { g.clear_level_flags("area/one"); }},
         {"a minimap's room", [](game& g) { g.set_room("south", 3); }},
