@@ -260,7 +260,8 @@ open_title_menu
 choose 2
 await "Unable to open https://harrowmere.example/: xdg-open ended with status 3" 30
 await_window
-picture website-failed 530x116+55+182
+# The message's lines, without the entry beneath, whose arrow moves with the clock.
+picture website-failed 530x80+55+184
 set_mark
 press Return
 for ((i = 0; i < 600; i++)); do
