@@ -206,6 +206,7 @@ int main(int argc, char** argv) {
         write_bench_room(base);
         write_den(base);
         write_minimap(base);
+        write_save_points(base);
         write_items(base);
         write_items_text(base);
         write_particles(base);

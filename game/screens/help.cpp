@@ -14,6 +14,8 @@ namespace {
 constexpr int help_font_size = 16;
 constexpr int footer_y = 448;
 constexpr std::uint32_t footer_color = 0xffffffff;
+// Named as the pages name their keys, by the default bindings.
+constexpr const char* paging_hint = "Arrow keys turn the pages; Esc leaves.";
 
 }  // namespace
 
@@ -31,6 +33,7 @@ void HelpInteraction::draw() const {
     // Right-aligned in steps of 16 pixels, as a fixed-width footer would be.
     footer_font_->draw_text((39 - static_cast<int>(footer.size())) * 16, footer_y, footer,
                             footer_color);
+    footer_font_->draw_text(16, footer_y, paging_hint, footer_color);
 }
 
 int HelpInteraction::update() {

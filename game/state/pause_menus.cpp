@@ -4,10 +4,12 @@
 #include <cstddef>
 
 #include "game/input/quit_exception.hpp"
+#include "game/items/inventory.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/ui/window.hpp"
 #include "game/world/entities/game.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -63,6 +65,10 @@ void run_pause_menu(game& state, const game_hooks& hooks) {
 void run_death_menu(game& state, const game_hooks& hooks) {
     if (pulldown_menu_box({"Try again", "Quit"}, 0) == 0) {
         hooks.restore_snapshot();
+        if (const entity_ref& player = state.get_player())
+            log_message(1, "Tried again in level '%s'; the heroine at (%s, %s) carrying %s",
+                        state.current_level_name(), fine_to_pixel(player->x()),
+                        fine_to_pixel(player->y()), state.get_inventory().summary());
         return;
     }
     if (saved_for_quit(state, hooks))

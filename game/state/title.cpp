@@ -79,6 +79,17 @@ void view_cutscenes(const title_screens& screens) {
     play_music(get_music("main"));
 }
 
+// The game ends after "Visit Website" either way; when nothing opened the page, the player
+// learns why, and the address to open by hand, first.
+void visit_website() {
+    const std::string why = open_url(app_url);
+    if (why.empty())
+        return;
+    menu_box("The web page could not be opened: " + why + ".\nOpen " + app_url +
+                 " in a browser by hand.\nThe game ends now.",
+             {"Quit"}, 0);
+}
+
 void run_title_screen() {
     IntroInteraction title;
     log_message(1, "The title screen");
@@ -144,7 +155,7 @@ int IntroInteraction::update() {
             ask_delete_saved_game();
             break;
         case visit_website_entry:
-            open_url(app_url);
+            visit_website();
             throw quit_exception();
         case settings_entry:
             screens_.settings();

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -38,26 +39,47 @@ joystick_list& joysticks() {
     return list;
 }
 
-int spawn_detached(const std::vector<std::string>& argv) {
+// How long an opener has to fail before it counts as opened.
+constexpr auto opener_grace = std::chrono::seconds(3);
+
+std::string spawn_and_watch(const std::vector<std::string>& argv) {
     std::vector<char*> pointers;
     for (const auto& argument : argv)
         pointers.push_back(const_cast<char*>(argument.c_str()));
     pointers.push_back(nullptr);
     pid_t pid = 0;
     const int result = posix_spawnp(&pid, pointers[0], nullptr, nullptr, pointers.data(), environ);
-    if (result == 0) {
-        // Nobody waits for the opener to finish; reap it in the background so it leaves no zombie.
-        std::thread([pid] {
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-        }).detach();
+    if (result != 0)
+        return argv[0] + " could not be started: " + std::strerror(result);
+    const auto deadline = std::chrono::steady_clock::now() + opener_grace;
+    int status = 0;
+    for (;;) {
+        const pid_t ended = waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            break;
+        if (ended < 0 && errno != EINTR)
+            return {};
+        if (std::chrono::steady_clock::now() >= deadline) {
+            // Still running, as an opener that stays with the program it started does: nobody
+            // waits for it any longer, and it is reaped in the background so it leaves no zombie.
+            std::thread([pid] {
+                int ignored = 0;
+                while (waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+                }
+            }).detach();
+            return {};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return result;
+    if (WIFEXITED(status))
+        return WEXITSTATUS(status) == 0
+                   ? std::string()
+                   : argv[0] + " ended with status " + std::to_string(WEXITSTATUS(status));
+    return argv[0] + " was stopped by signal " + std::to_string(WTERMSIG(status));
 }
 
 program_launcher& launcher() {
-    static program_launcher current = spawn_detached;
+    static program_launcher current = spawn_and_watch;
     return current;
 }
 
@@ -107,7 +129,7 @@ int joystick_position(std::int32_t instance_id) {
 
 program_launcher set_program_launcher(program_launcher replacement) {
     program_launcher previous = std::move(launcher());
-    launcher() = replacement ? std::move(replacement) : program_launcher(spawn_detached);
+    launcher() = replacement ? std::move(replacement) : program_launcher(spawn_and_watch);
     return previous;
 }
 
@@ -162,12 +184,11 @@ bool show_start_up_failure(const std::string& text) {
     return show_failure_window(app_name, shown);
 }
 
-int open_url(const std::string& address) {
-    const int result = launcher()({"xdg-open", address});
-    if (result != 0)
-        log_message(4, "Unable to open %s with xdg-open: %s", address,
-                    std::string(std::strerror(result)));
-    return result;
+std::string open_url(const std::string& address) {
+    std::string why = launcher()({"xdg-open", address});
+    if (!why.empty())
+        log_message(4, "Unable to open %s: %s", address, why);
+    return why;
 }
 
 }  // namespace tarvine

@@ -29,17 +29,20 @@ SDL_Joystick* get_joystick(int index);
 int joystick_position(std::int32_t instance_id);
 
 // Starts a program with its arguments (argv[0] is the program, looked up in PATH) without a
-// shell; returns 0 when it started, else an errno value.
-using program_launcher = std::function<int(const std::vector<std::string>& argv)>;
+// shell; empty when it started and did not fail, else why not, in words a player can read.
+using program_launcher = std::function<std::string(const std::vector<std::string>& argv)>;
 
 // Replaces the launcher open_url uses (tests record the call instead of starting anything);
 // an empty function restores the default. Returns the launcher in place before.
 program_launcher set_program_launcher(program_launcher launcher);
 
 // Opens an address or a document in the user's default program with "xdg-open". The address
-// is passed as one argument, never through a shell. Returns the launcher's result; a failure
-// to start is also logged.
-int open_url(const std::string& address);
+// is passed as one argument, never through a shell. The opener is given a few seconds to fail
+// (xdg-open ends at once when nothing can open the address, but may stay with the browser it
+// started); one still running then counts as opened. Empty when it was opened, else why not
+// ("xdg-open could not be started: No such file or directory", "xdg-open ended with status
+// 3"), which is also logged.
+std::string open_url(const std::string& address);
 
 // The text with line breaks where a line would pass `width` bytes: after the last blank (which
 // the break replaces) or "/" before that point; a line without either stays as long as it is.

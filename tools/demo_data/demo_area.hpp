@@ -3,7 +3,9 @@
 // The demo area "demo": a rainy street wider than the screen, the shop off it and the cellar
 // below, with their tile sets "village" and "doors", tile maps "demo_*" and "areas/demo.txt".
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -258,6 +260,7 @@ inline tile_map_file street_map() {
     m.code(8, 11, door_code + 0);   // the shop's door
     m.code(24, 11, door_code + 1);  // the cellar's, locked
     m.code(38, 11, door_code + 2);  // where the cellar's left edge comes out
+    m.code(1, 11, door_code + 3);   // where the yard's right edge comes out
     m.fill(12, 9, 13, 10, lamp, 1);
     m.code(12, 9, lamp_code);
     for (const int x : {16, 32})
@@ -326,6 +329,35 @@ inline void append_room(const fs::path& data, const std::string& room_text) {
     write_file(area, read_file(area) + room_text);
 }
 
+// The area text with the room's entry handler starting with the call (one statement). The
+// room's block is its indented lines (blank ones between them included); a new handler goes
+// after its last one.
+inline std::string with_entry_call(std::string area, const std::string& room,
+                                   const std::string& call) {
+    const std::string header = "\nroom " + room + ":\n";
+    const std::size_t start = area.find(header);
+    if (start == std::string::npos)
+        throw std::runtime_error("the demo area has no room " + room);
+    std::size_t block_end = start + header.size();
+    for (std::size_t line = block_end;
+         line < area.size() && (area[line] == ' ' || area[line] == '\n');) {
+        const std::size_t next = std::min(area.find('\n', line), area.size() - 1) + 1;
+        if (area[line] == ' ')
+            block_end = next;
+        line = next;
+    }
+    const std::string statement = "        " + call + "\n";
+    const std::string handler = "    on entry:\n";
+    const std::size_t found = area.find(handler, start);
+    if (found != std::string::npos && found < block_end)
+        return area.insert(found + handler.size(), statement);
+    if (block_end == area.size() && !area.ends_with('\n')) {
+        area += '\n';
+        ++block_end;
+    }
+    return area.insert(block_end, handler + statement);
+}
+
 inline const char* const area_text =
     R"(# The demo area: a rainy street, the shop off it with its storeroom, and the cellar below it.
 name "Harrow Street"
@@ -355,6 +387,7 @@ room street:
     door 0 shop 0 pic 0
     door 1 cellar 0 key OLD_KEY pic 1
     entry 2 left
+    entry 3 right
     on entry:
         $demo_street_visits = $demo_street_visits + 1
 
@@ -392,8 +425,24 @@ inline void write_demo_area(const fs::path& data) {
     write_file(data / "areas" / "demo.txt", area_text);
 }
 
+// The rooms a player passes through. Each is a save point as she enters it, so that "Try again"
+// after a death takes her back to where she came into the room, with what she carried then;
+// a save point also makes her life and mana whole.
+inline const char* const save_point_rooms[] = {"street", "shop",     "cellar", "den",
+                                               "yard",   "overland", "ember"};
+
+// Once every room is in the area file.
+inline void write_save_points(const fs::path& data) {
+    const fs::path area = data / "areas" / "demo.txt";
+    std::string text = read_file(area);
+    for (const char* room : save_point_rooms)
+        text = with_entry_call(std::move(text), room, "save_game_state()");
+    write_file(area, text);
+}
+
 }  // namespace demo_area_detail
 
 using demo_area_detail::write_demo_area;
+using demo_area_detail::write_save_points;
 
 }  // namespace tarvine::corvel::demo_data

@@ -3,8 +3,8 @@
 // The young heroine's body sprites, one 64 × 64 tile set per pose as her drawing names them,
 // with every tile her tables index, and her sounds. Each picture faces right with the feet on
 // the bottom row, the arm reaching to the hand point of the game's own table (so a spell leaves
-// from where the hand is drawn), the eyes turned the way she aims, and a small label naming the
-// set and the tile, so a picture of the running game says which tile was chosen.
+// from where the hand is drawn) and the eyes turned the way she aims. The pictures carry no
+// writing: a player sees them; tests ask the heroine which tile she shows.
 
 #include <cmath>
 #include <cstdint>
@@ -81,7 +81,7 @@ inline void draw_legs(canvas& c, const figure& f, int hip) {
     }
 }
 
-inline canvas draw_figure(const figure& f, const std::string& label) {
+inline canvas draw_figure(const figure& f) {
     canvas c(64, 64);
     const int top = 16 + f.lower;
     const int hip = top + 28 - f.lower / 3;
@@ -99,8 +99,6 @@ inline canvas draw_figure(const figure& f, const std::string& label) {
     c.line(shoulder_x, shoulder_y, f.hand.x, f.hand.y, ink, 4);
     c.line(shoulder_x, shoulder_y, f.hand.x, f.hand.y, skin, 2);
     c.fill_rect(f.hand.x - 2, f.hand.y - 2, 4, 4, skin);
-    c.fill_rect(0, 0, 8 * static_cast<int>(label.size()) + 2, 10, with_opacity(rgb(0, 0, 0), 170));
-    c.text(1, 1, label, rgb(255, 255, 255));
     return c;
 }
 
@@ -126,23 +124,22 @@ inline figure figure_for(legs stance, const body_state& s, int lower) {
 
 // One tile set of tiles 0 to count - 1 of the pose; walking tiles step through four pictures.
 inline void write_pose_set(const fs::path& data, std::int32_t pose, legs stance, int count,
-                           const std::string& letter, int lower = 0) {
+                           int lower = 0) {
     tileset_builder set(64, 64);
     for (int tile = 0; tile < count; ++tile) {
         const figure base = figure_for(stance, first_state_showing(pose, tile), lower);
-        const std::string label = letter + std::to_string(tile);
         if (stance == legs::walk || stance == legs::slope_down || stance == legs::slope_up) {
             std::vector<std::uint16_t> frames;
             for (int step = 0; step < 4; ++step) {
                 figure f = base;
                 f.step = step;
-                const std::uint16_t image = set.add_image(draw_figure(f, label));
+                const std::uint16_t image = set.add_image(draw_figure(f));
                 for (int repeat = 0; repeat < 4; ++repeat)
                     frames.push_back(image);
             }
             set.add_tile(static_cast<std::uint16_t>(tile), frames);
         } else {
-            set.add_tile(static_cast<std::uint16_t>(tile), draw_figure(base, label));
+            set.add_tile(static_cast<std::uint16_t>(tile), draw_figure(base));
         }
     }
     set.write(data, body_tileset(sprite_family::young, pose));
@@ -155,17 +152,16 @@ inline void write_crouch_set(const fs::path& data) {
     for (int tile = 0; tile < 8; ++tile) {
         const std::int32_t pose = tile < 4 ? 7 : tile < 6 ? 9 : 8;
         const body_state s = first_state_showing(pose, tile);
-        const std::string label = "C" + std::to_string(tile);
         if (tile < 4) {
             set.add_tile(static_cast<std::uint16_t>(tile),
-                         draw_figure(figure_for(legs::crouch, s, 16), label));
+                         draw_figure(figure_for(legs::crouch, s, 16)));
             continue;
         }
         std::vector<std::uint16_t> frames;
         for (int frame = 0; frame < 8; ++frame) {
             const int depth = 2 * (pose == 9 ? frame + 1 : 7 - frame);
             frames.push_back(set.add_image(
-                draw_figure(figure_for(depth > 8 ? legs::crouch : legs::land, s, depth), label)));
+                draw_figure(figure_for(depth > 8 ? legs::crouch : legs::land, s, depth))));
         }
         set.add_tile(static_cast<std::uint16_t>(tile), frames);
     }
@@ -193,13 +189,13 @@ inline std::vector<std::int16_t> thump(double from, double to, int ms, double no
 
 inline void write_young_heroine(const fs::path& data) {
     using heroine_detail::legs;
-    heroine_detail::write_pose_set(data, 0, legs::stand, 9, "S");
-    heroine_detail::write_pose_set(data, 1, legs::walk, 6, "W");
-    heroine_detail::write_pose_set(data, 2, legs::slope_down, 6, "D");
-    heroine_detail::write_pose_set(data, 3, legs::slope_up, 6, "U");
-    heroine_detail::write_pose_set(data, 4, legs::jump, 11, "J");
-    heroine_detail::write_pose_set(data, 5, legs::fall, 11, "F");
-    heroine_detail::write_pose_set(data, 10, legs::land, 6, "L", 8);
+    heroine_detail::write_pose_set(data, 0, legs::stand, 9);
+    heroine_detail::write_pose_set(data, 1, legs::walk, 6);
+    heroine_detail::write_pose_set(data, 2, legs::slope_down, 6);
+    heroine_detail::write_pose_set(data, 3, legs::slope_up, 6);
+    heroine_detail::write_pose_set(data, 4, legs::jump, 11);
+    heroine_detail::write_pose_set(data, 5, legs::fall, 11);
+    heroine_detail::write_pose_set(data, 10, legs::land, 6, 8);
     heroine_detail::write_crouch_set(data);
 }
 

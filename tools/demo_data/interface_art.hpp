@@ -117,8 +117,8 @@ struct figure_colours {
     std::uint32_t legs;
 };
 
-// The heroine on a 64 × 64 tile, facing right, with the tile's label in the top left corner.
-inline canvas heroine(pose p, int step, figure_colours colours, const std::string& label) {
+// The heroine on a 64 × 64 tile, facing right.
+inline canvas heroine(pose p, int step, figure_colours colours) {
     canvas c(64, 64);
     const std::uint32_t skin = rgb(250, 210, 170);
     const std::uint32_t hair = rgb(150, 40, 20);
@@ -162,8 +162,6 @@ inline canvas heroine(pose p, int step, figure_colours colours, const std::strin
             c.line(39, body + 2, 46, body - 10, skin, 3);
             break;
     }
-    c.fill_rect(1, 1, 8 * static_cast<int>(label.size()) + 2, 10, with_opacity(rgb(0, 0, 0), 160));
-    c.text(2, 2, label, rgb(255, 255, 255));
     return c;
 }
 
@@ -180,70 +178,59 @@ inline int quest_tile_count(std::int32_t pose) {
 }
 
 // A tile of four walking steps, shown four ticks each.
-inline void add_walking_tile(tileset_builder& set, std::uint16_t tile, figure_colours colours,
-                             const std::string& label) {
+inline void add_walking_tile(tileset_builder& set, std::uint16_t tile, figure_colours colours) {
     std::vector<std::uint16_t> steps;
     for (int step = 0; step < 4; ++step)
-        steps.push_back(set.add_image(heroine(pose::walk, step, colours, label)));
+        steps.push_back(set.add_image(heroine(pose::walk, step, colours)));
     set.add_tile(tile, steps);
 }
 
-// The heroine of the later chapters (the quest family): every tile her tables name, each
-// labelled with its set's letter and its number. The first tiles of the walking, crouching,
-// standing and jumping sets are the ones the help pages show.
+// The heroine of the later chapters (the quest family): every tile her tables name, told apart
+// by the colours of each set. The first tiles of the walking, crouching, standing and jumping
+// sets are the ones the help pages show.
 inline void write_heroine(const fs::path& data) {
     const figure_colours green{rgb(60, 180, 75), rgb(40, 90, 40)};
     const figure_colours blue{rgb(0, 130, 200), rgb(20, 50, 110)};
     const figure_colours purple{rgb(150, 60, 190), rgb(70, 30, 90)};
     const figure_colours orange{rgb(245, 130, 48), rgb(120, 60, 20)};
     const figure_colours teal{rgb(40, 160, 160), rgb(20, 80, 80)};
-    const auto label = [](const char* letter, int tile) {
-        return tile == 0 ? std::string(letter) : letter + std::to_string(tile);
-    };
 
     // Walking on the flat, down a slope (pose 2) and up one (pose 3).
     const struct {
         std::int32_t pose;
-        const char* letter;
         figure_colours colours;
-    } walking[] = {{1, "W", green}, {2, "D", teal}, {3, "U", teal}};
+    } walking[] = {{1, green}, {2, teal}, {3, teal}};
     for (const auto& w : walking) {
         tileset_builder set(64, 64);
         for (int tile = 0; tile < quest_tile_count(w.pose); ++tile)
-            add_walking_tile(set, static_cast<std::uint16_t>(tile), w.colours,
-                             w.pose == 1 ? label(w.letter, tile) : w.letter + std::to_string(tile));
+            add_walking_tile(set, static_cast<std::uint16_t>(tile), w.colours);
         set.write(data, body_tileset(sprite_family::quest, w.pose));
     }
 
     // Crouched, going down and coming up again share one set; so do landing's.
     tileset_builder crouch(64, 64);
     for (int tile = 0; tile < quest_tile_count(7); ++tile)
-        crouch.add_tile(static_cast<std::uint16_t>(tile),
-                        heroine(pose::crouch, 0, blue, label("C", tile)));
+        crouch.add_tile(static_cast<std::uint16_t>(tile), heroine(pose::crouch, 0, blue));
     crouch.write(data, body_tileset(sprite_family::quest, 7));
     tileset_builder land(64, 64);
     for (int tile = 0; tile < quest_tile_count(10); ++tile)
-        land.add_tile(static_cast<std::uint16_t>(tile),
-                      heroine(pose::crouch, 0, teal, "L" + std::to_string(tile)));
+        land.add_tile(static_cast<std::uint16_t>(tile), heroine(pose::crouch, 0, teal));
     land.write(data, body_tileset(sprite_family::quest, 10));
 
     // Standing: the help shows 1 and 4.
     tileset_builder stand(64, 64);
     for (int number = 0; number < quest_tile_count(0); ++number)
-        stand.add_tile(
-            static_cast<std::uint16_t>(number),
-            heroine(pose::stand, 0, number == 4 ? orange : purple, "S" + std::to_string(number)));
+        stand.add_tile(static_cast<std::uint16_t>(number),
+                       heroine(pose::stand, 0, number == 4 ? orange : purple));
     stand.write(data, body_tileset(sprite_family::quest, 0));
 
     tileset_builder jump(64, 64);
     for (int tile = 0; tile < quest_tile_count(4); ++tile)
-        jump.add_tile(static_cast<std::uint16_t>(tile),
-                      heroine(pose::jump, 0, orange, label("J", tile)));
+        jump.add_tile(static_cast<std::uint16_t>(tile), heroine(pose::jump, 0, orange));
     jump.write(data, body_tileset(sprite_family::quest, 4));
     tileset_builder fall(64, 64);
     for (int tile = 0; tile < quest_tile_count(5); ++tile)
-        fall.add_tile(static_cast<std::uint16_t>(tile),
-                      heroine(pose::jump, 0, purple, "F" + std::to_string(tile)));
+        fall.add_tile(static_cast<std::uint16_t>(tile), heroine(pose::jump, 0, purple));
     fall.write(data, body_tileset(sprite_family::quest, 5));
 }
 

@@ -7,13 +7,12 @@
 // none; the overland's handler hides the minimap). Run after every room of the area has been
 // written.
 
-#include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "tarvine/testing/bmp_file.hpp"
+#include "tools/demo_data/demo_area.hpp"
 #include "tools/demo_data/files.hpp"
 
 namespace tarvine::corvel::demo_data {
@@ -59,48 +58,20 @@ inline std::string minimap_room_list() {
     return text;
 }
 
-// The area text with the room's entry handler starting with the call. The room's block is its
-// indented lines (blank ones between them included); a new handler goes after its last one.
-inline std::string with_set_room(std::string area, const std::string& room,
-                                 const std::string& minimap, std::int32_t number) {
-    const std::string header = "\nroom " + room + ":\n";
-    const std::size_t start = area.find(header);
-    if (start == std::string::npos)
-        throw std::runtime_error("the demo area has no room " + room);
-    std::size_t block_end = start + header.size();
-    for (std::size_t line = block_end;
-         line < area.size() && (area[line] == ' ' || area[line] == '\n');) {
-        const std::size_t next = std::min(area.find('\n', line), area.size() - 1) + 1;
-        if (area[line] == ' ')
-            block_end = next;
-        line = next;
-    }
-    const std::string call =
-        "        set_room(\"" + minimap + "\", " + std::to_string(number) + ")\n";
-    const std::string handler = "    on entry:\n";
-    const std::size_t found = area.find(handler, start);
-    if (found != std::string::npos && found < block_end)
-        return area.insert(found + handler.size(), call);
-    if (block_end == area.size() && !area.ends_with('\n')) {
-        area += '\n';
-        ++block_end;
-    }
-    return area.insert(block_end, handler + call);
-}
-
 }  // namespace minimap_detail
 
 inline void write_minimap(const fs::path& data) {
     using namespace minimap_detail;
+    using demo_area_detail::with_entry_call;
     write_file(data / "minimaps" / "demo.bmp", minimap_picture());
     write_file(data / "minimaps" / "demo.txt", minimap_room_list());
     const fs::path area = data / "areas" / "demo.txt";
     std::string text = read_file(area);
     for (std::size_t n = 0; n < demo_rooms.size(); ++n)
-        text = with_set_room(std::move(text), demo_rooms[n].name, "demo",
-                             static_cast<std::int32_t>(n));
+        text = with_entry_call(std::move(text), demo_rooms[n].name,
+                               "set_room(\"demo\", " + std::to_string(n) + ")");
     // The overland is a region of its own, with no plan of rooms: no minimap shows there.
-    text = with_set_room(std::move(text), "overland", "", -1);
+    text = with_entry_call(std::move(text), "overland", "set_room(\"\", -1)");
     write_file(area, text);
 }
 

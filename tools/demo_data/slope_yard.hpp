@@ -185,7 +185,7 @@ inline const char* const yard_room_text = R"(
 room yard:
     layer demo_yard primary
     music rain
-    exit right street 2
+    exit right street 3
     entry 1 left
     door 2 overland 18 pic 0
 )";

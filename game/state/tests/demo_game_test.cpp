@@ -90,14 +90,16 @@ public:
             return made;
         };
         hooks.auto_save = [] {};
+        hooks.take_snapshot = {};
         hooks.restore_snapshot = [] {};
         hooks.save_and_wait = {};
         hooks.save_trouble = {};
-        state.points() = {70, 100, 25, 60};
         state.game_var("chapter") = 2;
         state.game_var("difficulty") = 1;
         level_doors doors;
         world_runner(state, hooks, doors).change_level(level ? "hall" : "demo/street", 0);
+        // After the street's save point, which makes them whole: bars partly spent.
+        state.points() = {70, 100, 25, 60};
     }
 
     figure& player() { return static_cast<figure&>(*state.get_player()); }

@@ -69,6 +69,7 @@ void in_demo_room(const std::string& room, std::int32_t entry,
         shop_world scripts(state);
         game_hooks hooks = default_game_hooks();
         hooks.auto_save = [] {};
+        hooks.take_snapshot = {};
         hooks.restore_snapshot = [] {};
         state.get_inventory() = inventory();
         state.points() = {70, 100, 25, 60};
@@ -77,6 +78,9 @@ void in_demo_room(const std::string& room, std::int32_t entry,
         Input::clear_state();
         level_doors doors;
         ASSERT_TRUE(world_runner(state, hooks, doors).change_level("demo/" + room, entry));
+        // The room's save point made them whole (the shop's menus, run as it is entered, show
+        // them so); spent again for the screens that show them.
+        state.points() = {70, 100, 25, 60};
         body(state, hooks);
         state.end_game();
     });

@@ -9,6 +9,7 @@
 #include "game/state/title.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "tarvine/app/platform.hpp"
 #include "tarvine/glimmora/bitmap.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/golden_picture.hpp"
@@ -53,6 +54,30 @@ TEST(TitlePictures, TheMenuSlidesInWithEveryEntry) {
                 run_interaction(title);
             },
             "title_menu");
+    });
+}
+
+// "Visit Website" when nothing opened the page: the message says why and where the page is,
+// over the title, before the game ends.
+TEST(TitlePictures, AWebsiteThatCannotBeOpenedIsSaidOnScreen) {
+    testing::in_picture_run([](fake_clock& clock) {
+        set_program_launcher([](const std::vector<std::string>&) {
+            return std::string("xdg-open ended with status 3");
+        });
+        clock.script.push_back(testing::press(sdl::key_return));
+        clock.script.resize(41);
+        clock.script.push_back(testing::release(sdl::key_return));
+        for (const testing::step_events& keys : testing::choose_after(2))
+            clock.script.push_back(keys);
+        // The title's menu slides out, then the message slides in and stays.
+        testing::expect_last_frame(
+            clock, 150,
+            [] {
+                IntroInteraction title;
+                run_interaction(title);
+            },
+            "title_website_failed");
+        set_program_launcher({});
     });
 }
 

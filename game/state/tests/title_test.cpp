@@ -142,7 +142,7 @@ TEST(TitleScreen, MenuEntriesReachTheirScreens) {
         std::vector<std::vector<std::string>> launched;
         set_program_launcher([&](const std::vector<std::string>& argv) {
             launched.push_back(argv);
-            return 0;
+            return std::string();
         });
         for (const title_case& c : cases) {
             release_keys();

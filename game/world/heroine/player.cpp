@@ -192,6 +192,7 @@ void Player::damage(std::int32_t amount, damage_type type) {
         return;
     }
     points.hp = 0;
+    log_message(1, "The heroine died");
     die(type);
     spell_timer_ = spell_state_ = spell_kind_ = reserved_ = beam_length_ = 0;
 }

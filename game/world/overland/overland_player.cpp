@@ -16,6 +16,7 @@
 #include "game/world/overland/overland_vehicles.hpp"
 #include "game/world/overland/transfer_point.hpp"
 #include "game/world/stage/level_activation.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -268,12 +269,14 @@ void overland_player::use_fire() {
             mode_ = taking_off;
             counter_ = 0;
             overland_refill_points();
+            log_message(1, "The figure takes off on the dragon");
         }
     } else if (mode_ == on_dragon) {
         const TileMap* map = the_game().primary_map();
         if (map && map->get_map_code(cell_column(), cell_row()) <= last_landing_code) {
             mode_ = landing;
             counter_ = 0;
+            log_message(1, "The figure lands");
         }
     }
 }
@@ -289,6 +292,7 @@ void overland_player::arrive() {
     state.game_var("overland_player_x") = cell_column();
     state.game_var("overland_player_y") = cell_row();
     state.game_var("overland_player_dir") = direction_;
+    log_message(1, "The figure in cell (%s, %s)", cell_column(), cell_row());
     if (mode_ != on_dragon)
         if (const auto& level = state.get_current_level())
             run_step_event(state.current_level_name(), *level, cell_column(), cell_row());

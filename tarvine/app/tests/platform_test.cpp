@@ -46,10 +46,10 @@ TEST(OpenUrlTest, PassesTheAddressAsOneArgument) {
     std::vector<std::vector<std::string>> calls;
     const auto previous = set_program_launcher([&](const std::vector<std::string>& argv) {
         calls.push_back(argv);
-        return 0;
+        return std::string();
     });
     log_capture capture;
-    EXPECT_EQ(open_url(hostile_address), 0);
+    EXPECT_EQ(open_url(hostile_address), "");
     set_program_launcher(previous);
     EXPECT_EQ(calls, (std::vector<std::vector<std::string>>{{"xdg-open", hostile_address}}));
     EXPECT_TRUE(capture.lines().empty());
@@ -66,27 +66,43 @@ TEST(OpenUrlTest, StartsXdgOpenFromPathWithoutAShell) {
     stdfs::permissions(tmp.path() / "xdg-open", stdfs::perms::owner_all);
     {
         const testing::scoped_environment path("PATH", tmp.path().string());
-        EXPECT_EQ(open_url(hostile_address), 0);
+        EXPECT_EQ(open_url(hostile_address), "");
     }
-    // The opener runs on its own: the game does not wait for it.
     ASSERT_TRUE(testing::poll_until([&] { return stdfs::exists(record); })) << "xdg-open never ran";
     EXPECT_EQ(testing::slurp(record), "1\n" + hostile_address + "\n");
 }
 
-TEST(OpenUrlTest, MissingOpenerIsLogged) {
-    testing::temp_dir empty;
-    log_capture capture;
-    int result = 0;
-    {
-        const testing::scoped_environment path("PATH", empty.path().string());
-        result = open_url("https://example.org/");
+// What the player is told when nothing opened the page: an opener that cannot start, or one
+// that gives up (xdg-open does when no program takes the address).
+TEST(OpenUrlTest, AnOpenerThatFailsSaysWhyAndIsLogged) {
+    const struct {
+        const char* name;
+        const char* script;  // the xdg-open on PATH, or none
+        const char* why;
+    } cases[] = {
+        {"no opener", nullptr, "xdg-open could not be started: No such file or directory"},
+        {"opener fails", "#!/bin/sh\nexit 3\n", "xdg-open ended with status 3"},
+        {"opener killed", "#!/bin/sh\nkill -KILL $$\n", "xdg-open was stopped by signal 9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::temp_dir dir;
+        if (c.script) {
+            std::ofstream(dir.path() / "xdg-open") << c.script;
+            stdfs::permissions(dir.path() / "xdg-open", stdfs::perms::owner_all);
+        }
+        log_capture capture;
+        std::string why;
+        {
+            const testing::scoped_environment path("PATH", dir.path().string());
+            why = open_url("https://example.org/");
+        }
+        EXPECT_EQ(why, c.why);
+        auto lines = capture.lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, 4);
+        EXPECT_EQ(lines[0].text, std::string("Unable to open https://example.org/: ") + c.why);
     }
-    EXPECT_EQ(result, ENOENT);
-    auto lines = capture.lines();
-    ASSERT_EQ(lines.size(), 1u);
-    EXPECT_EQ(lines[0].level, 4);
-    EXPECT_EQ(lines[0].text,
-              "Unable to open https://example.org/ with xdg-open: No such file or directory");
 }
 
 }  // namespace

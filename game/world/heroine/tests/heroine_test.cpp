@@ -547,13 +547,14 @@ TEST(Heroine, DiesInGibsAndTakesNoMoreDamage) {
         EXPECT_TRUE(her->is_dead());
         EXPECT_FALSE(her->active());
         const auto& objects = run.state().objects();
-        // Drowning bursts her into gibs at once, and the game lets her go.
+        // Drowning bursts her into gibs at once, one for each block of her box that her picture
+        // covers whole, and the game lets her go.
         EXPECT_EQ(std::count(objects.begin(), objects.end(), entity_ref(her)), 0);
         EXPECT_GT(std::count_if(objects.begin(), objects.end(),
                                 [](const entity_ref& e) {
                                     return dynamic_cast<particle*>(e.get()) != nullptr;
                                 }),
-                  5);
+                  2);
         // Dead, she takes no more damage.
         EXPECT_FALSE(her->can_be_damaged(damage_type::physical));
         her->damage(5, damage_type::physical);
@@ -849,8 +850,11 @@ TEST(Heroine, SavedMidJumpSheReadsBackAndWritesTheSameBytes) {
 }
 
 // Draws her as the game would with the view placed so that her sprite's top-left lands at slot
-// `slot` of two rows of four, with her collision box outlined in red beneath.
-void draw_in_slot(const Player& her, int slot) {
+// `slot` of two rows of four, with her collision box outlined in red beneath. The pictures carry
+// no names: the sprite she shows, its tile set and tile, is checked by name.
+void draw_in_slot(const Player& her, int slot, const std::string& sprite) {
+    const appearance body = her.appearance_layers().front().picture;
+    EXPECT_EQ(body.tileset_name() + " " + std::to_string(body.tile()), sprite) << "slot " << slot;
     const std::int32_t sx = 48 + 160 * (slot % 4);
     const std::int32_t sy = 88 + 240 * (slot / 4);
     const std::int32_t view_x = fine_to_pixel(her.x()) - 32 - sx;
@@ -866,22 +870,22 @@ TEST(HeroinePictures, YoungHeroinesPoses) {
         tarvine::testing::canvas_target target;
         display::fill_rect(0, 0, 640, 480, 0x00707880);
         run.ticks(2);
-        draw_in_slot(run.her(), 0);  // standing: "S8"
+        draw_in_slot(run.her(), 0, "young_ondrel_stand 8");  // standing
         run.hold(sdl::key_up);
         run.tick();
         EXPECT_EQ(run.her().aim(), 1);
-        draw_in_slot(run.her(), 1);  // aiming up: "S4"
+        draw_in_slot(run.her(), 1, "young_ondrel_stand 4");  // aiming up
         run.let_go(sdl::key_up);
         run.hold(sdl::key_right);
         run.ticks(3);
         EXPECT_EQ(run.her().pose(), player_pose::walk);
-        draw_in_slot(run.her(), 2);  // walking, the third tick's step: "W0"
+        draw_in_slot(run.her(), 2, "young_ondrel_walk 0");  // walking, the third tick's step
         run.let_go(sdl::key_right);
         run.tick_until([&] { return run.her().pose() == player_pose::stand; });
         run.hold(sdl::key_down);
         run.ticks(Player::crouch_ticks + 1);
         EXPECT_EQ(run.her().pose(), player_pose::crouch);
-        draw_in_slot(run.her(), 3);  // crouching: "C0", her box 32 pixels tall
+        draw_in_slot(run.her(), 3, "young_ondrel_crouch 0");  // her box 32 pixels tall
         run.let_go(sdl::key_down);
         run.ticks(3);
         EXPECT_EQ(run.her().pose(), player_pose::crouch);  // she stays down until she rises
@@ -892,19 +896,19 @@ TEST(HeroinePictures, YoungHeroinesPoses) {
         run.hold(jump_key);
         run.ticks(5);
         EXPECT_EQ(run.her().pose(), player_pose::jump);
-        draw_in_slot(run.her(), 4);  // rising: "J0"
+        draw_in_slot(run.her(), 4, "young_ondrel_jump 0");  // rising
         run.let_go(jump_key);
         run.tick_until([&] { return run.her().pose() == player_pose::fall; });
-        draw_in_slot(run.her(), 5);  // falling: "F0"
+        draw_in_slot(run.her(), 5, "young_ondrel_fall 0");  // falling
         run.hold(sdl::key_down);
         run.tick();
         EXPECT_EQ(run.her().aim(), 2);
-        draw_in_slot(run.her(), 6);  // falling, aiming down: "F8"
+        draw_in_slot(run.her(), 6, "young_ondrel_fall 8");  // falling, aiming down
         run.let_go(sdl::key_down);
         run.tick_until([&] { return run.her().pose() != player_pose::fall; });
         run.her().set_pixel_y(fine_to_pixel(run.her().y()) - 900);
         run.tick_until([&] { return run.her().pose() == player_pose::land; });
-        draw_in_slot(run.her(), 7);  // after a hard landing: "L0"
+        draw_in_slot(run.her(), 7, "young_ondrel_land 0");  // after a hard landing
         heroine_expect_game_picture("heroine_young_poses", target.bitmap());
     });
 }

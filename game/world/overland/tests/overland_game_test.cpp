@@ -88,6 +88,10 @@ TEST(OverlandGame, FromTheYardOverTheLakeIntoTheStreet) {
         ASSERT_NE(figure, nullptr);
         EXPECT_EQ(figure->cell_column(), 3);
         EXPECT_EQ(figure->cell_row(), 11);
+        // The overland's save point made her points whole; spent again, so that the boat's
+        // refill shows.
+        EXPECT_EQ(state.points().hp, 40);
+        state.points() = {20, 40, 5, 30};
         EXPECT_EQ(run.active_count(typeid(boat)), 1u);
         EXPECT_EQ(run.active_count(typeid(dragon)), 1u);
 
