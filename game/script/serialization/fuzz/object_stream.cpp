@@ -1,20 +1,23 @@
 // Feeds arbitrary bytes to the object-stream reader, as a saved game dropped on the window would.
 // The first byte picks whether the rest is the whole stream, or the items after a valid header
-// (so that the search does not stall on the header). Whatever loads is written back, read again
-// and written again: the two written streams must be identical.
+// (so that the search does not stall on the header). Whatever loads is written back, given up,
+// read again and written again: the two written streams must be identical. A stream that would
+// take more than the scripts may keep is refused, as the game refuses it; what was read once is
+// given up, cycles and all, before it is read again, so that only one copy counts.
 //
-// Counted references never free cycles, so leak checks are off:
-//   ASAN_OPTIONS=detect_leaks=0 fuzz_object_stream -max_total_time=60 CORPUS
-//   game/script/serialization/fuzz/seeds
+//   fuzz_object_stream -max_total_time=60 CORPUS game/script/serialization/fuzz/seeds
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "game/script/list_object.hpp"
+#include "game/script/scripting_error.hpp"
 #include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/object_stream.hpp"
@@ -84,9 +87,81 @@ struct fragile : object {
     std::uint8_t marker = 0;
 };
 
-class_registration record_registration, fragile_registration;
-[[maybe_unused]] const auto registered = (register_class<record>(record_registration, "record"),
-                                          register_class<fragile>(fragile_registration, "fragile"));
+// A count, then that many objects (or nulls) in a set, then a plain item: the shape of a bolt and
+// the creatures it struck.
+struct struck_set : object {
+    explicit struck_set(deserializer& in) : object(in) {
+        std::int32_t count = 0;
+        in.read_int(count);
+        if (count < 0)
+            throw deserializer::error(deserializer::past_end);
+        in.read_held_objects(members, static_cast<std::size_t>(count))
+            .then([this](deserializer& rest) { rest.read_int(age); });
+    }
+    void serialize(serializer& out) const override {
+        object::serialize(out);
+        out.write_uint(static_cast<std::uint32_t>(members.size()));
+        for (const object_ref& o : members)
+            out.write_object(o);
+        out.write_int(age);
+    }
+    std::vector<object_ref> members;
+    std::int32_t age = 0;
+};
+
+class_registration record_registration, fragile_registration, struck_registration;
+[[maybe_unused]] const auto registered =
+    (register_class<record>(record_registration, "record"),
+     register_class<fragile>(fragile_registration, "fragile"),
+     register_class<struck_set>(struck_registration, "struck_set"));
+
+// Empties every holder the values reach, so that what they hold goes even where it holds itself.
+// A stack, not a recursion: a chain is as deep as the stream allows.
+void give_up(std::vector<value>& values) {
+    std::vector<object_ref> holders;
+    std::unordered_set<const object*> seen;
+    std::vector<object*> to_visit;
+    const auto meet = [&](const object_ref& o) {
+        if (o && seen.insert(o.get()).second) {
+            holders.push_back(o);
+            to_visit.push_back(o.get());
+        }
+    };
+    for (const value& v : values)
+        meet(v.object);
+    while (!to_visit.empty()) {
+        object* o = to_visit.back();
+        to_visit.pop_back();
+        if (auto* l = dynamic_cast<list_object*>(o)) {
+            for (const value& v : l->elements)
+                meet(v.object);
+        } else if (auto* r = dynamic_cast<record*>(o)) {
+            meet(r->held.object);
+            meet(r->list);
+        } else if (auto* f = dynamic_cast<fragile*>(o)) {
+            meet(f->held.object);
+        } else if (auto* s = dynamic_cast<struck_set*>(o)) {
+            for (const object_ref& m : s->members)
+                meet(m);
+        }
+    }
+    values.clear();
+    for (const object_ref& o : holders) {
+        if (auto* l = dynamic_cast<list_object*>(o.get())) {
+            l->elements.clear();
+        } else if (auto* r = dynamic_cast<record*>(o.get())) {
+            r->held = value();
+            r->list.reset();
+        } else if (auto* f = dynamic_cast<fragile*>(o.get())) {
+            f->held = value();
+        } else if (auto* s = dynamic_cast<struck_set*>(o.get())) {
+            s->members.clear();
+        }
+    }
+    // Newest last in the walk: released in turn, none holding another any more.
+    while (!holders.empty())
+        holders.pop_back();
+}
 
 constexpr std::size_t max_values = 64;
 
@@ -125,14 +200,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         values = read_values(bytes, max_values);
     } catch (const deserializer::error&) {
         return 0;
+    } catch (const scripting_error&) {  // more than the scripts may keep
+        return 0;
     } catch (const std::runtime_error&) {  // the fragile class's own error
         return 0;
     }
     for (const value& v : values)
         (void)v.to_string();
+    const std::size_t count = values.size();
     const std::string first = write_values(values);
-    const std::string second = write_values(read_values(first, values.size()));
-    if (first != second)
+    give_up(values);
+    // What was read once reads again: a refusal now is a finding.
+    std::vector<value> again;
+    try {
+        again = read_values(first, count);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "What was written is refused: %s\n", e.what());
         std::abort();
+    }
+    const std::string second = write_values(again);
+    give_up(again);
+    if (first != second) {
+        std::fprintf(stderr, "Written, read and written again, the streams differ\n");
+        std::abort();
+    }
     return 0;
 }
