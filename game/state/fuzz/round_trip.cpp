@@ -45,7 +45,7 @@
 #include "game/script/token.hpp"
 #include "game/script/tokenizer.hpp"
 #include "game/state/new_game.hpp"
-#include "game/state/saved_game.hpp"
+#include "game/state/saved_game_file.hpp"
 #include "game/state/tests/saved_game_play.hpp"
 #include "game/ui/font.hpp"
 #include "game/world/effects/beam.hpp"

@@ -18,7 +18,7 @@
 #include "game/script/script_memory.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
-#include "game/state/saved_game.hpp"
+#include "game/state/saved_game_file.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/saved_tables.hpp"
 #include "game/world/monsters/monster.hpp"

@@ -17,7 +17,7 @@
 
 #include "game/items/inventory.hpp"
 #include "game/script/serialization/serializer.hpp"
-#include "game/state/saved_game.hpp"
+#include "game/state/saved_game_file.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/heroine/player.hpp"
 

@@ -23,7 +23,7 @@
 #include "game/script/value.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/new_game.hpp"
-#include "game/state/saved_game.hpp"
+#include "game/state/saved_game_file.hpp"
 #include "game/state/tests/demo_game.hpp"
 #include "game/state/tests/saved_game_play.hpp"
 #include "game/world/effects/bubble.hpp"

@@ -11,7 +11,7 @@
 
 #include "game/script/serialization/serializer.hpp"
 #include "game/state/new_game.hpp"
-#include "game/state/saved_game.hpp"
+#include "game/state/saved_game_file.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/tests/loop_test_support.hpp"

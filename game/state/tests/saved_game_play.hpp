@@ -26,7 +26,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/state/game_interaction.hpp"
-#include "game/state/saved_game.hpp"
+#include "game/state/saved_game_file.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/stage/level_doors.hpp"
 #include "game/world/tests/script_world.hpp"

@@ -1,0 +1,626 @@
+#include "game/state/saved_game_file.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <stdexcept>
+#include <string_view>
+#include <type_traits>
+
+#include "game/gfx/canvas.hpp"
+#include "game/gfx/tile_map.hpp"
+#include "game/items/inventory.hpp"
+#include "game/level/level.hpp"
+#include "game/minimap/minimap_state.hpp"
+#include "game/script/script_memory.hpp"
+#include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/serializer.hpp"
+#include "game/ui/text_block.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/entities/saved_tables.hpp"
+#include "game/world/entities/speech_bubble.hpp"
+#include "game/world/heroine/player.hpp"
+#include "game/world/overland/overland_player.hpp"
+#include "game/world/stage/level_activation.hpp"
+#include "tarvine/core/log.hpp"
+#include "tarvine/fs/path.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+constexpr std::size_t length_prefix_bytes = 4;
+// The view follows the heroine only as far as the level's map reaches, and no map is wider or
+// higher than this many pixels; the view's tick works with the heroine's place in 32 bits.
+constexpr std::int32_t saved_view_limit = 1 << 23;
+// What loading takes whatever the stream holds: the level's, the fonts' and the tables' share.
+constexpr std::size_t memory_base = std::size_t{64} << 20;
+constexpr std::size_t memory_per_file_byte = 16;
+
+constexpr const char* view_out_of_range = "saved view out of range";
+constexpr const char* too_many_objects = "more objects than a level holds (20,000 and the heroine)";
+constexpr const char* heroine_not_listed = "the heroine is not among the objects";
+constexpr const char* heroine_listed_twice = "the heroine is among the objects more than once";
+constexpr const char* bytes_after_end = "bytes after the end of the saved game";
+static_assert(game::object_limit == 20'000, "the refusal names the limit");
+
+// What the objects of a state take in its stream, with every script value and object they hold:
+// what scripts may keep takes no more there than in memory (a value is 16 bytes in a list and at
+// most 6 in the stream), and a world object's own fields about 40 bytes (a monster of the demo;
+// one with long numbers in every field about 100).
+constexpr std::size_t object_bytes = 192;
+constexpr std::size_t objects_room = std::size_t{8} << 20;
+// Every world object the game holds, in the level's list or kept by scripts outside it, within
+// what the game lets it hold (the level's 20,000 and the heroine among them).
+static_assert(game::entity_limit >= game::object_limit + 1);
+static_assert(objects_room >= script_memory::budget + game::entity_limit * object_bytes);
+constexpr const char* objects_too_large =
+    "its objects and what its scripts keep take more than the 8 MiB a game's may take";
+static_assert(objects_room == std::size_t{8} << 20, "the refusal names the room");
+constexpr const char* tables_too_large =
+    "its game variables, level flags, minimap rooms and map cells take more than the 7 MiB a "
+    "game's may take";
+static_assert(saved_tables::most == std::size_t{7} << 20, "the refusal names the room");
+constexpr const char* state_too_large =
+    "its state takes more than half of the 32 MiB a saved game may take";
+static_assert(max_saved_game_bytes == std::uint64_t{32} << 20, "the refusal names the size");
+// The rest of a state: the inventory, the texts (4 KiB each), a speech bubble with its 64
+// choices, the door timers and points.
+constexpr std::size_t rest_of_state = std::size_t{512} << 10;
+static_assert(objects_room + saved_tables::most + rest_of_state <= max_state_bytes,
+              "a state that the running game reaches fits half a saved game");
+
+// Stream versions that added items to the state.
+constexpr std::int32_t player_version = 8;
+constexpr std::int32_t triggered_cells_version = 13;
+constexpr std::int32_t overlay_version = 17;
+constexpr std::int32_t location_version = 18;
+constexpr std::int32_t minimap_version = 19;
+constexpr std::int32_t bubbles_version = 20;
+
+std::uint32_t read_count(deserializer& in) {
+    std::uint32_t count = 0;
+    in.read_int(count);
+    return count;
+}
+
+std::int32_t read_int(deserializer& in) {
+    std::int32_t v = 0;
+    in.read_int(v);
+    return v;
+}
+
+std::string read_text(deserializer& in) {
+    std::string s;
+    in.read_string(s);
+    return s;
+}
+
+// Every entry must be a world object: the game calls into each one of its list every tick. A
+// level holds no more than the game adds, and the heroine may come on top of that. The stream
+// the objects take, from the state's start, is refused as soon as it passes their room.
+std::vector<entity_ref> read_objects(deserializer& in, std::size_t state_start) {
+    std::vector<entity_ref> objects;
+    const std::uint32_t count = read_count(in);
+    if (count > game::object_limit + 1)
+        throw deserializer::error(too_many_objects);
+    for (std::uint32_t n = count; n > 0; --n) {
+        if (state_start - in.bytes_left() > objects_room)
+            throw deserializer::error(objects_too_large);
+        // The list grows by doubling.
+        in.charge(2 * sizeof(entity_ref));
+        entity_ref e;
+        read_entity_reference(in, e);
+        if (!e)
+            throw deserializer::error(deserializer::incorrect_type);
+        objects.push_back(std::move(e));
+    }
+    return objects;
+}
+
+// The heroine, or her figure on an overland map.
+bool plays_the_heroine(const entity* e) {
+    return dynamic_cast<const Player*>(e) || dynamic_cast<const overland_player*>(e);
+}
+
+entity_ref last_player_of(const std::vector<entity_ref>& objects) {
+    for (auto it = objects.rbegin(); it != objects.rend(); ++it)
+        if (plays_the_heroine(it->get()))
+            return *it;
+    return {};
+}
+
+// The game updates and draws the heroine as one of its objects: a heroine outside the list would
+// stand still unseen, one listed twice would move twice a tick.
+void check_heroine_listed(const entity_ref& player, const std::vector<entity_ref>& objects) {
+    if (!player)
+        return;
+    const auto times = std::count(objects.begin(), objects.end(), player);
+    if (times == 0)
+        throw deserializer::error(heroine_not_listed);
+    if (times > 1)
+        throw deserializer::error(heroine_listed_twice);
+}
+
+// The objects as the game will hold them at the end of the tick: one let go of during the tick
+// (the heroine that a change of level replaced, a monster a script ended) would come back to life
+// when loaded. The heroine is always among them, once, at her place: a script that ended her
+// leaves the game without her in its list.
+std::vector<const entity*> objects_in_play(const game& state) {
+    const entity* player = state.get_player().get();
+    std::vector<const entity*> objects;
+    bool listed = false;
+    for (const entity_ref& e : state.objects()) {
+        if (e.get() == player) {
+            if (listed)
+                continue;
+            listed = true;
+        } else if (!e->active()) {
+            continue;
+        }
+        objects.push_back(e.get());
+    }
+    if (player && !listed) {
+        const std::int32_t z = player->z();
+        objects.insert(std::upper_bound(objects.begin(), objects.end(), z,
+                                        [](std::int32_t v, const entity* e) { return v < e->z(); }),
+                       player);
+    }
+    return objects;
+}
+
+// A text that will be laid out for drawing, with what its layout may take.
+std::string read_laid_out_text(deserializer& in) {
+    std::string text = read_text(in);
+    in.charge(deserializer::string_bytes(text.size()) + text_block::memory_bound(text.size()));
+    return text;
+}
+
+}  // namespace
+
+void serialize_state(const game& state, serializer& out) {
+    serialize_state(state, objects_in_play(state), out);
+}
+
+void serialize_state(const game& state, const std::vector<const entity*>& objects,
+                     serializer& out) {
+    out.write_uint(static_cast<std::uint32_t>(objects.size()));
+    for (const entity* e : objects)
+        out.write_object(e);
+    out.write_int(state.get_frame()).write_int(state.view_x()).write_int(state.view_y());
+    const_cast<game&>(state).get_inventory().serialize(out);
+    out.write_string(state.current_level_name());
+    out.write_uint(static_cast<std::uint32_t>(state.level_flags().size()));
+    for (const auto& [name, flags] : state.level_flags()) {
+        out.write_string(name).write_uint(static_cast<std::uint32_t>(flags.size()));
+        for (const std::int32_t f : flags)
+            out.write_int(f);
+    }
+    out.write_uint(static_cast<std::uint32_t>(state.game_vars().size()));
+    for (const auto& [name, v] : state.game_vars())
+        out.write_string(name).write_int(v);
+    for (const std::int32_t t : state.door_timers())
+        out.write_int(t);
+    const player_points& p = state.points();
+    out.write_int(p.hp).write_int(p.mhp).write_int(p.mp).write_int(p.mmp);
+    out.write_object(state.get_player());
+    const auto& cells = state.triggered_cells();
+    out.write_uint(static_cast<std::uint32_t>(cells.size()));
+    for (const auto& [x, y] : cells)
+        out.write_int(x).write_int(y);
+    out.write_string(state.overlay_text()).write_int(state.overlay_time());
+    out.write_string(state.location_name());
+    state.minimap().state().serialize(out);
+    out.write_uint(static_cast<std::uint32_t>(state.speech_bubbles().size()));
+    for (const auto& bubble : state.speech_bubbles())
+        bubble->serialize(out);
+}
+
+namespace {
+
+using level_flag_sets = std::map<std::string, std::set<std::int32_t>, std::less<>>;
+using string_int_map = std::map<std::string, std::int32_t, std::less<>>;
+
+// The tables below are read into their target or, without one, only walked: every count,
+// length and charge as when they are kept, so that a save is checked by the reader's own code
+// without a second copy of the running game's tables beside it.
+
+// What the tables take of the stream, counted as they are read and refused the moment it passes
+// their bound: a table far past it is refused once the bound's bytes are read, not its own, and
+// a file of tens of megabytes of one table within a fraction of a second.
+class table_bytes {
+public:
+    explicit table_bytes(const deserializer& in) : in_(in) {}
+    // A table starts: the stream up to its end counts.
+    void start() noexcept { start_ = in_.bytes_left(); }
+    // Before each entry.
+    void check() const {
+        if (taken_ + (start_ - in_.bytes_left()) > saved_tables::most)
+            throw deserializer::error(tables_too_large);
+    }
+    void end() {
+        check();
+        taken_ += start_ - in_.bytes_left();
+        start_ = in_.bytes_left();
+    }
+
+private:
+    const deserializer& in_;
+    std::size_t taken_ = 0;
+    std::size_t start_ = 0;
+};
+
+// The bound of a map read outside a game's state: none.
+struct unbounded {
+    void check() const noexcept {}
+};
+
+// Each reader hands what it read to `keep`, or with none (nullptr) only walks the table, and
+// asks `bound` before each entry. Of two entries with one key the one kept first wins.
+template <typename Bound, typename Keep>
+void read_flag_sets(deserializer& in, const Bound& bound, Keep keep) {
+    constexpr bool kept = !std::is_same_v<Keep, std::nullptr_t>;
+    using level_flags = level_flag_sets::value_type;
+    for (std::uint32_t n = read_count(in); n > 0; --n) {
+        bound.check();
+        const std::string_view name = in.read_string_bytes();
+        in.charge(deserializer::node_bytes<level_flags> + deserializer::string_bytes(name.size()));
+        std::set<std::int32_t> flags;
+        for (std::uint32_t k = read_count(in); k > 0; --k) {
+            bound.check();
+            in.charge(deserializer::node_bytes<std::int32_t>);
+            const std::int32_t flag = read_int(in);
+            if constexpr (kept)
+                flags.insert(flag);
+        }
+        if constexpr (kept)
+            keep(name, std::move(flags));
+    }
+}
+
+template <typename Bound, typename Keep>
+void read_variables(deserializer& in, const Bound& bound, Keep keep) {
+    using entry = string_int_map::value_type;
+    for (std::uint32_t n = read_count(in); n > 0; --n) {
+        bound.check();
+        const std::string_view name = in.read_string_bytes();
+        in.charge(deserializer::node_bytes<entry> + deserializer::string_bytes(name.size()));
+        const std::int32_t value = read_int(in);
+        if constexpr (!std::is_same_v<Keep, std::nullptr_t>)
+            keep(name, value);
+    }
+}
+
+template <typename Bound, typename Keep>
+void read_cells(deserializer& in, const Bound& bound, Keep keep) {
+    for (std::uint32_t n = read_count(in); n > 0; --n) {
+        bound.check();
+        in.charge(deserializer::node_bytes<map_cell_position>);
+        const std::int32_t x = read_int(in);
+        const std::int32_t y = read_int(in);
+        if constexpr (!std::is_same_v<Keep, std::nullptr_t>)
+            keep(map_cell_position{x, y});
+    }
+}
+
+// The state into the game, or with none only checked: the objects are read by their own
+// loaders, which check them, and let go of with the stream; the game's tables are walked; the
+// rest goes into pieces of its own that are dropped. What is refused is refused either way.
+// Whether the state has a heroine.
+bool read_state(deserializer& in, game* into, const item_data& items,
+                const level_finder& find_level) {
+    const std::int32_t v = in.version;
+    const std::size_t state_start = in.bytes_left();
+    std::vector<entity_ref> objects = read_objects(in, state_start);
+    if (state_start - in.bytes_left() > objects_room)
+        throw deserializer::error(objects_too_large);
+    // Whatever the game writes is read back as it was; only what it never writes and could not
+    // take is refused.
+    std::int32_t frame = 0;
+    std::int32_t view_x = 0;
+    std::int32_t view_y = 0;
+    in.read_int(frame)
+        .read_int_within(view_x, -saved_view_limit, saved_view_limit, view_out_of_range)
+        .read_int_within(view_y, -saved_view_limit, saved_view_limit, view_out_of_range);
+    std::optional<inventory> checked_items;
+    inventory& carried = into ? into->get_inventory() : checked_items.emplace(items);
+    carried.deserialize(in);
+    std::string level_name = read_text(in);
+    in.charge(deserializer::string_bytes(level_name.size()));
+    // The tables' bytes in the stream, which the running game's count of them never falls below.
+    table_bytes tables(in);
+    tables.start();
+    if (into) {
+        read_flag_sets(in, tables, [&](std::string_view name, std::set<std::int32_t> flags) {
+            into->level_flags().add_level(std::string(name), std::move(flags));
+        });
+        read_variables(in, tables, [&](std::string_view name, std::int32_t value) {
+            into->game_vars().add(std::string(name), value);
+        });
+    } else {
+        read_flag_sets(in, tables, nullptr);
+        read_variables(in, tables, nullptr);
+    }
+    tables.end();
+    std::array<std::int32_t, game::door_count> doors{};
+    for (std::int32_t& t : doors)
+        in.read_int(t);
+    player_points p;
+    in.read_int(p.hp).read_int(p.mhp).read_int(p.mp).read_int(p.mmp);
+    entity_ref player;
+    if (v >= player_version)
+        read_entity_reference(in, player);
+    else
+        player = last_player_of(objects);
+    // The heroine's own operations are called on the player wherever the game reaches her.
+    if (player && !plays_the_heroine(player.get()))
+        throw deserializer::error(deserializer::incorrect_type);
+    check_heroine_listed(player, objects);
+    tables.start();
+    if (v >= triggered_cells_version) {
+        if (into)
+            read_cells(in, tables,
+                       [&](map_cell_position cell) { into->triggered_cells().insert(cell); });
+        else
+            read_cells(in, tables, nullptr);
+    }
+    tables.end();
+    std::string overlay;
+    std::int32_t overlay_time = 0;
+    if (v >= overlay_version) {
+        overlay = read_laid_out_text(in);
+        overlay_time = read_int(in);
+    }
+    std::string location = v >= location_version ? read_text(in) : std::string();
+    in.charge(deserializer::string_bytes(location.size()));
+    tables.start();
+    if (v >= minimap_version) {
+        const auto each_room = [&] { tables.check(); };
+        if (into)
+            into->minimap().deserialize(in, each_room);
+        else
+            minimap_state::skip(in, each_room);
+    }
+    tables.end();
+    speech_bubble_list bubbles;
+    if (v >= bubbles_version)
+        for (std::uint32_t n = read_count(in); n > 0; --n) {
+            if (state_start - in.bytes_left() > max_state_bytes)
+                throw deserializer::error(state_too_large);
+            in.charge(deserializer::block_bytes(sizeof(speech_bubble)) +
+                      2 * sizeof(std::shared_ptr<speech_bubble>));
+            bubbles.push_back(std::make_shared<speech_bubble>(in));
+        }
+    if (state_start - in.bytes_left() > max_state_bytes)
+        throw deserializer::error(state_too_large);
+    std::shared_ptr<const Level> level = find_level(level_name);
+    if (!level)
+        throw std::runtime_error("Missing level '" + log_quote(level_name) + "'");
+    if (!into)
+        return player != nullptr;
+    game& state = *into;
+    state.set_frame(frame);
+    state.set_current_level_name(std::move(level_name));
+    state.door_timers() = doors;
+    state.points() = p;
+    state.set_view(view_x, view_y);
+    state.restore_objects(std::move(objects));
+    state.set_player(std::move(player));
+    state.restore_overlay(std::move(overlay), overlay_time);
+    state.restore_location_name(std::move(location));
+    state.speech_bubbles() = std::move(bubbles);
+    state.set_current_level(std::move(level));
+    const TileMap* map = state.primary_map();
+    const std::int32_t w = map ? map->width() : 0;
+    const std::int32_t h = map ? map->height() : 0;
+    state.spawn_window() =
+        view_cell_window(view_x, view_y, canvas_width / 2, canvas_height / 2, w, h);
+    state.keep_window() = view_cell_window(view_x, view_y, canvas_width, canvas_height, w, h);
+    state.enter_level("", 0);
+    state.clear_snapshot_request();
+    state.begin_game();
+    return state.get_player() != nullptr;
+}
+
+}  // namespace
+
+void deserialize_state(game& state, deserializer& in, const level_finder& find_level) {
+    // What the stream does not hold is as a new game has it, whatever the game held before; and
+    // the world objects read count in the game they make, not in the one they replace.
+    state.start_afresh();
+    read_state(in, &state, state.get_inventory().table(), find_level);
+}
+
+void read_level_flag_sets(deserializer& in, level_flag_sets& target) {
+    target.clear();
+    read_flag_sets(in, unbounded(), [&](std::string_view name, std::set<std::int32_t> flags) {
+        target.emplace(std::string(name), std::move(flags));
+    });
+}
+
+void read_string_map(deserializer& in, string_int_map& target) {
+    target.clear();
+    read_variables(in, unbounded(), [&](std::string_view name, std::int32_t value) {
+        target.emplace(std::string(name), value);
+    });
+}
+
+std::size_t saved_game_memory_budget(std::size_t file_bytes) {
+    return memory_base + memory_per_file_byte * file_bytes;
+}
+
+std::string wrap_saved_game(std::string stream) {
+    const auto n = static_cast<std::uint32_t>(stream.size());
+    const char prefix[length_prefix_bytes] = {
+        static_cast<char>(n & 0xff), static_cast<char>((n >> 8) & 0xff),
+        static_cast<char>((n >> 16) & 0xff), static_cast<char>(n >> 24)};
+    // In place: the stream of a large game is tens of megabytes, and a copy of it in fresh
+    // memory cost more than moving it along.
+    stream.insert(0, prefix, length_prefix_bytes);
+    return stream;
+}
+
+namespace {
+
+// Whether the file's length prefix promises exactly the rest of it.
+bool stream_length_fits(const std::string& file) {
+    if (file.size() < length_prefix_bytes)
+        return false;
+    std::uint32_t n = 0;
+    for (std::size_t i = 0; i < length_prefix_bytes; ++i)
+        n |= std::uint32_t{static_cast<unsigned char>(file[i])} << (8 * i);
+    return n == file.size() - length_prefix_bytes;
+}
+
+}  // namespace
+
+bool unwrap_saved_game(const std::string& file, std::string& stream) {
+    if (!stream_length_fits(file))
+        return false;
+    stream = file.substr(length_prefix_bytes);
+    return true;
+}
+
+bool has_saved_game_header(const std::string& file) {
+    std::string body;
+    if (file.size() > max_saved_game_bytes || !unwrap_saved_game(file, body))
+        return false;
+    try {
+        deserializer header(body, saved_game_stream_id);
+    } catch (const deserializer::error&) {
+        return false;
+    }
+    return true;
+}
+
+std::string read_saved_game_file(const fs::path& file) {
+    if (const auto size = file.file_size(); size && size->size > max_saved_game_bytes)
+        throw std::runtime_error("Saved game file too large");
+    std::string bytes = file.read();
+    // It may have grown since it was measured.
+    if (bytes.size() > max_saved_game_bytes)
+        throw std::runtime_error("Saved game file too large");
+    return bytes;
+}
+
+namespace {
+
+// A snapshot read into the game, or only checked.
+void read_snapshot_into(game* into, const std::string& snapshot, const item_data& items,
+                        const level_finder& find_level) {
+    // The scripts' values it holds were within their budget when it was taken, whatever the game
+    // it replaces or stands beside holds now.
+    const script_memory::apart counted_apart;
+    deserializer in(snapshot, snapshot_stream_id);
+    in.set_memory_budget(saved_game_memory_budget(snapshot.size()));
+    // What the stream does not hold is as a new game has it, and the world objects read count in
+    // the game they make, not in the one they replace; the random sequence goes on.
+    if (into)
+        into->start_from_snapshot();
+    read_state(in, into, items, find_level);
+    if (in.bytes_left() != 0)
+        throw deserializer::error(bytes_after_end);
+}
+
+// The stream of a saved game's file, read where it lies: its length prefix is taken off the
+// front while this lives and put back after, within the string's room, so that a load holds the
+// file's bytes once rather than beside a copy of them.
+class stream_in_place {
+public:
+    explicit stream_in_place(std::string& file) : file_(file), file_bytes_(file.size()) {
+        if (!stream_length_fits(file))
+            throw std::runtime_error("Error reading savegame file");
+        std::copy_n(file.begin(), length_prefix_bytes, prefix_.begin());
+        file.erase(0, length_prefix_bytes);
+    }
+    ~stream_in_place() { file_.insert(0, prefix_.data(), length_prefix_bytes); }
+    stream_in_place(const stream_in_place&) = delete;
+    stream_in_place& operator=(const stream_in_place&) = delete;
+
+    const std::string& stream() const noexcept { return file_; }
+    std::size_t file_bytes() const noexcept { return file_bytes_; }
+
+private:
+    std::string& file_;
+    std::size_t file_bytes_;
+    std::array<char, length_prefix_bytes> prefix_{};
+};
+
+// The state and the snapshot into the game, or with none only checked, the snapshot too, as
+// going back to it would read it.
+void read_stream(game* into, const stream_in_place& file, const item_data& items,
+                 const level_finder& find_level) {
+    deserializer in(file.stream(), saved_game_stream_id);
+    in.set_memory_budget(saved_game_memory_budget(file.file_bytes()));
+    in.charge(file.file_bytes());
+    if (into)
+        into->start_afresh();
+    // The game never saves without her, so such a file was made elsewhere: there is no game to
+    // go on with, and the player is told so rather than nothing.
+    if (!read_state(in, into, items, find_level))
+        throw std::runtime_error("No heroine in the saved game");
+    const std::string_view snapshot_bytes = in.read_string_bytes();
+    if (in.bytes_left() != 0)
+        throw deserializer::error(bytes_after_end);
+    // The snapshot's own copy, which the game keeps or which is checked.
+    in.charge(snapshot_bytes.size());
+    std::string snapshot(snapshot_bytes);
+    if (into)
+        into->set_state_snapshot(std::move(snapshot));
+    else if (!snapshot.empty())
+        // Checked when loaded too: a game whose snapshot the reader refuses could never be
+        // saved.
+        read_snapshot_into(nullptr, snapshot, items, find_level);
+}
+
+// A saved game's file read into the game, or only checked. Its prefix is taken off for as long
+// as it is read.
+void read_saved_game_into(game* into, std::string& file, const item_data& items,
+                          const level_finder& find_level) {
+    if (file.size() > max_saved_game_bytes)
+        throw std::runtime_error("Saved game file too large");
+    // As for a snapshot: what was within the budget when written is not refused for what the
+    // running game holds beside it.
+    const script_memory::apart counted_apart;
+    const stream_in_place stream(file);
+    // The whole file is checked first, by the same code without building a game: a file is
+    // refused at the first bound it passes, having built none of the game's tables, so that a
+    // file of tens of megabytes is refused in a fraction of a second and in little more memory
+    // than its own bytes. Only a file that reads whole is read into the game.
+    read_stream(nullptr, stream, items, find_level);
+    if (into)
+        read_stream(into, stream, items, find_level);
+}
+
+}  // namespace
+
+void read_saved_game_in_place(game& state, std::string& file, const level_finder& find_level) {
+    read_saved_game_into(&state, file, state.get_inventory().table(), find_level);
+}
+
+void check_saved_game_in_place(std::string& file, const item_data& items,
+                               const level_finder& find_level) {
+    read_saved_game_into(nullptr, file, items, find_level);
+}
+
+void read_snapshot(game& state, const std::string& snapshot, const level_finder& find_level) {
+    read_snapshot_into(&state, snapshot, state.get_inventory().table(), find_level);
+}
+
+void read_saved_game(game& state, const std::string& file, const level_finder& find_level) {
+    std::string bytes = file;
+    read_saved_game_in_place(state, bytes, find_level);
+}
+
+void check_snapshot(const std::string& snapshot, const item_data& items,
+                    const level_finder& find_level) {
+    read_snapshot_into(nullptr, snapshot, items, find_level);
+}
+
+void check_saved_game(const std::string& file, const item_data& items,
+                      const level_finder& find_level) {
+    std::string bytes = file;
+    read_saved_game_into(nullptr, bytes, items, find_level);
+}
+}  // namespace tarvine::corvel
