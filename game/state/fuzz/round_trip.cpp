@@ -40,6 +40,7 @@
 #include "game/level/level_library.hpp"
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/script_function.hpp"
+#include "game/script/script_memory.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/symbol_table.hpp"
 #include "game/script/token.hpp"
@@ -465,6 +466,7 @@ void play_another_game(game& state) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     set_up_once();
     game& state = the_game();
+    const std::size_t held_before = script_memory::held();
     play_another_game(state);
     round_trip_bytes in(data, size);
     reset_for_new_game(state, static_cast<std::int32_t>(in.pick(3)), 0);
@@ -498,8 +500,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const char* keep = std::getenv("ROUND_TRIP_KEEP"))
         std::ofstream(keep, std::ios::binary) << first;
     if (std::getenv("ROUND_TRIP_SAY")) {
-        std::fprintf(stderr, "ROUND_TRIP level %s, %zu objects, %zu bytes saved:",
-                     state.current_level_name().c_str(), state.objects().size(), first.size());
+        std::fprintf(stderr,
+                     "ROUND_TRIP scripts held %zu bytes before; level %s, %zu objects, %zu bytes "
+                     "saved:",
+                     held_before, state.current_level_name().c_str(), state.objects().size(),
+                     first.size());
         for (const char* kind : {"beam", "bubble", "cloud", "corpse", "door", "fire_attack",
                                  "inventory_object", "missile", "monster", "frost_particle",
                                  "lightning", "particle", "player", "overland_player", "boat",

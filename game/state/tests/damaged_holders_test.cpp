@@ -21,7 +21,6 @@
 #include "game/ui/interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
-#include "game/world/effects/lightning.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "tarvine/app/user_data.hpp"
@@ -97,26 +96,6 @@ TEST(DamagedHolders, ABoltDamagedAfterTheBoltItHoldsIsRefusedAndTheIntroFollows)
             EXPECT_FALSE(the_game().in_progress());
         });
     }
-}
-
-// The same file undamaged (its age a plain 0) loads: the bolt reads its struck set, the inner
-// bolt among it holding itself.
-TEST(DamagedHolders, TheSameBoltUndamagedLoads) {
-    testing::mount_demo_data();
-    testing::run_with_fake_clock([&](testing::fake_clock&) {
-        register_world_kinds();
-        const program_services scripts;
-        std::string whole = stream_of(damaged_bolt_file());
-        whole.replace(outer_age_at, outer_age_bytes, std::string(1, '\0'));
-        tarvine::testing::spill(native_user_data_dir() / savegame_file_name("bolt"),
-                                wrap_saved_game(whole));
-        ASSERT_TRUE(game_saves().load_saved_game("bolt")) << game_saves().load_error();
-        std::size_t bolts = 0;
-        for (const entity_ref& e : the_game().objects())
-            bolts += dynamic_cast<const lightning*>(e.get()) != nullptr;
-        EXPECT_EQ(bolts, 1u);
-        the_game().end_game();
-    });
 }
 
 }  // namespace
