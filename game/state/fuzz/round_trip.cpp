@@ -8,9 +8,9 @@
 //
 // An input is a program of bytes: each step's first byte chooses what it does, the next ones its
 // target and values; running out of bytes ends it. Past the steps that play ticks come those that
-// build objects holding one another, cycles and chains of 50,000 lists among them. The demo data is read from "res/" beside the
-// program. Any input is a program, so the saved games and data files beside its own seeds
-// ("round_trip_*") in the shared seeds folder are played too.
+// build objects holding one another, cycles and chains of 50,000 lists among them. The demo data
+// is read from "res/" beside the program. Any input is a program, so the saved games and data
+// files beside its own seeds ("round_trip_*") in the shared seeds folder are played too.
 //
 // Each input is played after the same other game, played to the title: what one game leaves in
 // the process must not change the next one's save.

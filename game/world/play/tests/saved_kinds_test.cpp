@@ -396,8 +396,8 @@ std::vector<holder_case> holder_cases() {
          [](const value& v) { static_cast<Monster*>(v.object.get())->set_attribute("aux1", 0); }},
         {"a particle holding a monster",
          [] {
-             return value(create_particle("blood", 5, 6, -70, 300,
-                                          create_monster(40, -7, "toad", 0)));
+             return value(
+                 create_particle("blood", 5, 6, -70, 300, create_monster(40, -7, "toad", 0)));
          }},
     };
 }
