@@ -28,6 +28,7 @@
 #include "game/world/effects/missile.hpp"
 #include "game/world/effects/particle.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/speech_bubble.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/overland/overland_player.hpp"
 #include "game/world/overland/overland_vehicles.hpp"
@@ -454,6 +455,37 @@ TEST_F(SavedKinds, AHolderReadWholeAndThenAFailureInTheSameReadFreesWhatWasRead)
             });
         }
     }
+}
+
+// A speech bubble, which the game state reads, holds its speaker and the one it tells, each read
+// whole, each a read of its own, before the bubble's own items: a bolt that struck two creatures,
+// and a monster whose aux0 holds a list holding another bolt. Cut in its last choice, the bubble
+// is refused, and what its references brought goes with the reader.
+TEST_F(SavedKinds, ASpeechBubbleCutAfterWhatItHoldsFreesWhatWasRead) {
+    std::string whole;
+    {
+        const monster_ref ear = create_monster(40, -7, "warden", 0);
+        ear->set_attribute("aux0", value(list_of({value(struck_bolt())})));
+        const speech_bubble bubble(struck_bolt(), 0, 0, "Hold", 0xffff00, false, ear, 7, {"Yes"});
+        serializer out("savegame");
+        bubble.serialize(out);
+        whole = out.bytes();
+    }
+    TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
+        const std::size_t held_before = script_memory::held();
+        const std::size_t entities_before = the_game().entity_count();
+        const std::string cut = whole.substr(0, whole.size() - 1);
+        try {
+            deserializer in(cut, "savegame");
+            const speech_bubble back(in);
+            ADD_FAILURE() << "a bubble cut short was read";
+        } catch (const deserializer::error& e) {
+            EXPECT_STREQ(e.what(), deserializer::past_end);
+        }
+        EXPECT_EQ(script_memory::held(), held_before) << "the lists read were never freed";
+        EXPECT_EQ(the_game().entity_count(), entities_before)
+            << "the objects read were never freed";
+    });
 }
 
 TEST_F(SavedKinds, AParticleOfATypeTheTableLacksIsRefused) {
