@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "game/script/cycle_collector.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/deserializer.hpp"
@@ -17,7 +18,7 @@ class_registration registration;
     register_class<list_object>(registration, "list_object");
 }  // namespace
 
-list_object::list_object(deserializer& in) : object(in) {
+list_object::list_object(deserializer& in) : object(in, holds_others) {
     script_memory::take(sizeof(list_object));
     try {
         read_elements(in);
@@ -53,6 +54,15 @@ value list_object::call_method(const qstring& name, std::span<const value> args)
         return value(0);
     }
     return object::call_method(name, args);
+}
+
+void list_object::visit_held(held_visitor& visit) const {
+    visit.each(elements);
+}
+
+void list_object::drop_held() noexcept {
+    // Taken out first: what goes may be met by a destructor that looks at the list.
+    value_array gone = std::move(elements);
 }
 
 value list_object::get_item(const value& index) {

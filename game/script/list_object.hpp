@@ -20,8 +20,9 @@ namespace tarvine::corvel {
 class list_object : public object {
 public:
     // Each list counts against what scripts may keep (script_memory), its elements as they grow.
-    list_object() { script_memory::take(sizeof(list_object)); }
-    explicit list_object(std::vector<value> elements) : elements(std::move(elements)) {
+    list_object() : object(holds_others) { script_memory::take(sizeof(list_object)); }
+    explicit list_object(std::vector<value> elements)
+        : object(holds_others), elements(std::move(elements)) {
         script_memory::take(sizeof(list_object));
     }
     // Element count, then the elements, read once the constructor returns (deserializer.hpp);
@@ -46,6 +47,8 @@ public:
     // Lists from a saved game can nest as deep as the stream is long and share elements, so the
     // text is built in one pass and stays bounded.
     std::string to_string() const override;
+    void visit_held(held_visitor& visit) const override;
+    void drop_held() noexcept override;
 
     static const qstring& length_name() {
         static const qstring name("length");

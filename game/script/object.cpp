@@ -2,6 +2,7 @@
 
 #include <boost/core/demangle.hpp>
 
+#include "game/script/cycle_collector.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
@@ -16,7 +17,19 @@ object::object(deserializer& in) : count_(1) {
     --count_;
 }
 
+object::object(holds_others_t) {
+    cycle_collector::enter(*this);
+}
+
+object::object(deserializer& in, holds_others_t) : object(in) {
+    cycle_collector::enter(*this);
+}
+
 object::~object() {
+    // Deleted other than by its count (a loading constructor that failed): it leaves the
+    // collector's list here.
+    if (holder_)
+        cycle_collector::leave(*this);
     // Normal deletion happens at count 0. A count left here means a loading constructor failed
     // after the object entered the stream's table; the table must forget it before its memory
     // goes, together with whatever was read inside it and may still refer to it.
@@ -33,8 +46,12 @@ thread_local object* pending_deletes = nullptr;
 }  // namespace
 
 void object::destroy(object* o) noexcept {
+    // Nothing holds it any more: the collector has nothing to look at in it, and its place's
+    // room serves the queue below.
+    if (o->holder_)
+        cycle_collector::leave(*o);
     if (deleting) {
-        o->next_to_delete_ = pending_deletes;
+        o->place_.next_to_delete = pending_deletes;
         pending_deletes = o;
         return;
     }
@@ -42,11 +59,15 @@ void object::destroy(object* o) noexcept {
     delete o;
     while (pending_deletes) {
         object* next = pending_deletes;
-        pending_deletes = next->next_to_delete_;
+        pending_deletes = next->place_.next_to_delete;
         delete next;
     }
     deleting = false;
 }
+
+void object::visit_held(held_visitor&) const {}
+
+void object::drop_held() noexcept {}
 
 void object::serialize(serializer& out) const {
     out.write_class_id(*this);

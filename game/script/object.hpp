@@ -2,6 +2,7 @@
 
 // The root of everything a script can hold by reference: lists, strings and the world's entities.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -16,6 +17,7 @@ namespace tarvine::corvel {
 class serializer;
 class deserializer;
 class value;
+class held_visitor;
 
 class object {
 public:
@@ -24,6 +26,16 @@ public:
     // The loading constructor's base part: the object takes the place that the stream reserved
     // for it before any of its own items are read, so back-references to it resolve.
     explicit object(deserializer& in);
+
+    // What the classes that can hold other objects pass to the base: such an object is known to
+    // the cycle collector (cycle_collector.hpp) from its construction to its end, and names what
+    // it holds through visit_held.
+    struct holds_others_t {
+        explicit holds_others_t() = default;
+    };
+    static constexpr holds_others_t holds_others{};
+    explicit object(holds_others_t);
+    object(deserializer& in, holds_others_t);
 
     object(const object&) = delete;
     object& operator=(const object&) = delete;
@@ -38,12 +50,22 @@ public:
     virtual value add(const value& other);
     virtual bool equals(const value& other) const;
 
+    // For the cycle collector, on the classes made with holds_others: every counted reference
+    // the object holds to another object, each one as often as it is held (a reference not named
+    // only keeps what it holds alive); and letting go of them all, which leaves the object as a
+    // script could still meet it, only empty.
+    virtual void visit_held(held_visitor& visit) const;
+    virtual void drop_held() noexcept;
+
     void retain() noexcept { ++count_; }
     void release() noexcept {
         if (--count_ == 0)
             destroy(this);
     }
     std::int32_t reference_count() const noexcept { return count_; }
+    // Whether the cycle collector knows the object, and its place in the collector's list.
+    bool is_holder() const noexcept { return holder_; }
+    std::size_t holder_place() const noexcept { return place_.holder; }
 
 protected:
     // Marks the walks over objects set while inside one, so that meeting it again they know.
@@ -55,14 +77,23 @@ protected:
     }
 
 private:
+    friend class cycle_collector;
     static void destroy(object* o) noexcept;
 
     // Plain, not atomic: script objects belong to the main thread.
     std::int32_t count_ = 0;
     mutable std::uint8_t marks_ = 0;
-    // Links the objects waiting to be deleted while another one is, so that releasing needs
-    // no memory.
-    object* next_to_delete_ = nullptr;
+    // Set while the cycle collector's list holds the object, at place_.holder.
+    bool holder_ = false;
+    // A holder leaves the collector's list as its count reaches 0, before it waits to be
+    // deleted: the two uses never meet, and share the room, so a list is no larger for being
+    // known to the collector.
+    union place {
+        std::size_t holder;
+        // Links the objects waiting to be deleted while another one is, so that releasing
+        // needs no memory.
+        object* next_to_delete;
+    } place_{.next_to_delete = nullptr};
 };
 
 inline void intrusive_ptr_add_ref(object* o) noexcept {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "game/script/cycle_collector.hpp"
 #include "game/script/scripting_error.hpp"
 
 namespace tarvine::corvel {
@@ -9,10 +10,22 @@ namespace tarvine::corvel {
 constinit thread_local std::ptrdiff_t script_memory::held_ = 0;
 constinit thread_local std::size_t script_memory::limit_ = script_memory::budget;
 
-void script_memory::exceed(std::size_t bytes) {
-    throw scripting_error("Script memory budget exceeded: the scripts hold " +
-                          std::to_string(held() >> 10) + " KiB and asked for " +
-                          std::to_string(bytes >> 10) + " KiB more, past the " +
+namespace {
+
+// "300 bytes", "4095 KiB": a small block is named in bytes, not as 0 KiB.
+std::string amount(std::size_t bytes) {
+    if (bytes < 1024)
+        return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    return std::to_string(bytes >> 10) + " KiB";
+}
+
+}  // namespace
+
+void script_memory::make_room(std::size_t bytes) {
+    if (cycle_collector::collect_before_refusal() != 0 && fits(bytes))
+        return;
+    throw scripting_error("Script memory budget exceeded: the scripts hold " + amount(held()) +
+                          " and asked for " + amount(bytes) + " more, past the " +
                           std::to_string(limit_ >> 20) + " MiB they may keep.");
 }
 

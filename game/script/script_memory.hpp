@@ -25,13 +25,13 @@ public:
 
     // Counts the bytes of a string or list block about to be made; raises scripting_error "Script
     // memory budget exceeded" when the scripts would then hold more than the budget, counting
-    // nothing. A load or a restore may leave the count above the budget; then every request is
-    // refused until what is freed brings it back under.
+    // nothing. What nothing reaches any more (values that hold one another in cycles) is given
+    // back first (cycle_collector), so that only what the scripts can still reach is refused. A
+    // load or a restore may leave the count above the budget; then every request is refused
+    // until what is freed brings it back under.
     static void take(std::size_t bytes) {
-        // Signed, because the count may stand below zero inside `apart` or above the budget
-        // after it: the limit is compared, never subtracted from.
-        if (bytes > limit_ || held_ > static_cast<std::ptrdiff_t>(limit_ - bytes)) [[unlikely]]
-            exceed(bytes);
+        if (!fits(bytes)) [[unlikely]]
+            make_room(bytes);
         held_ += static_cast<std::ptrdiff_t>(bytes);
     }
     // The bytes of a block freed, or not made after all.
@@ -75,7 +75,13 @@ public:
     };
 
 private:
-    [[noreturn, gnu::cold]] static void exceed(std::size_t bytes);
+    static bool fits(std::size_t bytes) noexcept {
+        // Signed, because the count may stand below zero inside `apart` or above the budget
+        // after it: the limit is compared, never subtracted from.
+        return bytes <= limit_ && held_ <= static_cast<std::ptrdiff_t>(limit_ - bytes);
+    }
+    // Collects what nothing reaches; raises the refusal when the bytes still do not fit.
+    [[gnu::cold]] static void make_room(std::size_t bytes);
 
     static constinit thread_local std::ptrdiff_t held_;
     static constinit thread_local std::size_t limit_;

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "game/script/cycle_collector.hpp"
 #include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/object_stream.hpp"
 #include "game/script/value.hpp"
@@ -26,10 +27,15 @@ deserializer::deserializer(const std::string& data, std::string_view expected_id
 }
 
 deserializer::~deserializer() {
+    const bool made_objects = !objects_.empty();
     // Newest first: a later object may hold an earlier one, so releasing in this order lets each
     // object go while its table entry goes, rather than a whole chain at once.
     while (!objects_.empty())
         objects_.pop_back();
+    // What it made that holds itself in cycles (a check pass, a refused read, the state a load
+    // replaced) goes with the reader, not with the next bound that meets it.
+    if (made_objects)
+        cycle_collector::collect();
 }
 
 void deserializer::refuse_read(std::size_t) const {

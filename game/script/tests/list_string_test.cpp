@@ -94,9 +94,10 @@ TEST(ScriptList, LongChainIsReleasedWithoutDeepRecursion) {
 
 // Releasing runs where nothing may fail (destructors, noexcept code): it allocates nothing.
 TEST(ScriptList, ReleasingAChainAllocatesNothing) {
-    value head = counted_chain(3);
-    // A fresh thread, whose own bookkeeping starts empty.
-    std::thread([&head] {
+    // A fresh thread, whose own bookkeeping starts empty; the lists are its own, as script
+    // values belong to the thread that makes them.
+    std::thread([] {
+        value head = counted_chain(3);
         tarvine::testing::allocations::failing = true;
         head = value(0);
         tarvine::testing::allocations::failing = false;

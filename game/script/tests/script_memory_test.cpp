@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "game/script/cycle_collector.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
@@ -184,6 +185,72 @@ TEST(ScriptMemory, ValuesFreedWhileALoadIsCountedApartLeaveTheBudgetWhole) {
         EXPECT_GE(script_memory::held(), before + budget / 4);
         EXPECT_LT(script_memory::held(), before + budget / 4 + budget / 16);
     });
+}
+
+// What nothing reaches is not met by the budget: a list that held itself and most of the budget,
+// dropped, is given back before a request past the budget would be refused.
+TEST(ScriptMemory, ARequestPastTheBudgetFindsTheCyclesNothingReachesGivenBack) {
+    tarvine::testing::child_bounds bounds;
+    bounds.memory_cap = std::size_t{512} << 20;
+    TARVINE_IN_BOUNDED_CHILD(bounds, {
+        const std::size_t before = script_memory::held();
+        for (int round = 0; round < 8; ++round) {
+            value l(new list_object({string_of(script_memory::budget * 3 / 4)}));
+            static_cast<list_object&>(*l.object).append({&l, 1});
+            l = value();
+            EXPECT_TRUE(granted(script_memory::budget / 2))
+                << "round " << round << ": refused for a list nothing reached";
+        }
+        cycle_collector::collect();
+        EXPECT_EQ(script_memory::held(), before);
+    });
+}
+
+// A refusal names what it counts: a small request in bytes, not as 0 KiB.
+TEST(ScriptMemory, TheRefusalNamesSmallAmountsInBytes) {
+    const std::size_t base = script_memory::held();
+    const std::size_t left = 300;
+    const value filler = string_of(script_memory::budget - base - sizeof(string_object) - left);
+    ASSERT_EQ(script_memory::held(), script_memory::budget - left);
+    std::string refusal;
+    try {
+        string_of(left);
+    } catch (const scripting_error& e) {
+        refusal = e.what();
+    }
+    EXPECT_EQ(refusal, "Script memory budget exceeded: the scripts hold 4095 KiB and asked for " +
+                           std::to_string(sizeof(string_object) + left) +
+                           " bytes more, past the 4 MiB they may keep.");
+}
+
+// A cycle read back and dropped (a save's check of what it wrote, a refused load) leaves the
+// count where it was, however often: it is given back with the reader.
+TEST(ScriptMemory, ACycleReadBackAndDroppedLeavesTheCountWhereItWas) {
+    std::string written;
+    {
+        const value top(new list_object());
+        value at = top;
+        for (int i = 1; i < 10'000; ++i) {
+            value next(new list_object());
+            static_cast<list_object&>(*at.object).append({&next, 1});
+            at = next;
+        }
+        static_cast<list_object&>(*at.object).append({&top, 1});
+        serializer out(written, "test");
+        out.write_value(top);
+    }
+    cycle_collector::collect();
+    const std::size_t before = script_memory::held();
+    for (int check = 0; check < 8; ++check) {
+        {
+            const script_memory::apart counted_apart;
+            deserializer in(written, "test");
+            value read;
+            in.read_value(read);
+        }
+        EXPECT_EQ(script_memory::held(), before)
+            << "read back " << check + 1 << " times, the count kept a copy";
+    }
 }
 
 }  // namespace

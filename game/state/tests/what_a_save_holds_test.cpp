@@ -452,6 +452,26 @@ TEST(WhatScriptsHold, WhatScriptsBuildOfObjectsAndListsSaves) {
          "    m = next\n",
          9'999,
          {}},
+        {"a list appended to itself",
+         "m = create_monster(320, 300, \"toad\", 0)\n"
+         "l = [1]\n"
+         "l.append(l)\n"
+         "m.aux0 = l\n",
+         1,
+         {}},
+        {"19,000 monsters, each holding the one before in a list, and in another a list of it "
+         "and itself",
+         // Two loops over 190 numbers: a list of 19,000 would take the room of 1,400 monsters.
+         "prev = create_monster(40, 300, \"toad\", 0)\n"
+         "for a in steps:\n"
+         "    for b in steps:\n"
+         "        if a * 190 + b < 18999:\n"
+         "            m = create_monster(40 + b * 3, 300, \"toad\", 0)\n"
+         "            m.aux0 = [prev]\n"
+         "            m.aux1 = [[prev], m]\n"
+         "            prev = m\n",
+         190,
+         {}},
         {"a list nested as deep as the scripts' memory allows",
          "m = create_monster(320, 300, \"toad\", 0)\n"
          "m.aux0 = []\n"

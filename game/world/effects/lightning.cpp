@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "game/gfx/appearance.hpp"
 #include "game/gfx/tile_draw_flags.hpp"
+#include "game/script/cycle_collector.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/world/entities/game.hpp"
@@ -77,6 +79,15 @@ void lightning::serialize(serializer& out) const {
     for (const value& e : hit_)
         out.write_object(e.object);
     out.write_int(age_).write_bool(blocked_);
+}
+
+void lightning::visit_held(held_visitor& visit) const {
+    visit.each(hit_);
+}
+
+void lightning::drop_held() noexcept {
+    shocked_.clear();
+    const std::vector<value> gone = std::exchange(hit_, {});
 }
 
 std::vector<entity_ref> lightning::hit() const {

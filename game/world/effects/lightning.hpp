@@ -28,6 +28,8 @@ public:
     explicit lightning(deserializer& in);
 
     void serialize(serializer& out) const override;
+    void visit_held(held_visitor& visit) const override;
+    void drop_held() noexcept override;
     void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override;
     void update() override;
     // The box stretches from the head back toward the origin.

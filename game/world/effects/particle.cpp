@@ -6,6 +6,7 @@
 
 #include "game/gfx/tile_draw_flags.hpp"
 #include "game/gfx/tile_set.hpp"
+#include "game/script/cycle_collector.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/world/entities/tick_counter.hpp"
@@ -50,6 +51,14 @@ particle::particle(deserializer& in) : entity(in), type_(&particle_read_type(in)
     in.read_int(dx_).read_int(dy_).read_int(age_);
     // A creature, or null; read once the constructor returns, as the objects a holder holds are.
     in.read_held_object<entity>(reference_);
+}
+
+void particle::visit_held(held_visitor& visit) const {
+    visit(reference_);
+}
+
+void particle::drop_held() noexcept {
+    const value gone = std::exchange(reference_, value());
 }
 
 void particle::serialize(serializer& out) const {

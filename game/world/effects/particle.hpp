@@ -24,6 +24,8 @@ public:
     explicit particle(deserializer& in);
 
     void serialize(serializer& out) const override;
+    void visit_held(held_visitor& visit) const override;
+    void drop_held() noexcept override;
     void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override;
     void update() override;
     std::int32_t z() const override;

@@ -36,12 +36,16 @@ std::int32_t entity_interpolate(std::int32_t previous, std::int32_t current,
 }  // namespace
 
 entity::entity(std::int32_t x, std::int32_t y, std::int32_t flag_id)
-    : x_(pixel_to_fine(x)), y_(pixel_to_fine(y)), previous_x_(x_), previous_y_(y_) {
+    : object(holds_others),
+      x_(pixel_to_fine(x)),
+      y_(pixel_to_fine(y)),
+      previous_x_(x_),
+      previous_y_(y_) {
     set_flag_id(flag_id);
     counted_in_ = the_game().entity_made();
 }
 
-entity::entity(deserializer& in) : object(in), counted_in_(the_game().entity_made()) {
+entity::entity(deserializer& in) : object(in, holds_others), counted_in_(the_game().entity_made()) {
     // Scripts place objects anywhere, and the game saves them there.
     in.read_int(x_).read_int(y_).read_int(flag_id_);
     sync_previous_position();

@@ -81,6 +81,8 @@ public:
     entity(std::int32_t x, std::int32_t y, std::int32_t flag_id);
     // Loading touches no level flag: the saved flags already say what exists.
     explicit entity(deserializer& in);
+    // Every entity is known to the cycle collector: a kind that holds values or other objects
+    // names them in visit_held and lets go of them in drop_held.
     ~entity() override = 0;
 
     void serialize(serializer& out) const override;

@@ -8,6 +8,7 @@
 #include "game/gfx/tile_map.hpp"
 #include "game/items/inventory.hpp"
 #include "game/level/level.hpp"
+#include "game/script/cycle_collector.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/sound/sound.hpp"
 #include "game/ui/font.hpp"
@@ -79,6 +80,11 @@ game::game() = default;
 game::~game() = default;
 
 void game::end_game() {
+    drop_objects();
+    cycle_collector::collect();
+}
+
+void game::drop_objects() {
     log_stretch_end();
     held_.state_snapshot.clear();
     clear_objects();
@@ -88,10 +94,14 @@ void game::end_game() {
 }
 
 void game::replace_held() {
-    end_game();
-    // What the old value still holds goes once the new one is in place: an object it lets go
-    // of counts in no game, and nothing it drops reaches into a half-assigned one.
-    held old = std::exchange(held_, held());
+    drop_objects();
+    {
+        // What the old value still holds goes once the new one is in place: an object it lets
+        // go of counts in no game, and nothing it drops reaches into a half-assigned one.
+        held old = std::exchange(held_, held());
+    }
+    // Then what its objects and variables held in cycles.
+    cycle_collector::collect();
 }
 
 void game::start_afresh() {
@@ -128,7 +138,7 @@ void game::add_object(entity_ref object) {
             return;
         }
         // Counted already as it was made.
-        if (held_.entities > entity_limit) {
+        if (!holds_fewer_entities_than(entity_limit + 1)) {
             report_crowded();
             return;
         }
@@ -154,8 +164,15 @@ void game::report_crowded() {
                     entity_limit);
 }
 
-void game::make_entity_room(const std::string& what) const {
-    if (held_.entities < script_entity_limit)
+bool game::holds_fewer_entities_than(std::size_t limit) noexcept {
+    if (held_.entities < limit)
+        return true;
+    cycle_collector::collect_before_refusal();
+    return held_.entities < limit;
+}
+
+void game::make_entity_room(const std::string& what) {
+    if (holds_fewer_entities_than(script_entity_limit))
         return;
     throw scripting_error(
         format_string("%s cannot be made: the game holds %s world objects, in "

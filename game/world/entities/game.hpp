@@ -85,6 +85,7 @@ public:
     void set_player(entity_ref player) { held_.player = std::move(player); }
     // Drops the objects, the player, the speech bubbles and the last snapshot; nothing else is
     // reset. A bubble left over would speak for a finished game and hold up the next one's input.
+    // What nothing reaches any more is given back (cycle_collector).
     void end_game();
     // Ends the game and makes what one game holds afresh, as the program began it, and starts the
     // random sequence from its beginning: a new game and a loaded one start here, so that they
@@ -132,10 +133,14 @@ public:
     std::size_t entity_count() const noexcept { return held_.entities; }
     // Whether the game holds as many world objects as it may: the game makes no more.
     bool crowded() const noexcept { return held_.entities >= entity_limit; }
+    // Whether the game holds fewer world objects than `limit`, those that nothing reaches any
+    // more (a monster that died holding itself in a list) given back first: an object counts
+    // until it is freed, and a bound is met only by what the game can still reach.
+    bool holds_fewer_entities_than(std::size_t limit) noexcept;
     // For what a script asks to make: raises scripting_error, saying that `what` cannot be made,
     // when the game holds script_entity_limit world objects or more. A game loaded with more
     // refuses every such request until enough of them are gone.
-    void make_entity_room(const std::string& what) const;
+    void make_entity_room(const std::string& what);
     // Logs, once per game, that it holds as many world objects as it may.
     void report_crowded();
     // For world objects as they are made: counts one and answers the game it counts in, which
@@ -426,6 +431,8 @@ private:
     };
     // Ends the game, its objects let go of through the index, then makes the game's value afresh.
     void replace_held();
+    // What end_game drops, without the collection that follows.
+    void drop_objects();
 
     held held_;
     // Beside it, the program's. The query list's objects by where they stand, over the list of

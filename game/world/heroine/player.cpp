@@ -264,7 +264,7 @@ void Player::spawn_shadow() {
     if (shadow == 0)
         return;
     // Her init may hand her to a script before the game would refuse her.
-    if (the_game().crowded()) {
+    if (!the_game().holds_fewer_entities_than(game::entity_limit)) {
         the_game().report_crowded();
         return;
     }

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <utility>
 
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
+#include "game/script/cycle_collector.hpp"
 #include "game/script/script_budget.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
@@ -111,6 +113,14 @@ Monster::Monster(deserializer& in) : creature(in) {
             rest.read_int(ignored).read_int(underwater_ticks_).read_int(ignored);
         }
     });
+}
+
+void Monster::visit_held(held_visitor& visit) const {
+    visit.each(aux_);
+}
+
+void Monster::drop_held() noexcept {
+    const std::array<value, 2> gone = std::exchange(aux_, {});
 }
 
 void Monster::serialize(serializer& out) const {

@@ -30,6 +30,8 @@ public:
     explicit Monster(deserializer& in);
 
     void serialize(serializer& out) const override;
+    void visit_held(held_visitor& visit) const override;
+    void drop_held() noexcept override;
     value call_method(const qstring& name, std::span<const value> args) override;
     void set_attribute(const qstring& name, const value& v) override;
     void draw_subpixel(const draw_context& context, std::int32_t x, std::int32_t y) override;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/script/cycle_collector.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/serialization/class_registry.hpp"
@@ -280,6 +281,34 @@ TEST(ObjectStream, SharedAndCyclicGraphsKeepTheirIdentity) {
     EXPECT_EQ(out2.bytes(), out.bytes());
     la.elements.clear();
     lb.elements.clear();
+}
+
+// A list appended to itself, as a script does it, written, read back and written again: the same
+// bytes, and nothing broken by hand. What nothing reaches any more, the original and the copy,
+// goes with the reader (and LeakSanitizer finds nothing at the program's end).
+TEST(ObjectStream, AListAppendedToItselfReadsBackAsItselfAndLeavesNothing) {
+    const std::size_t memory = script_memory::held();
+    const std::size_t holders = cycle_collector::holder_count();
+    std::string written;
+    {
+        value l(new list_object(std::vector<value>{value(1), value("one")}));
+        as_list(l).append({&l, 1});
+        serializer out(written, "test");
+        out.write_value(l);
+    }
+    std::string again;
+    {
+        deserializer in(written, "test");
+        value read;
+        in.read_value(read);
+        ASSERT_EQ(as_list(read).elements.size(), 3u);
+        EXPECT_EQ(as_list(read).elements[2].object, read.object);
+        serializer out(again, "test");
+        out.write_value(read);
+    }
+    EXPECT_EQ(again, written);
+    EXPECT_EQ(script_memory::held(), memory);
+    EXPECT_EQ(cycle_collector::holder_count(), holders) << "a list holding itself was kept";
 }
 
 // Enough objects for the table of written objects to grow many times; the second list refers

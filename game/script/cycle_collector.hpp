@@ -1,0 +1,90 @@
+#pragma once
+
+// Gives back the script objects that hold one another in cycles and that nothing else reaches:
+// a list that holds itself, a monster whose aux0 holds a list that holds the monster. Plain
+// counts free everything else at once and never these.
+//
+// Every object that can hold others (made with object::holds_others: lists and the world's
+// entities) is in one list from its construction until its count reaches 0. A collection counts,
+// for each of them, the references that come from the others in the list (object::visit_held)
+// and takes them off its count: what is left over is held from elsewhere (the game's lists and
+// variables, a running script, a C++ local, a reader's table), and keeps alive everything it
+// reaches. The rest is let go of (object::drop_held) and freed. It walks with a stack of its
+// own, never the thread's, and its cost follows the objects it looks at.
+//
+// It runs when asked: where a reader drops what it made, where a game ends, and before a script
+// is refused for memory or for the world objects (collect_before_refusal), so that only what is
+// still reachable is met by those bounds. One list per thread, like script_memory: script values
+// belong to the thread that makes them.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "game/script/object.hpp"
+#include "game/script/value.hpp"
+
+namespace tarvine::corvel {
+
+// What visit_held names each held reference to; nothing else may make one.
+class held_visitor {
+public:
+    void operator()(const corvel::object* o) noexcept {
+        if (o && o->is_holder())
+            met(o->holder_place());
+    }
+    void operator()(const value& v) noexcept { (*this)(v.object.get()); }
+    template <typename Range>
+    void each(const Range& values) noexcept {
+        for (const auto& v : values)
+            (*this)(v);
+    }
+
+private:
+    friend class cycle_collector;
+    enum class pass : std::uint8_t { subtract, mark };
+    held_visitor(pass p, std::int32_t* outside, std::uint8_t* reached,
+                 std::vector<std::uint32_t>* stack) noexcept
+        : pass_(p), outside_(outside), reached_(reached), stack_(stack) {}
+    held_visitor(const held_visitor&) = delete;
+    held_visitor& operator=(const held_visitor&) = delete;
+
+    void met(std::size_t place) noexcept {
+        if (pass_ == pass::subtract) {
+            --outside_[place];
+        } else if (!reached_[place]) {
+            reached_[place] = 1;
+            // The stack has room for every holder, each pushed once at most.
+            stack_->push_back(static_cast<std::uint32_t>(place));
+        }
+    }
+
+    pass pass_;
+    std::int32_t* outside_;
+    std::uint8_t* reached_;
+    std::vector<std::uint32_t>* stack_;
+};
+
+class cycle_collector {
+public:
+    // Frees every holder that nothing outside the holders reaches, with what only they hold; the
+    // number of holders freed. Does nothing while one runs, or when the memory to walk with
+    // cannot be had.
+    static std::size_t collect() noexcept;
+
+    // Before a bound refuses: a collection, unless so little was made since the last one that
+    // it could give back little, as when a crowd of scripts is refused again and again with
+    // nothing made in between; then nothing, and each refusal stays as cheap as the check. The
+    // number of holders freed.
+    static std::size_t collect_before_refusal() noexcept;
+
+    // The objects that can hold others, alive on this thread.
+    static std::size_t holder_count() noexcept;
+
+private:
+    friend class object;
+    static void enter(object& o);
+    static void leave(object& o) noexcept;
+};
+
+}  // namespace tarvine::corvel
