@@ -3,7 +3,8 @@
 // (so that the search does not stall on the header). Whatever loads is written back, given up,
 // read again and written again: the two written streams must be identical. A stream that would
 // take more than the scripts may keep is refused, as the game refuses it; what was read once is
-// given up, cycles and all, before it is read again, so that only one copy counts.
+// given up, cycles and all (the cycle collector), before it is read again, so that only one copy
+// counts, and nothing is left to LeakSanitizer.
 //
 //   fuzz_object_stream -max_total_time=60 CORPUS game/script/serialization/fuzz/seeds
 
@@ -13,9 +14,10 @@
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
-#include <unordered_set>
+#include <utility>
 #include <vector>
 
+#include "game/script/cycle_collector.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/class_registry.hpp"
@@ -30,7 +32,7 @@ using namespace tarvine::corvel;
 
 // Every kind of item the stream has, in one class.
 struct record : object {
-    explicit record(deserializer& in) : object(in) {
+    explicit record(deserializer& in) : object(in, holds_others) {
         in.read_bool(flag)
             .read_char(c)
             .read_char(uc)
@@ -56,6 +58,14 @@ struct record : object {
         out.write_byte(static_cast<std::uint8_t>(run_length))
             .write_bytes(run, static_cast<std::int32_t>(run_length));
     }
+    void visit_held(held_visitor& visit) const override {
+        visit(held);
+        visit(list.get());
+    }
+    void drop_held() noexcept override {
+        const value gone = std::exchange(held, value());
+        const boost::intrusive_ptr<list_object> gone_list = std::move(list);
+    }
     bool flag = false;
     char c = 0;
     unsigned char uc = 0;
@@ -72,7 +82,7 @@ struct record : object {
 
 // Fails after reading a value when the next byte says so, holding whatever the value brought.
 struct fragile : object {
-    explicit fragile(deserializer& in) : object(in) {
+    explicit fragile(deserializer& in) : object(in, holds_others) {
         in.read_held(held).then([this](deserializer& rest) {
             marker = rest.read_byte();
             if (marker == 0xEE)
@@ -83,6 +93,8 @@ struct fragile : object {
         object::serialize(out);
         out.write_value(held).write_byte(marker);
     }
+    void visit_held(held_visitor& visit) const override { visit(held); }
+    void drop_held() noexcept override { const value gone = std::exchange(held, value()); }
     value held;
     std::uint8_t marker = 0;
 };
@@ -90,7 +102,7 @@ struct fragile : object {
 // A count, then that many objects (or nulls) in a set, then a plain item: the shape of a bolt and
 // the creatures it struck.
 struct struck_set : object {
-    explicit struck_set(deserializer& in) : object(in) {
+    explicit struck_set(deserializer& in) : object(in, holds_others) {
         std::int32_t count = 0;
         in.read_int(count);
         if (count < 0)
@@ -105,6 +117,11 @@ struct struck_set : object {
             out.write_object(o);
         out.write_int(age);
     }
+    void visit_held(held_visitor& visit) const override {
+        for (const object_ref& o : members)
+            visit(o.get());
+    }
+    void drop_held() noexcept override { const auto gone = std::exchange(members, {}); }
     std::vector<object_ref> members;
     std::int32_t age = 0;
 };
@@ -115,52 +132,10 @@ class_registration record_registration, fragile_registration, struck_registratio
      register_class<fragile>(fragile_registration, "fragile"),
      register_class<struck_set>(struck_registration, "struck_set"));
 
-// Empties every holder the values reach, so that what they hold goes even where it holds itself.
-// A stack, not a recursion: a chain is as deep as the stream allows.
+// What the values held goes, cycles too, as the game gives it back.
 void give_up(std::vector<value>& values) {
-    std::vector<object_ref> holders;
-    std::unordered_set<const object*> seen;
-    std::vector<object*> to_visit;
-    const auto meet = [&](const object_ref& o) {
-        if (o && seen.insert(o.get()).second) {
-            holders.push_back(o);
-            to_visit.push_back(o.get());
-        }
-    };
-    for (const value& v : values)
-        meet(v.object);
-    while (!to_visit.empty()) {
-        object* o = to_visit.back();
-        to_visit.pop_back();
-        if (auto* l = dynamic_cast<list_object*>(o)) {
-            for (const value& v : l->elements)
-                meet(v.object);
-        } else if (auto* r = dynamic_cast<record*>(o)) {
-            meet(r->held.object);
-            meet(r->list);
-        } else if (auto* f = dynamic_cast<fragile*>(o)) {
-            meet(f->held.object);
-        } else if (auto* s = dynamic_cast<struck_set*>(o)) {
-            for (const object_ref& m : s->members)
-                meet(m);
-        }
-    }
     values.clear();
-    for (const object_ref& o : holders) {
-        if (auto* l = dynamic_cast<list_object*>(o.get())) {
-            l->elements.clear();
-        } else if (auto* r = dynamic_cast<record*>(o.get())) {
-            r->held = value();
-            r->list.reset();
-        } else if (auto* f = dynamic_cast<fragile*>(o.get())) {
-            f->held = value();
-        } else if (auto* s = dynamic_cast<struck_set*>(o.get())) {
-            s->members.clear();
-        }
-    }
-    // Newest last in the walk: released in turn, none holding another any more.
-    while (!holders.empty())
-        holders.pop_back();
+    cycle_collector::collect();
 }
 
 constexpr std::size_t max_values = 64;

@@ -365,7 +365,7 @@ struct holder_case {
     std::function<void(const value&)> undo_cycle = [](const value&) {};
 };
 
-boost::intrusive_ptr<list_object> list_of(std::vector<value> elements) {
+boost::intrusive_ptr<list_object> held_list(std::vector<value> elements) {
     return new list_object(std::move(elements));
 }
 
@@ -381,7 +381,7 @@ std::vector<holder_case> holder_cases() {
     return {
         {"a list holding itself",
          [] {
-             const auto l = list_of({value(5)});
+             const auto l = held_list({value(5)});
              l->elements.push_back(value(l));
              return value(l);
          },
@@ -390,8 +390,8 @@ std::vector<holder_case> holder_cases() {
         {"a monster whose aux0 holds a bolt that struck and aux1 a list holding the monster",
          [] {
              const monster_ref m = create_monster(40, -7, "warden", 0);
-             m->set_attribute("aux0", value(list_of({value(struck_bolt())})));
-             m->set_attribute("aux1", value(list_of({value(m)})));
+             m->set_attribute("aux0", value(held_list({value(struck_bolt())})));
+             m->set_attribute("aux1", value(held_list({value(m)})));
              return value(m);
          },
          [](const value& v) { static_cast<Monster*>(v.object.get())->set_attribute("aux1", 0); }},
@@ -435,7 +435,7 @@ TEST_F(SavedKinds, AHolderReadWholeAndThenAFailureInTheSameReadFreesWhatWasRead)
         {
             const value held = holder.make();
             serializer out("savegame");
-            out.write_value(value(list_of({held, value(7)})));
+            out.write_value(value(held_list({held, value(7)})));
             whole = out.bytes();
             holder.undo_cycle(held);
         }
@@ -465,7 +465,7 @@ TEST_F(SavedKinds, ASpeechBubbleCutAfterWhatItHoldsFreesWhatWasRead) {
     std::string whole;
     {
         const monster_ref ear = create_monster(40, -7, "warden", 0);
-        ear->set_attribute("aux0", value(list_of({value(struck_bolt())})));
+        ear->set_attribute("aux0", value(held_list({value(struck_bolt())})));
         const speech_bubble bubble(struck_bolt(), 0, 0, "Hold", 0xffff00, false, ear, 7, {"Yes"});
         serializer out("savegame");
         bubble.serialize(out);
