@@ -420,6 +420,70 @@ def round_trip_seeds():
     shadow = bytes([16, 0, 3, 0, 1, 3, 4, 3, 3, 5, 0, 2])
     seeds["round_trip_deep_chain"] = (bytes([1, 3, 14, 39, 58, 0]) + shadow + bytes([17, 10, 60])
                                       + bytes([15]) + bytes([17, 4, 0]))
+    # The shapes past the ticks' two steps (19 on): objects holding one another. In the hall: a
+    # list holding itself in a monster; a toad 63 pixels ahead in the bolt's path, ten ticks for
+    # the bolt to strike it, then the game's objects in a monster and in a list it holds with
+    # itself; chains of 50,000 lists in a toad, the innermost holding the outermost or not.
+    shapes = len(ROUND_TRIP_STEPS) + 2
+    seeds["round_trip_list_holding_itself"] = bytes([1, 3, shapes, 1, 5, 13, 0, 0, 17, 4, 6])
+    seeds["round_trip_bolts_held"] = bytes([1, 3, shapes + 1, 13, 0, 0, 0, 5, 17, 10, 0,
+                                            shapes + 2, 13, 0, 17, 2, 0])
+    seeds["round_trip_chain_50000"] = bytes([1, 3, shapes + 3, 0, 0, 17, 2, 0])
+    seeds["round_trip_chain_50000_cyclic"] = bytes([1, 3, shapes + 3, 1, 1, 17, 2, 0])
+    return seeds
+
+
+def stream_varint(value):
+    """An object stream's varint: seven bits a byte, the last byte's bit 6 the sign."""
+    out = bytearray()
+    while value >= 64 or value < -64:
+        out.append(value & 0x7F | 0x80)
+        value >>= 7
+    out.append(value & 0x7F)
+    return bytes(out)
+
+
+def stream_item(text):
+    return stream_varint(len(text)) + text.encode()
+
+
+def object_stream_seeds():
+    """Streams of the object-stream harness (game/script/serialization/fuzz/object_stream.cpp),
+    each after the header the harness puts first: every class of it that holds others, sets of
+    objects (a bolt's shape) inside lists and records, cycles, and chains 50,000 deep."""
+    def new(number, name):
+        return stream_varint(number) + stream_item(name)
+
+    def lst(number, count):
+        return new(number, "list_object") + stream_varint(count)
+
+    def struck(number, count):
+        return new(number, "struck_set") + stream_varint(count)
+
+    seeds = {}
+    # [L, 5] where L is the list itself.
+    seeds["list_holding_itself"] = b"\0" + lst(1, 2) + stream_varint(1) + b"\0" + stream_varint(5)
+    # A list holding a set that holds a list and itself, then a record whose list holds the set:
+    # the set is read whole before the rest.
+    seeds["struck_set_in_list"] = (
+        b"\0" + lst(1, 3) + struck(2, 3) + lst(3, 1) + b"\0\x07" + stream_varint(2) + b"\0"
+        + stream_varint(9) + new(4, "record") + b"\x01\x78\xe9\x80\x7f\xff\xff\x03\x7f\xc0\x00"
+        + stream_item("hi") + stream_varint(2) + lst(5, 1) + stream_varint(2) + b"\x02ab"
+        + b"\0\x2a")
+    # A set holding a list holding the set, a fragile holding the set, each a value of its own.
+    seeds["struck_set_cycle"] = (
+        b"\0" + struck(1, 1) + lst(2, 1) + stream_varint(1) + b"\x05"
+        + new(3, "fragile") + stream_varint(1) + b"\x01")
+    depth = 50000
+    chain = b"".join(lst(i, 1) for i in range(1, depth + 1))
+    # Lists each holding the next; the last holds nothing, or the first, or itself.
+    seeds["chain_50000"] = b"\0" + chain[:-1] + stream_varint(0)
+    seeds["chain_50000_cyclic"] = b"\0" + chain + stream_varint(1)
+    seeds["chain_50000_bottom_holds_itself"] = b"\0" + chain + stream_varint(depth)
+    # Sets each holding the next and a list holding the first.
+    sets = b"".join(struck(2 * i - 1, 2) + lst(2 * i, 1) + stream_varint(1)
+                    for i in range(1, depth // 2 + 1))
+    seeds["struck_chain_50000_cyclic"] = b"\0" + sets + b"\0" + b"\x03" * (depth // 2)
     return seeds
 
 
@@ -432,6 +496,7 @@ SEEDS = {
     "tarvine/glimmora/software/fuzz/seeds": sw_draw_seeds,
     "game/ui/fuzz/seeds": text_seeds,
     "game/state/fuzz/seeds": round_trip_seeds,
+    "game/script/serialization/fuzz/seeds": object_stream_seeds,
 }
 
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <typeinfo>
 
@@ -41,12 +42,23 @@ const std::map<std::string, std::string, std::less<>>& class_name_by_type();
 const std::map<std::string, object_factory, std::less<>>& class_factory_by_name();
 
 // The factory of every stored class: run T's loading constructor on the stream, once the object's
-// memory is counted against the stream's budget. The new-expression frees the memory when the
-// constructor fails; the object's base takes it out of the stream's table first.
+// memory is counted against the stream's budget. The memory is taken first, so that the reader
+// knows where the object is built and takes only slots inside it; it goes as a new-expression's
+// would, by the object's own delete, or here when the constructor fails, after the object's base
+// took it out of the stream's table.
 template <class T>
 object_ref create_object(deserializer& in) {
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
+                  "the object's memory is taken with the plain operator new");
     in.charge(deserializer::block_bytes(sizeof(T)));
-    return object_ref(new T(in));
+    void* const place = ::operator new(sizeof(T));
+    try {
+        const deserializer::building built(in, place, sizeof(T));
+        return object_ref(::new (place) T(in));
+    } catch (...) {
+        ::operator delete(place);
+        throw;
+    }
 }
 
 template <class T>

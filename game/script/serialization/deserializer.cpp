@@ -200,7 +200,7 @@ void clear_values(void* target) noexcept {
 }  // namespace
 
 deserializer& deserializer::read_held(value& slot) {
-    schedule({step::kind::one_value, &slot, 1, nullptr, &reset_value, {}});
+    schedule({step::kind::one_value, held_slot(slot), 1, nullptr, &reset_value, {}});
     return *this;
 }
 
@@ -214,13 +214,39 @@ deserializer& deserializer::schedule_objects(void* target, std::size_t count, st
 deserializer& deserializer::read_held_values(value_array& into, std::size_t count) {
     check_count(count);
     if (count != 0)
-        schedule({step::kind::values, &into, count, nullptr, &clear_values, {}});
+        schedule({step::kind::values, held_slot(into), count, nullptr, &clear_values, {}});
     return *this;
 }
 
 deserializer& deserializer::then(std::function<void(deserializer&)> step) {
-    schedule({step::kind::call, nullptr, 0, nullptr, nullptr, std::move(step)});
+    // The step reads into the object that scheduled it, as its constructor did.
+    schedule({step::kind::call, const_cast<char*>(owner_begin_), owner_size_, nullptr, nullptr,
+              std::move(step)});
     return *this;
+}
+
+void deserializer::check_slot(const void* slot, std::size_t size) const {
+    if (phase_ == phase::idle)
+        return;
+    // Compared as integers: the slot may lie in any object, or none.
+    const auto at = reinterpret_cast<std::uintptr_t>(slot);
+    const auto begin = reinterpret_cast<std::uintptr_t>(owner_begin_);
+    if (owner_begin_ == nullptr || at < begin || at - begin > owner_size_ ||
+        size > owner_size_ - (at - begin))
+        throw std::logic_error(
+            "read scheduled into memory outside the object being read, which may be gone "
+            "before the read ends");
+}
+
+deserializer::building::building(deserializer& in, const void* place, std::size_t size) noexcept
+    : in_(in), outer_begin_(in.owner_begin_), outer_size_(in.owner_size_) {
+    in.owner_begin_ = static_cast<const char*>(place);
+    in.owner_size_ = size;
+}
+
+deserializer::building::~building() {
+    in_.owner_begin_ = outer_begin_;
+    in_.owner_size_ = outer_size_;
 }
 
 void deserializer::schedule(step&& s) {
@@ -259,6 +285,8 @@ void deserializer::forget_read() noexcept {
     steps_.clear();
     phase_ = phase::idle;
     fence_ = data_.size();
+    owner_begin_ = nullptr;
+    owner_size_ = 0;
 }
 
 void deserializer::settle(std::size_t mark) {
@@ -272,8 +300,12 @@ void deserializer::run_step() {
     switch (top.what) {
         case step::kind::call: {
             const auto call = std::move(top.call);
+            owner_begin_ = static_cast<const char*>(top.target);
+            owner_size_ = top.left;
             steps_.pop_back();
             call(*this);
+            owner_begin_ = nullptr;
+            owner_size_ = 0;
             settle(at);
             return;
         }

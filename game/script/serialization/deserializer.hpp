@@ -14,6 +14,12 @@
 // a step, or a plain item after a step was scheduled, is a mistake of the class, refused with
 // std::logic_error.
 //
+// Every slot a read scheduled fills lies inside an object of the stream: the one being built
+// while its constructor runs, or the one whose step runs. Such an object is in the table, which
+// outlives the read, so the slots a failed read empties are still there. A slot anywhere else (a
+// local, a temporary a step keeps alive, a block a vector of the object owns and may move) is a
+// mistake of the class, refused with std::logic_error on its first read, whatever the bytes hold.
+//
 // The steps waiting are the reader's own stack, a few for each object being read, charged
 // against the memory budget as it grows: how deep a stream nests is bounded by the memory it may
 // take, as its objects are, not by a depth of its own. A read that fails empties every slot its
@@ -106,20 +112,21 @@ public:
     }
 
     // Inside a loading constructor or a step it scheduled: reads scheduled in order, run after
-    // the constructor (or the step) returns. Outside them, run at once.
+    // the constructor (or the step) returns, each into a slot of the object being read. Outside
+    // them, run at once.
     deserializer& read_held(value& slot);
     deserializer& read_held(object_ref& slot) {
-        return schedule_objects(&slot, 1, &store<object>, &reset<object>);
+        return schedule_objects(held_slot(slot), 1, &store<object>, &reset<object>);
     }
     // A counted pointer of one class; an object of another class is an error, null passes.
     template <class T>
     deserializer& read_held(boost::intrusive_ptr<T>& slot) {
-        return schedule_objects(&slot, 1, &store<T>, &reset<T>);
+        return schedule_objects(held_slot(slot), 1, &store<T>, &reset<T>);
     }
     // An object of one class, or null, as the object of a value: the integer stays.
     template <class T>
     deserializer& read_held_object(value& slot) {
-        return schedule_objects(&slot, 1, &store_in_value<T>, &reset_value_object);
+        return schedule_objects(held_slot(slot), 1, &store_in_value<T>, &reset_value_object);
     }
     // `count` values appended to `into`, which grows as they are read, to their number at last:
     // a count the rest of the stream cannot hold is refused before anything is taken for it.
@@ -128,7 +135,13 @@ public:
     template <class T>
     deserializer& read_held_objects(std::vector<boost::intrusive_ptr<T>>& into, std::size_t count) {
         check_count(count);
-        return schedule_objects(&into, count, &append<T>, &clear<T>);
+        return schedule_objects(held_slot(into), count, &append<T>, &clear<T>);
+    }
+    // The same, each object held by a value.
+    template <class T>
+    deserializer& read_held_objects(std::vector<value>& into, std::size_t count) {
+        check_count(count);
+        return schedule_objects(held_slot(into), count, &append_value<T>, &clear_values_of);
     }
     // What the holder reads or checks after the steps scheduled before it.
     deserializer& then(std::function<void(deserializer&)> step);
@@ -153,6 +166,24 @@ public:
     // One entry of a map or set holding T: the node's links and colour beside the element.
     template <class T>
     static constexpr std::size_t node_bytes = block_bytes(32 + sizeof(T));
+
+    // The memory in which a factory builds the object it reads, from before its constructor
+    // runs until the factory returns: the slots that the constructor and its steps fill must lie
+    // inside it. A factory that builds with a plain new-expression cannot tell the reader where
+    // its object will be, so a class whose loading reads objects it holds is built by
+    // create_object (class_registry.hpp), which gives it.
+    class building {
+    public:
+        building(deserializer& in, const void* place, std::size_t size) noexcept;
+        ~building();
+        building(const building&) = delete;
+        building& operator=(const building&) = delete;
+
+    private:
+        deserializer& in_;
+        const char* outer_begin_;
+        std::size_t outer_size_;
+    };
 
     // Called by the object base's loading constructor: fills the table entry reserved for the
     // object being read. Refused (std::logic_error) when no entry is waiting, as when a loading
@@ -219,6 +250,16 @@ private:
         static_cast<value*>(target)->object = typed<T>(std::move(o));
     }
     template <class T>
+    static void append_value(deserializer& in, void* target, object_ref&& o, std::size_t left) {
+        auto& into = *static_cast<std::vector<value>*>(target);
+        T* t = typed<T>(std::move(o));
+        in.make_room(into, left);
+        into.emplace_back(object_ref(t));
+    }
+    static void clear_values_of(void* target) noexcept {
+        static_cast<std::vector<value>*>(target)->clear();
+    }
+    template <class T>
     static void append(deserializer& in, void* target, object_ref&& o, std::size_t left) {
         auto& into = *static_cast<std::vector<boost::intrusive_ptr<T>>*>(target);
         T* t = typed<T>(std::move(o));
@@ -228,6 +269,14 @@ private:
 
     deserializer& schedule_objects(void* target, std::size_t count, store_fn stored,
                                    reset_fn reset);
+    // The slot a read will fill, once it is known to lie inside the object being read (or the
+    // read runs at once).
+    template <class Slot>
+    void* held_slot(Slot& slot) const {
+        check_slot(&slot, sizeof(Slot));
+        return &slot;
+    }
+    void check_slot(const void* slot, std::size_t size) const;
     void schedule(step&& s);
     // Refuses a count of items larger than the bytes left, each taking one at least.
     void check_count(std::size_t count) const;
@@ -298,6 +347,10 @@ private:
     // The slots the steps of the read in progress fill: after a failure the objects it made may
     // hold one another, and would never be freed.
     std::vector<filled_slot> slots_;
+    // The memory of the object being read, whose slots reads scheduled now may fill: the one being
+    // built, or the one whose step runs; none outside them.
+    const char* owner_begin_ = nullptr;
+    std::size_t owner_size_ = 0;
 
     std::size_t memory_budget_ = static_cast<std::size_t>(-1);
     std::size_t memory_charged_ = 0;

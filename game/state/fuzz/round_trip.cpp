@@ -7,9 +7,10 @@
 // memory than the reader allows) is no finding: the game tells the player so instead of saving.
 //
 // An input is a program of bytes: each step's first byte chooses what it does, the next ones its
-// target and values; running out of bytes ends it. The demo data is read from "res/" beside the
-// program. Any input is a program, so the saved games and data files beside its own seeds
-// ("round_trip_*") in the shared seeds folder are played too.
+// target and values; running out of bytes ends it. Past the steps that play ticks come those that
+// build objects holding one another, cycles and chains of 50,000 lists among them. The demo data
+// is read from "res/" beside the program. Any input is a program, so the saved games and data
+// files beside its own seeds ("round_trip_*") in the shared seeds folder are played too.
 //
 // Each input is played after the same other game, played to the title: what one game leaves in
 // the process must not change the next one's save.
@@ -39,6 +40,7 @@
 #include "game/level/level_library.hpp"
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/script_function.hpp"
+#include "game/script/script_memory.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/symbol_table.hpp"
 #include "game/script/token.hpp"
@@ -349,6 +351,33 @@ constexpr const char* round_trip_steps[] = {
     "m.{k} = {v}",
 };
 
+// Shapes of objects holding one another that play and scripts make, by a first byte past the
+// ticks' two: a list holding itself, a monster in a list its own aux holds, the game's objects
+// (the bolts among them with the creatures they struck) in a monster and in a list, and a chain
+// of 50,000 lists (round_trip_chain).
+constexpr const char* round_trip_shapes[] = {
+    "x = [{v}]\nx.append(x)\nm = create_monster(player().x + {n}, player().y, {m}, 0)\n"
+    "m.aux{b} = x",
+    "m = create_monster(player().x + {n}, player().y, {m}, 0)\nm.aux{b} = [m, {v}]",
+    "l = get_objects()\nm = create_monster(player().x + {n}, player().y, {m}, 0)\nm.aux0 = l\n"
+    "m.aux1 = [l, m]",
+    "m = create_monster(player().x, player().y, \"toad\", 0)\nm.aux{b} = x",
+};
+
+// 50 x 50 x 20 = 50,000 lists, one in another, as "x"; when the input says so, the innermost
+// holds the outermost, and the chain is a cycle.
+std::string round_trip_chain(round_trip_bytes& in) {
+    const auto zeros = [](std::size_t n) {
+        std::string list = "[0";
+        for (std::size_t i = 1; i < n; ++i)
+            list += ", 0";
+        return list + "]";
+    };
+    return "b = []\nx = b\nfor a in " + zeros(50) + ":\n    for c in " + zeros(50) +
+           ":\n        for d in " + zeros(20) + ":\n            x = [x]\nif " +
+           std::to_string(in.pick(2)) + ":\n    b.append(x)\n";
+}
+
 // The ticks one input may play, so that an input takes a fraction of a second.
 constexpr int round_trip_most_ticks = 160;
 
@@ -356,8 +385,16 @@ constexpr int round_trip_most_ticks = 160;
 bool round_trip_step(round_trip_bytes& in, testing::saved_game_play& play, int& ticks) {
     if (in.done())
         return false;
-    const std::size_t step = in.pick(round_trip_count(round_trip_steps) + 2);
-    if (step >= round_trip_count(round_trip_steps)) {
+    constexpr std::size_t steps = round_trip_count(round_trip_steps);
+    const std::size_t step = in.pick(steps + 2 + round_trip_count(round_trip_shapes));
+    if (step >= steps + 2) {
+        const std::size_t shape = step - steps - 2;
+        std::string text = shape == 3 ? round_trip_chain(in) : std::string();
+        text += round_trip_fill(in, round_trip_shapes[shape]);
+        round_trip_run(text);
+        return true;
+    }
+    if (step >= steps) {
         // Ticks, with the input idle and then with keys held.
         // Held, the keys walk for 40 ticks, then cast each spell for 15.
         const int idle = std::min(static_cast<int>(in.pick(32)), round_trip_most_ticks - ticks);
@@ -429,6 +466,7 @@ void play_another_game(game& state) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     set_up_once();
     game& state = the_game();
+    const std::size_t held_before = script_memory::held();
     play_another_game(state);
     round_trip_bytes in(data, size);
     reset_for_new_game(state, static_cast<std::int32_t>(in.pick(3)), 0);
@@ -462,8 +500,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (const char* keep = std::getenv("ROUND_TRIP_KEEP"))
         std::ofstream(keep, std::ios::binary) << first;
     if (std::getenv("ROUND_TRIP_SAY")) {
-        std::fprintf(stderr, "ROUND_TRIP level %s, %zu objects, %zu bytes saved:",
-                     state.current_level_name().c_str(), state.objects().size(), first.size());
+        std::fprintf(stderr,
+                     "ROUND_TRIP scripts held %zu bytes before; level %s, %zu objects, %zu bytes "
+                     "saved:",
+                     held_before, state.current_level_name().c_str(), state.objects().size(),
+                     first.size());
         for (const char* kind : {"beam", "bubble", "cloud", "corpse", "door", "fire_attack",
                                  "inventory_object", "missile", "monster", "frost_particle",
                                  "lightning", "particle", "player", "overland_player", "boat",

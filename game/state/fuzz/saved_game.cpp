@@ -16,8 +16,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
+#include <string_view>
 
 #include "game/level/level_library.hpp"
 #include "game/script/serialization/deserializer.hpp"
@@ -55,6 +58,11 @@ bool load(game& state, const std::string& file) {
     return true;
 }
 
+bool refused_by_writer(const std::exception& e) {
+    const std::string_view why = e.what();
+    return why == deserializer::over_memory_budget || why == "Saved game file too large";
+}
+
 }  // namespace
 
 // Counted references never free cycles: libFuzzer would run every input that leaves one a second
@@ -82,12 +90,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         state.end_game();
         return 0;
     }
-    // What the game saves it loads as it was.
-    const std::string first = tarvine::corvel::testing::saved_form(state);
-    if (!load(state, first))
+    // What the game saves it loads as it was. A state the writer refuses (more than a saved game
+    // may take) is no finding: the game tells the player so instead of saving.
+    std::string first;
+    try {
+        first = tarvine::corvel::testing::saved_form(state);
+    } catch (const std::exception& e) {
+        if (!refused_by_writer(e))
+            throw;
+        state.end_game();
+        return 0;
+    }
+    try {
+        read_saved_game(state, first, get_level);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "The game refused what it saved: %s\n", e.what());
         std::abort();
-    if (tarvine::corvel::testing::saved_form(state) != first)
+    }
+    if (tarvine::corvel::testing::saved_form(state) != first) {
+        std::fprintf(stderr, "Saved, loaded and saved again, the game differs\n");
         std::abort();
+    }
     // A snapshot that loads goes back as "Try again" takes it.
     saved_games(state, get_level).restore_state_snapshot();
     state.end_game();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -64,14 +63,11 @@ lightning::lightning(deserializer& in) : entity(in) {
     if (!strength_in_range(strength_))
         throw deserializer::error("lightning strength out of range");
     // The creatures struck are read once the constructor returns, as the objects a holder holds
-    // are; the set lives in the step that takes them.
-    auto hit = std::make_shared<std::vector<entity_ref>>();
-    read_entity_set(in, *hit);
-    in.then([this, hit](deserializer& rest) {
-        for (entity_ref& e : *hit) {
-            shocked_.insert(e.get());
-            hit_.emplace_back(object_ref(std::move(e)));
-        }
+    // are, and the set of those shocked follows them.
+    read_entity_set(in, hit_);
+    in.then([this](deserializer& rest) {
+        for (const value& e : hit_)
+            shocked_.insert(static_cast<const entity*>(e.object.get()));
         rest.read_int(age_).read_bool(blocked_);
     });
 }

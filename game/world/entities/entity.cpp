@@ -275,21 +275,42 @@ void read_entity_reference(deserializer& in, entity_ref& target) {
     in.read_object(target);
 }
 
-void read_entity_set(deserializer& in, std::vector<entity_ref>& target) {
+namespace {
+
+const entity* entity_in(const entity_ref& e) {
+    return e.get();
+}
+const entity* entity_in(const value& v) {
+    return static_cast<const entity*>(v.object.get());
+}
+
+template <class Set>
+void read_set_of_entities(deserializer& in, Set& target) {
     std::int32_t count = 0;
     in.read_int(count);
     target.clear();
     if (count <= 0)
         return;
-    in.read_held_objects(target, static_cast<std::size_t>(count))
+    in.read_held_objects<entity>(target, static_cast<std::size_t>(count))
         .then([&target](deserializer& rest) {
             rest.charge(deserializer::node_bytes<entity_ref> * target.size());
             // Users walk the set and call into each member: a null one would be a crash later.
             std::unordered_set<const entity*> read;
-            std::erase_if(target, [&read](const entity_ref& e) {
-                return !e || !read.insert(e.get()).second;
+            std::erase_if(target, [&read](const auto& e) {
+                const entity* member = entity_in(e);
+                return !member || !read.insert(member).second;
             });
         });
+}
+
+}  // namespace
+
+void read_entity_set(deserializer& in, std::vector<entity_ref>& target) {
+    read_set_of_entities(in, target);
+}
+
+void read_entity_set(deserializer& in, std::vector<value>& target) {
+    read_set_of_entities(in, target);
 }
 
 }  // namespace tarvine::corvel

@@ -266,7 +266,8 @@ private:
 void read_entity_reference(deserializer& in, entity_ref& target);
 // A count, then that many references into the emptied list, in their order, each once; null ones
 // are dropped. Inside a loading constructor the references are read once it returns
-// (deserializer.hpp), and `target` must live until then.
+// (deserializer.hpp), into a list of the object being read.
 void read_entity_set(deserializer& in, std::vector<entity_ref>& target);
+void read_entity_set(deserializer& in, std::vector<value>& target);
 
 }  // namespace tarvine::corvel

@@ -1,20 +1,25 @@
 // Feeds arbitrary bytes to the object-stream reader, as a saved game dropped on the window would.
 // The first byte picks whether the rest is the whole stream, or the items after a valid header
-// (so that the search does not stall on the header). Whatever loads is written back, read again
-// and written again: the two written streams must be identical.
+// (so that the search does not stall on the header). Whatever loads is written back, given up,
+// read again and written again: the two written streams must be identical. A stream that would
+// take more than the scripts may keep is refused, as the game refuses it; what was read once is
+// given up, cycles and all (the cycle collector), before it is read again, so that only one copy
+// counts, and nothing is left to LeakSanitizer.
 //
-// Counted references never free cycles, so leak checks are off:
-//   ASAN_OPTIONS=detect_leaks=0 fuzz_object_stream -max_total_time=60 CORPUS
-//   game/script/serialization/fuzz/seeds
+//   fuzz_object_stream -max_total_time=60 CORPUS game/script/serialization/fuzz/seeds
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "game/script/cycle_collector.hpp"
 #include "game/script/list_object.hpp"
+#include "game/script/scripting_error.hpp"
 #include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/object_stream.hpp"
@@ -27,7 +32,7 @@ using namespace tarvine::corvel;
 
 // Every kind of item the stream has, in one class.
 struct record : object {
-    explicit record(deserializer& in) : object(in) {
+    explicit record(deserializer& in) : object(in, holds_others) {
         in.read_bool(flag)
             .read_char(c)
             .read_char(uc)
@@ -53,6 +58,14 @@ struct record : object {
         out.write_byte(static_cast<std::uint8_t>(run_length))
             .write_bytes(run, static_cast<std::int32_t>(run_length));
     }
+    void visit_held(held_visitor& visit) const override {
+        visit(held);
+        visit(list.get());
+    }
+    void drop_held() noexcept override {
+        const value gone = std::exchange(held, value());
+        const boost::intrusive_ptr<list_object> gone_list = std::move(list);
+    }
     bool flag = false;
     char c = 0;
     unsigned char uc = 0;
@@ -69,7 +82,7 @@ struct record : object {
 
 // Fails after reading a value when the next byte says so, holding whatever the value brought.
 struct fragile : object {
-    explicit fragile(deserializer& in) : object(in) {
+    explicit fragile(deserializer& in) : object(in, holds_others) {
         in.read_held(held).then([this](deserializer& rest) {
             marker = rest.read_byte();
             if (marker == 0xEE)
@@ -80,13 +93,50 @@ struct fragile : object {
         object::serialize(out);
         out.write_value(held).write_byte(marker);
     }
+    void visit_held(held_visitor& visit) const override { visit(held); }
+    void drop_held() noexcept override { const value gone = std::exchange(held, value()); }
     value held;
     std::uint8_t marker = 0;
 };
 
-class_registration record_registration, fragile_registration;
-[[maybe_unused]] const auto registered = (register_class<record>(record_registration, "record"),
-                                          register_class<fragile>(fragile_registration, "fragile"));
+// A count, then that many objects (or nulls) in a set, then a plain item: the shape of a bolt and
+// the creatures it struck.
+struct struck_set : object {
+    explicit struck_set(deserializer& in) : object(in, holds_others) {
+        std::int32_t count = 0;
+        in.read_int(count);
+        if (count < 0)
+            throw deserializer::error(deserializer::past_end);
+        in.read_held_objects(members, static_cast<std::size_t>(count))
+            .then([this](deserializer& rest) { rest.read_int(age); });
+    }
+    void serialize(serializer& out) const override {
+        object::serialize(out);
+        out.write_uint(static_cast<std::uint32_t>(members.size()));
+        for (const object_ref& o : members)
+            out.write_object(o);
+        out.write_int(age);
+    }
+    void visit_held(held_visitor& visit) const override {
+        for (const object_ref& o : members)
+            visit(o.get());
+    }
+    void drop_held() noexcept override { const auto gone = std::exchange(members, {}); }
+    std::vector<object_ref> members;
+    std::int32_t age = 0;
+};
+
+class_registration record_registration, fragile_registration, struck_registration;
+[[maybe_unused]] const auto registered =
+    (register_class<record>(record_registration, "record"),
+     register_class<fragile>(fragile_registration, "fragile"),
+     register_class<struck_set>(struck_registration, "struck_set"));
+
+// What the values held goes, cycles too, as the game gives it back.
+void give_up(std::vector<value>& values) {
+    values.clear();
+    cycle_collector::collect();
+}
 
 constexpr std::size_t max_values = 64;
 
@@ -125,14 +175,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         values = read_values(bytes, max_values);
     } catch (const deserializer::error&) {
         return 0;
+    } catch (const scripting_error&) {  // more than the scripts may keep
+        return 0;
     } catch (const std::runtime_error&) {  // the fragile class's own error
         return 0;
     }
     for (const value& v : values)
         (void)v.to_string();
+    const std::size_t count = values.size();
     const std::string first = write_values(values);
-    const std::string second = write_values(read_values(first, values.size()));
-    if (first != second)
+    give_up(values);
+    // What was read once reads again: a refusal now is a finding.
+    std::vector<value> again;
+    try {
+        again = read_values(first, count);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "What was written is refused: %s\n", e.what());
         std::abort();
+    }
+    const std::string second = write_values(again);
+    give_up(again);
+    if (first != second) {
+        std::fprintf(stderr, "Written, read and written again, the streams differ\n");
+        std::abort();
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -744,6 +745,70 @@ TEST(ObjectStream, ReadsOutOfOrderInsideLoadingAreRefused) {
     }
 }
 
+// A class that schedules a read into memory that is not its own, which may be gone before the
+// read ends, as a step of the reader would empty it after a later failure: refused on its first
+// read, whatever the bytes hold.
+struct keeps_aside : object {
+    explicit keeps_aside(deserializer& in) : object(in) {
+        std::int32_t how = 0;
+        in.read_int(how);
+        switch (how) {
+            case 0: {
+                // A set the step that takes it keeps alive.
+                auto read = std::make_shared<std::vector<object_ref>>();
+                in.read_held_objects(*read, 1).then([this, read](deserializer&) {
+                    held = read->empty() ? value() : value(read->front());
+                });
+                break;
+            }
+            case 1: {
+                value local;
+                in.read_held(local);
+                break;
+            }
+            case 2:
+                in.then([](deserializer& rest) {
+                    value local;
+                    rest.read_held(local);
+                });
+                break;
+            default:
+                // A block the object's vector owns, which moves as the vector grows.
+                aside.resize(1);
+                in.read_held(aside.front());
+                break;
+        }
+    }
+    value held;
+    std::vector<value> aside;
+};
+class_registration keeps_aside_registration;
+[[maybe_unused]] const auto registered_keeps_aside =
+    register_class<keeps_aside>(keeps_aside_registration, "keeps_aside");
+
+TEST(ObjectStream, ReadsIntoMemoryOutsideTheObjectBeingReadAreRefused) {
+    const char* const why =
+        "other error: read scheduled into memory outside the object being read, which may be "
+        "gone before the read ends";
+    for (const int how : {0, 1, 2, 3}) {
+        SCOPED_TRACE(how);
+        // In a child: a read into memory that went would take the test program.
+        TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
+            const std::string data =
+                stream(bytes({0x01}) + item("keeps_aside") + bytes({how, 0x00, 0x00, 0x05}));
+            deserializer in(data, "test");
+            value v;
+            EXPECT_EQ(error_of([&] { in.read_value(v); }), why);
+        });
+    }
+    // Outside loading, the caller's own slot is filled before the read returns.
+    const std::string data = stream(bytes({0x00, 0x05}));
+    deserializer in(data, "test");
+    value local;
+    in.read_held(local);
+    EXPECT_EQ(local, value(5));
+}
+
 struct hostile_case {
     const char* name;
     std::string body;
@@ -801,6 +866,19 @@ TEST(ObjectStream, HostileStreams) {
          "other error: bad field", 2},
         {"base part run twice", bytes({0x01}) + item("loads_twice"),
          "other error: object loaded outside of its factory"},
+        // A holder read whole, and then a failure later in the same read: the slots it filled
+        // are emptied, inside objects the table still holds.
+        {"a list holding itself read whole, then a bad code",
+         bytes({0x01}) + list_header(2) + bytes({0x02}) + list_header(1) + bytes({0x02, 0x7F}),
+         deserializer::illegal_object_code, 2},
+        {"a holder of plain items and objects read whole, then the end",
+         bytes({0x01}) + list_header(2) + bytes({0x02}) + item("link") + bytes({0x00, 0x03}) +
+             list_header(1) + bytes({0x03, 0x01, 0x00}),
+         deserializer::past_end, 3},
+        {"a holder and its step read whole, then an over-long varint",
+         bytes({0x01}) + list_header(2) + bytes({0x02}) + item("link") +
+             bytes({0x00, 0x00, 0x05, 0x01, 0x00}) + std::string(11, '\x80') + bytes({0x00}),
+         deserializer::varint_too_long, 2},
     };
     for (const hostile_case& c : cases) {
         const std::size_t held_before = script_memory::held();

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "game/items/item_table.hpp"
+#include "game/script/list_object.hpp"
+#include "game/script/script_memory.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/ui/tests/demo_data.hpp"
@@ -26,12 +28,14 @@
 #include "game/world/effects/missile.hpp"
 #include "game/world/effects/particle.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/speech_bubble.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/overland/overland_player.hpp"
 #include "game/world/overland/overland_vehicles.hpp"
 #include "game/world/overland/transfer_point.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "game/world/tests/attack_target.hpp"
+#include "tarvine/testing/bounded_child.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -351,6 +355,137 @@ TEST_F(SavedKinds, OneStreamOfEveryKindReadsBackAndWritesAgain) {
     for (const entity_ref& e : back)
         second.write_object(e);
     EXPECT_EQ(second.bytes(), first.bytes());
+}
+
+// A kind that holds others, as a script or play leaves it: the holder, and what undoes the cycle
+// it may be part of once it is written.
+struct holder_case {
+    const char* name;
+    std::function<value()> make;
+    std::function<void(const value&)> undo_cycle = [](const value&) {};
+};
+
+boost::intrusive_ptr<list_object> held_list(std::vector<value> elements) {
+    return new list_object(std::move(elements));
+}
+
+// The bolt of the table above: it struck two creatures.
+entity_ref struck_bolt() {
+    for (const saved_kind& kind : saved_kinds())
+        if (std::string_view(kind.class_name) == "lightning")
+            return kind.make();
+    return nullptr;
+}
+
+std::vector<holder_case> holder_cases() {
+    return {
+        {"a list holding itself",
+         [] {
+             const auto l = held_list({value(5)});
+             l->elements.push_back(value(l));
+             return value(l);
+         },
+         [](const value& v) { static_cast<list_object*>(v.object.get())->elements.clear(); }},
+        {"a bolt whose struck set holds two creatures", [] { return value(struck_bolt()); }},
+        {"a monster whose aux0 holds a bolt that struck and aux1 a list holding the monster",
+         [] {
+             const monster_ref m = create_monster(40, -7, "warden", 0);
+             m->set_attribute("aux0", value(held_list({value(struck_bolt())})));
+             m->set_attribute("aux1", value(held_list({value(m)})));
+             return value(m);
+         },
+         [](const value& v) { static_cast<Monster*>(v.object.get())->set_attribute("aux1", 0); }},
+        {"a particle holding a monster",
+         [] {
+             return value(
+                 create_particle("blood", 5, 6, -70, 300, create_monster(40, -7, "toad", 0)));
+         }},
+    };
+}
+
+std::string error_of_read(const std::string& bytes) {
+    try {
+        deserializer in(bytes, "savegame");
+        value v;
+        in.read_value(v);
+    } catch (const deserializer::error& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("other error: ") + e.what();
+    }
+    return "no error";
+}
+
+// Each kind that holds others read whole inside a list, then the list damaged after it, in the
+// same read: refused with the damage's error, and what the read made, the holder, what it holds
+// and the cycles among them, goes with the reader. The slots a failed read empties were once a
+// step's own, gone before the read ended.
+TEST_F(SavedKinds, AHolderReadWholeAndThenAFailureInTheSameReadFreesWhatWasRead) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* error;
+    } damage[] = {
+        {"cut after the holder", "", deserializer::past_end},
+        {"a negative object code", "\x7f", deserializer::illegal_object_code},
+        {"an over-long varint", std::string(11, '\x80') + '\0', deserializer::varint_too_long},
+    };
+    for (const holder_case& holder : holder_cases()) {
+        std::string whole;
+        {
+            const value held = holder.make();
+            serializer out("savegame");
+            out.write_value(value(held_list({held, value(7)})));
+            whole = out.bytes();
+            holder.undo_cycle(held);
+        }
+        // The list's last element, the integer 7, ends the stream.
+        ASSERT_EQ(whole.substr(whole.size() - 2), std::string("\0\x07", 2)) << holder.name;
+        whole.resize(whole.size() - 2);
+        for (const auto& d : damage) {
+            SCOPED_TRACE(std::string(holder.name) + ", " + d.name);
+            // In a child: a slot emptied after its memory went would take the test program.
+            TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
+                const std::size_t held_before = script_memory::held();
+                const std::size_t entities_before = the_game().entity_count();
+                EXPECT_EQ(error_of_read(whole + d.bytes), d.error);
+                EXPECT_EQ(script_memory::held(), held_before) << "the lists read were never freed";
+                EXPECT_EQ(the_game().entity_count(), entities_before)
+                    << "the objects read were never freed";
+            });
+        }
+    }
+}
+
+// A speech bubble, which the game state reads, holds its speaker and the one it tells, each read
+// whole, each a read of its own, before the bubble's own items: a bolt that struck two creatures,
+// and a monster whose aux0 holds a list holding another bolt. Cut in its last choice, the bubble
+// is refused, and what its references brought goes with the reader.
+TEST_F(SavedKinds, ASpeechBubbleCutAfterWhatItHoldsFreesWhatWasRead) {
+    std::string whole;
+    {
+        const monster_ref ear = create_monster(40, -7, "warden", 0);
+        ear->set_attribute("aux0", value(held_list({value(struck_bolt())})));
+        const speech_bubble bubble(struck_bolt(), 0, 0, "Hold", 0xffff00, false, ear, 7, {"Yes"});
+        serializer out("savegame");
+        bubble.serialize(out);
+        whole = out.bytes();
+    }
+    TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
+        const std::size_t held_before = script_memory::held();
+        const std::size_t entities_before = the_game().entity_count();
+        const std::string cut = whole.substr(0, whole.size() - 1);
+        try {
+            deserializer in(cut, "savegame");
+            const speech_bubble back(in);
+            ADD_FAILURE() << "a bubble cut short was read";
+        } catch (const deserializer::error& e) {
+            EXPECT_STREQ(e.what(), deserializer::past_end);
+        }
+        EXPECT_EQ(script_memory::held(), held_before) << "the lists read were never freed";
+        EXPECT_EQ(the_game().entity_count(), entities_before)
+            << "the objects read were never freed";
+    });
 }
 
 TEST_F(SavedKinds, AParticleOfATypeTheTableLacksIsRefused) {
