@@ -1,12 +1,13 @@
 #include "game/script/cycle_collector.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <new>
 #include <vector>
 
-#include "game/script/script_memory.hpp"
+#include "game/script/script_budget.hpp"
 
 namespace tarvine::corvel {
 
@@ -24,18 +25,11 @@ struct holder_list {
     ~holder_list() { list_gone = true; }
 };
 thread_local holder_list holder_objects;
-// Holders made since the last collection, and what the scripts held after it.
-thread_local std::size_t made_since = 0;
-thread_local std::size_t held_after = 0;
 thread_local bool running = false;
 
-// What a holder made since the last collection stands for, in bytes of what a refusal may look
-// at: about a list with its first block.
-constexpr std::size_t bytes_per_holder_made = 64;
-// A collection before a refusal runs when what was made since the last one comes to at least
-// this many bytes for each holder it would look at: the collections a crowd of refused scripts
-// asks for then cost a small share of what those scripts made.
-constexpr std::size_t bytes_made_per_holder_looked_at = 4;
+// The holders a collection looks at for one step of a script's budget: a collection takes about
+// 70 ns a holder on the Release build, a step of the budget is priced at 100 to 300 ns.
+constexpr std::size_t holders_per_step = 4;
 
 }  // namespace
 
@@ -52,7 +46,6 @@ void cycle_collector::enter(object& o) {
     holders.push_back(&o);
     o.place_.holder = holders.size() - 1;
     o.holder_ = true;
-    ++made_since;
 }
 
 void cycle_collector::leave(object& o) noexcept {
@@ -86,7 +79,6 @@ std::size_t cycle_collector::collect() noexcept {
         return 0;
     }
     running = true;
-    made_since = 0;
 
     // What each holder's count owes to the other holders is taken off it.
     for (std::size_t i = 0; i < n; ++i)
@@ -127,16 +119,22 @@ std::size_t cycle_collector::collect() noexcept {
     const std::size_t freed = unreached.size();
     unreached.clear();
     running = false;
-    held_after = script_memory::held();
+    object::holder_let_go_ = false;
     return freed;
 }
 
 std::size_t cycle_collector::collect_before_refusal() noexcept {
-    const std::size_t held = script_memory::held();
-    const std::size_t grown = held > held_after ? held - held_after : 0;
-    const std::size_t made = made_since * bytes_per_holder_made + grown;
-    if (made == 0 || made < holder_count() * bytes_made_per_holder_looked_at)
+    if (!object::holder_let_go_)
         return 0;
+    // A crowd of scripts refused one after another, each letting go of a reference before,
+    // would each have the whole walk: the running script pays it from its steps, as it pays for
+    // a loop, so the share of a tick bounds the walks of all of them.
+    if (script_budget* const budget = script_budget::current()) {
+        if (budget->left() == 0)
+            return 0;
+        budget->take(
+            std::min<std::uint64_t>(budget->left(), holder_count() / holders_per_step + 1));
+    }
     return collect();
 }
 

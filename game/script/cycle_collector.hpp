@@ -72,10 +72,10 @@ public:
     // cannot be had.
     static std::size_t collect() noexcept;
 
-    // Before a bound refuses: a collection, unless so little was made since the last one that
-    // it could give back little, as when a crowd of scripts is refused again and again with
-    // nothing made in between; then nothing, and each refusal stays as cheap as the check. The
-    // number of holders freed.
+    // Before a bound refuses: a collection, unless no holder was let go of since the last one,
+    // when it would find nothing. A running script pays for the walk from its budget (a step for
+    // every few holders), so a crowd of scripts refused again and again costs no more than their
+    // share of the tick. The number of holders freed.
     static std::size_t collect_before_refusal() noexcept;
 
     // The objects that can hold others, alive on this thread.

@@ -11,6 +11,8 @@
 
 namespace tarvine::corvel {
 
+constinit thread_local bool object::holder_let_go_ = false;
+
 object::object(deserializer& in) : count_(1) {
     in.set_current_object(this);
     // The stream's object table now holds the object; the constructor's own count goes.

@@ -61,6 +61,8 @@ public:
     void release() noexcept {
         if (--count_ == 0)
             destroy(this);
+        else if (holder_)
+            holder_let_go_ = true;
     }
     std::int32_t reference_count() const noexcept { return count_; }
     // Whether the cycle collector knows the object, and its place in the collector's list.
@@ -79,6 +81,11 @@ protected:
 private:
     friend class cycle_collector;
     static void destroy(object* o) noexcept;
+
+    // Set when a holder's count falls and stays above 0 (cleared by a collection): only such a
+    // fall can leave holders that nothing reaches, so without one since the last collection,
+    // another would find nothing. Per thread, as the holders are.
+    static constinit thread_local bool holder_let_go_;
 
     // Plain, not atomic: script objects belong to the main thread.
     std::int32_t count_ = 0;

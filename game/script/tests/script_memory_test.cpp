@@ -12,6 +12,7 @@
 
 #include "game/script/cycle_collector.hpp"
 #include "game/script/list_object.hpp"
+#include "game/script/script_budget.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/deserializer.hpp"
@@ -203,6 +204,53 @@ TEST(ScriptMemory, ARequestPastTheBudgetFindsTheCyclesNothingReachesGivenBack) {
         }
         cycle_collector::collect();
         EXPECT_EQ(script_memory::held(), before);
+    });
+}
+
+// The same when nothing was made since the last collection: a cycle that a variable held until
+// just now is given back before the request is refused, however little was made since.
+TEST(ScriptMemory, ACycleLetGoOfAfterACollectionIsGivenBackBeforeARefusal) {
+    tarvine::testing::child_bounds bounds;
+    bounds.memory_cap = std::size_t{512} << 20;
+    TARVINE_IN_BOUNDED_CHILD(bounds, {
+        value kept(new list_object({string_of(script_memory::budget * 3 / 4)}));
+        static_cast<list_object&>(*kept.object).append({&kept, 1});
+        cycle_collector::collect();
+        kept = value();
+        EXPECT_TRUE(granted(script_memory::budget / 2))
+            << "refused for a list that nothing reached since the last collection";
+    });
+}
+
+// A crowd of refused scripts, each letting go of a reference before it asks, pays for the
+// collections from its budget: the walks end with the steps, not with the tick's time.
+TEST(ScriptMemory, TheCollectionsBeforeRefusalsArePaidFromTheRunsBudget) {
+    tarvine::testing::child_bounds bounds;
+    bounds.memory_cap = std::size_t{512} << 20;
+    TARVINE_IN_BOUNDED_CHILD(bounds, {
+        std::vector<value> holders(40'000);
+        for (value& h : holders)
+            h = value(new list_object());
+        const value filler =
+            string_of(script_memory::budget - script_memory::held() - sizeof(string_object) - 32);
+        const std::uint64_t steps = 100'000;
+        const script_budget budget(steps);
+        int refusals = 0;
+        bool out_of_steps = false;
+        while (!out_of_steps && refusals < 1'000) {
+            value copy = holders[0];
+            copy = value();
+            try {
+                script_budget::spend(1);
+                string_of(64);
+            } catch (const script_budget_exceeded&) {
+                out_of_steps = true;
+            } catch (const scripting_error&) {
+                ++refusals;
+            }
+        }
+        EXPECT_TRUE(out_of_steps) << refusals << " refusals each walked 40,000 holders for free";
+        EXPECT_LE(refusals, 11) << "a walk over 40,000 holders cost less than a step for four";
     });
 }
 
