@@ -78,7 +78,7 @@ public:
 
     // As read, for an argument known to be of the kind K.
     template <argument_kind K>
-    value read_as(ExecutionContext& context) const {
+    [[gnu::always_inline]] value read_as(ExecutionContext& context) const {
         if constexpr (K == argument_kind::local) {
             return context.locals[slot_];
         } else if constexpr (K == argument_kind::constant) {
@@ -143,17 +143,16 @@ std::array<argument_reader, N> readers_of(const argument_list& arguments) {
 }
 
 // The values of the arguments, first to last (the order of a braced list), handed to `call`.
-template <std::size_t N, typename Call>
+// Inline, with the reads, in each call node.
+template <std::size_t N, typename Call, std::size_t... I>
 [[gnu::always_inline]] inline value with_values(const std::array<argument_reader, N>& readers,
-                                                ExecutionContext& context, const Call& call) {
+                                                ExecutionContext& context, const Call& call,
+                                                std::index_sequence<I...>) {
     if constexpr (N == 0) {
         return call(std::span<const value>());
     } else {
-        return [&]<std::size_t... I>(std::index_sequence<I...>) {
-            const value values[] = {readers[I].read(context)...};
-            return call(std::span<const value>(values));
-        }
-        (std::make_index_sequence<N>());
+        const value values[] = {readers[I].read(context)...};
+        return call(std::span<const value>(values));
     }
 }
 
@@ -170,9 +169,10 @@ public:
     void execute(ExecutionContext& context) const override { fast_call::evaluate(context); }
 
     value evaluate(ExecutionContext& context) const override {
-        return with_values(readers_, context, [&](std::span<const value> values) {
-            return context.call_builtin(index_, values);
-        });
+        return with_values(
+            readers_, context,
+            [&](std::span<const value> values) { return context.call_builtin(index_, values); },
+            std::make_index_sequence<N>());
     }
 
 private:
@@ -220,9 +220,12 @@ public:
     value evaluate(ExecutionContext& context) const override {
         // Held while the method runs, whatever the method does to the local.
         const value receiver = context.locals[slot_];
-        return with_values(readers_, context, [&](std::span<const value> values) {
-            return call_method_of(receiver, name, values, source_line());
-        });
+        return with_values(
+            readers_, context,
+            [&](std::span<const value> values) {
+                return call_method_of(receiver, name, values, source_line());
+            },
+            std::make_index_sequence<N>());
     }
 
 private:
