@@ -142,20 +142,6 @@ std::array<argument_reader, N> readers_of(const argument_list& arguments) {
     return readers;
 }
 
-// The values of the arguments, first to last (the order of a braced list), handed to `call`.
-// Inline, with the reads, in each call node.
-template <std::size_t N, typename Call, std::size_t... I>
-[[gnu::always_inline]] inline value with_values(const std::array<argument_reader, N>& readers,
-                                                ExecutionContext& context, const Call& call,
-                                                std::index_sequence<I...>) {
-    if constexpr (N == 0) {
-        return call(std::span<const value>());
-    } else {
-        const value values[] = {readers[I].read(context)...};
-        return call(std::span<const value>(values));
-    }
-}
-
 // A call of a built-in with N arguments and no rest: the values stay in place and go straight
 // to the context.
 template <std::size_t N>
@@ -169,13 +155,21 @@ public:
     void execute(ExecutionContext& context) const override { fast_call::evaluate(context); }
 
     value evaluate(ExecutionContext& context) const override {
-        return with_values(
-            readers_, context,
-            [&](std::span<const value> values) { return context.call_builtin(index_, values); },
-            std::make_index_sequence<N>());
+        return call(context, std::make_index_sequence<N>());
     }
 
 private:
+    // The values of the arguments, first to last (the order of a braced list), in place.
+    template <std::size_t... I>
+    [[gnu::always_inline]] value call(ExecutionContext& context, std::index_sequence<I...>) const {
+        if constexpr (N == 0) {
+            return context.call_builtin(index_, {});
+        } else {
+            const value values[] = {readers_[I].read(context)...};
+            return context.call_builtin(index_, values);
+        }
+    }
+
     std::uint32_t index_;
     std::array<argument_reader, N> readers_;
 };
@@ -220,15 +214,22 @@ public:
     value evaluate(ExecutionContext& context) const override {
         // Held while the method runs, whatever the method does to the local.
         const value receiver = context.locals[slot_];
-        return with_values(
-            readers_, context,
-            [&](std::span<const value> values) {
-                return call_method_of(receiver, name, values, source_line());
-            },
-            std::make_index_sequence<N>());
+        return call(context, receiver, std::make_index_sequence<N>());
     }
 
 private:
+    // As fast_call's.
+    template <std::size_t... I>
+    [[gnu::always_inline]] value call(ExecutionContext& context, const value& receiver,
+                                      std::index_sequence<I...>) const {
+        if constexpr (N == 0) {
+            return call_method_of(receiver, name, {}, source_line());
+        } else {
+            const value values[] = {readers_[I].read(context)...};
+            return call_method_of(receiver, name, values, source_line());
+        }
+    }
+
     std::size_t slot_;
     std::array<argument_reader, N> readers_;
 };
