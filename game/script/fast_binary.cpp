@@ -63,7 +63,7 @@ public:
             right_operation_ = &static_cast<const integer_operation&>(*this->right);
     }
 
-    value evaluate(ExecutionContext& context) const override {
+    [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
         if constexpr (is_operation) {
             const integer_result r = integer(context);
             if (r.known) [[likely]]
@@ -76,7 +76,7 @@ public:
         }
     }
 
-    bool test(ExecutionContext& context) const override {
+    [[gnu::flatten]] bool test(ExecutionContext& context) const override {
         if constexpr (is_operation) {
             const integer_result r = integer(context);
             if (r.known) [[likely]]
