@@ -35,13 +35,25 @@
 // - tree: recursion over nested lists, a function that builds a binary tree of lists 15 deep
 //   (32,768 leaves, numbers) by calling itself, and one that walks it summing the leaves, 4
 //   walks; the script's functions are built-ins 42 and 43 of its table, run as fib's are (the
-//   walk is told the depth: the script cannot ask whether a value is a list).
+//   walk is told the depth: the script cannot ask whether a value is a list);
+// - walk3, walk4: a tree of nested lists 15 deep (made before timing) walked four times by a
+//   recursive function of three arguments (a weighted sum of the leaves) and of four (a count of
+//   the leaves within bounds); the functions are built-ins 44 and 45, run as fib's are;
+// - counted: 3 * 10^6 passes of a loop counted by hand (`i = i + 1`), a product, a modulo and a
+//   sum in its body;
+// - helpers: 10^6 steps of a handler that calls two small functions of its own with four
+//   arguments each (built-ins 46 and 47, run as fib's are);
+// - members: 10^6 steps over a crowd of 100 of the game's own creatures, five method calls each
+//   (their position and box; Lua: userdata whose methods are C functions).
 // Every result is checked against the same computation in C++.
 //
 //   bench_script_vs_lua                   the timings
 //   bench_script_vs_lua --count LOAD      one pass of each side, for instruction counts:
-//     valgrind --tool=callgrind --toggle-collect='*counted_*' bench_script_vs_lua --count fib
+//     valgrind --tool=callgrind --toggle-collect='*counted_script*' \
+//       --toggle-collect='*counted_lua*' bench_script_vs_lua --count fib
 //   bench_script_vs_lua --count-fib22     one fib(22) each, counted the same way
+// (the names whole: a wider pattern such as '*counted_*' also meets std::_Sp_counted_base, whose
+// calls inside a pass would switch the count off and on again).
 
 #include <benchmark/benchmark.h>
 
@@ -70,6 +82,7 @@
 #include "game/script/symbol_table.hpp"
 #include "game/script/tokenizer.hpp"
 #include "game/state/program_services.hpp"
+#include "game/world/creatures/creature.hpp"
 #include "game/world/entities/game.hpp"
 
 namespace {
@@ -237,6 +250,64 @@ const char* const tree_source =
     "    s = s + sum_tree(t, depth)\n"
     "return s\n";
 
+const char* const walk3_source =
+    "if depth == 0: return t * scale\n"
+    "return walk3(t[0], depth - 1, scale) + walk3(t[1], depth - 1, scale + 1)\n";
+
+const char* const walk3_driver_source =
+    "s = 0\n"
+    "for w in walks:\n"
+    "    s = s + walk3(tree, depth, 1)\n"
+    "return s\n";
+
+const char* const walk4_source =
+    "if depth == 0:\n"
+    "    if t >= lo and t < hi: return 1\n"
+    "    return 0\n"
+    "return walk4(t[0], depth - 1, lo, hi) + walk4(t[1], depth - 1, lo, hi)\n";
+
+const char* const walk4_driver_source =
+    "n = 0\n"
+    "for w in walks:\n"
+    "    n = n + walk4(tree, depth, w * 10, w * 10 + 50)\n"
+    "return n\n";
+
+const char* const counted_source =
+    "i = 0\n"
+    "s = 0\n"
+    "for r in rounds:\n"
+    "    for x in steps:\n"
+    "        i = i + 1\n"
+    "        s = (s + i * 3 + x % 7) % 1000003\n"
+    "return [i, s]\n";
+
+const char* const mix_source = "return (a * b + c) % d\n";
+
+const char* const within_source =
+    "if x < w and y < h: return 1\n"
+    "return 0\n";
+
+const char* const helpers_source =
+    "hits = 0\n"
+    "s = 1\n"
+    "for r in rounds:\n"
+    "    for i in steps:\n"
+    "        x = i % 640\n"
+    "        y = (i / 3) % 480\n"
+    "        hits = hits + within(x, y, 320, 240)\n"
+    "        s = mix(s, x + 1, y, 1000003)\n"
+    "return [hits, s]\n";
+
+const char* const members_source =
+    "n = 0\n"
+    "for m in crowd:\n"
+    "    for i in steps:\n"
+    "        w = m.right() - m.left()\n"
+    "        if m.x() + w > i % 400:\n"
+    "            n = n + m.radiance()\n"
+    "        n = n + m.y() % 3\n"
+    "return n\n";
+
 script_function compiled(const char* source, const symbol_table& table,
                          const std::vector<qstring>& parameters) {
     std::vector<token> tokens;
@@ -247,6 +318,8 @@ script_function compiled(const char* source, const symbol_table& table,
 constexpr std::uint32_t fib_index = 41;
 constexpr std::uint32_t build_tree_index = 42;
 constexpr std::uint32_t sum_tree_index = 43;
+// The functions of the walks and the helpers, from built-in 44 on, in this order.
+constexpr std::uint32_t first_own_index = 44;
 
 const symbol_table& bench_table() {
     static const symbol_table table = [] {
@@ -256,6 +329,11 @@ const symbol_table& bench_table() {
         if (t.add_function("build_tree", false, 2, 2) != build_tree_index ||
             t.add_function("sum_tree", false, 2, 2) != sum_tree_index)
             throw std::logic_error("the tree's functions are not built-ins 42 and 43");
+        if (t.add_function("walk3", false, 3, 3) != first_own_index ||
+            t.add_function("walk4", false, 4, 4) != first_own_index + 1 ||
+            t.add_function("within", false, 4, 4) != first_own_index + 2 ||
+            t.add_function("mix", false, 4, 4) != first_own_index + 3)
+            throw std::logic_error("the walks and helpers are not built-ins 44 to 47");
         return t;
     }();
     return table;
@@ -316,6 +394,41 @@ public:
 private:
     const script_function& build_;
     const script_function& sum_;
+};
+
+// The functions from built-in 44 on (walk3, walk4, within, mix), each call in a context of its
+// own, as fib_context runs fib.
+const std::vector<script_function>& own_functions() {
+    static const std::vector<script_function> functions = [] {
+        std::vector<script_function> f;
+        const symbol_table& table = bench_table();
+        f.push_back(
+            compiled(walk3_source, table, {qstring("t"), qstring("depth"), qstring("scale")}));
+        f.push_back(compiled(walk4_source, table,
+                             {qstring("t"), qstring("depth"), qstring("lo"), qstring("hi")}));
+        f.push_back(compiled(within_source, table,
+                             {qstring("x"), qstring("y"), qstring("w"), qstring("h")}));
+        f.push_back(
+            compiled(mix_source, table, {qstring("a"), qstring("b"), qstring("c"), qstring("d")}));
+        return f;
+    }();
+    return functions;
+}
+
+class own_functions_context : public GenericExecutionContext {
+public:
+    explicit own_functions_context(const std::vector<script_function>& functions = own_functions())
+        : functions_(functions) {}
+    value call_builtin(std::uint32_t index, std::span<const value> args) override {
+        if (index >= first_own_index && index - first_own_index < functions_.size()) {
+            own_functions_context inner(functions_);
+            return functions_[index - first_own_index].run(inner, args);
+        }
+        return GenericExecutionContext::call_builtin(index, args);
+    }
+
+private:
+    const std::vector<script_function>& functions_;
 };
 
 std::int32_t fib_with_script(std::int32_t n) {
@@ -592,6 +705,91 @@ local function sum_tree(t, depth)
   return sum_tree(t[1], depth - 1) + sum_tree(t[2], depth - 1)
 end
 
+function bench_make_tree(depth)
+  return build_tree(depth, 0)
+end
+
+local function walk3(t, depth, scale)
+  if depth == 0 then return t * scale end
+  return walk3(t[1], depth - 1, scale) + walk3(t[2], depth - 1, scale + 1)
+end
+
+function bench_walk3(tree, depth, walks)
+  local s = 0
+  for w = 1, #walks do
+    s = s + walk3(tree, depth, 1)
+  end
+  return s
+end
+
+local function walk4(t, depth, lo, hi)
+  if depth == 0 then
+    if t >= lo and t < hi then return 1 end
+    return 0
+  end
+  return walk4(t[1], depth - 1, lo, hi) + walk4(t[2], depth - 1, lo, hi)
+end
+
+function bench_walk4(tree, depth, walks)
+  local n = 0
+  for x = 1, #walks do
+    local w = walks[x]
+    n = n + walk4(tree, depth, w * 10, w * 10 + 50)
+  end
+  return n
+end
+
+function bench_counted(rounds, steps)
+  local i, s = 0, 0
+  for r = 1, #rounds do
+    for k = 1, #steps do
+      local x = steps[k]
+      i = i + 1
+      s = (s + i * 3 + x % 7) % 1000003
+    end
+  end
+  return i, s
+end
+
+local function mix(a, b, c, d)
+  return (a * b + c) % d
+end
+
+local function within(x, y, w, h)
+  if x < w and y < h then return 1 end
+  return 0
+end
+
+function bench_helpers(rounds, steps)
+  local hits, s = 0, 1
+  for r = 1, #rounds do
+    for k = 1, #steps do
+      local i = steps[k]
+      local x = i % 640
+      local y = i // 3 % 480
+      hits = hits + within(x, y, 320, 240)
+      s = mix(s, x + 1, y, 1000003)
+    end
+  end
+  return hits, s
+end
+
+function bench_members(crowd, steps)
+  local n = 0
+  for c = 1, #crowd do
+    local m = crowd[c]
+    for k = 1, #steps do
+      local i = steps[k]
+      local w = m:right() - m:left()
+      if m:x() + w > i % 400 then
+        n = n + m:radiance()
+      end
+      n = n + m:y() % 3
+    end
+  end
+  return n
+end
+
 function bench_tree(depth, walks)
   local t = build_tree(depth, 0)
   local s = 0
@@ -648,6 +846,21 @@ int lua_walker_alive(lua_State* L) {
     return 1;
 }
 
+// A creature as the Lua side sees it: the same numbers, read through C functions.
+struct lua_creature {
+    lua_Integer x = 0;
+    lua_Integer y = 0;
+    lua_Integer left = 0;
+    lua_Integer right = 0;
+    lua_Integer radiance = 0;
+};
+
+template <lua_Integer lua_creature::*Field>
+int lua_creature_get(lua_State* L) {
+    lua_pushinteger(L, static_cast<lua_creature*>(luaL_checkudata(L, 1, "creature"))->*Field);
+    return 1;
+}
+
 class lua {
 public:
     lua() : L_(luaL_newstate()) {
@@ -669,6 +882,18 @@ public:
                                            {"alive", lua_walker_alive},
                                            {nullptr, nullptr}};
         luaL_newlib(L_, walker_methods);
+        lua_setfield(L_, -2, "__index");
+        lua_pop(L_, 1);
+        // Methods of the creature userdata.
+        luaL_newmetatable(L_, "creature");
+        const luaL_Reg creature_methods[] = {
+            {"x", lua_creature_get<&lua_creature::x>},
+            {"y", lua_creature_get<&lua_creature::y>},
+            {"left", lua_creature_get<&lua_creature::left>},
+            {"right", lua_creature_get<&lua_creature::right>},
+            {"radiance", lua_creature_get<&lua_creature::radiance>},
+            {nullptr, nullptr}};
+        luaL_newlib(L_, creature_methods);
         lua_setfield(L_, -2, "__index");
         lua_pop(L_, 1);
         // l:len() on the list tables.
@@ -718,6 +943,17 @@ public:
             luaL_setmetatable(L_, "walker");
             lua_rawseti(L_, -2, static_cast<lua_Integer>(i + 1));
         }
+    }
+
+    // A global sequence table of creatures with the numbers given.
+    void make_creatures(const char* name, const std::vector<lua_creature>& creatures) {
+        lua_createtable(L_, static_cast<int>(creatures.size()), 0);
+        for (std::size_t i = 0; i < creatures.size(); ++i) {
+            new (lua_newuserdatauv(L_, sizeof(lua_creature), 0)) lua_creature(creatures[i]);
+            luaL_setmetatable(L_, "creature");
+            lua_rawseti(L_, -2, static_cast<lua_Integer>(i + 1));
+        }
+        lua_setglobal(L_, name);
     }
 
     void push_counter() {
@@ -1354,6 +1590,203 @@ private:
     class lua lua_;
 };
 
+// A tree of nested lists as build_tree makes it, made in C++.
+value tree_of(std::int32_t depth, std::int32_t k) {
+    if (depth == 0)
+        return value(k % 100);
+    return value(new list_object({tree_of(depth - 1, k * 2), tree_of(depth - 1, k * 2 + 1)}));
+}
+
+std::int64_t walk3_in_cpp(std::int32_t depth, std::int32_t k, std::int32_t scale) {
+    if (depth == 0)
+        return std::int64_t{k % 100} * scale;
+    return walk3_in_cpp(depth - 1, k * 2, scale) + walk3_in_cpp(depth - 1, k * 2 + 1, scale + 1);
+}
+
+// The walks of one function over a tree made before timing, on both sides.
+class walk_load : public load {
+public:
+    walk_load(const char* driver, const char* lua_function)
+        : function_(compiled(driver, bench_table(),
+                             {qstring("tree"), qstring("depth"), qstring("walks")})),
+          lua_function_(lua_function) {
+        lua_State* L = lua_.state();
+        lua_getglobal(L, "bench_make_tree");
+        lua_pushinteger(L, depth_);
+        lua_call(L, 1, 1);
+        lua_setglobal(L, "tree");
+        lua_pushinteger(L, depth_);
+        lua_setglobal(L, "depth");
+        lua_.make_list("walks", walks_);
+        own_functions();
+    }
+    std::string script() override {
+        own_functions_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call(lua_function_, {"tree", "depth", "walks"}, 1); }
+
+protected:
+    static constexpr std::int32_t depth_ = 15;
+    const std::vector<std::int32_t> walks_ = counting(4, 0);
+
+private:
+    script_function function_;
+    const char* lua_function_;
+    value arguments_[3] = {tree_of(depth_, 0), value(depth_), script_list(walks_)};
+    class lua lua_;
+};
+
+class walk3_load final : public walk_load {
+public:
+    walk3_load() : walk_load(walk3_driver_source, "bench_walk3") {}
+    std::string expected() const override {
+        return std::to_string(walk3_in_cpp(depth_, 0, 1) *
+                              static_cast<std::int64_t>(walks_.size()));
+    }
+};
+
+class walk4_load final : public walk_load {
+public:
+    walk4_load() : walk_load(walk4_driver_source, "bench_walk4") {}
+    std::string expected() const override {
+        std::int64_t n = 0;
+        for (const std::int32_t w : walks_) {
+            for (std::int32_t k = 0; k < (1 << depth_); ++k)
+                n += k % 100 >= w * 10 && k % 100 < w * 10 + 50;
+        }
+        return std::to_string(n);
+    }
+};
+
+class hand_count_load final : public load {
+public:
+    hand_count_load() {
+        lua_.make_list("rounds", rounds_);
+        lua_.make_list("steps", inner_numbers());
+    }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_counted", {"rounds", "steps"}, 2); }
+    std::string expected() const override {
+        std::int32_t i = 0;
+        std::int64_t s = 0;
+        for (std::size_t r = 0; r < rounds_.size(); ++r) {
+            for (const std::int32_t x : inner_numbers()) {
+                ++i;
+                s = (s + std::int64_t{i} * 3 + x % 7) % 1000003;
+            }
+        }
+        return std::to_string(i) + " " + std::to_string(s);
+    }
+
+private:
+    const std::vector<std::int32_t> rounds_ = counting(300, 0);
+    script_function function_ =
+        compiled(counted_source, bench_table(), {qstring("rounds"), qstring("steps")});
+    value arguments_[2] = {script_list(rounds_), script_list(inner_numbers())};
+    class lua lua_;
+};
+
+class helpers_load final : public load {
+public:
+    helpers_load() {
+        lua_.make_list("rounds", rounds_);
+        lua_.make_list("steps", inner_numbers());
+        own_functions();
+    }
+    std::string script() override {
+        own_functions_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_helpers", {"rounds", "steps"}, 2); }
+    std::string expected() const override {
+        std::int64_t hits = 0;
+        std::int64_t s = 1;
+        for (std::size_t r = 0; r < rounds_.size(); ++r) {
+            for (const std::int32_t i : inner_numbers()) {
+                const std::int32_t x = i % 640;
+                const std::int32_t y = i / 3 % 480;
+                hits += x < 320 && y < 240;
+                s = (s * (x + 1) + y) % 1000003;
+            }
+        }
+        return std::to_string(hits) + " " + std::to_string(s);
+    }
+
+private:
+    const std::vector<std::int32_t> rounds_ = counting(100, 0);
+    script_function function_ =
+        compiled(helpers_source, bench_table(), {qstring("rounds"), qstring("steps")});
+    value arguments_[2] = {script_list(rounds_), script_list(inner_numbers())};
+    class lua lua_;
+};
+
+// One of the game's creatures with a box, as scripts meet them: every member is the game's own.
+class bench_creature final : public creature {
+public:
+    bench_creature(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t radiance)
+        : creature(x, y, 0), width_(width) {
+        set_radiance(radiance);
+    }
+    void draw_subpixel(const draw_context&, std::int32_t, std::int32_t) override {}
+    std::int32_t width() const override { return width_; }
+    std::int32_t height() const override { return 24; }
+
+private:
+    std::int32_t width_;
+};
+
+class members_load final : public load {
+public:
+    members_load() {
+        auto* crowd = new list_object;
+        crowd_ = value(crowd);
+        std::vector<lua_creature> twins;
+        for (std::int32_t c = 0; c < crowd_size_; ++c) {
+            auto* m = new bench_creature(c * 37 % 300, c * 11 % 200, 8 + c % 5 * 4, c % 3);
+            crowd->elements.emplace_back(m);
+            twins.push_back({fine_to_pixel(m->x()), fine_to_pixel(m->y()), m->left(), m->right(),
+                             m->radiance()});
+        }
+        twins_ = twins;
+        lua_.make_creatures("crowd", twins);
+        lua_.make_list("steps", steps_);
+    }
+    ~members_load() override { crowd_ = value(); }
+    std::string script() override {
+        fib_context context;
+        const value arguments[] = {crowd_, steps_list_};
+        return script_result(function_.run(context, arguments));
+    }
+    std::string lua() override { return lua_.call("bench_members", {"crowd", "steps"}, 1); }
+    std::string expected() const override {
+        std::int64_t n = 0;
+        for (const lua_creature& m : twins_) {
+            for (const std::int32_t i : steps_) {
+                const std::int64_t w = m.right - m.left;
+                if (m.x + w > i % 400)
+                    n += m.radiance;
+                n += m.y % 3;
+            }
+        }
+        return std::to_string(n);
+    }
+
+private:
+    static constexpr std::int32_t crowd_size_ = 100;
+    program_services services_;  // the game the creatures count themselves in
+    std::vector<std::int32_t> steps_ = counting(10000, 0);
+    value steps_list_ = script_list(steps_);
+    value crowd_;
+    std::vector<lua_creature> twins_;
+    script_function function_ =
+        compiled(members_source, bench_table(), {qstring("crowd"), qstring("steps")});
+    class lua lua_;
+};
+
 class start_load final : public load {
 public:
     std::string script() override {
@@ -1419,6 +1852,11 @@ BENCHMARK(paired<game_vars_load>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<records_load>)->Name("records")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<tree_load>)->Name("tree")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<walk3_load>)->Name("walk3")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<walk4_load>)->Name("walk4")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<hand_count_load>)->Name("counted")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<helpers_load>)->Name("helpers")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<members_load>)->Name("members")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One pass of each side, in functions of their own that callgrind can count alone.
@@ -1455,6 +1893,11 @@ std::unique_ptr<load> load_named(const std::string& name) {
         {"game_vars", make_load<game_vars_load>},
         {"records", make_load<records_load>},
         {"tree", make_load<tree_load>},
+        {"walk3", make_load<walk3_load>},
+        {"walk4", make_load<walk4_load>},
+        {"counted", make_load<hand_count_load>},
+        {"helpers", make_load<helpers_load>},
+        {"members", make_load<members_load>},
         {"start", make_load<start_load>},
     };
     for (const auto& l : loads) {
@@ -1470,7 +1913,11 @@ int count(const std::string& name) {
         std::fprintf(stderr, "no load named %s\n", name.c_str());
         return 2;
     }
-    const bool script_right = counted_script(*work) == work->expected();
+    const std::string got = counted_script(*work);
+    const bool script_right = got == work->expected();
+    if (!script_right)
+        std::fprintf(stderr, "script gave %s, expected %s\n", got.c_str(),
+                     work->expected().c_str());
     const bool lua_right = counted_lua(*work) == work->expected();
     std::printf("%s: script %s, Lua %s\n", name.c_str(), script_right ? "right" : "wrong",
                 lua_right ? "right" : "wrong");

@@ -11,29 +11,42 @@ namespace tarvine::corvel {
 
 namespace {
 
-void widen(std::uint32_t& tallest, const code_ptr& child) {
-    if (child)
-        tallest = std::max(tallest, child->height() + 1);
+// A node may return where any of its children may: so it holds by how trees are built, not by
+// where the compiler places return statements.
+void widen(Code::shape& over, const code_ptr& child) {
+    if (!child)
+        return;
+    over.height = std::max(over.height, child->height() + 1);
+    over.may_return = over.may_return || child->may_return();
 }
 
-std::uint32_t height_over(std::initializer_list<const code_ptr*> children) {
-    std::uint32_t tallest = 0;
+Code::shape height_over(std::initializer_list<const code_ptr*> children) {
+    Code::shape over;
     for (const code_ptr* child : children)
-        widen(tallest, *child);
-    return tallest;
+        widen(over, *child);
+    return over;
 }
 
-std::uint32_t height_over(const std::vector<code_ptr>& children) {
-    std::uint32_t tallest = 0;
+Code::shape height_over(const std::vector<code_ptr>& children) {
+    Code::shape over;
     for (const code_ptr& child : children)
-        widen(tallest, child);
-    return tallest;
+        widen(over, child);
+    return over;
 }
 
-std::uint32_t height_over(const argument_list& arguments) {
-    std::uint32_t tallest = height_over(arguments.arguments);
-    widen(tallest, arguments.rest);
-    return tallest;
+Code::shape height_over(const argument_list& arguments) {
+    Code::shape over = height_over(arguments.arguments);
+    widen(over, arguments.rest);
+    return over;
+}
+
+Code::shape joined(Code::shape a, Code::shape b) {
+    return {std::max(a.height, b.height), a.may_return || b.may_return};
+}
+
+Code::shape returning(Code::shape over) {
+    over.may_return = true;
+    return over;
 }
 
 // The parts of a printed form, each after one space.
@@ -159,7 +172,7 @@ void FuncCall::print(std::ostream& out) const {
 }
 
 MethodCall::MethodCall(code_ptr target, qstring name, argument_list arguments, std::int32_t line)
-    : Code(std::max(height_over({&target}), height_over(arguments)), line),
+    : Code(joined(height_over({&target}), height_over(arguments)), line),
       target(std::move(target)),
       name(std::move(name)),
       arguments(std::move(arguments)) {}
@@ -241,7 +254,7 @@ void ForStatement::print(std::ostream& out) const {
 }
 
 ReturnStatement::ReturnStatement(code_ptr expression)
-    : Code(height_over({&expression})), expression(std::move(expression)) {}
+    : Code(returning(height_over({&expression}))), expression(std::move(expression)) {}
 
 void ReturnStatement::print(std::ostream& out) const {
     form(out, "return", expression);

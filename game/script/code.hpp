@@ -48,14 +48,27 @@ public:
     // operation fails on a value of the wrong kind (a method called on an integer, a list in a
     // sum) name it in the error's cause. 0 where unknown.
     std::int32_t source_line() const noexcept { return line_; }
+    // Whether evaluating the node can leave the return signal: a return statement, or a statement
+    // that holds one. Blocks and loops look for the signal only after such a node.
+    bool may_return() const noexcept { return may_return_; }
+
+    // What a node takes from its children: its height, and whether it may return.
+    struct shape {
+        std::uint32_t height = 0;
+        bool may_return = false;
+    };
 
 protected:
+    // A leaf.
     explicit Code(std::uint32_t height, std::int32_t line = 0) noexcept
-        : height_(height), line_(line) {}
+        : height_(height), line_(line), may_return_(false) {}
+    explicit Code(shape over_children, std::int32_t line = 0) noexcept
+        : height_(over_children.height), line_(line), may_return_(over_children.may_return) {}
 
 private:
     std::uint32_t height_;
     std::int32_t line_;
+    bool may_return_;
 };
 
 using code_ptr = std::shared_ptr<const Code>;

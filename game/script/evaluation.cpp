@@ -341,11 +341,13 @@ void ForStatement::execute(ExecutionContext& context) const {
         return;
     script_budget::spend(static_cast<std::uint64_t>(n));
     const auto variable = static_cast<std::size_t>(slot);
+    // A body without a return statement leaves no signal to look for.
+    const bool returns = body->may_return();
     if (list_object* list = plain_list(s)) {
         for (std::int32_t i = 0; i < n; ++i) {
             assign_element(context.locals[variable], *list, i);
             body->execute(context);
-            if (context.returning())
+            if (returns && context.returning())
                 return;
         }
         return;
@@ -353,7 +355,7 @@ void ForStatement::execute(ExecutionContext& context) const {
     for (std::int32_t i = 0; i < n; ++i) {
         context.locals[variable] = s.object->get_item(i);
         body->execute(context);
-        if (context.returning())
+        if (returns && context.returning())
             return;
     }
 }
@@ -372,7 +374,7 @@ value MultiStatement::evaluate(ExecutionContext& context) const {
         return {};
     for (std::size_t i = 0; i + 1 < statements.size(); ++i) {
         statements[i]->execute(context);
-        if (context.returning())
+        if (statements[i]->may_return() && context.returning())
             return {};
     }
     return statements.back()->evaluate(context);
@@ -381,7 +383,7 @@ value MultiStatement::evaluate(ExecutionContext& context) const {
 void MultiStatement::execute(ExecutionContext& context) const {
     for (const code_ptr& statement : statements) {
         statement->execute(context);
-        if (context.returning())
+        if (statement->may_return() && context.returning())
             return;
     }
 }

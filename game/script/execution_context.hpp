@@ -9,9 +9,8 @@
 #include <span>
 #include <string>
 
-#include <boost/container/small_vector.hpp>
-
 #include "game/script/global_place.hpp"
+#include "game/script/local_values.hpp"
 #include "game/script/object.hpp"
 #include "game/script/value.hpp"
 
@@ -21,14 +20,14 @@ struct script_function;
 
 class ExecutionContext {
 public:
-    // Functions have few locals: these many stay inside the context, so a run allocates none.
-    using local_values = boost::container::small_vector<value, 8>;
+    using local_values = corvel::local_values;
 
     ExecutionContext() noexcept {}
     explicit ExecutionContext(object_ref self) noexcept : self(std::move(self)) {}
     ExecutionContext(const ExecutionContext&) = delete;
     ExecutionContext& operator=(const ExecutionContext&) = delete;
-    virtual ~ExecutionContext() {
+    // Inline where a context is made per call: its locals are dropped in place.
+    [[gnu::always_inline]] virtual ~ExecutionContext() {
         if (returning_) [[unlikely]]
             std::destroy_at(&returned_.held);
     }
@@ -65,10 +64,12 @@ public:
 private:
     friend struct script_function;
 
+    // The reference moves out as it is, and what stays behind holds none: nothing is left for the
+    // held value's destructor to do.
     value take_return() noexcept {
         returning_ = false;
-        value v = std::move(returned_.held);
-        std::destroy_at(&returned_.held);
+        value v(object_ref(returned_.held.object.detach(), false));
+        v.integer = returned_.held.integer;
         return v;
     }
 

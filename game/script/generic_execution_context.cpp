@@ -6,8 +6,6 @@
 
 namespace tarvine::corvel {
 
-GenericExecutionContext::~GenericExecutionContext() = default;
-
 value GenericExecutionContext::get_global(const std::string& name) {
     return running_game().game_var(name);
 }

@@ -19,8 +19,8 @@ public:
     GenericExecutionContext() noexcept = default;
     GenericExecutionContext(object_ref self, value arg) noexcept
         : ExecutionContext(std::move(self)), arg(std::move(arg)) {}
-    // Out of line: one call where a context is made per run, its members' releases inside.
-    ~GenericExecutionContext() override;
+    // Inline: where a context is made per run, its few members are dropped in place.
+    [[gnu::always_inline]] ~GenericExecutionContext() override = default;
 
     // Both run the row of the general table (general_builtins.hpp) with the index as its
     // number. An index that names no variable, or no built-in, is logged and gives 0. Fewer

@@ -34,12 +34,7 @@ namespace {
 // assignment and resizing cost more than the whole rest of a short run.
 [[gnu::always_inline]] inline void fill_empty(ExecutionContext::local_values& locals,
                                               std::span<const value> given, std::size_t count) {
-    if (count > locals.capacity())
-        locals.reserve(count);
-    for (const value& v : given)
-        locals.emplace_back(v);
-    for (std::size_t i = given.size(); i < count; ++i)
-        locals.emplace_back();
+    locals.fill_fresh(given, count);
 }
 
 [[gnu::cold, gnu::noinline]] void log_argument_count() {

@@ -47,15 +47,7 @@ struct script_function {
         budget->take(1);
         ++run_depth_;
         // The declared arguments are the first locals, the rest start as 0.
-        for (std::size_t i = 0; i < count; ++i)
-            locals.emplace_back();
-        value* slot = locals.data();
-        for (const value& v : arguments.first(std::min(arguments.size(), count))) {
-            if (v.object) [[unlikely]]
-                slot->object = v.object;
-            slot->integer = v.integer;
-            ++slot;
-        }
+        locals.fill_fresh(arguments, count);
         struct leave {
             ExecutionContext& context;
             ~leave() {

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <stdexcept>
@@ -542,8 +543,24 @@ TEST(ScriptEvaluation, CallsAsStatementsAgreeWithTheGenericOnes) {
     const auto local = [](std::int32_t slot) {
         return std::make_shared<const LocalVariable>(slot);
     };
-    const std::vector<code_ptr> argument_sets[] = {
+    // Each count of arguments, the forms unrolled per count and those past them, of each kind
+    // an argument is read as: a local, a constant, a local plus a constant, any other node, an
+    // element.
+    const std::vector<code_ptr> kinds = {
+        local(1), std::make_shared<const Literal>(3),
+        std::make_shared<const BinaryExpression>(op_add, local(1),
+                                                 std::make_shared<const Literal>(1)),
+        std::make_shared<const FuncCall>(testing::note_index, argument_list{{local(1)}, nullptr}),
+        std::make_shared<const BinaryExpression>(op_index, local(0),
+                                                 std::make_shared<const Literal>(0))};
+    std::vector<std::vector<code_ptr>> argument_sets = {
         {}, {local(1)}, {std::make_shared<const Literal>(3), local(1)}};
+    for (std::size_t count = 3; count <= 11; ++count) {
+        std::vector<code_ptr> arguments;
+        for (std::size_t i = 0; i < count; ++i)
+            arguments.push_back(kinds[(i + count) % kinds.size()]);
+        argument_sets.push_back(arguments);
+    }
     const auto receivers = [] {
         return std::vector<value>{value(new list_object({value(1)})), 5, "s"};
     };
@@ -582,6 +599,128 @@ TEST(ScriptEvaluation, CallsAsStatementsAgreeWithTheGenericOnes) {
     }
 }
 
+// A call of a built-in with any count of arguments: the values it is given, the order its
+// arguments run in and the error of one that fails must be the generic call's, whatever kind each
+// argument is read as. "again" runs a function that gives its arguments back as a list.
+TEST(ScriptEvaluation, CallsOfEveryCountAgreeWithTheGenericOnes) {
+    std::vector<std::string> notes;
+    const auto local = [](std::int32_t slot) {
+        return std::make_shared<const LocalVariable>(slot);
+    };
+    const auto noted = [](code_ptr node) {
+        return std::make_shared<const FuncCall>(testing::note_index,
+                                                argument_list{{std::move(node)}, nullptr});
+    };
+    // A local, a constant, a local plus a constant, a note of a local, an operation that fails
+    // on an object, and elements of a local, within the list and past it.
+    const auto element = [&](std::int32_t k) {
+        return specialise(std::make_shared<const BinaryExpression>(
+            op_index, local(0), std::make_shared<const Literal>(k)));
+    };
+    const std::vector<code_ptr> kinds = {
+        local(1),
+        std::make_shared<const Literal>(3),
+        std::make_shared<const BinaryExpression>(op_add, local(1),
+                                                 std::make_shared<const Literal>(1)),
+        noted(local(0)),
+        std::make_shared<const BinaryExpression>(op_subtract, local(0),
+                                                 std::make_shared<const Literal>(0)),
+        element(0),
+        element(1)};
+    for (std::size_t count = 0; count <= 12; ++count) {
+        std::vector<code_ptr> parameters;
+        for (std::size_t i = 0; i < count; ++i)
+            parameters.push_back(local(static_cast<std::int32_t>(i)));
+        const auto count32 = static_cast<std::int32_t>(count);
+        const script_function gives_back{std::make_shared<const ReturnStatement>(
+                                             std::make_shared<const ListExpression>(parameters)),
+                                         count32, count32};
+        test_context context(notes, &gives_back);
+        // Each kind first, and alone where the call has one argument.
+        for (std::size_t first = 0; first < kinds.size(); ++first) {
+            std::vector<code_ptr> arguments;
+            for (std::size_t i = 0; i < count; ++i)
+                arguments.push_back(kinds[(first + i) % kinds.size()]);
+            const auto generic = std::make_shared<const FuncCall>(
+                testing::again_index, argument_list{arguments, nullptr});
+            const code_ptr fast = specialise(generic);
+            EXPECT_EQ(to_string(*fast), to_string(*generic));
+            for (const value& a :
+                 {value(5), value("sx"), value(new list_object({value(1), value("e")})),
+                  value(new list_object({value(2)}))}) {
+                for (const value& b : {value(-2), value("t")}) {
+                    SCOPED_TRACE(to_string(*generic) + " with " + describe(a) + ", " + describe(b));
+                    context.locals = {a, b};
+                    notes.clear();
+                    const std::string expected =
+                        outcome_of([&] { return generic->evaluate(context); });
+                    const std::vector<std::string> expected_notes = notes;
+                    notes.clear();
+                    EXPECT_EQ(outcome_of([&] { return fast->evaluate(context); }), expected);
+                    EXPECT_EQ(notes, expected_notes);
+                    notes.clear();
+                    EXPECT_EQ(outcome_of([&] {
+                                  fast->execute(context);
+                                  return value(0);
+                              }),
+                              expected.starts_with("error") ? expected : "0");
+                    EXPECT_EQ(notes, expected_notes);
+                }
+            }
+        }
+    }
+}
+
+// Blocks and loops look for the return signal only after a statement that may raise it: a
+// return anywhere in a block of any length, bare or under an "if" or a "for", still ends the
+// function there, in the unrolled blocks and the longer ones alike.
+TEST(ScriptEvaluation, AReturnEndsABlockOfAnyLength) {
+    std::vector<std::string> notes;
+    const auto noted = [](std::int32_t k) {
+        return std::make_shared<const FuncCall>(
+            testing::note_index, argument_list{{std::make_shared<const Literal>(k)}, nullptr});
+    };
+    const code_ptr one = std::make_shared<const Literal>(1);
+    const code_ptr list = std::make_shared<const ListExpression>(std::vector<code_ptr>{one, one});
+    // The return statement of `k` as it stands in the block.
+    const std::function<code_ptr(std::int32_t)> placings[] = {
+        [&](std::int32_t k) { return std::make_shared<const ReturnStatement>(noted(k)); },
+        [&](std::int32_t k) {
+            return specialise(std::make_shared<const IfStatement>(
+                one, std::make_shared<const ReturnStatement>(noted(k)), nullptr));
+        },
+        [&](std::int32_t k) {
+            return std::make_shared<const ForStatement>(
+                0, list, std::make_shared<const ReturnStatement>(noted(k)));
+        },
+    };
+    for (std::int32_t length = 1; length <= 12; ++length) {
+        for (const auto& placed : placings) {
+            for (std::int32_t at = 0; at <= length; ++at) {
+                std::vector<code_ptr> statements;
+                std::string expected_notes;
+                for (std::int32_t k = 0; k < length; ++k) {
+                    statements.push_back(k == at ? placed(k) : noted(k));
+                    if (k <= at)
+                        expected_notes += (k == 0 ? "" : " ") + std::to_string(k);
+                }
+                const auto generic = std::make_shared<const MultiStatement>(statements);
+                const code_ptr fast = specialise(generic);
+                SCOPED_TRACE(to_string(*generic));
+                EXPECT_EQ(generic->may_return(), at < length);
+                for (const code_ptr& body : {code_ptr(generic), fast}) {
+                    const script_function f{body, 0, 1};
+                    test_context context(notes);
+                    notes.clear();
+                    EXPECT_EQ(outcome_of([&] { return f.run(context, {}); }),
+                              at < length ? std::to_string(at) : "0");
+                    EXPECT_EQ(joined(notes), expected_notes);
+                }
+            }
+        }
+    }
+}
+
 TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
     const symbol_table table(false);
     // The node the body's first statement returns, or the body itself.
@@ -605,11 +744,14 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         {"return abs(x)[1]", typeid(BinaryExpression), false},
         {"return abs(x)", typeid(FuncCall), true},
         {"return min(x, y)", typeid(FuncCall), true},
-        {"return min(x, y, 3)", typeid(FuncCall), false},
+        {"return min(x, y, 3)", typeid(FuncCall), true},
+        {"return min(x, y, 3, 4, 5, 6, 7, 8, 9, 10)", typeid(FuncCall), true},
         {"return min(*x)", typeid(FuncCall), false},
         {"x = 1\nreturn x", typeid(MultiStatement), true},
         {"x = 1; x = 2; x = 3; x = 4", typeid(MultiStatement), true},
-        {"x = 1; x = 2; x = 3; x = 4; x = 5", typeid(MultiStatement), false},
+        {"x = 1; x = 2; x = 3; x = 4; x = 5", typeid(MultiStatement), true},
+        {"x = 1; x = 2; x = 3; x = 4; x = 5; x = 6; x = 7; x = 8; x = 9", typeid(MultiStatement),
+         true},
         {"if x: return 1", typeid(IfStatement), true},
         {"if x > 0: return 1", typeid(IfStatement), true},
         {"if x == y: return 1", typeid(IfStatement), true},
@@ -626,7 +768,8 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         {"x = abs(y)", typeid(LocalAssignment), false},
         {"return x.f()", typeid(MethodCall), true},
         {"return x.f(y, 1)", typeid(MethodCall), true},
-        {"return x.f(y, 1, 2)", typeid(MethodCall), false},
+        {"return x.f(y, 1, 2)", typeid(MethodCall), true},
+        {"return x.f(y, 1, 2, 3, 4, 5, 6, 7, 8)", typeid(MethodCall), true},
         {"return x.f(*y)", typeid(MethodCall), false},
         {"return [].f(y)", typeid(MethodCall), false},
         {"return \"id\" + x + \"=\" + y", typeid(BinaryExpression), true},

@@ -1,0 +1,435 @@
+// Faster forms of operators: integer operations over locals and constants, indexing, chains
+// of "+".
+
+#include "game/script/fast_nodes.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <typeinfo>
+#include <vector>
+
+#include <boost/container/small_vector.hpp>
+
+#include "game/script/execution_context.hpp"
+#include "game/script/fast_operations.hpp"
+#include "game/script/integer_ops.hpp"
+#include "game/script/list_object.hpp"
+#include "game/script/script_budget.hpp"
+#include "game/script/string_object.hpp"
+
+namespace tarvine::corvel {
+
+namespace fast_forms {
+
+value misapplied_at(const BinaryExpression& node, const value& l, const value& r) {
+    return apply_binary_at(node.op, l, r, node.source_line());
+}
+
+}  // namespace fast_forms
+
+namespace {
+
+using namespace fast_forms;
+
+template <typename Op, operand Left, operand Right>
+class fast_binary;
+
+template <typename Op, operand Left, operand Right>
+using fast_binary_base =
+    std::conditional_t<Left != operand::node && Right != operand::node,
+                       integer_operation_of<fast_binary<Op, Left, Right>>, BinaryExpression>;
+
+template <typename Op, operand Left, operand Right>
+class fast_binary final : public fast_binary_base<Op, Left, Right> {
+public:
+    static constexpr bool is_operation = Left != operand::node && Right != operand::node;
+
+    // `chain`, when given, adds the whole chain of "+" this node ends (below, sum_chain).
+    fast_binary(const BinaryExpression& node, code_ptr chain)
+        : fast_binary_base<Op, Left, Right>(node.op, node.left, node.right, node.source_line()),
+          chain_(std::move(chain)),
+          divisor_(Right == operand::divisor ? integer_of(*node.right) : 2) {
+        if constexpr (Left == operand::local)
+            left_slot_ = slot_of(*this->left);
+        if constexpr (Right == operand::local)
+            right_slot_ = slot_of(*this->right);
+        if constexpr (Right == operand::constant)
+            right_constant_ = integer_of(*this->right);
+        if constexpr (Left == operand::operation)
+            left_operation_ = &static_cast<const integer_operation&>(*this->left);
+        if constexpr (Right == operand::operation)
+            right_operation_ = &static_cast<const integer_operation&>(*this->right);
+    }
+
+    [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
+        if constexpr (is_operation) {
+            const integer_result r = integer(context);
+            if (r.known) [[likely]]
+                return value(r.integer);
+            return operation_value(context);
+        } else {
+            return apply<value>(context, [this](const value& l, const value& r) {
+                return applied<Op>(*this, l, r);
+            });
+        }
+    }
+
+    [[gnu::flatten]] bool test(ExecutionContext& context) const override {
+        if constexpr (is_operation) {
+            const integer_result r = integer(context);
+            if (r.known) [[likely]]
+                return r.integer != 0;
+            return static_cast<bool>(operation_value(context));
+        } else {
+            return apply<bool>(context, [this](const value& l, const value& r) {
+                return static_cast<bool>(applied<Op>(*this, l, r));
+            });
+        }
+    }
+
+    // Declared by the base only for operations; the right operand goes first.
+    integer_result integer(ExecutionContext& context) const {
+        std::int32_t r = 0;
+        std::int32_t l = 0;
+        if (!read<Right>(context, right_slot_, right_operation_, r) ||
+            !read<Left>(context, left_slot_, left_operation_, l))
+            return {0, false};
+        return {compute(l, r), true};
+    }
+
+private:
+    static std::size_t slot_of(const Code& node) {
+        return static_cast<std::size_t>(static_cast<const LocalVariable&>(node).slot);
+    }
+    static std::int32_t integer_of(const Code& node) {
+        return static_cast<const Literal&>(node).constant.integer;
+    }
+
+    // An operation's value when an operand holds an object (a join of two strings): operands
+    // read in place go straight to the operator, as the generic node would give them to it. A
+    // chain of "+" over strings is joined at once, not one string per "+".
+    value operation_value(ExecutionContext& context) const {
+        if constexpr (Left == operand::local && Right == operand::local) {
+            // A string operand cannot change while the operator works: it is read where it is.
+            const value& right_value = context.locals[right_slot_];
+            if (string_object::of(right_value))
+                return applied<Op>(*this, context.locals[left_slot_], right_value);
+            return applied<Op>(*this, context.locals[left_slot_], value(right_value));
+        } else if constexpr (Left == operand::local &&
+                             (Right == operand::constant || Right == operand::divisor))
+            return applied<Op>(*this, context.locals[left_slot_], value(integer_of(*this->right)));
+        else if (chain_)
+            return chain_->evaluate(context);
+        else
+            return BinaryExpression::evaluate(context);
+    }
+
+    std::int32_t compute(std::int32_t l, std::int32_t r) const {
+        if constexpr (Right == operand::divisor)
+            return Op::apply(l, divisor_);
+        else
+            return Op::apply(l, r);
+    }
+
+    // The integer of an operand that is read in place or an operation; false when it has none.
+    template <operand Kind>
+    bool read(ExecutionContext& context, std::size_t slot, const integer_operation* operation,
+              std::int32_t& out) const {
+        if constexpr (Kind == operand::local) {
+            const value& v = context.locals[slot];
+            out = v.integer;
+            return !v.object;
+        } else if constexpr (Kind == operand::constant) {
+            out = right_constant_;
+            return true;
+        } else if constexpr (Kind == operand::divisor) {
+            return true;
+        } else {
+            static_assert(Kind == operand::operation);
+            const integer_result result = operation->integer(context);
+            out = result.integer;
+            return result.known;
+        }
+    }
+
+    // The operator on the operands of a node that is no operation: on their integers when both
+    // are integers, else `slow` on their values. The right operand goes first; a right local is
+    // copied when the left operand is a node, whose evaluation may assign it, while a left local
+    // is read where it stands, nothing being evaluated after it.
+    template <typename Result, typename Slow>
+    Result apply(ExecutionContext& context, const Slow& slow) const {
+        if constexpr (Right == operand::constant || Right == operand::divisor) {
+            return with_left<Result>(context, [&](const value& l) -> Result {
+                if (!l.object) [[likely]]
+                    return compute(l.integer, right_constant_);
+                return slow(l, value(integer_of(*this->right)));
+            });
+        } else {
+            const value r = Right == operand::local ? context.locals[right_slot_]
+                                                    : this->right->evaluate(context);
+            return with_left<Result>(context, [&](const value& l) -> Result {
+                if (!l.object && !r.object) [[likely]]
+                    return compute(l.integer, r.integer);
+                return slow(l, r);
+            });
+        }
+    }
+
+    template <typename Result, typename Then>
+    Result with_left(ExecutionContext& context, const Then& then) const {
+        if constexpr (Left == operand::local) {
+            return then(context.locals[left_slot_]);
+        } else {
+            const value l = this->left->evaluate(context);
+            return then(l);
+        }
+    }
+
+    std::size_t left_slot_ = 0;
+    std::size_t right_slot_ = 0;
+    code_ptr chain_;  // the sum_chain of this node, or null
+    std::int32_t right_constant_ = 0;
+    const integer_operation* left_operation_ = nullptr;   // the left operand
+    const integer_operation* right_operation_ = nullptr;  // the right operand
+    integer_ops::constant_divisor divisor_;
+};
+
+// `list[i]`, the list a local and the index a local, an integer literal or an integer operation:
+// the element read where it stands while the local holds a plain list and the index an integer
+// within it. Anything else (another object, an index out of range or held by an object) is left
+// to the node's generic evaluation, which raises what indexing raises. As an operation its
+// integer is the element's, unknown when the element holds an object.
+template <operand Right>
+class index_operation final : public integer_operation_of<index_operation<Right>> {
+public:
+    explicit index_operation(const BinaryExpression& node)
+        : integer_operation_of<index_operation>(node.op, node.left, node.right, node.source_line()),
+          list_slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*node.left).slot)) {
+        if constexpr (Right == operand::local)
+            index_slot_ =
+                static_cast<std::size_t>(static_cast<const LocalVariable&>(*node.right).slot);
+        else if constexpr (Right == operand::constant)
+            index_constant_ = static_cast<const Literal&>(*node.right).constant.integer;
+        else
+            index_operation_ = &static_cast<const integer_operation&>(*node.right);
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        if (const value* element = find(context)) [[likely]]
+            return *element;
+        return BinaryExpression::evaluate(context);
+    }
+
+    bool test(ExecutionContext& context) const override {
+        if (const value* element = find(context)) [[likely]]
+            return static_cast<bool>(*element);
+        return BinaryExpression::test(context);
+    }
+
+    integer_result integer(ExecutionContext& context) const override {
+        const value* element = find(context);
+        if (element && !element->object) [[likely]]
+            return {element->integer, true};
+        return {0, false};
+    }
+
+private:
+    // The element, or null where the generic evaluation must answer. The index goes first, as
+    // the right operand does.
+    const value* find(ExecutionContext& context) const {
+        std::int32_t index = 0;
+        if constexpr (Right == operand::local) {
+            const value& i = context.locals[index_slot_];
+            if (i.object) [[unlikely]]
+                return nullptr;
+            index = i.integer;
+        } else if constexpr (Right == operand::constant) {
+            index = index_constant_;
+        } else {
+            const integer_result i = index_operation_->integer(context);
+            if (!i.known) [[unlikely]]
+                return nullptr;
+            index = i.integer;
+        }
+        // The class's own type record, compared by address: the one every list of this program
+        // has. Any other answer, even from a list, takes the generic way, which is only slower.
+        corvel::object* held = context.locals[list_slot_].object.get();
+        if (!held || &typeid(*held) != &typeid(list_object)) [[unlikely]]
+            return nullptr;
+        const value_array& elements = static_cast<const list_object*>(held)->elements;
+        if (static_cast<std::uint32_t>(index) >= elements.size()) [[unlikely]]
+            return nullptr;
+        return &elements[static_cast<std::size_t>(index)];
+    }
+
+    std::size_t list_slot_;
+    std::size_t index_slot_ = 0;
+    std::int32_t index_constant_ = 0;
+    const integer_operation* index_operation_ = nullptr;  // the right operand
+};
+
+code_ptr indexed(const BinaryExpression& node) {
+    if (!is_local(node.left))
+        return nullptr;
+    if (is_local(node.right))
+        return std::make_shared<const index_operation<operand::local>>(node);
+    if (is_integer_literal(node.right))
+        return std::make_shared<const index_operation<operand::constant>>(node);
+    if (as_operation(node.right))
+        return std::make_shared<const index_operation<operand::operation>>(node);
+    return nullptr;
+}
+
+// `a + b + c + d`, a left-grouped chain of "+" over at least three operands of which one is no
+// integer operation (a string, a call, an element): the operands are evaluated last to first,
+// as the nested nodes evaluate them, and then added first to last. Integers are summed in
+// place; strings are joined into one new string, charged to the budget as the joins one by one
+// would be; anything else goes through the operator function step by step, which raises what
+// the nested nodes raise at the same step.
+class sum_chain final : public BinaryExpression {
+public:
+    explicit sum_chain(const BinaryExpression& node)
+        : BinaryExpression(node.op, node.left, node.right, node.source_line()) {
+        gather(*left);
+        operands_.push_back(right.get());
+        lines_.push_back(source_line());
+    }
+
+    // Whether the node is a sum that a chain can take apart.
+    static bool is_sum(const Code& node) {
+        const auto* binary = dynamic_cast<const BinaryExpression*>(&node);
+        return binary && binary->op == op_add;
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        boost::container::small_vector<value, 8> values(operands_.size());
+        for (std::size_t i = operands_.size(); i-- > 0;)
+            values[i] = operands_[i]->evaluate(context);
+        bool integers = true;
+        bool strings = true;
+        for (const value& v : values) {
+            integers = integers && !v.object;
+            strings = strings && string_object::of(v);
+        }
+        if (integers) {
+            std::int32_t sum = values[0].integer;
+            for (std::size_t i = 1; i < values.size(); ++i)
+                sum = integer_ops::add(sum, values[i].integer);
+            return value(sum);
+        }
+        if (strings)
+            return joined({values.data(), values.size()});
+        value sum = added_on(values[0], values[1], lines_[0]);
+        for (std::size_t i = 2; i < values.size(); ++i)
+            sum = added_on(sum, values[i], lines_[i - 1]);
+        return sum;
+    }
+
+private:
+    void gather(const Code& node) {
+        if (const auto* chain = dynamic_cast<const sum_chain*>(&node)) {
+            operands_.insert(operands_.end(), chain->operands_.begin(), chain->operands_.end());
+            lines_.insert(lines_.end(), chain->lines_.begin(), chain->lines_.end());
+        } else if (is_sum(node)) {
+            const auto& sum = static_cast<const BinaryExpression&>(node);
+            gather(*sum.left);
+            operands_.push_back(sum.right.get());
+            lines_.push_back(sum.source_line());
+        } else {
+            operands_.push_back(&node);
+        }
+    }
+
+    // One step of the sum; as applied<add_op>, a string to the left goes plainly.
+    static value added_on(const value& l, const value& r, std::int32_t line) {
+        if (l.object)
+            return apply_binary(op_add, l, r);
+        return misapplied_on(l, r, line);
+    }
+    [[gnu::noinline, gnu::cold]] static value misapplied_on(const value& l, const value& r,
+                                                            std::int32_t line) {
+        return apply_binary_at(op_add, l, r, line);
+    }
+
+    static value joined(std::span<const value> values) {
+        boost::container::small_vector<std::string_view, 8> parts;
+        parts.reserve(values.size());
+        for (const value& v : values)
+            parts.push_back(string_object::of(v)->text());
+        // Each partial join the nested nodes would make costs its size.
+        if (script_budget::installed()) {
+            std::size_t size = parts[0].size();
+            for (std::size_t i = 1; i < parts.size(); ++i) {
+                size += parts[i].size();
+                script_budget::spend(size);
+            }
+        }
+        return value(string_object::joined({parts.data(), parts.size()}));
+    }
+
+    std::vector<const Code*> operands_;  // first to last, owned by the nested nodes
+    // The line of each "+", the one that adds operand i + 1 first, for the errors of each step.
+    std::vector<std::int32_t> lines_;
+};
+
+template <typename Op, operand Left, operand Right>
+code_ptr fast_binary_of(const BinaryExpression& node, const code_ptr& chain) {
+    return std::make_shared<const fast_binary<Op, Left, Right>>(node, chain);
+}
+
+// An operation operand counts as one only where the node becomes an operation itself: beside a
+// node it is evaluated as a node.
+template <typename Op, operand Left>
+code_ptr with_right(const BinaryExpression& node, const code_ptr& chain) {
+    if (is_integer_literal(node.right)) {
+        if constexpr (is_division<Op>) {
+            if (integer_ops::constant_divisor::applies_to(
+                    static_cast<const Literal&>(*node.right).constant.integer))
+                return fast_binary_of<Op, Left, operand::divisor>(node, chain);
+        }
+        return fast_binary_of<Op, Left, operand::constant>(node, chain);
+    }
+    if (is_local(node.right))
+        return fast_binary_of<Op, Left, operand::local>(node, chain);
+    if constexpr (Left != operand::node) {
+        if (as_operation(node.right))
+            return fast_binary_of<Op, Left, operand::operation>(node, chain);
+    }
+    return fast_binary_of<Op, Left, operand::node>(node, chain);
+}
+
+template <typename Op>
+code_ptr with_operands(const BinaryExpression& node, const code_ptr& chain) {
+    if (is_local(node.left))
+        return with_right<Op, operand::local>(node, chain);
+    if (as_operation(node.left)) {
+        const bool right_node =
+            !is_local(node.right) && !is_integer_literal(node.right) && !as_operation(node.right);
+        if (!right_node)
+            return with_right<Op, operand::operation>(node, chain);
+    }
+    return with_right<Op, operand::node>(node, chain);
+}
+
+}  // namespace
+
+code_ptr specialise(std::shared_ptr<const BinaryExpression> node) {
+    if (node->op == op_index) {
+        code_ptr made = indexed(*node);
+        return made ? made : node;
+    }
+    // A chain whose integer operations read in place stays theirs, the chain adding only what
+    // they cannot.
+    code_ptr chain;
+    if (node->op == op_add && sum_chain::is_sum(*node->left))
+        chain = std::make_shared<const sum_chain>(*node);
+    code_ptr made = with_integer_op(node->op, node,
+                                    [&]<typename Op>() { return with_operands<Op>(*node, chain); });
+    if (chain && !as_operation(made))
+        return chain;
+    return made;
+}
+
+}  // namespace tarvine::corvel

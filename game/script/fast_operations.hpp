@@ -1,0 +1,262 @@
+#pragma once
+
+// What the faster forms of nodes (fast_nodes.hpp) share across their kinds: the operators on two
+// integers, the integer operations that nodes above ask for their integer, and the forms of
+// assignments and "if" that take such an operation's integer.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <type_traits>
+
+#include "game/script/code.hpp"
+#include "game/script/execution_context.hpp"
+#include "game/script/integer_ops.hpp"
+
+namespace tarvine::corvel::fast_forms {
+
+// Where an operand comes from: any node, a local read in place, an integer literal, an integer
+// literal of 2 or more that divides by its reciprocal, or an integer operation (below) asked for
+// its integer.
+enum class operand { node, local, constant, divisor, operation };
+
+// An integer worked out without making a value, or word that the node's value is none.
+struct integer_result {
+    std::int32_t integer;
+    bool known;
+};
+
+// A binary operation whose operands are locals, integer literals and such operations again:
+// reading them changes nothing and nothing changes them meanwhile, so a node above may ask for
+// the integer first and, when there is none, evaluate the node as usual, and that does what one
+// evaluation does. The integer comes back in registers, not through a value in memory: loops
+// that carry a local through a chain of these, `s = (s + j) % k`, wait on no memory between
+// the operations.
+class integer_operation : public BinaryExpression {
+public:
+    using BinaryExpression::BinaryExpression;
+    // The value, when it is an integer, with the errors the evaluation raises on integers; else
+    // unknown, and nothing happened.
+    virtual integer_result integer(ExecutionContext& context) const = 0;
+    // `name = this`, which asks this operation for its integer by its own class: each kind of
+    // operation is called from an assignment of its own, not all through one virtual call.
+    virtual code_ptr assigned(const LocalAssignment& node) const = 0;
+    // `if this:`, likewise.
+    virtual code_ptr tested(const IfStatement& node) const = 0;
+};
+
+template <typename Operation>
+class if_operation;
+
+// `name = (name + j) % k` and any other integer operation: the integer is stored, or the
+// operation's value when there is none.
+template <typename Operation>
+class assign_operation final : public LocalAssignment {
+public:
+    assign_operation(const LocalAssignment& node, const Operation& operation)
+        : LocalAssignment(node.slot, node.expression),
+          slot_(static_cast<std::size_t>(slot)),
+          operation_(operation) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        execute(context);
+        return context.locals[slot_];
+    }
+
+    void execute(ExecutionContext& context) const override {
+        // The class is final: a direct call.
+        const integer_result r = operation_.integer(context);
+        value& target = context.locals[slot_];
+        if (r.known && !target.object) [[likely]]
+            target.integer = r.integer;
+        else if (r.known)
+            target = value(r.integer);
+        else
+            assign_value_of(context);
+    }
+
+private:
+    void assign_value_of(ExecutionContext& context) const {
+        value v = expression->evaluate(context);
+        context.locals[slot_] = std::move(v);
+    }
+
+    std::size_t slot_;
+    const Operation& operation_;  // the expression
+};
+
+// An integer operation of the final class Derived.
+template <typename Derived>
+class integer_operation_of : public integer_operation {
+public:
+    using integer_operation::integer_operation;
+    code_ptr assigned(const LocalAssignment& node) const final {
+        return std::make_shared<const assign_operation<Derived>>(
+            node, static_cast<const Derived&>(*this));
+    }
+    code_ptr tested(const IfStatement& node) const final {
+        return std::make_shared<const if_operation<Derived>>(node,
+                                                             static_cast<const Derived&>(*this));
+    }
+};
+
+// The operators on two integers; each agrees with its operator function on integers.
+struct add_op {
+    static constexpr binary_operator function = op_add;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return integer_ops::add(a, b); }
+};
+struct subtract_op {
+    static constexpr binary_operator function = op_subtract;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) {
+        return integer_ops::subtract(a, b);
+    }
+};
+struct multiply_op {
+    static constexpr binary_operator function = op_multiply;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) {
+        return integer_ops::multiply(a, b);
+    }
+};
+struct divide_op {
+    static constexpr binary_operator function = op_divide;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) {
+        return integer_ops::floored_divide(a, b).quotient;
+    }
+    static std::int32_t apply(std::int32_t a, const integer_ops::constant_divisor& b) {
+        return b.divide(a).quotient;
+    }
+};
+struct modulo_op {
+    static constexpr binary_operator function = op_modulo;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) {
+        return integer_ops::floored_divide(a, b).remainder;
+    }
+    static std::int32_t apply(std::int32_t a, const integer_ops::constant_divisor& b) {
+        return b.divide(a).remainder;
+    }
+};
+struct less_op {
+    static constexpr binary_operator function = op_less;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a < b; }
+};
+struct greater_op {
+    static constexpr binary_operator function = op_greater;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a > b; }
+};
+struct less_equal_op {
+    static constexpr binary_operator function = op_less_equal;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a <= b; }
+};
+struct greater_equal_op {
+    static constexpr binary_operator function = op_greater_equal;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a >= b; }
+};
+struct equal_op {
+    static constexpr binary_operator function = op_equal;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a == b; }
+};
+struct not_equal_op {
+    static constexpr binary_operator function = op_not_equal;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a != b; }
+};
+
+// The operator function on operands of which one is an object. Arithmetic on an object, and "+"
+// with an integer to the left, raise a bare error for the operands' kinds, which is given the
+// node's line out of line; comparisons, which raise none, and "+" on a string, which joins or
+// raises its own error, are called plainly, so that the common string operations pay for no
+// handler.
+[[gnu::noinline, gnu::cold]] value misapplied_at(const BinaryExpression& node, const value& l,
+                                                 const value& r);
+
+template <typename Op>
+value applied(const BinaryExpression& node, const value& l, const value& r) {
+    constexpr bool compares = std::is_same_v<Op, less_op> || std::is_same_v<Op, greater_op> ||
+                              std::is_same_v<Op, less_equal_op> ||
+                              std::is_same_v<Op, greater_equal_op> ||
+                              std::is_same_v<Op, equal_op> || std::is_same_v<Op, not_equal_op>;
+    if (compares || (std::is_same_v<Op, add_op> && l.object))
+        return apply_binary(node.op, l, r);
+    return misapplied_at(node, l, r);
+}
+
+// `make.template operator()<Op>()` with the integer operation of the operator function, or
+// `otherwise` for an operator without one (indexing).
+template <typename... Ops>
+struct operator_table {
+    template <typename Make>
+    static code_ptr with(binary_operator op, code_ptr otherwise, const Make& make) {
+        code_ptr made;
+        const bool found =
+            ((op == Ops::function && (made = make.template operator()<Ops>(), true)) || ...);
+        return found ? made : otherwise;
+    }
+};
+
+template <typename Make>
+code_ptr with_integer_op(binary_operator op, code_ptr otherwise, const Make& make) {
+    return operator_table<add_op, subtract_op, multiply_op, divide_op, modulo_op, less_op,
+                          greater_op, less_equal_op, greater_equal_op, equal_op,
+                          not_equal_op>::with(op, std::move(otherwise), make);
+}
+
+inline bool is_local(const code_ptr& node) {
+    return dynamic_cast<const LocalVariable*>(node.get()) != nullptr;
+}
+
+inline bool is_integer_literal(const code_ptr& node) {
+    const auto* literal = dynamic_cast<const Literal*>(node.get());
+    return literal && !literal->constant.is_object();
+}
+
+template <typename Op>
+constexpr bool is_division = std::is_same_v<Op, divide_op> || std::is_same_v<Op, modulo_op>;
+
+inline const integer_operation* as_operation(const code_ptr& node) {
+    return dynamic_cast<const integer_operation*>(node.get());
+}
+
+// An "if" whose node decides its condition in place (the derived node's `truth`); the branch it
+// takes runs as the generic node runs it.
+template <typename Derived>
+class if_in_place : public IfStatement {
+public:
+    explicit if_in_place(const IfStatement& node)
+        : IfStatement(node.condition, node.then_branch, node.else_branch) {}
+
+    value evaluate(ExecutionContext& context) const final {
+        if (static_cast<const Derived&>(*this).truth(context))
+            return then_branch->evaluate(context);
+        if (else_branch)
+            return else_branch->evaluate(context);
+        return {};
+    }
+
+    void execute(ExecutionContext& context) const final {
+        if (static_cast<const Derived&>(*this).truth(context))
+            then_branch->execute(context);
+        else if (else_branch)
+            else_branch->execute(context);
+    }
+};
+
+// "if (a + b) % 7 != 0:" and any other condition that is an integer operation: its integer
+// decides, or the condition's node when there is none.
+template <typename Operation>
+class if_operation final : public if_in_place<if_operation<Operation>> {
+public:
+    if_operation(const IfStatement& node, const Operation& operation)
+        : if_in_place<if_operation>(node), operation_(operation) {}
+
+    bool truth(ExecutionContext& context) const {
+        // The class is final: a direct call.
+        const integer_result r = operation_.integer(context);
+        if (r.known) [[likely]]
+            return r.integer != 0;
+        return this->condition->test(context);
+    }
+
+private:
+    const Operation& operation_;  // the condition
+};
+
+}  // namespace tarvine::corvel::fast_forms

@@ -1,0 +1,328 @@
+// Faster forms of statements: blocks, returns, "if" and assignments of locals.
+
+#include "game/script/fast_nodes.hpp"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "game/script/execution_context.hpp"
+#include "game/script/fast_operations.hpp"
+#include "game/script/integer_ops.hpp"
+
+namespace tarvine::corvel {
+
+namespace {
+
+using namespace fast_forms;
+
+// Blocks of up to this many statements are unrolled.
+constexpr std::size_t unrolled_statements = 8;
+
+// Which statements of a block may leave the return signal: all, none or some of them.
+enum class block_returns { all, none, some };
+
+// A block of a few statements, unrolled: each statement is called from a place of its own, which
+// the processor's branch prediction can follow, and the return signal is looked at only after
+// the statements that can raise it (bit i of returns_ for statement i, where only some can).
+template <std::size_t N, block_returns Returns>
+class fast_block final : public MultiStatement {
+public:
+    explicit fast_block(const MultiStatement& node) : MultiStatement(node.statements) {
+        for (std::size_t i = 0; i < N; ++i) {
+            nodes_[i] = statements[i].get();
+            if (nodes_[i]->may_return())
+                returns_ |= 1u << i;
+        }
+    }
+
+    void execute(ExecutionContext& context) const override { execute_from<0>(context); }
+
+private:
+    template <std::size_t I>
+    void execute_from(ExecutionContext& context) const {
+        nodes_[I]->execute(context);
+        if constexpr (I + 1 < N) {
+            if constexpr (Returns == block_returns::all) {
+                if (context.returning())
+                    return;
+            } else if constexpr (Returns == block_returns::some) {
+                if ((returns_ & (1u << I)) != 0 && context.returning())
+                    return;
+            }
+            execute_from<I + 1>(context);
+        }
+    }
+
+    std::array<const Code*, N> nodes_{};  // owned by the statement list
+    std::uint32_t returns_ = 0;           // bit i: statement i may return
+};
+
+// The unrolled block of N statements.
+template <std::size_t N>
+code_ptr unrolled_block(const MultiStatement& node) {
+    std::size_t returning = 0;
+    for (std::size_t i = 0; i + 1 < N; ++i)
+        returning += node.statements[i]->may_return() ? 1 : 0;
+    if (returning == 0)
+        return std::make_shared<const fast_block<N, block_returns::none>>(node);
+    if (returning == N - 1)
+        return std::make_shared<const fast_block<N, block_returns::all>>(node);
+    return std::make_shared<const fast_block<N, block_returns::some>>(node);
+}
+
+// A longer block: the same, in a loop.
+class long_block final : public MultiStatement {
+public:
+    explicit long_block(const MultiStatement& node) : MultiStatement(node.statements) {
+        for (const code_ptr& statement : statements)
+            steps_.push_back({statement.get(), statement->may_return()});
+    }
+
+    void execute(ExecutionContext& context) const override {
+        for (const step& s : steps_) {
+            s.node->execute(context);
+            if (s.returns && context.returning())
+                return;
+        }
+    }
+
+private:
+    struct step {
+        const Code* node;  // owned by the statement list
+        bool returns;
+    };
+    std::vector<step> steps_;
+};
+
+// "return name": the local is read in place.
+class return_local final : public ReturnStatement {
+public:
+    explicit return_local(const ReturnStatement& node)
+        : ReturnStatement(node.expression),
+          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*expression).slot)) {}
+
+    void execute(ExecutionContext& context) const override {
+        context.signal_return(context.locals[slot_]);
+    }
+
+private:
+    std::size_t slot_;
+};
+
+// "return a + b" and the other operators over two nodes, such as a recursive function's
+// `return f(n - 1) + f(n - 2)`: the operation is done here, a call of a node fewer per run. The
+// right operand goes first, as for the operation's own node.
+template <typename Op>
+class return_binary final : public ReturnStatement {
+public:
+    explicit return_binary(const ReturnStatement& node)
+        : ReturnStatement(node.expression),
+          binary_(static_cast<const BinaryExpression&>(*expression)),
+          left_(binary_.left.get()),
+          right_(binary_.right.get()) {}
+
+    [[gnu::flatten]] void execute(ExecutionContext& context) const override {
+        const value r = right_->evaluate(context);
+        const value l = left_->evaluate(context);
+        if (!l.object && !r.object) [[likely]]
+            context.signal_return(value(Op::apply(l.integer, r.integer)));
+        else
+            context.signal_return(applied<Op>(binary_, l, r));
+    }
+
+private:
+    const BinaryExpression& binary_;  // the expression, owned by the statement
+    const Code* left_;                // its operands, owned by it
+    const Code* right_;
+};
+
+// "if a < b:", "if n % 2:" and the other operators on a local and a local or an integer
+// constant: computed in place while both hold integers, else by the condition's node.
+template <typename Op, operand Right>
+class if_compare final : public if_in_place<if_compare<Op, Right>> {
+public:
+    explicit if_compare(const IfStatement& node)
+        : if_in_place<if_compare>(node),
+          divisor_(Right == operand::divisor
+                       ? static_cast<const Literal&>(
+                             *static_cast<const BinaryExpression&>(*this->condition).right)
+                             .constant.integer
+                       : 2) {
+        const auto& comparison = static_cast<const BinaryExpression&>(*this->condition);
+        left_slot_ =
+            static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.left).slot);
+        if constexpr (Right == operand::local)
+            right_slot_ =
+                static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.right).slot);
+        else
+            right_constant_ = static_cast<const Literal&>(*comparison.right).constant.integer;
+    }
+
+    bool truth(ExecutionContext& context) const {
+        const value& l = context.locals[left_slot_];
+        if constexpr (Right == operand::local) {
+            const value& r = context.locals[right_slot_];
+            if (!l.object && !r.object) [[likely]]
+                return Op::apply(l.integer, r.integer) != 0;
+        } else if constexpr (Right == operand::divisor) {
+            if (!l.object) [[likely]]
+                return Op::apply(l.integer, divisor_) != 0;
+        } else {
+            if (!l.object) [[likely]]
+                return Op::apply(l.integer, right_constant_) != 0;
+        }
+        return this->condition->test(context);
+    }
+
+private:
+    std::size_t left_slot_ = 0;
+    std::size_t right_slot_ = 0;
+    std::int32_t right_constant_ = 0;
+    integer_ops::constant_divisor divisor_;
+};
+
+template <typename Op>
+code_ptr compared(const std::shared_ptr<const IfStatement>& node,
+                  const BinaryExpression& condition) {
+    if (!is_local(condition.left))
+        return node;
+    if (is_integer_literal(condition.right)) {
+        if constexpr (is_division<Op>) {
+            if (integer_ops::constant_divisor::applies_to(
+                    static_cast<const Literal&>(*condition.right).constant.integer))
+                return std::make_shared<const if_compare<Op, operand::divisor>>(*node);
+        }
+        return std::make_shared<const if_compare<Op, operand::constant>>(*node);
+    }
+    if (is_local(condition.right))
+        return std::make_shared<const if_compare<Op, operand::local>>(*node);
+    return node;
+}
+
+// "if name:": the local's truth is read in place.
+class if_local final : public if_in_place<if_local> {
+public:
+    explicit if_local(const IfStatement& node)
+        : if_in_place<if_local>(node),
+          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*condition).slot)) {}
+
+    bool truth(ExecutionContext& context) const { return static_cast<bool>(context.locals[slot_]); }
+
+private:
+    std::size_t slot_;
+};
+
+// `name = other` and `name = 3`: the value is copied where it stands.
+template <operand Source>
+class assign_in_place final : public LocalAssignment {
+public:
+    explicit assign_in_place(const LocalAssignment& node)
+        : LocalAssignment(node.slot, node.expression), slot_(static_cast<std::size_t>(slot)) {
+        if constexpr (Source == operand::local)
+            source_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*expression).slot);
+        else
+            constant_ = static_cast<const Literal&>(*expression).constant.integer;
+    }
+
+    value evaluate(ExecutionContext& context) const override {
+        execute(context);
+        return context.locals[slot_];
+    }
+
+    void execute(ExecutionContext& context) const override {
+        if constexpr (Source == operand::local)
+            context.locals[slot_] = context.locals[source_];
+        else
+            context.locals[slot_] = value(constant_);
+    }
+
+private:
+    std::size_t slot_;
+    std::size_t source_ = 0;
+    std::int32_t constant_ = 0;
+};
+
+// `name = a + b` and the other operators: an integer result over an integer is only stored.
+class assign_value final : public LocalAssignment {
+public:
+    explicit assign_value(const LocalAssignment& node)
+        : LocalAssignment(node.slot, node.expression), slot_(static_cast<std::size_t>(slot)) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        execute(context);
+        return context.locals[slot_];
+    }
+
+    void execute(ExecutionContext& context) const override {
+        value v = expression->evaluate(context);
+        // Found after the evaluation, which may have run another function in this context and
+        // so moved the locals.
+        value& target = context.locals[slot_];
+        if (!v.object && !target.object) [[likely]]
+            target.integer = v.integer;
+        else
+            target = std::move(v);
+    }
+
+private:
+    std::size_t slot_;
+};
+
+}  // namespace
+
+code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
+    if (is_local(node->expression))
+        return std::make_shared<const assign_in_place<operand::local>>(*node);
+    if (is_integer_literal(node->expression))
+        return std::make_shared<const assign_in_place<operand::constant>>(*node);
+    if (const integer_operation* operation = as_operation(node->expression))
+        return operation->assigned(*node);
+    if (const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());
+        binary && binary->op != op_index)
+        return std::make_shared<const assign_value>(*node);
+    return node;
+}
+
+code_ptr specialise(std::shared_ptr<const IfStatement> node) {
+    if (is_local(node->condition))
+        return std::make_shared<const if_local>(*node);
+    const auto* condition = dynamic_cast<const BinaryExpression*>(node->condition.get());
+    if (!condition)
+        return node;
+    const code_ptr compared_in_place = with_integer_op(
+        condition->op, node, [&]<typename Op>() { return compared<Op>(node, *condition); });
+    if (compared_in_place == node && as_operation(node->condition))
+        return as_operation(node->condition)->tested(*node);
+    return compared_in_place;
+}
+
+code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
+    const std::size_t count = node->statements.size();
+    if (count < 2)
+        return node;
+    code_ptr made;
+    [&]<std::size_t... N>(std::index_sequence<N...>) {
+        (void)((count == N + 2 && (made = unrolled_block<N + 2>(*node), true)) || ...);
+    }
+    (std::make_index_sequence<unrolled_statements - 1>());
+    return made ? made : std::make_shared<const long_block>(*node);
+}
+
+code_ptr specialise(std::shared_ptr<const ReturnStatement> node) {
+    if (is_local(node->expression))
+        return std::make_shared<const return_local>(*node);
+    // Only over two nodes: a local or a constant operand is read in place by the operation's
+    // own faster form, which is cheaper than two calls of their nodes.
+    const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());
+    if (!binary || is_local(binary->left) || is_local(binary->right) ||
+        is_integer_literal(binary->right))
+        return node;
+    return with_integer_op(binary->op, node, [&]<typename Op>() -> code_ptr {
+        return std::make_shared<const return_binary<Op>>(*node);
+    });
+}
+
+}  // namespace tarvine::corvel
