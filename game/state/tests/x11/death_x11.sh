@@ -39,21 +39,6 @@ source "${BASH_SOURCE[0]%/*}/game_driver.sh"
 origin=""
 step="start"
 
-fail() {
-  echo "FAILED at step '$step': $*"
-  keep=1
-  local shot="$shots/failed-$step.png"
-  if [ -n "$origin" ] && import -window root -crop "640x480$origin" +repage "$shot" 2>/dev/null; then
-    echo "The window at the failing point: $shot"
-  fi
-  echo "--- the game's log ($log):"
-  [ -f "$log" ] && tail -n 60 "$log"
-  echo "--- its error output:"
-  tail -n 20 "$scratch/stderr"
-  echo "Everything the run left is in $scratch"
-  exit 1
-}
-
 source "${BASH_SOURCE[0]%/*}/route_steps.sh"
 
 # The place and the things of a log line "... in level 'L'; the heroine at (X, Y) carrying ...".

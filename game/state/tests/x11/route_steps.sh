@@ -1,10 +1,27 @@
 # route_steps.sh, sourced after game_driver.sh by the scripts that walk the heroine through the
 # demo's rooms in the built game under Xvfb: pictures of the window, walks, doors and columns, by
-# what the game's debug log says.
+# what the game's debug log says, and `fail`, which game_driver.sh's waits call.
 #
 # The sourcing script sets, besides what game_driver.sh wants, `pictures` (the folder of the
 # pictures to compare with), `shots` (where the window's pictures are kept), `origin` (the
 # window's place on the screen, "+X+Y", once it is known), `max_share` and `step`.
+
+# fail WHY: says where the run failed and why, keeps what it left, with the window's picture and
+# the ends of the game's log and error output, and ends the script.
+fail() {
+  echo "FAILED at step '$step': $*"
+  keep=1
+  local shot="$shots/failed-$step.png"
+  if [ -n "$origin" ] && import -window root -crop "640x480$origin" +repage "$shot" 2>/dev/null; then
+    echo "The window at the failing point: $shot"
+  fi
+  echo "--- the game's log ($log):"
+  [ -f "$log" ] && tail -n 60 "$log"
+  echo "--- its error output:"
+  tail -n 20 "$scratch/stderr"
+  echo "Everything the run left is in $scratch"
+  exit 1
+}
 
 # open_window KEY: presses the key and waits for the window (menu, dialog) it opens to take input.
 open_window() {
