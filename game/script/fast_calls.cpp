@@ -154,7 +154,9 @@ public:
 
     void execute(ExecutionContext& context) const override { fast_call::evaluate(context); }
 
-    value evaluate(ExecutionContext& context) const override {
+    // Flattened, as call_with_one's: left to itself the compiler calls out for each copy of a
+    // local, which costs more than the copy.
+    [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
         return call(context, std::make_index_sequence<N>());
     }
 
