@@ -116,7 +116,7 @@ public:
           reader_(reader) {}
 
     [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
-        const value values[] = {reader_.read_as<K>(context)};
+        value values[] = {reader_.read_as<K>(context)};
         return context.call_builtin(index_, values);
     }
 
@@ -167,7 +167,7 @@ private:
         if constexpr (N == 0) {
             return context.call_builtin(index_, {});
         } else {
-            const value values[] = {readers_[I].read(context)...};
+            value values[] = {readers_[I].read(context)...};
             return context.call_builtin(index_, values);
         }
     }
@@ -193,7 +193,7 @@ public:
         values.reserve(readers_.size());
         for (const argument_reader& reader : readers_)
             values.push_back(reader.read(context));
-        return context.call_builtin(index_, as_span(values));
+        return context.call_builtin(index_, {values.data(), values.size()});
     }
 
 private:

@@ -106,7 +106,7 @@ TEST(ScriptRun, ReturnsAndErrorsLeaveTheContextReady) {
     public:
         explicit same_context(const script_function& f)
             : GenericExecutionContext(nullptr, {}), f_(f) {}
-        value call_builtin(std::uint32_t index, std::span<const value> args) override {
+        value call_builtin(std::uint32_t index, std::span<value> args) override {
             if (index == testing::again_index)
                 return f_.run(*this, args);
             return GenericExecutionContext::call_builtin(index, args);
