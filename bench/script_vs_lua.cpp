@@ -348,6 +348,9 @@ const script_function& script_fib() {
 class fib_context final : public GenericExecutionContext {
 public:
     explicit fib_context(const script_function& fib = script_fib()) : fib_(fib) {}
+    // Made for every call: inline, so that dropping it costs no call of its own (the compiler
+    // leaves it out of line in a function as large as call_builtin).
+    [[gnu::always_inline]] ~fib_context() override = default;
     value call_builtin(std::uint32_t index, std::span<value> args) override {
         if (index == fib_index) {
             fib_context inner(fib_);
@@ -379,6 +382,8 @@ public:
     explicit tree_context(const script_function& build = script_build_tree(),
                           const script_function& sum = script_sum_tree())
         : build_(build), sum_(sum) {}
+    // As fib_context's.
+    [[gnu::always_inline]] ~tree_context() override = default;
     value call_builtin(std::uint32_t index, std::span<value> args) override {
         if (index == build_tree_index) {
             tree_context inner(build_, sum_);
@@ -419,6 +424,7 @@ class own_functions_context final : public GenericExecutionContext {
 public:
     explicit own_functions_context(const std::vector<script_function>& functions = own_functions())
         : functions_(functions) {}
+    // As fib_context's.
     [[gnu::always_inline]] ~own_functions_context() override = default;
     value call_builtin(std::uint32_t index, std::span<value> args) override {
         if (index >= first_own_index && index - first_own_index < functions_.size()) {

@@ -29,7 +29,7 @@ public:
     // Inline where a context is made per call: its locals are dropped in place.
     [[gnu::always_inline]] virtual ~ExecutionContext() {
         if (returning_) [[unlikely]]
-            std::destroy_at(&returned_.held);
+            drop_return();
     }
 
     // The value the variable now holds.
@@ -65,6 +65,9 @@ public:
 
 private:
     friend struct script_function;
+
+    // Out of line: a context is seldom dropped with a return signal standing.
+    [[gnu::noinline]] void drop_return() noexcept { std::destroy_at(&returned_.held); }
 
     // The reference moves out as it is, and what stays behind holds none: nothing is left for the
     // held value's destructor to do.

@@ -61,15 +61,17 @@ public:
 
     // Inline in each call node: a call of its own per argument cost as much as the read.
     [[gnu::always_inline]] value read(ExecutionContext& context) const {
+        // Locals are what calls pass most: theirs is the first test.
+        if (kind_ == argument_kind::local) [[likely]]
+            return read_as<argument_kind::local>(context);
         switch (kind_) {
-            case argument_kind::local:
-                return read_as<argument_kind::local>(context);
             case argument_kind::constant:
                 return read_as<argument_kind::constant>(context);
             case argument_kind::local_plus:
                 return read_as<argument_kind::local_plus>(context);
             case argument_kind::element:
                 return read_as<argument_kind::element>(context);
+            case argument_kind::local:
             case argument_kind::node:
                 break;
         }

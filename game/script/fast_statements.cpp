@@ -206,12 +206,19 @@ code_ptr compared(const std::shared_ptr<const IfStatement>& node,
         return node;
     if (is_integer_literal(condition.right)) {
         if constexpr (is_division<Op>) {
-            if (integer_ops::constant_divisor::applies_to(
-                    static_cast<const Literal&>(*condition.right).constant.integer))
+            const std::int32_t divisor =
+                static_cast<const Literal&>(*condition.right).constant.integer;
+            if (integer_ops::constant_divisor::applies_to(divisor))
                 return std::make_shared<const if_compare<Op, operand::divisor>>(*node);
+            // A division by 0 stands in a site that names it: tested as the site's operation.
+            if (divisor == 0)
+                return node;
         }
         return std::make_shared<const if_compare<Op, operand::constant>>(*node);
     }
+    // Likewise a division by a local, which may hold 0.
+    if constexpr (is_division<Op>)
+        return node;
     if (is_local(condition.right))
         return std::make_shared<const if_compare<Op, operand::local>>(*node);
     return node;
@@ -318,6 +325,10 @@ code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
     if (const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());
         binary && binary->op != op_index)
         return std::make_shared<const assign_value>(*node);
+    // `name = f(...)`: calls mostly give integers.
+    if (dynamic_cast<const FuncCall*>(node->expression.get()) ||
+        dynamic_cast<const MethodCall*>(node->expression.get()))
+        return std::make_shared<const assign_value>(*node);
     return node;
 }
 
@@ -355,6 +366,8 @@ code_ptr specialise(std::shared_ptr<const ReturnStatement> node) {
         return std::make_shared<const return_local>(*node);
     if (is_integer_literal(node->expression))
         return std::make_shared<const return_constant>(*node);
+    if (const integer_operation* operation = as_operation(node->expression))
+        return operation->returned(*node);
     // Only over two nodes: a local or a constant operand is read in place by the operation's
     // own faster form, which is cheaper than two calls of their nodes.
     const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());

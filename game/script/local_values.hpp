@@ -96,6 +96,15 @@ public:
         size_ = count;
     }
 
+    // Borrowed values let go of as they are, the locals left empty; the locals' own stay.
+    [[gnu::always_inline]] void let_go_of_borrowed() noexcept {
+        if (borrowed()) {
+            data_ = inline_data();
+            size_ = 0;
+            capacity_ = inline_count;
+        }
+    }
+
     // Empty: borrowed values are let go of as they are, the locals' own destroyed.
     [[gnu::always_inline]] void clear() noexcept {
         if (borrowed()) {

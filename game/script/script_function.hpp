@@ -77,7 +77,7 @@ private:
         struct leave {
             ExecutionContext& context;
             [[gnu::always_inline]] ~leave() {
-                context.locals.clear();
+                context.locals.let_go_of_borrowed();
                 --context.runs_;
                 --run_depth_;
             }
