@@ -56,7 +56,9 @@ class site_operation;
 template <typename T>
 constexpr bool is_site_operation = false;
 template <typename T>
-constexpr bool is_division_operation = requires { requires T::divides; };
+constexpr bool is_division_operation = requires {
+    requires T::divides;
+};
 template <typename Operation>
 constexpr bool is_site_operation<site_operation<Operation>> = true;
 

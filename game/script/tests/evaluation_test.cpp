@@ -393,28 +393,29 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
                         // to a call whose value is assigned.
                         const code_ptr call_of_fast = specialise(generic_call);
                         for (const auto& [assigned, generic_assigned] :
-                             {std::pair{specialise(std::make_shared<const LocalAssignment>(2, fast)),
-                                        std::make_shared<const LocalAssignment>(2, generic)},
+                             {std::pair{
+                                  specialise(std::make_shared<const LocalAssignment>(2, fast)),
+                                  std::make_shared<const LocalAssignment>(2, generic)},
                               std::pair{specialise(std::make_shared<const LocalAssignment>(
                                             2, call_of_fast)),
                                         std::make_shared<const LocalAssignment>(2, generic_call)}})
-                        for (const value& before : {value(5), value("s")}) {
-                            context.locals[2] = before;
-                            const std::string fast_outcome =
-                                outcome_of([&] { return assigned->evaluate(context); });
-                            const std::string fast_local = describe(context.locals[2]);
-                            context.locals[2] = before;
-                            EXPECT_EQ(fast_outcome, outcome_of([&] {
-                                          return generic_assigned->evaluate(context);
-                                      }));
-                            EXPECT_EQ(fast_local, describe(context.locals[2]));
-                            context.locals[2] = before;
-                            EXPECT_EQ(outcome_of([&] {
-                                          assigned->execute(context);
-                                          return context.locals[2];
-                                      }),
-                                      fast_outcome);
-                        }
+                            for (const value& before : {value(5), value("s")}) {
+                                context.locals[2] = before;
+                                const std::string fast_outcome =
+                                    outcome_of([&] { return assigned->evaluate(context); });
+                                const std::string fast_local = describe(context.locals[2]);
+                                context.locals[2] = before;
+                                EXPECT_EQ(fast_outcome, outcome_of([&] {
+                                              return generic_assigned->evaluate(context);
+                                          }));
+                                EXPECT_EQ(fast_local, describe(context.locals[2]));
+                                context.locals[2] = before;
+                                EXPECT_EQ(outcome_of([&] {
+                                              assigned->execute(context);
+                                              return context.locals[2];
+                                          }),
+                                          fast_outcome);
+                            }
                     }
                 }
             }
