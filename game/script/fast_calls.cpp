@@ -24,7 +24,9 @@ using namespace fast_forms;
 // An argument as simple as `n`, `3`, `n - 1` or `l[0]` is read where it stands instead of through
 // a call of its node; the node still answers when the local holds an object (for `l[0]`: anything
 // but a plain list long enough), and so raises what it raises.
-enum class argument_kind : std::uint8_t { node, local, constant, local_plus, element };
+// The compiler tests the kinds in the order of a search over their numbers, the middle one first:
+// a local, what calls pass most.
+enum class argument_kind : std::uint8_t { node, local_plus, constant, local, element };
 
 class argument_reader {
 public:
@@ -61,17 +63,15 @@ public:
 
     // Inline in each call node: a call of its own per argument cost as much as the read.
     [[gnu::always_inline]] value read(ExecutionContext& context) const {
-        // Locals are what calls pass most: theirs is the first test.
-        if (kind_ == argument_kind::local) [[likely]]
-            return read_as<argument_kind::local>(context);
         switch (kind_) {
+            case argument_kind::local:
+                return read_as<argument_kind::local>(context);
             case argument_kind::constant:
                 return read_as<argument_kind::constant>(context);
             case argument_kind::local_plus:
                 return read_as<argument_kind::local_plus>(context);
             case argument_kind::element:
                 return read_as<argument_kind::element>(context);
-            case argument_kind::local:
             case argument_kind::node:
                 break;
         }
