@@ -14,8 +14,8 @@ mark=0
 : "${refocus:=0}"
 
 # The waits poll the log twenty times a second for minutes: each look is made by the shell
-# itself, never by a process it starts (a tail, a grep and a sleep a look took more of the
-# processor than the game it watched, on a machine where starting a process is dear).
+# itself, never by a process it starts (a tail, a grep and a sleep a look took a third of the
+# processor time of a whole play test, on a machine where starting a process is dear).
 
 # nap SECONDS: a pause without a process of its own: a read from a pipe that nothing writes to
 # times out.
