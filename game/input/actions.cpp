@@ -19,10 +19,10 @@ void change_held(action_state& state, bool held) {
 }
 
 template <typename Table>
-void begin_table(Table& table) {
+void begin_table(Table& table, bool hold_over) {
     for (action_state& state : table) {
         state.hold_ticks = state.held ? state.hold_ticks + 1 : 0;
-        state.pressed = false;
+        state.pressed = hold_over && state.pressed && state.held;
     }
 }
 
@@ -88,8 +88,9 @@ void action_table::store(int action, int slot, bool is_down) {
 }
 
 void action_table::begin_poll() {
-    begin_table(state_);
-    begin_table(joystick_state_);
+    begin_table(state_, holding_over_);
+    begin_table(joystick_state_, holding_over_);
+    holding_over_ = false;
 }
 
 void action_table::end_poll() {
@@ -101,6 +102,7 @@ void action_table::clear() {
     state_ = {};
     joystick_state_ = {};
     sources_ = {};
+    holding_over_ = false;
 }
 
 void action_table::release_controller() {

@@ -53,7 +53,8 @@ inline constexpr int first_default_key_slot = 3;
 
 struct action_state {
     bool held = false;
-    // held went from false to true during the current poll
+    // held went from false to true during the current poll, or during polls whose presses
+    // were held over (action_table::hold_over_presses) and it has been held since
     bool pressed = false;
     // polls since held last changed (0 in the poll in which it changed)
     std::uint32_t hold_ticks = 0;
@@ -70,9 +71,14 @@ public:
     // The d-pad slot, which the controller-only state does not follow.
     void set_dpad(int action, bool is_down);
 
-    // Start of a poll: hold counts grow, pressed flags clear. End of a poll: entry 11.
+    // Start of a poll: hold counts grow, pressed flags clear (but those held over). End of a
+    // poll: entry 11.
     void begin_poll();
     void end_poll();
+    // The current poll's presses reach no one (a window sliding in or out reads no input):
+    // each action pressed stays pressed in the next poll while it is still held, so that the
+    // screen that reads input next sees the press as its own.
+    void hold_over_presses() { holding_over_ = true; }
 
     // Everything released and cleared, for a screen that waits for a new key or button.
     void clear();
@@ -95,6 +101,7 @@ private:
     std::array<action_state, action_count + 1> state_{};
     std::array<action_state, action_count + 1> joystick_state_{};
     std::array<std::array<std::uint8_t, slot_count>, action_count> sources_{};
+    bool holding_over_ = false;
 };
 
 }  // namespace tarvine::corvel::input

@@ -59,6 +59,10 @@ void Input::clear_state() {
     the_input().actions().clear();
 }
 
+void Input::hold_over_presses() {
+    the_input().actions().hold_over_presses();
+}
+
 void Input::open_controller() {
     the_input().open_controller();
 }

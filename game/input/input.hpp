@@ -43,6 +43,9 @@ public:
     static void set_source(int action, int slot, bool is_down);
     // Everything released, for a screen that waits for a new key or button.
     static void clear_state();
+    // The latest poll's presses are left to the screen that reads input next; see
+    // input::action_table::hold_over_presses.
+    static void hold_over_presses();
 
     // Called once at start-up, after SDL is started: the first settings lookup, which reads
     // the file.

@@ -9,20 +9,17 @@ namespace tarvine::corvel {
 constinit thread_local file_errors* file_errors::installed_ = nullptr;
 
 file_errors::file_errors(std::string file_name)
-    : file_name_(std::move(file_name)), outer_(installed_) {
+    : cap_(std::move(file_name), 4, "errors"), outer_(installed_) {
     installed_ = this;
 }
 
+// The cap, destroyed after this, writes the count.
 file_errors::~file_errors() {
     installed_ = outer_;
-    if (count_ > max_logged)
-        log_message(4, "... and %s more errors in %s", count_ - max_logged, file_name_);
 }
 
 bool file_errors::admit() noexcept {
-    if (!installed_)
-        return true;
-    return ++installed_->count_ <= max_logged;
+    return !installed_ || installed_->cap_.admit();
 }
 
 void file_errors::log(const std::string& text) {

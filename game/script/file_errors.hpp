@@ -1,19 +1,21 @@
 #pragma once
 
-// The error lines of reading one data file: the first max_logged go to the log, the rest are
-// counted and summed up in one line when the reading ends, so that a damaged file (a megabyte of
-// stray brackets, a line per byte) costs a page of the log, not the log. A reader installs one
-// for its file on this thread while it tokenizes and reads; an error counted with none installed
-// is always logged.
+// The error lines of reading one data file, capped as every reader of a file from outside caps
+// them (file_log_cap): the first max_logged go to the log, the rest are counted in one line when
+// the reading ends. A reader installs one for its file on this thread while it tokenizes and
+// reads, so that the tokenizer and the reader count into the one cap; an error counted with none
+// installed is always logged.
 
 #include <cstdint>
 #include <string>
+
+#include "tarvine/core/file_log_cap.hpp"
 
 namespace tarvine::corvel {
 
 class file_errors {
 public:
-    static constexpr std::uint64_t max_logged = 100;
+    static constexpr std::uint64_t max_logged = file_log_cap::max_logged;
 
     explicit file_errors(std::string file_name);
     // Logs "... and N more errors in FILE" for the errors past max_logged.
@@ -30,8 +32,7 @@ public:
 private:
     static constinit thread_local file_errors* installed_;
 
-    std::string file_name_;
-    std::uint64_t count_ = 0;
+    file_log_cap cap_;
     file_errors* outer_;
 };
 

@@ -65,7 +65,8 @@ private:
 // Slides down from just above the canvas by 8 pixels a step to the target y (stopping at the
 // first step that reaches or passes it), runs the content, and slides back up before it gives
 // the content's result. The content is drawn and hears keys all the while, but is updated only
-// while the window stands still.
+// while the window stands still; an action pressed while it slides stays pressed for the next
+// screen to read input while it is held.
 class PulldownInteractionImpl final : public WindowInteractionImpl {
 public:
     PulldownInteractionImpl(WindowInteraction& content, int width, int height, int x, int target_y);

@@ -1,5 +1,6 @@
 #include "tarvine/lexer/lexer.hpp"
 
+#include "tarvine/core/file_log_cap.hpp"
 #include "tarvine/core/format.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/fs/path.hpp"
@@ -43,7 +44,12 @@ struct position {
 class lexer {
 public:
     lexer(std::string_view text, const qstring& file, const lexer_options& options)
-        : p_(text.data()), end_(text.data() + text.size()), file_(file), options_(options) {}
+        : p_(text.data()),
+          end_(text.data() + text.size()),
+          file_(file),
+          options_(options),
+          warnings_(file.str(), 3, "warnings"),
+          errors_(file.str(), 4, "errors") {}
 
     std::vector<token> run() {
         while (true) {
@@ -64,8 +70,8 @@ public:
                 read_symbol();
             } else {
                 // The byte itself goes into the message; the log cleans what is not UTF-8.
-                log_message(4, "%s: Unrecognized character: %s (0x%02x)", error_prefix(pos_), c,
-                            static_cast<std::int32_t>(static_cast<std::int8_t>(c)));
+                error(pos_, "Unrecognized character: %s (0x%02x)", c,
+                      static_cast<std::int32_t>(static_cast<std::int8_t>(c)));
                 step();
             }
         }
@@ -98,12 +104,20 @@ private:
             step();
     }
 
-    std::string error_prefix(const position& at) const {
-        return format_string("Lexer error in file \"%s\" at line %s, column %s", file_.str(),
-                             at.line, at.column);
+    // A line is built only once its cap admits it: a damaged file's ten thousandth stray byte
+    // costs a count, not a formatted message. Warnings have a cap of their own, so that a
+    // file's many line breaks in strings never hide its errors.
+    template <typename... Args>
+    void error(const position& at, const std::string& format, const Args&... args) {
+        if (errors_.admit())
+            log_message(4, "%s: " + format, prefix("error", at), args...);
     }
-    std::string warning_prefix(const position& at) const {
-        return format_string("Lexer warning in file \"%s\" at line %s, column %s", file_.str(),
+    void warning(const position& at, const std::string& text) {
+        if (warnings_.admit())
+            log_message(3, "%s: %s", prefix("warning", at), text);
+    }
+    std::string prefix(const char* kind, const position& at) const {
+        return format_string("Lexer %s in file \"%s\" at line %s, column %s", kind, file_.str(),
                              at.line, at.column);
     }
 
@@ -132,8 +146,7 @@ private:
                 if (p_ != end_ && *p_ == '\n') {
                     step();
                 } else {
-                    log_message(4, "%s: '\\' at position other than end of line",
-                                error_prefix(pos_));
+                    error(pos_, "'\\' at position other than end of line");
                 }
             } else {
                 return;
@@ -192,7 +205,7 @@ private:
             } else if (c == '}') {
                 --depth;
             } else if (c == '\n') {
-                log_message(3, "%s: String with embedded line break", warning_prefix(start));
+                warning(start, "String with embedded line break");
             }
             content_ += c;
             step();
@@ -200,7 +213,7 @@ private:
     }
 
     bool unterminated(const position& start) {
-        log_message(4, "%s: Unterminated string", error_prefix(start));
+        error(start, "Unterminated string");
         return false;
     }
 
@@ -298,6 +311,9 @@ private:
     lexer_options options_;
     std::string content_;  // reused by every string of the run
     std::vector<token> tokens_;
+    // The errors' count, destroyed first, is written before the warnings'.
+    file_log_cap warnings_;
+    file_log_cap errors_;
 };
 
 const char* type_name(token_type type) {

@@ -66,6 +66,33 @@ TEST(ActionTable, HeldActionsRepeatEvery16Polls) {
     EXPECT_EQ(table.horizontal(), 0);
 }
 
+// A press in polls whose presses reach no one (a window sliding) is the next reader's while it
+// is held: up pressed and held, and jump pressed and let go, in two such polls; in the third,
+// read as usual, up is pressed (from the controller too) and jump not, and a fourth has no press.
+TEST(ActionTable, PressesHeldOverStayPressedWhileHeld) {
+    action_table table;
+    table.begin_poll();
+    table.set_source(up, controller_slot, true);
+    table.set_source(jump, bound_key_slot, true);
+    table.end_poll();
+    table.hold_over_presses();
+    table.begin_poll();
+    table.set_source(jump, bound_key_slot, false);
+    table.end_poll();
+    table.hold_over_presses();
+    table.begin_poll();
+    table.end_poll();
+    EXPECT_TRUE(table.state(up).pressed) << "a press held over was lost";
+    EXPECT_TRUE(table.joystick_state(up).pressed);
+    EXPECT_TRUE(table.state(any).pressed);
+    EXPECT_FALSE(table.state(jump).pressed) << "a press let go while held over stayed";
+    EXPECT_EQ(table.state(up).hold_ticks, 2u);
+    table.begin_poll();
+    table.end_poll();
+    EXPECT_FALSE(table.state(up).pressed) << "a press held over outlived the poll that read it";
+    EXPECT_TRUE(table.state(up).held);
+}
+
 TEST(ActionGroups, WhichBoundKeysTakeADefaultKeyAway) {
     std::string groups;
     for (int a = 0; a < action_count; ++a) {

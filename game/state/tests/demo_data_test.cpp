@@ -429,8 +429,11 @@ TEST(DemoData, HoldsTheMusicAndFontsTheGameAsksFor) {
 }
 
 // How the game's code names a piece of data by a literal, and the archive entry it stands for:
-// the name caught by the pattern's group, between the prefix and the suffix.
+// the name caught by the pattern's group, between the prefix and the suffix. Every match holds
+// `call`, which most files lack: the pattern, slow to search as std::regex is, reads only the
+// files that hold it.
 struct named_data_call {
+    const char* call;
     const char* pattern;
     const char* prefix;
     const char* suffix;
@@ -439,20 +442,23 @@ struct named_data_call {
 // The names the game's own code (not its tests) asks the data for, read off its sources.
 std::set<std::string> entries_named_in_code() {
     const named_data_call calls[] = {
-        {R"re(get_sound\("([^"]+)"\))re", "sounds/", ".opus"},
+        {"get_sound(", R"re(get_sound\("([^"]+)"\))re", "sounds/", ".opus"},
         // The heroine's sounds and her spells' go through a helper of their own.
-        {R"re(\bplay\(\*this, "([^"]+)"\))re", "sounds/", ".opus"},
-        {R"re(\bplay\(\*this, [^;]*\? "([^"]+)")re", "sounds/", ".opus"},
-        {R"re(\bplay\(\*this, [^;]*: "([^"]+)"\))re", "sounds/", ".opus"},
-        {R"re(\bsound\("([^"]+)"\))re", "sounds/", ".opus"},
-        {R"re(get_music\("([^"]+)"\))re", "music/", ".it"},
-        {R"re(load_tileset\("([^"]+)"\))re", "tilesets/", ".corvel_tileset"},
-        {R"re(\bappearance\("([^"]+)",)re", "tilesets/", ".corvel_tileset"},
-        {R"re(add_picture\("([^"]+)",)re", "tilesets/", ".corvel_tileset"},
-        {R"re(load_tile_map\("([^"]+)"\))re", "maps/", ".corvel_map"},
-        {R"re(create_monster\([^;]*?"([^"]+)")re", "monsters/", ".txt"},
-        {R"re(read_text\("([^"/]+)"\))re", "", ""},
+        {"play(*this, ", R"re(\bplay\(\*this, "([^"]+)"\))re", "sounds/", ".opus"},
+        {"play(*this, ", R"re(\bplay\(\*this, [^;]*\? "([^"]+)")re", "sounds/", ".opus"},
+        {"play(*this, ", R"re(\bplay\(\*this, [^;]*: "([^"]+)"\))re", "sounds/", ".opus"},
+        {"sound(\"", R"re(\bsound\("([^"]+)"\))re", "sounds/", ".opus"},
+        {"get_music(", R"re(get_music\("([^"]+)"\))re", "music/", ".it"},
+        {"load_tileset(", R"re(load_tileset\("([^"]+)"\))re", "tilesets/", ".corvel_tileset"},
+        {"appearance(\"", R"re(\bappearance\("([^"]+)",)re", "tilesets/", ".corvel_tileset"},
+        {"add_picture(\"", R"re(add_picture\("([^"]+)",)re", "tilesets/", ".corvel_tileset"},
+        {"load_tile_map(", R"re(load_tile_map\("([^"]+)"\))re", "maps/", ".corvel_map"},
+        {"create_monster(", R"re(create_monster\([^;]*?"([^"]+)")re", "monsters/", ".txt"},
+        {"read_text(\"", R"re(read_text\("([^"/]+)"\))re", "", ""},
     };
+    std::vector<std::regex> patterns;
+    for (const named_data_call& call : calls)
+        patterns.emplace_back(call.pattern);
     std::set<std::string> entries;
     const std::filesystem::path game_dir = std::filesystem::path(TARVINE_SOURCE_DIR) / "game";
     for (const auto& file : std::filesystem::recursive_directory_iterator(game_dir)) {
@@ -464,11 +470,12 @@ std::set<std::string> entries_named_in_code() {
         std::ifstream in(file.path());
         const std::string text{std::istreambuf_iterator<char>(in),
                                std::istreambuf_iterator<char>()};
-        for (const named_data_call& call : calls) {
-            const std::regex pattern(call.pattern);
-            for (auto m = std::sregex_iterator(text.begin(), text.end(), pattern);
+        for (std::size_t i = 0; i < std::size(calls); ++i) {
+            if (text.find(calls[i].call) == std::string::npos)
+                continue;
+            for (auto m = std::sregex_iterator(text.begin(), text.end(), patterns[i]);
                  m != std::sregex_iterator(); ++m)
-                entries.insert(call.prefix + (*m)[1].str() + call.suffix);
+                entries.insert(calls[i].prefix + (*m)[1].str() + calls[i].suffix);
         }
     }
     return entries;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "game/ui/interaction.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "game/ui/window.hpp"
 #include "game/world/effects/inventory_object.hpp"
 #include "game/world/heroine/player.hpp"
 #include "game/world/play/world_kinds.hpp"
@@ -264,6 +266,92 @@ TEST(ItemsInTheRunningGame, TheShopSellsTheKeyThatOpensTheCellar) {
                         }));
     });
 }
+
+// The top screen is a pull-down on its way out: it takes no more input.
+bool sliding_out() {
+    const auto* pulldown = dynamic_cast<const PulldownInteractionImpl*>(interaction_stack().back());
+    return pulldown && pulldown->current_phase() == PulldownInteractionImpl::phase::sliding_out;
+}
+
+struct menu_case {
+    const char* name;
+    bool in_shop;  // the shop's buy menu, else the inventory in the street
+    std::int32_t closing_key;
+    bool up_while_sliding;
+    const char* beyond;
+};
+
+void PrintTo(const menu_case& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class UpAsAnItemMenuCloses : public ::testing::TestWithParam<menu_case> {};
+
+// Up pressed as an item menu closes, while it slides away, and held: once the game runs again
+// she stands at a door with up held down, and goes through it, as she does when up is pressed
+// after the menu has gone. A press the closing menu cannot use is the game's.
+TEST_P(UpAsAnItemMenuCloses, TakesHerThroughTheDoor) {
+    const menu_case& c = GetParam();
+    in_demo_room("street", 0, [&](game& state, game_hooks& hooks) {
+        std::string reached = "nowhere: the door did not take her";
+        screen_script script;
+        if (c.in_shop) {
+            ticks_later(script, state, 3, [&] {
+                place_at_column(state, 8);
+                sdl::push_event(testing::key_event(sdl::key_up, true));
+            });
+            script.then([&] { return heroine(state).pose() == player_pose::door; },
+                        [] { sdl::push_event(testing::key_event(sdl::key_up, false)); });
+        } else {
+            ticks_later(script, state, 40, [&] { place_at_column(state, 8); });
+            script.tap([] { return at_rest(1); }, tab_key);
+        }
+        script.tap([] { return at_rest(2); }, c.closing_key);
+        if (c.up_while_sliding)
+            script.then(sliding_out,
+                        [] { sdl::push_event(testing::key_event(sdl::key_up, true)); });
+        else
+            script.then([] { return at_rest(1); },
+                        [] { sdl::push_event(testing::key_event(sdl::key_up, true)); });
+        // Held for two seconds of the game at most.
+        const auto since = std::make_shared<std::int32_t>(0);
+        script.then([] { return at_rest(1); }, [&] { *since = state.get_frame(); });
+        script.then(
+            [&] {
+                return state.current_level_name() == c.beyond || state.get_frame() >= *since + 100;
+            },
+            [&] {
+                if (state.current_level_name() == c.beyond)
+                    reached = c.beyond;
+                sdl::push_event(testing::key_event(sdl::key_up, false));
+            });
+        // Entering the shop opens its buy menu.
+        if (!c.in_shop) {
+            script.then([&] { return at_rest(2) || state.current_level_name() != c.beyond; },
+                        [] {
+                            if (at_rest(2))
+                                sdl::push_event(testing::key_event(sdl::key_escape, true));
+                        });
+            script.then([] { return true; },
+                        [] { sdl::push_event(testing::key_event(sdl::key_escape, false)); });
+        }
+        script.then([] { return at_rest(1); }, [&] { state.end_game(); });
+        run_game(state, hooks);
+        EXPECT_EQ(reached, c.beyond)
+            << "up held at the door as the menu closed did not take her through it";
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ItemsInTheRunningGame, UpAsAnItemMenuCloses,
+    ::testing::Values(
+        menu_case{"BuyMenuEscapeUpAsItSlidesAway", true, sdl::key_escape, true, "demo/street"},
+        menu_case{"BuyMenuReturnUpAsItSlidesAway", true, sdl::key_return, true, "demo/street"},
+        menu_case{"BuyMenuXUpAsItSlidesAway", true, 'x', true, "demo/street"},
+        menu_case{"BuyMenuEscapeUpOnceItHasGone", true, sdl::key_escape, false, "demo/street"},
+        menu_case{"InventoryEscapeUpAsItSlidesAway", false, sdl::key_escape, true, "demo/shop"},
+        menu_case{"InventoryTabUpAsItSlidesAway", false, tab_key, true, "demo/shop"}),
+    [](const ::testing::TestParamInfo<menu_case>& info) { return info.param.name; });
 
 // Writes of files fail with a full disk while this is set.
 std::atomic<bool> disk_full = false;

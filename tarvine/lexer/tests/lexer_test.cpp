@@ -11,6 +11,7 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvine {
@@ -179,6 +180,87 @@ TEST(LexerTest, Table) {
         EXPECT_EQ(log, c.log);
         for (const token& t : tokens)
             EXPECT_EQ(t.file, qstring("t.txt"));
+    }
+}
+
+// A damaged file's lines fill a page of the log, then one line counts the rest: errors and
+// warnings each have their cap, so that neither hides the other. The cap is on the log alone:
+// the tokens are those of an uncapped run.
+struct capped_case {
+    const char* name;
+    std::string file;
+    std::string text;
+    std::string tokens;
+    std::vector<std::pair<int, std::string>> log;  // level and text, printed readably
+};
+
+std::vector<capped_case> capped_cases() {
+    const auto at = [](const std::string& file, const char* kind, int line, int column,
+                       const std::string& tail) {
+        return "Lexer " + std::string(kind) + " in file \"" + file + "\" at line " +
+               std::to_string(line) + ", column " + std::to_string(column) + ": " + tail;
+    };
+    const std::string backquote = "Unrecognized character: ` (0x60)";
+    std::vector<capped_case> cases;
+
+    capped_case exactly_a_page{"a hundred errors are all logged", "t.txt", "", "", {}};
+    exactly_a_page.text.assign(100, '`');
+    exactly_a_page.text += " w";
+    exactly_a_page.tokens = "W:w@1:102";
+    for (int column = 1; column <= 100; ++column)
+        exactly_a_page.log.push_back({4, at("t.txt", "error", 1, column, backquote)});
+    cases.push_back(exactly_a_page);
+
+    capped_case nameless{"a text without a name", "", std::string(101, '`'), "", {}};
+    for (int column = 1; column <= 100; ++column)
+        nameless.log.push_back({4, at("", "error", 1, column, backquote)});
+    nameless.log.push_back({4, "... and 1 more errors in \"\""});
+    cases.push_back(nameless);
+
+    // Each line a stray byte, a misplaced backslash and a word; an unterminated string ends it.
+    capped_case every_error{"errors of every kind", "t.txt", "", "", {}};
+    for (int line = 1; line <= 60; ++line) {
+        every_error.text += "`\\ w\n";
+        every_error.tokens += (line > 1 ? " W:w@" : "W:w@") + std::to_string(line) + ":4";
+        if (line <= 50) {
+            every_error.log.push_back({4, at("t.txt", "error", line, 1, backquote)});
+            every_error.log.push_back(
+                {4, at("t.txt", "error", line, 3, "'\\' at position other than end of line")});
+        }
+    }
+    every_error.text += "\"open";
+    every_error.log.push_back({4, "... and 21 more errors in t.txt"});
+    cases.push_back(every_error);
+
+    // Strings that hold a line break, each followed by a stray byte.
+    capped_case warnings{"warnings have a cap of their own", "t.txt", "", "", {}};
+    for (int i = 0; i < 150; ++i) {
+        const int line = 2 * i + 1;
+        warnings.text += "\"a\nb\"`\n";
+        warnings.tokens += (i > 0 ? " D:a\nb@" : "D:a\nb@") + std::to_string(line) + ":1";
+        if (i < 100) {
+            warnings.log.push_back(
+                {3, at("t.txt", "warning", line, 1, "String with embedded line break")});
+            warnings.log.push_back({4, at("t.txt", "error", line + 1, 3, backquote)});
+        }
+    }
+    warnings.log.push_back({4, "... and 50 more errors in t.txt"});
+    warnings.log.push_back({3, "... and 50 more warnings in t.txt"});
+    cases.push_back(warnings);
+    return cases;
+}
+
+TEST(LexerTest, AFilesLinesPastAHundredAreCounted) {
+    for (const capped_case& c : capped_cases()) {
+        SCOPED_TRACE(c.name);
+        log_capture capture;
+        const auto tokens = lex(c.text, qstring(c.file), readers);
+        EXPECT_EQ(describe(tokens), c.tokens);
+        std::vector<std::pair<int, std::string>> log;
+        for (const auto& line : capture.lines())
+            log.emplace_back(line.level, line.text);
+        EXPECT_EQ(log.size(), c.log.size()) << "a damaged file's lines were not capped";
+        EXPECT_EQ(log, c.log);
     }
 }
 

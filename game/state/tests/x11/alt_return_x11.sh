@@ -35,10 +35,10 @@ alt_return() {
   set_mark
   focus
   timeout 10 xdotool keydown alt key Return
-  sleep 0.4
+  nap 0.4
   timeout 10 xdotool keyup alt
   await "Full screen = $target" 20
-  sleep 0.5
+  nap 0.5
   local expected="0 0 1024 768"
   [ "$target" = false ] && expected="192 144 640 480"
   local seen

@@ -58,7 +58,7 @@ snapshot_at() {
 die_and_try_again() {
   local room=$1 expected=$2 back
   await "The heroine died" 120
-  sleep 1
+  nap 1
   set_mark
   press Left
   await_window
@@ -94,17 +94,20 @@ save_quit_and_load() {
 # finishes by itself. Prints the cell it came to.
 figure_step() {
   local before
-  before=$(grep -c 'The figure in cell' "$log")
+  matching 'The figure in cell' 0
+  before=$matches
   for ((tries = 0; tries < 10; tries++)); do
     [ "$refocus" = 1 ] && focus
     timeout 10 xdotool keydown "$1" sleep 0.1 keyup "$1"
     for ((i = 0; i < 20 * slack; i++)); do
-      (($(grep -c 'The figure in cell' "$log") > before)) && break 2
-      sleep 0.05
+      matching 'The figure in cell' 0
+      ((matches > before)) && break 2
+      nap 0.05
     done
   done
-  (($(grep -c 'The figure in cell' "$log") > before)) || fail "the figure did not step $1"
-  sleep 0.3
+  matching 'The figure in cell' 0
+  ((matches > before)) || fail "the figure did not step $1"
+  nap 0.3
 }
 
 # The overland figure's cell, "COLUMN ROW", as the game last logged it: where it stepped, or
@@ -174,7 +177,7 @@ step="pool"
 set_mark
 for ((tries = 0; tries < 12; tries++)); do
   settle
-  at=$(column)
+  column_at
   ((at >= 15 && at <= 20)) && break
   if ((at >= 21)); then
     key=Left
@@ -185,14 +188,14 @@ for ((tries = 0; tries < 12; tries++)); do
   [ "$refocus" = 1 ] && focus
   timeout 10 xdotool keydown $key keydown z
   for ((i = 0; i < 60 * slack; i++)); do
-    at=$(column)
+    column_at
     ((at >= 15 && at <= 20)) && break
-    sleep 0.02
+    nap 0.02
   done
   timeout 10 xdotool keyup $key keyup z
 done
 settle
-at=$(column)
+column_at
 ((at >= 15 && at <= 20)) || fail "she did not come into the pool (column $at)"
 die_and_try_again yard "$yard"
 picture yard-tried-again
@@ -210,7 +213,7 @@ for ((tries = 0; tries < 10; tries++)); do
   set_mark
   press x
   quietly "The figure takes off on the dragon" $((2 * slack)) || continue
-  sleep 1.5
+  nap 1.5
   since_mark "The figure lands" >/dev/null || break
   await "Saved game 'Wren' in level 'demo/overland'" 30
 done
@@ -251,7 +254,7 @@ set_mark
 press Return
 for ((i = 0; i < 600; i++)); do
   running || break
-  sleep 0.05
+  nap 0.05
 done
 running && fail "the game did not end after the message"
 wait "$game_pid"

@@ -13,6 +13,37 @@ mark=0
 : "${slack:=1}"
 : "${refocus:=0}"
 
+# The waits poll the log twenty times a second for minutes: each look is made by the shell
+# itself, never by a process it starts (a tail, a grep and a sleep a look took a third of the
+# processor time of a whole play test, on a machine where starting a process is dear).
+
+# nap SECONDS: a pause without a process of its own: a read from a pipe that nothing writes to
+# times out.
+exec {nap_fd}<> <(:)
+nap() {
+  read -r -t "$1" -u "$nap_fd" _ || :
+}
+
+# read_log FROM: the log's lines after its first FROM lines into log_lines (none without a log).
+read_log() {
+  log_lines=()
+  [ -f "$log" ] && mapfile -t -s "$1" log_lines <"$log"
+  return 0
+}
+
+# matching PATTERN [FROM]: of the log's lines after its first FROM lines (the mark's by default),
+# how many match the extended regular expression (in `matches`) and the last of them (in
+# `last_match`, empty for none); false for none.
+matching() {
+  local line
+  matches=0 last_match=""
+  read_log "${2:-$mark}"
+  for line in "${log_lines[@]}"; do
+    [[ $line =~ $1 ]] && { ((++matches)); last_match=$line; }
+  done
+  ((matches > 0))
+}
+
 running() {
   [ -n "$game_pid" ] && kill -0 "$game_pid" 2>/dev/null
 }
@@ -23,19 +54,29 @@ stop_game() {
   kill "$game_pid" 2>/dev/null
   for ((i = 0; i < 200; i++)); do
     running || return 0
-    sleep 0.05
+    nap 0.05
   done
   kill -KILL "$game_pid" 2>/dev/null
 }
 
-# Later waits look only at the log lines written after this point.
+# Later waits look only at the log lines written after this point: the whole lines written so
+# far (a line still being written is looked at once it ends).
 set_mark() {
-  mark=$(wc -l <"$log" 2>/dev/null || echo 0)
+  local lines=()
+  [ -f "$log" ] && mapfile lines <"$log"
+  mark=${#lines[@]}
+  ((mark > 0)) && [[ ${lines[mark - 1]} != *$'\n' ]] && mark=$((mark - 1))
+  return 0
 }
 
-# The log lines since the mark that match the extended regular expression.
+# The log lines since the mark that match the extended regular expression; false for none.
 since_mark() {
-  tail -n +$((mark + 1)) "$log" 2>/dev/null | grep -E -- "$1"
+  local line found=1
+  read_log "$mark"
+  for line in "${log_lines[@]}"; do
+    [[ $line =~ $1 ]] && { printf '%s\n' "$line"; found=0; }
+  done
+  return $found
 }
 
 # await PATTERN SECONDS: until a line since the mark matches; fails after the time (times the
@@ -44,11 +85,11 @@ await() {
   local pattern=$1 seconds=$(($2 * slack))
   local deadline=$((SECONDS + seconds))
   while ((SECONDS < deadline)); do
-    since_mark "$pattern" >/dev/null && return 0
-    running || { since_mark "$pattern" >/dev/null && return 0; fail "the game ended before the log said /$pattern/"; }
-    sleep 0.05
+    matching "$pattern" && return 0
+    running || { matching "$pattern" && return 0; fail "the game ended before the log said /$pattern/"; }
+    nap 0.05
   done
-  since_mark "$pattern" >/dev/null && return 0
+  matching "$pattern" && return 0
   fail "the log did not say /$pattern/ within $seconds s"
 }
 
@@ -64,7 +105,7 @@ find_window() {
     window=$(xdotool search --name '^Harrowmere' 2>/dev/null | head -n 1)
     [ -n "$window" ] && break
     running || break
-    sleep 0.05
+    nap 0.05
   done
   [ -n "$window" ] || fail "no window of the game appeared"
   focus
@@ -98,19 +139,30 @@ hold() {
   set_mark
   [ "$refocus" = 1 ] && focus
   timeout 10 xdotool keydown "$key"
-  local ok=0 windows=0 shown lines count=0 seen=0 repress=0 gap=0 pressed_again=0
+  local ok=0 windows=0 shown line count=0 seen=0 repress=0 gap=0 pressed_again=0
+  local window_line='^\[.*\] Window (shown|closed)$' shown_line='^\[.*\] Window shown$'
   # A window the game showed before the mark (on a loaded machine, while the last wait was
   # still looking) counts as shown since: it too waits for the key to be let go.
-  head -n "$mark" "$log" 2>/dev/null | grep -E '^\[.*\] Window (shown|closed)$' | tail -n 1 |
-    grep -q 'shown$' && windows=-1
+  read_log 0
+  for line in "${log_lines[@]:0:mark}"; do
+    [[ $line =~ $window_line ]] && windows=$line
+  done
+  [[ $windows == *shown ]] && windows=-1 || windows=0
   while ((SECONDS < deadline)); do
     # One reading of the log for both questions: a window that is itself the goal must not be
     # taken for one that wants a fresh press.
-    lines=$(tail -n +$((mark + 1)) "$log" 2>/dev/null)
-    grep -qE -- "$pattern" <<<"$lines" && { ok=1; break; }
+    read_log "$mark"
+    for line in "${log_lines[@]}"; do
+      [[ $line =~ $pattern ]] && { ok=1; break 2; }
+    done
     running || break
-    shown=$(grep -cE '^\[.*\] Window shown$' <<<"$lines")
-    count=$(wc -l <<<"$lines")
+    shown=0
+    for line in "${log_lines[@]}"; do
+      [[ $line =~ $shown_line ]] && ((++shown))
+    done
+    # At least 1, as a count of the lines of an empty text was.
+    count=${#log_lines[@]}
+    ((count > 0)) || count=1
     ((count > seen)) && { seen=$count; repress=$((SECONDS + 2 * slack)); }
     if ((shown > windows)) || ((pressed_again && SECONDS >= repress)); then
       # A press that changed nothing may have gone to another window.
@@ -123,9 +175,9 @@ hold() {
       timeout 10 xdotool keyup "$key" sleep "$((gap / 10)).$((gap % 10))" keydown "$key"
       repress=$((SECONDS + 2 * slack + gap / 10))
     fi
-    sleep 0.05
+    nap 0.05
   done
-  since_mark "$pattern" >/dev/null && ok=1
+  matching "$pattern" && ok=1
   timeout 10 xdotool keyup "$key"
   [ $ok = 1 ] || fail "holding $key, the log did not say /$pattern/ within $seconds s (the focus on $(xdotool getwindowfocus 2>/dev/null), the game's window $window)"
 }
@@ -137,15 +189,17 @@ hold() {
 # behind; one the game takes late shows in a later selection, one it takes as no press at all (down
 # and up read at once) in none, and the last selection logged says where it is.
 select_to() {
-  local kind=$1 forward=$2 backward=$3 target=$4 at=$5 key count last pressed=0
-  local selected="$kind [0-9]+ selected"
+  local kind=$1 forward=$2 backward=$3 target=$4 at=$5 key count pressed=0
+  local selected="$kind [0-9]+ selected" number="$kind ([0-9]+) selected"
   set_mark
   for ((tries = 0; tries < 40; tries++)); do
-    count=$(since_mark "$selected" | wc -l)
+    matching "$selected"
+    count=$matches
     if [ "$at" = "$target" ]; then
       # Where it stays, once a press taken late has shown.
-      ((pressed)) && sleep 0.5
-      [ "$(since_mark "$selected" | wc -l)" = "$count" ] && return 0
+      ((pressed)) && nap 0.5
+      matching "$selected"
+      [ "$matches" = "$count" ] && return 0
     else
       pressed=1
       key=$forward
@@ -153,12 +207,13 @@ select_to() {
       [ "$refocus" = 1 ] && focus
       timeout 10 xdotool keydown "$key" sleep 0.12 keyup "$key"
       for ((i = 0; i < 6 * slack; i++)); do
-        [ "$(since_mark "$selected" | wc -l)" = "$count" ] || break
-        sleep 0.05
+        matching "$selected"
+        [ "$matches" = "$count" ] || break
+        nap 0.05
       done
     fi
-    last=$(since_mark "$selected" | tail -n 1)
-    [ -n "$last" ] && at=$(sed -E "s/.*$kind ([0-9]+) selected/\1/" <<<"$last")
+    matching "$selected"
+    [[ $last_match =~ $number ]] && at=${BASH_REMATCH[1]}
   done
   fail "$kind $target could not be selected"
 }
@@ -200,13 +255,13 @@ open_title_menu() {
   local deadline=$((SECONDS + 30 * slack))
   [ "$refocus" = 1 ] && focus
   timeout 10 xdotool keydown Left
-  until grep -E '\] (The title screen|The game ended; back at the title|Window (shown|closed))$' \
-    "$log" 2>/dev/null | tail -n 1 | grep -q 'Window shown$'; do
+  until matching '\] (The title screen|The game ended; back at the title|Window (shown|closed))$' 0 &&
+    [[ $last_match == *'Window shown' ]]; do
     ((SECONDS < deadline)) && running || {
       timeout 10 xdotool keyup Left
       fail "the title did not open its menu within $((30 * slack)) s"
     }
-    sleep 0.05
+    nap 0.05
   done
   timeout 10 xdotool keyup Left
 }
@@ -227,7 +282,7 @@ new_game_as_wren() {
   await_window
   choose 0
   await "Entering level 'demo/street'" 60
-  sleep 1
+  nap 1
 }
 
 # start_case DRIVER TARGET: the program in a directory of the case's own ($scratch/$case_name),

@@ -54,7 +54,7 @@ timed_pid=$!
 for ((i = 0; i < 200; i++)); do
   game_pid=$(pgrep -P "$timed_pid" | head -n 1)
   [ -n "$game_pid" ] && break
-  sleep 0.05
+  nap 0.05
 done
 [ -n "$game_pid" ] || fail "the game did not start"
 started=$SECONDS
@@ -125,7 +125,7 @@ for ((tries = 0; tries < 8; tries++)); do
   await "The heroine casts spell" 20
   for ((i = 0; i < 40; i++)); do
     since_mark "Monster 'toad' killed" >/dev/null && break
-    sleep 0.05
+    nap 0.05
   done
 done
 mark=$toad_mark
@@ -201,7 +201,7 @@ open_title_menu
 choose 6
 for ((i = 0; i < 600; i++)); do
   running || break
-  sleep 0.05
+  nap 0.05
 done
 running && fail "the game did not end after Quit"
 wait "$timed_pid"

@@ -45,7 +45,7 @@ close_and_check() {
   fi
   for ((i = 0; i < 400; i++)); do
     running || break
-    sleep 0.05
+    nap 0.05
   done
   running && fail "the game did not end within 20 s of its window being closed"
   wait "$game_pid"

@@ -57,7 +57,7 @@ picture() {
     [[ "$differing" =~ ^[0-9]+$ ]] || fail "cannot compare $seen with $expected: $differing"
     share=$((differing * 10000 / pixels))
     [ "$share" -le "$max_share" ] || ((SECONDS >= deadline)) || {
-      sleep 0.2
+      nap 0.2
       import -window root -crop "640x480$origin" +repage "$seen" || fail "no picture of the window"
       continue
     }
@@ -77,21 +77,34 @@ walk() {
 quietly() {
   local pattern=$1 seconds=$2
   for ((i = 0; i < seconds * 20; i++)); do
-    since_mark "$pattern" >/dev/null && return 0
+    matching "$pattern" && return 0
     running || return 1
-    sleep 0.05
+    nap 0.05
   done
   return 1
 }
 
 # The door the heroine stands at, as the game last logged it: "door N" or "no door".
 underfoot() {
-  grep -E 'The heroine at (door [0-9]+|no door)$' "$log" | tail -n 1 | sed -E 's/.*The heroine at //'
+  matching 'The heroine at (door [0-9]+|no door)$' 0
+  [ -n "$last_match" ] && echo "${last_match##*The heroine at }"
+  return 0
 }
 
-# The column she stands in, as the game last logged it.
+# The column she stands in, as the game last logged it, in `at` (empty while none is logged).
+column_at() {
+  matching 'The heroine in column -?[0-9]+$' 0
+  at=""
+  [ -n "$last_match" ] && at=${last_match##* column }
+  return 0
+}
+
+# The same, printed.
 column() {
-  grep -E 'The heroine in column -?[0-9]+$' "$log" | tail -n 1 | sed -E 's/.* column //'
+  local at
+  column_at
+  [ -n "$at" ] && echo "$at"
+  return 0
 }
 
 # The column of door N in the level she is in, as the log saw her leave it last: a door takes
@@ -108,13 +121,14 @@ door_column() {
 # Until she has come to rest: her column the same in the log for 0.3 s. A loaded machine may
 # take a key later still; where it leaves her then shows in the next look.
 settle() {
-  local seen now
-  seen=$(grep -c 'The heroine in column' "$log")
+  local seen
+  matching 'The heroine in column' 0
+  seen=$matches
   for ((i = 0; i < 100; i++)); do
-    sleep 0.3
-    now=$(grep -c 'The heroine in column' "$log")
-    [ "$now" = "$seen" ] && return 0
-    seen=$now
+    nap 0.3
+    matching 'The heroine in column' 0
+    [ "$matches" = "$seen" ] && return 0
+    seen=$matches
   done
 }
 
@@ -130,7 +144,7 @@ go_to_column() {
   [ "$from" = Left ] && entered=0
   for ((tries = 0; tries < 100; tries++)); do
     settle
-    at=$(column)
+    column_at
     [ -n "$at" ] || fail "the log does not say in which column she is"
     if ((at < first)); then
       key=Right off=$((first - at)) entered=1
@@ -185,6 +199,8 @@ enter_door() {
 
 # The last log line matching the pattern, without its stamp.
 last_line() {
-  grep -E -- "$1" "$log" | tail -n 1 | sed -E 's/^\[[^]]*\] //'
+  matching "$1" 0
+  [ -n "$last_match" ] && echo "${last_match#\[*\] }"
+  return 0
 }
 

@@ -30,7 +30,7 @@ fail() {
 shown() {
   start_case software "$1"
   hold Escape 'The title screen' 30
-  sleep 1
+  nap 1
   local seen
   seen=$(window_geometry "$window")
   [ "$seen" = "$2" ] || fail "the window stands at $seen (x y width height), not at $2"
@@ -65,12 +65,12 @@ for ((i = 0; i < 600; i++)); do
   box=$(xwininfo -root -tree 2>/dev/null | awk '/"Harrowmere": / {print $1; exit}')
   [ -n "$box" ] && break
   running || break
-  sleep 0.05
+  nap 0.05
 done
 [ -n "$box" ] || fail "no message box showed why the game could not start"
 grep -q "Error: game data cannot be read: $dir/bare/res/res00: " "$dir/config/harrowmere/error_log.txt" ||
   fail "error_log.txt does not name the damaged archive"
-sleep 0.5
+nap 0.5
 import -window root "$scratch/$case_name.png"
 running || fail "the game ended while its message box was shown"
 window=$box
@@ -78,7 +78,7 @@ focus
 timeout 10 xdotool key Return
 for ((i = 0; i < 200; i++)); do
   running || break
-  sleep 0.05
+  nap 0.05
 done
 running && fail "the game did not end when its message box was closed"
 wait "$game_pid"
