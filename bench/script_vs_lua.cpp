@@ -345,13 +345,16 @@ const script_function& script_fib() {
 }
 
 // Runs fib for built-in 41, each call in a context of its own.
-class fib_context : public GenericExecutionContext {
+class fib_context final : public GenericExecutionContext {
 public:
     explicit fib_context(const script_function& fib = script_fib()) : fib_(fib) {}
-    value call_builtin(std::uint32_t index, std::span<const value> args) override {
+    // Made for every call: inline, so that dropping it costs no call of its own (the compiler
+    // leaves it out of line in a function as large as call_builtin).
+    [[gnu::always_inline]] ~fib_context() override = default;
+    value call_builtin(std::uint32_t index, std::span<value> args) override {
         if (index == fib_index) {
             fib_context inner(fib_);
-            return fib_.run(inner, args);
+            return fib_.run_taking(inner, args);
         }
         return GenericExecutionContext::call_builtin(index, args);
     }
@@ -374,19 +377,21 @@ const script_function& script_sum_tree() {
 
 // Runs the tree's functions for built-ins 42 and 43, each call in a context of its own, as
 // fib_context runs fib.
-class tree_context : public GenericExecutionContext {
+class tree_context final : public GenericExecutionContext {
 public:
     explicit tree_context(const script_function& build = script_build_tree(),
                           const script_function& sum = script_sum_tree())
         : build_(build), sum_(sum) {}
-    value call_builtin(std::uint32_t index, std::span<const value> args) override {
+    // As fib_context's.
+    [[gnu::always_inline]] ~tree_context() override = default;
+    value call_builtin(std::uint32_t index, std::span<value> args) override {
         if (index == build_tree_index) {
             tree_context inner(build_, sum_);
-            return build_.run(inner, args);
+            return build_.run_taking(inner, args);
         }
         if (index == sum_tree_index) {
             tree_context inner(build_, sum_);
-            return sum_.run(inner, args);
+            return sum_.run_taking(inner, args);
         }
         return GenericExecutionContext::call_builtin(index, args);
     }
@@ -415,14 +420,16 @@ const std::vector<script_function>& own_functions() {
     return functions;
 }
 
-class own_functions_context : public GenericExecutionContext {
+class own_functions_context final : public GenericExecutionContext {
 public:
     explicit own_functions_context(const std::vector<script_function>& functions = own_functions())
         : functions_(functions) {}
-    value call_builtin(std::uint32_t index, std::span<const value> args) override {
+    // As fib_context's.
+    [[gnu::always_inline]] ~own_functions_context() override = default;
+    value call_builtin(std::uint32_t index, std::span<value> args) override {
         if (index >= first_own_index && index - first_own_index < functions_.size()) {
             own_functions_context inner(functions_);
-            return functions_[index - first_own_index].run(inner, args);
+            return functions_[index - first_own_index].run_taking(inner, args);
         }
         return GenericExecutionContext::call_builtin(index, args);
     }

@@ -239,12 +239,12 @@ public:
     bool test(ExecutionContext& context) const override;
     void execute(ExecutionContext& context) const override;
 
+    // The error raised again naming the operation and the line.
+    [[noreturn]] void place(const division_by_zero& error) const;
+
     const code_ptr inner;
     const std::string operation;
     const std::int32_t line;
-
-private:
-    [[noreturn]] void place(const division_by_zero& error) const;
 };
 
 class AndExpression : public Code {

@@ -75,7 +75,7 @@ template <typename Call>
                                        ExecutionContext& context, const Call& call) {
     argument_values values;
     evaluate_arguments(arguments, context, values, node.source_line());
-    return call(as_span(values));
+    return call(std::span<value>(values.data(), values.size()));
 }
 
 // Evaluates the arguments of the node's call and makes the call with their values, which stay
@@ -88,18 +88,18 @@ value call_with_arguments(const Code& node, const argument_list& arguments,
         return call_with_many(node, arguments, context, call);
     switch (nodes.size()) {
         case 0:
-            return call(std::span<const value>());
+            return call(std::span<value>());
         case 1: {
-            const value values[] = {nodes[0]->evaluate(context)};
+            value values[] = {nodes[0]->evaluate(context)};
             return call(values);
         }
         case 2: {
-            const value values[] = {nodes[0]->evaluate(context), nodes[1]->evaluate(context)};
+            value values[] = {nodes[0]->evaluate(context), nodes[1]->evaluate(context)};
             return call(values);
         }
         case 3: {
-            const value values[] = {nodes[0]->evaluate(context), nodes[1]->evaluate(context),
-                                    nodes[2]->evaluate(context)};
+            value values[] = {nodes[0]->evaluate(context), nodes[1]->evaluate(context),
+                              nodes[2]->evaluate(context)};
             return call(values);
         }
         default:
@@ -199,7 +199,7 @@ value ListExpression::evaluate(ExecutionContext& context) const {
 }
 
 value FuncCall::evaluate(ExecutionContext& context) const {
-    return call_with_arguments(*this, arguments, context, [&](std::span<const value> values) {
+    return call_with_arguments(*this, arguments, context, [&](std::span<value> values) {
         return context.call_builtin(static_cast<std::uint32_t>(function), values);
     });
 }

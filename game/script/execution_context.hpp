@@ -29,13 +29,15 @@ public:
     // Inline where a context is made per call: its locals are dropped in place.
     [[gnu::always_inline]] virtual ~ExecutionContext() {
         if (returning_) [[unlikely]]
-            std::destroy_at(&returned_.held);
+            drop_return();
     }
 
     // The value the variable now holds.
     virtual value set_builtin_variable(std::int32_t index, const value& v) = 0;
-    // Reading a built-in variable is a call with its index and no arguments.
-    virtual value call_builtin(std::uint32_t index, std::span<const value> args) = 0;
+    // Reading a built-in variable is a call with its index and no arguments. The arguments are
+    // the call's own values, which nothing reads after it: a built-in may take them, as a
+    // function of the script's own takes them for its first locals (script_function::run_taking).
+    virtual value call_builtin(std::uint32_t index, std::span<value> args) = 0;
     virtual value get_global(const std::string& name) = 0;
     // The value assigned.
     virtual value set_global(const std::string& name, const value& v) = 0;
@@ -63,6 +65,9 @@ public:
 
 private:
     friend struct script_function;
+
+    // Out of line: a context is seldom dropped with a return signal standing.
+    [[gnu::noinline]] void drop_return() noexcept { std::destroy_at(&returned_.held); }
 
     // The reference moves out as it is, and what stays behind holds none: nothing is left for the
     // held value's destructor to do.

@@ -45,6 +45,8 @@ template <typename Op, operand Left, operand Right>
 class fast_binary final : public fast_binary_base<Op, Left, Right> {
 public:
     static constexpr bool is_operation = Left != operand::node && Right != operand::node;
+    // Only a division or a remainder stands in a site (placed).
+    static constexpr bool divides = is_division<Op>;
 
     // `chain`, when given, adds the whole chain of "+" this node ends (below, sum_chain).
     fast_binary(const BinaryExpression& node, code_ptr chain)
@@ -414,6 +416,12 @@ code_ptr with_operands(const BinaryExpression& node, const code_ptr& chain) {
 }
 
 }  // namespace
+
+code_ptr specialise(std::shared_ptr<const DivisionSite> node) {
+    if (const integer_operation* operation = as_operation(node->inner))
+        return operation->placed(std::move(node));
+    return node;
+}
 
 code_ptr specialise(std::shared_ptr<const BinaryExpression> node) {
     if (node->op == op_index) {

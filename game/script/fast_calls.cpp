@@ -24,7 +24,9 @@ using namespace fast_forms;
 // An argument as simple as `n`, `3`, `n - 1` or `l[0]` is read where it stands instead of through
 // a call of its node; the node still answers when the local holds an object (for `l[0]`: anything
 // but a plain list long enough), and so raises what it raises.
-enum class argument_kind : std::uint8_t { node, local, constant, local_plus, element };
+// The compiler tests the kinds in the order of a search over their numbers, the middle one first:
+// a local, what calls pass most.
+enum class argument_kind : std::uint8_t { node, local_plus, constant, local, element };
 
 class argument_reader {
 public:
@@ -116,7 +118,7 @@ public:
           reader_(reader) {}
 
     [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
-        const value values[] = {reader_.read_as<K>(context)};
+        value values[] = {reader_.read_as<K>(context)};
         return context.call_builtin(index_, values);
     }
 
@@ -167,7 +169,7 @@ private:
         if constexpr (N == 0) {
             return context.call_builtin(index_, {});
         } else {
-            const value values[] = {readers_[I].read(context)...};
+            value values[] = {readers_[I].read(context)...};
             return context.call_builtin(index_, values);
         }
     }
@@ -193,7 +195,7 @@ public:
         values.reserve(readers_.size());
         for (const argument_reader& reader : readers_)
             values.push_back(reader.read(context));
-        return context.call_builtin(index_, as_span(values));
+        return context.call_builtin(index_, {values.data(), values.size()});
     }
 
 private:

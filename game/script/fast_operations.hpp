@@ -2,7 +2,7 @@
 
 // What the faster forms of nodes (fast_nodes.hpp) share across their kinds: the operators on two
 // integers, the integer operations that nodes above ask for their integer, and the forms of
-// assignments and "if" that take such an operation's integer.
+// assignments, "if" and "return" that take such an operation's integer.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,7 @@
 #include "game/script/code.hpp"
 #include "game/script/execution_context.hpp"
 #include "game/script/integer_ops.hpp"
+#include "game/script/scripting_error.hpp"
 
 namespace tarvine::corvel::fast_forms {
 
@@ -43,10 +44,47 @@ public:
     virtual code_ptr assigned(const LocalAssignment& node) const = 0;
     // `if this:`, likewise.
     virtual code_ptr tested(const IfStatement& node) const = 0;
+    // `return this`, likewise.
+    virtual code_ptr returned(const ReturnStatement& node) const = 0;
+    // This operation inside the site that names its division by zero, as an operation itself.
+    virtual code_ptr placed(std::shared_ptr<const DivisionSite> site) const = 0;
 };
 
 template <typename Operation>
+class site_operation;
+
+template <typename T>
+constexpr bool is_site_operation = false;
+template <typename T>
+constexpr bool is_division_operation = requires {
+    requires T::divides;
+};
+template <typename Operation>
+constexpr bool is_site_operation<site_operation<Operation>> = true;
+
+template <typename Operation>
 class if_operation;
+
+// `return a * b` and any other integer operation: the integer is returned, or the operation's
+// value when there is none.
+template <typename Operation>
+class return_operation final : public ReturnStatement {
+public:
+    return_operation(const ReturnStatement& node, const Operation& operation)
+        : ReturnStatement(node.expression), operation_(operation) {}
+
+    void execute(ExecutionContext& context) const override {
+        // The class is final: a direct call.
+        const integer_result r = operation_.integer(context);
+        if (r.known) [[likely]]
+            context.signal_return(value(r.integer));
+        else
+            context.signal_return(expression->evaluate(context));
+    }
+
+private:
+    const Operation& operation_;  // the expression
+};
 
 // `name = (name + j) % k` and any other integer operation: the integer is stored, or the
 // operation's value when there is none.
@@ -98,6 +136,60 @@ public:
         return std::make_shared<const if_operation<Derived>>(node,
                                                              static_cast<const Derived&>(*this));
     }
+    code_ptr returned(const ReturnStatement& node) const final {
+        return std::make_shared<const return_operation<Derived>>(
+            node, static_cast<const Derived&>(*this));
+    }
+    code_ptr placed(std::shared_ptr<const DivisionSite> site) const final {
+        // Sites hold divisions and remainders only, each in one site: no other operation is
+        // made a site's form.
+        if constexpr (is_site_operation<Derived> || !is_division_operation<Derived>)
+            return site;
+        else
+            return std::make_shared<const site_operation<Derived>>(
+                std::move(site), static_cast<const Derived&>(*this));
+    }
+};
+
+// A division or remainder by a divisor that may be 0, inside its site: the operation done as
+// its own faster form does it, a division by zero raised again as the site raises it. Prints as
+// the site does, as the operation.
+template <typename Operation>
+class site_operation final : public integer_operation_of<site_operation<Operation>> {
+public:
+    site_operation(std::shared_ptr<const DivisionSite> site, const Operation& operation)
+        : integer_operation_of<site_operation>(operation.op, operation.left, operation.right,
+                                               operation.source_line()),
+          site_(std::move(site)),
+          operation_(operation) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        try {
+            return operation_.evaluate(context);
+        } catch (const division_by_zero& error) {
+            site_->place(error);
+        }
+    }
+
+    bool test(ExecutionContext& context) const override {
+        try {
+            return operation_.test(context);
+        } catch (const division_by_zero& error) {
+            site_->place(error);
+        }
+    }
+
+    integer_result integer(ExecutionContext& context) const override {
+        try {
+            return operation_.integer(context);
+        } catch (const division_by_zero& error) {
+            site_->place(error);
+        }
+    }
+
+private:
+    std::shared_ptr<const DivisionSite> site_;  // holds the operation
+    const Operation& operation_;
 };
 
 // The operators on two integers; each agrees with its operator function on integers.

@@ -112,6 +112,21 @@ private:
     std::size_t slot_;
 };
 
+// "return 0" and any other integer constant.
+class return_constant final : public ReturnStatement {
+public:
+    explicit return_constant(const ReturnStatement& node)
+        : ReturnStatement(node.expression),
+          constant_(static_cast<const Literal&>(*expression).constant.integer) {}
+
+    void execute(ExecutionContext& context) const override {
+        context.signal_return(value(constant_));
+    }
+
+private:
+    std::int32_t constant_;
+};
+
 // "return a + b" and the other operators over two nodes, such as a recursive function's
 // `return f(n - 1) + f(n - 2)`: the operation is done here, a call of a node fewer per run. The
 // right operand goes first, as for the operation's own node.
@@ -191,16 +206,43 @@ code_ptr compared(const std::shared_ptr<const IfStatement>& node,
         return node;
     if (is_integer_literal(condition.right)) {
         if constexpr (is_division<Op>) {
-            if (integer_ops::constant_divisor::applies_to(
-                    static_cast<const Literal&>(*condition.right).constant.integer))
+            const std::int32_t divisor =
+                static_cast<const Literal&>(*condition.right).constant.integer;
+            if (integer_ops::constant_divisor::applies_to(divisor))
                 return std::make_shared<const if_compare<Op, operand::divisor>>(*node);
+            // A division by 0 stands in a site that names it: tested as the site's operation.
+            if (divisor == 0)
+                return node;
         }
         return std::make_shared<const if_compare<Op, operand::constant>>(*node);
     }
+    // Likewise a division by a local, which may hold 0.
+    if constexpr (is_division<Op>)
+        return node;
     if (is_local(condition.right))
         return std::make_shared<const if_compare<Op, operand::local>>(*node);
     return node;
 }
+
+// "if a < b and c < d:" and "or": the two sides are tested here, as the logical node tests them,
+// each one call of its node fewer.
+template <bool And>
+class if_logical final : public if_in_place<if_logical<And>> {
+public:
+    if_logical(const IfStatement& node, const Code& left, const Code& right)
+        : if_in_place<if_logical>(node), left_(left), right_(right) {}
+
+    bool truth(ExecutionContext& context) const {
+        if constexpr (And)
+            return left_.test(context) && right_.test(context);
+        else
+            return left_.test(context) || right_.test(context);
+    }
+
+private:
+    const Code& left_;  // the condition's sides, owned by it
+    const Code& right_;
+};
 
 // "if name:": the local's truth is read in place.
 class if_local final : public if_in_place<if_local> {
@@ -283,12 +325,20 @@ code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
     if (const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());
         binary && binary->op != op_index)
         return std::make_shared<const assign_value>(*node);
+    // `name = f(...)`: calls mostly give integers.
+    if (dynamic_cast<const FuncCall*>(node->expression.get()) ||
+        dynamic_cast<const MethodCall*>(node->expression.get()))
+        return std::make_shared<const assign_value>(*node);
     return node;
 }
 
 code_ptr specialise(std::shared_ptr<const IfStatement> node) {
     if (is_local(node->condition))
         return std::make_shared<const if_local>(*node);
+    if (const auto* both = dynamic_cast<const AndExpression*>(node->condition.get()))
+        return std::make_shared<const if_logical<true>>(*node, *both->left, *both->right);
+    if (const auto* either = dynamic_cast<const OrExpression*>(node->condition.get()))
+        return std::make_shared<const if_logical<false>>(*node, *either->left, *either->right);
     const auto* condition = dynamic_cast<const BinaryExpression*>(node->condition.get());
     if (!condition)
         return node;
@@ -314,6 +364,10 @@ code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
 code_ptr specialise(std::shared_ptr<const ReturnStatement> node) {
     if (is_local(node->expression))
         return std::make_shared<const return_local>(*node);
+    if (is_integer_literal(node->expression))
+        return std::make_shared<const return_constant>(*node);
+    if (const integer_operation* operation = as_operation(node->expression))
+        return operation->returned(*node);
     // Only over two nodes: a local or a constant operand is read in place by the operation's
     // own faster form, which is cheaper than two calls of their nodes.
     const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());

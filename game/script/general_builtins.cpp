@@ -529,7 +529,7 @@ static_assert(builtin_rows_well_formed(general_table));
 
 constinit const std::span<const general_builtin> general_builtins = general_table;
 
-value GenericExecutionContext::call_builtin(std::uint32_t index, std::span<const value> args) {
+value GenericExecutionContext::call_builtin(std::uint32_t index, std::span<value> args) {
     if (index >= general_table.size())
         return refuse_builtin_number();
     return run_builtin(general_table[index], *this, args);

@@ -28,7 +28,7 @@ public:
     // arguments past its maximum are ignored. All arguments are converted before anything
     // happens.
     value set_builtin_variable(std::int32_t index, const value& v) override;
-    value call_builtin(std::uint32_t index, std::span<const value> args) override;
+    value call_builtin(std::uint32_t index, std::span<value> args) override;
     // Reading a game variable creates it with 0.
     value get_global(const std::string& name) override;
     // Converts to an integer first: a value that holds an object creates nothing.

@@ -4,7 +4,10 @@
 // for every call a script makes through a built-in that runs a function of its own, so making,
 // filling and dropping them is most of what a short call costs: the first few slots live inside
 // the context, are not touched until a run fills them, and are filled in one pass over the
-// arguments; only a function with more locals than that takes a block from the heap.
+// arguments; only a function with more locals than that takes a block from the heap. A call's
+// own argument values, which nothing reads after it, can instead be borrowed as they stand: they
+// stay the caller's to destroy, and anything but reading and writing a slot first moves them
+// into storage of the locals' own.
 
 #include <algorithm>
 #include <cstddef>
@@ -39,10 +42,16 @@ public:
         assign(values.begin(), values.end());
         return *this;
     }
-    ~local_values() { release(); }
+    // Inline, with the common case first: a context's locals are most often empty by the time it
+    // is dropped, the run having let go of them.
+    [[gnu::always_inline]] ~local_values() {
+        if (size_ != 0 || data_ != inline_data()) [[unlikely]]
+            release();
+    }
 
     std::size_t size() const noexcept { return size_; }
     bool empty() const noexcept { return size_ == 0; }
+    // 0 while the values are borrowed.
     std::size_t capacity() const noexcept { return capacity_; }
     value* data() noexcept { return data_; }
     const value* data() const noexcept { return data_; }
@@ -66,8 +75,44 @@ public:
         size_ = count;
     }
 
-    void clear() noexcept {
-        std::destroy(data_, data_ + size_);
+    // As fill_fresh, with values that are given away: those that are all the locals are borrowed
+    // in place, others are moved in.
+    [[gnu::always_inline]] void take_fresh(std::span<value> given, std::size_t count) {
+        if (given.size() == count) {
+            if (count == 0)
+                return;
+            data_ = given.data();
+            size_ = count;
+            capacity_ = 0;
+            return;
+        }
+        if (count > capacity_) [[unlikely]]
+            reserve(count);
+        value* slot = data_;
+        for (value& v : given)
+            std::construct_at(slot++, std::move(v));
+        for (std::size_t i = given.size(); i < count; ++i)
+            std::construct_at(slot++);
+        size_ = count;
+    }
+
+    // Borrowed values let go of as they are, the locals left empty; the locals' own stay.
+    [[gnu::always_inline]] void let_go_of_borrowed() noexcept {
+        if (borrowed()) {
+            data_ = inline_data();
+            size_ = 0;
+            capacity_ = inline_count;
+        }
+    }
+
+    // Empty: borrowed values are let go of as they are, the locals' own destroyed.
+    [[gnu::always_inline]] void clear() noexcept {
+        if (borrowed()) {
+            data_ = inline_data();
+            capacity_ = inline_count;
+        } else {
+            std::destroy(data_, data_ + size_);
+        }
         size_ = 0;
     }
 
@@ -76,16 +121,18 @@ public:
             return;
         auto* grown = static_cast<value*>(::operator new(count * sizeof(value)));
         std::uninitialized_move(data_, data_ + size_, grown);
-        std::destroy(data_, data_ + size_);
-        free_heap();
+        if (!borrowed()) {
+            std::destroy(data_, data_ + size_);
+            free_heap();
+        }
         data_ = grown;
         capacity_ = count;
     }
 
     template <typename... Args>
     value& emplace_back(Args&&... args) {
-        if (size_ == capacity_) [[unlikely]]
-            reserve(capacity_ * 2);
+        if (size_ >= capacity_) [[unlikely]]
+            reserve(std::max(capacity_ * 2, size_ + 1));
         value* made = std::construct_at(data_ + size_, std::forward<Args>(args)...);
         ++size_;
         return *made;
@@ -94,6 +141,7 @@ public:
     void push_back(value&& v) { emplace_back(std::move(v)); }
 
     void resize(std::size_t count) {
+        own();
         if (count < size_) {
             std::destroy(data_ + count, data_ + size_);
             size_ = count;
@@ -114,6 +162,13 @@ public:
 
 private:
     value* inline_data() noexcept { return std::launder(reinterpret_cast<value*>(inline_)); }
+    bool borrowed() const noexcept { return capacity_ == 0; }
+
+    // Borrowed values moved into storage of the locals' own.
+    void own() {
+        if (borrowed())
+            reserve(std::max(size_, inline_count));
+    }
 
     void free_heap() noexcept {
         if (data_ != inline_data())
@@ -121,8 +176,10 @@ private:
     }
 
     void release() noexcept {
-        std::destroy(data_, data_ + size_);
-        free_heap();
+        if (!borrowed()) {
+            std::destroy(data_, data_ + size_);
+            free_heap();
+        }
         data_ = inline_data();
         size_ = 0;
         capacity_ = inline_count;

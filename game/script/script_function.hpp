@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "game/script/code.hpp"
@@ -34,30 +35,14 @@ struct script_function {
     // tests of a fresh context fall away.
     [[gnu::always_inline]] value run(ExecutionContext& context,
                                      std::span<const value> arguments) const {
-        script_budget* const budget = script_budget::current();
-        ExecutionContext::local_values& locals = context.locals;
-        const auto count = static_cast<std::size_t>(local_count);
-        // The common run, kept lean for the deep recursions of scripts: a fresh context, the
-        // arguments as declared, the locals inside the context, within the budget and the
-        // nesting.
-        if (!budget || arguments.size() != static_cast<std::size_t>(parameter_count) ||
-            context.runs_ != 0 || !locals.empty() || count > locals.capacity() ||
-            run_depth_ == max_run_nesting) [[unlikely]]
-            return run_in_general(context, arguments);
-        budget->take(1);
-        ++run_depth_;
-        // The declared arguments are the first locals, the rest start as 0.
-        locals.fill_fresh(arguments, count);
-        struct leave {
-            ExecutionContext& context;
-            ~leave() {
-                --context.runs_;
-                --run_depth_;
-            }
-        } left{context};
-        ++context.runs_;
-        body->execute(context);
-        return context.returning() ? context.take_return() : value();
+        return run_fresh<std::span<const value>>(context, arguments);
+    }
+
+    // As run, with arguments that are given away (a call's own values, which nothing reads after
+    // it): they become the first locals as they stand, without a copy, and may be changed.
+    [[gnu::always_inline]] value run_taking(ExecutionContext& context,
+                                            std::span<value> arguments) const {
+        return run_fresh<std::span<value>>(context, arguments);
     }
 
     code_ptr body;  // never empty
@@ -68,6 +53,39 @@ private:
     // Runs under way on this thread, through every context.
     static constinit thread_local int run_depth_;
     class run_nesting;
+
+    // The common run, kept lean for the deep recursions of scripts: a fresh context, the
+    // arguments as declared, the locals inside the context, within the budget and the nesting.
+    // Arguments of a span of values that are not const are taken, else copied.
+    template <typename Arguments>
+    [[gnu::always_inline]] value run_fresh(ExecutionContext& context, Arguments arguments) const {
+        script_budget* const budget = script_budget::current();
+        ExecutionContext::local_values& locals = context.locals;
+        if (!budget || arguments.size() != static_cast<std::size_t>(parameter_count) ||
+            context.runs_ != 0 || !locals.empty() ||
+            static_cast<std::size_t>(local_count) > ExecutionContext::local_values::inline_count ||
+            run_depth_ == max_run_nesting) [[unlikely]]
+            return run_in_general(context, arguments);
+        budget->take(1);
+        ++run_depth_;
+        // The declared arguments are the first locals, the rest start as 0.
+        if constexpr (std::is_const_v<typename Arguments::element_type>)
+            locals.fill_fresh(arguments, static_cast<std::size_t>(local_count));
+        else
+            locals.take_fresh(arguments, static_cast<std::size_t>(local_count));
+        // Borrowed locals are let go of before their owner, the caller, destroys them.
+        struct leave {
+            ExecutionContext& context;
+            [[gnu::always_inline]] ~leave() {
+                context.locals.let_go_of_borrowed();
+                --context.runs_;
+                --run_depth_;
+            }
+        } left{context};
+        ++context.runs_;
+        body->execute(context);
+        return context.returning() ? context.take_return() : value();
+    }
 
     // Out of line, so that the common run stays short.
     [[gnu::noinline]] value run_in_general(ExecutionContext& context,

@@ -87,10 +87,10 @@ public:
         : GenericExecutionContext(std::move(self), std::move(arg)), f_(f) {}
 
     // In the plain table that number is no built-in at all, and the general context logs it.
-    value call_builtin(std::uint32_t index, std::span<const value> args) override {
+    value call_builtin(std::uint32_t index, std::span<value> args) override {
         if (index == again_index && self) {
             fuzz_context inner(f_, self, arg);
-            return f_.run(inner, args);
+            return f_.run_taking(inner, args);
         }
         return GenericExecutionContext::call_builtin(index, args);
     }

@@ -60,11 +60,11 @@ public:
     quest_context(const quest& q, value arg)
         : GenericExecutionContext(nullptr, std::move(arg)), quest_(q) {}
 
-    value call_builtin(std::uint32_t index, std::span<const value> args) override {
+    value call_builtin(std::uint32_t index, std::span<value> args) override {
         if (index != call_index)
             return GenericExecutionContext::call_builtin(index, args);
         quest_context inner(quest_, {});
-        return quest_.event(args[0].to_string()).run(inner, args.subspan(1));
+        return quest_.event(args[0].to_string()).run_taking(inner, args.subspan(1));
     }
 
 private:

@@ -336,6 +336,29 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
                                       generic_if->execute(context);
                                       return value(0);
                                   }));
+                        // As either side of "and" and "or" in an "if".
+                        for (const bool both : {true, false}) {
+                            const auto logical = [&](code_ptr l, code_ptr r) -> code_ptr {
+                                if (both)
+                                    return std::make_shared<const AndExpression>(l, r);
+                                return std::make_shared<const OrExpression>(l, r);
+                            };
+                            const code_ptr other = std::make_shared<const LocalVariable>(1);
+                            for (const bool first : {true, false}) {
+                                const auto generic_logical_if = std::make_shared<const IfStatement>(
+                                    first ? logical(generic, other) : logical(other, generic),
+                                    generic_if->then_branch, generic_if->else_branch);
+                                const code_ptr fast_logical_if =
+                                    specialise(std::make_shared<const IfStatement>(
+                                        first ? logical(fast, other) : logical(other, fast),
+                                        generic_if->then_branch, generic_if->else_branch));
+                                SCOPED_TRACE(to_string(*generic_logical_if));
+                                EXPECT_EQ(
+                                    outcome_of([&] { return fast_logical_if->evaluate(context); }),
+                                    outcome_of(
+                                        [&] { return generic_logical_if->evaluate(context); }));
+                            }
+                        }
                         const auto generic_call = std::make_shared<const FuncCall>(
                             testing::note_index, argument_list{{fast}, nullptr});
                         notes.clear();
@@ -366,27 +389,33 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
                             outcome_of([&] { return returning.run(context, arguments); }),
                             outcome_of([&] { return generic_returning.run(context, arguments); }));
 
-                        // Assigned to a local that held an integer or an object.
-                        const auto assigned =
-                            specialise(std::make_shared<const LocalAssignment>(2, fast));
-                        const LocalAssignment generic_assigned(2, generic);
-                        for (const value& before : {value(5), value("s")}) {
-                            context.locals[2] = before;
-                            const std::string fast_outcome =
-                                outcome_of([&] { return assigned->evaluate(context); });
-                            const std::string fast_local = describe(context.locals[2]);
-                            context.locals[2] = before;
-                            EXPECT_EQ(fast_outcome, outcome_of([&] {
-                                          return generic_assigned.evaluate(context);
-                                      }));
-                            EXPECT_EQ(fast_local, describe(context.locals[2]));
-                            context.locals[2] = before;
-                            EXPECT_EQ(outcome_of([&] {
-                                          assigned->execute(context);
-                                          return context.locals[2];
-                                      }),
-                                      fast_outcome);
-                        }
+                        // Assigned to a local that held an integer or an object, and given
+                        // to a call whose value is assigned.
+                        const code_ptr call_of_fast = specialise(generic_call);
+                        for (const auto& [assigned, generic_assigned] :
+                             {std::pair{
+                                  specialise(std::make_shared<const LocalAssignment>(2, fast)),
+                                  std::make_shared<const LocalAssignment>(2, generic)},
+                              std::pair{specialise(std::make_shared<const LocalAssignment>(
+                                            2, call_of_fast)),
+                                        std::make_shared<const LocalAssignment>(2, generic_call)}})
+                            for (const value& before : {value(5), value("s")}) {
+                                context.locals[2] = before;
+                                const std::string fast_outcome =
+                                    outcome_of([&] { return assigned->evaluate(context); });
+                                const std::string fast_local = describe(context.locals[2]);
+                                context.locals[2] = before;
+                                EXPECT_EQ(fast_outcome, outcome_of([&] {
+                                              return generic_assigned->evaluate(context);
+                                          }));
+                                EXPECT_EQ(fast_local, describe(context.locals[2]));
+                                context.locals[2] = before;
+                                EXPECT_EQ(outcome_of([&] {
+                                              assigned->execute(context);
+                                              return context.locals[2];
+                                          }),
+                                          fast_outcome);
+                            }
                     }
                 }
             }
@@ -759,13 +788,16 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         {"if x > y + 1: return 1", typeid(IfStatement), true},
         {"if (x + y) % 7 != 0: return 1", typeid(IfStatement), true},
         {"if x > abs(y): return 1", typeid(IfStatement), false},
-        {"if x and y: return 1", typeid(IfStatement), false},
+        {"if x and y: return 1", typeid(IfStatement), true},
+        {"if x < 1 or abs(y): return 1", typeid(IfStatement), true},
         {"x = y", typeid(LocalAssignment), true},
         {"x = 3", typeid(LocalAssignment), true},
         {"x = \"s\"", typeid(LocalAssignment), false},
         {"x = y + 1", typeid(LocalAssignment), true},
         {"x = (x + y) % 1000003", typeid(LocalAssignment), true},
-        {"x = abs(y)", typeid(LocalAssignment), false},
+        {"x = abs(y)", typeid(LocalAssignment), true},
+        {"x = y.f(1)", typeid(LocalAssignment), true},
+        {"x = [y]", typeid(LocalAssignment), false},
         {"return x.f()", typeid(MethodCall), true},
         {"return x.f(y, 1)", typeid(MethodCall), true},
         {"return x.f(y, 1, 2)", typeid(MethodCall), true},
@@ -781,7 +813,8 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         EXPECT_EQ(typeid(*node) != c.generic, c.faster) << typeid(*node).name();
     }
     // Returns of a local, and of an operator over two nodes, are faster forms themselves.
-    for (const char* source : {"return x", "return abs(x) + abs(y)", "return 2 * abs(x)"}) {
+    for (const char* source :
+         {"return x", "return 1", "return abs(x) + abs(y)", "return 2 * abs(x)"}) {
         const code_ptr body = function_of(source, table).body;
         EXPECT_NE(typeid(*body), typeid(ReturnStatement)) << source;
     }

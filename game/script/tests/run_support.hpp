@@ -51,14 +51,14 @@ public:
           notes_(notes),
           function_(function) {}
 
-    value call_builtin(std::uint32_t index, std::span<const value> args) override {
+    value call_builtin(std::uint32_t index, std::span<value> args) override {
         if (index == note_index) {
             notes_.push_back(args[0].to_string());
             return args[0];
         }
         if (index == again_index) {
             test_context inner(notes_, function_, self, arg);
-            return function_->run(inner, args);
+            return function_->run_taking(inner, args);
         }
         return GenericExecutionContext::call_builtin(index, args);
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "game/script/compile_context.hpp"
+#include "game/script/list_object.hpp"
 #include "game/script/script_budget.hpp"
 #include "game/script/tests/run_support.hpp"
 #include "tarvine/testing/bounded_child.hpp"
@@ -106,7 +107,7 @@ TEST(ScriptRun, ReturnsAndErrorsLeaveTheContextReady) {
     public:
         explicit same_context(const script_function& f)
             : GenericExecutionContext(nullptr, {}), f_(f) {}
-        value call_builtin(std::uint32_t index, std::span<const value> args) override {
+        value call_builtin(std::uint32_t index, std::span<value> args) override {
             if (index == testing::again_index)
                 return f_.run(*this, args);
             return GenericExecutionContext::call_builtin(index, args);
@@ -120,6 +121,43 @@ TEST(ScriptRun, ReturnsAndErrorsLeaveTheContextReady) {
                     names({"x"}));
     same_context context2(g);
     EXPECT_EQ(describe(g.run(context2, std::vector<value>{2})), "[2, 20, [1, 10, [0, 0, 0]]]");
+}
+
+// A call's values are given to the function it runs (test_context's "again" takes them): as its
+// locals in place when they are all its locals, moved in beside the others when it has more.
+// What the function does to them stays its own, errors included; an object they share stays
+// shared.
+TEST(ScriptRun, GivenArgumentsAreTheFunctionsOwn) {
+    const symbol_table table = testing::test_table(false);
+    const char* const base_case =
+        "if n <= 0:\n"
+        "    l.append(9)\n"
+        "    n = [n]\n"
+        "    l = \"s\"\n"
+        "    if n[0] < 0: return 1 / 0\n"
+        "    return [n, l]\n";
+    const struct {
+        std::string source;
+        std::int32_t n;
+        const char* expected;
+    } cases[] = {
+        {std::string(base_case) + "return [n, l, again(n - 1, l)]", 1, "[1, [9], [[0], s]]"},
+        {std::string(base_case) + "k = n * 10\nr = again(n - 1, l)\nreturn [n, k, l, r]", 1,
+         "[1, 10, [9], [[0], s]]"},
+        {std::string(base_case) + "return [n, l, again(n - 2, l)]", 1,
+         "error: Division by zero in 1 / 0 on line 5"},
+        {std::string(base_case) + "k = n * 10\nr = again(n - 2, l)\nreturn [n, k, l, r]", 1,
+         "error: Division by zero in 1 / 0 on line 5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const script_function f = function_of(c.source, table, names({"n", "l"}));
+        std::vector<std::string> notes;
+        test_context context(notes, &f);
+        const std::vector<value> arguments{value(c.n), value(new list_object)};
+        EXPECT_EQ(outcome_of([&] { return f.run(context, arguments); }), c.expected);
+        EXPECT_EQ(describe(arguments[0]), "1");
+    }
 }
 
 // A run, a loop step and each byte that "+" joins cost one; the first that cannot be paid fails.

@@ -164,7 +164,7 @@ MonsterExecutionContext::MonsterExecutionContext(Monster& monster, value arg, st
         target_ = *target;
 }
 
-value MonsterExecutionContext::call_builtin(std::uint32_t index, std::span<const value> args) {
+value MonsterExecutionContext::call_builtin(std::uint32_t index, std::span<value> args) {
     // Below the monster's rows the difference wraps past the table too.
     const std::size_t row = std::size_t{index} - general_builtins.size();
     if (row >= monster_table.size())

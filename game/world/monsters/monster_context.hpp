@@ -30,7 +30,7 @@ public:
                             const draw_context* target);
 
     value set_builtin_variable(std::int32_t index, const value& v) override;
-    value call_builtin(std::uint32_t index, std::span<const value> args) override;
+    value call_builtin(std::uint32_t index, std::span<value> args) override;
 
     Monster& monster() const noexcept { return monster_; }
     // The event's two integers; in the "draw" event where the monster is drawn, in 1/256 pixel.
