@@ -276,6 +276,10 @@ public:
     // `bytes` more would take the tables past their room. A game loaded or put together past it
     // refuses every such request until the tables shrink back under it.
     void make_table_room(std::size_t bytes, const std::string& what) const;
+    // The same, with `what` asked for the entry's name only when it is refused: scripts ask at
+    // every entry they set, and a name made for each of them took more than the rest of the
+    // check.
+    void make_table_room(std::size_t bytes, const std::function<std::string()>& what) const;
 
     // While a level's own handler runs, what it sets as the level's data comes out of play's
     // share of the tables rather than the scripts': the flag of the map-code cell whose handler
@@ -465,7 +469,7 @@ private:
     // What end_game drops, without the collection that follows.
     void drop_objects();
     // Raises, as make_table_room says, past `bound`.
-    void make_table_room_within(std::size_t bytes, const std::string& what,
+    void make_table_room_within(std::size_t bytes, const std::function<std::string()>& what,
                                 std::size_t bound) const;
 
     held held_;
