@@ -330,7 +330,8 @@ static_assert(saved_tables::room < saved_tables::level_data_room &&
               saved_tables::level_data_room < saved_tables::most);
 
 void game::make_table_room(std::size_t bytes, const std::string& what) const {
-    make_table_room_within(bytes, [&] { return what; }, saved_tables::room);
+    make_table_room_within(
+        bytes, [&] { return what; }, saved_tables::room);
 }
 
 void game::make_table_room(std::size_t bytes, const std::function<std::string()>& what) const {
