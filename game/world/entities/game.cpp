@@ -173,12 +173,16 @@ bool game::holds_fewer_entities_than(std::size_t limit) noexcept {
 }
 
 void game::make_entity_room(const std::string& what) {
+    make_entity_room([&] { return what; });
+}
+
+void game::make_entity_room(const std::function<std::string()>& what) {
     if (holds_fewer_entities_than(script_entity_limit))
         return;
     throw scripting_error(
         format_string("%s cannot be made: the game holds %s world objects, in "
                       "its level or kept by scripts, and scripts make none past %s",
-                      what, held_.entities, script_entity_limit));
+                      what(), held_.entities, script_entity_limit));
 }
 
 void game::clear_objects() {

@@ -149,6 +149,8 @@ public:
     // when the game holds script_entity_limit world objects or more. A game loaded with more
     // refuses every such request until enough of them are gone.
     void make_entity_room(const std::string& what);
+    // The same, with `what` asked for the name only when it is refused.
+    void make_entity_room(const std::function<std::string()>& what);
     // Logs, once per game, that it holds as many world objects as it may.
     void report_crowded();
     // For world objects as they are made: counts one and answers the game it counts in, which
