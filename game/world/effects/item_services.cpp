@@ -37,7 +37,7 @@ void world_services::auto_equip(std::int32_t item) {
 object_ref world_services::create_item(std::int32_t x, std::int32_t y, std::int32_t flag_id,
                                        const std::string& item, std::int32_t count, std::int32_t dx,
                                        std::int32_t dy) {
-    game_.make_entity_room(format_string("Item '%s'", log_quote(item)));
+    game_.make_entity_room([&] { return format_string("Item '%s'", log_quote(item)); });
     game_.make_flag_room(flag_id);
     return new InventoryObject(x, y, flag_id, item, count, dx, dy);
 }

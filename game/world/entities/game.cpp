@@ -173,12 +173,16 @@ bool game::holds_fewer_entities_than(std::size_t limit) noexcept {
 }
 
 void game::make_entity_room(const std::string& what) {
+    make_entity_room([&] { return what; });
+}
+
+void game::make_entity_room(const std::function<std::string()>& what) {
     if (holds_fewer_entities_than(script_entity_limit))
         return;
     throw scripting_error(
         format_string("%s cannot be made: the game holds %s world objects, in "
                       "its level or kept by scripts, and scripts make none past %s",
-                      what, held_.entities, script_entity_limit));
+                      what(), held_.entities, script_entity_limit));
 }
 
 void game::clear_objects() {
@@ -330,10 +334,15 @@ static_assert(saved_tables::room < saved_tables::level_data_room &&
               saved_tables::level_data_room < saved_tables::most);
 
 void game::make_table_room(std::size_t bytes, const std::string& what) const {
+    make_table_room_within(
+        bytes, [&] { return what; }, saved_tables::room);
+}
+
+void game::make_table_room(std::size_t bytes, const std::function<std::string()>& what) const {
     make_table_room_within(bytes, what, saved_tables::room);
 }
 
-void game::make_table_room_within(std::size_t bytes, const std::string& what,
+void game::make_table_room_within(std::size_t bytes, const std::function<std::string()>& what,
                                   std::size_t bound) const {
     if (bytes == 0)
         return;
@@ -343,7 +352,7 @@ void game::make_table_room_within(std::size_t bytes, const std::string& what,
     throw scripting_error(format_string(
         "%s cannot be kept: the game variables, level flags, minimap rooms and map cells a saved "
         "game holds would take more than %s KiB",
-        what, bound >> 10));
+        what(), bound >> 10));
 }
 
 void game::make_flag_room(std::int32_t n) const {
@@ -352,15 +361,19 @@ void game::make_flag_room(std::int32_t n) const {
     const bool levels_own = level_data_.cell_flag == n;
     make_table_room_within(
         flag_bytes(n),
-        format_string("Level flag %s of level '%s'", n, log_quote(held_.current_level_name)),
+        [&] {
+            return format_string("Level flag %s of level '%s'", n,
+                                 log_quote(held_.current_level_name));
+        },
         levels_own ? saved_tables::level_data_room : saved_tables::room);
 }
 
 void game::make_minimap_room(const std::string& name, std::int32_t room) const {
     const bool levels_own = level_data_.minimap_room;
-    make_table_room_within(room_bytes(name, room),
-                           format_string("Minimap room %s of '%s'", room, log_quote(name)),
-                           levels_own ? saved_tables::level_data_room : saved_tables::room);
+    make_table_room_within(
+        room_bytes(name, room),
+        [&] { return format_string("Minimap room %s of '%s'", room, log_quote(name)); },
+        levels_own ? saved_tables::level_data_room : saved_tables::room);
 }
 
 game::level_data_turn::level_data_turn(game& state) : state_(state), outer_(state.level_data_) {

@@ -149,6 +149,8 @@ public:
     // when the game holds script_entity_limit world objects or more. A game loaded with more
     // refuses every such request until enough of them are gone.
     void make_entity_room(const std::string& what);
+    // The same, with `what` asked for the name only when it is refused.
+    void make_entity_room(const std::function<std::string()>& what);
     // Logs, once per game, that it holds as many world objects as it may.
     void report_crowded();
     // For world objects as they are made: counts one and answers the game it counts in, which
@@ -276,6 +278,10 @@ public:
     // `bytes` more would take the tables past their room. A game loaded or put together past it
     // refuses every such request until the tables shrink back under it.
     void make_table_room(std::size_t bytes, const std::string& what) const;
+    // The same, with `what` asked for the entry's name only when it is refused: scripts ask at
+    // every entry they set, and a name made for each of them took more than the rest of the
+    // check.
+    void make_table_room(std::size_t bytes, const std::function<std::string()>& what) const;
 
     // While a level's own handler runs, what it sets as the level's data comes out of play's
     // share of the tables rather than the scripts': the flag of the map-code cell whose handler
@@ -465,7 +471,7 @@ private:
     // What end_game drops, without the collection that follows.
     void drop_objects();
     // Raises, as make_table_room says, past `bound`.
-    void make_table_room_within(std::size_t bytes, const std::string& what,
+    void make_table_room_within(std::size_t bytes, const std::function<std::string()>& what,
                                 std::size_t bound) const;
 
     held held_;

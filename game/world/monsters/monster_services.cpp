@@ -14,7 +14,7 @@ object_ref world_services::create_monster(std::int32_t x, std::int32_t y, std::i
         game_.report_full();
         return nullptr;
     }
-    game_.make_entity_room(format_string("Monster '%s'", log_quote(name)));
+    game_.make_entity_room([&] { return format_string("Monster '%s'", log_quote(name)); });
     // The new monster sets its flag: refused before it is made, its init not run.
     game_.make_flag_room(flag_id);
     return corvel::create_monster_with_id(x, y, flag_id, name, init);

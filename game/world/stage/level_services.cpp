@@ -12,10 +12,10 @@ void world_services::set_flag(std::int32_t flag, bool on) {
 }
 
 void world_services::clear_level_flags(const std::string& level) {
-    game_.make_table_room(
-        game_.level_bytes(level),
-        format_string("The flags of level '%s'",
-                      log_quote(level.empty() ? game_.current_level_name() : level)));
+    game_.make_table_room(game_.level_bytes(level), [&] {
+        return format_string("The flags of level '%s'",
+                             log_quote(level.empty() ? game_.current_level_name() : level));
+    });
     game_.clear_level_flags(level);
 }
 
