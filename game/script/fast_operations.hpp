@@ -316,7 +316,9 @@ inline const integer_operation* as_operation(const code_ptr& node) {
 // the condition's node decides.
 enum class decision : std::uint8_t { no, yes, unknown };
 
-inline decision decided(bool truth) { return truth ? decision::yes : decision::no; }
+inline decision decided(bool truth) {
+    return truth ? decision::yes : decision::no;
+}
 
 // An "if" whose node decides its condition in place (the derived node's `decide`); the branch it
 // takes runs as the generic node runs it. The condition's node is asked out of line, so that

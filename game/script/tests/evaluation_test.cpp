@@ -743,12 +743,12 @@ TEST(ScriptEvaluation, AReturnEndsABlockOfAnyLength) {
              return specialise(std::make_shared<const IfStatement>(one, returned(k), nullptr));
          },
          true},
-        {[&](std::int32_t k) {
-             return std::make_shared<const ForStatement>(0, list, returned(k));
-         },
+        {[&](std::int32_t k) { return std::make_shared<const ForStatement>(0, list, returned(k)); },
          true},
         // Guards: a return, a block that ends in one, an "if" whose branches both return.
-        {[&](std::int32_t k) { return std::make_shared<const IfStatement>(x, returned(k), nullptr); },
+        {[&](std::int32_t k) {
+             return std::make_shared<const IfStatement>(x, returned(k), nullptr);
+         },
          false},
         {[&](std::int32_t k) {
              return std::make_shared<const IfStatement>(
@@ -784,15 +784,17 @@ TEST(ScriptEvaluation, AReturnEndsABlockOfAnyLength) {
                     std::string expected_notes;
                     for (std::int32_t k = 0; k < length; ++k) {
                         if ((k < at || (k == at && returns) || (k > at && !returns)))
-                            expected_notes += (expected_notes.empty() ? "" : " ") +
-                                              std::to_string(k);
+                            expected_notes +=
+                                (expected_notes.empty() ? "" : " ") + std::to_string(k);
                     }
                     const value argument(condition);
                     for (const code_ptr& body : {code_ptr(generic), fast}) {
                         const script_function f{body, 1, 1};
                         test_context context(notes);
                         notes.clear();
-                        EXPECT_EQ(outcome_of([&] { return f.run(context, {&argument, 1}); }),
+                        EXPECT_EQ(outcome_of([&] {
+                                      return f.run(context, {&argument, 1});
+                                  }),
                                   returns ? std::to_string(at) : "0");
                         EXPECT_EQ(joined(notes), expected_notes);
                     }
