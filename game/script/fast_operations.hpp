@@ -321,7 +321,7 @@ inline decision decided(bool truth) {
 }
 
 // An "if" whose node decides its condition in place (the derived node's `decide`); the branch it
-// takes runs as the generic node runs it. The condition's node is asked out of line, so that
+// takes runs as the generic node runs it. An unknown condition takes the generic run, so that
 // the common run needs no frame of its own and ends in a jump to the branch.
 template <typename Derived>
 class if_in_place : public IfStatement {
@@ -341,8 +341,9 @@ public:
         const decision d = static_cast<const Derived&>(*this).decide(context);
         if (d == decision::yes)
             return then_branch->execute(context);
+        // The generic run, out of line.
         if (d == decision::unknown) [[unlikely]]
-            return execute_by_condition(context);
+            return IfStatement::execute(context);
         if (else_branch)
             else_branch->execute(context);
     }
@@ -353,13 +354,6 @@ private:
         if (d == decision::unknown) [[unlikely]]
             return condition->test(context);
         return d == decision::yes;
-    }
-
-    [[gnu::noinline]] void execute_by_condition(ExecutionContext& context) const {
-        if (condition->test(context))
-            then_branch->execute(context);
-        else if (else_branch)
-            else_branch->execute(context);
     }
 };
 
