@@ -70,7 +70,7 @@ public:
             const integer_result r = integer(context);
             if (r.known) [[likely]]
                 return value(r.integer);
-            return operation_value(context);
+            return value_of_operation(context);
         } else {
             return apply<value>(context, [this](const value& l, const value& r) {
                 return applied<Op>(*this, l, r);
@@ -83,7 +83,7 @@ public:
             const integer_result r = integer(context);
             if (r.known) [[likely]]
                 return r.integer != 0;
-            return static_cast<bool>(operation_value(context));
+            return operation_truth(context);
         } else {
             return apply<bool>(context, [this](const value& l, const value& r) {
                 return static_cast<bool>(applied<Op>(*this, l, r));
@@ -111,8 +111,14 @@ private:
 
     // An operation's value when an operand holds an object (a join of two strings): operands
     // read in place go straight to the operator, as the generic node would give them to it. A
-    // chain of "+" over strings is joined at once, not one string per "+".
-    value operation_value(ExecutionContext& context) const {
+    // chain of "+" over strings is joined at once, not one string per "+". A test takes it out
+    // of line, so that a test on integers needs no frame of its own; a value takes it in place,
+    // a join of strings being as common as a sum.
+    [[gnu::noinline]] bool operation_truth(ExecutionContext& context) const {
+        return static_cast<bool>(value_of_operation(context));
+    }
+
+    [[gnu::always_inline]] value value_of_operation(ExecutionContext& context) const {
         if constexpr (Left == operand::local && Right == operand::local) {
             // A string operand cannot change while the operator works: it is read where it is.
             const value& right_value = context.locals[right_slot_];

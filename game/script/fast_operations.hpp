@@ -79,10 +79,15 @@ public:
         if (r.known) [[likely]]
             context.signal_return(value(r.integer));
         else
-            context.signal_return(expression->evaluate(context));
+            return_value_of(context);
     }
 
 private:
+    // Out of line, as the other slow paths below: the common run then needs no frame.
+    [[gnu::noinline]] void return_value_of(ExecutionContext& context) const {
+        context.signal_return(expression->evaluate(context));
+    }
+
     const Operation& operation_;  // the expression
 };
 
@@ -114,7 +119,7 @@ public:
     }
 
 private:
-    void assign_value_of(ExecutionContext& context) const {
+    [[gnu::noinline]] void assign_value_of(ExecutionContext& context) const {
         value v = expression->evaluate(context);
         context.locals[slot_] = std::move(v);
     }
@@ -307,8 +312,17 @@ inline const integer_operation* as_operation(const code_ptr& node) {
     return dynamic_cast<const integer_operation*>(node.get());
 }
 
-// An "if" whose node decides its condition in place (the derived node's `truth`); the branch it
-// takes runs as the generic node runs it.
+// How a condition decided in place came out: when it is unknown (an operand holds an object)
+// the condition's node decides.
+enum class decision : std::uint8_t { no, yes, unknown };
+
+inline decision decided(bool truth) {
+    return truth ? decision::yes : decision::no;
+}
+
+// An "if" whose node decides its condition in place (the derived node's `decide`); the branch it
+// takes runs as the generic node runs it. An unknown condition takes the generic run, so that
+// the common run needs no frame of its own and ends in a jump to the branch.
 template <typename Derived>
 class if_in_place : public IfStatement {
 public:
@@ -316,7 +330,7 @@ public:
         : IfStatement(node.condition, node.then_branch, node.else_branch) {}
 
     value evaluate(ExecutionContext& context) const final {
-        if (static_cast<const Derived&>(*this).truth(context))
+        if (truth(context))
             return then_branch->evaluate(context);
         if (else_branch)
             return else_branch->evaluate(context);
@@ -324,10 +338,22 @@ public:
     }
 
     void execute(ExecutionContext& context) const final {
-        if (static_cast<const Derived&>(*this).truth(context))
-            then_branch->execute(context);
-        else if (else_branch)
+        const decision d = static_cast<const Derived&>(*this).decide(context);
+        if (d == decision::yes)
+            return then_branch->execute(context);
+        // The generic run, out of line.
+        if (d == decision::unknown) [[unlikely]]
+            return IfStatement::execute(context);
+        if (else_branch)
             else_branch->execute(context);
+    }
+
+private:
+    bool truth(ExecutionContext& context) const {
+        const decision d = static_cast<const Derived&>(*this).decide(context);
+        if (d == decision::unknown) [[unlikely]]
+            return condition->test(context);
+        return d == decision::yes;
     }
 };
 
@@ -339,12 +365,12 @@ public:
     if_operation(const IfStatement& node, const Operation& operation)
         : if_in_place<if_operation>(node), operation_(operation) {}
 
-    bool truth(ExecutionContext& context) const {
+    decision decide(ExecutionContext& context) const {
         // The class is final: a direct call.
         const integer_result r = operation_.integer(context);
         if (r.known) [[likely]]
-            return r.integer != 0;
-        return this->condition->test(context);
+            return decided(r.integer != 0);
+        return decision::unknown;
     }
 
 private:

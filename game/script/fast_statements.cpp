@@ -176,20 +176,20 @@ public:
             right_constant_ = static_cast<const Literal&>(*comparison.right).constant.integer;
     }
 
-    bool truth(ExecutionContext& context) const {
+    decision decide(ExecutionContext& context) const {
         const value& l = context.locals[left_slot_];
         if constexpr (Right == operand::local) {
             const value& r = context.locals[right_slot_];
             if (!l.object && !r.object) [[likely]]
-                return Op::apply(l.integer, r.integer) != 0;
+                return decided(Op::apply(l.integer, r.integer) != 0);
         } else if constexpr (Right == operand::divisor) {
             if (!l.object) [[likely]]
-                return Op::apply(l.integer, divisor_) != 0;
+                return decided(Op::apply(l.integer, divisor_) != 0);
         } else {
             if (!l.object) [[likely]]
-                return Op::apply(l.integer, right_constant_) != 0;
+                return decided(Op::apply(l.integer, right_constant_) != 0);
         }
-        return this->condition->test(context);
+        return decision::unknown;
     }
 
 private:
@@ -232,11 +232,11 @@ public:
     if_logical(const IfStatement& node, const Code& left, const Code& right)
         : if_in_place<if_logical>(node), left_(left), right_(right) {}
 
-    bool truth(ExecutionContext& context) const {
+    decision decide(ExecutionContext& context) const {
         if constexpr (And)
-            return left_.test(context) && right_.test(context);
+            return decided(left_.test(context) && right_.test(context));
         else
-            return left_.test(context) || right_.test(context);
+            return decided(left_.test(context) || right_.test(context));
     }
 
 private:
@@ -251,7 +251,9 @@ public:
         : if_in_place<if_local>(node),
           slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*condition).slot)) {}
 
-    bool truth(ExecutionContext& context) const { return static_cast<bool>(context.locals[slot_]); }
+    decision decide(ExecutionContext& context) const {
+        return decided(static_cast<bool>(context.locals[slot_]));
+    }
 
 private:
     std::size_t slot_;
@@ -313,6 +315,78 @@ private:
     std::size_t slot_;
 };
 
+// Whether running the node always leaves the return signal, unless it raises: a return, a block
+// with such a statement, an "if" whose branches both are such.
+bool always_returns(const Code& node) {
+    if (dynamic_cast<const ReturnStatement*>(&node))
+        return true;
+    if (const auto* block = dynamic_cast<const MultiStatement*>(&node)) {
+        for (const code_ptr& statement : block->statements) {
+            if (always_returns(*statement))
+                return true;
+        }
+        return false;
+    }
+    if (const auto* choice = dynamic_cast<const IfStatement*>(&node))
+        return choice->else_branch && always_returns(*choice->then_branch) &&
+               always_returns(*choice->else_branch);
+    return false;
+}
+
+// A block as its count of statements runs it best.
+code_ptr block_form(std::shared_ptr<const MultiStatement> node) {
+    const std::size_t count = node->statements.size();
+    if (count < 2)
+        return node;
+    code_ptr made;
+    [&]<std::size_t... N>(std::index_sequence<N...>) {
+        (void)((count == N + 2 && (made = unrolled_block<N + 2>(*node), true)) || ...);
+    }
+    (std::make_index_sequence<unrolled_statements - 1>());
+    return made ? made : std::make_shared<const long_block>(*node);
+}
+
+// A block with a guard, `if C: return X` and more statements after it: run as `if C: return X
+// else: (the rest)`, so that nothing looks for the return signal after the guard and the common
+// run of a short function (a test, then one branch) goes through no block. Prints as the block.
+class guarded_block final : public MultiStatement {
+public:
+    guarded_block(const MultiStatement& node, code_ptr run)
+        : MultiStatement(node.statements), run_(std::move(run)) {}
+
+    void execute(ExecutionContext& context) const override { run_->execute(context); }
+
+private:
+    code_ptr run_;  // the same statements, the guard taking the rest as its "else"
+};
+
+// The guarded form of the block, or null when it has no guard before its last statement. Only
+// the first guard is turned: each one turned nests what follows a level deeper, and a block may
+// hold any number of them, while the compiler bounds how deep a tree runs.
+code_ptr guarded_form(const MultiStatement& node) {
+    const std::vector<code_ptr>& statements = node.statements;
+    for (std::size_t i = 0; i + 1 < statements.size(); ++i) {
+        const auto* guard = dynamic_cast<const IfStatement*>(statements[i].get());
+        if (!guard || guard->else_branch || !always_returns(*guard->then_branch))
+            continue;
+        std::vector<code_ptr> rest(statements.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                   statements.end());
+        code_ptr otherwise = rest.size() == 1
+                                 ? rest.front()
+                                 : block_form(std::make_shared<const MultiStatement>(rest));
+        code_ptr run = specialise(std::make_shared<const IfStatement>(
+            guard->condition, guard->then_branch, std::move(otherwise)));
+        if (i > 0) {
+            std::vector<code_ptr> before(statements.begin(),
+                                         statements.begin() + static_cast<std::ptrdiff_t>(i));
+            before.push_back(std::move(run));
+            run = block_form(std::make_shared<const MultiStatement>(std::move(before)));
+        }
+        return std::make_shared<const guarded_block>(node, std::move(run));
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
@@ -350,15 +424,9 @@ code_ptr specialise(std::shared_ptr<const IfStatement> node) {
 }
 
 code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
-    const std::size_t count = node->statements.size();
-    if (count < 2)
-        return node;
-    code_ptr made;
-    [&]<std::size_t... N>(std::index_sequence<N...>) {
-        (void)((count == N + 2 && (made = unrolled_block<N + 2>(*node), true)) || ...);
-    }
-    (std::make_index_sequence<unrolled_statements - 1>());
-    return made ? made : std::make_shared<const long_block>(*node);
+    if (code_ptr guarded = guarded_form(*node))
+        return guarded;
+    return block_form(std::move(node));
 }
 
 code_ptr specialise(std::shared_ptr<const ReturnStatement> node) {

@@ -38,12 +38,18 @@ public:
 
     std::string_view text() const noexcept { return {bytes(), size_}; }
 
-    // The string of a value, or null when it holds none.
-    static const string_object* of(const value& v) noexcept {
+    // The string of a value, or null when it holds none. Inline everywhere: a call costs more
+    // than the test.
+    [[gnu::always_inline]] static const string_object* of(const value& v) noexcept {
         const object* o = v.object.get();
-        // The exact class is enough (nothing derives from it), and cheaper than a cast.
-        return o && typeid(*o) == typeid(string_object) ? static_cast<const string_object*>(o)
-                                                        : nullptr;
+        if (!o)
+            return nullptr;
+        // The exact class is enough (nothing derives from it), and cheaper than a cast; its own
+        // type record first, which every string of this program has.
+        const std::type_info& type = typeid(*o);
+        return &type == &typeid(string_object) || type == typeid(string_object)
+                   ? static_cast<const string_object*>(o)
+                   : nullptr;
     }
 
     // Gives the block's bytes back to the scripts' memory budget.

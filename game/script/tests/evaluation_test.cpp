@@ -328,14 +328,29 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
                             fast, generic_if->then_branch, generic_if->else_branch));
                         EXPECT_EQ(outcome_of([&] { return fast_if->evaluate(context); }),
                                   outcome_of([&] { return generic_if->evaluate(context); }));
+                        // Run as a statement, each branch noting that it ran.
+                        const auto noting = [](std::int32_t k) -> code_ptr {
+                            return std::make_shared<const FuncCall>(
+                                testing::note_index,
+                                argument_list{{std::make_shared<const Literal>(k)}, nullptr});
+                        };
+                        const auto generic_if_run =
+                            std::make_shared<const IfStatement>(generic, noting(1), noting(2));
+                        const code_ptr fast_if_run = specialise(std::make_shared<const IfStatement>(
+                            fast, generic_if_run->then_branch, generic_if_run->else_branch));
+                        notes.clear();
+                        const std::string generic_run_outcome = outcome_of([&] {
+                            generic_if_run->execute(context);
+                            return value(0);
+                        });
+                        const std::vector<std::string> generic_run_notes = notes;
+                        notes.clear();
                         EXPECT_EQ(outcome_of([&] {
-                                      fast_if->execute(context);
+                                      fast_if_run->execute(context);
                                       return value(0);
                                   }),
-                                  outcome_of([&] {
-                                      generic_if->execute(context);
-                                      return value(0);
-                                  }));
+                                  generic_run_outcome);
+                        EXPECT_EQ(notes, generic_run_notes);
                         // As either side of "and" and "or" in an "if".
                         for (const bool both : {true, false}) {
                             const auto logical = [&](code_ptr l, code_ptr r) -> code_ptr {
@@ -702,7 +717,9 @@ TEST(ScriptEvaluation, CallsOfEveryCountAgreeWithTheGenericOnes) {
 
 // Blocks and loops look for the return signal only after a statement that may raise it: a
 // return anywhere in a block of any length, bare or under an "if" or a "for", still ends the
-// function there, in the unrolled blocks and the longer ones alike.
+// function there, in the unrolled blocks and the longer ones alike. An "if" that returns
+// whenever its condition holds (a guard) runs the rest of the block as its "else" when it does
+// not: each placing is run with the condition, the function's argument, false and true.
 TEST(ScriptEvaluation, AReturnEndsABlockOfAnyLength) {
     std::vector<std::string> notes;
     const auto noted = [](std::int32_t k) {
@@ -710,40 +727,77 @@ TEST(ScriptEvaluation, AReturnEndsABlockOfAnyLength) {
             testing::note_index, argument_list{{std::make_shared<const Literal>(k)}, nullptr});
     };
     const code_ptr one = std::make_shared<const Literal>(1);
+    const code_ptr x = std::make_shared<const LocalVariable>(0);
     const code_ptr list = std::make_shared<const ListExpression>(std::vector<code_ptr>{one, one});
-    // The return statement of `k` as it stands in the block.
-    const std::function<code_ptr(std::int32_t)> placings[] = {
-        [&](std::int32_t k) { return std::make_shared<const ReturnStatement>(noted(k)); },
-        [&](std::int32_t k) {
-            return specialise(std::make_shared<const IfStatement>(
-                one, std::make_shared<const ReturnStatement>(noted(k)), nullptr));
-        },
-        [&](std::int32_t k) {
-            return std::make_shared<const ForStatement>(
-                0, list, std::make_shared<const ReturnStatement>(noted(k)));
-        },
+    const auto returned = [&](std::int32_t k) -> code_ptr {
+        return std::make_shared<const ReturnStatement>(noted(k));
+    };
+    // The return statement of `k` as it stands in the block, and whether it returns whatever
+    // the condition.
+    const struct {
+        std::function<code_ptr(std::int32_t)> placed;
+        bool always;
+    } placings[] = {
+        {returned, true},
+        {[&](std::int32_t k) {
+             return specialise(std::make_shared<const IfStatement>(one, returned(k), nullptr));
+         },
+         true},
+        {[&](std::int32_t k) { return std::make_shared<const ForStatement>(0, list, returned(k)); },
+         true},
+        // Guards: a return, a block that ends in one, an "if" whose branches both return.
+        {[&](std::int32_t k) {
+             return std::make_shared<const IfStatement>(x, returned(k), nullptr);
+         },
+         false},
+        {[&](std::int32_t k) {
+             return std::make_shared<const IfStatement>(
+                 x, std::make_shared<const MultiStatement>(std::vector<code_ptr>{returned(k), one}),
+                 nullptr);
+         },
+         false},
+        {[&](std::int32_t k) {
+             return std::make_shared<const IfStatement>(
+                 x, std::make_shared<const IfStatement>(one, returned(k), returned(k)), nullptr);
+         },
+         false},
+        // No guard: the return under it may not run.
+        {[&](std::int32_t k) {
+             return std::make_shared<const IfStatement>(
+                 x, std::make_shared<const IfStatement>(x, returned(k), nullptr), nullptr);
+         },
+         false},
     };
     for (std::int32_t length = 1; length <= 12; ++length) {
-        for (const auto& placed : placings) {
+        for (const auto& placing : placings) {
             for (std::int32_t at = 0; at <= length; ++at) {
                 std::vector<code_ptr> statements;
-                std::string expected_notes;
-                for (std::int32_t k = 0; k < length; ++k) {
-                    statements.push_back(k == at ? placed(k) : noted(k));
-                    if (k <= at)
-                        expected_notes += (k == 0 ? "" : " ") + std::to_string(k);
-                }
+                for (std::int32_t k = 0; k < length; ++k)
+                    statements.push_back(k == at ? placing.placed(k) : noted(k));
                 const auto generic = std::make_shared<const MultiStatement>(statements);
                 const code_ptr fast = specialise(generic);
                 SCOPED_TRACE(to_string(*generic));
                 EXPECT_EQ(generic->may_return(), at < length);
-                for (const code_ptr& body : {code_ptr(generic), fast}) {
-                    const script_function f{body, 0, 1};
-                    test_context context(notes);
-                    notes.clear();
-                    EXPECT_EQ(outcome_of([&] { return f.run(context, {}); }),
-                              at < length ? std::to_string(at) : "0");
-                    EXPECT_EQ(joined(notes), expected_notes);
+                EXPECT_EQ(to_string(*fast), to_string(*generic));
+                for (const std::int32_t condition : {0, 1}) {
+                    const bool returns = at < length && (placing.always || condition != 0);
+                    std::string expected_notes;
+                    for (std::int32_t k = 0; k < length; ++k) {
+                        if ((k < at || (k == at && returns) || (k > at && !returns)))
+                            expected_notes +=
+                                (expected_notes.empty() ? "" : " ") + std::to_string(k);
+                    }
+                    const value argument(condition);
+                    for (const code_ptr& body : {code_ptr(generic), fast}) {
+                        const script_function f{body, 1, 1};
+                        test_context context(notes);
+                        notes.clear();
+                        EXPECT_EQ(outcome_of([&] {
+                                      return f.run(context, {&argument, 1});
+                                  }),
+                                  returns ? std::to_string(at) : "0");
+                        EXPECT_EQ(joined(notes), expected_notes);
+                    }
                 }
             }
         }
@@ -811,6 +865,25 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
         SCOPED_TRACE(c.source);
         const code_ptr node = returned(c.source);
         EXPECT_EQ(typeid(*node) != c.generic, c.faster) << typeid(*node).name();
+    }
+    // A block whose "if" returns whenever its condition holds runs the rest as its "else".
+    const struct {
+        const char* source;
+        bool guarded;
+    } blocks[] = {
+        {"if x == 0: return y\nreturn x", true},
+        {"y = 1\nif x: return y\ny = 2\nreturn y", true},
+        {"if x:\n    y = 1\n    return y\ny = 2", true},
+        {"if x:\n    if y: return 1\n    else: return 2\nreturn 3", true},
+        {"if x: y = 1\nreturn y", false},
+        {"if x:\n    if y: return 1\nreturn 3", false},
+        {"if x: return 1\nelse: y = 2\nreturn y", false},
+        {"y = 1\nif x: return y", false},
+    };
+    for (const auto& b : blocks) {
+        const code_ptr body = function_of(b.source, table).body;
+        const std::string name = typeid(*body).name();
+        EXPECT_EQ(name.find("guarded") != std::string::npos, b.guarded) << b.source << ": " << name;
     }
     // Returns of a local, and of an operator over two nodes, are faster forms themselves.
     for (const char* source :
