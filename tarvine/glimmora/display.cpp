@@ -104,6 +104,11 @@ void display::destroy_driver() {
 }
 
 void display::open(display_settings s) {
+    // The title is the display's own: settings without one keep it, so that the window a change
+    // of driver makes anew shows it as the old one did, and the driver's settings hold it too.
+    if (s.title.empty())
+        s.title = title_;
+    title_ = s.title;
     const point resolution = desktop_size();
     s.calibrate(resolution);
     if (impl_ && impl_->reopen(s))
@@ -118,7 +123,6 @@ void display::open(display_settings s) {
         for (;;) {
             try {
                 impl_ = driver->factory(c);
-                title_ = s.title;
                 return;
             } catch (const exception&) {
                 if (c.pixel_scale <= 1)
@@ -182,8 +186,8 @@ SDL_Window* display::sdl_window() const {
 
 void display::set_title(const std::string& t) {
     title_ = t;
-    if (SDL_Window* window = sdl_window())
-        sdl::set_window_title(window, title_.c_str());
+    if (impl_)
+        impl_->set_title(title_);
 }
 
 void display::set_icon(const bitmap& b) {

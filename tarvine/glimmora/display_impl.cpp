@@ -45,6 +45,12 @@ bitmap display_impl::read_pixels() {
 
 void display_impl::render_reflection(const rect<int>&, int) {}
 
+void display_impl::set_title(const std::string& title) {
+    settings_.title = title;
+    if (SDL_Window* w = window_.get())
+        sdl::set_window_title(w, title.c_str());
+}
+
 bool display_impl::reopen(const display_settings& s) {
     const display_settings& c = settings_;
     if (c.same_except_margins(s)) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "tarvine/glimmora/display_settings.hpp"
 #include "tarvine/glimmora/primitives.hpp"
@@ -68,6 +69,8 @@ public:
 
     const display_settings& settings() const { return settings_; }
     SDL_Window* window() const { return window_.get(); }
+    // The window's title, in the settings too, so that a reopen with it changes nothing.
+    void set_title(const std::string& title);
 
 protected:
     explicit display_impl(const display_settings& settings);

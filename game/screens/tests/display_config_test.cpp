@@ -21,6 +21,7 @@
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/libs/sdl/sdl_testing.hpp"
+#include "tarvine/libs/sdl/sdl_video.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
@@ -197,6 +198,7 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
             state_desktop(1920, 1080);
             glimmora::display d;
             open_display(d, r.config);
+            d.set_title("Harrowmere (the dialog's test)");
             set_full_screen_toggle(toggle_full_screen);
             screen_script script;
             r.script(script);
@@ -215,6 +217,8 @@ TEST(DisplayDialog, ChoicesApplyAskAndStoreOrGoBack) {
             EXPECT_EQ(d.settings().driver, r.driver);
             EXPECT_EQ(d.settings().fullscreen, r.fullscreen);
             EXPECT_EQ(d.size(), r.size);
+            EXPECT_EQ(sdl::get_window_title(d.sdl_window()), "Harrowmere (the dialog's test)")
+                << "the window lost the game's title";
         });
     }
 }

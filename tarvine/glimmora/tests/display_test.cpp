@@ -15,6 +15,7 @@
 #include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 #include "tarvine/glimmora/tests/display_test_support.hpp"
 #include "tarvine/libs/sdl/sdl_testing.hpp"
+#include "tarvine/libs/sdl/sdl_video.hpp"
 #include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::glimmora {
@@ -293,6 +294,26 @@ TEST_F(Display, ReopeningWithEqualSettingsOnlyResizes) {
     EXPECT_EQ(last_made, &impl);
     EXPECT_EQ(impl.resizes, resizes + 1);
     EXPECT_EQ(attempts.size(), 1u);
+}
+
+// A title set on the open display is the window's until another is set: a window that a change
+// of driver makes anew shows it, and settings without a title leave it, while settings that name
+// one set it.
+TEST_F(Display, TheTitleOutlivesAChangeOfDriver) {
+    display d;
+    open_full_screen(d);
+    d.set_title("kept");
+    display_settings s(320, 240);
+    s.driver = "software";
+    d.open(s);
+    ASSERT_EQ(d.settings().driver, "software");
+    EXPECT_EQ(sdl::get_window_title(d.sdl_window()), "kept")
+        << "the window the new driver made lost the display's title";
+    EXPECT_EQ(d.settings().title, "kept");
+    s.title = "named";
+    d.open(s);
+    EXPECT_EQ(sdl::get_window_title(d.sdl_window()), "named");
+    EXPECT_EQ(d.settings().title, "named");
 }
 
 TEST_F(Display, TheCurrentDisplayIsTheLastMadeUntilItGoes) {

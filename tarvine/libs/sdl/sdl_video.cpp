@@ -181,6 +181,10 @@ void set_window_title(SDL_Window* window, const char* title) {
     SDL_SetWindowTitle(window, title);
 }
 
+std::string get_window_title(SDL_Window* window) {
+    return SDL_GetWindowTitle(window);
+}
+
 void set_window_icon(SDL_Window* window, SDL_Surface* icon) {
     SDL_SetWindowIcon(window, icon);
 }

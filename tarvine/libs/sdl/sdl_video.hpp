@@ -103,6 +103,7 @@ void set_window_minimum_size(SDL_Window* window, int width, int height);
 void set_window_maximum_size(SDL_Window* window, int width, int height);
 std::uint32_t get_window_flags(SDL_Window* window);
 void set_window_title(SDL_Window* window, const char* title);
+std::string get_window_title(SDL_Window* window);
 void set_window_icon(SDL_Window* window, SDL_Surface* icon);
 void raise_window(SDL_Window* window);
 // Shows the pixels (0x00RRGGBB words, row after row, `width` by `height`) in the window through
