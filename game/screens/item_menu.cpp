@@ -72,7 +72,8 @@ void BaseInventoryMenu::draw(int x, int y) const {
 
 int BaseInventoryMenu::update() {
     ++ticks_;
-    if (Input::held(Input::cancel) || Input::pressed(Input::inventory))
+    // A press, not a hold: one whose release came in the same poll closes the menu too.
+    if (Input::pressed(Input::cancel) || Input::pressed(Input::inventory))
         return 1;
     if (Input::pressed(Input::confirm) && selection_ < static_cast<int>(cells_.size())) {
         const std::int32_t item = cells_[static_cast<std::size_t>(selection_)];
