@@ -160,6 +160,11 @@ bool action_table::pressed_or_repeated(int action, bool joystick_only) const {
     return s.pressed || (s.held && s.hold_ticks % 16 == 0);
 }
 
+bool action_table::stepped(int direction) const {
+    static constexpr int opposite[] = {right, left, down, up};
+    return pressed_or_repeated(direction, false) && !state(opposite[direction]).held;
+}
+
 int action_table::horizontal() const {
     return int{state(right).held} - int{state(left).held};
 }

@@ -32,6 +32,10 @@ bool Input::pressed_or_repeated(int action, bool joystick_only) {
     return the_input().actions().pressed_or_repeated(action, joystick_only);
 }
 
+bool Input::stepped(int direction) {
+    return the_input().actions().stepped(direction);
+}
+
 int Input::horizontal() {
     return the_input().actions().horizontal();
 }

@@ -33,6 +33,8 @@ public:
     static std::uint32_t held_ticks(int action);
     // From the controller-only state when `joystick_only` is set.
     static bool pressed_or_repeated(int action, bool joystick_only);
+    // See input::action_table::stepped: a menu's moves, a press let go within the poll included.
+    static bool stepped(int direction);
     static int horizontal();
     static int vertical();
     static action_state state(int action);

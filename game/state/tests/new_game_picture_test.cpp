@@ -12,8 +12,10 @@
 
 #include "game/script/serialization/serializer.hpp"
 #include "game/state/new_game.hpp"
+#include "game/state/program_services.hpp"
 #include "game/state/saved_game_file.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/play/world_kinds.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
@@ -121,6 +123,8 @@ TEST(NewGamePictures, ADamagedSavedGameOffersItsBackup) {
 // lost to the slide, and is taken once. Escape, long after, would cancel a menu still open.
 TEST(NewGame, TheChapterMenuTakesAPressMadeWhileItSlidesIn) {
     testing::in_picture_run([](fake_clock& clock) {
+        register_world_kinds();
+        const program_services scripts;
         then_return(clock.script);  // "New Game"
         clock.script.resize(clock.script.size() + 60);
         clock.script.push_back({typed("Wren")});

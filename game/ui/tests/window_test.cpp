@@ -130,8 +130,9 @@ TEST(Window, BoxesChosenWithKeyPresses) {
     testing::expect_scripted_runs(rows);
 }
 
-// A press counts once, whenever it falls. Return pressed and let go within one poll while a
-// pull-down slides in chooses once it stands still (and Escape later finds no menu to cancel);
+// A press counts once, whenever it falls. Down pressed and let go within one poll moves the
+// selection; Return pressed and let go within one poll while a pull-down slides in chooses once
+// it stands still (and Escape later finds no menu to cancel);
 // Down held as a window is made, for longer than it takes to slide in and repeat, does not move
 // its selection, and a fresh press of Return chooses the item selected first.
 TEST(Window, EachPressReachesTheWindowOnce) {
@@ -154,6 +155,13 @@ TEST(Window, EachPressReachesTheWindowOnce) {
         };
     };
     const std::vector<testing::scripted_run> rows = {
+        {"a press let go in the poll that read it",
+         [] {
+             return menu_box("Pick", {"A", "B", "C"}, 0);
+         },
+         {{testing::key_event(sdl::key_down, true), testing::key_event(sdl::key_down, false)},
+          press(sdl::key_return)},
+         1},
         {"a press let go while a pull-down slides in",
          [] {
              return pulldown_menu_box({"A", "B"}, 1);

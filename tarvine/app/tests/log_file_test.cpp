@@ -147,11 +147,13 @@ TEST_F(LogFile, KeepsWhatTheLastRunLeftBesideIt) {
             testing::spill(dir / "error_log.txt", r.file);
         if (r.kept_before)
             testing::spill(dir / "error_log.txt.old", r.kept_before);
+        // Each row's own line: the log writes a line repeated word for word only so often.
+        const std::string line = std::string("this run's, with ") + r.what;
         {
             log_file errors(dir / "error_log.txt", 4);
-            log_message(4, "this run's");
+            log_message(4, line);
         }
-        EXPECT_EQ(without_stamps(slurp(dir / "error_log.txt")), "this run's\n");
+        EXPECT_EQ(without_stamps(slurp(dir / "error_log.txt")), line + "\n");
         EXPECT_EQ(slurp(dir / "error_log.txt.old"), r.kept) << "the last run's log was lost";
     }
 }
