@@ -99,7 +99,7 @@ std::string run_title(fake_clock& clock, const std::deque<step_events>& keys,
     } catch (const quit_exception&) {
         return "quit";
     } catch (const std::runtime_error&) {
-        return "still running " + std::to_string(interaction_stack().size()) + " screens deep";
+        return "still running at its time";
     }
 }
 
