@@ -126,6 +126,10 @@ void action_table::restore_ignored(const std::optional<press_marks>& before) {
     note_any();
 }
 
+bool action_table::ignores(int action) const {
+    return action != any && ignored_ && state_[action].presses == ignored_->all[action];
+}
+
 action_state action_table::seen(const table& states, int action,
                                 marks press_marks::*which) const {
     const action_state& s = states[action];
