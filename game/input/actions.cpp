@@ -130,8 +130,7 @@ bool action_table::ignores(int action) const {
     return action != any && ignored_ && state_[action].presses == ignored_->all[action];
 }
 
-action_state action_table::seen(const table& states, int action,
-                                marks press_marks::*which) const {
+action_state action_table::seen(const table& states, int action, marks press_marks::*which) const {
     const action_state& s = states[action];
     // An action last pressed before the marks were taken reads as let go: as it was then, or
     // let go since. A press after them counts one more.

@@ -255,14 +255,16 @@ TEST(ItemMenu, APressOfEscapeLetGoWithinOnePollClosesTheMenu) {
             bool stayed_open = false;
             int steps_at_rest = 0;
             screen_script script;
-            script.then([] { return at_rest(1); }, [] {
-                press_together({sdl::key_escape}, true);
-                press_together({sdl::key_escape}, false);
-            });
-            script.then([&] { return at_rest(1) && ++steps_at_rest == 10; }, [&] {
-                stayed_open = true;
-                press_together({tab_key}, true);
-            });
+            script.then([] { return at_rest(1); },
+                        [] {
+                            press_together({sdl::key_escape}, true);
+                            press_together({sdl::key_escape}, false);
+                        });
+            script.then([&] { return at_rest(1) && ++steps_at_rest == 10; },
+                        [&] {
+                            stayed_open = true;
+                            press_together({tab_key}, true);
+                        });
             m.run(carried);
             EXPECT_FALSE(stayed_open) << m.name << " did not take the press";
             EXPECT_TRUE(interaction_stack().empty());

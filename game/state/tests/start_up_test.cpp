@@ -296,9 +296,8 @@ TEST(StartUpTest, TheLastRunsLogsAreKeptBesideTheNewOnes) {
     // that begins afresh.
     child_process again(where, game_program, {where.config_option()}, where.work());
     tarvine::testing::poll_until([&] {
-        return again.ended() ||
-               (tarvine::testing::slurp(where.user_dir() / "log.txt") != log &&
-                contains(log_texts(where.user_dir() / "log.txt"), intro_shown));
+        return again.ended() || (tarvine::testing::slurp(where.user_dir() / "log.txt") != log &&
+                                 contains(log_texts(where.user_dir() / "log.txt"), intro_shown));
     });
     if (!again.ended())
         again.close_window();

@@ -258,8 +258,8 @@ TEST(TitleScreen, EachPressReachesTheMenuOnce) {
         bool down_held_before;
         std::deque<step_events> keys;
     } cases[] = {
-        {"a press let go in the poll that read it",
-         false, then({both(sdl::key_return)}, 50, up_to_quit)},
+        {"a press let go in the poll that read it", false,
+         then({both(sdl::key_return)}, 50, up_to_quit)},
         {"a press let go while the menu slides in", false, slide_in_press},
         {"the key held to open the menu", true,
          then(then({}, 100, {release(sdl::key_down)}), 0, up_to_quit)},

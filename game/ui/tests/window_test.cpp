@@ -167,11 +167,13 @@ TEST(Window, EachPressReachesTheWindowOnce) {
              return pulldown_menu_box({"A", "B"}, 1);
          },
          while_sliding, 1},
-        {"the key held as a pull-down is made",
-         down_held_first([] { return pulldown_menu_box({"A", "B", "C", "D", "E"}, 0); }),
+        {"the key held as a pull-down is made", down_held_first([] {
+             return pulldown_menu_box({"A", "B", "C", "D", "E"}, 0);
+         }),
          held_down, 0},
-        {"the key held as a window is made",
-         down_held_first([] { return menu_box("Pick", {"A", "B", "C", "D", "E"}, 0); }),
+        {"the key held as a window is made", down_held_first([] {
+             return menu_box("Pick", {"A", "B", "C", "D", "E"}, 0);
+         }),
          held_down, 0},
     };
     testing::expect_scripted_runs(rows);

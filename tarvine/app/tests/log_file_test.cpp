@@ -135,12 +135,11 @@ TEST_F(LogFile, KeepsWhatTheLastRunLeftBesideIt) {
         const char* kept_before;
         const char* kept;
     };
-    for (const left_before& r : {left_before{"lines", "the last run's\n", "older\n",
-                                             "the last run's\n"},
-                                 left_before{"an empty file", "", "older\n", "older\n"},
-                                 left_before{"no file", nullptr, "older\n", "older\n"},
-                                 left_before{"lines, none kept yet", "the last run's\n", nullptr,
-                                             "the last run's\n"}}) {
+    for (const left_before& r :
+         {left_before{"lines", "the last run's\n", "older\n", "the last run's\n"},
+          left_before{"an empty file", "", "older\n", "older\n"},
+          left_before{"no file", nullptr, "older\n", "older\n"},
+          left_before{"lines, none kept yet", "the last run's\n", nullptr, "the last run's\n"}}) {
         SCOPED_TRACE(r.what);
         const temp_dir dir;
         if (r.file)
