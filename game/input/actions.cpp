@@ -165,6 +165,8 @@ bool action_table::pressed_or_repeated(int action, bool joystick_only) const {
 
 bool action_table::stepped(int direction) const {
     static constexpr int opposite[] = {right, left, down, up};
+    if (direction < left || direction > down)
+        return false;
     return pressed_or_repeated(direction, false) && !state(opposite[direction]).held;
 }
 

@@ -115,7 +115,8 @@ public:
     // Pressed in this poll, or held for a multiple of 16 polls (auto-repeat every 320 ms).
     bool pressed_or_repeated(int action, bool joystick_only) const;
     // A step of a selection towards the direction (left, right, up or down): pressed (let go
-    // since or not) or repeated, while the opposite direction is not held.
+    // since or not) or repeated, while the opposite direction is not held; never for another
+    // action.
     bool stepped(int direction) const;
     // held of right minus held of left, of down minus held of up.
     int horizontal() const;
