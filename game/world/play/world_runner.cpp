@@ -149,6 +149,13 @@ void world_runner::enter_pending_levels() {
             refused_way_asked_ = true;
             continue;
         }
+        // A dead heroine's game goes back to her snapshot first, as its save does (a dead
+        // heroine is never saved), and she enters from there.
+        if (state_.points().hp == 0) {
+            logged_step("Exception while auto-saving...", [&] { hooks_.auto_save(); });
+            if (state_.game_ended())
+                return;
+        }
         logged_step("Exception while entering level...",
                     [&] { enter_playable_level(name, entry, level); });
         // Saved at the end of the tick, with her where she came in and with what the entry did
