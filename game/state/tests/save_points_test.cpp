@@ -206,41 +206,39 @@ TEST(SavePoints, ARoomEnteredIsSavedOnceWithHerWhereSheCameIn) {
 // the game can afford them (each of its 1.5 MB of streams, a snapshot and a file, makes the next
 // wait 22 ticks), not in every tick; the last save, as the window closes, holds the whole state.
 TEST(SavePoints, ASavePointAskedForInEveryTickIsMadeAsTheGameCanAffordIt) {
-    in_street_game({{"saver", "on update:\n    save_game_state()\n"}},
-                   [](game& state, testing::fake_clock& clock) {
-                       const monster_ref saver = create_monster(300, 300, "saver", value());
-                       auto* texts = new list_object();
-                       for (int i = 0; i < 100; ++i)
-                           texts->elements.push_back(
-                               value(std::string(5000, static_cast<char>('a' + i % 26)) +
-                                     std::to_string(i)));
-                       saver->set_attribute(qstring("aux0"), value(texts));
-                       state.add_object(saver.get());
-                       int save_points = 0;
-                       game_hooks hooks = default_game_hooks();
-                       hooks.take_snapshot = [&] {
-                           ++save_points;
-                           game_saves().take_state_snapshot();
-                       };
-                       constexpr int ticks = 300;
-                       then_closed(clock, ticks);
-                       EXPECT_THROW(run_game(state, hooks), quit_exception);
-                       fs::flush_all();
-                       EXPECT_GE(save_points, 2);
-                       EXPECT_LE(save_points, ticks / 16)
-                           << "the save points were made in every tick they were asked for";
-                       state.end_game();
-                       ASSERT_TRUE(game_saves().load_saved_game("Wren"))
-                           << game_saves().load_error();
-                       std::size_t texts_read = 0;
-                       for (const entity_ref& e : state.objects())
-                           if (const auto* m = dynamic_cast<const Monster*>(e.get()))
-                               if (const auto* l = dynamic_cast<const list_object*>(
-                                       m->aux0().object.get()))
-                                   texts_read = l->elements.size();
-                       EXPECT_EQ(texts_read, 100u);
-                       state.end_game();
-                   });
+    in_street_game(
+        {{"saver", "on update:\n    save_game_state()\n"}},
+        [](game& state, testing::fake_clock& clock) {
+            const monster_ref saver = create_monster(300, 300, "saver", value());
+            auto* texts = new list_object();
+            for (int i = 0; i < 100; ++i)
+                texts->elements.push_back(
+                    value(std::string(5000, static_cast<char>('a' + i % 26)) + std::to_string(i)));
+            saver->set_attribute(qstring("aux0"), value(texts));
+            state.add_object(saver.get());
+            int save_points = 0;
+            game_hooks hooks = default_game_hooks();
+            hooks.take_snapshot = [&] {
+                ++save_points;
+                game_saves().take_state_snapshot();
+            };
+            constexpr int ticks = 300;
+            then_closed(clock, ticks);
+            EXPECT_THROW(run_game(state, hooks), quit_exception);
+            fs::flush_all();
+            EXPECT_GE(save_points, 2);
+            EXPECT_LE(save_points, ticks / 16)
+                << "the save points were made in every tick they were asked for";
+            state.end_game();
+            ASSERT_TRUE(game_saves().load_saved_game("Wren")) << game_saves().load_error();
+            std::size_t texts_read = 0;
+            for (const entity_ref& e : state.objects())
+                if (const auto* m = dynamic_cast<const Monster*>(e.get()))
+                    if (const auto* l = dynamic_cast<const list_object*>(m->aux0().object.get()))
+                        texts_read = l->elements.size();
+            EXPECT_EQ(texts_read, 100u);
+            state.end_game();
+        });
 }
 
 }  // namespace

@@ -193,10 +193,12 @@ TEST(DirArchiveTest, OfANameOnlyTheNewestWriteWaits) {
         const char* backup_file;
     } cases[] = {
         {"a thousand while the first is stored", "save", many, "save 999", "first"},
-        {"let go, then kept", "other", {{"a", backup::keep}, {"b", backup::replace}}, "b",
+        {"let go, then kept",
+         "other",
+         {{"a", backup::keep}, {"b", backup::replace}},
+         "b",
          "oldest"},
-        {"kept, then let go", "other", {{"a", backup::replace}, {"b", backup::keep}}, "b",
-         "older"},
+        {"kept, then let go", "other", {{"a", backup::replace}, {"b", backup::keep}}, "b", "older"},
     };
     auto calls = dir_archive::default_file_calls();
     calls.fsync = writer_gate::fsync;
