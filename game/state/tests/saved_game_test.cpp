@@ -671,12 +671,13 @@ TEST(SavedGames, DeletingASavedGameDeletesItsBackup) {
     in_new_game([](game& state, fake_clock&) {
         const auto file = native_user_data_dir() / "saved_game_1.harrowmere_savegame";
         const auto backup = native_user_data_dir() / "saved_game_1.harrowmere_savegame.bak";
-        // The game changes between the saves: an unchanged one writes nothing.
+        // The game changes between the saves: an unchanged one writes nothing. Each is on disk
+        // before the next, which would otherwise take its place while it waits.
         for (int save = 0; save < 2; ++save) {
             state.game_var("quest") = save;
             game_saves().auto_save();
+            fs::flush_all();
         }
-        fs::flush_all();
         ASSERT_TRUE(std::filesystem::exists(file));
         ASSERT_TRUE(std::filesystem::exists(backup));
         state.end_game();
