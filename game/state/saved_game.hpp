@@ -82,6 +82,10 @@ public:
     // also one for the same reason as the last.
     std::uint32_t failures() const { return failures_; }
 
+    // The bytes of every stream the saves and snapshots have made so far: what they cost, each
+    // stream being made, read back and (a file) written whole.
+    std::uint64_t streamed_bytes() const noexcept { return streamed_bytes_; }
+
 private:
     struct written_file {
         std::string game_name;
@@ -90,7 +94,7 @@ private:
         std::string log_line;
     };
 
-    std::string state_stream(const char* id) const;
+    std::string state_stream(const char* id);
     // The file's bytes, or nothing when saving is refused now. Raises save_error when the state
     // could not be written.
     std::optional<std::string> saved_file();
@@ -120,6 +124,7 @@ private:
     // The last file known to be on disk, and the one on its way there.
     std::optional<written_file> stored_;
     std::optional<written_file> queued_;
+    std::uint64_t streamed_bytes_ = 0;
 };
 
 // The program's game with the level library.
