@@ -49,7 +49,6 @@ int main(int argc, char** argv) {
     ::tzset();
     ::testing::InitGoogleTest(&argc, argv);
     if (const char* folder = ::getenv("TARVINE_TEST_HOMES"); folder && *folder)
-        ::testing::UnitTest::GetInstance()->listeners().Append(
-            new test_main_home_per_test(folder));
+        ::testing::UnitTest::GetInstance()->listeners().Append(new test_main_home_per_test(folder));
     return RUN_ALL_TESTS();
 }
