@@ -216,12 +216,12 @@ TEST_F(WindowPictures, PulldownMidSlide) {
 TEST_F(WindowPictures, AnEmptyWindowDrawsOnlyItsContent) {
     TextBoxInteraction box("Hello");
     for (const auto& [w, h] : {std::pair{0, 30}, std::pair{30, 0}, std::pair{-5, 30}}) {
-        const std::string difference =
-            testing::compare_drawings([&] { WindowInteractionImpl(box, w, h, 100, 100).draw(); },
-                                      [&] {
-                                          display::fill_rect(0, 0, 640, 480, 0);
-                                          box.draw(100, 100);
-                                      });
+        const std::string difference = testing::compare_drawings(
+            [&, w = w, h = h] { WindowInteractionImpl(box, w, h, 100, 100).draw(); },
+            [&] {
+                display::fill_rect(0, 0, 640, 480, 0);
+                box.draw(100, 100);
+            });
         EXPECT_EQ(difference, "") << w << " by " << h;
     }
 }
