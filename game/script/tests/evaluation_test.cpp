@@ -195,7 +195,7 @@ TEST(ScriptEvaluation, StatementValues) {
         const script_function f = function_of(c.source, table);
         std::vector<std::string> notes;
         test_context context(notes);
-        context.locals.resize(static_cast<std::size_t>(f.local_count));
+        context.set_locals(std::vector<value>(static_cast<std::size_t>(f.local_count)));
         EXPECT_EQ(describe(f.body->evaluate(context)), c.expected);
     }
 }
@@ -288,7 +288,7 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
     for (const binary_operator op : operators) {
         for (const value& a : values) {
             for (const value& b : values) {
-                context.locals = {a, b, 0};
+                context.set_locals({a, b, 0});
                 // Each operand as the generic tree and as the compiler builds it.
                 struct operand_node {
                     code_ptr generic;
@@ -473,7 +473,7 @@ TEST(ScriptEvaluation, DivisionByALiteralAgreesWithTheGenericNodes) {
                 op_add, fast, std::make_shared<const Literal>(0)));
             for (const std::int32_t n : dividends) {
                 SCOPED_TRACE(to_string(*generic) + " with " + std::to_string(n));
-                context.locals = {n};
+                context.set_locals({n});
                 const std::string expected = outcome_of([&] { return generic->evaluate(context); });
                 EXPECT_EQ(outcome_of([&] { return fast->evaluate(context); }), expected);
                 EXPECT_EQ(outcome_of([&] { return fast_outer->evaluate(context); }),
@@ -503,7 +503,7 @@ TEST(ScriptEvaluation, SumChainsAgreeWithTheNestedSums) {
     test_context context(notes);
     for (const std::vector<value>& chain : chains) {
         for (int form = 0; form < 3; ++form) {
-            context.locals.assign(chain.begin(), chain.end());
+            context.set_locals(chain);
             const auto operand = [&](std::size_t i) -> code_ptr {
                 if (form == 0)
                     return std::make_shared<const Literal>(chain[i]);
@@ -550,19 +550,20 @@ TEST(ScriptEvaluation, AStringChainMakesOneBlock) {
     std::vector<std::string> notes;
     test_context context(notes);
     for (const std::size_t operands : {3, 5, 8, 12}) {
-        context.locals.clear();
+        std::vector<value> parts;
         code_ptr chain;
         std::string expected;
         for (std::size_t i = 0; i < operands; ++i) {
             const std::string part(i % 3 + 1, static_cast<char>('a' + i));
             expected += part;
-            context.locals.emplace_back(part);
+            parts.emplace_back(part);
             const code_ptr local =
                 std::make_shared<const LocalVariable>(static_cast<std::int32_t>(i));
             chain = chain
                         ? specialise(std::make_shared<const BinaryExpression>(op_add, chain, local))
                         : local;
         }
+        context.set_locals(std::move(parts));
         // The block comes from the allocator, not from those the strings before let go.
         string_object::blocks().clear();
         value joined;
@@ -634,9 +635,9 @@ TEST(ScriptEvaluation, CallsAsStatementsAgreeWithTheGenericOnes) {
                 // The generic node as a statement: evaluated, its value dropped.
                 const MultiStatement generic_statement(
                     {generic, std::make_shared<const Literal>(0)});
-                context.locals = {receivers()[r], "a"};
+                context.set_locals({receivers()[r], "a"});
                 const std::string expected = effects(generic_statement);
-                context.locals = {receivers()[r], "a"};
+                context.set_locals({receivers()[r], "a"});
                 EXPECT_EQ(effects(*fast), expected);
             }
         }
@@ -694,7 +695,7 @@ TEST(ScriptEvaluation, CallsOfEveryCountAgreeWithTheGenericOnes) {
                   value(new list_object({value(2)}))}) {
                 for (const value& b : {value(-2), value("t")}) {
                     SCOPED_TRACE(to_string(*generic) + " with " + describe(a) + ", " + describe(b));
-                    context.locals = {a, b};
+                    context.set_locals({a, b});
                     notes.clear();
                     const std::string expected =
                         outcome_of([&] { return generic->evaluate(context); });

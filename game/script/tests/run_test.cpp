@@ -9,6 +9,7 @@
 #include "game/script/list_object.hpp"
 #include "game/script/script_budget.hpp"
 #include "game/script/tests/run_support.hpp"
+#include "game/script/value_stack.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
@@ -66,25 +67,28 @@ TEST(ScriptRun, ArgumentsBecomeTheFirstLocals) {
         const script_function f = function_of(c.source, table, c.parameters);
         std::vector<std::string> notes;
         test_context context(notes);
+        const std::size_t stacked = value_stack::size();
         EXPECT_EQ(outcome_of([&] { return f.run(context, c.arguments); }), c.expected);
         EXPECT_EQ(log.texts(), c.log);
-        EXPECT_EQ(context.locals.size(), static_cast<std::size_t>(f.local_count));
+        EXPECT_EQ(value_stack::size(), stacked) << "the run left its locals on the value stack";
     }
 }
 
+// The locals of the running function may be the arguments of a run in the same context: the
+// run's locals are its own, and the caller's stay as they were.
 TEST(ScriptRun, TheContextsOwnLocalsMayBeTheArguments) {
     const symbol_table table(false);
     const script_function f = function_of("z = x + y\nreturn [x, y, z]", table, names({"x", "y"}));
     std::vector<std::string> notes;
     test_context context(notes);
-    context.locals = {value(3), value(4)};
-    EXPECT_EQ(describe(f.run(context, {context.locals.data(), context.locals.size()})),
-              "[3, 4, 7]");
-    // Once more: the locals are now three, and cut to the two arguments... of three values.
+    context.set_locals({value(3), value(4)});
+    EXPECT_EQ(describe(f.run(context, {context.locals, 2})), "[3, 4, 7]");
+    // Three of them, the last the start of "z", which the run sets.
+    context.set_locals({value(3), value(4), value(9)});
     log_capture log;
-    EXPECT_EQ(describe(f.run(context, {context.locals.data(), context.locals.size()})),
-              "[3, 4, 7]");
+    EXPECT_EQ(describe(f.run(context, {context.locals, 3})), "[3, 4, 7]");
     EXPECT_EQ(log.texts(), std::vector<std::string>{"Incorrect number of arguments to script."});
+    EXPECT_EQ(describe(context.locals[2]), "9");
 }
 
 // Runs after a return, after an error and inside a run of the same context start afresh.
