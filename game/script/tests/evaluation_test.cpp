@@ -733,41 +733,52 @@ TEST(ScriptEvaluation, AReturnEndsABlockOfAnyLength) {
     const auto returned = [&](std::int32_t k) -> code_ptr {
         return std::make_shared<const ReturnStatement>(noted(k));
     };
-    // The return statement of `k` as it stands in the block, and whether it returns whatever
-    // the condition.
+    // The return statement of `k` as it stands in the block, and when it returns: whatever the
+    // condition, when the condition holds, or never.
+    enum class returning { always, when_it_holds, never };
     const struct {
         std::function<code_ptr(std::int32_t)> placed;
-        bool always;
+        returning when;
     } placings[] = {
-        {returned, true},
+        {returned, returning::always},
         {[&](std::int32_t k) {
              return specialise(std::make_shared<const IfStatement>(one, returned(k), nullptr));
          },
-         true},
+         returning::always},
         {[&](std::int32_t k) { return std::make_shared<const ForStatement>(0, list, returned(k)); },
-         true},
+         returning::always},
         // Guards: a return, a block that ends in one, an "if" whose branches both return.
         {[&](std::int32_t k) {
              return std::make_shared<const IfStatement>(x, returned(k), nullptr);
          },
-         false},
+         returning::when_it_holds},
         {[&](std::int32_t k) {
              return std::make_shared<const IfStatement>(
                  x, std::make_shared<const MultiStatement>(std::vector<code_ptr>{returned(k), one}),
                  nullptr);
          },
-         false},
+         returning::when_it_holds},
         {[&](std::int32_t k) {
              return std::make_shared<const IfStatement>(
                  x, std::make_shared<const IfStatement>(one, returned(k), returned(k)), nullptr);
          },
-         false},
-        // No guard: the return under it may not run.
+         returning::when_it_holds},
+        // No guard: the return under it may not run. Under the same condition it runs whenever
+        // the outer one holds, as a guard's would; under a condition of its own, false where
+        // the outer one holds, it never runs and the block goes on after the outer "if".
         {[&](std::int32_t k) {
              return std::make_shared<const IfStatement>(
                  x, std::make_shared<const IfStatement>(x, returned(k), nullptr), nullptr);
          },
-         false},
+         returning::when_it_holds},
+        {[&](std::int32_t k) {
+             return std::make_shared<const IfStatement>(
+                 x,
+                 std::make_shared<const IfStatement>(
+                     std::make_shared<const UnaryExpression>(op_not, x), returned(k), nullptr),
+                 nullptr);
+         },
+         returning::never},
     };
     for (std::int32_t length = 1; length <= 12; ++length) {
         for (const auto& placing : placings) {
@@ -781,7 +792,9 @@ TEST(ScriptEvaluation, AReturnEndsABlockOfAnyLength) {
                 EXPECT_EQ(generic->may_return(), at < length);
                 EXPECT_EQ(to_string(*fast), to_string(*generic));
                 for (const std::int32_t condition : {0, 1}) {
-                    const bool returns = at < length && (placing.always || condition != 0);
+                    const bool returns =
+                        at < length && (placing.when == returning::always ||
+                                        (placing.when == returning::when_it_holds && condition));
                     std::string expected_notes;
                     for (std::int32_t k = 0; k < length; ++k) {
                         if ((k < at || (k == at && returns) || (k > at && !returns)))
@@ -797,7 +810,8 @@ TEST(ScriptEvaluation, AReturnEndsABlockOfAnyLength) {
                                       return f.run(context, {&argument, 1});
                                   }),
                                   returns ? std::to_string(at) : "0");
-                        EXPECT_EQ(joined(notes), expected_notes);
+                        EXPECT_EQ(joined(notes), expected_notes)
+                            << "other statements ran than a return there lets run";
                     }
                 }
             }
