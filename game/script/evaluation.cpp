@@ -68,10 +68,13 @@ value call_self(ExecutionContext& context, const qstring& name, std::span<const 
     return self->call_method(name, args);
 }
 
-// Evaluates the arguments of the node's call and makes the call with their values.
+// Evaluates the arguments of the node's call and makes the call with their values; a call
+// without any, as a member's read is, pushes none.
 template <typename Call>
 value call_with_arguments(const Code& node, const argument_list& arguments,
                           ExecutionContext& context, const Call& call) {
+    if (arguments.empty())
+        return call(std::span<value>());
     call_values values;
     evaluate_arguments(arguments, context, values, node.source_line());
     return call(values.values());

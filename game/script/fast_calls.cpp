@@ -13,6 +13,7 @@
 
 #include "game/script/execution_context.hpp"
 #include "game/script/fast_operations.hpp"
+#include "game/script/general_builtins.hpp"
 #include "game/script/integer_ops.hpp"
 #include "game/script/list_object.hpp"
 
@@ -64,20 +65,20 @@ public:
     argument_kind kind() const noexcept { return kind_; }
 
     // The argument's value, as the kind K reads it. Inline in each call node: a call of its own
-    // per argument cost as much as the read. `stacked`: the value goes there, a free slot of the
-    // value stack at or above its top, the values below it made; null where it goes elsewhere.
-    template <argument_kind K>
-    [[gnu::always_inline]] value read(ExecutionContext& context, value* stacked) const {
+    // per argument cost as much as the read. Stacked: it goes to `slot`, a free slot of the value
+    // stack at or above its top, the values below it made.
+    template <argument_kind K, bool Stacked>
+    [[gnu::always_inline]] value read(ExecutionContext& context, value* slot) const {
         if constexpr (K == argument_kind::any) {
             switch (kind_) {
                 case argument_kind::local:
-                    return read<argument_kind::local>(context, stacked);
+                    return read<argument_kind::local, Stacked>(context, slot);
                 case argument_kind::constant:
-                    return read<argument_kind::constant>(context, stacked);
+                    return read<argument_kind::constant, Stacked>(context, slot);
                 case argument_kind::local_plus:
-                    return read<argument_kind::local_plus>(context, stacked);
+                    return read<argument_kind::local_plus, Stacked>(context, slot);
                 case argument_kind::element:
-                    return read<argument_kind::element>(context, stacked);
+                    return read<argument_kind::element, Stacked>(context, slot);
                 default:
                     break;
             }
@@ -98,41 +99,39 @@ public:
                     return elements[static_cast<std::size_t>(constant_)];
             }
         }
-        // The values below the slot go on the stack first: the node may raise.
-        if (stacked)
-            value_stack::set_top(stacked);
-        return node_->evaluate(context);
+        if constexpr (!Stacked)
+            return node_->evaluate(context);
+        else if constexpr (K == argument_kind::node)
+            return evaluated_in_line(context, slot);
+        else
+            return evaluated(context, slot);
     }
 
     // Makes the value in `slot`, a free slot of the value stack at or above its top, the values
     // below it made.
     template <argument_kind K>
     [[gnu::always_inline]] void make(ExecutionContext& context, value* slot) const {
-        if constexpr (K == argument_kind::any) {
-            switch (kind_) {
-                case argument_kind::local:
-                    return make<argument_kind::local>(context, slot);
-                case argument_kind::constant:
-                    return make<argument_kind::constant>(context, slot);
-                case argument_kind::local_plus:
-                    return make<argument_kind::local_plus>(context, slot);
-                case argument_kind::element:
-                    return make<argument_kind::element>(context, slot);
-                default:
-                    return make<argument_kind::node>(context, slot);
-            }
-        } else if constexpr (K == argument_kind::node) {
-            // Made before it is placed: the node may run calls, whose values come and go above
-            // the slot.
-            value_stack::set_top(slot);
-            value v = node_->evaluate(context);
-            std::construct_at(slot, std::move(v));
-        } else {
-            ::new (static_cast<void*>(slot)) value(read<K>(context, slot));
-        }
+        ::new (static_cast<void*>(slot)) value(read<K, true>(context, slot));
     }
 
 private:
+    // The node's value, which goes to the value stack's `slot`: the slot is the stack's while
+    // the node runs, so that calls it makes push their values above it and make theirs in it,
+    // and given up again when the node raises. Out of line where the node is one kind among
+    // others: it is mostly a call, whose cost hides the call of this.
+    [[gnu::noinline]] value evaluated(ExecutionContext& context, value* slot) const {
+        return evaluated_in_line(context, slot);
+    }
+    [[gnu::always_inline]] value evaluated_in_line(ExecutionContext& context, value* slot) const {
+        value_stack::set_top(slot + 1);
+        try {
+            return node_->evaluate(context);
+        } catch (...) {
+            value_stack::set_top(slot);
+            throw;
+        }
+    }
+
     const Code* node_ = nullptr;  // owned by the argument list
     argument_kind kind_ = argument_kind::node;
     std::size_t slot_ = 0;
@@ -141,8 +140,37 @@ private:
 
 // Calls with up to this many arguments have a form of their own per count, whose readers are
 // called one after the other; those with more read theirs in a loop.
-constexpr std::size_t unrolled_arguments = 8;
+constexpr std::size_t unrolled_arguments = value_stack::few;
 constexpr std::size_t any_count = unrolled_arguments + 1;
+
+// The values a call pushed, popped when it ends. The callee gives back what it pushed above them
+// (a run that takes them, its other locals), whether it returns or raises: they are the top N.
+template <std::size_t N>
+class pushed_arguments {
+public:
+    explicit pushed_arguments(value* start) noexcept : start_(start) {}
+    // One by one where their count is known.
+    [[gnu::always_inline]] ~pushed_arguments() {
+        if constexpr (N == any_count)
+            value_stack::pop_to(start_);
+        else
+            value_stack::pop_exactly<N>(start_);
+    }
+    pushed_arguments(const pushed_arguments&) = delete;
+    pushed_arguments& operator=(const pushed_arguments&) = delete;
+
+    std::span<value> values() const noexcept {
+        if constexpr (N == any_count)
+            return {start_, value_stack::top()};
+        else
+            return {start_, N};
+    }
+
+    value* start() const noexcept { return start_; }
+
+private:
+    value* start_;
+};
 
 // The readers of a call's N positional arguments (any_count: as many as it has), which push their
 // values first to last; the kind of a single one is K where that is known.
@@ -161,7 +189,10 @@ public:
 
     // The room they take on the value stack, where they will start.
     [[gnu::always_inline]] value* room() const {
-        return value_stack::room_for(N == any_count ? readers_.size() : N);
+        if constexpr (N == any_count)
+            return value_stack::room_for(readers_.size());
+        else
+            return value_stack::room_for_few<N>();
     }
 
     // Makes their values from `start`, the room made for them, and pushes them: the stack's top
@@ -181,17 +212,32 @@ public:
         }
     }
 
-    // `call` given their values in place, first to last, for a callee that only reads them (a
-    // method): they stay off the value stack, where no run can take them.
-    template <typename Call>
-    [[gnu::always_inline]] value read_for(ExecutionContext& context, const Call& call) const {
-        static_assert(N != any_count);
-        if constexpr (N == 0) {
-            return call(std::span<const value>());
+    // `call` given their values, first to last. Stacked: they are pushed onto the value stack,
+    // where a run can take them as its locals; else they stay in place here, for a callee that
+    // runs none with them (a method, a built-in of the general table).
+    template <bool Stacked, typename Call>
+    [[gnu::always_inline]] value with_values(ExecutionContext& context, const Call& call) const {
+        if constexpr (N == any_count) {
+            const pushed_arguments<N> pushed(room());
+            push(context, pushed.start());
+            return call(pushed.values());
+        } else if constexpr (Stacked) {
+            value* const start = room();
+            try {
+                push(context, start);
+            } catch (...) {
+                value_stack::pop_to(start);
+                throw;
+            }
+            // The callee gives back what it pushed above them, whether it returns or raises.
+            const pushed_arguments<N> pushed(start);
+            return call(pushed.values());
+        } else if constexpr (N == 0) {
+            return call(std::span<value>());
         } else {
             return [&]<std::size_t... I>(std::index_sequence<I...>) {
-                const value values[] = {readers_[I].template read<K>(context, nullptr)...};
-                return call(std::span<const value>(values));
+                value values[] = {readers_[I].template read<K, false>(context, nullptr)...};
+                return call(std::span<value>(values));
             }
             (std::make_index_sequence<N>());
         }
@@ -202,32 +248,9 @@ private:
         readers_{};
 };
 
-// The values a call pushed, popped when it ends. A run that takes them gives back what it pushed
-// above them, so that they are N at the top when the call returns; when it raises, or when an
-// argument raises before they are all pushed, what stands above their start.
-template <std::size_t N>
-class pushed_arguments {
-public:
-    explicit pushed_arguments(value* start) noexcept : start_(start) {}
-    [[gnu::always_inline]] ~pushed_arguments() { value_stack::pop_to(start_); }
-    pushed_arguments(const pushed_arguments&) = delete;
-    pushed_arguments& operator=(const pushed_arguments&) = delete;
-
-    std::span<value> values() const noexcept {
-        if constexpr (N == any_count)
-            return {start_, value_stack::top()};
-        else
-            return {start_, N};
-    }
-
-    value* start() const noexcept { return start_; }
-
-private:
-    value* start_;
-};
-
-// A call of a built-in with N arguments and no rest.
-template <std::size_t N, argument_kind K = argument_kind::any>
+// A call of a built-in with N arguments and no rest; Stacked for one that may run a function of
+// the script's with them, past the general table.
+template <std::size_t N, argument_kind K = argument_kind::any, bool Stacked = true>
 class builtin_call final : public FuncCall {
 public:
     explicit builtin_call(const FuncCall& node)
@@ -240,12 +263,8 @@ public:
     void execute(ExecutionContext& context) const override { builtin_call::evaluate(context); }
 
     [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
-        const pushed_arguments<N> pushed(readers_.room());
-        readers_.push(context, pushed.start());
-        value result = context.call_builtin(index_, pushed.values());
-        if constexpr (N != any_count)
-            value_stack::pop_exactly<N>(pushed.start());
-        return result;
+        return readers_.template with_values<Stacked>(
+            context, [&](std::span<value> values) { return context.call_builtin(index_, values); });
     }
 
 private:
@@ -268,15 +287,9 @@ public:
     value evaluate(ExecutionContext& context) const override {
         // Held while the method runs, whatever the method does to the local.
         const value receiver = context.locals[slot_];
-        if constexpr (N == any_count) {
-            const pushed_arguments<N> pushed(readers_.room());
-            readers_.push(context, pushed.start());
-            return call_method_of(receiver, name, pushed.values(), source_line());
-        } else {
-            return readers_.read_for(context, [&](std::span<const value> values) {
-                return call_method_of(receiver, name, values, source_line());
-            });
-        }
+        return readers_.template with_values<false>(context, [&](std::span<value> values) {
+            return call_method_of(receiver, name, values, source_line());
+        });
     }
 
 private:
@@ -296,28 +309,44 @@ code_ptr for_count(const Node& node) {
     return made ? made : std::make_shared<const Form<any_count>>(node);
 }
 
+// The forms of calls of built-ins, Stacked or not.
+template <bool Stacked>
+struct builtin_forms {
+    template <std::size_t N>
+    using of_count = builtin_call<N, argument_kind::any, Stacked>;
+
+    static code_ptr of(const FuncCall& node) {
+        if (node.arguments.arguments.size() != 1)
+            return for_count<of_count>(node);
+        // One argument, the commonest call: its kind is the node's own.
+        switch (argument_reader(node.arguments.arguments[0].get()).kind()) {
+            case argument_kind::local:
+                return with_one<argument_kind::local>(node);
+            case argument_kind::constant:
+                return with_one<argument_kind::constant>(node);
+            case argument_kind::local_plus:
+                return with_one<argument_kind::local_plus>(node);
+            case argument_kind::element:
+                return with_one<argument_kind::element>(node);
+            default:
+                return with_one<argument_kind::node>(node);
+        }
+    }
+
+    template <argument_kind K>
+    static code_ptr with_one(const FuncCall& node) {
+        return std::make_shared<const builtin_call<1, K, Stacked>>(node);
+    }
+};
+
 }  // namespace
 
 code_ptr specialise(std::shared_ptr<const FuncCall> node) {
     if (node->arguments.rest)
         return node;
-    if (node->arguments.arguments.size() != 1)
-        return for_count<builtin_call>(*node);
-    // One argument, the commonest call: its kind is the node's own.
-    switch (argument_reader(node->arguments.arguments[0].get()).kind()) {
-        case argument_kind::local:
-            return std::make_shared<const builtin_call<1, argument_kind::local>>(*node);
-        case argument_kind::constant:
-            return std::make_shared<const builtin_call<1, argument_kind::constant>>(*node);
-        case argument_kind::local_plus:
-            return std::make_shared<const builtin_call<1, argument_kind::local_plus>>(*node);
-        case argument_kind::element:
-            return std::make_shared<const builtin_call<1, argument_kind::element>>(*node);
-        case argument_kind::node:
-        case argument_kind::any:
-            break;
-    }
-    return std::make_shared<const builtin_call<1, argument_kind::node>>(*node);
+    if (static_cast<std::size_t>(node->function) < general_builtins.size())
+        return builtin_forms<false>::of(*node);
+    return builtin_forms<true>::of(*node);
 }
 
 code_ptr specialise(std::shared_ptr<const MethodCall> node) {

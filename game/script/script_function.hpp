@@ -52,13 +52,13 @@ struct script_function {
         value* const own = frame + arguments.size();
         if (own != value_stack::top()) [[unlikely]]
             return run_in_frame_of_its_own(context, arguments);
-        // Functions of few locals have the arguments for all of them.
-        if (static_cast<std::size_t>(local_count) != arguments.size()) {
-            const std::size_t others = static_cast<std::size_t>(local_count) - arguments.size();
-            value_stack::make_room(others);
-            value_stack::push_zeros(others);
-        }
-        return run_in(context, frame, own);
+        // Functions of few locals have the arguments for all of them, and push nothing.
+        const std::size_t others = static_cast<std::size_t>(local_count) - arguments.size();
+        if (others == 0)
+            return run_in<false>(context, frame, own);
+        value_stack::make_room(others);
+        value_stack::push_zeros(others);
+        return run_in<true>(context, frame, own);
     }
 
     code_ptr body;  // never empty
@@ -85,10 +85,12 @@ private:
                                                          std::span<const value> arguments) const {
         value* const frame =
             value_stack::push_frame(arguments, static_cast<std::size_t>(local_count));
-        return run_in(context, frame, frame);
+        return run_in<true>(context, frame, frame);
     }
 
-    // The body run over the frame, whose values from `own` on go when it ends.
+    // The body run over the frame, whose values from `own` on go when it ends where it pushed
+    // them (Pops): the body's own pushes go before it returns or raises.
+    template <bool Pops>
     [[gnu::always_inline]] value run_in(ExecutionContext& context, value* frame, value* own) const {
         // A run inside a run of the same context (through a built-in) leaves the outer function
         // its own locals.
@@ -97,7 +99,8 @@ private:
             value* outer;
             value* own;
             [[gnu::always_inline]] ~leave() {
-                value_stack::pop_to(own);
+                if constexpr (Pops)
+                    value_stack::pop_to(own);
                 context.locals = outer;
                 --run_depth_;
             }

@@ -8,6 +8,7 @@ namespace tarvine::corvel {
 
 constinit thread_local value* value_stack::top_ = nullptr;
 constinit thread_local value* value_stack::end_ = nullptr;
+constinit thread_local value* value_stack::limit_ = nullptr;
 
 // The block of a thread's stack, given back when the thread ends. Mapped, not allocated: the
 // system gives it pages as the stack first reaches them, so a thread whose scripts stay shallow
@@ -24,6 +25,7 @@ public:
         ::munmap(start_, bytes);
         top_ = nullptr;
         end_ = nullptr;
+        limit_ = nullptr;
     }
     block(const block&) = delete;
     block& operator=(const block&) = delete;
@@ -41,6 +43,7 @@ void value_stack::reserve(std::size_t count) {
         static thread_local const block reserved;
         top_ = reserved.start();
         end_ = top_ + capacity;
+        limit_ = end_ - few;
         if (count < capacity)
             return;
     }

@@ -48,6 +48,17 @@ public:
         return top_;
     }
 
+    // As room_for, for a count known to be one of the few that a call's arguments mostly are:
+    // tested against a limit that far below the end.
+    static constexpr std::size_t few = 8;
+    template <std::size_t N>
+    [[gnu::always_inline]] static value* room_for_few() {
+        static_assert(N <= few);
+        if (top_ >= limit_) [[unlikely]]
+            reserve(N);
+        return top_;
+    }
+
     // The values below `top` are made, and those from it on free: a call node that made its
     // arguments in place of free slots says so.
     [[gnu::always_inline]] static void set_top(value* top) noexcept { top_ = top; }
@@ -114,6 +125,7 @@ private:
 
     static constinit thread_local value* top_;
     static constinit thread_local value* end_;
+    static constinit thread_local value* limit_;  // `few` below the end
 };
 
 }  // namespace tarvine::corvel
