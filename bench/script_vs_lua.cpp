@@ -45,6 +45,14 @@
 //   arguments each (built-ins 46 and 47, run as fib's are);
 // - members: 10^6 steps over a crowd of 100 of the game's own creatures, five method calls each
 //   (their position and box; Lua: userdata whose methods are C functions).
+// - prices: a shopkeeper's price list, 10^5 lines of 100 rounds over a stock of 1000 items, each
+//   made by a function of 5 arguments and 23 locals (prices, rebates, tax, coins) that spells its
+//   numbers in words with a small recursive helper of 3 (built-ins 48 and 49, run as fib's are);
+// - methods: a monster's handler, run by the host for each of a crowd of 40 of the game's
+//   creatures, 150 times, as the game runs handlers (a context of its own with the creature as
+//   its self object): the nearest other by the middle of their boxes, through the creature's own
+//   members (`y`, `self.left()`) and the others' methods, about 10^6 method calls in all (Lua:
+//   a function called from C per creature, userdata whose methods are C functions).
 // Every result is checked against the same computation in C++.
 //
 //   bench_script_vs_lua                   the timings
@@ -59,6 +67,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -308,6 +317,87 @@ const char* const members_source =
     "        n = n + m.y() % 3\n"
     "return n\n";
 
+// The words of n, 0 to 999.
+const char* const spell_source =
+    "if n < 20: return small[n]\n"
+    "if n < 100:\n"
+    "    if n % 10 == 0: return tens[n / 10]\n"
+    "    return tens[n / 10] + \"-\" + small[n % 10]\n"
+    "if n % 100 == 0: return small[n / 100] + \" hundred\"\n"
+    "return small[n / 100] + \" hundred and \" + spell(n % 100, small, tens)\n";
+
+// The line of one item: its price for the count, with rebates, the rarity's markup, the
+// customer's mood, tax and the porter for heavy loads, in gold, silver and copper, spelt out.
+// ("*", "/" and "%" group to the right in the script: the author writes the brackets.)
+const char* const price_line_source =
+    "name = item[0]\n"
+    "unit = item[1]\n"
+    "weight = item[2]\n"
+    "rarity = item[3]\n"
+    "gross = unit * count\n"
+    "rebate = 0\n"
+    "if count >= 10:\n"
+    "    rebate = gross / 10\n"
+    "elif count >= 5:\n"
+    "    rebate = gross / 20\n"
+    "markup = (gross * rarity) / 100\n"
+    "haggle = (gross * mood) / 100\n"
+    "net = gross - rebate + markup - haggle\n"
+    "if net < 1:\n"
+    "    net = 1\n"
+    "tax = (net * 8 + 50) / 100\n"
+    "load = weight * count\n"
+    "porter = 0\n"
+    "if load > 100:\n"
+    "    porter = (load - 100) / 10\n"
+    "total = net + tax + porter\n"
+    "gold = total / 100\n"
+    "silver = (total % 100) / 10\n"
+    "copper = total % 10\n"
+    "line = name + \": \"\n"
+    "parts = 0\n"
+    "if gold > 0:\n"
+    "    line = line + spell(gold % 1000, small, tens) + \" gold\"\n"
+    "    parts = parts + 1\n"
+    "if silver > 0:\n"
+    "    if parts > 0:\n"
+    "        line = line + \", \"\n"
+    "    line = line + spell(silver, small, tens) + \" silver\"\n"
+    "    parts = parts + 1\n"
+    "if copper > 0 or parts == 0:\n"
+    "    if parts > 0:\n"
+    "        line = line + \" and \"\n"
+    "    line = line + spell(copper, small, tens) + \" copper\"\n"
+    "return line\n";
+
+// Every round's lines, counted where they are the wanted one; the last round's as the page.
+const char* const prices_source =
+    "page = \"\"\n"
+    "same = 0\n"
+    "for r in rounds:\n"
+    "    for item in stock:\n"
+    "        line = price_line(item, r % 12 + 1, r % 7 - 3, small, tens)\n"
+    "        if line == wanted:\n"
+    "            same = same + 1\n"
+    "        if r == last:\n"
+    "            page = page + line + \"\\n\"\n"
+    "return [same, page]\n";
+
+// A monster's handler among a crowd: the distance to the nearest other, by the middle of their
+// boxes, one more when that one shines brighter.
+const char* const nearest_source =
+    "mid = (self.left() + self.right()) / 2\n"
+    "best = 1000000\n"
+    "near = 0\n"
+    "for other in crowd:\n"
+    "    d = abs((other.left() + other.right()) / 2 - mid) + abs(other.y() - y)\n"
+    "    if d > 0 and d < best:\n"
+    "        best = d\n"
+    "        near = other\n"
+    "if near.radiance() > self.radiance():\n"
+    "    return best + 1\n"
+    "return best\n";
+
 script_function compiled(const char* source, const symbol_table& table,
                          const std::vector<qstring>& parameters) {
     std::vector<token> tokens;
@@ -318,7 +408,8 @@ script_function compiled(const char* source, const symbol_table& table,
 constexpr std::uint32_t fib_index = 41;
 constexpr std::uint32_t build_tree_index = 42;
 constexpr std::uint32_t sum_tree_index = 43;
-// The functions of the walks and the helpers, from built-in 44 on, in this order.
+// The functions of the walks, the helpers and the price list, from built-in 44 on, in this
+// order.
 constexpr std::uint32_t first_own_index = 44;
 
 const symbol_table& bench_table() {
@@ -332,8 +423,10 @@ const symbol_table& bench_table() {
         if (t.add_function("walk3", false, 3, 3) != first_own_index ||
             t.add_function("walk4", false, 4, 4) != first_own_index + 1 ||
             t.add_function("within", false, 4, 4) != first_own_index + 2 ||
-            t.add_function("mix", false, 4, 4) != first_own_index + 3)
-            throw std::logic_error("the walks and helpers are not built-ins 44 to 47");
+            t.add_function("mix", false, 4, 4) != first_own_index + 3 ||
+            t.add_function("spell", false, 3, 3) != first_own_index + 4 ||
+            t.add_function("price_line", false, 5, 5) != first_own_index + 5)
+            throw std::logic_error("the walks, helpers and prices are not built-ins 44 to 49");
         return t;
     }();
     return table;
@@ -401,8 +494,8 @@ private:
     const script_function& sum_;
 };
 
-// The functions from built-in 44 on (walk3, walk4, within, mix), each call in a context of its
-// own, as fib_context runs fib.
+// The functions from built-in 44 on (walk3, walk4, within, mix, spell, price_line), each call in
+// a context of its own, as fib_context runs fib.
 const std::vector<script_function>& own_functions() {
     static const std::vector<script_function> functions = [] {
         std::vector<script_function> f;
@@ -415,6 +508,11 @@ const std::vector<script_function>& own_functions() {
                              {qstring("x"), qstring("y"), qstring("w"), qstring("h")}));
         f.push_back(
             compiled(mix_source, table, {qstring("a"), qstring("b"), qstring("c"), qstring("d")}));
+        f.push_back(
+            compiled(spell_source, table, {qstring("n"), qstring("small"), qstring("tens")}));
+        f.push_back(compiled(price_line_source, table,
+                             {qstring("item"), qstring("count"), qstring("mood"), qstring("small"),
+                              qstring("tens")}));
         return f;
     }();
     return functions;
@@ -458,14 +556,15 @@ public:
     std::int32_t total = 0;
 };
 
-// The text of a result: integers in decimal separated by spaces, a string as it is.
+// The text of a result: a string as it is, an integer in decimal, the elements of a list so,
+// separated by spaces.
 std::string script_result(const value& v) {
     if (const auto* s = dynamic_cast<const string_object*>(v.object.get()))
         return std::string(s->text());
     if (const auto* list = dynamic_cast<const list_object*>(v.object.get())) {
         std::string text;
         for (const value& element : list->elements)
-            text.append(text.empty() ? "" : " ").append(std::to_string(element.to_int()));
+            text.append(text.empty() ? "" : " ").append(script_result(element));
         return text;
     }
     return std::to_string(v.to_int());
@@ -797,6 +896,101 @@ function bench_members(crowd, steps)
   return n
 end
 
+local function spell(n, small, tens)
+  if n < 20 then return small[n + 1] end
+  if n < 100 then
+    if n % 10 == 0 then return tens[n // 10 + 1] end
+    return tens[n // 10 + 1] .. "-" .. small[n % 10 + 1]
+  end
+  if n % 100 == 0 then return small[n // 100 + 1] .. " hundred" end
+  return small[n // 100 + 1] .. " hundred and " .. spell(n % 100, small, tens)
+end
+
+local function price_line(item, count, mood, small, tens)
+  local name = item[1]
+  local unit = item[2]
+  local weight = item[3]
+  local rarity = item[4]
+  local gross = unit * count
+  local rebate = 0
+  if count >= 10 then
+    rebate = gross // 10
+  elseif count >= 5 then
+    rebate = gross // 20
+  end
+  local markup = gross * rarity // 100
+  local haggle = gross * mood // 100
+  local net = gross - rebate + markup - haggle
+  if net < 1 then
+    net = 1
+  end
+  local tax = (net * 8 + 50) // 100
+  local load = weight * count
+  local porter = 0
+  if load > 100 then
+    porter = (load - 100) // 10
+  end
+  local total = net + tax + porter
+  local gold = total // 100
+  local silver = total % 100 // 10
+  local copper = total % 10
+  local line = name .. ": "
+  local parts = 0
+  if gold > 0 then
+    line = line .. spell(gold % 1000, small, tens) .. " gold"
+    parts = parts + 1
+  end
+  if silver > 0 then
+    if parts > 0 then
+      line = line .. ", "
+    end
+    line = line .. spell(silver, small, tens) .. " silver"
+    parts = parts + 1
+  end
+  if copper > 0 or parts == 0 then
+    if parts > 0 then
+      line = line .. " and "
+    end
+    line = line .. spell(copper, small, tens) .. " copper"
+  end
+  return line
+end
+
+function bench_prices(stock, rounds, small, tens, wanted)
+  local page = ""
+  local same = 0
+  for r = 0, rounds - 1 do
+    for k = 1, #stock do
+      local line = price_line(stock[k], r % 12 + 1, r % 7 - 3, small, tens)
+      if line == wanted then
+        same = same + 1
+      end
+      if r == rounds - 1 then
+        page = page .. line .. "\n"
+      end
+    end
+  end
+  return same, page
+end
+
+function bench_nearest(self, crowd)
+  local mid = (self:left() + self:right()) // 2
+  local best = 1000000
+  local near = nil
+  for k = 1, #crowd do
+    local other = crowd[k]
+    local d = math.abs((other:left() + other:right()) // 2 - mid) + math.abs(other:y() - self:y())
+    if d > 0 and d < best then
+      best = d
+      near = other
+    end
+  end
+  if near:radiance() > self:radiance() then
+    return best + 1
+  end
+  return best
+end
+
 function bench_tree(depth, walks)
   local t = build_tree(depth, 0)
   local s = 0
@@ -986,7 +1180,7 @@ public:
             if (lua_type(L_, i) == LUA_TSTRING) {
                 std::size_t size = 0;
                 const char* s = lua_tolstring(L_, i, &size);
-                text.append(s, size);
+                text.append(text.empty() ? "" : " ").append(s, size);
             } else {
                 text.append(text.empty() ? "" : " ").append(std::to_string(lua_tointeger(L_, i)));
             }
@@ -1794,6 +1988,267 @@ private:
     class lua lua_;
 };
 
+// The integer operators as the script and Lua give them: floored.
+std::int32_t floored_div(std::int32_t a, std::int32_t b) {
+    const std::int32_t q = a / b;
+    return q * b != a && (a < 0) != (b < 0) ? q - 1 : q;
+}
+std::int32_t floored_mod(std::int32_t a, std::int32_t b) {
+    return a - floored_div(a, b) * b;
+}
+
+// An item of the shop: its name, its price in copper, its weight and its rarity, a markup in
+// percent.
+struct stock_item {
+    std::string name;
+    std::int32_t unit = 0;
+    std::int32_t weight = 0;
+    std::int32_t rarity = 0;
+};
+
+const std::vector<stock_item>& shop_stock() {
+    static const std::vector<stock_item> stock = [] {
+        const char* const kinds[] = {"potion", "scroll", "sword", "shield", "ring",
+                                     "amulet", "boots",  "cloak", "arrow",  "gem"};
+        std::vector<stock_item> items;
+        for (std::int32_t k = 0; k < 1000; ++k)
+            items.push_back({std::string(kinds[k % 10]) + " " + std::to_string(k),
+                             5 + k * 37 % 2000, 1 + k * 7 % 30, k * 13 % 50});
+        return items;
+    }();
+    return stock;
+}
+
+const std::vector<std::string>& small_numbers() {
+    static const std::vector<std::string> words = {
+        "zero",     "one",     "two",     "three",     "four",     "five",    "six",
+        "seven",    "eight",   "nine",    "ten",       "eleven",   "twelve",  "thirteen",
+        "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen"};
+    return words;
+}
+
+const std::vector<std::string>& tens_numbers() {
+    static const std::vector<std::string> words = {"",      "",      "twenty",  "thirty", "forty",
+                                                   "fifty", "sixty", "seventy", "eighty", "ninety"};
+    return words;
+}
+
+std::string spelt_in_cpp(std::int32_t n) {
+    const std::vector<std::string>& small = small_numbers();
+    const std::vector<std::string>& tens = tens_numbers();
+    if (n < 20)
+        return small[static_cast<std::size_t>(n)];
+    if (n < 100) {
+        if (n % 10 == 0)
+            return tens[static_cast<std::size_t>(n / 10)];
+        return tens[static_cast<std::size_t>(n / 10)] + "-" +
+               small[static_cast<std::size_t>(n % 10)];
+    }
+    if (n % 100 == 0)
+        return small[static_cast<std::size_t>(n / 100)] + " hundred";
+    return small[static_cast<std::size_t>(n / 100)] + " hundred and " + spelt_in_cpp(n % 100);
+}
+
+std::string price_line_in_cpp(const stock_item& item, std::int32_t count, std::int32_t mood) {
+    const std::int32_t gross = item.unit * count;
+    std::int32_t rebate = 0;
+    if (count >= 10)
+        rebate = floored_div(gross, 10);
+    else if (count >= 5)
+        rebate = floored_div(gross, 20);
+    const std::int32_t markup = floored_div(gross * item.rarity, 100);
+    const std::int32_t haggle = floored_div(gross * mood, 100);
+    std::int32_t net = gross - rebate + markup - haggle;
+    if (net < 1)
+        net = 1;
+    const std::int32_t tax = floored_div(net * 8 + 50, 100);
+    const std::int32_t load = item.weight * count;
+    const std::int32_t porter = load > 100 ? floored_div(load - 100, 10) : 0;
+    const std::int32_t total = net + tax + porter;
+    const std::int32_t gold = floored_div(total, 100);
+    const std::int32_t silver = floored_div(floored_mod(total, 100), 10);
+    const std::int32_t copper = floored_mod(total, 10);
+    std::string line = item.name + ": ";
+    int parts = 0;
+    if (gold > 0) {
+        line += spelt_in_cpp(gold % 1000) + " gold";
+        ++parts;
+    }
+    if (silver > 0) {
+        if (parts > 0)
+            line += ", ";
+        line += spelt_in_cpp(silver) + " silver";
+        ++parts;
+    }
+    if (copper > 0 || parts == 0) {
+        if (parts > 0)
+            line += " and ";
+        line += spelt_in_cpp(copper) + " copper";
+    }
+    return line;
+}
+
+class prices_load final : public load {
+public:
+    prices_load() {
+        lua_State* L = lua_.state();
+        lua_createtable(L, static_cast<int>(shop_stock().size()), 0);
+        for (std::size_t k = 0; k < shop_stock().size(); ++k) {
+            const stock_item& item = shop_stock()[k];
+            lua_createtable(L, 4, 0);
+            lua_pushlstring(L, item.name.data(), item.name.size());
+            lua_rawseti(L, -2, 1);
+            lua_pushinteger(L, item.unit);
+            lua_rawseti(L, -2, 2);
+            lua_pushinteger(L, item.weight);
+            lua_rawseti(L, -2, 3);
+            lua_pushinteger(L, item.rarity);
+            lua_rawseti(L, -2, 4);
+            lua_rawseti(L, -2, static_cast<lua_Integer>(k + 1));
+        }
+        lua_setglobal(L, "stock");
+        lua_pushinteger(L, rounds_);
+        lua_setglobal(L, "rounds");
+        lua_.make_string_list("small", small_numbers());
+        lua_.make_string_list("tens", tens_numbers());
+        lua_.push_string("wanted", wanted());
+        own_functions();
+    }
+    std::string script() override {
+        own_functions_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override {
+        return lua_.call("bench_prices", {"stock", "rounds", "small", "tens", "wanted"}, 2);
+    }
+    std::string expected() const override {
+        std::int32_t same = 0;
+        std::string page;
+        for (std::int32_t r = 0; r < rounds_; ++r) {
+            for (const stock_item& item : shop_stock()) {
+                const std::string line = price_line_in_cpp(item, r % 12 + 1, r % 7 - 3);
+                same += line == wanted() ? 1 : 0;
+                if (r == rounds_ - 1)
+                    page += line + "\n";
+            }
+        }
+        return std::to_string(same) + " " + page;
+    }
+
+private:
+    // The line of the fourth item, one of them, to a customer in the worst mood: rounds 0 and 84.
+    static std::string wanted() { return price_line_in_cpp(shop_stock()[3], 1, -3); }
+
+    static value stock_list() {
+        auto* list = new list_object;
+        value v(list);
+        for (const stock_item& item : shop_stock())
+            list->elements.emplace_back(new list_object(
+                {value(item.name), value(item.unit), value(item.weight), value(item.rarity)}));
+        return v;
+    }
+
+    static constexpr std::int32_t rounds_ = 100;
+    script_function function_ = compiled(prices_source, bench_table(),
+                                         {qstring("stock"), qstring("rounds"), qstring("small"),
+                                          qstring("tens"), qstring("wanted"), qstring("last")});
+    value arguments_[6] = {stock_list(),
+                           script_list(counting(rounds_, 0)),
+                           script_list(small_numbers()),
+                           script_list(tens_numbers()),
+                           value(wanted()),
+                           value(rounds_ - 1)};
+    class lua lua_;
+};
+
+// The members a monster's handler reads on its own creature without naming it.
+const symbol_table& creature_table() {
+    static const symbol_table table = [] {
+        symbol_table t(true);
+        t.add_member(qstring("x"));
+        t.add_member(qstring("y"));
+        return t;
+    }();
+    return table;
+}
+
+class methods_load final : public load {
+public:
+    methods_load() {
+        auto* crowd = new list_object;
+        crowd_ = value(crowd);
+        for (std::int32_t c = 0; c < crowd_size_; ++c) {
+            auto* m = new bench_creature(c * 53 % 600 * 8, c * 29 % 400 * 8, 8 + c % 5 * 4, c % 3);
+            crowd->elements.emplace_back(m);
+            twins_.push_back({fine_to_pixel(m->x()), fine_to_pixel(m->y()), m->left(), m->right(),
+                              m->radiance()});
+        }
+        lua_.make_creatures("crowd", twins_);
+    }
+    ~methods_load() override { crowd_ = value(); }
+    // As the game runs a monster's handler: a context of its own, the creature its self object.
+    std::string script() override {
+        const auto& crowd = static_cast<const list_object&>(*crowd_.object).elements;
+        const value arguments[] = {crowd_};
+        std::int64_t total = 0;
+        for (std::int32_t round = 0; round < rounds_; ++round) {
+            for (const value& m : crowd) {
+                GenericExecutionContext context(m.object, value(round));
+                total += function_.run(context, arguments).to_int();
+            }
+        }
+        return std::to_string(total);
+    }
+    std::string lua() override {
+        lua_State* L = lua_.state();
+        lua_getglobal(L, "crowd");
+        const int crowd = lua_gettop(L);
+        std::int64_t total = 0;
+        for (std::int32_t round = 0; round < rounds_; ++round) {
+            for (std::int32_t c = 1; c <= crowd_size_; ++c) {
+                lua_getglobal(L, "bench_nearest");
+                lua_rawgeti(L, crowd, c);
+                lua_pushvalue(L, crowd);
+                if (lua_pcall(L, 2, 1, 0) != LUA_OK)
+                    throw std::runtime_error(lua_tostring(L, -1));
+                total += lua_tointeger(L, -1);
+                lua_pop(L, 1);
+            }
+        }
+        lua_pop(L, 1);
+        return std::to_string(total);
+    }
+    std::string expected() const override {
+        std::int64_t total = 0;
+        for (const lua_creature& m : twins_) {
+            const lua_Integer mid = floored_div(static_cast<std::int32_t>(m.left + m.right), 2);
+            lua_Integer best = 1000000;
+            const lua_creature* near = nullptr;
+            for (const lua_creature& other : twins_) {
+                const lua_Integer d =
+                    std::abs(floored_div(static_cast<std::int32_t>(other.left + other.right), 2) -
+                             mid) +
+                    std::abs(other.y - m.y);
+                if (d > 0 && d < best) {
+                    best = d;
+                    near = &other;
+                }
+            }
+            total += near->radiance > m.radiance ? best + 1 : best;
+        }
+        return std::to_string(total * rounds_);
+    }
+
+private:
+    static constexpr std::int32_t crowd_size_ = 40;
+    static constexpr std::int32_t rounds_ = 150;
+    program_services services_;  // the game the creatures count themselves in
+    value crowd_;
+    std::vector<lua_creature> twins_;
+    script_function function_ = compiled(nearest_source, creature_table(), {qstring("crowd")});
+    class lua lua_;
+};
+
 class start_load final : public load {
 public:
     std::string script() override {
@@ -1864,6 +2319,8 @@ BENCHMARK(paired<walk4_load>)->Name("walk4")->UseManualTime()->Unit(benchmark::k
 BENCHMARK(paired<hand_count_load>)->Name("counted")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<helpers_load>)->Name("helpers")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<members_load>)->Name("members")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<prices_load>)->Name("prices")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<methods_load>)->Name("methods")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One pass of each side, in functions of their own that callgrind can count alone.
@@ -1905,6 +2362,8 @@ std::unique_ptr<load> load_named(const std::string& name) {
         {"counted", make_load<hand_count_load>},
         {"helpers", make_load<helpers_load>},
         {"members", make_load<members_load>},
+        {"prices", make_load<prices_load>},
+        {"methods", make_load<methods_load>},
         {"start", make_load<start_load>},
     };
     for (const auto& l : loads) {

@@ -13,11 +13,10 @@
 #include <string>
 #include <vector>
 
-#include <boost/container/small_vector.hpp>
-
 #include "game/script/global_place.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/value.hpp"
+#include "game/script/value_stack.hpp"
 #include "tarvine/core/qstring.hpp"
 
 namespace tarvine::corvel {
@@ -85,18 +84,29 @@ struct argument_list {
     code_ptr rest;
 };
 
-// Calls seldom have more arguments than this; theirs are evaluated without allocating.
-using argument_values = boost::container::small_vector<value, 6>;
+// The argument values of one call, pushed onto the thread's value stack first to last: a
+// function that the call runs takes them where they stand as its first locals
+// (script_function::run_taking). Everything above where they start goes when the call ends: the
+// values, and the frame of a run that took them.
+class call_values {
+public:
+    call_values() : start_(value_stack::room_for(0)) {}
+    [[gnu::always_inline]] ~call_values() { value_stack::pop_to(start_); }
+    call_values(const call_values&) = delete;
+    call_values& operator=(const call_values&) = delete;
 
-inline std::span<const value> as_span(const argument_values& values) noexcept {
-    return {values.data(), values.size()};
-}
+    [[gnu::always_inline]] void push(value v) { value_stack::push(std::move(v)); }
+    std::span<value> values() const noexcept { return {start_, value_stack::top()}; }
 
-// Appends the values of the positional arguments, first to last, then the elements of the rest
+private:
+    value* start_;
+};
+
+// Pushes the values of the positional arguments, first to last, then the elements of the rest
 // argument's value: as many as its "length" method gives, each through its indexing. `line` is
 // the call's, for the error of a rest argument that is an integer.
 void evaluate_arguments(const argument_list& arguments, ExecutionContext& context,
-                        argument_values& values, std::int32_t line);
+                        call_values& values, std::int32_t line);
 
 // The operator function applied to the operands; a string that "+" makes is charged to the
 // script budget by its size.

@@ -68,43 +68,16 @@ value call_self(ExecutionContext& context, const qstring& name, std::span<const 
     return self->call_method(name, args);
 }
 
-// Calls with a rest argument or many arguments; out of line, so that the frames of the common
-// calls, which nest as deep as the tree, stay small.
-template <typename Call>
-[[gnu::noinline]] value call_with_many(const Code& node, const argument_list& arguments,
-                                       ExecutionContext& context, const Call& call) {
-    argument_values values;
-    evaluate_arguments(arguments, context, values, node.source_line());
-    return call(std::span<value>(values.data(), values.size()));
-}
-
-// Evaluates the arguments of the node's call and makes the call with their values, which stay
-// in place: calls with few arguments are the common ones.
+// Evaluates the arguments of the node's call and makes the call with their values; a call
+// without any, as a member's read is, pushes none.
 template <typename Call>
 value call_with_arguments(const Code& node, const argument_list& arguments,
                           ExecutionContext& context, const Call& call) {
-    const std::vector<code_ptr>& nodes = arguments.arguments;
-    if (arguments.rest)
-        return call_with_many(node, arguments, context, call);
-    switch (nodes.size()) {
-        case 0:
-            return call(std::span<value>());
-        case 1: {
-            value values[] = {nodes[0]->evaluate(context)};
-            return call(values);
-        }
-        case 2: {
-            value values[] = {nodes[0]->evaluate(context), nodes[1]->evaluate(context)};
-            return call(values);
-        }
-        case 3: {
-            value values[] = {nodes[0]->evaluate(context), nodes[1]->evaluate(context),
-                              nodes[2]->evaluate(context)};
-            return call(values);
-        }
-        default:
-            return call_with_many(node, arguments, context, call);
-    }
+    if (arguments.empty())
+        return call(std::span<value>());
+    call_values values;
+    evaluate_arguments(arguments, context, values, node.source_line());
+    return call(values.values());
 }
 
 }  // namespace
@@ -126,10 +99,9 @@ void Code::execute(ExecutionContext& context) const {
 }
 
 void evaluate_arguments(const argument_list& arguments, ExecutionContext& context,
-                        argument_values& values, std::int32_t line) {
-    values.reserve(values.size() + arguments.arguments.size());
+                        call_values& values, std::int32_t line) {
     for (const code_ptr& argument : arguments.arguments)
-        values.push_back(argument->evaluate(context));
+        values.push(argument->evaluate(context));
     if (!arguments.rest)
         return;
     const value rest = arguments.rest->evaluate(context);
@@ -139,8 +111,9 @@ void evaluate_arguments(const argument_list& arguments, ExecutionContext& contex
     if (n <= 0)
         return;
     script_budget::spend(static_cast<std::uint64_t>(n));
+    value_stack::make_room(static_cast<std::size_t>(n));
     for (std::int32_t i = 0; i < n; ++i)
-        values.push_back(element_of(rest, i));
+        values.push(element_of(rest, i));
 }
 
 namespace {

@@ -10,7 +10,6 @@
 #include <string>
 
 #include "game/script/global_place.hpp"
-#include "game/script/local_values.hpp"
 #include "game/script/object.hpp"
 #include "game/script/value.hpp"
 
@@ -20,13 +19,11 @@ struct script_function;
 
 class ExecutionContext {
 public:
-    using local_values = corvel::local_values;
-
     ExecutionContext() noexcept {}
     explicit ExecutionContext(object_ref self) noexcept : self(std::move(self)) {}
     ExecutionContext(const ExecutionContext&) = delete;
     ExecutionContext& operator=(const ExecutionContext&) = delete;
-    // Inline where a context is made per call: its locals are dropped in place.
+    // Inline where a context is made per call: it is dropped in place.
     [[gnu::always_inline]] virtual ~ExecutionContext() {
         if (returning_) [[unlikely]]
             drop_return();
@@ -59,8 +56,9 @@ public:
     }
     bool returning() const noexcept { return returning_; }
 
-    // Read and written by slot number; the function run sizes them before the body runs.
-    local_values locals;
+    // The running function's locals, read and written by slot number: its frame on the thread's
+    // value stack (value_stack.hpp), which the function run points here while it runs.
+    value* locals = nullptr;
     object_ref self;  // null when the script has no object
 
 private:
@@ -88,7 +86,6 @@ private:
 
     return_slot returned_;
     bool returning_ = false;
-    std::int32_t runs_ = 0;  // function runs under way in this context
 };
 
 }  // namespace tarvine::corvel

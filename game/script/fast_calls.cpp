@@ -6,12 +6,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "game/script/execution_context.hpp"
 #include "game/script/fast_operations.hpp"
+#include "game/script/general_builtins.hpp"
 #include "game/script/integer_ops.hpp"
 #include "game/script/list_object.hpp"
 
@@ -23,10 +25,11 @@ using namespace fast_forms;
 
 // An argument as simple as `n`, `3`, `n - 1` or `l[0]` is read where it stands instead of through
 // a call of its node; the node still answers when the local holds an object (for `l[0]`: anything
-// but a plain list long enough), and so raises what it raises.
+// but a plain list long enough), and so raises what it raises. `any`: the kind is the reader's,
+// looked at as the call runs.
 // The compiler tests the kinds in the order of a search over their numbers, the middle one first:
 // a local, what calls pass most.
-enum class argument_kind : std::uint8_t { node, local_plus, constant, local, element };
+enum class argument_kind : std::uint8_t { node, local_plus, constant, local, element, any };
 
 class argument_reader {
 public:
@@ -61,27 +64,25 @@ public:
 
     argument_kind kind() const noexcept { return kind_; }
 
-    // Inline in each call node: a call of its own per argument cost as much as the read.
-    [[gnu::always_inline]] value read(ExecutionContext& context) const {
-        switch (kind_) {
-            case argument_kind::local:
-                return read_as<argument_kind::local>(context);
-            case argument_kind::constant:
-                return read_as<argument_kind::constant>(context);
-            case argument_kind::local_plus:
-                return read_as<argument_kind::local_plus>(context);
-            case argument_kind::element:
-                return read_as<argument_kind::element>(context);
-            case argument_kind::node:
-                break;
-        }
-        return node_->evaluate(context);
-    }
-
-    // As read, for an argument known to be of the kind K.
-    template <argument_kind K>
-    [[gnu::always_inline]] value read_as(ExecutionContext& context) const {
-        if constexpr (K == argument_kind::local) {
+    // The argument's value, as the kind K reads it. Inline in each call node: a call of its own
+    // per argument cost as much as the read. Stacked: it goes to `slot`, a free slot of the value
+    // stack at or above its top, the values below it made.
+    template <argument_kind K, bool Stacked>
+    [[gnu::always_inline]] value read(ExecutionContext& context, value* slot) const {
+        if constexpr (K == argument_kind::any) {
+            switch (kind_) {
+                case argument_kind::local:
+                    return read<argument_kind::local, Stacked>(context, slot);
+                case argument_kind::constant:
+                    return read<argument_kind::constant, Stacked>(context, slot);
+                case argument_kind::local_plus:
+                    return read<argument_kind::local_plus, Stacked>(context, slot);
+                case argument_kind::element:
+                    return read<argument_kind::element, Stacked>(context, slot);
+                default:
+                    break;
+            }
+        } else if constexpr (K == argument_kind::local) {
             return context.locals[slot_];
         } else if constexpr (K == argument_kind::constant) {
             return value(constant_);
@@ -98,109 +99,177 @@ public:
                     return elements[static_cast<std::size_t>(constant_)];
             }
         }
-        return node_->evaluate(context);
+        if constexpr (!Stacked)
+            return node_->evaluate(context);
+        else if constexpr (K == argument_kind::node)
+            return evaluated_in_line(context, slot);
+        else
+            return evaluated(context, slot);
+    }
+
+    // Makes the value in `slot`, a free slot of the value stack at or above its top, the values
+    // below it made.
+    template <argument_kind K>
+    [[gnu::always_inline]] void make(ExecutionContext& context, value* slot) const {
+        ::new (static_cast<void*>(slot)) value(read<K, true>(context, slot));
     }
 
 private:
+    // The node's value, which goes to the value stack's `slot`: the slot is the stack's while
+    // the node runs, so that calls it makes push their values above it and make theirs in it,
+    // and given up again when the node raises. Out of line where the node is one kind among
+    // others: it is mostly a call, whose cost hides the call of this.
+    [[gnu::noinline]] value evaluated(ExecutionContext& context, value* slot) const {
+        return evaluated_in_line(context, slot);
+    }
+    [[gnu::always_inline]] value evaluated_in_line(ExecutionContext& context, value* slot) const {
+        value_stack::set_top(slot + 1);
+        try {
+            return node_->evaluate(context);
+        } catch (...) {
+            value_stack::set_top(slot);
+            throw;
+        }
+    }
+
     const Code* node_ = nullptr;  // owned by the argument list
     argument_kind kind_ = argument_kind::node;
     std::size_t slot_ = 0;
     std::int32_t constant_ = 0;
 };
 
-// A call of a built-in with one argument of a kind known when it is compiled.
-template <argument_kind K>
-class call_with_one final : public FuncCall {
-public:
-    explicit call_with_one(const FuncCall& node, const argument_reader& reader)
-        : FuncCall(node.function, node.arguments, node.source_line()),
-          index_(static_cast<std::uint32_t>(function)),
-          reader_(reader) {}
+// Calls with up to this many arguments have a form of their own per count, whose readers are
+// called one after the other; those with more read theirs in a loop.
+constexpr std::size_t unrolled_arguments = value_stack::few;
+constexpr std::size_t any_count = unrolled_arguments + 1;
 
-    [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
-        value values[] = {reader_.read_as<K>(context)};
-        return context.call_builtin(index_, values);
+// The values a call pushed, popped when it ends. The callee gives back what it pushed above them
+// (a run that takes them, its other locals), whether it returns or raises: they are the top N.
+template <std::size_t N>
+class pushed_arguments {
+public:
+    explicit pushed_arguments(value* start) noexcept : start_(start) {}
+    // One by one where their count is known.
+    [[gnu::always_inline]] ~pushed_arguments() {
+        if constexpr (N == any_count)
+            value_stack::pop_to(start_);
+        else
+            value_stack::pop_exactly<N>(start_);
+    }
+    pushed_arguments(const pushed_arguments&) = delete;
+    pushed_arguments& operator=(const pushed_arguments&) = delete;
+
+    std::span<value> values() const noexcept {
+        if constexpr (N == any_count)
+            return {start_, value_stack::top()};
+        else
+            return {start_, N};
     }
 
-    // A call standing as a statement: its value is dropped here, with no call of evaluate
-    // through the node's table.
-    void execute(ExecutionContext& context) const override { call_with_one::evaluate(context); }
+    value* start() const noexcept { return start_; }
 
 private:
-    std::uint32_t index_;
-    argument_reader reader_;
+    value* start_;
 };
 
-// Calls with up to this many arguments have a form of their own per count, whose values stay
-// in place; those with more read theirs into a vector.
-constexpr std::size_t unrolled_arguments = 8;
-
-// The readers of a call's positional arguments.
-template <std::size_t N>
-std::array<argument_reader, N> readers_of(const argument_list& arguments) {
-    std::array<argument_reader, N> readers{};
-    for (std::size_t i = 0; i < N; ++i)
-        readers[i] = argument_reader(arguments.arguments[i].get());
-    return readers;
-}
-
-// A call of a built-in with N arguments and no rest: the values stay in place and go straight
-// to the context.
-template <std::size_t N>
-class fast_call final : public FuncCall {
+// The readers of a call's N positional arguments (any_count: as many as it has), which push their
+// values first to last; the kind of a single one is K where that is known.
+template <std::size_t N, argument_kind K>
+class argument_readers {
 public:
-    explicit fast_call(const FuncCall& node)
-        : FuncCall(node.function, node.arguments, node.source_line()),
-          index_(static_cast<std::uint32_t>(function)),
-          readers_(readers_of<N>(arguments)) {}
-
-    void execute(ExecutionContext& context) const override { fast_call::evaluate(context); }
-
-    // Flattened, as call_with_one's: left to itself the compiler calls out for each copy of a
-    // local, which costs more than the copy.
-    [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
-        return call(context, std::make_index_sequence<N>());
-    }
-
-private:
-    // The values of the arguments, first to last (the order of a braced list), in place.
-    template <std::size_t... I>
-    [[gnu::always_inline]] value call(ExecutionContext& context, std::index_sequence<I...>) const {
-        if constexpr (N == 0) {
-            return context.call_builtin(index_, {});
+    explicit argument_readers(const argument_list& arguments) {
+        if constexpr (N == any_count) {
+            for (const code_ptr& argument : arguments.arguments)
+                readers_.emplace_back(argument.get());
         } else {
-            value values[] = {readers_[I].read(context)...};
-            return context.call_builtin(index_, values);
+            for (std::size_t i = 0; i < N; ++i)
+                readers_[i] = argument_reader(arguments.arguments[i].get());
         }
     }
 
-    std::uint32_t index_;
-    std::array<argument_reader, N> readers_;
-};
-
-// A call of a built-in with more arguments than the unrolled forms take, and no rest.
-class call_of_many final : public FuncCall {
-public:
-    explicit call_of_many(const FuncCall& node)
-        : FuncCall(node.function, node.arguments, node.source_line()),
-          index_(static_cast<std::uint32_t>(function)) {
-        for (const code_ptr& argument : arguments.arguments)
-            readers_.emplace_back(argument.get());
+    // The room they take on the value stack, where they will start.
+    [[gnu::always_inline]] value* room() const {
+        if constexpr (N == any_count)
+            return value_stack::room_for(readers_.size());
+        else
+            return value_stack::room_for_few<N>();
     }
 
-    void execute(ExecutionContext& context) const override { call_of_many::evaluate(context); }
+    // Makes their values from `start`, the room made for them, and pushes them: the stack's top
+    // covers those made before one whose node may raise.
+    [[gnu::always_inline]] void push(ExecutionContext& context, value* start) const {
+        if constexpr (N == any_count) {
+            value* slot = start;
+            for (const argument_reader& reader : readers_)
+                reader.make<argument_kind::any>(context, slot++);
+            value_stack::set_top(slot);
+        } else {
+            [&]<std::size_t... I>(std::index_sequence<I...>) {
+                (readers_[I].template make<K>(context, start + I), ...);
+            }
+            (std::make_index_sequence<N>());
+            value_stack::set_top(start + N);
+        }
+    }
 
-    value evaluate(ExecutionContext& context) const override {
-        argument_values values;
-        values.reserve(readers_.size());
-        for (const argument_reader& reader : readers_)
-            values.push_back(reader.read(context));
-        return context.call_builtin(index_, {values.data(), values.size()});
+    // `call` given their values, first to last. Stacked: they are pushed onto the value stack,
+    // where a run can take them as its locals; else they stay in place here, for a callee that
+    // runs none with them (a method, a built-in of the general table).
+    template <bool Stacked, typename Call>
+    [[gnu::always_inline]] value with_values(ExecutionContext& context, const Call& call) const {
+        if constexpr (N == any_count) {
+            const pushed_arguments<N> pushed(room());
+            push(context, pushed.start());
+            return call(pushed.values());
+        } else if constexpr (Stacked) {
+            value* const start = room();
+            try {
+                push(context, start);
+            } catch (...) {
+                value_stack::pop_to(start);
+                throw;
+            }
+            // The callee gives back what it pushed above them, whether it returns or raises.
+            const pushed_arguments<N> pushed(start);
+            return call(pushed.values());
+        } else if constexpr (N == 0) {
+            return call(std::span<value>());
+        } else {
+            return [&]<std::size_t... I>(std::index_sequence<I...>) {
+                value values[] = {readers_[I].template read<K, false>(context, nullptr)...};
+                return call(std::span<value>(values));
+            }
+            (std::make_index_sequence<N>());
+        }
+    }
+
+private:
+    std::conditional_t<N == any_count, std::vector<argument_reader>, std::array<argument_reader, N>>
+        readers_{};
+};
+
+// A call of a built-in with N arguments and no rest; Stacked for one that may run a function of
+// the script's with them, past the general table.
+template <std::size_t N, argument_kind K = argument_kind::any, bool Stacked = true>
+class builtin_call final : public FuncCall {
+public:
+    explicit builtin_call(const FuncCall& node)
+        : FuncCall(node.function, node.arguments, node.source_line()),
+          index_(static_cast<std::uint32_t>(function)),
+          readers_(arguments) {}
+
+    // A call standing as a statement: its value is dropped here, with no call of evaluate
+    // through the node's table.
+    void execute(ExecutionContext& context) const override { builtin_call::evaluate(context); }
+
+    [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
+        return readers_.template with_values<Stacked>(
+            context, [&](std::span<value> values) { return context.call_builtin(index_, values); });
     }
 
 private:
     std::uint32_t index_;
-    std::vector<argument_reader> readers_;
+    argument_readers<N, K> readers_;
 };
 
 // `name.method(...)` with N arguments and no rest: the receiver and the arguments are read as
@@ -211,101 +280,79 @@ public:
     explicit method_on_local(const MethodCall& node)
         : MethodCall(node.target, node.name, node.arguments, node.source_line()),
           slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*target).slot)),
-          readers_(readers_of<N>(arguments)) {}
+          readers_(arguments) {}
 
     void execute(ExecutionContext& context) const override { method_on_local::evaluate(context); }
 
     value evaluate(ExecutionContext& context) const override {
         // Held while the method runs, whatever the method does to the local.
         const value receiver = context.locals[slot_];
-        return call(context, receiver, std::make_index_sequence<N>());
-    }
-
-private:
-    // As fast_call's.
-    template <std::size_t... I>
-    [[gnu::always_inline]] value call(ExecutionContext& context, const value& receiver,
-                                      std::index_sequence<I...>) const {
-        if constexpr (N == 0) {
-            return call_method_of(receiver, name, {}, source_line());
-        } else {
-            const value values[] = {readers_[I].read(context)...};
+        return readers_.template with_values<false>(context, [&](std::span<value> values) {
             return call_method_of(receiver, name, values, source_line());
-        }
-    }
-
-    std::size_t slot_;
-    std::array<argument_reader, N> readers_;
-};
-
-// `name.method(...)` with more arguments than the unrolled forms take, and no rest.
-class method_of_many final : public MethodCall {
-public:
-    explicit method_of_many(const MethodCall& node)
-        : MethodCall(node.target, node.name, node.arguments, node.source_line()),
-          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*target).slot)) {
-        for (const code_ptr& argument : arguments.arguments)
-            readers_.emplace_back(argument.get());
-    }
-
-    void execute(ExecutionContext& context) const override { method_of_many::evaluate(context); }
-
-    value evaluate(ExecutionContext& context) const override {
-        const value receiver = context.locals[slot_];
-        argument_values values;
-        values.reserve(readers_.size());
-        for (const argument_reader& reader : readers_)
-            values.push_back(reader.read(context));
-        return call_method_of(receiver, name, as_span(values), source_line());
+        });
     }
 
 private:
     std::size_t slot_;
-    std::vector<argument_reader> readers_;
+    argument_readers<N, argument_kind::any> readers_;
 };
 
-// The form of Node for its count of arguments: Unrolled<N> up to unrolled_arguments, else Many.
-template <template <std::size_t> class Unrolled, typename Many, typename Node>
+// The form of Node for its count of arguments.
+template <template <std::size_t> class Form, typename Node>
 code_ptr for_count(const Node& node) {
     const std::size_t count = node.arguments.arguments.size();
     code_ptr made;
     [&]<std::size_t... N>(std::index_sequence<N...>) {
-        (void)((count == N && (made = std::make_shared<const Unrolled<N>>(node), true)) || ...);
+        (void)((count == N && (made = std::make_shared<const Form<N>>(node), true)) || ...);
     }
     (std::make_index_sequence<unrolled_arguments + 1>());
-    return made ? made : std::make_shared<const Many>(node);
+    return made ? made : std::make_shared<const Form<any_count>>(node);
 }
+
+// The forms of calls of built-ins, Stacked or not.
+template <bool Stacked>
+struct builtin_forms {
+    template <std::size_t N>
+    using of_count = builtin_call<N, argument_kind::any, Stacked>;
+
+    static code_ptr of(const FuncCall& node) {
+        if (node.arguments.arguments.size() != 1)
+            return for_count<of_count>(node);
+        // One argument, the commonest call: its kind is the node's own.
+        switch (argument_reader(node.arguments.arguments[0].get()).kind()) {
+            case argument_kind::local:
+                return with_one<argument_kind::local>(node);
+            case argument_kind::constant:
+                return with_one<argument_kind::constant>(node);
+            case argument_kind::local_plus:
+                return with_one<argument_kind::local_plus>(node);
+            case argument_kind::element:
+                return with_one<argument_kind::element>(node);
+            default:
+                return with_one<argument_kind::node>(node);
+        }
+    }
+
+    template <argument_kind K>
+    static code_ptr with_one(const FuncCall& node) {
+        return std::make_shared<const builtin_call<1, K, Stacked>>(node);
+    }
+};
 
 }  // namespace
 
 code_ptr specialise(std::shared_ptr<const FuncCall> node) {
     if (node->arguments.rest)
         return node;
-    if (node->arguments.arguments.size() == 1) {
-        const argument_reader reader(node->arguments.arguments[0].get());
-        switch (reader.kind()) {
-            case argument_kind::local:
-                return std::make_shared<const call_with_one<argument_kind::local>>(*node, reader);
-            case argument_kind::constant:
-                return std::make_shared<const call_with_one<argument_kind::constant>>(*node,
-                                                                                      reader);
-            case argument_kind::local_plus:
-                return std::make_shared<const call_with_one<argument_kind::local_plus>>(*node,
-                                                                                        reader);
-            case argument_kind::element:
-                return std::make_shared<const call_with_one<argument_kind::element>>(*node, reader);
-            case argument_kind::node:
-                break;
-        }
-        return std::make_shared<const call_with_one<argument_kind::node>>(*node, reader);
-    }
-    return for_count<fast_call, call_of_many>(*node);
+    if (static_cast<std::size_t>(node->function) < general_builtins.size())
+        return builtin_forms<false>::of(*node);
+    return builtin_forms<true>::of(*node);
 }
 
 code_ptr specialise(std::shared_ptr<const MethodCall> node) {
     if (node->arguments.rest || !is_local(node->target))
         return node;
-    return for_count<method_on_local, method_of_many>(*node);
+    return for_count<method_on_local>(*node);
 }
 
 }  // namespace tarvine::corvel

@@ -3,10 +3,8 @@
 // A compiled script: the readers of the game's data files compile each script block once and
 // run it whenever its event happens.
 
-#include <algorithm>
 #include <cstdint>
 #include <span>
-#include <type_traits>
 #include <vector>
 
 #include "game/script/code.hpp"
@@ -14,6 +12,7 @@
 #include "game/script/script_budget.hpp"
 #include "game/script/symbol_table.hpp"
 #include "game/script/token.hpp"
+#include "game/script/value_stack.hpp"
 #include "tarvine/core/qstring.hpp"
 
 namespace tarvine::corvel {
@@ -23,26 +22,43 @@ struct script_function {
     // every run and the tree under it take the stack of the thread.
     static constexpr int max_run_nesting = 32;
 
-    // The locals become a copy of the arguments (the context's own locals may be passed), cut or
-    // padded with 0 to local_count; a count that differs from parameter_count is logged. The
-    // result is the value of the return statement that ran, else 0. Errors pass to the caller;
-    // the run one past max_run_nesting raises scripting_error "Script nesting too deep.". A run
-    // outside any script_budget runs under one of script_budget::run_steps, cut to what an
-    // installed script_share has left; with nothing left it is skipped and its result is 0.
+    // The locals become a copy of the arguments, cut or padded with 0 to local_count; a count
+    // that differs from parameter_count is logged. They are a frame of the thread's value stack,
+    // which the context's locals point to while the body runs and which goes when the run ends.
+    // The result is the value of the return statement that ran, else 0. Errors pass to the
+    // caller; the run one past max_run_nesting raises scripting_error "Script nesting too deep.",
+    // and a frame past the value stack's end "Script stack exhausted.". A run outside any
+    // script_budget runs under one of script_budget::run_steps, cut to what an installed
+    // script_share has left; with nothing left it is skipped and its result is 0.
     //
     // Inline, for the common run: a caller that has just made the context (a monster's event,
-    // a built-in that runs a function in a context of its own) has it seen through, and the
-    // tests of a fresh context fall away.
+    // a built-in that runs a function in a context of its own) has it seen through.
     [[gnu::always_inline]] value run(ExecutionContext& context,
                                      std::span<const value> arguments) const {
-        return run_fresh<std::span<const value>>(context, arguments);
+        if (!runs_plainly(arguments.size())) [[unlikely]]
+            return run_in_general(context, arguments);
+        return run_in_frame_of_its_own(context, arguments);
     }
 
-    // As run, with arguments that are given away (a call's own values, which nothing reads after
-    // it): they become the first locals as they stand, without a copy, and may be changed.
+    // As run, with arguments that are given away: a call's own values, which nothing reads after
+    // it. Those that stand at the top of the value stack, as a call pushes them, become the first
+    // locals where they stand, the others after them; the run gives back what it pushed, and the
+    // arguments stay the call's to pop.
     [[gnu::always_inline]] value run_taking(ExecutionContext& context,
                                             std::span<value> arguments) const {
-        return run_fresh<std::span<value>>(context, arguments);
+        if (!runs_plainly(arguments.size())) [[unlikely]]
+            return run_in_general(context, arguments);
+        value* const frame = arguments.data();
+        value* const own = frame + arguments.size();
+        if (own != value_stack::top()) [[unlikely]]
+            return run_in_frame_of_its_own(context, arguments);
+        // Functions of few locals have the arguments for all of them, and push nothing.
+        const std::size_t others = static_cast<std::size_t>(local_count) - arguments.size();
+        if (others == 0)
+            return run_in<false>(context, frame, own);
+        value_stack::make_room(others);
+        value_stack::push_zeros(others);
+        return run_in<true>(context, frame, own);
     }
 
     code_ptr body;  // never empty
@@ -52,49 +68,53 @@ struct script_function {
 private:
     // Runs under way on this thread, through every context.
     static constinit thread_local int run_depth_;
-    class run_nesting;
 
-    // The common run, kept lean for the deep recursions of scripts: a fresh context, the
-    // arguments as declared, the locals inside the context, within the budget and the nesting.
-    // Arguments of a span of values that are not const are taken, else copied.
-    template <typename Arguments>
-    [[gnu::always_inline]] value run_fresh(ExecutionContext& context, Arguments arguments) const {
+    // Whether the run is the common one: within a budget and the nesting, with the arguments as
+    // declared. It takes a step of the budget.
+    [[gnu::always_inline]] bool runs_plainly(std::size_t argument_count) const {
         script_budget* const budget = script_budget::current();
-        ExecutionContext::local_values& locals = context.locals;
-        if (!budget || arguments.size() != static_cast<std::size_t>(parameter_count) ||
-            context.runs_ != 0 || !locals.empty() ||
-            static_cast<std::size_t>(local_count) > ExecutionContext::local_values::inline_count ||
+        if (!budget || argument_count != static_cast<std::size_t>(parameter_count) ||
             run_depth_ == max_run_nesting) [[unlikely]]
-            return run_in_general(context, arguments);
+            return false;
         budget->take(1);
-        ++run_depth_;
-        // The declared arguments are the first locals, the rest start as 0.
-        if constexpr (std::is_const_v<typename Arguments::element_type>)
-            locals.fill_fresh(arguments, static_cast<std::size_t>(local_count));
-        else
-            locals.take_fresh(arguments, static_cast<std::size_t>(local_count));
-        // Borrowed locals are let go of before their owner, the caller, destroys them.
+        return true;
+    }
+
+    // The arguments, and 0 for the other locals, pushed as a frame that goes when the run ends.
+    [[gnu::always_inline]] value run_in_frame_of_its_own(ExecutionContext& context,
+                                                         std::span<const value> arguments) const {
+        value* const frame =
+            value_stack::push_frame(arguments, static_cast<std::size_t>(local_count));
+        return run_in<true>(context, frame, frame);
+    }
+
+    // The body run over the frame, whose values from `own` on go when it ends where it pushed
+    // them (Pops): the body's own pushes go before it returns or raises.
+    template <bool Pops>
+    [[gnu::always_inline]] value run_in(ExecutionContext& context, value* frame, value* own) const {
+        // A run inside a run of the same context (through a built-in) leaves the outer function
+        // its own locals.
         struct leave {
             ExecutionContext& context;
+            value* outer;
+            value* own;
             [[gnu::always_inline]] ~leave() {
-                context.locals.let_go_of_borrowed();
-                --context.runs_;
+                if constexpr (Pops)
+                    value_stack::pop_to(own);
+                context.locals = outer;
                 --run_depth_;
             }
-        } left{context};
-        ++context.runs_;
+        } left{context, context.locals, own};
+        ++run_depth_;
+        context.locals = frame;
         body->execute(context);
         return context.returning() ? context.take_return() : value();
     }
 
-    // Out of line, so that the common run stays short.
+    // Out of line, so that the common run stays short: a run without a budget, one past the
+    // nesting (which raises), or one whose arguments are not those declared (which is logged).
     [[gnu::noinline]] value run_in_general(ExecutionContext& context,
                                            std::span<const value> arguments) const;
-    [[gnu::noinline]] value run_with_copied_arguments(ExecutionContext& context,
-                                                      std::span<const value> given) const;
-    [[gnu::always_inline]] inline value run_body(ExecutionContext& context) const;
-    [[gnu::noinline]] value run_budgeted(ExecutionContext& context,
-                                         std::span<const value> arguments) const;
 };
 
 // Compiles the tokens [first, end) (a block from token_stream::take_block) with the parameters

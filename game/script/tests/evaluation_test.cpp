@@ -195,7 +195,7 @@ TEST(ScriptEvaluation, StatementValues) {
         const script_function f = function_of(c.source, table);
         std::vector<std::string> notes;
         test_context context(notes);
-        context.locals.resize(static_cast<std::size_t>(f.local_count));
+        context.set_locals(std::vector<value>(static_cast<std::size_t>(f.local_count)));
         EXPECT_EQ(describe(f.body->evaluate(context)), c.expected);
     }
 }
@@ -288,7 +288,7 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
     for (const binary_operator op : operators) {
         for (const value& a : values) {
             for (const value& b : values) {
-                context.locals = {a, b, 0};
+                context.set_locals({a, b, 0});
                 // Each operand as the generic tree and as the compiler builds it.
                 struct operand_node {
                     code_ptr generic;
@@ -476,7 +476,7 @@ TEST(ScriptEvaluation, DivisionByALiteralAgreesWithTheGenericNodes) {
                 op_add, fast, std::make_shared<const Literal>(0)));
             for (const std::int32_t n : dividends) {
                 SCOPED_TRACE(to_string(*generic) + " with " + std::to_string(n));
-                context.locals = {n};
+                context.set_locals({n});
                 const std::string expected = outcome_of([&] { return generic->evaluate(context); });
                 EXPECT_EQ(outcome_of([&] { return fast->evaluate(context); }), expected);
                 EXPECT_EQ(outcome_of([&] { return fast_outer->evaluate(context); }),
@@ -506,7 +506,7 @@ TEST(ScriptEvaluation, SumChainsAgreeWithTheNestedSums) {
     test_context context(notes);
     for (const std::vector<value>& chain : chains) {
         for (int form = 0; form < 3; ++form) {
-            context.locals.assign(chain.begin(), chain.end());
+            context.set_locals(chain);
             const auto operand = [&](std::size_t i) -> code_ptr {
                 if (form == 0)
                     return std::make_shared<const Literal>(chain[i]);
@@ -553,19 +553,20 @@ TEST(ScriptEvaluation, AStringChainMakesOneBlock) {
     std::vector<std::string> notes;
     test_context context(notes);
     for (const std::size_t operands : {3, 5, 8, 12}) {
-        context.locals.clear();
+        std::vector<value> parts;
         code_ptr chain;
         std::string expected;
         for (std::size_t i = 0; i < operands; ++i) {
             const std::string part(i % 3 + 1, static_cast<char>('a' + i));
             expected += part;
-            context.locals.emplace_back(part);
+            parts.emplace_back(part);
             const code_ptr local =
                 std::make_shared<const LocalVariable>(static_cast<std::int32_t>(i));
             chain = chain
                         ? specialise(std::make_shared<const BinaryExpression>(op_add, chain, local))
                         : local;
         }
+        context.set_locals(std::move(parts));
         // The block comes from the allocator, not from those the strings before let go.
         string_object::blocks().clear();
         value joined;
@@ -637,9 +638,9 @@ TEST(ScriptEvaluation, CallsAsStatementsAgreeWithTheGenericOnes) {
                 // The generic node as a statement: evaluated, its value dropped.
                 const MultiStatement generic_statement(
                     {generic, std::make_shared<const Literal>(0)});
-                context.locals = {receivers()[r], "a"};
+                context.set_locals({receivers()[r], "a"});
                 const std::string expected = effects(generic_statement);
-                context.locals = {receivers()[r], "a"};
+                context.set_locals({receivers()[r], "a"});
                 EXPECT_EQ(effects(*fast), expected);
             }
         }
@@ -697,7 +698,7 @@ TEST(ScriptEvaluation, CallsOfEveryCountAgreeWithTheGenericOnes) {
                   value(new list_object({value(2)}))}) {
                 for (const value& b : {value(-2), value("t")}) {
                     SCOPED_TRACE(to_string(*generic) + " with " + describe(a) + ", " + describe(b));
-                    context.locals = {a, b};
+                    context.set_locals({a, b});
                     notes.clear();
                     const std::string expected =
                         outcome_of([&] { return generic->evaluate(context); });
@@ -735,41 +736,52 @@ TEST(ScriptEvaluation, AReturnEndsABlockOfAnyLength) {
     const auto returned = [&](std::int32_t k) -> code_ptr {
         return std::make_shared<const ReturnStatement>(noted(k));
     };
-    // The return statement of `k` as it stands in the block, and whether it returns whatever
-    // the condition.
+    // The return statement of `k` as it stands in the block, and when it returns: whatever the
+    // condition, when the condition holds, or never.
+    enum class returning { always, when_it_holds, never };
     const struct {
         std::function<code_ptr(std::int32_t)> placed;
-        bool always;
+        returning when;
     } placings[] = {
-        {returned, true},
+        {returned, returning::always},
         {[&](std::int32_t k) {
              return specialise(std::make_shared<const IfStatement>(one, returned(k), nullptr));
          },
-         true},
+         returning::always},
         {[&](std::int32_t k) { return std::make_shared<const ForStatement>(0, list, returned(k)); },
-         true},
+         returning::always},
         // Guards: a return, a block that ends in one, an "if" whose branches both return.
         {[&](std::int32_t k) {
              return std::make_shared<const IfStatement>(x, returned(k), nullptr);
          },
-         false},
+         returning::when_it_holds},
         {[&](std::int32_t k) {
              return std::make_shared<const IfStatement>(
                  x, std::make_shared<const MultiStatement>(std::vector<code_ptr>{returned(k), one}),
                  nullptr);
          },
-         false},
+         returning::when_it_holds},
         {[&](std::int32_t k) {
              return std::make_shared<const IfStatement>(
                  x, std::make_shared<const IfStatement>(one, returned(k), returned(k)), nullptr);
          },
-         false},
-        // No guard: the return under it may not run.
+         returning::when_it_holds},
+        // No guard: the return under it may not run. Under the same condition it runs whenever
+        // the outer one holds, as a guard's would; under a condition of its own, false where
+        // the outer one holds, it never runs and the block goes on after the outer "if".
         {[&](std::int32_t k) {
              return std::make_shared<const IfStatement>(
                  x, std::make_shared<const IfStatement>(x, returned(k), nullptr), nullptr);
          },
-         false},
+         returning::when_it_holds},
+        {[&](std::int32_t k) {
+             return std::make_shared<const IfStatement>(
+                 x,
+                 std::make_shared<const IfStatement>(
+                     std::make_shared<const UnaryExpression>(op_not, x), returned(k), nullptr),
+                 nullptr);
+         },
+         returning::never},
     };
     for (std::int32_t length = 1; length <= 12; ++length) {
         for (const auto& placing : placings) {
@@ -783,7 +795,9 @@ TEST(ScriptEvaluation, AReturnEndsABlockOfAnyLength) {
                 EXPECT_EQ(generic->may_return(), at < length);
                 EXPECT_EQ(to_string(*fast), to_string(*generic));
                 for (const std::int32_t condition : {0, 1}) {
-                    const bool returns = at < length && (placing.always || condition != 0);
+                    const bool returns =
+                        at < length && (placing.when == returning::always ||
+                                        (placing.when == returning::when_it_holds && condition));
                     std::string expected_notes;
                     for (std::int32_t k = 0; k < length; ++k) {
                         if ((k < at || (k == at && returns) || (k > at && !returns)))
@@ -799,7 +813,8 @@ TEST(ScriptEvaluation, AReturnEndsABlockOfAnyLength) {
                                       return f.run(context, {&argument, 1});
                                   }),
                                   returns ? std::to_string(at) : "0");
-                        EXPECT_EQ(joined(notes), expected_notes);
+                        EXPECT_EQ(joined(notes), expected_notes)
+                            << "other statements ran than a return there lets run";
                     }
                 }
             }

@@ -63,9 +63,16 @@ public:
         return GenericExecutionContext::call_builtin(index, args);
     }
 
+    // Locals for nodes evaluated directly, outside a run: the values, kept by the context.
+    void set_locals(std::vector<value> values) {
+        own_locals_ = std::move(values);
+        locals = own_locals_.data();
+    }
+
 private:
     std::vector<std::string>& notes_;
     const script_function* function_;
+    std::vector<value> own_locals_;
 };
 
 // The function compiled from a whole text; parse errors pass.

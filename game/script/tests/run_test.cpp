@@ -1,6 +1,8 @@
 // Running compiled functions: arguments into locals, the result, nesting through built-ins.
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,7 +10,10 @@
 #include "game/script/compile_context.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_budget.hpp"
+#include "game/script/script_memory.hpp"
 #include "game/script/tests/run_support.hpp"
+#include "game/script/value_stack.hpp"
+#include "tarvine/testing/allocation_tracker.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
@@ -66,25 +71,28 @@ TEST(ScriptRun, ArgumentsBecomeTheFirstLocals) {
         const script_function f = function_of(c.source, table, c.parameters);
         std::vector<std::string> notes;
         test_context context(notes);
+        const std::size_t stacked = value_stack::size();
         EXPECT_EQ(outcome_of([&] { return f.run(context, c.arguments); }), c.expected);
         EXPECT_EQ(log.texts(), c.log);
-        EXPECT_EQ(context.locals.size(), static_cast<std::size_t>(f.local_count));
+        EXPECT_EQ(value_stack::size(), stacked) << "the run left its locals on the value stack";
     }
 }
 
+// The locals of the running function may be the arguments of a run in the same context: the
+// run's locals are its own, and the caller's stay as they were.
 TEST(ScriptRun, TheContextsOwnLocalsMayBeTheArguments) {
     const symbol_table table(false);
     const script_function f = function_of("z = x + y\nreturn [x, y, z]", table, names({"x", "y"}));
     std::vector<std::string> notes;
     test_context context(notes);
-    context.locals = {value(3), value(4)};
-    EXPECT_EQ(describe(f.run(context, {context.locals.data(), context.locals.size()})),
-              "[3, 4, 7]");
-    // Once more: the locals are now three, and cut to the two arguments... of three values.
+    context.set_locals({value(3), value(4)});
+    EXPECT_EQ(describe(f.run(context, {context.locals, 2})), "[3, 4, 7]");
+    // Three of them, the last the start of "z", which the run sets.
+    context.set_locals({value(3), value(4), value(9)});
     log_capture log;
-    EXPECT_EQ(describe(f.run(context, {context.locals.data(), context.locals.size()})),
-              "[3, 4, 7]");
+    EXPECT_EQ(describe(f.run(context, {context.locals, 3})), "[3, 4, 7]");
     EXPECT_EQ(log.texts(), std::vector<std::string>{"Incorrect number of arguments to script."});
+    EXPECT_EQ(describe(context.locals[2]), "9");
 }
 
 // Runs after a return, after an error and inside a run of the same context start afresh.
@@ -240,9 +248,11 @@ TEST(ScriptRun, RunsNestThirtyTwoDeep) {
     EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{31}); }), "31");
     EXPECT_EQ(notes.size(), 32u);
     notes.clear();
+    const std::size_t stacked = value_stack::size();
     EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{32}); }),
               "error: Script nesting too deep.");
     EXPECT_EQ(notes.size(), 32u);
+    EXPECT_EQ(value_stack::size(), stacked) << "the refused runs left values on the stack";
     // The count goes down again on the way out, errors included.
     EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{31}); }), "31");
     // Runs that the budget refused leave none behind either.
@@ -254,6 +264,84 @@ TEST(ScriptRun, RunsNestThirtyTwoDeep) {
     }
     EXPECT_EQ(outcome_of([&] { return f.run(context, std::vector<value>{31}); }), "31")
         << "runs refused by the budget were counted as still under way";
+}
+
+// A run's locals are a frame of the thread's value stack, its arguments where the call put them,
+// whatever the count of either: once the stack is there, no call allocates, through the call
+// forms of each count and the spread of a list alike.
+TEST(ScriptRun, CallsAllocateNothingWhateverTheirLocalsAndArguments) {
+    const symbol_table table = testing::test_table(false);
+    for (const int locals : {1, 8, 9, 27, 300}) {
+        for (const int arguments : {0, 1, 5, 12}) {
+            if (arguments >= locals)
+                continue;
+            // The parameters summed into a local, the other locals set.
+            std::vector<qstring> parameters;
+            std::string source = "t = 0\n";
+            for (int i = 0; i < arguments; ++i) {
+                parameters.emplace_back("p" + std::to_string(i));
+                source += "t = t + p" + std::to_string(i) + "\n";
+            }
+            for (int i = arguments + 1; i < locals; ++i)
+                source += "v" + std::to_string(i) + " = t\n";
+            source += "return t";
+            const script_function f = function_of(source, table, parameters);
+            ASSERT_EQ(f.local_count, locals);
+            std::string listed;
+            for (int i = 0; i < arguments; ++i)
+                listed += (i == 0 ? "" : ", ") + std::to_string(i + 1);
+            const value spread(
+                new list_object(std::vector<value>(static_cast<std::size_t>(arguments), value(1))));
+            const std::pair<std::string, std::string> calls[] = {
+                {"return again(" + listed + ")", std::to_string(arguments * (arguments + 1) / 2)},
+                {"return again(*l)", std::to_string(arguments)}};
+            for (const auto& [call, expected] : calls) {
+                SCOPED_TRACE(std::to_string(locals) + " locals: " + call);
+                const script_function caller = function_of(call, table, names({"l"}));
+                std::vector<std::string> notes;
+                test_context context(notes, &f);
+                const auto run = [&] { return caller.run(context, {&spread, 1}); };
+                // The first may reserve the stack.
+                ASSERT_EQ(outcome_of(run), expected);
+                value again;
+                std::size_t largest = 0;
+                {
+                    const tarvine::testing::allocations::tracked_scope tracked;
+                    again = run();
+                    largest = tarvine::testing::allocations::largest_request;
+                }
+                EXPECT_EQ(describe(again), expected);
+                EXPECT_EQ(largest, 0u) << "a call allocated its frame or its arguments";
+            }
+        }
+    }
+}
+
+// A list spread into a call takes a slot of the value stack per element, and a run nested in
+// the call may spread it again: the stack, not the memory, ends such a script, with its own
+// error, however much the budgets allow, and gives back all it held.
+TEST(ScriptRun, ASpreadPastTheValueStackIsRefused) {
+    const script_memory::larger_budget room(std::size_t{64} << 20);
+    const symbol_table table = testing::test_table(false);
+    // Its first element is the list itself, which each run spreads again.
+    const script_function f = function_of("return again(*l)", table, names({"l"}));
+    const std::size_t length = value_stack::capacity / 4 + 1;
+    auto* list = new list_object(std::vector<value>(length, value(0)));
+    const value l(list);
+    list->elements[0] = l;
+    std::vector<std::string> notes;
+    test_context context(notes, &f);
+    const std::size_t stacked = value_stack::size();
+    log_capture log;
+    {
+        const script_budget budget(std::uint64_t{1} << 40);
+        EXPECT_EQ(outcome_of([&] {
+                      return f.run(context, {&l, 1});
+                  }),
+                  "error: Script stack exhausted.");
+    }
+    EXPECT_EQ(value_stack::size(), stacked) << "the refused runs left values on the stack";
+    list->elements[0] = value(0);
 }
 
 // The deepest tree the compiler builds, run at the deepest nesting of runs: what the stack of

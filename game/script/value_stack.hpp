@@ -1,0 +1,131 @@
+#pragma once
+
+// The values of the running scripts of this thread, on one stack: a call pushes its argument
+// values, the function it runs takes them where they stand as its first locals and extends them
+// by its other locals, and the call gives the whole frame back when it ends. So every run lays
+// out its frame the same way, whatever its count of locals and arguments, and no call allocates.
+//
+// The stack is one block reserved at the thread's first call and never moved, so a frame, and a
+// reference into it, stays where it is while further frames come and go above it. Its size is
+// bounded: runs nest max_run_nesting deep and each frame is as large as its function's locals or
+// its call's arguments (a list spread into a call), so a frame that would pass the end is the
+// script's error, never growth without end.
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <span>
+#include <utility>
+
+#include "game/script/value.hpp"
+
+namespace tarvine::corvel {
+
+class value_stack {
+public:
+    // Slots of a thread's stack, 16 MiB: the arguments of a list spread into a call take a slot
+    // each, and the largest list the scripts may keep (script_memory) fills a quarter.
+    static constexpr std::size_t capacity = std::size_t{1} << 20;
+
+    value_stack() = delete;
+
+    // One past the last value pushed.
+    static value* top() noexcept { return top_; }
+    // The values on the stack.
+    static std::size_t size() noexcept { return end_ ? capacity - (end_ - top_) : 0; }
+
+    // Room for `count` more values, or scripting_error "Script stack exhausted." when the stack
+    // has not that much left. The first call on a thread reserves the block, also for none: the
+    // room asked for is one more, so that a thread without a block has too little for any count.
+    [[gnu::always_inline]] static void make_room(std::size_t count) {
+        if (static_cast<std::size_t>(end_ - top_) <= count) [[unlikely]]
+            reserve(count);
+    }
+
+    // The top, with room for `count` more values above it, as make_room.
+    [[gnu::always_inline]] static value* room_for(std::size_t count) {
+        make_room(count);
+        return top_;
+    }
+
+    // As room_for, for a count known to be one of the few that a call's arguments mostly are:
+    // tested against a limit that far below the end.
+    static constexpr std::size_t few = 8;
+    template <std::size_t N>
+    [[gnu::always_inline]] static value* room_for_few() {
+        static_assert(N <= few);
+        if (top_ >= limit_) [[unlikely]]
+            reserve(N);
+        return top_;
+    }
+
+    // The values below `top` are made, and those from it on free: a call node that made its
+    // arguments in place of free slots says so.
+    [[gnu::always_inline]] static void set_top(value* top) noexcept { top_ = top; }
+
+    static void push(value&& v) {
+        make_room(1);
+        place(std::move(v));
+    }
+
+    // A value made of `args` pushed; room was made.
+    template <typename... Args>
+    [[gnu::always_inline]] static void place(Args&&... args) noexcept {
+        std::construct_at(top_, std::forward<Args>(args)...);
+        ++top_;
+    }
+
+    // `count` values pushed, copies of the first of `given` (as many as fit) and 0 after them:
+    // the locals of a run. Where they start.
+    [[gnu::always_inline]] static value* push_frame(std::span<const value> given,
+                                                    std::size_t count) {
+        make_room(count);
+        value* const frame = top_;
+        value* v = frame;
+        for (const value& g : given.first(std::min(given.size(), count)))
+            std::construct_at(v++, g);
+        for (value* const end = frame + count; v != end; ++v)
+            std::construct_at(v);
+        top_ = v;
+        return frame;
+    }
+
+    // `count` values of 0 pushed; room was made.
+    [[gnu::always_inline]] static void push_zeros(std::size_t count) noexcept {
+        for (value* const end = top_ + count; top_ != end; ++top_)
+            std::construct_at(top_);
+    }
+
+    // The values above `mark` destroyed, the last first, and `mark` the top again.
+    [[gnu::always_inline]] static void pop_to(value* mark) noexcept {
+        value* v = top_;
+        if (v == mark)
+            return;
+        do
+            std::destroy_at(--v);
+        while (v != mark);
+        top_ = mark;
+    }
+
+    // The N values from `start`, which are the top ones, destroyed and `start` the top again.
+    template <std::size_t N>
+    [[gnu::always_inline]] static void pop_exactly(value* start) noexcept {
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (std::destroy_at(start + (N - 1 - I)), ...);
+        }
+        (std::make_index_sequence<N>());
+        top_ = start;
+    }
+
+private:
+    class block;
+
+    // Reserves the block at the first call of the thread; raises when `count` does not fit.
+    [[gnu::cold, gnu::noinline]] static void reserve(std::size_t count);
+
+    static constinit thread_local value* top_;
+    static constinit thread_local value* end_;
+    static constinit thread_local value* limit_;  // `few` below the end
+};
+
+}  // namespace tarvine::corvel
