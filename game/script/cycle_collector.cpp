@@ -61,6 +61,20 @@ void cycle_collector::leave(object& o) noexcept {
     o.place_.next_to_delete = nullptr;
 }
 
+std::vector<const object*> cycle_collector::named_by(const object& o) {
+    if (list_gone)
+        return {};
+    const std::vector<object*>& holders = holder_objects.list;
+    // A holder named k times is taken k off its count.
+    std::vector<std::int32_t> taken(holders.size());
+    held_visitor count(held_visitor::pass::subtract, taken.data(), nullptr, nullptr);
+    o.visit_held(count);
+    std::vector<const object*> named;
+    for (std::size_t i = 0; i < holders.size(); ++i)
+        named.insert(named.end(), static_cast<std::size_t>(-taken[i]), holders[i]);
+    return named;
+}
+
 std::size_t cycle_collector::collect() noexcept {
     if (running || list_gone)
         return 0;

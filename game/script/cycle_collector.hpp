@@ -81,6 +81,10 @@ public:
     // The objects that can hold others, alive on this thread.
     static std::size_t holder_count() noexcept;
 
+    // The holders that o's visit_held names, each as often as it names it: what a collection
+    // hears of o, for the check against what o writes (serializer::references_written_by).
+    static std::vector<const object*> named_by(const object& o);
+
 private:
     friend class object;
     static void enter(object& o);
