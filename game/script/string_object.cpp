@@ -3,10 +3,10 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <type_traits>
 #include <typeinfo>
 
 #include "game/script/block_pool.hpp"
+#include "game/script/script_heap.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/class_registry.hpp"
@@ -43,47 +43,22 @@ void copy_part(char* to, std::string_view part) noexcept {
     }
 }
 
-void close_at_thread_end() noexcept;
-
-// Never ends (see block_pool), so it is there for whatever the thread drops after it was closed.
-constinit thread_local block_pool string_blocks(close_at_thread_end);
-static_assert(std::is_trivially_destructible_v<block_pool>);
-
-// Closes this thread's pool when the thread's objects end, giving its blocks back; strings the
-// thread drops after that, in objects that end later or at exit in statics, go straight to the
-// allocator.
-struct pool_closer {
-    ~pool_closer() { string_blocks.close(); }
-};
-thread_local pool_closer closer;
-
-// Reaching the closer makes it, and its destructor will run when the thread ends: made first
-// while the thread's objects were already ending, it still ends with them; made later, never.
-void close_at_thread_end() noexcept {
-    [[maybe_unused]] const pool_closer* made = &closer;
-}
-
-// The main thread's closer is made before main: at exit its objects end first, then the
-// statics, and a pool first asked to keep a block by a static's string would open too late for
-// its closer to run.
-[[maybe_unused]] const bool main_thread_pool_closes = (close_at_thread_end(), true);
-
 }  // namespace
 
 block_pool& string_object::blocks() noexcept {
-    return string_blocks;
+    return script_heap::installed_string_blocks();
 }
 
-// The block comes from this thread's pool and goes back to it, whether the deleting destructor
-// frees it or a failed constructor does; the budget counts the bytes asked for, not the pool's
-// rounding.
+// The block comes from the pool of the heap installed and goes back to the pool of the heap
+// installed as it goes, its own (object::destroy), whether the deleting destructor frees it or a
+// failed constructor does; the budget counts the bytes asked for, not the pool's rounding.
 void* string_object::make_block(std::size_t bytes) {
     if (bytes > std::numeric_limits<std::size_t>::max() - sizeof(string_object))
         throw std::bad_alloc();
     const std::size_t size = sizeof(string_object) + bytes;
     script_memory::take(size);
     try {
-        return string_blocks.take(size);
+        return script_heap::current().string_blocks_.take(size);
     } catch (...) {
         script_memory::give_back(size);
         throw;
@@ -92,13 +67,13 @@ void* string_object::make_block(std::size_t bytes) {
 
 void string_object::free_block(void* block, std::size_t bytes) noexcept {
     script_memory::give_back(sizeof(string_object) + bytes);
-    string_blocks.give(block, sizeof(string_object) + bytes);
+    blocks().give(block, sizeof(string_object) + bytes);
 }
 
 void string_object::operator delete(string_object* s, std::destroying_delete_t) noexcept {
     const std::size_t bytes = s->size_;
     s->~string_object();
-    string_blocks.give(s, sizeof(string_object) + bytes);
+    blocks().give(s, sizeof(string_object) + bytes);
 }
 
 string_object::string_object(std::string_view head, std::string_view tail) noexcept

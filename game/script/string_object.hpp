@@ -59,7 +59,8 @@ public:
     // the size before the object ends.
     static void operator delete(string_object* s, std::destroying_delete_t) noexcept;
 
-    // The blocks of strings this thread dropped, kept for the next ones.
+    // The blocks of strings dropped while the heap installed was, kept for the next ones (one
+    // that keeps none where no heap is installed).
     static block_pool& blocks() noexcept;
 
 private:
