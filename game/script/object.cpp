@@ -63,22 +63,25 @@ thread_local object* pending_deletes = nullptr;
 }  // namespace
 
 void object::destroy(object* o) noexcept {
-    script_heap* const heap = script_heap::of(o->heap_);
-    if (heap != script_heap::installed_ && heap && !heap->on_this_thread()) [[unlikely]] {
-        object_released_on_another_thread(*o);
-        return;
-    }
     // Nothing holds it any more: the collector has nothing to look at in it, and its place's
     // room serves the queue below.
-    if (o->holder_)
-        cycle_collector::leave(*heap, *o);
+    const bool other_heap = o->heap_ != script_heap::installed_number_;
+    if (other_heap) [[unlikely]] {
+        if (!leave_other_heap(*o))
+            return;
+    } else if (o->holder_) {
+        cycle_collector::leave(*script_heap::installed_, *o);
+    }
     if (deleting) {
         o->place_.next_to_delete = pending_deletes;
         pending_deletes = o;
         return;
     }
     deleting = true;
-    delete_in_its_heap(o);
+    if (other_heap) [[unlikely]]
+        delete_in_other_heap(o);
+    else
+        delete o;
     while (pending_deletes) {
         object* next = pending_deletes;
         pending_deletes = next->place_.next_to_delete;
@@ -87,17 +90,23 @@ void object::destroy(object* o) noexcept {
     deleting = false;
 }
 
-void object::delete_in_its_heap(object* o) noexcept {
-    script_heap* const heap = script_heap::of(o->heap_);
-    script_heap* const installed = script_heap::installed_;
-    if (heap == installed) [[likely]] {
-        delete o;
-        return;
+bool object::leave_other_heap(object& o) noexcept {
+    script_heap* const heap = script_heap::of(o.heap_);
+    if (heap && !heap->on_this_thread()) {
+        object_released_on_another_thread(o);
+        return false;
     }
+    if (o.holder_)
+        cycle_collector::leave(*heap, o);
+    return true;
+}
+
+void object::delete_in_other_heap(object* o) noexcept {
     // Another heap of this thread's, or none, its heap ended.
-    script_heap::installed_ = heap;
+    script_heap* const installed = script_heap::installed_;
+    script_heap::install(script_heap::of(o->heap_));
     delete o;
-    script_heap::installed_ = installed;
+    script_heap::install(installed);
 }
 
 void object::visit_held(held_visitor&) const {}

@@ -73,6 +73,9 @@ public:
     std::uint16_t heap_number() const noexcept { return heap_; }
 
 protected:
+    // Made under the heap given, which is the one installed: for a class that has it at hand.
+    explicit object(const script_heap& heap) noexcept : heap_(heap.number()) {}
+
     // Marks the walks over objects set while inside one, so that meeting it again they know.
     // They sit where the base has room to spare: a list of a large game is one of millions.
     static constexpr std::uint8_t printing_mark = 1;
@@ -85,9 +88,18 @@ private:
     friend class cycle_collector;
     friend class script_heap;
     static void destroy(object* o) noexcept;
+    // For an object of another heap than the one installed: takes it out of its heap's
+    // collector, or refuses, false, when its heap is another thread's.
+    [[gnu::cold]] static bool leave_other_heap(object& o) noexcept;
     // Deletes the object with its own heap installed, so that what it gives back as it goes is
     // its heap's.
-    static void delete_in_its_heap(object* o) noexcept;
+    static void delete_in_its_heap(object* o) noexcept {
+        if (o->heap_ == script_heap::installed_number()) [[likely]]
+            delete o;
+        else
+            delete_in_other_heap(o);
+    }
+    [[gnu::cold]] static void delete_in_other_heap(object* o) noexcept;
 
     // The holders whose count fell and stayed above 0 on this thread: only such a fall can leave
     // holders that nothing reaches, so without one since a heap's last collection another would

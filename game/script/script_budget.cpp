@@ -4,29 +4,31 @@
 
 namespace tarvine::corvel {
 
-script_share::script_share(std::uint64_t steps)
-    : heap_(script_heap::current()), left_(steps), outer_(heap_.share_) {
-    heap_.share_ = this;
+constinit thread_local script_share* script_share::installed_ = nullptr;
+constinit thread_local script_budget* script_budget::installed_ = nullptr;
+
+script_share::script_share(std::uint64_t steps) noexcept : left_(steps), outer_(installed_) {
+    installed_ = this;
 }
 
 script_share::~script_share() {
-    heap_.share_ = outer_;
+    installed_ = outer_;
 }
 
-script_budget::script_budget(std::uint64_t steps)
-    : heap_(script_heap::current()), left_(steps), granted_(steps), outer_(heap_.budget_) {
-    if (!outer_ && heap_.share_) {
-        share_ = heap_.share_;
+script_budget::script_budget(std::uint64_t steps) noexcept
+    : left_(steps), granted_(steps), outer_(installed_) {
+    if (!outer_ && script_share::installed_) {
+        share_ = script_share::installed_;
         left_ = std::min(steps, share_->left_);
         granted_ = left_;
         if (left_ == 0)
             ++share_->skipped_;
     }
-    heap_.budget_ = this;
+    installed_ = this;
 }
 
 script_budget::~script_budget() {
-    heap_.budget_ = outer_;
+    installed_ = outer_;
     if (share_)
         share_->left_ -= granted_ - left_;
 }

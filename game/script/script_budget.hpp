@@ -1,15 +1,16 @@
 #pragma once
 
-// A bound on the work of script runs in one script heap (script_heap), which holds the budgets
-// installed: game data comes from modders and nobody vets it. Scripts have no unbounded loop, but
-// loops over long lists, lists spread into calls, strings doubled by "+" and runs nested through
-// built-ins multiply. Each loop step, spread element, byte made by "+" and function run costs one;
-// so no string a script makes outgrows the budget either. A run started with none installed
-// installs run_steps for itself and the runs nested in it (script_function::run).
+// A bound on the work of script runs on one thread: game data comes from modders and nobody vets
+// it. The budgets installed are those of the script heap installed (script_heap): a heap made
+// for a test starts with none, and the ones below it come back when it ends. Scripts have no
+// unbounded loop, but loops over long lists, lists spread into calls, strings doubled by "+" and
+// runs nested through built-ins multiply. Each loop step, spread element, byte made by "+" and
+// function run costs one; so no string a script makes outgrows the budget either. A run started
+// with none installed installs run_steps for itself and the runs nested in it
+// (script_function::run).
 
 #include <cstdint>
 
-#include "game/script/script_heap.hpp"
 #include "game/script/scripting_error.hpp"
 
 namespace tarvine::corvel {
@@ -40,9 +41,8 @@ public:
     // this, and one that takes it on several ticks in a row is switched off (runaway_watch).
     static constexpr std::uint64_t tick_steps = 125'000;
 
-    // Installs the share in the heap installed while it lives; a nested share hides the outer
-    // one.
-    explicit script_share(std::uint64_t steps = tick_steps);
+    // Installs the share for this thread while it lives; a nested share hides the outer one.
+    explicit script_share(std::uint64_t steps = tick_steps) noexcept;
     ~script_share();
     script_share(const script_share&) = delete;
     script_share& operator=(const script_share&) = delete;
@@ -53,8 +53,11 @@ public:
 
 private:
     friend class script_budget;
+    friend class script_heap;
 
-    script_heap& heap_;
+    // The heap's: one load where a step is spent.
+    static constinit thread_local script_share* installed_;
+
     std::uint64_t left_;
     std::uint64_t skipped_ = 0;
     script_share* outer_;
@@ -66,10 +69,10 @@ public:
     // steps, so that a runaway script costs a hitch and a log line, not the game.
     static constexpr std::uint64_t run_steps = 2'000'000;
 
-    // Installs the budget in the heap installed while it lives; nested budgets hide the outer
-    // one. The outermost takes no more than an installed share has left, and pays the share what
-    // it spent when it ends; given nothing, it counts as a run the share skipped.
-    explicit script_budget(std::uint64_t steps);
+    // Installs the budget for this thread while it lives; nested budgets hide the outer one. The
+    // outermost takes no more than an installed share has left, and pays the share what it spent
+    // when it ends; given nothing, it counts as a run the share skipped.
+    explicit script_budget(std::uint64_t steps) noexcept;
     ~script_budget();
     script_budget(const script_budget&) = delete;
     script_budget& operator=(const script_budget&) = delete;
@@ -77,7 +80,7 @@ public:
     // Raises script_budget_exceeded when the installed budget cannot pay; free when none is
     // installed.
     static void spend(std::uint64_t steps) {
-        script_budget* const budget = current();
+        script_budget* const budget = installed_;
         if (!budget)
             return;
         if (steps > budget->left_) [[unlikely]]
@@ -86,12 +89,9 @@ public:
     }
 
     // Whether spending costs anything: work done only to price a step can be skipped without.
-    static bool installed() noexcept { return current() != nullptr; }
+    static bool installed() noexcept { return installed_ != nullptr; }
     // The budget that pays now, or null.
-    static script_budget* current() noexcept {
-        const script_heap* const heap = script_heap::installed();
-        return heap ? heap->budget_ : nullptr;
-    }
+    static script_budget* current() noexcept { return installed_; }
 
     // As spend, from this budget.
     void take(std::uint64_t steps) {
@@ -105,7 +105,10 @@ public:
 private:
     [[noreturn, gnu::cold]] void exhaust();
 
-    script_heap& heap_;
+    friend class script_heap;
+    // The heap's: one load where a step is spent.
+    static constinit thread_local script_budget* installed_;
+
     std::uint64_t left_;
     // What it was given: its own steps, or what the share had left.
     std::uint64_t granted_;

@@ -2,7 +2,9 @@
 
 // What the script values of one owner share: the cycle collector's list of the objects that can
 // hold others, the count of the memory the scripts keep and its bound, the blocks of dropped
-// strings kept for the next ones, and the budgets of the script runs under way. The game's main
+// strings kept for the next ones, and the budgets of the script runs under way (those of the heap
+// installed stand where a script's step reads them with one load, script_budget, and the heap
+// keeps those of the heap below it until it ends). The game's main
 // function makes one for the program's life; a test that counts what scripts hold makes its own,
 // and meets nothing that an earlier test left.
 //
@@ -57,10 +59,12 @@ public:
     // The number of the heap installed, for an object being made: the thread's own heap is made
     // for it when none is installed; 0, no heap, once the thread's own has ended.
     static std::uint16_t number_for_new_object() noexcept {
-        if (const script_heap* const heap = installed_) [[likely]]
-            return heap->number_;
+        if (const std::uint16_t number = installed_number_) [[likely]]
+            return number;
         return thread_own_number();
     }
+    // The number of the heap installed, 0 for none.
+    static std::uint16_t installed_number() noexcept { return installed_number_; }
 
     // The heap of the number, or null when it ended (and for 0). Any thread may ask.
     static script_heap* of(std::uint16_t number) noexcept {
@@ -75,20 +79,33 @@ private:
     friend class object;
     friend class cycle_collector;
     friend class script_memory;
-    friend class script_budget;
-    friend class script_share;
     friend class string_object;
 
+    // The thread's own heap, made in the middle of whatever runs: the budgets installed are its.
+    struct takes_the_running_budgets_t {};
+    explicit script_heap(takes_the_running_budgets_t);
     [[gnu::cold]] static script_heap& thread_own();
     [[gnu::cold]] static std::uint16_t thread_own_number() noexcept;
     // The blocks of the heap installed, or a pool that keeps none where none is.
-    static block_pool& installed_string_blocks() noexcept;
+    static block_pool& installed_string_blocks() noexcept {
+        return installed_ ? installed_->string_blocks_ : keeps_no_blocks_;
+    }
 
-    // The heap installed on each thread, and a mark whose address tells the thread.
+    // Installs the heap, or none, on this thread.
+    static void install(script_heap* heap) noexcept {
+        installed_ = heap;
+        installed_number_ = heap ? heap->number_ : 0;
+    }
+
+    // The heap installed on each thread, with its number, which every object made and freed
+    // compares, and a mark whose address tells the thread.
     static constinit thread_local script_heap* installed_;
+    static constinit thread_local std::uint16_t installed_number_;
     static constinit thread_local char thread_mark_;
     // Each heap at its number while it lives.
     static std::atomic<script_heap*> heaps_[most_heaps + 1];
+    // Where no heap is installed, the blocks of the strings that go return to the allocator.
+    static block_pool keeps_no_blocks_;
 
     // The cycle collector's: the holders, each at its place (object::holder_place); whether a
     // collection runs; the holders let go of on the thread when the last one ended
@@ -105,9 +122,9 @@ private:
     // The blocks of the strings dropped, kept for the next ones (string_object).
     block_pool string_blocks_;
 
-    // The innermost budgets installed (script_budget, script_share).
-    script_budget* budget_ = nullptr;
-    script_share* share_ = nullptr;
+    // The budgets of the heap below it, installed again as it ends; a heap starts with none.
+    script_budget* budgets_below_ = nullptr;
+    script_share* shares_below_ = nullptr;
 
     const char* const thread_;
     script_heap* outer_;

@@ -31,8 +31,9 @@ public:
     // back first (cycle_collector), so that only what the scripts can still reach is refused. A
     // load or a restore may leave the count above the budget; then every request is refused
     // until what is freed brings it back under.
-    static void take(std::size_t bytes) {
-        script_heap& heap = script_heap::current();
+    static void take(std::size_t bytes) { take(script_heap::current(), bytes); }
+    // The same, in the heap given, which is the heap installed.
+    static void take(script_heap& heap, std::size_t bytes) {
         if (!fits(heap, bytes)) [[unlikely]]
             make_room(heap, bytes);
         heap.held_ += static_cast<std::ptrdiff_t>(bytes);
