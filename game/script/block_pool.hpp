@@ -4,13 +4,12 @@
 // drop short strings by the thousand (a text built with "+" in a loop, a list of them dropped
 // at once), and the general allocator's bins cost several times a push and a pop: its fast bins
 // are merged into the others whenever a large block is asked for, which a list that grows
-// does, and the next small blocks are split out of those again. One pool belongs to one
-// thread, as the script values do.
+// does, and the next small blocks are split out of those again. One pool belongs to one script
+// heap (script_heap), and so to one thread, as the script values do.
 //
-// A pool has no destructor and never ends: its thread's objects that end after whatever drains
-// it, and at exit the process's statics, still drop strings into it. What gives its blocks back
-// is close(), after which it keeps none; a pool that marked itself ended in a destructor was
-// used after its end, and the mark, a store into an ended object, is one the compiler may drop.
+// What gives a pool's blocks back is close(), after which it keeps none: a heap closes its pool
+// as it ends, and the strings that go after it (a static's, at exit) give their blocks to the
+// pool of the heap installed then, or to the allocator.
 
 #include <cstddef>
 #include <cstdint>
@@ -35,6 +34,14 @@ public:
     // thread's pool arranges there for its close at the thread's end.
     constexpr explicit block_pool(void (*on_open)() noexcept = nullptr) noexcept
         : on_open_(on_open) {}
+    // A pool closed from the start, which keeps no block: any thread may give it blocks, which
+    // go straight back to the allocator.
+    struct keeps_none_t {
+        explicit keeps_none_t() = default;
+    };
+    static constexpr keeps_none_t keeps_none{};
+    constexpr explicit block_pool(keeps_none_t) noexcept
+        : state_(state::closed), on_open_(nullptr) {}
     block_pool(const block_pool&) = delete;
     block_pool& operator=(const block_pool&) = delete;
 

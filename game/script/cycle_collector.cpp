@@ -8,24 +8,11 @@
 #include <vector>
 
 #include "game/script/script_budget.hpp"
+#include "game/script/script_heap.hpp"
 
 namespace tarvine::corvel {
 
 namespace {
-
-// The holders of this thread, each at its place (object::holder_place). Objects that outlive
-// the thread's own storage (a static's, freed at exit after it) leave a list that is gone: they
-// find it marked so, and nothing collects after that.
-constinit thread_local bool list_gone = false;
-struct holder_list {
-    std::vector<object*> list;
-    holder_list() noexcept = default;
-    holder_list(const holder_list&) = delete;
-    holder_list& operator=(const holder_list&) = delete;
-    ~holder_list() { list_gone = true; }
-};
-thread_local holder_list holder_objects;
-thread_local bool running = false;
 
 // The holders a collection looks at for one step of a script's budget: a collection takes about
 // 70 ns a holder on the Release build, a step of the budget is priced at 100 to 300 ns.
@@ -34,25 +21,24 @@ constexpr std::size_t holders_per_step = 4;
 }  // namespace
 
 std::size_t cycle_collector::holder_count() noexcept {
-    return list_gone ? 0 : holder_objects.list.size();
+    const script_heap* const heap = script_heap::installed();
+    return heap ? heap->holders_.size() : 0;
 }
 
 void cycle_collector::enter(object& o) {
-    if (list_gone)
-        return;
-    std::vector<object*>& holders = holder_objects.list;
+    script_heap& heap = script_heap::current();
+    std::vector<object*>& holders = heap.holders_;
     if (holders.size() >= std::numeric_limits<std::uint32_t>::max())
         throw std::bad_alloc();
     holders.push_back(&o);
     o.place_.holder = holders.size() - 1;
+    o.heap_ = heap.number_;
     o.holder_ = true;
 }
 
-void cycle_collector::leave(object& o) noexcept {
+void cycle_collector::leave(script_heap& heap, object& o) noexcept {
     o.holder_ = false;
-    if (list_gone)
-        return;
-    std::vector<object*>& holders = holder_objects.list;
+    std::vector<object*>& holders = heap.holders_;
     // The last holder takes the place of the one that goes.
     object* last = holders.back();
     holders[o.place_.holder] = last;
@@ -61,10 +47,30 @@ void cycle_collector::leave(object& o) noexcept {
     o.place_.next_to_delete = nullptr;
 }
 
+std::vector<const object*> cycle_collector::named_by(const object& o) {
+    const script_heap* const heap = script_heap::installed();
+    if (!heap)
+        return {};
+    const std::vector<object*>& holders = heap->holders_;
+    // A holder named k times is taken k off its count.
+    std::vector<std::int32_t> taken(holders.size());
+    held_visitor count(held_visitor::pass::subtract, heap->number_, taken.data(), nullptr, nullptr);
+    o.visit_held(count);
+    std::vector<const object*> named;
+    for (std::size_t i = 0; i < holders.size(); ++i)
+        named.insert(named.end(), static_cast<std::size_t>(-taken[i]), holders[i]);
+    return named;
+}
+
 std::size_t cycle_collector::collect() noexcept {
-    if (running || list_gone)
+    script_heap* const heap = script_heap::installed();
+    return heap ? collect(*heap) : 0;
+}
+
+std::size_t cycle_collector::collect(script_heap& heap) noexcept {
+    if (heap.collecting_)
         return 0;
-    const std::vector<object*>& holders = holder_objects.list;
+    const std::vector<object*>& holders = heap.holders_;
     const std::size_t n = holders.size();
     std::vector<std::int32_t> outside;
     std::vector<std::uint8_t> reached;
@@ -78,7 +84,7 @@ std::size_t cycle_collector::collect() noexcept {
     } catch (const std::bad_alloc&) {
         return 0;
     }
-    running = true;
+    heap.collecting_ = true;
 
     // What each holder's count owes to the other holders is taken off it.
     for (std::size_t i = 0; i < n; ++i)
@@ -86,14 +92,16 @@ std::size_t cycle_collector::collect() noexcept {
         // it: its maker holds it.
         outside[i] = holders[i]->count_ != 0 ? holders[i]->count_ : 1;
     {
-        held_visitor subtract(held_visitor::pass::subtract, outside.data(), reached.data(), &stack);
+        held_visitor subtract(held_visitor::pass::subtract, heap.number_, outside.data(),
+                              reached.data(), &stack);
         for (object* h : holders)
             h->visit_held(subtract);
     }
 
     // What is held from outside, and all that it reaches, stays.
     {
-        held_visitor mark(held_visitor::pass::mark, outside.data(), reached.data(), &stack);
+        held_visitor mark(held_visitor::pass::mark, heap.number_, outside.data(), reached.data(),
+                          &stack);
         for (std::size_t i = 0; i < n; ++i) {
             // Not 0: held from outside. Below 0 only for a class that names more than it
             // counts; kept, as freeing on a wrong count would free what is in use.
@@ -118,13 +126,14 @@ std::size_t cycle_collector::collect() noexcept {
         o->drop_held();
     const std::size_t freed = unreached.size();
     unreached.clear();
-    running = false;
-    object::holder_let_go_ = false;
+    heap.collecting_ = false;
+    heap.let_go_at_collection_ = object::holders_let_go_;
     return freed;
 }
 
 std::size_t cycle_collector::collect_before_refusal() noexcept {
-    if (!object::holder_let_go_)
+    script_heap* const heap = script_heap::installed();
+    if (!heap || heap->let_go_at_collection_ == object::holders_let_go_)
         return 0;
     // A crowd of scripts refused one after another, each letting go of a reference before,
     // would each have the whole walk: the running script pays it from its steps, as it pays for
@@ -133,9 +142,9 @@ std::size_t cycle_collector::collect_before_refusal() noexcept {
         if (budget->left() == 0)
             return 0;
         budget->take(
-            std::min<std::uint64_t>(budget->left(), holder_count() / holders_per_step + 1));
+            std::min<std::uint64_t>(budget->left(), heap->holders_.size() / holders_per_step + 1));
     }
-    return collect();
+    return collect(*heap);
 }
 
 }  // namespace tarvine::corvel

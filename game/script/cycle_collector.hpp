@@ -5,17 +5,17 @@
 // counts free everything else at once and never these.
 //
 // Every object that can hold others (made with object::holds_others: lists and the world's
-// entities) is in one list from its construction until its count reaches 0. A collection counts,
-// for each of them, the references that come from the others in the list (object::visit_held)
+// entities) is in the list of its heap (script_heap) from its construction until its count
+// reaches 0. A collection goes over one heap's list, and counts, for each holder in it, the
+// references that come from the others in the list (object::visit_held)
 // and takes them off its count: what is left over is held from elsewhere (the game's lists and
 // variables, a running script, a C++ local, a reader's table), and keeps alive everything it
 // reaches. The rest is let go of (object::drop_held) and freed. It walks with a stack of its
 // own, never the thread's, and its cost follows the objects it looks at.
 //
-// It runs when asked: where a reader drops what it made, where a game ends, and before a script
-// is refused for memory or for the world objects (collect_before_refusal), so that only what is
-// still reachable is met by those bounds. One list per thread, like script_memory: script values
-// belong to the thread that makes them.
+// It runs when asked, on the heap installed: where a reader drops what it made, where a game
+// ends, before a script is refused for memory or for the world objects (collect_before_refusal),
+// so that only what is still reachable is met by those bounds, and as a heap ends.
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +30,8 @@ namespace tarvine::corvel {
 class held_visitor {
 public:
     void operator()(const corvel::object* o) noexcept {
-        if (o && o->is_holder())
+        // A holder of another heap is outside the walk, as anything held from outside is.
+        if (o && o->is_holder() && o->heap_number() == heap_)
             met(o->holder_place());
     }
     void operator()(const value& v) noexcept { (*this)(v.object.get()); }
@@ -43,9 +44,9 @@ public:
 private:
     friend class cycle_collector;
     enum class pass : std::uint8_t { subtract, mark };
-    held_visitor(pass p, std::int32_t* outside, std::uint8_t* reached,
+    held_visitor(pass p, std::uint16_t heap, std::int32_t* outside, std::uint8_t* reached,
                  std::vector<std::uint32_t>* stack) noexcept
-        : pass_(p), outside_(outside), reached_(reached), stack_(stack) {}
+        : pass_(p), heap_(heap), outside_(outside), reached_(reached), stack_(stack) {}
     held_visitor(const held_visitor&) = delete;
     held_visitor& operator=(const held_visitor&) = delete;
 
@@ -60,6 +61,7 @@ private:
     }
 
     pass pass_;
+    std::uint16_t heap_;
     std::int32_t* outside_;
     std::uint8_t* reached_;
     std::vector<std::uint32_t>* stack_;
@@ -78,13 +80,20 @@ public:
     // share of the tick. The number of holders freed.
     static std::size_t collect_before_refusal() noexcept;
 
-    // The objects that can hold others, alive on this thread.
+    // The objects that can hold others in the heap installed.
     static std::size_t holder_count() noexcept;
+
+    // The holders of the heap installed that o's visit_held names, each as often as it names
+    // it: what a collection hears of o, for the check against what o writes
+    // (serializer::references_written_by).
+    static std::vector<const object*> named_by(const object& o);
 
 private:
     friend class object;
+    friend class script_heap;
+    static std::size_t collect(script_heap& heap) noexcept;
     static void enter(object& o);
-    static void leave(object& o) noexcept;
+    static void leave(script_heap& heap, object& o) noexcept;
 };
 
 }  // namespace tarvine::corvel

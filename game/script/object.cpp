@@ -3,15 +3,21 @@
 #include <boost/core/demangle.hpp>
 
 #include "game/script/cycle_collector.hpp"
+#include "game/script/script_heap.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/value.hpp"
 #include "tarvine/core/format.hpp"
+#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
-constinit thread_local bool object::holder_let_go_ = false;
+// A list of a large game is one of millions: the heap's number sits in what the count and the
+// marks leave of a word.
+static_assert(sizeof(object) == 3 * sizeof(void*));
+
+constinit thread_local std::uint64_t object::holders_let_go_ = 0;
 
 object::object(deserializer& in) : count_(1) {
     in.set_current_object(this);
@@ -31,7 +37,7 @@ object::~object() {
     // Deleted other than by its count (a loading constructor that failed): it leaves the
     // collector's list here.
     if (holder_)
-        cycle_collector::leave(*this);
+        cycle_collector::leave(*script_heap::of(heap_), *this);
     // Normal deletion happens at count 0. A count left here means a loading constructor failed
     // after the object entered the stream's table; the table must forget it before its memory
     // goes, together with whatever was read inside it and may still refer to it.
@@ -45,26 +51,62 @@ namespace {
 // here and are deleted one after another.
 thread_local bool deleting = false;
 thread_local object* pending_deletes = nullptr;
+
+// Its heap's list and counts belong to another thread, which may be using them: the object is
+// left as it is, count 0 and all, rather than taken out of a list under that thread's feet.
+[[gnu::cold, gnu::noinline]] void object_released_on_another_thread(const object& o) noexcept {
+    log_message(4,
+                "A script value (%s) made on one thread was let go of on another, which does not "
+                "own its script heap: it is left as it is",
+                type_display_name(typeid(o)));
+}
 }  // namespace
 
 void object::destroy(object* o) noexcept {
     // Nothing holds it any more: the collector has nothing to look at in it, and its place's
     // room serves the queue below.
-    if (o->holder_)
-        cycle_collector::leave(*o);
+    const bool other_heap = o->heap_ != script_heap::installed_number_;
+    if (other_heap) [[unlikely]] {
+        if (!leave_other_heap(*o))
+            return;
+    } else if (o->holder_) {
+        cycle_collector::leave(*script_heap::installed_, *o);
+    }
     if (deleting) {
         o->place_.next_to_delete = pending_deletes;
         pending_deletes = o;
         return;
     }
     deleting = true;
-    delete o;
+    if (other_heap) [[unlikely]]
+        delete_in_other_heap(o);
+    else
+        delete o;
     while (pending_deletes) {
         object* next = pending_deletes;
         pending_deletes = next->place_.next_to_delete;
-        delete next;
+        delete_in_its_heap(next);
     }
     deleting = false;
+}
+
+bool object::leave_other_heap(object& o) noexcept {
+    script_heap* const heap = script_heap::of(o.heap_);
+    if (heap && !heap->on_this_thread()) {
+        object_released_on_another_thread(o);
+        return false;
+    }
+    if (o.holder_)
+        cycle_collector::leave(*heap, o);
+    return true;
+}
+
+void object::delete_in_other_heap(object* o) noexcept {
+    // Another heap of this thread's, or none, its heap ended.
+    script_heap* const installed = script_heap::installed_;
+    script_heap::install(script_heap::of(o->heap_));
+    delete o;
+    script_heap::install(installed);
 }
 
 void object::visit_held(held_visitor&) const {}

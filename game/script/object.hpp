@@ -10,6 +10,7 @@
 
 #include <boost/intrusive_ptr.hpp>
 
+#include "game/script/script_heap.hpp"
 #include "tarvine/core/qstring.hpp"
 
 namespace tarvine::corvel {
@@ -62,14 +63,19 @@ public:
         if (--count_ == 0)
             destroy(this);
         else if (holder_)
-            holder_let_go_ = true;
+            ++holders_let_go_;
     }
     std::int32_t reference_count() const noexcept { return count_; }
-    // Whether the cycle collector knows the object, and its place in the collector's list.
+    // Whether the cycle collector knows the object, and its place in its heap's list.
     bool is_holder() const noexcept { return holder_; }
     std::size_t holder_place() const noexcept { return place_.holder; }
+    // The number of the script heap the object was made under (script_heap), 0 for none.
+    std::uint16_t heap_number() const noexcept { return heap_; }
 
 protected:
+    // Made under the heap given, which is the one installed: for a class that has it at hand.
+    explicit object(const script_heap& heap) noexcept : heap_(heap.number()) {}
+
     // Marks the walks over objects set while inside one, so that meeting it again they know.
     // They sit where the base has room to spare: a list of a large game is one of millions.
     static constexpr std::uint8_t printing_mark = 1;
@@ -80,18 +86,32 @@ protected:
 
 private:
     friend class cycle_collector;
+    friend class script_heap;
     static void destroy(object* o) noexcept;
+    // For an object of another heap than the one installed: takes it out of its heap's
+    // collector, or refuses, false, when its heap is another thread's.
+    [[gnu::cold]] static bool leave_other_heap(object& o) noexcept;
+    // Deletes the object with its own heap installed, so that what it gives back as it goes is
+    // its heap's.
+    static void delete_in_its_heap(object* o) noexcept {
+        if (o->heap_ == script_heap::installed_number()) [[likely]]
+            delete o;
+        else
+            delete_in_other_heap(o);
+    }
+    [[gnu::cold]] static void delete_in_other_heap(object* o) noexcept;
 
-    // Set when a holder's count falls and stays above 0 (cleared by a collection): only such a
-    // fall can leave holders that nothing reaches, so without one since the last collection,
-    // another would find nothing. Per thread, as the holders are.
-    static constinit thread_local bool holder_let_go_;
+    // The holders whose count fell and stayed above 0 on this thread: only such a fall can leave
+    // holders that nothing reaches, so without one since a heap's last collection another would
+    // find nothing there.
+    static constinit thread_local std::uint64_t holders_let_go_;
 
-    // Plain, not atomic: script objects belong to the main thread.
+    // Plain, not atomic: a script object belongs to the thread of its heap.
     std::int32_t count_ = 0;
     mutable std::uint8_t marks_ = 0;
-    // Set while the cycle collector's list holds the object, at place_.holder.
+    // Set while the cycle collector's list of its heap holds the object, at place_.holder.
     bool holder_ = false;
+    std::uint16_t heap_ = script_heap::number_for_new_object();
     // A holder leaves the collector's list as its count reaches 0, before it waits to be
     // deleted: the two uses never meet, and share the room, so a list is no larger for being
     // known to the collector.

@@ -1,11 +1,13 @@
 #pragma once
 
 // A bound on the work of script runs on one thread: game data comes from modders and nobody vets
-// it. Scripts have no unbounded loop, but loops over long lists, lists spread into calls,
-// strings doubled by "+" and runs nested through built-ins multiply. Each loop step, spread
-// element, byte made by "+" and function run costs one; so no string a script makes outgrows
-// the budget either. A run started with none installed installs run_steps for itself and the
-// runs nested in it (script_function::run).
+// it. The budgets installed are those of the script heap installed (script_heap): a heap made
+// for a test starts with none, and the ones below it come back when it ends. Scripts have no
+// unbounded loop, but loops over long lists, lists spread into calls, strings doubled by "+" and
+// runs nested through built-ins multiply. Each loop step, spread element, byte made by "+" and
+// function run costs one; so no string a script makes outgrows the budget either. A run started
+// with none installed installs run_steps for itself and the runs nested in it
+// (script_function::run).
 
 #include <cstdint>
 
@@ -51,7 +53,9 @@ public:
 
 private:
     friend class script_budget;
+    friend class script_heap;
 
+    // The heap's: one load where a step is spent.
     static constinit thread_local script_share* installed_;
 
     std::uint64_t left_;
@@ -101,6 +105,8 @@ public:
 private:
     [[noreturn, gnu::cold]] void exhaust();
 
+    friend class script_heap;
+    // The heap's: one load where a step is spent.
     static constinit thread_local script_budget* installed_;
 
     std::uint64_t left_;

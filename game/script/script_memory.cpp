@@ -7,9 +7,6 @@
 
 namespace tarvine::corvel {
 
-constinit thread_local std::ptrdiff_t script_memory::held_ = 0;
-constinit thread_local std::size_t script_memory::limit_ = script_memory::budget;
-
 namespace {
 
 // "300 bytes", "4095 KiB": a small block is named in bytes, not as 0 KiB.
@@ -21,12 +18,12 @@ std::string amount(std::size_t bytes) {
 
 }  // namespace
 
-void script_memory::make_room(std::size_t bytes) {
-    if (cycle_collector::collect_before_refusal() != 0 && fits(bytes))
+void script_memory::make_room(const script_heap& heap, std::size_t bytes) {
+    if (cycle_collector::collect_before_refusal() != 0 && fits(heap, bytes))
         return;
     throw scripting_error("Script memory budget exceeded: the scripts hold " + amount(held()) +
                           " and asked for " + amount(bytes) + " more, past the " +
-                          std::to_string(limit_ >> 20) + " MiB they may keep.");
+                          std::to_string(heap.limit_ >> 20) + " MiB they may keep.");
 }
 
 }  // namespace tarvine::corvel

@@ -7,11 +7,13 @@
 // scripting_error, which the script's owner logs with the script's name, and the game goes on.
 //
 // The accounting costs a sum on the paths that allocate anyway (a string made, a list's block
-// grown, a list made or freed), nothing on an append that fits its block. It counts per thread:
-// script values belong to the thread that makes them.
+// grown, a list made or freed), nothing on an append that fits its block. It counts in the
+// script heap installed (script_heap), which holds the count and the bound.
 
 #include <cstddef>
 #include <cstdint>
+
+#include "game/script/script_heap.hpp"
 
 namespace tarvine::corvel {
 
@@ -29,62 +31,72 @@ public:
     // back first (cycle_collector), so that only what the scripts can still reach is refused. A
     // load or a restore may leave the count above the budget; then every request is refused
     // until what is freed brings it back under.
-    static void take(std::size_t bytes) {
-        if (!fits(bytes)) [[unlikely]]
-            make_room(bytes);
-        held_ += static_cast<std::ptrdiff_t>(bytes);
+    static void take(std::size_t bytes) { take(script_heap::current(), bytes); }
+    // The same, in the heap given, which is the heap installed.
+    static void take(script_heap& heap, std::size_t bytes) {
+        if (!fits(heap, bytes)) [[unlikely]]
+            make_room(heap, bytes);
+        heap.held_ += static_cast<std::ptrdiff_t>(bytes);
     }
     // The bytes of a block freed, or not made after all.
     static void give_back(std::size_t bytes) noexcept {
-        held_ -= static_cast<std::ptrdiff_t>(bytes);
+        if (script_heap* const heap = script_heap::installed()) [[likely]]
+            heap->held_ -= static_cast<std::ptrdiff_t>(bytes);
     }
 
-    // What the scripts of this thread hold now, in bytes (0 while values made before an `apart`
-    // and freed within it outweigh what was made within it).
-    static std::size_t held() noexcept { return held_ > 0 ? static_cast<std::size_t>(held_) : 0; }
+    // What the scripts of the heap installed hold now, in bytes (0 while values made before an
+    // `apart` and freed within it outweigh what was made within it).
+    static std::size_t held() noexcept {
+        const script_heap* const heap = script_heap::installed();
+        return heap && heap->held_ > 0 ? static_cast<std::size_t>(heap->held_) : 0;
+    }
 
-    // While it lives, what the scripts of this thread make is counted apart from what they held
-    // before, against a budget of its own: a saved game read back beside the running game, or
-    // in place of it, must fit as it did when it was written, whatever it replaces or stands
-    // beside. Afterwards the two counts are one again, what was made and what was freed in
+    // While it lives, what the scripts of the heap installed make is counted apart from what
+    // they held before, against a budget of its own: a saved game read back beside the running
+    // game, or in place of it, must fit as it did when it was written, whatever it replaces or
+    // stands beside. Afterwards the two counts are one again, what was made and what was freed in
     // between included (a count that went below zero for values made before it and freed within
     // it included).
     class apart {
     public:
-        apart() noexcept : before_(held_) { held_ = 0; }
-        ~apart() { held_ += before_; }
+        apart() : heap_(script_heap::current()), before_(heap_.held_) { heap_.held_ = 0; }
+        ~apart() { heap_.held_ += before_; }
         apart(const apart&) = delete;
         apart& operator=(const apart&) = delete;
 
     private:
+        script_heap& heap_;
         std::ptrdiff_t before_;
     };
 
-    // While it lives, the scripts of this thread may keep up to `bytes` instead of the budget:
-    // for a test of the values' own workings (chains of lists hundreds of thousands long), which
-    // builds far more than any game may keep and saves no game. The game never raises it.
+    // While it lives, the scripts of the heap installed may keep up to `bytes` instead of the
+    // budget: for a test of the values' own workings (chains of lists hundreds of thousands
+    // long), which builds far more than any game may keep and saves no game. The game never
+    // raises it.
     class larger_budget {
     public:
-        explicit larger_budget(std::size_t bytes) noexcept : before_(limit_) { limit_ = bytes; }
-        ~larger_budget() { limit_ = before_; }
+        explicit larger_budget(std::size_t bytes)
+            : heap_(script_heap::current()), before_(heap_.limit_) {
+            heap_.limit_ = bytes;
+        }
+        ~larger_budget() { heap_.limit_ = before_; }
         larger_budget(const larger_budget&) = delete;
         larger_budget& operator=(const larger_budget&) = delete;
 
     private:
+        script_heap& heap_;
         std::size_t before_;
     };
 
 private:
-    static bool fits(std::size_t bytes) noexcept {
+    static bool fits(const script_heap& heap, std::size_t bytes) noexcept {
         // Signed, because the count may stand below zero inside `apart` or above the budget
         // after it: the limit is compared, never subtracted from.
-        return bytes <= limit_ && held_ <= static_cast<std::ptrdiff_t>(limit_ - bytes);
+        return bytes <= heap.limit_ &&
+               heap.held_ <= static_cast<std::ptrdiff_t>(heap.limit_ - bytes);
     }
     // Collects what nothing reaches; raises the refusal when the bytes still do not fit.
-    [[gnu::cold]] static void make_room(std::size_t bytes);
-
-    static constinit thread_local std::ptrdiff_t held_;
-    static constinit thread_local std::size_t limit_;
+    [[gnu::cold]] static void make_room(const script_heap& heap, std::size_t bytes);
 };
 
 }  // namespace tarvine::corvel

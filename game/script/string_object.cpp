@@ -3,10 +3,10 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <type_traits>
 #include <typeinfo>
 
 #include "game/script/block_pool.hpp"
+#include "game/script/script_heap.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/class_registry.hpp"
@@ -43,47 +43,22 @@ void copy_part(char* to, std::string_view part) noexcept {
     }
 }
 
-void close_at_thread_end() noexcept;
-
-// Never ends (see block_pool), so it is there for whatever the thread drops after it was closed.
-constinit thread_local block_pool string_blocks(close_at_thread_end);
-static_assert(std::is_trivially_destructible_v<block_pool>);
-
-// Closes this thread's pool when the thread's objects end, giving its blocks back; strings the
-// thread drops after that, in objects that end later or at exit in statics, go straight to the
-// allocator.
-struct pool_closer {
-    ~pool_closer() { string_blocks.close(); }
-};
-thread_local pool_closer closer;
-
-// Reaching the closer makes it, and its destructor will run when the thread ends: made first
-// while the thread's objects were already ending, it still ends with them; made later, never.
-void close_at_thread_end() noexcept {
-    [[maybe_unused]] const pool_closer* made = &closer;
-}
-
-// The main thread's closer is made before main: at exit its objects end first, then the
-// statics, and a pool first asked to keep a block by a static's string would open too late for
-// its closer to run.
-[[maybe_unused]] const bool main_thread_pool_closes = (close_at_thread_end(), true);
-
 }  // namespace
 
 block_pool& string_object::blocks() noexcept {
-    return string_blocks;
+    return script_heap::installed_string_blocks();
 }
 
-// The block comes from this thread's pool and goes back to it, whether the deleting destructor
-// frees it or a failed constructor does; the budget counts the bytes asked for, not the pool's
-// rounding.
-void* string_object::make_block(std::size_t bytes) {
+// The block comes from the pool of the heap installed and goes back to the pool of the heap
+// installed as it goes, its own (object::destroy), whether the deleting destructor frees it or a
+// failed constructor does; the budget counts the bytes asked for, not the pool's rounding.
+void* string_object::make_block(script_heap& heap, std::size_t bytes) {
     if (bytes > std::numeric_limits<std::size_t>::max() - sizeof(string_object))
         throw std::bad_alloc();
     const std::size_t size = sizeof(string_object) + bytes;
-    script_memory::take(size);
+    script_memory::take(heap, size);
     try {
-        return string_blocks.take(size);
+        return heap.string_blocks_.take(size);
     } catch (...) {
         script_memory::give_back(size);
         throw;
@@ -91,31 +66,35 @@ void* string_object::make_block(std::size_t bytes) {
 }
 
 void string_object::free_block(void* block, std::size_t bytes) noexcept {
-    script_memory::give_back(sizeof(string_object) + bytes);
-    string_blocks.give(block, sizeof(string_object) + bytes);
+    const std::size_t size = sizeof(string_object) + bytes;
+    if (script_heap* const heap = script_heap::installed()) [[likely]] {
+        heap->held_ -= static_cast<std::ptrdiff_t>(size);
+        heap->string_blocks_.give(block, size);
+    } else {
+        ::operator delete(block);
+    }
 }
 
 void string_object::operator delete(string_object* s, std::destroying_delete_t) noexcept {
     const std::size_t bytes = s->size_;
     s->~string_object();
-    string_blocks.give(s, sizeof(string_object) + bytes);
+    free_block(s, bytes);
 }
 
-string_object::string_object(std::string_view head, std::string_view tail) noexcept
-    : size_(head.size() + tail.size()) {
+string_object::string_object(const script_heap& heap, std::string_view head,
+                             std::string_view tail) noexcept
+    : object(heap), size_(head.size() + tail.size()) {
     copy_part(bytes(), head);
     copy_part(bytes() + head.size(), tail);
 }
 
-string_object::string_object(std::span<const std::string_view> parts) noexcept : size_(0) {
+string_object::string_object(const script_heap& heap,
+                             std::span<const std::string_view> parts) noexcept
+    : object(heap), size_(0) {
     for (const std::string_view part : parts) {
         copy_part(bytes() + size_, part);
         size_ += part.size();
     }
-}
-
-string_object::~string_object() {
-    script_memory::give_back(sizeof(string_object) + size_);
 }
 
 string_object::string_object(deserializer& in, std::string_view text)
@@ -132,8 +111,9 @@ boost::intrusive_ptr<string_object> string_object::joined(std::string_view head,
                                                           std::string_view tail) {
     if (tail.size() > std::numeric_limits<std::size_t>::max() - head.size())
         throw std::bad_alloc();
-    void* block = make_block(head.size() + tail.size());
-    return boost::intrusive_ptr<string_object>(::new (block) string_object(head, tail));
+    script_heap& heap = script_heap::current();
+    void* block = make_block(heap, head.size() + tail.size());
+    return boost::intrusive_ptr<string_object>(::new (block) string_object(heap, head, tail));
 }
 
 boost::intrusive_ptr<string_object> string_object::joined(std::span<const std::string_view> parts) {
@@ -143,8 +123,9 @@ boost::intrusive_ptr<string_object> string_object::joined(std::span<const std::s
             throw std::bad_alloc();
         size += part.size();
     }
-    void* block = make_block(size);
-    return boost::intrusive_ptr<string_object>(::new (block) string_object(parts));
+    script_heap& heap = script_heap::current();
+    void* block = make_block(heap, size);
+    return boost::intrusive_ptr<string_object>(::new (block) string_object(heap, parts));
 }
 
 object_ref string_object::load(deserializer& in) {
@@ -152,7 +133,7 @@ object_ref string_object::load(deserializer& in) {
     // objects, so it may take its place in the stream's table after reading them.
     const std::string_view text = in.read_string_bytes();
     in.charge(deserializer::block_bytes(sizeof(string_object) + text.size()));
-    void* block = make_block(text.size());
+    void* block = make_block(script_heap::current(), text.size());
     try {
         return object_ref(::new (block) string_object(in, text));
     } catch (...) {

@@ -52,27 +52,26 @@ public:
                    : nullptr;
     }
 
-    // Gives the block's bytes back to the scripts' memory budget.
-    ~string_object() override;
-
-    // The deleting destructor frees the whole block, bytes included, through this: it reads
-    // the size before the object ends.
+    // The deleting destructor frees the whole block, bytes included, through this, and gives
+    // its bytes back to the scripts' memory budget: it reads the size before the object ends.
     static void operator delete(string_object* s, std::destroying_delete_t) noexcept;
 
-    // The blocks of strings this thread dropped, kept for the next ones.
+    // The blocks of strings dropped while the heap installed was, kept for the next ones (one
+    // that keeps none where no heap is installed).
     static block_pool& blocks() noexcept;
 
 private:
     // Only the ways above make one, into a block of their own: a new-expression of the class
     // does not compile.
     static void* operator new(std::size_t) = delete;
-    // The block for the object and `bytes` bytes of text, taken from the scripts' memory budget.
-    static void* make_block(std::size_t bytes);
+    // The block for the object and `bytes` bytes of text, taken from the scripts' memory budget
+    // in the heap installed, which is given.
+    static void* make_block(script_heap& heap, std::size_t bytes);
     // A block whose object was never made, its constructor having failed.
     static void free_block(void* block, std::size_t bytes) noexcept;
 
-    string_object(std::string_view head, std::string_view tail) noexcept;
-    explicit string_object(std::span<const std::string_view> parts) noexcept;
+    string_object(const script_heap& heap, std::string_view head, std::string_view tail) noexcept;
+    string_object(const script_heap& heap, std::span<const std::string_view> parts) noexcept;
     string_object(deserializer& in, std::string_view text);
 
     char* bytes() noexcept { return reinterpret_cast<char*>(this + 1); }

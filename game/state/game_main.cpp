@@ -18,6 +18,7 @@
 #include "game/input/input.hpp"
 #include "game/input/quit_exception.hpp"
 #include "game/screens/display_config.hpp"
+#include "game/script/script_heap.hpp"
 #include "game/sound/sound.hpp"
 #include "game/state/program_services.hpp"
 #include "game/state/saved_game_dialogs.hpp"
@@ -217,6 +218,8 @@ void start_screen(const start_options& options) {
 // Each stage started here is stopped, in reverse order, when the function is left in any way.
 // `frame_shown` is raised when the game's window showed the player a frame.
 void run_game(const start_options& options, bool& frame_shown) {
+    // What the game's scripts hold, with its bounds, for the program's run on this thread.
+    const script_heap scripts;
     sdl_instance sdl;
     require_a_display();
     sdl::show_cursor(false);

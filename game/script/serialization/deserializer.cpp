@@ -200,28 +200,30 @@ void clear_values(void* target) noexcept {
 }  // namespace
 
 deserializer& deserializer::read_held(value& slot) {
-    schedule({step::kind::one_value, held_slot(slot), 1, nullptr, &reset_value, {}});
+    schedule({step::kind::one_value, held_slot(slot), 1, nullptr, &reset_value, nullptr, nullptr,
+              nullptr});
     return *this;
 }
 
 deserializer& deserializer::schedule_objects(void* target, std::size_t count, store_fn stored,
                                              reset_fn reset) {
     if (count != 0)
-        schedule({step::kind::objects, target, count, stored, reset, {}});
+        schedule({step::kind::objects, target, count, stored, reset, nullptr, nullptr, nullptr});
     return *this;
 }
 
 deserializer& deserializer::read_held_values(value_array& into, std::size_t count) {
     check_count(count);
     if (count != 0)
-        schedule({step::kind::values, held_slot(into), count, nullptr, &clear_values, {}});
+        schedule({step::kind::values, held_slot(into), count, nullptr, &clear_values, nullptr,
+                  nullptr, nullptr});
     return *this;
 }
 
-deserializer& deserializer::then(std::function<void(deserializer&)> step) {
+deserializer& deserializer::schedule_call(void* part, step_fn step, call_fn call) {
     // The step reads into the object that scheduled it, as its constructor did.
     schedule({step::kind::call, const_cast<char*>(owner_begin_), owner_size_, nullptr, nullptr,
-              std::move(step)});
+              step, part, call});
     return *this;
 }
 
@@ -299,11 +301,13 @@ void deserializer::run_step() {
     step& top = steps_[at];
     switch (top.what) {
         case step::kind::call: {
-            const auto call = std::move(top.call);
+            const step_fn function = top.step_function;
+            void* const part = top.part;
+            const call_fn call = top.call;
             owner_begin_ = static_cast<const char*>(top.target);
             owner_size_ = top.left;
             steps_.pop_back();
-            call(*this);
+            call(function, part, *this);
             owner_begin_ = nullptr;
             owner_size_ = 0;
             settle(at);

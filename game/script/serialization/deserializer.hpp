@@ -32,6 +32,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <boost/intrusive_ptr.hpp>
@@ -143,8 +144,15 @@ public:
         check_count(count);
         return schedule_objects(held_slot(into), count, &append_value<T>, &clear_values_of);
     }
-    // What the holder reads or checks after the steps scheduled before it.
-    deserializer& then(std::function<void(deserializer&)> step);
+    // What the holder reads or checks after the steps scheduled before it: a plain function of a
+    // part of the object being read (the object itself, or a member the step goes over), called
+    // with that part. The step holds nothing of its own, so it cannot reach a local of the
+    // constructor, gone by the time it runs: a lambda that captures does not convert to it, and
+    // does not compile here. The part must lie inside the object, as a slot must.
+    template <class Part>
+    deserializer& then(Part& part, std::type_identity_t<void (*)(Part&, deserializer&)> step) {
+        return schedule_call(held_slot(part), reinterpret_cast<step_fn>(step), &call_step<Part>);
+    }
 
     // What reading may build in memory, which the readers count as they build it (charge): a
     // stream whose tables would take more than the budget is refused before they do. Without a
@@ -202,6 +210,15 @@ private:
     // Empties a slot a step filled.
     using reset_fn = void (*)(void* target) noexcept;
 
+    // A step of then(), kept as a function of no type, and the call that gives it back its
+    // type with the part it goes over.
+    using step_fn = void (*)();
+    using call_fn = void (*)(step_fn step, void* part, deserializer& in);
+    template <class Part>
+    static void call_step(step_fn step, void* part, deserializer& in) {
+        reinterpret_cast<void (*)(Part&, deserializer&)>(step)(*static_cast<Part*>(part), in);
+    }
+
     // One scheduled read.
     struct step {
         enum class kind : std::uint8_t { one_value, values, objects, call };
@@ -210,7 +227,10 @@ private:
         std::size_t left;  // values or objects still to read
         store_fn stored;
         reset_fn reset;
-        std::function<void(deserializer&)> call;
+        // A step of then(): its function, the part it goes over, and the call of the two.
+        step_fn step_function;
+        void* part;
+        call_fn call;
     };
 
     // A slot a step of the read in progress fills.
@@ -269,6 +289,7 @@ private:
 
     deserializer& schedule_objects(void* target, std::size_t count, store_fn stored,
                                    reset_fn reset);
+    deserializer& schedule_call(void* part, step_fn step, call_fn call);
     // The slot a read will fill, once it is known to lie inside the object being read (or the
     // read runs at once).
     template <class Slot>

@@ -144,6 +144,12 @@ inline const object* serializer::put_run_value(const value& v) {
 }
 
 serializer& serializer::write_values(std::span<const value> values) {
+    if (references_) [[unlikely]] {
+        for (const value& v : values)
+            if (v.object)
+                references_->push_back(v.object.get());
+        return *this;
+    }
     if (mode_ == mode::direct) {
         for (std::size_t i = 0; i < values.size(); ++i) {
             if (const object* fresh = put_run_value(values[i])) {
@@ -170,6 +176,10 @@ serializer& serializer::write_values(std::span<const value> values) {
 serializer& serializer::write_reference(const object* o, bool as_value) {
     if (!o)
         return write_byte(0);
+    if (references_) [[unlikely]] {
+        references_->push_back(o);
+        return *this;
+    }
     if (mode_ == mode::taping) {
         tape(o, 0, as_value);
         return *this;
@@ -324,6 +334,14 @@ void serializer::unwind() noexcept {
     first_new_ = nullptr;
     mode_ = mode::top;
     sink_ = &output_;
+}
+
+std::vector<const object*> serializer::references_written_by(const object& o) {
+    std::vector<const object*> written;
+    serializer out("references");
+    out.references_ = &written;
+    o.serialize(out);
+    return written;
 }
 
 serializer& serializer::write_class_id(const object& o) {

@@ -75,6 +75,11 @@ public:
     // std::runtime_error naming it.
     serializer& write_class_id(const object& o);
 
+    // The objects that o's own serialize operation writes references to, each as often as it
+    // writes it, nulls left out; none of them is written. What the object holds, for the check
+    // of what it names to the cycle collector (object::visit_held).
+    static std::vector<const object*> references_written_by(const object& o);
+
 private:
     // Where the writes go: straight to the output, or to the tape of the object being written.
     enum class mode : std::uint8_t {
@@ -135,6 +140,8 @@ private:
 
     std::string owned_;
     std::string& output_;
+    // Set by references_written_by: the references go here instead of the stream.
+    std::vector<const object*>* references_ = nullptr;
     std::string* sink_ = &output_;
     mode mode_ = mode::top;
     // The tapes of the objects written but for them, the innermost last.

@@ -65,10 +65,10 @@ lightning::lightning(deserializer& in) : entity(in) {
     // The creatures struck are read once the constructor returns, as the objects a holder holds
     // are, and the set of those shocked follows them.
     read_entity_set(in, hit_);
-    in.then([this](deserializer& rest) {
-        for (const value& e : hit_)
-            shocked_.insert(static_cast<const entity*>(e.object.get()));
-        rest.read_int(age_).read_bool(blocked_);
+    in.then(*this, [](lightning& bolt, deserializer& rest) {
+        for (const value& e : bolt.hit_)
+            bolt.shocked_.insert(static_cast<const entity*>(e.object.get()));
+        rest.read_int(bolt.age_).read_bool(bolt.blocked_);
     });
 }
 

@@ -292,11 +292,11 @@ void read_set_of_entities(deserializer& in, Set& target) {
     if (count <= 0)
         return;
     in.read_held_objects<entity>(target, static_cast<std::size_t>(count))
-        .then([&target](deserializer& rest) {
-            rest.charge(deserializer::node_bytes<entity_ref> * target.size());
+        .then(target, [](Set& set, deserializer& rest) {
+            rest.charge(deserializer::node_bytes<entity_ref> * set.size());
             // Users walk the set and call into each member: a null one would be a crash later.
             std::unordered_set<const entity*> read;
-            std::erase_if(target, [&read](const auto& e) {
+            std::erase_if(set, [&read](const auto& e) {
                 const entity* member = entity_in(e);
                 return !member || !read.insert(member).second;
             });

@@ -105,12 +105,12 @@ Monster::Monster(deserializer& in) : creature(in) {
         speed_ = b;
     }
     // After what the members hold.
-    in.then([this](deserializer& rest) {
+    in.then(*this, [](Monster& m, deserializer& rest) {
         if (rest.version > 6) {
-            rest.read_int(underwater_ticks_);
+            rest.read_int(m.underwater_ticks_);
         } else {
             std::int32_t ignored = 0;
-            rest.read_int(ignored).read_int(underwater_ticks_).read_int(ignored);
+            rest.read_int(ignored).read_int(m.underwater_ticks_).read_int(ignored);
         }
     });
 }

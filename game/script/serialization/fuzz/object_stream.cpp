@@ -40,10 +40,11 @@ struct record : object {
             .read_short(us)
             .read_int(i)
             .read_int(u);
-        in.read_string(text).read_held(held).read_held(list).then([this](deserializer& rest) {
-            run_length = rest.read_byte() % 9;
-            rest.read_bytes(run, run_length);
-        });
+        in.read_string(text).read_held(held).read_held(list).then(
+            *this, [](record& r, deserializer& rest) {
+                r.run_length = rest.read_byte() % 9;
+                rest.read_bytes(r.run, r.run_length);
+            });
     }
     void serialize(serializer& out) const override {
         object::serialize(out);
@@ -83,9 +84,9 @@ struct record : object {
 // Fails after reading a value when the next byte says so, holding whatever the value brought.
 struct fragile : object {
     explicit fragile(deserializer& in) : object(in, holds_others) {
-        in.read_held(held).then([this](deserializer& rest) {
-            marker = rest.read_byte();
-            if (marker == 0xEE)
+        in.read_held(held).then(*this, [](fragile& f, deserializer& rest) {
+            f.marker = rest.read_byte();
+            if (f.marker == 0xEE)
                 throw std::runtime_error("fragile");
         });
     }
@@ -108,7 +109,7 @@ struct struck_set : object {
         if (count < 0)
             throw deserializer::error(deserializer::past_end);
         in.read_held_objects(members, static_cast<std::size_t>(count))
-            .then([this](deserializer& rest) { rest.read_int(age); });
+            .then(age, [](std::int32_t& age_read, deserializer& rest) { rest.read_int(age_read); });
     }
     void serialize(serializer& out) const override {
         object::serialize(out);

@@ -416,7 +416,8 @@ struct failing_object : object {
         in.read_int(at_once);
         if (at_once == 0)
             throw std::runtime_error("bad field");
-        in.read_held(held).then([](deserializer&) { throw std::runtime_error("bad field"); });
+        in.read_held(held).then(
+            *this, [](failing_object&, deserializer&) { throw std::runtime_error("bad field"); });
     }
     value held;
 };
@@ -438,7 +439,7 @@ struct link : object {
         : before(n), after(-n), next(std::move(next_link)), tail(std::move(kept)) {}
     explicit link(deserializer& in) : object(in) {
         in.read_int(before).read_held(next).read_held(tail).then(
-            [this](deserializer& rest) { rest.read_int(after); });
+            after, [](std::int32_t& read, deserializer& rest) { rest.read_int(read); });
     }
     void serialize(serializer& out) const override {
         object::serialize(out);
@@ -754,11 +755,9 @@ struct keeps_aside : object {
         in.read_int(how);
         switch (how) {
             case 0: {
-                // A set the step that takes it keeps alive.
-                auto read = std::make_shared<std::vector<object_ref>>();
-                in.read_held_objects(*read, 1).then([this, read](deserializer&) {
-                    held = read->empty() ? value() : value(read->front());
-                });
+                // A local of the constructor, which the step would go over once it is gone.
+                std::vector<object_ref> local;
+                in.then(local, [](std::vector<object_ref>& gone, deserializer&) { gone.clear(); });
                 break;
             }
             case 1: {
@@ -767,7 +766,7 @@ struct keeps_aside : object {
                 break;
             }
             case 2:
-                in.then([](deserializer& rest) {
+                in.then(*this, [](keeps_aside&, deserializer& rest) {
                     value local;
                     rest.read_held(local);
                 });
@@ -785,6 +784,31 @@ struct keeps_aside : object {
 class_registration keeps_aside_registration;
 [[maybe_unused]] const auto registered_keeps_aside =
     register_class<keeps_aside>(keeps_aside_registration, "keeps_aside");
+
+// Whether a loading constructor of `Holder` may schedule the step, in either form a step could
+// take.
+template <class Holder, class Step>
+constexpr bool object_stream_schedules = requires(deserializer& in, Holder& h, Step step) {
+    in.then(h, step);
+}
+|| requires(deserializer& in, Step step) {
+    in.then(step);
+};
+
+TEST(ObjectStream, AStepThatCapturesDoesNotCompile) {
+    // A step that captured a local of the constructor by reference would write into its frame
+    // once it is gone, and read back what happened to lie there.
+    std::int32_t local = 0;
+    const auto capturing = [&local](link&, deserializer& rest) { rest.read_int(local); };
+    const auto capturing_alone = [&local](deserializer& rest) { rest.read_int(local); };
+    static_assert(!object_stream_schedules<link, decltype(capturing)>,
+                  "a step that captures a local is accepted");
+    static_assert(!object_stream_schedules<link, decltype(capturing_alone)>,
+                  "a step that captures a local is accepted");
+    static_assert(object_stream_schedules<link, decltype([](link&, deserializer&) {})>);
+    (void)capturing;
+    (void)capturing_alone;
+}
 
 TEST(ObjectStream, ReadsIntoMemoryOutsideTheObjectBeingReadAreRefused) {
     const char* const why =

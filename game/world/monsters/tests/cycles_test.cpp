@@ -1,6 +1,7 @@
 // What nothing reaches is given back, cycles included: lists that hold themselves or each other,
-// a monster whose aux0 holds a list that holds the monster, a chain 100,000 lists deep whose
-// bottom closes the cycle. A cycle still held from outside stays whole, with what it holds.
+// a monster whose aux0 holds a list that holds the monster, world objects that hold each other
+// with no list between them, a chain 100,000 lists deep whose bottom closes the cycle. A cycle
+// still held from outside stays whole, with what it holds.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include "game/script/cycle_collector.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_memory.hpp"
+#include "game/world/effects/lightning.hpp"
+#include "game/world/effects/particle.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/tests/monster_fixture.hpp"
@@ -39,6 +42,22 @@ value monster_in_its_own_list() {
     value l = new_list({value(m.get())});
     m->set_attribute(qstring("aux0"), l);
     return l;
+}
+
+// A monster whose aux0 holds a bolt that struck it: the bolt holds what it struck until it goes.
+value monster_holding_the_bolt_that_struck_it() {
+    // Armoured: the shock takes some of its points, and it bleeds nothing into the game.
+    monster_ref m = create_monster(100, 100, "armoured", 0);
+    the_game().add_object(m);
+    const boost::intrusive_ptr<lightning> bolt(new lightning(80, 100, 2, 5, 1));
+    bolt->set_pixel_x(130);
+    bolt->update();
+    EXPECT_EQ(bolt->hit(), std::vector<entity_ref>{m}) << "the bolt did not strike the monster";
+    // Out of the game, which would hold it from outside.
+    m->set_active(false);
+    the_game().erase_inactive_objects();
+    m->set_attribute(qstring("aux0"), value(bolt));
+    return value(m.get());
 }
 
 // `depth` lists, each holding the next; the last holds the first.
@@ -91,6 +110,25 @@ TEST_F(Cycles, WhatNothingReachesIsFreedAndWhatIsHeldStays) {
              return l;
          },
          3, 1},
+        {"two monsters holding each other in their aux0, with no list between them",
+         [] {
+             monster_ref a = create_monster(100, 100, "blank", 0);
+             monster_ref b = create_monster(100, 100, "blank", 0);
+             a->set_attribute(qstring("aux0"), value(b.get()));
+             b->set_attribute(qstring("aux0"), value(a.get()));
+             return value(a.get());
+         },
+         2, 2},
+        {"a monster whose aux0 holds a bolt that struck it",
+         monster_holding_the_bolt_that_struck_it, 2, 2},
+        {"a particle whose creature holds the particle in its aux0",
+         [] {
+             monster_ref m = create_monster(100, 100, "blank", 0);
+             m->set_attribute(qstring("aux0"),
+                              value(create_particle("blood", 100, 100, 0, 0, m.get())));
+             return value(m.get());
+         },
+         2, 2},
         {"a chain 100,000 lists deep whose bottom holds its top",
          [] { return cyclic_chain(100'000); }, 100'000, 0},
         {"a chain 100,000 lists deep whose bottom holds itself",
@@ -144,6 +182,38 @@ TEST_F(Cycles, ACycleReachedThroughAnotherObjectStays) {
     outside = value();
     EXPECT_EQ(cycle_collector::collect(), 3u);
     EXPECT_EQ(script_memory::held(), memory);
+}
+
+// What a game's objects hold in cycles goes as the game ends, and as a new game, a loaded one or
+// "Try again" takes its place (the loads read into a game made afresh, as a new game starts), by
+// the collection each of them makes, with no other.
+TEST_F(Cycles, WhatAGameHeldInCyclesGoesWhenTheGameEndsOrIsReplaced) {
+    // The description is read once, and its scripts' literals stay with it.
+    create_monster(100, 100, "blank", 0);
+    const struct {
+        const char* how;
+        void (*replace)(game& state);
+    } ways[] = {
+        {"the game ended", [](game& state) { state.end_game(); }},
+        {"a new game or a loaded one in its place", [](game& state) { state.start_afresh(); }},
+        {"\"Try again\" in its place", [](game& state) { state.start_from_snapshot(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        const std::size_t memory = script_memory::held();
+        const std::size_t holders = cycle_collector::holder_count();
+        {
+            // A monster of the game whose aux0 holds a list that holds it, as its script left it.
+            const monster_ref m = create_monster(100, 100, "blank", 0);
+            the_game().add_object(m);
+            m->set_attribute(qstring("aux0"), new_list({value(m.get()), new_list()}));
+        }
+        ASSERT_EQ(cycle_collector::holder_count(), holders + 3);
+        way.replace(the_game());
+        EXPECT_EQ(cycle_collector::holder_count(), holders)
+            << "what the game's objects held in cycles outlived it";
+        EXPECT_EQ(script_memory::held(), memory);
+    }
 }
 
 // A monster that died holding itself in its aux0 leaves the world-object count as it goes.

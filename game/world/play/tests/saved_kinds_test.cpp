@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <typeinfo>
@@ -11,10 +13,13 @@
 #include <vector>
 
 #include "game/items/item_table.hpp"
+#include "game/script/cycle_collector.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_memory.hpp"
+#include "game/script/serialization/class_registry.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
+#include "game/script/string_object.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/world/effects/beam.hpp"
 #include "game/world/effects/bubble.hpp"
@@ -29,12 +34,15 @@
 #include "game/world/effects/particle.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/entities/speech_bubble.hpp"
+#include "game/world/heroine/player.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/overland/overland_player.hpp"
 #include "game/world/overland/overland_vehicles.hpp"
 #include "game/world/overland/transfer_point.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "game/world/tests/attack_target.hpp"
+#include "game/world/tests/box_entity.hpp"
+#include "game/world/tests/test_creature.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 
 namespace tarvine::corvel {
@@ -486,6 +494,63 @@ TEST_F(SavedKinds, ASpeechBubbleCutAfterWhatItHoldsFreesWhatWasRead) {
         EXPECT_EQ(the_game().entity_count(), entities_before)
             << "the objects read were never freed";
     });
+}
+
+// One object of every class registered for saved games, by class name: the world's kinds as the
+// table above makes them, and the others, each holding, wherever it can hold a value, an object
+// that the cycle collector knows (a list or a world object), so that leaving one out of what it
+// names shows. A class that registers adds its row here, or the test below fails for it.
+std::map<std::string, std::function<object_ref()>, std::less<>> held_fixtures() {
+    std::map<std::string, std::function<object_ref()>, std::less<>> fixtures;
+    for (const saved_kind& kind : saved_kinds())
+        fixtures.emplace(kind.class_name, [make = kind.make] { return object_ref(make()); });
+    fixtures["monster"] = [] {
+        const monster_ref m = create_monster(40, -7, "warden", 0);
+        m->set_attribute("aux0", value(held_list({value(3), value(std::string_view("x"))})));
+        m->set_attribute("aux1", value(struck_bolt()));
+        return object_ref(m);
+    };
+    fixtures["player"] = [] { return object_ref(create_player(30, 40, 1)); };
+    fixtures["list_object"] = [] {
+        return object_ref(
+            held_list({value(held_list({})), value(std::string_view("x")), value(4),
+                       value(create_monster(40, -7, "toad", 0)), value(held_list({}))}));
+    };
+    fixtures["string_object"] = [] { return object_ref(string_object::make("text")); };
+    fixtures["attack_target"] = [] { return object_ref(new testing::attack_target(0, 70)); };
+    fixtures["test_creature"] = [] { return object_ref(new testing::test_creature(0, 70)); };
+    fixtures["box_entity"] = [] { return object_ref(testing::make_box(0, 70)); };
+    return fixtures;
+}
+
+// What each class names to the cycle collector (visit_held) is what it holds, as its saved form
+// writes it: the same objects, each as often. One naming less leaves a cycle through it that
+// nothing gives back; one naming more frees what is still in use.
+TEST_F(SavedKinds, EachClassNamesToTheCollectorWhatItWrites) {
+    // The test's own kinds register whatever ran before in the process.
+    testing::register_attack_target();
+    testing::register_test_creature();
+    testing::register_box_entity();
+    const auto fixtures = held_fixtures();
+    for (const auto& [name, factory] : class_factory_by_name()) {
+        SCOPED_TRACE(name);
+        const auto fixture = fixtures.find(name);
+        if (fixture == fixtures.end()) {
+            ADD_FAILURE() << "the class '" << name << "' is registered but has no fixture here";
+            continue;
+        }
+        const object_ref o = fixture->second();
+        ASSERT_EQ(class_name_by_type().at(registered_type_name(typeid(*o))), name);
+        // Strings and the like hold nothing: the collector looks only at what can.
+        std::vector<const object*> written = serializer::references_written_by(*o);
+        std::erase_if(written, [](const object* held) { return !held->is_holder(); });
+        std::vector<const object*> named = cycle_collector::named_by(*o);
+        std::sort(written.begin(), written.end());
+        std::sort(named.begin(), named.end());
+        EXPECT_EQ(named, written) << "the class '" << name << "' names " << named.size()
+                                  << " references to the collector and holds " << written.size();
+        the_game().end_game();
+    }
 }
 
 TEST_F(SavedKinds, AParticleOfATypeTheTableLacksIsRefused) {
