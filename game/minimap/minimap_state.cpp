@@ -105,8 +105,7 @@ void minimap_state::deserialize(deserializer& in,
     current_room_ = room;
 }
 
-void minimap_state::skip(deserializer& in,
-                         const std::function<void(std::string_view)>& each_name) {
+void minimap_state::skip(deserializer& in, const std::function<void(std::string_view)>& each_name) {
     read_minimap(in, each_name, [](std::string_view, std::uint32_t) {});
 }
 

@@ -37,8 +37,7 @@ public:
     // given, is told each name as it is read, the visited minimaps' in turn and then the one
     // shown, before it is charged or kept: a reader that bounds what the state may take refuses
     // there, before it takes more.
-    void deserialize(deserializer& in,
-                     const std::function<void(std::string_view)>& each_name = {});
+    void deserialize(deserializer& in, const std::function<void(std::string_view)>& each_name = {});
     // A saved state read past, kept nowhere: every length and charge as deserialize.
     static void skip(deserializer& in, const std::function<void(std::string_view)>& each_name = {});
 

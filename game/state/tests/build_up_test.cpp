@@ -53,12 +53,11 @@ struct build_up_files {
 
 // The running game in the benchmarks' hall (one screen, a floor, the heroine at its left), in a
 // bounded child: each tick drawn as a frame, the objects counted in the child's notes.
-// With `hooks`, the game saves and takes its snapshots as the program's does, in the child's own
-// per-user directory.
-void in_the_hall(
-    const build_up_files& files, const child_bounds& bounds,
-    const std::function<void(testing::game_run&, const std::function<void()>&)>& body,
-    const world_hooks& hooks = testing::unsaved_world_hooks()) {
+// Its `hooks` save nothing and take no snapshot unless they are the game's own, which save in the
+// child's own per-user directory.
+void in_the_hall(const build_up_files& files, const child_bounds& bounds,
+                 const std::function<void(testing::game_run&, const std::function<void()>&)>& body,
+                 const world_hooks& hooks = testing::unsaved_world_hooks()) {
     testing::in_running_game([&](testing::fake_clock&) {
         files.mount();
         TARVINE_IN_BOUNDED_CHILD_NOTING(bounds, notes, {
@@ -449,11 +448,12 @@ void fill_tables_to(game& state, std::size_t bytes) {
 // 64 KiB stay for what nothing refuses (the view's map cells, the game's own variables).
 TEST(BuildUp, AMapCodesFlagIsKeptUpTo7104KiBOfTheTablesAndRefusedPast) {
     build_up_files files;
-    files.write("areas/purse.txt",
-                "on map_code 0x50:\n    create_item(x, y, flag_id, \"GOLD_COIN\", 50)\n    return 0\n"
-                "on map_code 0x51:\n    return 0\n"
-                "on map_code 0x52:\n    return 0\n"
-                "room den:\n    layer demo_den primary\n");
+    files.write(
+        "areas/purse.txt",
+        "on map_code 0x50:\n    create_item(x, y, flag_id, \"GOLD_COIN\", 50)\n    return 0\n"
+        "on map_code 0x51:\n    return 0\n"
+        "on map_code 0x52:\n    return 0\n"
+        "room den:\n    layer demo_den primary\n");
     // The den's purse lies in cell (10, 9); its level has no flags before.
     constexpr std::int32_t purse_flag = (10 + 4096 * 9) * 8;
     const std::size_t takes = saved_tables::level("purse/den") + saved_tables::flag(purse_flag);
@@ -476,9 +476,9 @@ TEST(BuildUp, AMapCodesFlagIsKeptUpTo7104KiBOfTheTablesAndRefusedPast) {
             fill_tables_to(state, c.filled);
             const log_capture log;
             ASSERT_TRUE(run.runner().change_level("purse/den", 0));
-            const auto purses = std::count_if(
-                state.objects().begin(), state.objects().end(),
-                [](const entity_ref& e) { return e->flag_id() == purse_flag; });
+            const auto purses =
+                std::count_if(state.objects().begin(), state.objects().end(),
+                              [](const entity_ref& e) { return e->flag_id() == purse_flag; });
             EXPECT_EQ(purses, c.kept ? 1 : 0);
             const std::string refused =
                 "Exception in level handler 'map code 0x50' of level 'purse/den': Level flag " +

@@ -146,8 +146,7 @@ public:
     // Replaces the whole state.
     void replace(minimap_state state);
     // minimap_state::deserialize.
-    void deserialize(deserializer& in,
-                     const std::function<void(std::string_view)>& each_name = {});
+    void deserialize(deserializer& in, const std::function<void(std::string_view)>& each_name = {});
 
     const minimap_state& state() const noexcept { return state_; }
     std::size_t saved_bytes() const noexcept { return bytes_; }

@@ -8,8 +8,8 @@
 
 #include <boost/random/mersenne_twister.hpp>
 
-#include "game/ui/tests/demo_data.hpp"
 #include "game/script/scripting_error.hpp"
+#include "game/ui/tests/demo_data.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/world/entities/saved_tables.hpp"
 #include "game/world/tests/box_entity.hpp"
