@@ -65,8 +65,9 @@ static_assert(saved_tables::most == std::size_t{7} << 20, "the refusal names the
 constexpr const char* state_too_large =
     "its state takes more than half of the 32 MiB a saved game may take";
 static_assert(max_saved_game_bytes == std::uint64_t{32} << 20, "the refusal names the size");
-// The rest of a state: the inventory, the texts (4 KiB each), a speech bubble with its 64
-// choices, the door timers and points.
+// The rest of a state: the inventory, the texts (4 KiB each, the place's name among them), the
+// level's name (max_level_name_bytes), a speech bubble with its 64 choices, the door timers and
+// points.
 constexpr std::size_t rest_of_state = std::size_t{512} << 10;
 static_assert(objects_room + saved_tables::most + rest_of_state <= max_state_bytes,
               "a state that the running game reaches fits half a saved game");
