@@ -491,8 +491,8 @@ TEST(BuildUp, AMapCodesFlagIsKeptUpTo7104KiBOfTheTablesAndRefusedPast) {
         });
 }
 
-// The rooms of an area named as long as a level's name may be, each a save point: the game saves
-// as it enters each, and takes its snapshot and saves again as its entry asks.
+// The name of a room of the area "long", numbered, that makes its level's name as long as one may
+// be.
 std::string long_room_name(int room) {
     const std::string number = std::to_string(room);
     // With "long/", 255 bytes.
@@ -630,8 +630,8 @@ TEST(BuildUp, ALevelsOwnDataStopsAtPlaysShareAndTheGameSavesAndLoads) {
             << refused[0];
         for (int i = 0; i < 5; ++i)
             tick();
-        // The entry stopped at its bound; the view's map cells and the level's entry among the
-        // flags come on top, as nothing refuses them, within the room kept for them.
+        // The entry stopped at its bound; the view's map cells come on top, as nothing refuses
+        // them, within the room kept for them.
         const std::size_t tables = state.saved_table_bytes();
         EXPECT_GT(tables + 64, saved_tables::level_data_room);
         EXPECT_LE(tables, saved_tables::most);
