@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_map.hpp"
@@ -259,12 +260,14 @@ void read_flag_sets(deserializer& in, Bound& bound, Keep keep) {
     using level_flags = level_flag_sets::value_type;
     for (std::uint32_t n = read_count(in); n > 0; --n) {
         const std::string_view name = in.read_string_bytes();
-        bound.add(saved_tables::level(name));
         in.charge(deserializer::node_bytes<level_flags> + deserializer::string_bytes(name.size()));
+        // The level's entry counts with its first flag: one with none is not kept, as in the
+        // game, where games saved before held one for each level entered.
+        std::size_t entry = saved_tables::level(name);
         std::set<std::int32_t> flags;
         for (std::uint32_t k = read_count(in); k > 0; --k) {
             const std::int32_t flag = read_int(in);
-            bound.add(saved_tables::flag(flag));
+            bound.add(std::exchange(entry, 0) + saved_tables::flag(flag));
             in.charge(deserializer::node_bytes<std::int32_t>);
             if constexpr (kept)
                 flags.insert(flag);

@@ -400,7 +400,9 @@ void write_variables_counting(serializer& out, std::size_t bytes) {
 
 // The reader counts a saved game's tables as the game counts them and docs/modding.md gives the
 // count, to the byte, though the file writes each variable's value 0 in one byte where the count
-// takes five: tables of exactly 7 MiB load, and hold as much in the game; a byte more is refused.
+// takes five, and holds levels with no flag, as games saved before held one for each level
+// entered, which the game does not keep: tables of exactly 7 MiB load, and hold as much in the
+// game; a byte more is refused.
 TEST(SavedGameMemory, TheReaderCountsTheTablesAsTheGameDoesToTheByte) {
     const tarvine::testing::temp_dir dir;
     for (const std::size_t over : {0, 1}) {
@@ -415,6 +417,11 @@ TEST(SavedGameMemory, TheReaderCountsTheTablesAsTheGameDoesToTheByte) {
             const std::size_t around = saved_tables::empty_tables + saved_tables::minimap_entry("");
             file.variables = [&](serializer& out) {
                 write_variables_counting(out, saved_tables::most + over - around);
+            };
+            file.flags = [](serializer& out) {
+                out.write_uint(3);
+                for (const char* const level : {"demo/street", "demo/shop", "demo/yard"})
+                    out.write_string(std::string(level) + std::string(200, 'x')).write_uint(0);
             };
             std::ofstream(native_user_data_dir() / savegame_file_name("exact"), std::ios::binary)
                 << testing::hand_written_saved_game(file);
