@@ -54,8 +54,10 @@ public:
     // The game's one random sequence: the next output modulo n, or the output itself for n = 0.
     virtual std::uint32_t random(std::uint32_t n) = 0;
     virtual std::int32_t frame() = 0;
-    // The game takes a state snapshot at its next step and saves.
-    virtual void request_state_snapshot() = 0;
+    // A save point: the heroine's life and mana made whole, and a state snapshot taken at the
+    // game's next step, which saves; while she lies dead, all of it waits until she is brought
+    // back.
+    virtual void request_save_point() = 0;
     // The game returns to its caller at its next step.
     virtual void end_game() = 0;
 

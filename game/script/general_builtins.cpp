@@ -285,10 +285,7 @@ value div_round(context&, arguments args) {
 }
 
 value save_game_state(context&, arguments) {
-    game_services& game = running_game();
-    game.hp() = game.max_hp();
-    game.mp() = game.max_mp();
-    game.request_state_snapshot();
+    running_game().request_save_point();
     return {};
 }
 

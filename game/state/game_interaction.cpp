@@ -63,6 +63,7 @@ game_hooks default_game_hooks() {
     hooks.make_player = create_player;
     hooks.auto_save = [] { game_saves().auto_save(); };
     hooks.take_snapshot = [] { game_saves().take_state_snapshot(); };
+    hooks.saved_bytes = [] { return game_saves().streamed_bytes(); };
     hooks.restore_snapshot = [] { game_saves().restore_state_snapshot(); };
     hooks.screens = game_screens();
     hooks.save_and_wait = [] { game_saves().save_and_wait(); };

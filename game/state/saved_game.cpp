@@ -42,9 +42,10 @@ void log_game_state(const char* event, game& state) {
 saved_games::saved_games(game& state, level_finder find_level)
     : state_(state), find_level_(std::move(find_level)) {}
 
-std::string saved_games::state_stream(const char* id) const {
+std::string saved_games::state_stream(const char* id) {
     serializer out(id);
     serialize_state(state_, out);
+    streamed_bytes_ += out.bytes().size();
     return out.bytes();
 }
 
@@ -80,6 +81,7 @@ std::optional<std::string> saved_games::saved_file() {
         serializer out(file, saved_game_stream_id);
         serialize_state(state_, out);
         out.write_string(state_.state_snapshot());
+        streamed_bytes_ += file.size();
     } catch (const std::exception& e) {
         report_failure("it could not be written: " + error_text(e));
         throw save_error(file_name_shown(), trouble_reason_, true);

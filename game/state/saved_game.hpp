@@ -5,6 +5,7 @@
 // writer refuses, before it replaces anything, a state that the reader would refuse. Main thread
 // only; the file writes go to the per-user directory's writer thread.
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -78,6 +79,10 @@ public:
     // is logged ("Saved game ..."), one that failed is logged once.
     const std::string& trouble();
 
+    // The bytes of every stream the saves and snapshots have made so far: what they cost, each
+    // stream being made, read back and (a file) written whole.
+    std::uint64_t streamed_bytes() const noexcept { return streamed_bytes_; }
+
 private:
     struct written_file {
         std::string game_name;
@@ -86,7 +91,7 @@ private:
         std::string log_line;
     };
 
-    std::string state_stream(const char* id) const;
+    std::string state_stream(const char* id);
     // The file's bytes, or nothing when saving is refused now. Raises save_error when the state
     // could not be written.
     std::optional<std::string> saved_file();
@@ -115,6 +120,7 @@ private:
     // The last file known to be on disk, and the one on its way there.
     std::optional<written_file> stored_;
     std::optional<written_file> queued_;
+    std::uint64_t streamed_bytes_ = 0;
 };
 
 // The program's game with the level library.

@@ -248,6 +248,20 @@ struct dir_archive::writer_state {
     // Why the last write of a name failed, until a write of it succeeds: the writer can only
     // log, and a caller that waits must still learn it.
     std::map<std::string, write_failure> failures;
+    // Whether the writer is storing the first write of the queue: that one waits no more.
+    bool storing = false;
+
+    // The write of the name that still waits for the writer, or null; there is at most one.
+    // Call with mutex held.
+    pending_write* find_waiting(const std::string& name) {
+        auto it = queue.begin();
+        if (storing && it != queue.end())
+            ++it;
+        for (; it != queue.end(); ++it)
+            if (it->name == name)
+                return &*it;
+        return nullptr;
+    }
 
     // The newest queued data of the name, or null. Call with mutex held.
     const std::string* find_queued(const std::string& name) const {
@@ -278,6 +292,7 @@ void dir_archive::worker_main(const std::shared_ptr<writer_state>& held) {
         const backup kept = failed != state.failures.end() && failed->second.kept == backup::keep
                                 ? backup::keep
                                 : record.kept;
+        state.storing = true;
         lock.unlock();
         log_message(2, "Writing file (asynchronously): '%s'", record.name);
         write_failure failure;
@@ -293,6 +308,7 @@ void dir_archive::worker_main(const std::shared_ptr<writer_state>& held) {
             failure = {path_t(record.name), std::make_error_code(std::errc::io_error)};
         }
         lock.lock();
+        state.storing = false;
         failure.kept = kept;
         if (failure.code)
             state.failures[record.name] = std::move(failure);
@@ -361,9 +377,17 @@ void dir_archive::read(const std::string& name, std::string& out) {
 }
 
 void dir_archive::write(const std::string& name, const std::string& data, backup kept) {
+    // Copied before the lock is taken, which the writer wants between its files: a saved game
+    // is megabytes.
+    std::string copy = data;
     {
         std::lock_guard lock(writer_->mutex);
-        writer_->queue.push_back({name, data, kept});
+        // The file stays the one the waiting write was to replace, so its word on keeping that
+        // file stands.
+        if (pending_write* waiting = writer_->find_waiting(name))
+            waiting->data.swap(copy);
+        else
+            writer_->queue.push_back({name, std::move(copy), kept});
     }
     writer_->wake.notify_one();
     start_worker_thread();

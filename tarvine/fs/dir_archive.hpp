@@ -16,7 +16,10 @@ namespace tarvine::fs {
 
 // A directory of the native file system. Reads go to the disk at once; writes are queued and
 // carried out in order by one writer thread, each as a safe replacement (".new", ".bak", one
-// atomic rename), and readers see queued data at once.
+// atomic rename), and readers see queued data at once. Of a name, only its newest data waits: a
+// write of a name that has one waiting takes that one's place, so that a caller writing faster
+// than the disk takes it (a script that saves the game every tick) holds one write of the name
+// being stored and one waiting, in memory and for a flush, however many it makes.
 //
 // Names are relative to the root with '/' between components; names that would leave the
 // directory (absolute, "..", empty components) are refused as missing files. The root archive
@@ -35,7 +38,9 @@ public:
     void read(const std::string& name, std::string& out) override;
     // A write that lets the file it replaces go (backup::keep) and fails leaves that file in
     // place: the writes of the name after it let it go too, until one succeeds, so that a backup
-    // is only ever made of a file that its callers meant to keep.
+    // is only ever made of a file that its callers meant to keep. A write that takes a waiting
+    // one's place replaces the file that one was to replace, and does with it what that one was
+    // to do.
     using archive::write;
     void write(const std::string& name, const std::string& data, backup kept) override;
     // Queues the write behind the others and waits for the queue; raises with the file and the

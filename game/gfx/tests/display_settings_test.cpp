@@ -153,7 +153,9 @@ TEST(DisplaySettings, SavedSettingsLoadBackTheSame) {
         config.clear_log();
         save_settings(c.settings, *store);
         EXPECT_EQ(config.on_disk(), c.file);
-        EXPECT_EQ(config.writes(), 3);  // each key rewrites the file
+        // Each key rewrites the file; a rewrite still waiting for the disk gives way to the next.
+        const int writes = config.writes();
+        EXPECT_TRUE(writes >= 1 && writes <= 3) << writes << " writes";
         display_settings back(320, 200);
         back.driver = "other";
         back.fullscreen = !c.settings.fullscreen;

@@ -160,7 +160,7 @@ TEST(GeneralBuiltins, GameOperations) {
         {"return enter_level(\"\", 0)", "0", {"enter_level(, 0)"}},
         {"return clear_level_flags()", "0", {"clear_level_flags()"}},
         {"return clear_level_flags(\"cave\")", "0", {"clear_level_flags(cave)"}},
-        {"return save_game_state()", "0", {"request_state_snapshot()"}},
+        {"return save_game_state()", "0", {"request_save_point()"}},
         {"return story_box_menu(1, \"Which?\", \"a\", \"b\", 3)",
          "2",
          {"story_box_menu(Which?, [a, b, 3], 1)"}},
@@ -221,9 +221,9 @@ TEST(GeneralBuiltins, VariablesAndSavingTheState) {
     EXPECT_EQ(game.max_magic_points, 30);
     EXPECT_EQ(run_script("mhp = [1]"), "error: object not convertible to int");
     EXPECT_EQ(game.max_hit_points, 50);
+    // The save point, its heal included, is the game's to make: a dead heroine's waits.
     EXPECT_EQ(run_script("save_game_state()"), "0");
-    EXPECT_EQ(game.hit_points, 50);
-    EXPECT_EQ(game.magic_points, 30);
+    EXPECT_EQ(game.calls, std::vector<std::string>{"request_save_point()"});
     // "arg" holds whatever it is given, also a list, for the rest of the run.
     EXPECT_EQ(run_script("arg = [1]\narg.append(2)\nreturn arg"), "[1, 2]");
 

@@ -41,7 +41,7 @@ public:
         return random_result;
     }
     std::int32_t frame() override { return frame_count; }
-    void request_state_snapshot() override { record("request_state_snapshot()"); }
+    void request_save_point() override { record("request_save_point()"); }
     void end_game() override { record("end_game()"); }
 
     void set_flag(std::int32_t flag, bool on) override {

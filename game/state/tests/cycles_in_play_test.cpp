@@ -40,15 +40,6 @@ void in_cycles_game(const std::filesystem::path& dir, const std::function<void(g
     testing::in_hall_game(dir, cycles_game_name, bounds, body);
 }
 
-// A monster kind of the test's own: the demo toad's look, and the handlers given.
-void write_plain_monster(const std::filesystem::path& data, const std::string& name,
-                         const std::string& handlers) {
-    std::filesystem::create_directories(data / "monsters");
-    std::ofstream(data / "monsters" / (name + ".txt"))
-        << "z 18\nwidth 24\nx_offset 12\nappearance toad 0 -4 0\non init:\n    hp = 10\n"
-        << handlers;
-}
-
 // A monster that asks for the level after `ticks` ticks.
 std::string leaving_after(int ticks, const std::string& level) {
     return "on update:\n    aux0 = aux0 + 1\n    if aux0 == " + std::to_string(ticks) +
@@ -90,9 +81,9 @@ void write_self_holding_street(const std::filesystem::path& data) {
                 "        create_monster(200, 100, \"goback\")\n");
     std::filesystem::create_directories(data / "areas");
     std::ofstream(data / "areas" / "demo.txt") << area;
-    write_plain_monster(data, "holder", "");
-    write_plain_monster(data, "traveller", leaving_after(30, "demo/den"));
-    write_plain_monster(data, "goback", leaving_after(30, "demo/street"));
+    testing::write_plain_monster(data, "holder", "");
+    testing::write_plain_monster(data, "traveller", leaving_after(30, "demo/den"));
+    testing::write_plain_monster(data, "goback", leaving_after(30, "demo/street"));
 }
 
 TEST(CyclesInPlay, AStreetWhoseMonsterHoldsASelfHoldingBlockIsLeftAndEnteredAgain) {
@@ -130,8 +121,8 @@ TEST(CyclesInPlay, AMonsterMadeHoldingItselfAndKilledAHundredThousandTimesIsGive
     const tarvine::testing::temp_dir data;
     in_cycles_game(dir.path(), [&](game& state) {
         // 500 a tick, for 200 ticks.
-        write_plain_monster(data.path(), "held", "");
-        write_plain_monster(
+        testing::write_plain_monster(data.path(), "held", "");
+        testing::write_plain_monster(
             data.path(), "spawner",
             "on update:\n"
             "    if aux0 < 200:\n"

@@ -96,6 +96,8 @@ public:
         hooks.save_trouble = {};
         state.game_var("chapter") = 2;
         state.game_var("difficulty") = 1;
+        // Alive: a dead heroine's save point would wait to make her whole.
+        state.points() = {100, 100, 60, 60};
         level_doors doors;
         world_runner(state, hooks, doors).change_level(level ? "hall" : "demo/street", 0);
         // After the street's save point, which makes them whole: bars partly spent.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -75,6 +77,7 @@
 #include "tarvine/libs/sdl/sdl_keyboard.hpp"
 #include "tarvine/libs/sdl/sdl_testing.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/poll.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 #include "tarvine/testing/test_support.hpp"
 
@@ -668,12 +671,13 @@ TEST(SavedGames, DeletingASavedGameDeletesItsBackup) {
     in_new_game([](game& state, fake_clock&) {
         const auto file = native_user_data_dir() / "saved_game_1.harrowmere_savegame";
         const auto backup = native_user_data_dir() / "saved_game_1.harrowmere_savegame.bak";
-        // The game changes between the saves: an unchanged one writes nothing.
+        // The game changes between the saves: an unchanged one writes nothing. Each is on disk
+        // before the next, which would otherwise take its place while it waits.
         for (int save = 0; save < 2; ++save) {
             state.game_var("quest") = save;
             game_saves().auto_save();
+            fs::flush_all();
         }
-        fs::flush_all();
         ASSERT_TRUE(std::filesystem::exists(file));
         ASSERT_TRUE(std::filesystem::exists(backup));
         state.end_game();
@@ -842,10 +846,16 @@ TEST(SavedGames, TheMinimapIsReadFromStreamsThatCarryIt) {
     }
 }
 
-// Writes of saved games fail with a full disk while this many are left.
+// Writes of saved games fail with a full disk while this many are left. While the disk is held, a
+// write waits before it begins, its save on its way to the disk rather than waiting for it.
 std::atomic<int> saved_game_full_disk_writes = 0;
+std::atomic<bool> saved_game_disk_held = false;
+std::atomic<int> saved_game_writes_begun = 0;
 
 ssize_t saved_game_full_disk_write(int fd, const void* data, size_t size) {
+    ++saved_game_writes_begun;
+    while (saved_game_disk_held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (saved_game_full_disk_writes > 0) {
         --saved_game_full_disk_writes;
         errno = ENOSPC;
@@ -1354,6 +1364,8 @@ TEST(SavedGames, AutoSavesThatFailReachThePlayerUntilOneSucceeds) {
 void saved_game_with_backup(game& state) {
     state.game_var("quest") = 7;
     game_saves().auto_save();
+    // On disk before the next: a save still waiting for the disk would give way to it.
+    fs::flush_all();
     state.game_var("quest") = 8;
     game_saves().auto_save();
     fs::flush_all();
@@ -1423,7 +1435,9 @@ TEST(SavedGames, PlayingOnFromTheOlderCopyKeepsItAsTheBackup) {
             const char* name;
             int failing_writes;
             std::vector<std::int32_t> saves;  // the quest of each save, one after the other
-            bool waited_for;                  // each save known on disk before the next
+            // Each save known on disk before the next, or else on its way to the disk as the next
+            // is made.
+            bool waited_for;
             std::int32_t file;
             std::int32_t backup;
         } cases[] = {
@@ -1442,9 +1456,22 @@ TEST(SavedGames, PlayingOnFromTheOlderCopyKeepsItAsTheBackup) {
             write_native(backup, older);
             ASSERT_EQ(quest_in(saved_game_path(name) + ".bak"), 7);
             saved_game_full_disk_writes = c.failing_writes;
-            for (const std::int32_t quest : c.saves) {
-                state.game_var("quest") = quest;
+            for (std::size_t i = 0; i < c.saves.size(); ++i) {
+                state.game_var("quest") = c.saves[i];
+                const int begun = saved_game_writes_begun;
+                const bool on_its_way = !c.waited_for && i + 1 < c.saves.size();
+                if (on_its_way)
+                    saved_game_disk_held = true;
                 game_saves().auto_save();
+                if (on_its_way) {
+                    const bool began = tarvine::testing::poll_until(
+                        [&] { return saved_game_writes_begun > begun; });
+                    saved_game_disk_held = began;
+                    ASSERT_TRUE(began) << "the save never reached the disk";
+                    continue;
+                }
+                // The save before, held on its way, goes on with this one queued behind it.
+                saved_game_disk_held = false;
                 if (c.waited_for) {
                     fs::flush_all();
                     game_saves().trouble();

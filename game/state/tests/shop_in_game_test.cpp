@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "game/input/input.hpp"
@@ -35,6 +37,7 @@
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/fs/dir_archive.hpp"
+#include "tarvine/fs/node.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -353,10 +356,13 @@ INSTANTIATE_TEST_SUITE_P(
         menu_case{"InventoryTabUpAsItSlidesAway", false, tab_key, true, "demo/shop"}),
     [](const ::testing::TestParamInfo<menu_case>& info) { return info.param.name; });
 
-// Writes of files fail with a full disk while this is set.
+// Writes of files wait while the disk holds them, then fail with a full disk while it is full.
+std::atomic<bool> disk_holds = false;
 std::atomic<bool> disk_full = false;
 
 ssize_t full_disk_write(int fd, const void* data, size_t size) {
+    while (disk_holds)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     if (disk_full)
         return errno = ENOSPC, -1;
     return ::write(fd, data, size);
@@ -370,9 +376,10 @@ std::string save_trouble_shown() {
     return "no game running";
 }
 
-// The game is saved as she goes through the shop's door on a full disk, and the shop's sell menu
-// opens as she comes in, before the save's file is written: the line that says the save failed
-// shows over the menu once the save has failed, not only after the menus close.
+// The game is saved on a slow, full disk as she goes through the shop's door, and the shop's sell
+// menu opens as she comes in, before the disk has refused that save: the line that says the save
+// failed shows over the menu once it has, not only after the menus close (the shop's own save,
+// made as she stands in it with what she traded, follows them).
 TEST(ItemsInTheRunningGame, AFailedSaveOnEnteringTheShopShowsOverItsMenu) {
     in_demo_room("street", 0, [](game& state, game_hooks& hooks) {
         state.set_game_name("Eta");
@@ -387,16 +394,20 @@ TEST(ItemsInTheRunningGame, AFailedSaveOnEnteringTheShopShowsOverItsMenu) {
             return trouble;
         };
         disk_full = true;
+        disk_holds = true;
         fs::dir_archive::set_file_calls({full_disk_write, ::fsync, ::close});
         std::string shown_over_menu = "the sell menu never opened";
         screen_script script;
         ticks_later(script, state, 3, [&] {
+            // The street's save, which the disk still holds as she goes on.
+            game_saves().auto_save();
             place_at_column(state, 8);
             sdl::push_event(testing::key_event(sdl::key_up, true));
         });
         script.then([&] { return heroine(state).pose() == player_pose::door; },
                     [] { sdl::push_event(testing::key_event(sdl::key_up, false)); });
-        // The sell menu stands open until the save has failed.
+        // The sell menu stands open when the disk refuses the save, and until it has.
+        script.then([] { return at_rest(2); }, [] { disk_holds = false; });
         script.then([] { return at_rest(2) && !game_saves().trouble().empty(); }, [] {});
         script.then([] { return true; }, [&] { shown_over_menu = save_trouble_shown(); });
         script.picture([] { return true; }, "shop_save_trouble");
@@ -405,6 +416,8 @@ TEST(ItemsInTheRunningGame, AFailedSaveOnEnteringTheShopShowsOverItsMenu) {
         script.then([&] { return at_rest(1) && state.current_level_name() == "demo/shop"; },
                     [&] { state.end_game(); });
         run_game(state, hooks);
+        disk_holds = false;
+        fs::flush_all();
         fs::dir_archive::set_file_calls(fs::dir_archive::default_file_calls());
         disk_full = false;
         EXPECT_TRUE(script.done());

@@ -114,6 +114,19 @@ void game::start_from_snapshot() {
     replace_held();
 }
 
+void game::request_save_point() noexcept {
+    if (held_.points.hp != 0)
+        make_whole();
+    else
+        held_.requested.heal = true;
+    held_.requested.snapshot = true;
+}
+
+void game::make_whole() noexcept {
+    held_.points.hp = held_.points.mhp;
+    held_.points.mp = held_.points.mmp;
+}
+
 inventory& game::get_inventory() {
     if (!held_.items)
         held_.items = std::make_unique<inventory>();

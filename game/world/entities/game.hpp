@@ -66,6 +66,23 @@ struct cell_window {
 // copy of the list.
 using speech_bubble_list = std::vector<std::shared_ptr<speech_bubble>>;
 
+// What the end of a tick owes the saved game (world_runner): the game saved; a state snapshot
+// taken, which saves it; and before the snapshot her life and mana made whole, for a save point
+// asked for while she lay dead.
+struct save_request {
+    bool save = false;
+    bool snapshot = false;
+    bool heal = false;
+
+    bool any() const noexcept { return save || snapshot || heal; }
+    save_request& operator|=(const save_request& other) noexcept {
+        save = save || other.save;
+        snapshot = snapshot || other.snapshot;
+        heal = heal || other.heal;
+        return *this;
+    }
+};
+
 // What a level's handler running sets as the level's own data (game::level_data_turn): the
 // minimap room, in its entry handler, or the flag of its map-code cell.
 struct level_data_grant {
@@ -374,9 +391,18 @@ public:
     void set_game_name(std::string name) { game_name_ = std::move(name); }
     const std::string& state_snapshot() const noexcept { return held_.state_snapshot; }
     void set_state_snapshot(std::string snapshot) { held_.state_snapshot = std::move(snapshot); }
-    void request_state_snapshot() noexcept { held_.snapshot_requested = true; }
-    void clear_snapshot_request() noexcept { held_.snapshot_requested = false; }
-    bool snapshot_requested() const noexcept { return held_.snapshot_requested; }
+    // A snapshot at the end of the tick, which saves.
+    void request_state_snapshot() noexcept { held_.requested.snapshot = true; }
+    // A save point: her life and mana made whole, and a snapshot at the end of the tick. While
+    // she lies dead the whole of it waits for "Try again": made whole, she would lie there with
+    // no death menu to come.
+    void request_save_point() noexcept;
+    void clear_snapshot_request() noexcept { held_.requested = {}; }
+    bool snapshot_requested() const noexcept { return held_.requested.snapshot; }
+    // What was asked of the end of the tick, taken out of the game.
+    save_request take_save_request() noexcept { return std::exchange(held_.requested, {}); }
+    // Her life and mana whole.
+    void make_whole() noexcept;
     void disable_auto_save() noexcept { auto_save_allowed_ = false; }
     void enable_auto_save() noexcept { auto_save_allowed_ = true; }
     bool auto_save_allowed() const noexcept { return auto_save_allowed_; }
@@ -461,7 +487,7 @@ private:
         cell_window keep_window;
         cell_window spawn_window;
         std::string state_snapshot;
-        bool snapshot_requested = false;
+        save_request requested;
         bool game_ended = false;
         std::uint32_t cutscene_requests = 0;
         std::string last_cutscene;

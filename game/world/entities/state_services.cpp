@@ -39,8 +39,8 @@ std::int32_t world_services::frame() {
     return game_.get_frame();
 }
 
-void world_services::request_state_snapshot() {
-    game_.request_state_snapshot();
+void world_services::request_save_point() {
+    game_.request_save_point();
 }
 
 void world_services::end_game() {

@@ -24,7 +24,7 @@ public:
     std::int32_t& max_mp() override;
     std::uint32_t random(std::uint32_t n) override;
     std::int32_t frame() override;
-    void request_state_snapshot() override;
+    void request_save_point() override;
     void end_game() override;
     std::vector<object_ref> objects() override;
     std::vector<object_ref> objects_in(std::int32_t x1, std::int32_t y1, std::int32_t x2,

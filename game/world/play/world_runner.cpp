@@ -67,14 +67,29 @@ void world_runner::update() {
                          : state_.get_frame() + 1);
     logged_step("Exception in fix_view...", [&] { fix_view(); });
     logged_step("Exception in fix_music...", [&] { fix_music(); });
-    // A snapshot asked for while the heroine is dead waits for "Try again" to bring her back.
-    if (state_.points().hp != 0 && state_.snapshot_requested()) {
-        if (hooks_.take_snapshot)
-            logged_step("Exception saving game snapshot...", [&] { hooks_.take_snapshot(); });
-        state_.clear_snapshot_request();
-    }
+    make_owed_saves();
     if (commands_)
         commands_();
+}
+
+void world_runner::make_owed_saves() {
+    owed_ |= state_.take_save_request();
+    if (save_pause_ > 0)
+        --save_pause_;
+    // A dead heroine's game is never saved (the save goes back to her snapshot), nor a snapshot
+    // taken that "Try again" could not bring her back from: it all waits for her.
+    if (!owed_.any() || state_.points().hp == 0 || save_pause_ > 0)
+        return;
+    const save_request due = std::exchange(owed_, {});
+    const std::uint64_t bytes_before = hooks_.saved_bytes ? hooks_.saved_bytes() : 0;
+    if (due.heal)
+        state_.make_whole();
+    if (due.snapshot && hooks_.take_snapshot)
+        logged_step("Exception saving game snapshot...", [&] { hooks_.take_snapshot(); });
+    else if (due.save)
+        logged_step("Exception while auto-saving...", [&] { hooks_.auto_save(); });
+    if (hooks_.saved_bytes)
+        save_pause_ = (hooks_.saved_bytes() - bytes_before) / saved_bytes_per_tick;
 }
 
 void world_runner::update_objects() {
@@ -114,11 +129,13 @@ void world_runner::enter_pending_levels() {
             state_.enter_level("", 0);
             return;
         }
-        // Taken out before the save: saving a dead heroine's game goes back to the snapshot,
-        // which has no level pending.
+        // Taken out first: the level's entry may ask for another.
         const std::string name = state_.pending_level_name();
         const std::int32_t entry = state_.pending_entry();
         state_.enter_level("", 0);
+        // A game that a script ended enters nothing more.
+        if (state_.game_ended())
+            return;
         // A way out that leads nowhere is asked for again every tick she stands in it: it is
         // tried once per arrival, and nothing is saved for it.
         const std::string way = name + ":" + std::to_string(entry);
@@ -132,11 +149,19 @@ void world_runner::enter_pending_levels() {
             refused_way_asked_ = true;
             continue;
         }
-        logged_step("Exception while auto-saving...", [&] { hooks_.auto_save(); });
-        if (state_.game_ended())
-            return;
+        // A dead heroine's game goes back to her snapshot first, as its save does (a dead
+        // heroine is never saved), and she enters from there.
+        if (state_.points().hp == 0) {
+            logged_step("Exception while auto-saving...", [&] { hooks_.auto_save(); });
+            if (state_.game_ended())
+                return;
+        }
         logged_step("Exception while entering level...",
                     [&] { enter_playable_level(name, entry, level); });
+        // Saved at the end of the tick, with her where she came in and with what the entry did
+        // (its save point, the shop's trade): one save for the tick's changes, never one with her
+        // on the edge of the room she left.
+        owed_.save = true;
     }
 }
 

@@ -2,7 +2,7 @@
 
 // The world's tick: the whole game state moved on by one tick in its fixed order (timers, doors,
 // the world's objects, the speech bubbles, a pending change of level, the removal of the dead, the
-// view, the music, a requested snapshot, then the player's commands, which the layer above
+// view, the music, the saves the tick owes, then the player's commands, which the layer above
 // answers), and the change of level that the tick and a new game make. Main thread only.
 
 #include <cstdint>
@@ -26,6 +26,9 @@ struct world_hooks {
     std::function<void()> auto_save;
     // Empty: requested snapshots are dropped.
     std::function<void()> take_snapshot;
+    // The bytes of the saved game's streams made so far, snapshots and files: what the saves have
+    // cost, by which the ends of ticks pace those they owe. Empty: saves cost nothing.
+    std::function<std::uint64_t()> saved_bytes = {};
 };
 
 class world_runner {
@@ -33,6 +36,11 @@ public:
     // Entry handlers that keep sending the player on are cut off after this many changes in one
     // tick, so that two levels pointing at each other cannot hang the game.
     static constexpr int max_level_changes_per_tick = 16;
+    // The saves the ends of ticks owe make no more than this many bytes of streams a tick, on
+    // average: after one, the next waits a tick for each this many bytes it made. A script may ask
+    // for a save point every tick, and streaming a large state, checking it and writing it takes
+    // longer than a tick; the demo's saves, a few kilobytes, never wait.
+    static constexpr std::uint64_t saved_bytes_per_tick = 64 << 10;
 
     // `commands` ends every tick that the game has not ended: the player's commands (the menus
     // over the game, the typed keys), which the layer above answers. Empty: the tick has none.
@@ -53,6 +61,9 @@ private:
     // logged once per level.
     void update_objects();
     void enter_pending_levels();
+    // Carries out what the tick owes, and what earlier ones owed and could not carry out, once
+    // she lives and the last save's pause is over.
+    void make_owed_saves();
     // The level, or empty, logged (every time, or once per name in this game), when it cannot be
     // played.
     std::shared_ptr<const Level> playable_level(const std::string& name, bool always_log);
@@ -67,6 +78,12 @@ private:
     // The level change ("name:entry") that could not be made, while she keeps asking for it.
     std::string refused_way_;
     bool refused_way_asked_ = false;
+    // What the ends of ticks owe the saved game and have not made yet. Held here rather than in
+    // the game, which "Try again" makes afresh from its snapshot: what waits while she lies dead
+    // is made once she is back.
+    save_request owed_;
+    // Ticks the next owed save still waits.
+    std::uint64_t save_pause_ = 0;
 };
 
 }  // namespace tarvine::corvel

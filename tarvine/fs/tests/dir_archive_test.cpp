@@ -157,8 +157,12 @@ TEST(DirArchiveTest, AWriteThatLetsTheFileGoLeavesTheBackup) {
         full_disk_writes = c.failing_writes;
         {
             dir_archive archive(dir.str());
-            for (const queued& w : c.writes)
+            // One after another: a write that found the one before it still waiting would take
+            // its place.
+            for (const queued& w : c.writes) {
                 archive.write("save", w.data, w.kept);
+                archive.flush();
+            }
         }
         EXPECT_EQ(slurp(dir / "save"), c.file);
         if (c.backup_file)
@@ -166,6 +170,60 @@ TEST(DirArchiveTest, AWriteThatLetsTheFileGoLeavesTheBackup) {
         else
             EXPECT_FALSE(stdfs::exists(dir / "save.bak"));
         EXPECT_FALSE(stdfs::exists(dir / "save.new"));
+    }
+}
+
+// A name written again and again while the disk is slow: whatever the number of writes, one is
+// stored at a time and one waits, the newest, which does with the file it replaces what the
+// write it took the place of was to do. `first` is stored, and held in its fsync, before the
+// others are made.
+TEST(DirArchiveTest, OfANameOnlyTheNewestWriteWaits) {
+    struct queued {
+        std::string data;
+        backup kept;
+    };
+    std::vector<queued> many;
+    for (int i = 0; i < 1000; ++i)
+        many.push_back({"save " + std::to_string(i), backup::replace});
+    const struct {
+        const char* name;
+        const char* first;  // stored first, held on the disk
+        std::vector<queued> writes;
+        const char* file;
+        const char* backup_file;
+    } cases[] = {
+        {"a thousand while the first is stored", "save", many, "save 999", "first"},
+        {"let go, then kept",
+         "other",
+         {{"a", backup::keep}, {"b", backup::replace}},
+         "b",
+         "oldest"},
+        {"kept, then let go", "other", {{"a", backup::replace}, {"b", backup::keep}}, "b", "older"},
+    };
+    auto calls = dir_archive::default_file_calls();
+    calls.fsync = writer_gate::fsync;
+    file_calls_override seam(calls);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_dir dir;
+        spill(dir / "save", "older");
+        spill(dir / "save.bak", "oldest");
+        const log_capture log;
+        const int stored_before = writer_gate::entered;
+        {
+            dir_archive archive(dir.str());
+            writer_gate::closed gate;
+            archive.write(c.first, "first");
+            ASSERT_TRUE(writer_gate::await_held()) << "the writer never reached the disk";
+            for (const queued& w : c.writes)
+                archive.write("save", w.data, w.kept);
+            EXPECT_EQ(archive.read_string("save"), c.file);
+        }
+        EXPECT_EQ(writer_gate::entered - stored_before, 2)
+            << "the writes waiting were not replaced by the newest of their name";
+        EXPECT_EQ(slurp(dir / "save"), c.file);
+        EXPECT_EQ(slurp(dir / "save.bak"), c.backup_file);
+        EXPECT_EQ(slurp(dir / c.first), c.first == std::string("save") ? c.file : "first");
     }
 }
 

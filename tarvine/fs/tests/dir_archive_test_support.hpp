@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -37,6 +38,9 @@ struct writer_gate {
     static inline std::mutex mutex;
     static inline std::condition_variable changed;
     static inline bool open = true;
+    // Writers inside the fsync now, and the fsyncs begun since the program started.
+    static inline int held = 0;
+    static inline int entered = 0;
 
     static void close_gate() {
         std::lock_guard lock(mutex);
@@ -55,9 +59,20 @@ struct writer_gate {
         ~closed() { open_gate(); }
     };
     static int fsync(int fd) {
-        std::unique_lock lock(mutex);
-        changed.wait(lock, [] { return open; });
+        {
+            std::unique_lock lock(mutex);
+            ++held;
+            ++entered;
+            changed.notify_all();
+            changed.wait(lock, [] { return open; });
+            --held;
+        }
         return ::fsync(fd);
+    }
+    // Until a writer is held in its fsync; false when none is within a minute.
+    static bool await_held() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::minutes(1), [] { return held > 0; });
     }
 };
 

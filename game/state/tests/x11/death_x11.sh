@@ -173,30 +173,33 @@ step="pool"
 # Into the pool between its walls (columns 14 and 21, as tall as the water is deep): a jump with
 # Left held from the blocks by the entry, or with Right from the hill's top on its other side,
 # Left or Right let go once she is over the water. A key let go late carries her over it; she
-# then jumps again from the side she came to. In the water she is let sink.
+# then jumps again from the side she came to. In the water she is let sink. The log gives her
+# column by her left edge, so column 20 may also be the right wall's top: only her death says
+# she was in the water, and one who stands there alive jumps in again from the wall.
 set_mark
 for ((tries = 0; tries < 12; tries++)); do
   settle
   column_at
-  ((at >= 15 && at <= 20)) && break
-  if ((at >= 21)); then
-    key=Left
+  if ((at >= 15 && at <= 20)); then
+    quietly "The heroine died" $((20 * slack)) && break
+    column_at
+  fi
+  if ((at >= 20)); then
+    key=Left last=19
   else
     go_to_column 8 9
-    key=Right
+    key=Right last=20
   fi
   [ "$refocus" = 1 ] && focus
   timeout 10 xdotool keydown $key keydown z
   for ((i = 0; i < 60 * slack; i++)); do
     column_at
-    ((at >= 15 && at <= 20)) && break
+    ((at >= 15 && at <= last)) && break
     nap 0.02
   done
   timeout 10 xdotool keyup $key keyup z
 done
-settle
-column_at
-((at >= 15 && at <= 20)) || fail "she did not come into the pool (column $at)"
+since_mark "The heroine died" >/dev/null || fail "she did not drown in the pool (column $at)"
 die_and_try_again yard "$yard"
 picture yard-tried-again
 

@@ -48,8 +48,12 @@ std::shared_ptr<const Level> make_level(std::int32_t width) {
 
 class GameTick : public ::testing::Test {
 protected:
-    // The location name is laid out in the game's font.
-    void SetUp() override { testing::mount_demo_data(); }
+    // The location name is laid out in the game's font. The heroine lives: a dead one's game is
+    // not saved until she is brought back.
+    void SetUp() override {
+        testing::mount_demo_data();
+        state_.points() = {100, 100, 50, 50};
+    }
 
     world_hooks hooks() {
         return {[this](const std::string& name) -> std::shared_ptr<const Level> {
@@ -131,7 +135,7 @@ TEST_F(GameTick, LevelsSendingThePlayerBackAndForthStopWithinATick) {
     runner_.update();
     ASSERT_EQ(looked_up_.size(), std::size_t{world_runner::max_level_changes_per_tick})
         << "the changes of level in one tick did not stop at the bound";
-    EXPECT_EQ(auto_saves_, world_runner::max_level_changes_per_tick);
+    EXPECT_EQ(auto_saves_, 1) << "the tick's changes of level are saved once, at its end";
     EXPECT_EQ(state_.pending_level_name(), "");
     EXPECT_EQ(errors(),
               std::vector<std::string>{"Too many changes of level in one tick; staying in 'b/1'"});

@@ -1,0 +1,204 @@
+// Save points that scripts ask for at any moment, played on the real modal loop with the demo's
+// data and the game's own saves: while the heroine lies dead one waits for "Try again", one asked
+// for in every tick is made as often as the game can afford it, and a room entered is saved once,
+// with her where she came in.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "game/input/input.hpp"
+#include "game/input/quit_exception.hpp"
+#include "game/items/inventory.hpp"
+#include "game/script/list_object.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/state/new_game.hpp"
+#include "game/state/program_services.hpp"
+#include "game/state/saved_game.hpp"
+#include "game/state/tests/demo_game.hpp"
+#include "game/ui/font.hpp"
+#include "game/ui/tests/demo_data.hpp"
+#include "game/ui/tests/loop_test_support.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/monsters/monster.hpp"
+#include "game/world/play/world_kinds.hpp"
+#include "tarvine/core/format.hpp"
+#include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/fs/node.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
+#include "tarvine/libs/sdl/sdl_key_codes.hpp"
+#include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+// Where she is and what she carries, as the log says it.
+std::string any_moment_where(game& state) {
+    const entity& her = *state.get_player();
+    return format_string("%s (%s, %s) carrying %s", state.current_level_name(),
+                         fine_to_pixel(her.x()), fine_to_pixel(her.y()),
+                         state.get_inventory().summary());
+}
+
+// A new game "Wren" in the demo's street, on the real modal loop with the program's services and
+// saves, in a child with a per-user directory of its own; monster kinds of the test's own
+// (`monsters`: name and handlers) lie over the demo data.
+void any_moment_street_game(const std::vector<std::pair<std::string, std::string>>& monsters,
+                            const std::function<void(game&, testing::fake_clock&)>& body) {
+    testing::mount_demo_data();
+    testing::run_with_fake_clock([&](testing::fake_clock& clock) {
+        const tarvine::testing::temp_dir data;
+        for (const auto& [name, handlers] : monsters)
+            testing::write_plain_monster(data.path(), name, handlers);
+        fs::global_compound_archive().add_dir_archive_first(data.str());
+        register_world_kinds();
+        const program_services scripts;
+        default_font_name = "VeraSeBd.ttf";
+        clock.advance_per_read = 3;
+        // A run that would never end fails here, ten minutes of the clock on.
+        clock.deadline = clock.now + 600'000;
+        game& state = the_game();
+        state.enable_auto_save();
+        state.set_game_name("Wren");
+        reset_for_new_game(state, 1, 0);
+        state.points() = {100, 100, 60, 60};
+        state.enter_level("demo/street", 0);
+        start_new_game(state, game_saves(), default_game_hooks());
+        ASSERT_TRUE(state.in_progress());
+        Input::clear_state();
+        body(state, clock);
+    });
+}
+
+// The window closed after `idle` more steps of the clock's script.
+void any_moment_closed_after(testing::fake_clock& clock, std::size_t idle) {
+    clock.script.resize(clock.script.size() + idle);
+    sdl::event quit;
+    quit.type = sdl::event_type::quit;
+    clock.script.push_back({quit});
+}
+
+std::size_t any_moment_count(const std::vector<std::string>& lines, const std::string& part) {
+    std::size_t n = 0;
+    for (const std::string& line : lines)
+        n += line.find(part) != std::string::npos ? 1 : 0;
+    return n;
+}
+
+// A monster kills her, asks for a save point a second later and gives her 999 potions: she stays
+// dead (no save point makes her whole, or she would lie there with no death menu to come), the
+// first key brings the death menu, and its "Try again" takes her back to the street's entry with
+// what she carried there; the save point is made then, and no save ever holds the potions.
+TEST(SavePointsAtAnyMoment, ASavePointAskedForWhileSheLiesDeadWaitsForTryAgain) {
+    any_moment_street_game(
+        {{"slayer",
+          "on update:\n"
+          "    aux0 = aux0 + 1\n"
+          "    if aux0 == 2:\n"
+          "        melee_strike(-2000, -2000, 4000, 4000, 10000)\n"
+          "    if aux0 == 62:\n"
+          "        save_game_state()\n"
+          "    if aux0 == 63:\n"
+          "        player_receive(\"HEALING_POTION\", 999)\n"}},
+        [](game& state, testing::fake_clock& clock) {
+            const std::string arrived = any_moment_where(state);
+            state.get_player()->set_pixel_x(560);
+            const monster_ref slayer = create_monster(560, 300, "slayer", value());
+            state.add_object(slayer.get());
+            clock.script.resize(100);
+            clock.script.push_back(testing::press(sdl::key_left));
+            clock.script.push_back(testing::release(sdl::key_left));
+            // Once the menu has slid in.
+            clock.script.resize(clock.script.size() + 100);
+            clock.script.push_back(testing::press(sdl::key_return));
+            clock.script.push_back(testing::release(sdl::key_return));
+            // Once it has slid out, and she has stood a while.
+            any_moment_closed_after(clock, 100);
+            const log_capture log;
+            EXPECT_THROW(run_game(state), quit_exception);
+            fs::flush_all();
+            EXPECT_EQ(any_moment_count(log.texts(), "Tried again in level 'demo/street'"), 1u)
+                << "the death menu never came: the save point made her whole as she lay dead";
+            EXPECT_EQ(state.points().hp, 100);
+            ASSERT_TRUE(game_saves().load_saved_game("Wren")) << game_saves().load_error();
+            EXPECT_EQ(any_moment_where(state), arrived)
+                << "a save holds what she was given as she lay dead";
+            state.end_game();
+        });
+}
+
+// She walks from the street into the yard: the game is saved once, as the yard's save point
+// takes its snapshot, with her at the yard's entry, and never with her on the edge of the
+// street, where a game loaded would walk her on into the yard again.
+TEST(SavePointsAtAnyMoment, ARoomEnteredIsSavedOnceWithHerWhereSheCameIn) {
+    any_moment_street_game({}, [](game& state, testing::fake_clock& clock) {
+        std::vector<std::string> saves;
+        game_hooks hooks = default_game_hooks();
+        hooks.auto_save = [&] {
+            saves.push_back("save " + any_moment_where(state));
+            game_saves().auto_save();
+        };
+        hooks.take_snapshot = [&] {
+            saves.push_back("snapshot " + any_moment_where(state));
+            game_saves().take_state_snapshot();
+        };
+        clock.script.push_back(testing::press(sdl::key_left));
+        clock.script.resize(400);
+        clock.script.push_back(testing::release(sdl::key_left));
+        any_moment_closed_after(clock, 20);
+        EXPECT_THROW(run_game(state, hooks), quit_exception);
+        EXPECT_EQ(state.current_level_name(), "demo/yard");
+        EXPECT_EQ(saves, std::vector<std::string>{"snapshot demo/yard (912, 368) carrying nothing"})
+            << "the room entered was not saved once, with her at its entry";
+        state.end_game();
+    });
+}
+
+// A monster that holds half a megabyte of texts asks for a save point in every tick: streaming,
+// checking and writing such a state takes longer than a tick, and the save points are made as
+// the game can afford them (each of its 1.5 MB of streams, a snapshot and a file, makes the next
+// wait 22 ticks), not in every tick; the last save, as the window closes, holds the whole state.
+TEST(SavePointsAtAnyMoment, ASavePointAskedForInEveryTickIsMadeAsTheGameCanAffordIt) {
+    any_moment_street_game(
+        {{"saver", "on update:\n    save_game_state()\n"}},
+        [](game& state, testing::fake_clock& clock) {
+            const monster_ref saver = create_monster(300, 300, "saver", value());
+            auto* texts = new list_object();
+            for (int i = 0; i < 100; ++i)
+                texts->elements.push_back(
+                    value(std::string(5000, static_cast<char>('a' + i % 26)) + std::to_string(i)));
+            saver->set_attribute(qstring("aux0"), value(texts));
+            state.add_object(saver.get());
+            int save_points = 0;
+            game_hooks hooks = default_game_hooks();
+            hooks.take_snapshot = [&] {
+                ++save_points;
+                game_saves().take_state_snapshot();
+            };
+            constexpr int ticks = 300;
+            any_moment_closed_after(clock, ticks);
+            EXPECT_THROW(run_game(state, hooks), quit_exception);
+            fs::flush_all();
+            EXPECT_GE(save_points, 2);
+            EXPECT_LE(save_points, ticks / 16)
+                << "the save points were made in every tick they were asked for";
+            state.end_game();
+            ASSERT_TRUE(game_saves().load_saved_game("Wren")) << game_saves().load_error();
+            std::size_t texts_read = 0;
+            for (const entity_ref& e : state.objects())
+                if (const auto* m = dynamic_cast<const Monster*>(e.get()))
+                    if (const auto* l = dynamic_cast<const list_object*>(m->aux0().object.get()))
+                        texts_read = l->elements.size();
+            EXPECT_EQ(texts_read, 100u);
+            state.end_game();
+        });
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
