@@ -507,6 +507,8 @@ std::string long_room_name(int room) {
 struct walk_saves {
     world_hooks hooks(game& state) {
         world_hooks h = default_game_hooks();
+        // Unpaced: each room's save is made at the end of the tick she enters it.
+        h.saved_bytes = {};
         const auto weigh = [this, &state](const char* what) {
             ++asked;
             if (state.saved_table_bytes() > saved_tables::most)
@@ -535,9 +537,9 @@ struct walk_saves {
 
 // The scripts' share of the tables full and the level's own data to its bound, the heroine goes
 // through hundreds of rooms of long names: each level entered added its name among the flags,
-// which nothing refused, until no save or snapshot could be made. Every save as she enters a room
-// and every snapshot its entry asks for stays within what the reader takes; the first room's and
-// the last's are written, with nothing refused, and the last loads.
+// which nothing refused, until no save or snapshot could be made. The save of each room she
+// enters, the snapshot its entry asks for, stays within what the reader takes; the first room's
+// and the last's are written, with nothing refused, and the last loads.
 TEST(BuildUp, HundredsOfLongLevelNamesBesideFullTablesLeaveEverySaveAndSnapshotMade) {
     constexpr int rooms = 300;
     build_up_files files;
@@ -574,7 +576,7 @@ TEST(BuildUp, HundredsOfLongLevelNamesBesideFullTablesLeaveEverySaveAndSnapshotM
                 tick();
                 ASSERT_EQ(state.current_level_name(), level);
             }
-            EXPECT_EQ(saves.asked, 2 * rooms) << "a save or a snapshot was not asked for";
+            EXPECT_EQ(saves.asked, rooms) << "a room's save was not asked for";
             EXPECT_EQ(saves.refusals, std::vector<std::string>{});
             for (const std::string& line : log.texts_from(4))
                 EXPECT_FALSE(line.starts_with("Cannot")) << line;
