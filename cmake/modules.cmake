@@ -141,29 +141,19 @@ function(tarvine_test_program program libraries label)
   target_compile_definitions(${program} PRIVATE
     TARVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVINE_BUILD_DIR="${CMAKE_BINARY_DIR}")
-  set(label_property "")
-  if(label)
-    set(label_property LABELS ${label})
-  endif()
-  # The limit turns a hang into a failure: the longest tests take a minute alone under the
-  # sanitizers and five times that on a machine running four times as many tests as it has cores.
-  gtest_discover_tests(${program}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 900 ${label_property})
+  # CTest lists the program's tests when it starts and runs each of its suites as one test, with
+  # SDL's dummy drivers, in UTC and with a home of its own for each test (cmake/test_suites.cmake).
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_include.cmake")
+  string(CONCAT include
+    "set(program [==[${program}]==])\n"
+    "set(executable [==[$<TARGET_FILE:${program}>]==])\n"
+    "set(label [==[${label}]==])\n"
+    "set(test_homes [==[${TARVINE_TEST_HOME}]==])\n"
+    "set(tests_file [==[${CMAKE_CURRENT_BINARY_DIR}/${program}_tests.cmake]==])\n"
+    "include([==[${CMAKE_SOURCE_DIR}/cmake/test_suites.cmake]==])\n")
+  file(GENERATE OUTPUT "${include_file}" CONTENT "${include}")
   tarvine_repeated_run(${program} ${program})
-  # Every test runs with SDL's dummy drivers, in UTC and with a home of its own
-  # (tarvine_test_home). Set once discovery has listed the tests: given to the discovery, the list
-  # of variables would be split into separate properties.
-  set(environment_file "${CMAKE_CURRENT_BINARY_DIR}/${program}_environment.cmake")
-  file(WRITE "${environment_file}"
-    "foreach(t IN LISTS ${program}_TESTS)\n"
-    "  string(MAKE_C_IDENTIFIER \"\${t}\" home)\n"
-    "  set(home \"${TARVINE_TEST_HOME}/\${home}\")\n"
-    "  set_tests_properties(\"\${t}\" PROPERTIES FIXTURES_REQUIRED test_home ENVIRONMENT\n"
-    "    \"SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC;HOME=\${home};XDG_DATA_HOME=\${home}/.local/share\")\n"
-    "endforeach()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${environment_file}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # tarvine_repeated_run(PROGRAM COMMAND...): the test program run whole, as one process, twice
@@ -177,7 +167,8 @@ function(tarvine_repeated_run program)
   set(test ${program}.TwiceShuffledInOneProcess)
   add_test(NAME ${test} COMMAND ${ARGN} --gtest_repeat=2 --gtest_shuffle)
   set_tests_properties(${test} PROPERTIES LABELS repeat TIMEOUT 3600
-    ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC")
+    ENVIRONMENT
+    "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC;TARVINE_TEST_HOMES=${TARVINE_TEST_HOME}")
 endfunction()
 
 # Every test runs with HOME (and XDG_DATA_HOME below it) in a folder of its own under

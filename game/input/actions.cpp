@@ -14,26 +14,33 @@ void change_held(action_state& state, bool held) {
         return;
     state.held = held;
     state.hold_ticks = 0;
-    if (held)
+    if (held) {
         state.pressed = true;
+        ++state.presses;
+    }
 }
 
 template <typename Table>
 void begin_table(Table& table, bool hold_over) {
     for (action_state& state : table) {
         state.hold_ticks = state.held ? state.hold_ticks + 1 : 0;
-        state.pressed = hold_over && state.pressed && state.held;
+        // A press and its release read in one poll of a sliding window is a press all the same:
+        // the next screen takes it.
+        state.pressed = hold_over && state.pressed;
     }
 }
 
-template <typename Table>
-void end_table(Table& table) {
-    action_state& all = table[any];
-    const auto first = table.begin();
-    const auto last = table.begin() + action_count;
-    all.held = std::any_of(first, last, [](const action_state& s) { return s.held; });
-    all.pressed = std::any_of(first, last, [](const action_state& s) { return s.pressed; });
+template <typename Table, typename Seen>
+void set_any(Table& table, const Seen& seen) {
+    action_state all;
+    for (int action = 0; action < action_count; ++action) {
+        const action_state s = seen(action);
+        all.held = all.held || s.held;
+        all.pressed = all.pressed || s.pressed;
+    }
     all.hold_ticks = all.held ? 1 : 0;
+    all.presses = table[any].presses;
+    table[any] = all;
 }
 
 }  // namespace
@@ -94,15 +101,54 @@ void action_table::begin_poll() {
 }
 
 void action_table::end_poll() {
-    end_table(state_);
-    end_table(joystick_state_);
+    note_any();
+}
+
+void action_table::note_any() {
+    set_any(state_, [this](int action) { return state(action); });
+    set_any(joystick_state_, [this](int action) { return joystick_state(action); });
+}
+
+std::optional<press_marks> action_table::ignore_current() {
+    std::optional<press_marks> before = ignored_;
+    press_marks now;
+    for (int action = 0; action < action_count; ++action) {
+        now.all[action] = state_[action].presses;
+        now.joystick[action] = joystick_state_[action].presses;
+    }
+    ignored_ = now;
+    note_any();
+    return before;
+}
+
+void action_table::restore_ignored(const std::optional<press_marks>& before) {
+    ignored_ = before;
+    note_any();
+}
+
+bool action_table::ignores(int action) const {
+    return action != any && ignored_ && state_[action].presses == ignored_->all[action];
+}
+
+action_state action_table::seen(const table& states, int action, marks press_marks::*which) const {
+    const action_state& s = states[action];
+    // An action last pressed before the marks were taken reads as let go: as it was then, or
+    // let go since. A press after them counts one more.
+    if (action == any || !ignored_ || s.presses != ((*ignored_).*which)[action])
+        return s;
+    action_state released;
+    released.presses = s.presses;
+    return released;
 }
 
 void action_table::clear() {
-    state_ = {};
-    joystick_state_ = {};
+    // The press counts go on: what a window ignores stays told apart from the presses to come.
+    for (table* t : {&state_, &joystick_state_})
+        for (action_state& s : *t)
+            s = action_state{.presses = s.presses};
     sources_ = {};
     holding_over_ = false;
+    note_any();
 }
 
 void action_table::release_controller() {
@@ -113,16 +159,23 @@ void action_table::release_controller() {
 }
 
 bool action_table::pressed_or_repeated(int action, bool joystick_only) const {
-    const action_state& s = joystick_only ? joystick_state_[action] : state_[action];
+    const action_state s = joystick_only ? joystick_state(action) : state(action);
     return s.pressed || (s.held && s.hold_ticks % 16 == 0);
 }
 
+bool action_table::stepped(int direction) const {
+    static constexpr int opposite[] = {right, left, down, up};
+    if (direction < left || direction > down)
+        return false;
+    return pressed_or_repeated(direction, false) && !state(opposite[direction]).held;
+}
+
 int action_table::horizontal() const {
-    return int{state_[right].held} - int{state_[left].held};
+    return int{state(right).held} - int{state(left).held};
 }
 
 int action_table::vertical() const {
-    return int{state_[down].held} - int{state_[up].held};
+    return int{state(down).held} - int{state(up).held};
 }
 
 }  // namespace tarvine::corvel::input

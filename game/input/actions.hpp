@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace tarvine::corvel::input {
 
@@ -54,15 +55,24 @@ inline constexpr int first_default_key_slot = 3;
 struct action_state {
     bool held = false;
     // held went from false to true during the current poll, or during polls whose presses
-    // were held over (action_table::hold_over_presses) and it has been held since
+    // were held over (action_table::hold_over_presses), let go since or not
     bool pressed = false;
     // polls since held last changed (0 in the poll in which it changed)
     std::uint32_t hold_ticks = 0;
+    // how often held went from false to true, ever (counting on past its largest value)
+    std::uint32_t presses = 0;
+};
+
+// The press counts of every action of both tables at one moment (action_table::ignore_current).
+struct press_marks {
+    std::array<std::uint32_t, action_count> all{};
+    std::array<std::uint32_t, action_count> joystick{};
 };
 
 // The state of every action from all its sources together, and from the controller slot
 // alone (which lets a screen that takes typing from the keyboard still take confirm and cancel
-// from a controller). Entry 11 (any) of both is set only at the end of a poll.
+// from a controller). Entry 11 (any) of both is set only at the end of a poll, and when what is
+// ignored changes.
 class action_table {
 public:
     // Sets one source of an action (0 to 10, slot 0 to 10) and recomputes it; the controller
@@ -76,32 +86,56 @@ public:
     void begin_poll();
     void end_poll();
     // The current poll's presses reach no one (a window sliding in or out reads no input):
-    // each action pressed stays pressed in the next poll while it is still held, so that the
-    // screen that reads input next sees the press as its own.
+    // each action pressed stays pressed in the next poll, also when it was let go meanwhile, so
+    // that the screen that reads input next sees the press as its own, once.
     void hold_over_presses() { holding_over_ = true; }
+
+    // From now on, every action held or pressed now reads as let go (not held, not pressed, no
+    // hold count) until it is pressed again: what opened a window is not taken again by it, by
+    // a press, a hold or a repeat (nor are the key's repeats handed to it: game_input). Answers
+    // what was ignored before, for restore_ignored, which gives it back once the window is gone
+    // (windows nest).
+    std::optional<press_marks> ignore_current();
+    void restore_ignored(const std::optional<press_marks>& before);
+    // Whether the action reads as let go for that reason now.
+    bool ignores(int action) const;
 
     // Everything released and cleared, for a screen that waits for a new key or button.
     void clear();
     // The controller's slots released: nothing stays held by a controller that is gone.
     void release_controller();
 
-    const action_state& state(int action) const { return state_[action]; }
-    const action_state& joystick_state(int action) const { return joystick_state_[action]; }
+    // As the screen that reads input sees it: an action ignored reads as let go.
+    action_state state(int action) const { return seen(state_, action, &press_marks::all); }
+    action_state joystick_state(int action) const {
+        return seen(joystick_state_, action, &press_marks::joystick);
+    }
     bool source(int action, int slot) const { return sources_[action][slot] != 0; }
 
     // Pressed in this poll, or held for a multiple of 16 polls (auto-repeat every 320 ms).
     bool pressed_or_repeated(int action, bool joystick_only) const;
+    // A step of a selection towards the direction (left, right, up or down): pressed (let go
+    // since or not) or repeated, while the opposite direction is not held; never for another
+    // action.
+    bool stepped(int direction) const;
     // held of right minus held of left, of down minus held of up.
     int horizontal() const;
     int vertical() const;
 
 private:
-    void store(int action, int slot, bool is_down);
+    using table = std::array<action_state, action_count + 1>;
+    using marks = std::array<std::uint32_t, action_count>;
 
-    std::array<action_state, action_count + 1> state_{};
-    std::array<action_state, action_count + 1> joystick_state_{};
+    void store(int action, int slot, bool is_down);
+    action_state seen(const table& states, int action, marks press_marks::*which) const;
+    // Entry 11 of both tables from what the screen sees of the others.
+    void note_any();
+
+    table state_{};
+    table joystick_state_{};
     std::array<std::array<std::uint8_t, slot_count>, action_count> sources_{};
     bool holding_over_ = false;
+    std::optional<press_marks> ignored_;
 };
 
 }  // namespace tarvine::corvel::input

@@ -187,10 +187,14 @@ void game_input::apply_key(const sdl::event& e, key_receiver* receiver) {
     const std::int32_t key = e.key;
     const bool is_down = e.type == sdl::event_type::key_down;
     bool used = false;
+    // Whether the key drives an action the screen reads; one held as the screen was opened, and
+    // so ignored, does not reach it by its repeats either.
+    bool heard = false;
     for (int action = 0; action < action_count; ++action) {
         if (bindings_.key(action) == key) {
             actions_.set_source(action, bound_key_slot, is_down);
             used = true;
+            heard = heard || !actions_.ignores(action);
         }
     }
     for (int action = 0; action < action_count; ++action) {
@@ -201,13 +205,14 @@ void game_input::apply_key(const sdl::event& e, key_receiver* receiver) {
             // A key reaches an action through one slot at most: its bound key is taken too.
             if (!bindings_.key_taken(action, key))
                 actions_.set_source(action, first_default_key_slot + j, is_down);
+            heard = heard || !actions_.ignores(action);
         }
     }
     if (!is_down)
         return;
     if (!used)
         typed_keys_.push_back(key);
-    if (receiver)
+    if (receiver && (heard || !used))
         receiver->on_key(0, key);
 }
 

@@ -3,6 +3,7 @@
 #include "game/config/config.hpp"
 #include "game/input/controller.hpp"
 #include "game/input/game_input.hpp"
+#include "game/input/input_from_now.hpp"
 
 namespace tarvine::corvel {
 
@@ -31,6 +32,10 @@ bool Input::pressed_or_repeated(int action, bool joystick_only) {
     return the_input().actions().pressed_or_repeated(action, joystick_only);
 }
 
+bool Input::stepped(int direction) {
+    return the_input().actions().stepped(direction);
+}
+
 int Input::horizontal() {
     return the_input().actions().horizontal();
 }
@@ -39,11 +44,11 @@ int Input::vertical() {
     return the_input().actions().vertical();
 }
 
-const Input::action_state& Input::state(int action) {
+Input::action_state Input::state(int action) {
     return the_input().actions().state(action);
 }
 
-const Input::action_state& Input::joystick_state(int action) {
+Input::action_state Input::joystick_state(int action) {
     return the_input().actions().joystick_state(action);
 }
 
@@ -109,6 +114,12 @@ const std::array<std::int32_t, input::action_count>& Input::key_bindings() {
 
 const std::array<std::int32_t, input::button_row_count>& Input::joystick_bindings() {
     return the_input().bindings().buttons();
+}
+
+input_from_now::input_from_now() : before_(the_input().actions().ignore_current()) {}
+
+input_from_now::~input_from_now() {
+    the_input().actions().restore_ignored(before_);
 }
 
 void poll_input(key_receiver* receiver, bool wait) {

@@ -26,16 +26,19 @@ public:
     using enum input::action;
     using action_state = input::action_state;
 
-    // Queries of actions 0 to 11 (any).
+    // Queries of actions 0 to 11 (any), as the screen being run sees them
+    // (game/input/input_from_now.hpp).
     static bool held(int action);
     static bool pressed(int action);
     static std::uint32_t held_ticks(int action);
     // From the controller-only state when `joystick_only` is set.
     static bool pressed_or_repeated(int action, bool joystick_only);
+    // See input::action_table::stepped: a menu's moves, a press let go within the poll included.
+    static bool stepped(int direction);
     static int horizontal();
     static int vertical();
-    static const action_state& state(int action);
-    static const action_state& joystick_state(int action);
+    static action_state state(int action);
+    static action_state joystick_state(int action);
     // See game_input::next_key.
     static int next_key();
 

@@ -76,9 +76,9 @@ int InputSetupInteraction::update() {
     if (Input::pressed(Input::cancel))
         return -1;
     const int count = row_count();
-    if (Input::vertical() == -1 && Input::pressed_or_repeated(Input::up, false))
+    if (Input::stepped(Input::up))
         selected_ = (selected_ + count - 1) % count;
-    else if (Input::vertical() == 1 && Input::pressed_or_repeated(Input::down, false))
+    else if (Input::stepped(Input::down))
         selected_ = (selected_ + 1) % count;
     return 0;
 }

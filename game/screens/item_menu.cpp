@@ -72,7 +72,8 @@ void BaseInventoryMenu::draw(int x, int y) const {
 
 int BaseInventoryMenu::update() {
     ++ticks_;
-    if (Input::held(Input::cancel) || Input::pressed(Input::inventory))
+    // A press, not a hold: one whose release came in the same poll closes the menu too.
+    if (Input::pressed(Input::cancel) || Input::pressed(Input::inventory))
         return 1;
     if (Input::pressed(Input::confirm) && selection_ < static_cast<int>(cells_.size())) {
         const std::int32_t item = cells_[static_cast<std::size_t>(selection_)];
@@ -87,14 +88,14 @@ void BaseInventoryMenu::move_selection() {
     // The four moves are tested one after another, so a diagonal moves twice in one tick.
     const int cells = columns * rows_;
     const int before = selection_;
-    if (Input::horizontal() < 0 && Input::pressed_or_repeated(Input::left, false))
+    if (Input::stepped(Input::left))
         selection_ = (selection_ > 0 ? selection_ : cells) - 1;
-    if (Input::horizontal() > 0 && Input::pressed_or_repeated(Input::right, false))
+    if (Input::stepped(Input::right))
         selection_ = (selection_ + 1) % cells;
     // Up from the top row goes to the start of the last row.
-    if (Input::vertical() < 0 && Input::pressed_or_repeated(Input::up, false))
+    if (Input::stepped(Input::up))
         selection_ = selection_ < columns ? columns * (rows_ - 1) : selection_ - columns;
-    if (Input::vertical() > 0 && Input::pressed_or_repeated(Input::down, false))
+    if (Input::stepped(Input::down))
         selection_ = (selection_ + columns) % cells;
     if (selection_ != before) {
         keep_selection_shown();

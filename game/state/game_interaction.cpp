@@ -19,7 +19,7 @@ namespace tarvine::corvel {
 namespace {
 
 // Above the help hint at the bottom of the picture, or below the status display at the top where
-// that hides less of the heroine, in a light red, for five seconds after each new failure,
+// that hides less of the heroine, in a light red, for five seconds after each failure,
 // whichever screen is open over the game: it would hide the game for good; the pause menu says
 // it until a save succeeds.
 constexpr int game_interaction_trouble_ticks = 250;
@@ -68,6 +68,7 @@ game_hooks default_game_hooks() {
     hooks.screens = game_screens();
     hooks.save_and_wait = [] { game_saves().save_and_wait(); };
     hooks.save_trouble = [] { return game_saves().trouble(); };
+    hooks.save_failures = [] { return game_saves().failures(); };
     return hooks;
 }
 
@@ -77,7 +78,9 @@ GameInteraction::GameInteraction(game& state, game_hooks hooks, door_output& doo
       doors_(doors),
       commands_(state, hooks_),
       runner_(state, hooks_, doors_, [this] { commands_.run(); }),
-      frame_(state, doors_) {}
+      frame_(state, doors_),
+      // What failed before this game is no news of it.
+      save_failures_(hooks_.save_failures ? hooks_.save_failures() : 0) {}
 
 void GameInteraction::draw(int interpolation) const {
     logged_step("Exception in game::draw...",
@@ -112,7 +115,10 @@ void GameInteraction::follow_save_trouble() {
     if (!hooks_.save_trouble)
         return;
     std::string trouble = hooks_.save_trouble();
-    if (trouble != save_trouble_) {
+    const std::uint32_t failures = hooks_.save_failures ? hooks_.save_failures() : save_failures_;
+    const bool failed_again = failures != save_failures_ && !trouble.empty();
+    save_failures_ = failures;
+    if (trouble != save_trouble_ || failed_again) {
         save_trouble_ = std::move(trouble);
         save_trouble_block_.reset();
         save_trouble_ticks_ = save_trouble_.empty() ? 0 : game_interaction_trouble_ticks;

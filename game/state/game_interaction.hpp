@@ -4,6 +4,7 @@
 // player's commands over them (the inventory, the pause and death menus, the typed keys) into the
 // interaction that the modal loop runs. Main thread only.
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -28,10 +29,14 @@ struct game_hooks : world_hooks {
     // save_error when it could not be made. Empty: auto_save.
     std::function<void()> save_and_wait = {};
     // Why the last save failed, as the player reads it, or empty; asked every tick, also while
-    // a menu is open over the game, shown over both for a while after each new failure and in
-    // the pause menu until a save succeeds.
+    // a menu is open over the game, shown over both for a while after each failure and in the
+    // pause menu until a save succeeds.
     // Empty: no save fails.
     std::function<std::string()> save_trouble = {};
+    // How many saves have failed, counted on, asked after save_trouble: a failure for the same
+    // reason as the last is news too (a disk that stays full fails every save alike). Empty: a
+    // failure shows only when the reason changes.
+    std::function<std::uint32_t()> save_failures = {};
 };
 
 // The game's own: the level library, the heroine, the saved games and the help and settings
@@ -85,6 +90,8 @@ private:
     world_runner runner_;
     mutable world_frame frame_;
     std::string save_trouble_;
+    // The failures counted when the line was last looked at.
+    std::uint32_t save_failures_ = 0;
     // Ticks the line over the game still shows.
     int save_trouble_ticks_ = 0;
     mutable std::optional<text_block> save_trouble_block_;

@@ -128,6 +128,7 @@ void saved_games::report_failure(const std::string& reason) {
         log_message(4, "Cannot save the game to '%s': %s", file_name_shown(), reason);
     trouble_ = text;
     trouble_reason_ = reason;
+    ++failures_;
 }
 
 void saved_games::report_saved(const written_file& file) {

@@ -78,6 +78,9 @@ public:
     // has succeeded. Asks the writer how the save under way went: a save that reached the disk
     // is logged ("Saved game ..."), one that failed is logged once.
     const std::string& trouble();
+    // How many saves have failed, counted on (and round): each failure is news for the player,
+    // also one for the same reason as the last.
+    std::uint32_t failures() const { return failures_; }
 
     // The bytes of every stream the saves and snapshots have made so far: what they cost, each
     // stream being made, read back and (a file) written whole.
@@ -117,6 +120,7 @@ private:
     std::string load_error_;
     std::string trouble_;
     std::string trouble_reason_;
+    std::uint32_t failures_ = 0;
     // The last file known to be on disk, and the one on its way there.
     std::optional<written_file> stored_;
     std::optional<written_file> queued_;

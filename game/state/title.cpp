@@ -144,7 +144,8 @@ int IntroInteraction::update() {
     for (int key = Input::next_key(); key != -1; key = Input::next_key())
         if (key == sdl::key_f1)
             screens_.help(0);
-    if (!Input::held(Input::any))
+    // A key held, or a press let go within the same poll.
+    if (!Input::held(Input::any) && !Input::pressed(Input::any))
         return 0;
     const int chosen = pulldown_menu_box(title_menu());
     switch (chosen) {

@@ -141,9 +141,9 @@ int menu::update() {
         return -1;
     const int count = static_cast<int>(items_.size());
     const int before = selected_;
-    if (Input::vertical() == -1 && Input::pressed_or_repeated(Input::up, false))
+    if (Input::stepped(Input::up))
         selected_ = (selected_ + count - 1) % count;
-    if (Input::vertical() == 1 && Input::pressed_or_repeated(Input::down, false))
+    if (Input::stepped(Input::down))
         selected_ = (selected_ + 1) % count;
     if (selected_ != before)
         log_message(1, "Menu item %s selected", selected_);

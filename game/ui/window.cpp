@@ -71,9 +71,9 @@ PulldownInteractionImpl::PulldownInteractionImpl(WindowInteraction& content, int
       target_y_(target_y) {}
 
 int PulldownInteractionImpl::update() {
-    // While it slides, the content reads no input: a key pressed now and held is the content's
-    // once it stands still, or the screen's beneath once it has gone (up held at a door as the
-    // shop's menu slides away takes the heroine through).
+    // While it slides, the content reads no input: a key pressed now is the content's once it
+    // stands still, or the screen's beneath once it has gone (up held at a door as the shop's
+    // menu slides away takes the heroine through), also when it was let go meanwhile.
     if (phase_ != phase::shown)
         Input::hold_over_presses();
     switch (phase_) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "game/input/input_from_now.hpp"
 #include "game/ui/interaction.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/text_block.hpp"
@@ -34,7 +35,9 @@ private:
     std::uint8_t frame_style_;
 };
 
-// A window at a fixed place: the screen below, the frame, the content.
+// A window at a fixed place: the screen below, the frame, the content. From its making until it
+// is gone, the keys held or pressed as it was made do not reach it until they are pressed again:
+// the key that opened it is not taken again by it.
 class WindowInteractionImpl : public Interaction {
 public:
     WindowInteractionImpl(WindowInteraction& content, int width, int height, int x, int y);
@@ -59,14 +62,16 @@ protected:
     int y_;
 
 private:
+    input_from_now fresh_input_;
     bool announced_ = false;
 };
 
 // Slides down from just above the canvas by 8 pixels a step to the target y (stopping at the
 // first step that reaches or passes it), runs the content, and slides back up before it gives
 // the content's result. The content is drawn and hears keys all the while, but is updated only
-// while the window stands still; an action pressed while it slides stays pressed for the next
-// screen to read input while it is held.
+// while the window stands still; an action pressed while it slides, held or let go since, counts
+// as pressed for the next screen to read input: the content once it stands still, the screen
+// beneath once it has gone.
 class PulldownInteractionImpl final : public WindowInteractionImpl {
 public:
     PulldownInteractionImpl(WindowInteraction& content, int width, int height, int x, int target_y);

@@ -8,6 +8,7 @@
 
 #include "tarvine/fs/native_path.hpp"
 #include "tarvine/fs/path.hpp"
+#include "tarvine/util/unicode.hpp"
 
 namespace tarvine {
 
@@ -26,9 +27,36 @@ log_file::log_file(const std::string& file, int min_level, std::size_t max_bytes
 log_file::log_file(const char* file, int min_level, std::size_t max_bytes)
     : log_file(std::string(file), min_level, max_bytes) {}
 
+namespace {
+
+std::filesystem::path log_file_older_part(const std::filesystem::path& file) {
+    std::filesystem::path old = file;
+    old += ".old";
+    return old;
+}
+
+// What the file holds from before is kept, unless it holds nothing: a run that logged no error
+// leaves the errors of the one before it in place. Nothing else may log while the frame opens its
+// logs but the console and the logs already open, which is all this reaches.
+void log_file_keep_older_lines(const std::filesystem::path& file) {
+    std::error_code failed;
+    const std::uintmax_t size = std::filesystem::file_size(file, failed);
+    if (failed || size == 0)
+        return;
+    std::filesystem::rename(file, log_file_older_part(file), failed);
+    if (failed)
+        log_message(3, "Cannot keep the log '%s' of the last run as '%s': %s",
+                    native_path_to_utf8(file), native_path_to_utf8(log_file_older_part(file)),
+                    failed.message());
+}
+
+}  // namespace
+
 log_file::log_file(const fs::path& file, std::filesystem::path native, int min_level,
                    std::size_t max_bytes)
     : min_level_(min_level), native_(std::move(native)), max_bytes_(max_bytes) {
+    if (!native_.empty())
+        log_file_keep_older_lines(native_);
     start(file.open_streambuf(fs::open_write));
 }
 
@@ -70,10 +98,8 @@ bool log_file::start_afresh() {
     // With the log lock held: nothing here may log, so the file system's layer, which logs, is
     // left out.
     buffer_.reset();
-    std::filesystem::path old = native_;
-    old += ".old";
     std::error_code ignored;
-    std::filesystem::rename(native_, old, ignored);
+    std::filesystem::rename(native_, log_file_older_part(native_), ignored);
     std::unique_ptr<std::filebuf> fresh = open_unbuffered(native_, std::ios::trunc);
     if (!fresh)
         return false;

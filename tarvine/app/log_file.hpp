@@ -23,10 +23,12 @@ class path;
 // The file is opened through the file system (missing directories are created); a file that is
 // not found gives a log file that writes nothing, other errors of opening reach the caller.
 //
-// A file stays under `max_bytes`: a line that would take it past goes to a fresh file, and the
-// older part is kept beside it as one file of the same name with ".old" added, replacing the
-// last one. A file given by its mounted path alone, which has no native name to move, keeps its
-// first `max_bytes` and a line saying that the rest was not kept.
+// The older lines are kept beside the file as one file of the same name with ".old" added,
+// replacing the last: what a file with a native name held when it was opened, unless that was
+// nothing (the record of a run that failed is still there once the program has started again),
+// and, as the file stays under `max_bytes`, its older part once a line would take it past (the
+// line goes to a fresh file). A file given by its mounted path alone, which has no native name
+// to move, keeps its first `max_bytes` and a line saying that the rest was not kept.
 class log_file : public logger {
 public:
     static constexpr std::size_t default_max_bytes = std::size_t{32} << 20;

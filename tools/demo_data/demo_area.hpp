@@ -257,10 +257,12 @@ inline tile_map_file street_map() {
         for (const int x : {left + 1, left + 7})
             m.fill(x, 7, x + 2, 8, window);
     }
+    // Where she comes in stands clear of the edges that lead on: a key still held from the room
+    // before does not carry her on into a third before the player has let it go.
     m.code(8, 11, door_code + 0);   // the shop's door
     m.code(24, 11, door_code + 1);  // the cellar's, locked
-    m.code(38, 11, door_code + 2);  // where the cellar's left edge comes out
-    m.code(1, 11, door_code + 3);   // where the yard's right edge comes out
+    m.code(36, 11, door_code + 2);  // where the cellar's left edge comes out
+    m.code(3, 11, door_code + 3);   // where the yard's right edge comes out
     m.fill(12, 9, 13, 10, lamp, 1);
     m.code(12, 9, lamp_code);
     for (const int x : {16, 32})
@@ -294,7 +296,7 @@ inline tile_map_file cellar_map() {
     for (const int x : {5, 6, 14})
         m.fill(x, 12, x + 1, 13, barrel, 1);
     m.code(10, 11, door_code + 0);  // the portal back to the street
-    m.code(1, 11, door_code + 1);   // arrival from the street's right edge
+    m.code(3, 11, door_code + 1);   // arrival from the street's right edge, clear of the left
     m.code(17, 11, door_code + 2);  // the door to the den
     m.code(16, 12, rat_code);
     return m.map();

@@ -1,7 +1,8 @@
 #pragma once
 
 // The demo area's forge, a room where the heroine's hazards and ways out can be tried: a burning
-// pit in the floor, a door back to the yard and a right edge that leads there too. Its tile set
+// pit in the floor, a door back to the yard's far end and a right edge that leads into the yard
+// at its near end, by its wall, where a key still held walks her on into the yard. Its tile set
 // "ember", its tile map "demo_ember", and its room, added to the end of "areas/demo.txt".
 
 #include <cstdint>
@@ -132,7 +133,7 @@ inline const char* const ember_room_text = R"(
 room ember:
     layer demo_ember primary
     door 0 yard 1
-    exit right yard 1
+    exit right yard 3
     entry 0 left
     entry 1 right
 )";

@@ -142,17 +142,21 @@ private:
     tile_map_file map_;
 };
 
-// The room's entry 1, where one arrives from the street, carries map code 0x11: two rows above
-// the ground, so that the heroine, 48 pixels tall, arrives standing on it.
+// The room's entry 1, where one arrives from the street, carries map code 0x11, and entry 3, where
+// one arrives from the forge's right edge, 0x13: two rows above the ground, so that the heroine,
+// 48 pixels tall, arrives standing on it. Entry 1 stands 112 pixels from the right edge, which
+// leads to the street: a key still held from the way in does not carry her on before it is let
+// go. Entry 3 stands by the wall at the left, whence a key held walks her on up the hill.
 constexpr std::uint8_t entry_code = 0x11;
+constexpr std::uint8_t forge_entry_code = 0x13;
 
-// 30 × 15 cells. Ground at row 13; the hill climbs from column 4 to a top at row 10 over
+// 32 × 15 cells. Ground at row 13; the hill climbs from column 4 to a top at row 10 over
 // columns 7 to 9 and falls back by column 13; the pool fills columns 15 to 20, rows 10 to 12,
 // between stone walls; blocks stand at columns 24 and 25 and hang at (27, 9).
 inline tile_map_file yard_map() {
-    yard_painter m(30, 15);
-    m.fill(0, 13, 30, 14, grass, top_face);
-    m.fill(0, 14, 30, 15, earth, 0);
+    yard_painter m(32, 15);
+    m.fill(0, 13, 32, 14, grass, top_face);
+    m.fill(0, 14, 32, 15, earth, 0);
     m.fill(0, 0, 1, 13, block, all_sides);  // the yard ends at a wall on the left
     // The hill.
     for (int i = 0; i < 3; ++i) {
@@ -175,6 +179,7 @@ inline tile_map_file yard_map() {
     for (const auto& [x, y] : {std::pair{24, 12}, {25, 12}, {25, 11}, {27, 9}})
         m.put(x, y, block, all_sides);
     m.at(28, 11).map_code = entry_code;
+    m.at(2, 11).map_code = forge_entry_code;
     // Door 2, on the way in, between the entry and the blocks, leads out to the overland; it shows
     // no door of its own.
     m.at(26, 11).map_code = 0x12;
@@ -187,6 +192,7 @@ room yard:
     music rain
     exit right street 3
     entry 1 left
+    entry 3 right
     door 2 overland 18 pic 0
 )";
 

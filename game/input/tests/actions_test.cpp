@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace tarvine::corvel::input {
 namespace {
 
@@ -66,10 +68,10 @@ TEST(ActionTable, HeldActionsRepeatEvery16Polls) {
     EXPECT_EQ(table.horizontal(), 0);
 }
 
-// A press in polls whose presses reach no one (a window sliding) is the next reader's while it
-// is held: up pressed and held, and jump pressed and let go, in two such polls; in the third,
-// read as usual, up is pressed (from the controller too) and jump not, and a fourth has no press.
-TEST(ActionTable, PressesHeldOverStayPressedWhileHeld) {
+// A press in polls whose presses reach no one (a window sliding) is the next reader's, held or
+// not: up pressed and held, and jump pressed and let go, in two such polls; in the third, read
+// as usual, both are pressed (up from the controller too), and a fourth has no press.
+TEST(ActionTable, PressesHeldOverCountOnceForTheNextReader) {
     action_table table;
     table.begin_poll();
     table.set_source(up, controller_slot, true);
@@ -85,12 +87,72 @@ TEST(ActionTable, PressesHeldOverStayPressedWhileHeld) {
     EXPECT_TRUE(table.state(up).pressed) << "a press held over was lost";
     EXPECT_TRUE(table.joystick_state(up).pressed);
     EXPECT_TRUE(table.state(any).pressed);
-    EXPECT_FALSE(table.state(jump).pressed) << "a press let go while held over stayed";
+    EXPECT_TRUE(table.state(jump).pressed) << "a press let go while it was held over was lost";
+    EXPECT_FALSE(table.state(jump).held);
     EXPECT_EQ(table.state(up).hold_ticks, 2u);
     table.begin_poll();
     table.end_poll();
     EXPECT_FALSE(table.state(up).pressed) << "a press held over outlived the poll that read it";
+    EXPECT_FALSE(table.state(jump).pressed) << "a press held over outlived the poll that read it";
     EXPECT_TRUE(table.state(up).held);
+}
+
+// What a window opened by a key takes of it: nothing, until it is pressed again. Left held and
+// jump pressed and let go as the marks are taken read as let go, also through repeats, the
+// directions and entry 11, and also when the presses are held over; fire pressed after the marks
+// counts. Once the marks are given back, left reads as held again.
+TEST(ActionTable, WhatWasPressedBeforeTheMarksReadsAsLetGo) {
+    action_table table;
+    table.begin_poll();
+    table.set_source(left, bound_key_slot, true);
+    table.set_source(jump, controller_slot, true);
+    table.set_source(jump, controller_slot, false);
+    table.end_poll();
+    const std::optional<press_marks> before = table.ignore_current();
+    EXPECT_FALSE(before.has_value());
+    EXPECT_FALSE(table.state(left).held) << "the key that opened the window reached it";
+    EXPECT_FALSE(table.state(jump).pressed) << "the press that opened the window reached it";
+    EXPECT_FALSE(table.joystick_state(jump).pressed);
+    EXPECT_FALSE(table.state(any).held);
+    EXPECT_EQ(table.horizontal(), 0);
+    for (int poll = 0; poll < 40; ++poll) {
+        table.hold_over_presses();
+        table.begin_poll();
+        table.end_poll();
+        ASSERT_FALSE(table.pressed_or_repeated(left, false)) << "a repeat in poll " << poll;
+        ASSERT_FALSE(table.state(jump).pressed) << "held over into poll " << poll;
+    }
+    table.begin_poll();
+    table.set_source(fire, bound_key_slot, true);
+    table.end_poll();
+    EXPECT_TRUE(table.state(fire).pressed);
+    EXPECT_TRUE(table.state(any).pressed);
+
+    // A nested window ignores fire too; the outer one sees it again once the inner is gone.
+    const std::optional<press_marks> outer = table.ignore_current();
+    EXPECT_TRUE(outer.has_value());
+    EXPECT_FALSE(table.state(fire).held);
+    table.restore_ignored(outer);
+    EXPECT_TRUE(table.state(fire).held);
+
+    // Left let go and pressed again is a new press.
+    table.begin_poll();
+    table.set_source(left, bound_key_slot, false);
+    table.set_source(left, bound_key_slot, true);
+    table.end_poll();
+    EXPECT_TRUE(table.state(left).pressed);
+    EXPECT_EQ(table.horizontal(), -1);
+
+    table.restore_ignored(before);
+    EXPECT_TRUE(table.state(left).held);
+    // Clearing keeps the counts, so marks taken before stay apart from the presses to come.
+    const std::optional<press_marks> cleared = table.ignore_current();
+    table.clear();
+    table.begin_poll();
+    table.set_source(left, bound_key_slot, true);
+    table.end_poll();
+    EXPECT_TRUE(table.state(left).pressed) << "a press after clearing was taken for an old one";
+    table.restore_ignored(cleared);
 }
 
 TEST(ActionGroups, WhichBoundKeysTakeADefaultKeyAway) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "game/input/input.hpp"
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
 #include "game/screens/inventory_menus.hpp"
@@ -231,6 +233,44 @@ TEST(ShopMenus, AnUnknownNameOpensNoBuyMenu) {
         inventory& carried = holding({{"GOLD_COIN", 50}});
         EXPECT_THROW(run_buy_menu(carried, {"HERB", "NOTHING"}), std::runtime_error);
         EXPECT_TRUE(interaction_stack().empty());
+    });
+}
+
+// Escape pressed and let go within the poll that reads it closes each item menu, as a longer
+// press does (under load a poll reads both at once); each menu is left open otherwise, and Tab
+// closes it ten steps on.
+TEST(ItemMenu, APressOfEscapeLetGoWithinOnePollClosesTheMenu) {
+    run_on_demo_data([](fake_clock&) {
+        testing::script_world scripts(the_game());
+        const struct {
+            const char* name;
+            std::function<void(inventory&)> run;
+        } menus[] = {
+            {"the inventory", [](inventory& carried) { run_inventory_menu(carried); }},
+            {"the buy menu", [](inventory& carried) { run_buy_menu(carried, {"RING_A"}); }},
+            {"the sell menu", [](inventory& carried) { run_sell_menu(carried); }},
+        };
+        for (const auto& m : menus) {
+            inventory& carried = holding({{"GOLD_COIN", 50}, {"AMULET", 1}});
+            bool stayed_open = false;
+            int steps_at_rest = 0;
+            screen_script script;
+            script.then([] { return at_rest(1); },
+                        [] {
+                            press_together({sdl::key_escape}, true);
+                            press_together({sdl::key_escape}, false);
+                        });
+            script.then([&] { return at_rest(1) && ++steps_at_rest == 10; },
+                        [&] {
+                            stayed_open = true;
+                            press_together({tab_key}, true);
+                        });
+            m.run(carried);
+            EXPECT_FALSE(stayed_open) << m.name << " did not take the press";
+            EXPECT_TRUE(interaction_stack().empty());
+            press_together({tab_key}, false);
+            poll_input(nullptr, false);
+        }
     });
 }
 

@@ -417,15 +417,18 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
                             for (const value& before : {value(5), value("s")}) {
                                 context.locals[2] = before;
                                 const std::string fast_outcome =
-                                    outcome_of([&] { return assigned->evaluate(context); });
+                                    outcome_of([&, &assigned = assigned] {
+                                        return assigned->evaluate(context);
+                                    });
                                 const std::string fast_local = describe(context.locals[2]);
                                 context.locals[2] = before;
-                                EXPECT_EQ(fast_outcome, outcome_of([&] {
+                                EXPECT_EQ(fast_outcome,
+                                          outcome_of([&, &generic_assigned = generic_assigned] {
                                               return generic_assigned->evaluate(context);
                                           }));
                                 EXPECT_EQ(fast_local, describe(context.locals[2]));
                                 context.locals[2] = before;
-                                EXPECT_EQ(outcome_of([&] {
+                                EXPECT_EQ(outcome_of([&, &assigned = assigned] {
                                               assigned->execute(context);
                                               return context.locals[2];
                                           }),

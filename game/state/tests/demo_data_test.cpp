@@ -20,6 +20,7 @@
 #include "game/gfx/tile_map.hpp"
 #include "game/gfx/tile_set.hpp"
 #include "game/items/item_table.hpp"
+#include "game/level/game_area.hpp"
 #include "game/level/level.hpp"
 #include "game/level/level_library.hpp"
 #include "game/minimap/minimap_cache.hpp"
@@ -380,6 +381,90 @@ TEST(DemoData, TheYardIsReachedFromTheStreetAndHoldsSlopesAPoolAndBlocks) {
     EXPECT_GE(falling, 3);
     EXPECT_GE(blocks, 4);
     EXPECT_GE(deepest_water, 3);
+}
+
+// Walking off an edge, she comes into the next room with the key still held, and the player lets
+// it go once the room has changed; coming in by a door or from the overland, she may hold any
+// key. So where she comes in stands at least the distance she walks in half a second (25 ticks of
+// 4 pixels) from every edge of its room that leads on: the key held does not carry her on into
+// a third room.
+constexpr std::int32_t demo_clear_of_exits = 100;
+
+TEST(DemoData, EveryEntryStandsClearOfEveryExitOfItsRoom) {
+    demo_levels data;
+    const std::shared_ptr<const game_area> area = data.levels.area("demo");
+    ASSERT_NE(area, nullptr);
+    int entries = 0;
+    for (const std::string& room : area->room_names()) {
+        const auto level = data.levels.level("demo/" + room);
+        ASSERT_NE(level, nullptr) << room;
+        // The overland's entries are its own cells, and it has no edges that lead on.
+        if (level->flags() & Level::overland)
+            continue;
+        const TileMap& map = *level->primary();
+        for (std::int32_t y = 0; y < map.height(); ++y)
+            for (std::int32_t x = 0; x < map.width(); ++x) {
+                const std::uint32_t code = map.get_map_code(x, y);
+                if (code < 16 || code >= 16 + Level::door_count)
+                    continue;
+                ++entries;
+                // Where she is put, as the room's activation puts her.
+                const std::int32_t px = x * map.tile_set()->tile_width() + 16;
+                const std::int32_t py = y * map.tile_set()->tile_height() + 16;
+                const struct {
+                    level_edge edge;
+                    const char* name;
+                    std::int32_t distance;
+                } edges[] = {{level_edge::left, "left", px},
+                             {level_edge::right, "right", map.pixel_width() - px},
+                             {level_edge::up, "top", py},
+                             {level_edge::down, "bottom", map.pixel_height() - py}};
+                for (const auto& e : edges)
+                    if (!level->exit(e.edge).level.empty())
+                        EXPECT_GE(e.distance, demo_clear_of_exits)
+                            << room << "'s entry " << code - 16 << " stands " << e.distance
+                            << " pixels from its " << e.name << " edge, which leads to "
+                            << level->exit(e.edge).level;
+            }
+    }
+    EXPECT_GE(entries, 10);
+}
+
+// Each edge leads where README says, into the end of the room it names.
+TEST(DemoData, EachEdgeLeadsWhereTheReadmeSays) {
+    demo_levels data;
+    const struct {
+        const char* room;
+        level_edge edge;
+        const char* leads_to;
+        bool left_end;  // of the room it leads to; else its right end
+    } edges[] = {
+        {"street", level_edge::right, "demo/cellar", true},  // down into the cellar
+        {"street", level_edge::left, "demo/yard", false},    // the yard's right edge is back
+        {"cellar", level_edge::left, "demo/street", false},  // back up to the street's right end
+        {"yard", level_edge::right, "demo/street", true},    // back to the street's left end
+        {"ember", level_edge::right, "demo/yard", true},     // into the yard by its wall
+    };
+    for (const auto& e : edges) {
+        SCOPED_TRACE(std::string(e.room) + " to " + e.leads_to);
+        const auto level = data.levels.level(std::string("demo/") + e.room);
+        ASSERT_NE(level, nullptr);
+        const level_exit& exit = level->exit(e.edge);
+        EXPECT_EQ(exit.level, e.leads_to);
+        const auto next = data.levels.level(exit.level);
+        ASSERT_NE(next, nullptr);
+        const TileMap& map = *next->primary();
+        std::vector<std::int32_t> columns;
+        for (std::int32_t y = 0; y < map.height(); ++y)
+            for (std::int32_t x = 0; x < map.width(); ++x)
+                if (map.get_map_code(x, y) == static_cast<std::uint32_t>(16 + exit.entry))
+                    columns.push_back(x);
+        ASSERT_EQ(columns.size(), 1u) << "entry " << exit.entry << " has no cell of its own";
+        if (e.left_end)
+            EXPECT_LT(columns[0], map.width() / 3) << "entry " << exit.entry;
+        else
+            EXPECT_GE(columns[0], map.width() * 2 / 3) << "entry " << exit.entry;
+    }
 }
 
 TEST(DemoData, MovesPlayOutOnTheYardsCells) {

@@ -296,7 +296,7 @@ TEST(DemoGame, AnEdgeExitAndAPortalChangeTheRoom) {
         });
         run_game(demo.state, demo.hooks);
         EXPECT_EQ(demo.arrivals,
-                  (std::vector<std::string>{"demo/street 272,368", "demo/cellar 48,368",
+                  (std::vector<std::string>{"demo/street 272,368", "demo/cellar 112,368",
                                             "demo/street 784,368"}));
         // The door or entry come through stands open.
         EXPECT_EQ(seen, (std::vector<std::string>{"demo/street rain 0", "demo/cellar tunnels 1",

@@ -1,6 +1,7 @@
 // Pictures of the screens of "Play game", drawn from the game's data by the software display
 // driver: the name dialog with a name typed, the difficulty menu and the chapter menu of a new
-// game; the list of saved games, and the offer of a damaged one's backup.
+// game; the list of saved games, and the offer of a damaged one's backup. And the chapter menu
+// taking a press made while it slides in.
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,14 @@
 
 #include "game/script/serialization/serializer.hpp"
 #include "game/state/new_game.hpp"
+#include "game/state/program_services.hpp"
 #include "game/state/saved_game_file.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/ui/menu.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/window.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/play/world_kinds.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
@@ -111,6 +115,33 @@ TEST(NewGamePictures, ADamagedSavedGameOffersItsBackup) {
         then_return(clock.script);
         testing::expect_last_frame(
             clock, 100, [] { play_game(); }, "play_game_backup_offer");
+    });
+}
+
+// Return pressed and let go within one poll while the chapter menu slides in, just after the
+// difficulty menu has slid out, starts the game once the menu stands still: the press is not
+// lost to the slide, and is taken once. Escape, long after, would cancel a menu still open.
+TEST(NewGame, TheChapterMenuTakesAPressMadeWhileItSlidesIn) {
+    testing::in_picture_run([](fake_clock& clock) {
+        register_world_kinds();
+        const program_services scripts;
+        then_return(clock.script);  // "New Game"
+        clock.script.resize(clock.script.size() + 60);
+        clock.script.push_back({typed("Wren")});
+        then_return(clock.script);  // the name
+        then_return(clock.script);  // the difficulty
+        // Its slide out takes 34 steps, the chapter menu's slide in 39.
+        clock.script.resize(clock.script.size() + 50);
+        clock.script.push_back({testing::key_event(sdl::key_return, true),
+                                testing::key_event(sdl::key_return, false)});
+        clock.script.resize(clock.script.size() + 100);
+        clock.script.push_back(press(sdl::key_escape));
+        clock.script.push_back(release(sdl::key_escape));
+        play_game();
+        EXPECT_TRUE(the_game().in_progress()) << "the chapter menu lost the press";
+        EXPECT_EQ(the_game().game_var("chapter"), 0);
+        EXPECT_EQ(the_game().current_level_name(), "demo/street");
+        the_game().end_game();
     });
 }
 

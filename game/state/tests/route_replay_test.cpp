@@ -311,9 +311,9 @@ std::vector<route_step> route_steps(const std::filesystem::path& user_dir) {
              route_expect_carried(0, 0, 0);
          }},
         {"across the street", route().hold({sdl::key_right}, 262).idle(10).done(), "",
-         [] { route_expect_at("demo/cellar", 2, 11); }},
+         [] { route_expect_at("demo/cellar", 4, 11); }},
         {"into the den",
-         route().hold({sdl::key_right}, 120).idle(10).tap(sdl::key_up).idle(60).done(), "den",
+         route().hold({sdl::key_right}, 104).idle(10).tap(sdl::key_up).idle(60).done(), "den",
          [] {
              route_expect_at("demo/den", 2, 11);
              EXPECT_EQ(route_count_of<Monster>(), 1);
@@ -348,10 +348,10 @@ std::vector<route_step> route_steps(const std::filesystem::path& user_dir) {
          route().hold({sdl::key_left}, 96).idle(10).tap(sdl::key_up).idle(60).done(), "",
          [] { route_expect_at("demo/cellar", 17, 11); }},
         {"out by the cellar's edge", route().hold({sdl::key_left}, 150).idle(10).done(), "",
-         [] { route_expect_at("demo/street", 37, 11); }},
+         [] { route_expect_at("demo/street", 35, 11); }},
         // Nothing she carries can be sold, so the shop opens its buy menu at once.
         {"into the shop",
-         route().hold({sdl::key_left}, 232).idle(10).tap(sdl::key_up).idle(100).done(), "",
+         route().hold({sdl::key_left}, 216).idle(10).tap(sdl::key_up).idle(100).done(), "",
          [] { EXPECT_EQ(route_level_name(), "demo/shop"); }},
         // The key is the fifth item; the menu buys with the confirm key, Z.
         {"buy the key",

@@ -429,5 +429,38 @@ TEST(ItemsInTheRunningGame, AFailedSaveOnEnteringTheShopShowsOverItsMenu) {
     });
 }
 
+// On a disk that stays full every save fails for the same reason: each failure shows the line
+// over the game anew, not only the first. She goes from the street into the cellar, waits until
+// the line has gone, and goes back up.
+TEST(ItemsInTheRunningGame, EachSaveThatFailsOnAFullDiskIsShown) {
+    in_demo_room("street", 0, [](game& state, game_hooks& hooks) {
+        state.set_game_name("Eta");
+        hooks.auto_save = [] { game_saves().auto_save(); };
+        disk_full = true;
+        fs::dir_archive::set_file_calls({full_disk_write, ::fsync, ::close});
+        std::vector<std::string> shown;
+        std::uint32_t failures = game_saves().failures();
+        const auto failed_again = [&] { return game_saves().failures() > failures; };
+        const auto note = [&] {
+            failures = game_saves().failures();
+            shown.push_back(save_trouble_shown());
+        };
+        screen_script script;
+        ticks_later(script, state, 3, [&] { state.enter_level("demo/cellar", 1); });
+        script.then(failed_again, note);
+        script.then([] { return at_rest(1) && save_trouble_shown().empty(); },
+                    [&] { state.enter_level("demo/street", 2); });
+        script.then(failed_again, note);
+        script.then([] { return true; }, [&] { state.end_game(); });
+        run_game(state, hooks);
+        fs::dir_archive::set_file_calls(fs::dir_archive::default_file_calls());
+        disk_full = false;
+        EXPECT_TRUE(script.done());
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_NE(shown[0], "");
+        EXPECT_EQ(shown[1], shown[0]) << "the second save that failed was not shown";
+    });
+}
+
 }  // namespace
 }  // namespace tarvine::corvel

@@ -284,6 +284,33 @@ TEST(StartUpTest, GameRunsInsideTheFrameAndLogsToTheUserDir) {
     }
 }
 
+// The game started again keeps the logs the run before left beside its own: the record of what
+// went wrong there is still there to be read.
+TEST(StartUpTest, TheLastRunsLogsAreKeptBesideTheNewOnes) {
+    scratch where;
+    run_until_logged(where, {where.config_option()}, intro_shown, where.work());
+    const std::string log = tarvine::testing::slurp(where.user_dir() / "log.txt");
+    const std::string errors = tarvine::testing::slurp(where.user_dir() / "error_log.txt");
+    ASSERT_EQ(log_texts(where.user_dir() / "error_log.txt"), opengl_refused);
+    // The log the first run left says the intro played already: the second run's is the one
+    // that begins afresh.
+    child_process again(where, game_program, {where.config_option()}, where.work());
+    tarvine::testing::poll_until([&] {
+        return again.ended() || (tarvine::testing::slurp(where.user_dir() / "log.txt") != log &&
+                                 contains(log_texts(where.user_dir() / "log.txt"), intro_shown));
+    });
+    if (!again.ended())
+        again.close_window();
+    ASSERT_TRUE(tarvine::testing::poll_until([&] { return again.ended(); }));
+    EXPECT_EQ(again.finish().status, 0);
+    EXPECT_EQ(tarvine::testing::slurp(where.user_dir() / "log.txt.old"), log)
+        << "the last run's log is gone";
+    EXPECT_EQ(tarvine::testing::slurp(where.user_dir() / "error_log.txt.old"), errors)
+        << "the last run's errors are gone";
+    EXPECT_TRUE(contains(log_texts(where.user_dir() / "log.txt"), "In main"));
+    EXPECT_EQ(log_texts(where.user_dir() / "error_log.txt"), opengl_refused);
+}
+
 TEST(StartUpTest, UnitTestOptionRunsTheFrameAroundTheStandIn) {
     scratch where;
     const run_result result = run(where, game_program, {"--unit-tests", where.config_option()});

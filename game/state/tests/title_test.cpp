@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <deque>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,12 +84,13 @@ title_screens left_game_screens(const fake_clock& clock) {
             {}};
 }
 
-// How a title run ends: its result, a screen it reached, or the quit request.
+// How a title run ends: its result, a screen it reached, or the quit request; a title that never
+// ends fails here, after `allowed_ms` of the clock (ten minutes unless told otherwise).
 std::string run_title(fake_clock& clock, const std::deque<step_events>& keys,
-                      title_screens screens = recording_screens()) {
+                      title_screens screens = recording_screens(),
+                      std::uint64_t allowed_ms = 600'000) {
     clock.script = keys;
-    // A title that never ends fails here, ten minutes of the clock on.
-    clock.deadline = clock.now + 600'000;
+    clock.deadline = clock.now + allowed_ms;
     IntroInteraction title(std::move(screens));
     try {
         return "ended with " + std::to_string(run_interaction(title));
@@ -95,6 +98,8 @@ std::string run_title(fake_clock& clock, const std::deque<step_events>& keys,
         return r.screen;
     } catch (const quit_exception&) {
         return "quit";
+    } catch (const std::runtime_error&) {
+        return "still running at its time";
     }
 }
 
@@ -229,6 +234,50 @@ TEST(TitleScreen, AnActionAlreadyHeldOpensTheMenuAtOnce) {
         keys.push_back(release(sdl::key_up));
         keys.push_back(press(sdl::key_return));
         EXPECT_EQ(run_title(clock, keys), "ended with 2");
+    });
+}
+
+// Each press reaches the menu once, whenever it falls: one let go within the poll that read it
+// opens the menu; one made while the menu slides in, and let go then, counts once it stands
+// still; the key held to open the menu does not move it however long it is held (a held arrow
+// repeats every 16 steps). Up then selects "Quit" from "Play game".
+TEST(TitleScreen, EachPressReachesTheMenuOnce) {
+    testing::mount_demo_data();
+    const std::vector<step_events> up_to_quit{press(sdl::key_up), release(sdl::key_up),
+                                              press(sdl::key_return)};
+    const auto both = [](std::int32_t key) {
+        return step_events{testing::key_event(key, true), testing::key_event(key, false)};
+    };
+    std::deque<step_events> slide_in_press{press(sdl::key_down), release(sdl::key_down)};
+    slide_in_press.resize(10);
+    slide_in_press.push_back(both(sdl::key_up));
+    slide_in_press.resize(60);
+    slide_in_press.push_back(press(sdl::key_return));
+    const struct {
+        const char* name;
+        bool down_held_before;
+        std::deque<step_events> keys;
+    } cases[] = {
+        {"a press let go in the poll that read it", false,
+         then({both(sdl::key_return)}, 50, up_to_quit)},
+        {"a press let go while the menu slides in", false, slide_in_press},
+        {"the key held to open the menu", true,
+         then(then({}, 100, {release(sdl::key_down)}), 0, up_to_quit)},
+    };
+    testing::run_with_fake_clock([&](fake_clock& clock) {
+        clock.advance_per_read = 3;
+        for (const auto& c : cases) {
+            release_keys();
+            if (c.down_held_before) {
+                sdl::push_event(testing::key_event(sdl::key_down, true));
+                poll_input(nullptr, false);
+            }
+            // 20 ms a step, and time to spare.
+            const std::uint64_t allowed = (c.keys.size() + 100) * 20;
+            EXPECT_EQ(run_title(clock, c.keys, recording_screens(), allowed), "ended with 2")
+                << c.name;
+            EXPECT_TRUE(interaction_stack().empty()) << c.name;
+        }
     });
 }
 

@@ -320,7 +320,7 @@ TEST(TextInputField, TheCursorBlinksWithTheLoopClock) {
         clock.now = ms;
         const std::string difference =
             testing::compare_drawings([&] { field.draw(40, 50); },
-                                      [&] {
+                                      [&, shown = shown] {
                                           font->draw_text(40, 50, "Hi!", 0x00ffffff);
                                           if (shown)
                                               display::fill_rect(40 + 16, 50, 16, 16, 0x00ffffff);

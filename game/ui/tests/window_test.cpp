@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "game/gfx/draw.hpp"
+#include "game/input/input.hpp"
 #include "game/ui/tests/font_fixtures.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
 #include "game/ui/tests/picture_check.hpp"
 #include "game/ui/tests/window_fixtures.hpp"
+#include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
@@ -127,6 +130,55 @@ TEST(Window, BoxesChosenWithKeyPresses) {
     testing::expect_scripted_runs(rows);
 }
 
+// A press counts once, whenever it falls. Down pressed and let go within one poll moves the
+// selection; Return pressed and let go within one poll while a pull-down slides in chooses once
+// it stands still (and Escape later finds no menu to cancel);
+// Down held as a window is made, for longer than it takes to slide in and repeat, does not move
+// its selection, and a fresh press of Return chooses the item selected first.
+TEST(Window, EachPressReachesTheWindowOnce) {
+    using testing::press;
+    using testing::release;
+    const testing::step_events tapped_return{testing::key_event(sdl::key_return, true),
+                                             testing::key_event(sdl::key_return, false)};
+    std::deque<testing::step_events> while_sliding(5);
+    while_sliding.push_back(tapped_return);
+    while_sliding.resize(60);
+    while_sliding.push_back(press(sdl::key_escape));
+    std::deque<testing::step_events> held_down(100);
+    held_down.push_back(release(sdl::key_down));
+    held_down.push_back(press(sdl::key_return));
+    const auto down_held_first = [](const std::function<int()>& box) {
+        return [box] {
+            sdl::push_event(testing::key_event(sdl::key_down, true));
+            poll_input(nullptr, false);
+            return box();
+        };
+    };
+    const std::vector<testing::scripted_run> rows = {
+        {"a press let go in the poll that read it",
+         [] {
+             return menu_box("Pick", {"A", "B", "C"}, 0);
+         },
+         {{testing::key_event(sdl::key_down, true), testing::key_event(sdl::key_down, false)},
+          press(sdl::key_return)},
+         1},
+        {"a press let go while a pull-down slides in",
+         [] {
+             return pulldown_menu_box({"A", "B"}, 1);
+         },
+         while_sliding, 1},
+        {"the key held as a pull-down is made", down_held_first([] {
+             return pulldown_menu_box({"A", "B", "C", "D", "E"}, 0);
+         }),
+         held_down, 0},
+        {"the key held as a window is made", down_held_first([] {
+             return menu_box("Pick", {"A", "B", "C", "D", "E"}, 0);
+         }),
+         held_down, 0},
+    };
+    testing::expect_scripted_runs(rows);
+}
+
 // The clock stands still, so the pointer shows its first frame.
 class WindowPictures : public ::testing::Test {
 protected:
@@ -164,12 +216,12 @@ TEST_F(WindowPictures, PulldownMidSlide) {
 TEST_F(WindowPictures, AnEmptyWindowDrawsOnlyItsContent) {
     TextBoxInteraction box("Hello");
     for (const auto& [w, h] : {std::pair{0, 30}, std::pair{30, 0}, std::pair{-5, 30}}) {
-        const std::string difference =
-            testing::compare_drawings([&] { WindowInteractionImpl(box, w, h, 100, 100).draw(); },
-                                      [&] {
-                                          display::fill_rect(0, 0, 640, 480, 0);
-                                          box.draw(100, 100);
-                                      });
+        const std::string difference = testing::compare_drawings(
+            [&, w = w, h = h] { WindowInteractionImpl(box, w, h, 100, 100).draw(); },
+            [&] {
+                display::fill_rect(0, 0, 640, 480, 0);
+                box.draw(100, 100);
+            });
         EXPECT_EQ(difference, "") << w << " by " << h;
     }
 }

@@ -125,6 +125,38 @@ TEST_F(LogFile, StaysUnderItsSizeKeepingTheOlderPartBesideIt) {
     EXPECT_LE(slurp(dir / "mounted.txt").size(), 1100u);
 }
 
+// What a file with a native name held as it was opened, the last run's lines, is kept beside it
+// as ".old", replacing the one kept before; a file that held nothing (a run that logged no
+// error) leaves the one kept before in place, and so does no file at all.
+TEST_F(LogFile, KeepsWhatTheLastRunLeftBesideIt) {
+    struct left_before {
+        const char* what;
+        const char* file;  // null: none
+        const char* kept_before;
+        const char* kept;
+    };
+    for (const left_before& r :
+         {left_before{"lines", "the last run's\n", "older\n", "the last run's\n"},
+          left_before{"an empty file", "", "older\n", "older\n"},
+          left_before{"no file", nullptr, "older\n", "older\n"},
+          left_before{"lines, none kept yet", "the last run's\n", nullptr, "the last run's\n"}}) {
+        SCOPED_TRACE(r.what);
+        const temp_dir dir;
+        if (r.file)
+            testing::spill(dir / "error_log.txt", r.file);
+        if (r.kept_before)
+            testing::spill(dir / "error_log.txt.old", r.kept_before);
+        // Each row's own line: the log writes a line repeated word for word only so often.
+        const std::string line = std::string("this run's, with ") + r.what;
+        {
+            log_file errors(dir / "error_log.txt", 4);
+            log_message(4, line);
+        }
+        EXPECT_EQ(without_stamps(slurp(dir / "error_log.txt")), line + "\n");
+        EXPECT_EQ(slurp(dir / "error_log.txt.old"), r.kept) << "the last run's log was lost";
+    }
+}
+
 // A full disk, as a limit on the size of the files the process writes: a line the file cannot
 // take is not held back, to come long after its time while every later line is dropped, nor kept
 // in part (a full disk takes what fits in a file's last block); the first line the file takes

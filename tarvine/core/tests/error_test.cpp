@@ -37,8 +37,14 @@ TEST(ErrorTest, FileNotFoundReportNamesLocationTypeWhatAndFile) {
     ASSERT_NE(first_end, std::string::npos) << report;
     const std::string location = report.substr(0, first_end);
     const std::string file = "error_test.cpp(";
+    // Each compiler spells the anonymous namespace in signatures its own way.
+#ifdef __clang__
+    const std::string anonymous = "(anonymous namespace)";
+#else
+    const std::string anonymous = "{anonymous}";
+#endif
     const std::string function =
-        "): Throw in function void tarvine::{anonymous}::throw_file_not_found()";
+        "): Throw in function void tarvine::" + anonymous + "::throw_file_not_found()";
     const auto file_at = location.find(file);
     ASSERT_NE(file_at, std::string::npos) << location;
     ASSERT_TRUE(location.ends_with(function)) << location;

@@ -154,9 +154,10 @@ TEST(Bitmap, WritesCopyASharedDataAndChangeAnOwnOneInPlace) {
 }
 
 TEST(Bitmap, ADetachedCopyStartsWithoutNativeCopiesAndMipmap) {
+    // Counts past the bitmap, whose native copy counts into it as it goes.
+    int destroyed = 0;
     bitmap a = bitmap_of(2, 1, {0x00102030, 0x80000000});
     a.set_mipmap(true);
-    int destroyed = 0;
     a.data().set_native(std::make_unique<counting_native>(destroyed));
     color_key half;
     half.alpha = 128;
@@ -188,9 +189,9 @@ TEST(Bitmap, ClearFlagsAreTestedOneByOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
+        int destroyed = 0;
         bitmap b = bitmap_of(2, 1, {0x00112233, 0x00445566});
         *b.light({0, 0}) = 0x00808080;
-        int destroyed = 0;
         b.data().set_native(std::make_unique<counting_native>(destroyed));
         b.clear(c.flags);
         EXPECT_EQ(b.data().native() != nullptr, c.native_kept);
@@ -317,11 +318,11 @@ TEST(Bitmap, EnlargingWorksOffTheFactorInPasses) {
     const std::vector<std::uint32_t> lights{7, 8, 8, 7, 7, 8};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        int destroyed = 0;
         // Hot spot (1, -1).
         bitmap b(plane_at(-1, 1, 3, 2, colors));
         for (std::int32_t i = 0; i < 6; ++i)
             *b.light({i % 3, i / 3}) = lights[std::size_t(i)];
-        int destroyed = 0;
         b.data().set_native(std::make_unique<counting_native>(destroyed));
         const bitmap before = b;
 

@@ -118,11 +118,9 @@ focus() {
   fi
 }
 
-# press KEY: a short press, long enough for a step of the game to see it: a screen that takes a
-# key while it is held (an item menu's cancel) misses a press whose down and up it reads in one
-# step, and a loaded machine draws a frame in a good part of that time. One xdotool times it: a
-# second one to let go could start seconds later on a loaded machine, and the key still held
-# would reach the screen the press leads to.
+# press KEY: a short press, as a hand makes it (a press whose down and up a step reads at once
+# counts as well). One xdotool times it: a second one to let go could start seconds later on a
+# loaded machine, and the key still held would reach the screen the press leads to.
 press() {
   [ "$refocus" = 1 ] && focus
   timeout 10 xdotool keydown "$1" sleep 0.3 keyup "$1"

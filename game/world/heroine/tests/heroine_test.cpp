@@ -659,6 +659,43 @@ TEST(Heroine, BurnsInTheForgeAndLeavesByItsDoor) {
     });
 }
 
+// Walking off an edge of the demo's rooms leads into the room and at the end of it that README
+// says, and with the key still held for another second (a player letting go late) she stays in
+// that room: she came in clear of its edges that lead on. Out of the forge's right edge she
+// comes into the yard by its wall, away from its edge to the street.
+TEST(Heroine, WalkingOffAnEdgeLeadsIntoTheEndOfTheRoomTheDemoSays) {
+    in_game([] {
+        const struct {
+            const char* from;
+            std::int32_t entry;
+            std::int32_t key;
+            const char* to;
+            std::int32_t column;  // where she comes in
+        } walks[] = {
+            {"demo/yard", 1, sdl::key_right, "demo/street", 3},    // its left end
+            {"demo/street", 3, sdl::key_left, "demo/yard", 28},    // the yard's right end
+            {"demo/street", 2, sdl::key_right, "demo/cellar", 3},  // the cellar's left end
+            {"demo/cellar", 1, sdl::key_left, "demo/street", 36},  // the street's right end
+            {"demo/ember", 1, sdl::key_right, "demo/yard", 2},     // the yard's left end
+        };
+        for (const auto& w : walks) {
+            SCOPED_TRACE(std::string(w.from) + " to " + w.to);
+            testing::game_run run;
+            game& state = run.state();
+            state.points() = {20, 20, 10, 10};
+            ASSERT_TRUE(run.runner().change_level(w.from, w.entry));
+            run.hold(w.key);
+            run.tick_until([&] { return state.current_level_name() != w.from; }, 2000);
+            EXPECT_EQ(state.current_level_name(), w.to);
+            EXPECT_EQ(fine_to_pixel(state.get_player()->x()) / 32, w.column);
+            run.ticks(50);
+            run.let_go(w.key);
+            run.tick();
+            EXPECT_EQ(state.current_level_name(), w.to) << "the key still held carried her on";
+        }
+    });
+}
+
 // Answers the heroine's up key, counting how often.
 class talker final : public testing::box_entity {
 public:
