@@ -27,6 +27,15 @@ void game_area::read_command(token_stream& stream, const area_importer& import) 
         std::string room_name = stream.expect_word();
         stream.expect_symbol(":");
         const token_stream block = stream.take_indented_block();
+        // Past the block: a room left out costs only itself.
+        if (const std::size_t level_name = name_.size() + 1 + room_name.size();
+            level_name > max_level_name_bytes) {
+            file_errors::log(format_string(
+                "Room '%s' of %s on line %s is left out: its level's name takes %s bytes, more "
+                "than the %s a level's name may take",
+                log_quote(room_name), at.file_name(), at.line, level_name, max_level_name_bytes));
+            return;
+        }
         // The later room of a name is the one played; that the earlier one goes unplayed is said.
         if (const auto earlier = rooms_.find(room_name); earlier != rooms_.end())
             file_errors::log(format_string(

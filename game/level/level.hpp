@@ -5,6 +5,7 @@
 // run on entry, on each overland step and when a map-code cell first comes near the view.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -19,6 +20,12 @@
 namespace tarvine::corvel {
 
 class TileMap;
+
+// The most bytes a level's name ("AREA/ROOM") takes, as many as a file's name. A saved game holds
+// the name of the level the heroine is in, and that of each level whose flags are set, within
+// the room the game keeps for them: a room whose name would pass this is left out as its area is
+// read.
+inline constexpr std::size_t max_level_name_bytes = 255;
 
 // One slot per map code; a handler runs with the parameters x, y and flag_id.
 using map_code_handlers = std::array<std::optional<script_function>, 256>;

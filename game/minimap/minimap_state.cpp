@@ -64,20 +64,20 @@ void minimap_state::serialize(serializer& out) const {
 
 namespace {
 
-// A saved state's visited minimaps, each charged and handed to keep(name, mask) after each_room
-// has run; then the current name, whose view holds while the stream's bytes do, and room.
+// A saved state's visited minimaps, each told to each_name, charged and handed to keep(name,
+// mask); then the current name, told and charged, whose view holds while the stream's bytes do,
+// and room.
 template <typename Keep>
-std::pair<std::string_view, std::int32_t> read_minimap(deserializer& in,
-                                                       const std::function<void()>& each_room,
-                                                       Keep keep) {
+std::pair<std::string_view, std::int32_t> read_minimap(
+    deserializer& in, const std::function<void(std::string_view)>& each_name, Keep keep) {
     std::uint32_t count = 0;
     in.read_int(count);
     for (; count > 0; --count) {
-        if (each_room)
-            each_room();
         const std::string_view name = in.read_string_bytes();
         std::uint32_t mask = 0;
         in.read_int(mask);
+        if (each_name)
+            each_name(name);
         in.charge(deserializer::node_bytes<minimap_state::explored_map::value_type> +
                   deserializer::string_bytes(name.size()));
         keep(name, mask);
@@ -85,16 +85,19 @@ std::pair<std::string_view, std::int32_t> read_minimap(deserializer& in,
     const std::string_view name = in.read_string_bytes();
     std::int32_t room = 0;
     in.read_int(room);
+    if (each_name)
+        each_name(name);
     in.charge(deserializer::string_bytes(name.size()));
     return {name, room};
 }
 
 }  // namespace
 
-void minimap_state::deserialize(deserializer& in, const std::function<void()>& each_room) {
+void minimap_state::deserialize(deserializer& in,
+                                const std::function<void(std::string_view)>& each_name) {
     explored_map explored;
     const auto [name, room] =
-        read_minimap(in, each_room, [&](std::string_view room_name, std::uint32_t mask) {
+        read_minimap(in, each_name, [&](std::string_view room_name, std::uint32_t mask) {
             explored.emplace(std::string(room_name), mask);
         });
     explored_ = std::move(explored);
@@ -102,8 +105,8 @@ void minimap_state::deserialize(deserializer& in, const std::function<void()>& e
     current_room_ = room;
 }
 
-void minimap_state::skip(deserializer& in, const std::function<void()>& each_room) {
-    read_minimap(in, each_room, [](std::string_view, std::uint32_t) {});
+void minimap_state::skip(deserializer& in, const std::function<void(std::string_view)>& each_name) {
+    read_minimap(in, each_name, [](std::string_view, std::uint32_t) {});
 }
 
 }  // namespace tarvine::corvel

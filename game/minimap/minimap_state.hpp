@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace tarvine::corvel {
 
@@ -32,12 +33,13 @@ public:
 
     // The mask count, each name and mask, the current name and room.
     void serialize(serializer& out) const;
-    // Replaces the whole state; of a name saved twice the first entry counts. `each_room`, when
-    // given, runs before each visited minimap is read: a reader that bounds what the state may
-    // take refuses there, before it takes more.
-    void deserialize(deserializer& in, const std::function<void()>& each_room = {});
+    // Replaces the whole state; of a name saved twice the first entry counts. `each_name`, when
+    // given, is told each name as it is read, the visited minimaps' in turn and then the one
+    // shown, before it is charged or kept: a reader that bounds what the state may take refuses
+    // there, before it takes more.
+    void deserialize(deserializer& in, const std::function<void(std::string_view)>& each_name = {});
     // A saved state read past, kept nowhere: every length and charge as deserialize.
-    static void skip(deserializer& in, const std::function<void()>& each_room = {});
+    static void skip(deserializer& in, const std::function<void(std::string_view)>& each_name = {});
 
     const explored_map& explored() const noexcept { return explored_; }
     const std::string& current_name() const noexcept { return current_name_; }

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "game/gfx/canvas.hpp"
 #include "game/gfx/tile_map.hpp"
@@ -65,8 +66,9 @@ static_assert(saved_tables::most == std::size_t{7} << 20, "the refusal names the
 constexpr const char* state_too_large =
     "its state takes more than half of the 32 MiB a saved game may take";
 static_assert(max_saved_game_bytes == std::uint64_t{32} << 20, "the refusal names the size");
-// The rest of a state: the inventory, the texts (4 KiB each), a speech bubble with its 64
-// choices, the door timers and points.
+// The rest of a state: the inventory, the texts (4 KiB each, the place's name among them), the
+// level's name (max_level_name_bytes), a speech bubble with its 64 choices, the door timers and
+// points.
 constexpr std::size_t rest_of_state = std::size_t{512} << 10;
 static_assert(objects_room + saved_tables::most + rest_of_state <= max_state_bytes,
               "a state that the running game reaches fits half a saved game");
@@ -226,51 +228,47 @@ using string_int_map = std::map<std::string, std::int32_t, std::less<>>;
 // length and charge as when they are kept, so that a save is checked by the reader's own code
 // without a second copy of the running game's tables beside it.
 
-// What the tables take of the stream, counted as they are read and refused the moment it passes
-// their bound: a table far past it is refused once the bound's bytes are read, not its own, and
-// a file of tens of megabytes of one table within a fraction of a second.
+// What the tables take, counted entry by entry as they are read with the measures the running
+// game keeps its count by (saved_tables.hpp), and refused the moment the count passes their
+// bound: a state the game holds within it reads back, to the byte, and a table far past it is
+// refused once the bound's bytes are read, not its own, a file of tens of megabytes of one table
+// within a fraction of a second. Each entry counts at least the bytes it takes in the stream.
 class table_bytes {
 public:
-    explicit table_bytes(const deserializer& in) : in_(in) {}
-    // A table starts: the stream up to its end counts.
-    void start() noexcept { start_ = in_.bytes_left(); }
-    // Before each entry.
-    void check() const {
-        if (taken_ + (start_ - in_.bytes_left()) > saved_tables::most)
+    void add(std::size_t bytes) {
+        taken_ += bytes;
+        if (taken_ > saved_tables::most)
             throw deserializer::error(tables_too_large);
-    }
-    void end() {
-        check();
-        taken_ += start_ - in_.bytes_left();
-        start_ = in_.bytes_left();
     }
 
 private:
-    const deserializer& in_;
-    std::size_t taken_ = 0;
-    std::size_t start_ = 0;
+    // The four tables' counts, written however empty they are.
+    std::size_t taken_ = saved_tables::empty_tables;
 };
 
 // The bound of a map read outside a game's state: none.
 struct unbounded {
-    void check() const noexcept {}
+    void add(std::size_t) const noexcept {}
 };
 
 // Each reader hands what it read to `keep`, or with none (nullptr) only walks the table, and
-// asks `bound` before each entry. Of two entries with one key the one kept first wins.
+// counts each entry with `bound` before it is charged or kept. Of two entries with one key the
+// one kept first wins.
 template <typename Bound, typename Keep>
-void read_flag_sets(deserializer& in, const Bound& bound, Keep keep) {
+void read_flag_sets(deserializer& in, Bound& bound, Keep keep) {
     constexpr bool kept = !std::is_same_v<Keep, std::nullptr_t>;
     using level_flags = level_flag_sets::value_type;
     for (std::uint32_t n = read_count(in); n > 0; --n) {
-        bound.check();
         const std::string_view name = in.read_string_bytes();
         in.charge(deserializer::node_bytes<level_flags> + deserializer::string_bytes(name.size()));
+        // The level's entry counts with its first flag: one with none is not kept, as in the
+        // game, where games saved before held one for each level entered.
+        std::size_t entry = saved_tables::level(name);
         std::set<std::int32_t> flags;
         for (std::uint32_t k = read_count(in); k > 0; --k) {
-            bound.check();
-            in.charge(deserializer::node_bytes<std::int32_t>);
             const std::int32_t flag = read_int(in);
+            bound.add(std::exchange(entry, 0) + saved_tables::flag(flag));
+            in.charge(deserializer::node_bytes<std::int32_t>);
             if constexpr (kept)
                 flags.insert(flag);
         }
@@ -280,11 +278,11 @@ void read_flag_sets(deserializer& in, const Bound& bound, Keep keep) {
 }
 
 template <typename Bound, typename Keep>
-void read_variables(deserializer& in, const Bound& bound, Keep keep) {
+void read_variables(deserializer& in, Bound& bound, Keep keep) {
     using entry = string_int_map::value_type;
     for (std::uint32_t n = read_count(in); n > 0; --n) {
-        bound.check();
         const std::string_view name = in.read_string_bytes();
+        bound.add(saved_tables::variable(name));
         in.charge(deserializer::node_bytes<entry> + deserializer::string_bytes(name.size()));
         const std::int32_t value = read_int(in);
         if constexpr (!std::is_same_v<Keep, std::nullptr_t>)
@@ -293,12 +291,12 @@ void read_variables(deserializer& in, const Bound& bound, Keep keep) {
 }
 
 template <typename Bound, typename Keep>
-void read_cells(deserializer& in, const Bound& bound, Keep keep) {
+void read_cells(deserializer& in, Bound& bound, Keep keep) {
     for (std::uint32_t n = read_count(in); n > 0; --n) {
-        bound.check();
-        in.charge(deserializer::node_bytes<map_cell_position>);
         const std::int32_t x = read_int(in);
         const std::int32_t y = read_int(in);
+        bound.add(saved_tables::cell(x, y));
+        in.charge(deserializer::node_bytes<map_cell_position>);
         if constexpr (!std::is_same_v<Keep, std::nullptr_t>)
             keep(map_cell_position{x, y});
     }
@@ -328,9 +326,8 @@ bool read_state(deserializer& in, game* into, const item_data& items,
     carried.deserialize(in);
     std::string level_name = read_text(in);
     in.charge(deserializer::string_bytes(level_name.size()));
-    // The tables' bytes in the stream, which the running game's count of them never falls below.
-    table_bytes tables(in);
-    tables.start();
+    // The tables, counted as the running game counts them.
+    table_bytes tables;
     if (into) {
         read_flag_sets(in, tables, [&](std::string_view name, std::set<std::int32_t> flags) {
             into->level_flags().add_level(std::string(name), std::move(flags));
@@ -342,7 +339,6 @@ bool read_state(deserializer& in, game* into, const item_data& items,
         read_flag_sets(in, tables, nullptr);
         read_variables(in, tables, nullptr);
     }
-    tables.end();
     std::array<std::int32_t, game::door_count> doors{};
     for (std::int32_t& t : doors)
         in.read_int(t);
@@ -357,7 +353,6 @@ bool read_state(deserializer& in, game* into, const item_data& items,
     if (player && !plays_the_heroine(player.get()))
         throw deserializer::error(deserializer::incorrect_type);
     check_heroine_listed(player, objects);
-    tables.start();
     if (v >= triggered_cells_version) {
         if (into)
             read_cells(in, tables,
@@ -365,7 +360,6 @@ bool read_state(deserializer& in, game* into, const item_data& items,
         else
             read_cells(in, tables, nullptr);
     }
-    tables.end();
     std::string overlay;
     std::int32_t overlay_time = 0;
     if (v >= overlay_version) {
@@ -374,15 +368,15 @@ bool read_state(deserializer& in, game* into, const item_data& items,
     }
     std::string location = v >= location_version ? read_text(in) : std::string();
     in.charge(deserializer::string_bytes(location.size()));
-    tables.start();
     if (v >= minimap_version) {
-        const auto each_room = [&] { tables.check(); };
+        const auto each_name = [&](std::string_view name) {
+            tables.add(saved_tables::minimap_entry(name));
+        };
         if (into)
-            into->minimap().deserialize(in, each_room);
+            into->minimap().deserialize(in, each_name);
         else
-            minimap_state::skip(in, each_room);
+            minimap_state::skip(in, each_name);
     }
-    tables.end();
     speech_bubble_list bubbles;
     if (v >= bubbles_version)
         for (std::uint32_t n = read_count(in); n > 0; --n) {
@@ -434,14 +428,16 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
 
 void read_level_flag_sets(deserializer& in, level_flag_sets& target) {
     target.clear();
-    read_flag_sets(in, unbounded(), [&](std::string_view name, std::set<std::int32_t> flags) {
+    unbounded none;
+    read_flag_sets(in, none, [&](std::string_view name, std::set<std::int32_t> flags) {
         target.emplace(std::string(name), std::move(flags));
     });
 }
 
 void read_string_map(deserializer& in, string_int_map& target) {
     target.clear();
-    read_variables(in, unbounded(), [&](std::string_view name, std::int32_t value) {
+    unbounded none;
+    read_variables(in, none, [&](std::string_view name, std::int32_t value) {
         target.emplace(std::string(name), value);
     });
 }

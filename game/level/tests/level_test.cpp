@@ -17,6 +17,7 @@
 #include "game/script/tests/recording_game.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "tarvine/core/error.hpp"
+#include "tarvine/core/log.hpp"
 #include "tarvine/fs/dir_archive.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
@@ -262,6 +263,24 @@ room hall:
     }
     EXPECT_FALSE(level->handlers()[43]);
     EXPECT_EQ(library_.area("base"), library_.area("base"));
+}
+
+// A level's name ("AREA/ROOM") takes at most 255 bytes, as a file's name does: a room whose name
+// would make it longer is left out, said with its file and line, and the rooms after it are read.
+TEST_F(Levels, ARoomWhoseLevelsNameIsTooLongIsLeftOutNamingItsLine) {
+    // With "caves/", 255 bytes and 256.
+    const std::string longest = "r" + std::string(248, 'x');
+    const std::string longer = longest + "x";
+    put_area("caves", "room " + longer + ":\n    layer ground primary\nroom " + longest +
+                          ":\n    layer ground primary\nroom hall:\n    layer ground primary\n");
+    EXPECT_EQ(runtime_error_of(library_, "caves/" + longer),
+              "Room not found in area: '" + log_quote(longer) + "'");
+    EXPECT_NE(library_.level("caves/" + longest), nullptr);
+    EXPECT_NE(library_.level("caves/hall"), nullptr);
+    EXPECT_EQ(errors(), std::vector<std::string>{"Room '" + log_quote(longer) +
+                                                 "' of areas/caves.txt on line 1 is left out: "
+                                                 "its level's name takes 256 bytes, more than the "
+                                                 "255 a level's name may take"});
 }
 
 // A room's block is read only when its level is first built, long after its file: its errors

@@ -21,6 +21,7 @@
 #include "game/script/script_memory.hpp"
 #include "game/script/serialization/deserializer.hpp"
 #include "game/script/serialization/serializer.hpp"
+#include "game/state/game_interaction.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/state/saved_game_file.hpp"
 #include "game/world/effects/inventory_object.hpp"
@@ -52,13 +53,15 @@ struct build_up_files {
 
 // The running game in the benchmarks' hall (one screen, a floor, the heroine at its left), in a
 // bounded child: each tick drawn as a frame, the objects counted in the child's notes.
-void in_the_hall(
-    const build_up_files& files, const child_bounds& bounds,
-    const std::function<void(testing::game_run&, const std::function<void()>&)>& body) {
+// Its `hooks` save nothing and take no snapshot unless they are the game's own, which save in the
+// child's own per-user directory.
+void in_the_hall(const build_up_files& files, const child_bounds& bounds,
+                 const std::function<void(testing::game_run&, const std::function<void()>&)>& body,
+                 const world_hooks& hooks = testing::unsaved_world_hooks()) {
     testing::in_running_game([&](testing::fake_clock&) {
         files.mount();
         TARVINE_IN_BOUNDED_CHILD_NOTING(bounds, notes, {
-            testing::game_run run;
+            testing::game_run run(hooks);
             tarvine::testing::canvas_target target;
             run.state().points() = {100, 100, 100, 100};
             ASSERT_TRUE(run.runner().change_level("demo/bench_hall", 1));
@@ -108,24 +111,26 @@ TEST(BuildUp, CopiesStandingInOneSpotFillTheLevelToItsBoundAndTheGamePlaysOn) {
     });
 }
 
-// A room whose entry makes twenty thousand toads at one spot: the entry stops at the level's
-// bound, and the game plays on with the crowd.
+// A room whose entry makes thirty thousand toads at one spot: the entry stops at the level's
+// bound, the heroine comes in beside them, and the game plays on with the crowd.
 TEST(BuildUp, ARoomEntryThatMakesAToadCrowdInOneSpotStopsAtTheBound) {
     build_up_files files;
     std::string entry = "        l = [0, 0, 0, 0, 0, 0, 0, 0, 0, 0]\n";
     for (int depth = 0; depth < 4; ++depth)
         entry += std::string(8 + 4 * depth, ' ') + "for x" + std::to_string(depth) + " in l:\n";
-    entry += std::string(24, ' ') + "create_monster(320, 300, \"toad\")\n";
-    entry += std::string(24, ' ') + "create_monster(320, 300, \"toad\")\n";
+    for (int toads = 0; toads < 3; ++toads)
+        entry += std::string(24, ' ') + "create_monster(320, 300, \"toad\")\n";
     files.write("areas/crowd.txt",
                 "room hall:\n    layer demo_bench_hall primary\n    on entry:\n" + entry);
     in_the_hall(files, {}, [](testing::game_run& run, const std::function<void()>& tick) {
         const log_capture log;
         ASSERT_TRUE(run.runner().change_level("crowd/hall", 1));
-        EXPECT_EQ(monsters_in(run.state()), game::object_limit - 1);
+        EXPECT_EQ(monsters_in(run.state()), game::object_limit);
+        EXPECT_NE(run.state().get_player(), nullptr);
         for (int i = 0; i < 10; ++i)
             tick();
-        EXPECT_EQ(monsters_in(run.state()), game::object_limit - 1);
+        EXPECT_EQ(monsters_in(run.state()), game::object_limit);
+        EXPECT_EQ(run.state().objects().size(), game::object_limit + 1);
         EXPECT_EQ(log.texts_from(4),
                   std::vector<std::string>{"Level 'crowd/hall' holds 20000 objects, as many as a "
                                            "level may: no more are added"});
@@ -406,6 +411,185 @@ TEST(BuildUp, AMonsterThatFillsTheScriptsShareOfTheTablesLeavesTheDenItsObjects)
     });
 }
 
+// A level filled to its 20,000 objects, then left for the den by the game's own change of level:
+// nothing of the level left counts against the den, whose purse, fire magic and toad are made.
+TEST(BuildUp, TheLevelEnteredAfterAFullOneMakesItsOwnObjects) {
+    build_up_files files;
+    in_the_hall(files, {}, [&](testing::game_run& run, const std::function<void()>& tick) {
+        game& state = run.state();
+        while (!state.full())
+            state.add_object(create_monster(320, 300, "toad", 0));
+        const log_capture log;
+        state.enter_level("demo/den", 0);
+        for (int i = 0; i < 5; ++i)
+            tick();
+        ASSERT_EQ(state.current_level_name(), "demo/den");
+        EXPECT_EQ(den_objects(state),
+                  (std::vector<std::string>{"FIRE_MAGIC 1", "GOLD_COIN 50", "toad"}))
+            << "the objects of the level left counted against the den's own";
+        EXPECT_EQ(log.texts_from(4), std::vector<std::string>{});
+    });
+}
+
+// Game variables of long names, as scripts name them, until the tables take exactly `bytes`.
+void fill_tables_to(game& state, std::size_t bytes) {
+    // A name of 64 to 8,191 bytes takes its length and 7.
+    const auto variable_of = [](std::size_t length) { return length + 7; };
+    for (int i = 0; state.saved_table_bytes() + variable_of(8000) + variable_of(64) <= bytes; ++i)
+        state.game_var("fill" + std::to_string(i) + std::string(8000 - 10, 'v')) = 1;
+    const std::size_t left = bytes - state.saved_table_bytes();
+    ASSERT_GE(left, variable_of(64));
+    state.game_var("last" + std::string(left - variable_of(0) - 4, 'v')) = 1;
+    ASSERT_EQ(state.saved_table_bytes(), bytes);
+}
+
+// The flag that a map code's handler gives the object it brings in is the level's own data: kept
+// past the scripts' share up to 7104 KiB of the tables, and refused past that, so that the last
+// 64 KiB stay for what nothing refuses (the view's map cells, the game's own variables).
+TEST(BuildUp, AMapCodesFlagIsKeptUpTo7104KiBOfTheTablesAndRefusedPast) {
+    build_up_files files;
+    files.write(
+        "areas/purse.txt",
+        "on map_code 0x50:\n    create_item(x, y, flag_id, \"GOLD_COIN\", 50)\n    return 0\n"
+        "on map_code 0x51:\n    return 0\n"
+        "on map_code 0x52:\n    return 0\n"
+        "room den:\n    layer demo_den primary\n");
+    // The den's purse lies in cell (10, 9); its level has no flags before.
+    constexpr std::int32_t purse_flag = (10 + 4096 * 9) * 8;
+    const std::size_t takes = saved_tables::level("purse/den") + saved_tables::flag(purse_flag);
+    const struct {
+        const char* tables;
+        std::size_t filled;
+        bool kept;
+    } cases[] = {
+        {"with room for the flag to the byte", saved_tables::level_data_room - takes, true},
+        {"a byte short of it", saved_tables::level_data_room - takes + 1, false},
+    };
+    for (const auto& c : cases)
+        in_the_hall(files, {}, [&](testing::game_run& run, const std::function<void()>&) {
+            SCOPED_TRACE(c.tables);
+            game& state = run.state();
+            // The hall's map cells, which the change of level lets go of, go first: the tables
+            // then hold what they were filled to as the purse's cell comes into view, the first
+            // of the den's.
+            state.triggered_cells().clear();
+            fill_tables_to(state, c.filled);
+            const log_capture log;
+            ASSERT_TRUE(run.runner().change_level("purse/den", 0));
+            const auto purses =
+                std::count_if(state.objects().begin(), state.objects().end(),
+                              [](const entity_ref& e) { return e->flag_id() == purse_flag; });
+            EXPECT_EQ(purses, c.kept ? 1 : 0);
+            const std::string refused =
+                "Exception in level handler 'map code 0x50' of level 'purse/den': Level flag " +
+                std::to_string(purse_flag) +
+                " of level 'purse/den' cannot be kept: the game variables, level flags, minimap "
+                "rooms and map cells a saved game holds would take more than 7104 KiB";
+            EXPECT_EQ(log.texts_from(4),
+                      c.kept ? std::vector<std::string>{} : std::vector<std::string>{refused});
+            EXPECT_LE(state.saved_table_bytes(), saved_tables::most);
+        });
+}
+
+// The name of a room of the area "long", numbered, that makes its level's name as long as one may
+// be.
+std::string long_room_name(int room) {
+    const std::string number = std::to_string(room);
+    // With "long/", 255 bytes.
+    return "r" + number + std::string(249 - number.size(), 'x');
+}
+
+// The saves and snapshots of a walk as the game's hooks ask for them: made and written while
+// `written`; else each only weighed, at the moment it is asked for, by the count the reader
+// applies to the tables, the one thing the walk grows (a save of the full tables and its check
+// took a second of the sanitized build: hundreds of them, minutes). What would be refused is
+// kept, by its room.
+struct walk_saves {
+    world_hooks hooks(game& state) {
+        world_hooks h = default_game_hooks();
+        // Unpaced: each room's save is made at the end of the tick she enters it.
+        h.saved_bytes = {};
+        const auto weigh = [this, &state](const char* what) {
+            ++asked;
+            if (state.saved_table_bytes() > saved_tables::most)
+                refusals.push_back(std::string(what) + " in room " + std::to_string(room) +
+                                   ": the tables take " +
+                                   std::to_string(state.saved_table_bytes()) + " bytes");
+        };
+        h.auto_save = [this, weigh] {
+            if (written)
+                game_saves().auto_save();
+            weigh("a save");
+        };
+        h.take_snapshot = [this, weigh] {
+            if (written)
+                game_saves().take_state_snapshot();
+            weigh("a snapshot");
+        };
+        return h;
+    }
+
+    bool written = false;
+    int room = 0;
+    int asked = 0;
+    std::vector<std::string> refusals;
+};
+
+// The scripts' share of the tables full and the level's own data to its bound, the heroine goes
+// through hundreds of rooms of long names: each level entered added its name among the flags,
+// which nothing refused, until no save or snapshot could be made. The save of each room she
+// enters, the snapshot its entry asks for, stays within what the reader takes; the first room's
+// and the last's are written, with nothing refused, and the last loads.
+TEST(BuildUp, HundredsOfLongLevelNamesBesideFullTablesLeaveEverySaveAndSnapshotMade) {
+    constexpr int rooms = 300;
+    build_up_files files;
+    std::string area;
+    for (int room = 0; room < rooms; ++room) {
+        area += "room " + long_room_name(room) +
+                ":\n    layer demo_bench_hall primary\n    entry 1 right\n    on entry:\n"
+                "        save_game_state()\n        set_room(\"demo\", 0)\n";
+        // The first room's entry fills play's share with minimap rooms of names of 4 KiB, up to
+        // its bound.
+        if (room == 0)
+            area +=
+                "        s = \"n\"\n"
+                "        for a in [0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]:\n"
+                "            s = s + s\n"
+                "        t = [\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\", \"i\", "
+                "\"j\"]\n"
+                "        for a in t:\n            for b in t:\n"
+                "                set_room(s + a + b, 0)\n";
+    }
+    files.write("areas/long.txt", area);
+    walk_saves saves;
+    in_the_hall(
+        files, {},
+        [&](testing::game_run& run, const std::function<void()>& tick) {
+            game& state = run.state();
+            state.set_game_name("long");
+            fill_tables_to(state, saved_tables::room);
+            const log_capture log;
+            for (; saves.room < rooms; ++saves.room) {
+                saves.written = saves.room == 0 || saves.room == rooms - 1;
+                const std::string level = "long/" + long_room_name(saves.room);
+                state.enter_level(level, 1);
+                tick();
+                ASSERT_EQ(state.current_level_name(), level);
+            }
+            EXPECT_EQ(saves.asked, rooms) << "a room's save was not asked for";
+            EXPECT_EQ(saves.refusals, std::vector<std::string>{});
+            for (const std::string& line : log.texts_from(4))
+                EXPECT_FALSE(line.starts_with("Cannot")) << line;
+            EXPECT_EQ(game_saves().trouble(), "");
+            const std::size_t tables = state.saved_table_bytes();
+            state.end_game();
+            ASSERT_TRUE(game_saves().load_saved_game("long")) << game_saves().load_error();
+            EXPECT_EQ(state.current_level_name(), "long/" + long_room_name(rooms - 1));
+            EXPECT_EQ(state.saved_table_bytes(), tables);
+        },
+        saves.hooks(the_game()));
+}
+
 // A level whose entry shows ever more minimap rooms of long names once scripts have filled their
 // share: refused at play's bound, less what nothing refuses, and the game, with the map cells of
 // its view, saves and loads back.
@@ -448,8 +632,8 @@ TEST(BuildUp, ALevelsOwnDataStopsAtPlaysShareAndTheGameSavesAndLoads) {
             << refused[0];
         for (int i = 0; i < 5; ++i)
             tick();
-        // The entry stopped at its bound; the view's map cells and the level's entry among the
-        // flags come on top, as nothing refuses them, within the room kept for them.
+        // The entry stopped at its bound; the view's map cells come on top, as nothing refuses
+        // them, within the room kept for them.
         const std::size_t tables = state.saved_table_bytes();
         EXPECT_GT(tables + 64, saved_tables::level_data_room);
         EXPECT_LE(tables, saved_tables::most);

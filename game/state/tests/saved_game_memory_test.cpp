@@ -294,6 +294,10 @@ void saved_game_memory_child(const saved_game_memory_case& c) {
                 static_cast<double>(bound) / 1e6);
 }
 
+const char* const tables_past_their_bound =
+    "its game variables, level flags, minimap rooms and map cells take more than the 7 MiB a "
+    "game's may take";
+
 // Each table grown to a few megabytes; the bound is then about 130 MiB, and each of the faults
 // took gigabytes.
 TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
@@ -302,12 +306,15 @@ TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
         // Kept to the bubble's rows as they are read, as a game saved before wrote them all.
         {"empty speech-bubble choices", saved_game_table::choices, 4'000'000, nullptr},
         {"game variables", saved_game_table::variables, 500'000, nullptr},
-        {"level flags of one byte", saved_game_table::flags, 4'000'000, over},
-        // Flags that load within the bound, and the same beside game variables of one-letter
-        // names, each of three bytes taking a map entry as read, which take them past it.
-        {"level flags of one byte within the bound", saved_game_table::flags, 1'700'000, nullptr},
-        {"the same flags beside game variables", saved_game_table::flags_and_variables, 1'700'000,
-         over},
+        // Flags of one byte in the file take a node each as read: counted at five bytes among the
+        // tables, they are refused at the tables' bound before they take more memory than the
+        // file's size allows, and so are they beside game variables of one-letter names, each
+        // of three bytes taking a map entry as read. Within the tables' bound, they load.
+        {"level flags of one byte", saved_game_table::flags, 4'000'000, tables_past_their_bound},
+        {"level flags of one byte within the tables' bound", saved_game_table::flags, 1'400'000,
+         nullptr},
+        {"the same flags beside game variables", saved_game_table::flags_and_variables, 1'400'000,
+         tables_past_their_bound},
         {"triggered cells", saved_game_table::cells, 1'500'000, nullptr},
         {"minimap rooms", saved_game_table::minimap, 800'000, nullptr},
         // As many as scripts may keep (a value takes 16 bytes in a list, a string some 50).
@@ -326,10 +333,6 @@ TEST(SavedGameMemory, ALoadTakesAtMostSixteenTimesItsSizeAnd64MiB) {
         });
     }
 }
-
-const char* const tables_past_their_bound =
-    "its game variables, level flags, minimap rooms and map cells take more than the 7 MiB a "
-    "game's may take";
 
 // Saved games far past the tables' bound, tens of megabytes of one table, as a player who picks
 // one under "Play game" meets them: each is refused by name at the bound it passes, holding
@@ -377,6 +380,59 @@ TEST(SavedGameMemory, AFileFarPastTheTablesBoundIsRefusedWhereItPassesIt) {
                 << "the refusal took " << grown << " bytes: the file was read past the bound";
             std::printf("%s: refused in %.2f s of the processor, taking %.1f MB\n", f.name,
                         processor_seconds, static_cast<double>(grown) / 1e6);
+        });
+    }
+}
+
+// Game variables of long names, each valued 0, whose count (docs/modding.md's) totals `bytes`.
+void write_variables_counting(serializer& out, std::size_t bytes) {
+    // A name of 64 to 8,191 bytes counts its length and 7.
+    std::vector<std::size_t> lengths;
+    for (; bytes >= 8007 + 71; bytes -= 8007)
+        lengths.push_back(8000);
+    lengths.push_back(bytes - 7);
+    out.write_uint(static_cast<std::uint32_t>(lengths.size()));
+    for (std::size_t i = 0; i < lengths.size(); ++i) {
+        const std::string number = std::to_string(i) + ":";
+        out.write_string(number + std::string(lengths[i] - number.size(), 'v')).write_int(0);
+    }
+}
+
+// The reader counts a saved game's tables as the game counts them and docs/modding.md gives the
+// count, to the byte, though the file writes each variable's value 0 in one byte where the count
+// takes five, and holds levels with no flag, as games saved before held one for each level
+// entered, which the game does not keep: tables of exactly 7 MiB load, and hold as much in the
+// game; a byte more is refused.
+TEST(SavedGameMemory, TheReaderCountsTheTablesAsTheGameDoesToTheByte) {
+    const tarvine::testing::temp_dir dir;
+    for (const std::size_t over : {0, 1}) {
+        SCOPED_TRACE(over);
+        TARVINE_IN_BOUNDED_CHILD({}, {
+            testing::use_child_user_data_dir(dir.path());
+            game& state = testing::demo_game();
+            const testing::unattended_world services(state);
+            state.start_afresh();
+            testing::hand_written_state file;
+            // Besides the variables: the four tables' counts and the minimap shown, none.
+            const std::size_t around = saved_tables::empty_tables + saved_tables::minimap_entry("");
+            file.variables = [&](serializer& out) {
+                write_variables_counting(out, saved_tables::most + over - around);
+            };
+            file.flags = [](serializer& out) {
+                out.write_uint(3);
+                for (const char* const level : {"demo/street", "demo/shop", "demo/yard"})
+                    out.write_string(std::string(level) + std::string(200, 'x')).write_uint(0);
+            };
+            std::ofstream(native_user_data_dir() / savegame_file_name("exact"), std::ios::binary)
+                << testing::hand_written_saved_game(file);
+            const bool loaded = game_saves().load_saved_game("exact");
+            if (over == 0) {
+                ASSERT_TRUE(loaded) << game_saves().load_error();
+                EXPECT_EQ(state.saved_table_bytes(), saved_tables::most);
+            } else {
+                EXPECT_FALSE(loaded) << "tables a byte past their bound by the count loaded";
+                EXPECT_EQ(game_saves().load_error(), tables_past_their_bound);
+            }
         });
     }
 }
@@ -489,12 +545,6 @@ void add_variable(game& state, std::size_t n) {
     state.game_var(name) = 0;
 }
 
-void add_level(game& state, std::size_t n) {
-    const std::string name = shortest_name(n);
-    state.make_table_room(state.level_bytes(name), "a level");
-    state.clear_level_flags(name);
-}
-
 // The level full of toads, one of them keeping, at the edge of the scripts' budget, a list of
 // the heroine (each a byte or two in the file, 16 bytes in memory).
 void add_toads_and_a_list(game& state) {
@@ -550,8 +600,9 @@ const cheapest_entries cheapest_table_entries[] = {
          state.set_room(name, 0);
      }},
     {"LevelsBesideToadsAndAList",
-     "levels of the shortest names with no flags, beside a level full of toads and a list",
-     add_level, add_toads_and_a_list},
+     "levels of the shortest names with one flag each, beside a level full of toads and a list",
+     [](game& state, std::size_t n) { set_flags_of_another_level(state, n, 0, 1); },
+     add_toads_and_a_list},
 };
 
 // Each table filled alone to its room with the entries that take the most memory for their

@@ -136,8 +136,6 @@ TEST(WhatASaveHolds, ScriptsThatFillItAreStoppedNamingWhatAndTheGameSaves) {
         const char* call;
         const char* refused;
     } fillers[] = {
-        {"levels named to clear their flags", "clear_level_flags(run + a + b + long)",
-         "The flags of level 'run"},
         {"minimap rooms", "set_room(run + a + b + long, 0)", "Minimap room 0 of 'run"},
     };
     const struct {
@@ -200,7 +198,7 @@ TEST(WhatASaveHolds, ValuesKeptToTheBudgetBesideFullTablesSaveAndLoadBack) {
     const tarvine::testing::temp_dir dir;
     in_hall_game(dir.path(), [](game& state) {
         std::string text = named_by_the_hundred_runs;
-        text.replace(text.find("NAMED"), 5, "clear_level_flags(run + a + b + long)");
+        text.replace(text.find("NAMED"), 5, "set_room(run + a + b + long, 0)");
         run_until_refused_holding(
             holds_script(text, {qstring("long"), qstring("run")}),
             [](int run) {

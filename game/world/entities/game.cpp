@@ -313,8 +313,9 @@ void game::scroll_view(std::int32_t dx, std::int32_t dy) {
     held_.view_y += dy;
 }
 
-bool game::test_flag(std::int32_t n) {
-    return held_.level_flags.flags_of(held_.current_level_name).contains(n);
+bool game::test_flag(std::int32_t n) const {
+    const level_flag_table::flag_set* flags = held_.level_flags.find(held_.current_level_name);
+    return flags && flags->contains(n);
 }
 
 void game::set_flag(std::int32_t n, bool on) {
@@ -337,8 +338,8 @@ std::size_t game::saved_table_bytes() const {
 
 // What nothing refuses stays within the room kept for it: the cells of a keep window (the view
 // and a screen around it, a cell more where it straddles one) at the most two values take, and
-// the game's own variables, a few dozen short names; the rest of it is for the empty flag sets of
-// the levels entered.
+// the game's own variables, a few dozen short names, with as much again to spare. A level entered
+// adds nothing there: its flags come with the first one set, which asks for its room.
 static_assert((3 * canvas_width / 32 + 1) * (3 * canvas_height / 32 + 1) *
                       saved_tables::cell(INT32_MIN, INT32_MIN) +
                   (std::size_t{4} << 10) <=
@@ -409,21 +410,16 @@ std::size_t game::flag_bytes(std::int32_t n) const {
     return flags->contains(n) ? 0 : saved_tables::flag(n);
 }
 
-std::size_t game::level_bytes(const std::string& name) const {
-    const std::string& level = name.empty() ? held_.current_level_name : name;
-    return held_.level_flags.contains(level) ? 0 : saved_tables::level(level);
-}
-
 std::size_t game::variable_bytes(const std::string& name) const {
     return held_.variables.contains(name) ? 0 : saved_tables::variable(name);
 }
 
 std::size_t game::room_bytes(const std::string& name, std::int32_t room) const {
     // The place shown is replaced: a shorter name gives back what a new room takes.
-    std::size_t bytes = saved_tables::minimap_place(name);
+    std::size_t bytes = saved_tables::minimap_entry(name);
     if (room >= 0 && !name.empty() && !held_.minimap.state().explored().contains(name))
-        bytes += saved_tables::minimap_rooms(name);
-    const std::size_t shown = saved_tables::minimap_place(held_.minimap.state().current_name());
+        bytes += saved_tables::minimap_entry(name);
+    const std::size_t shown = saved_tables::minimap_entry(held_.minimap.state().current_name());
     return bytes > shown ? bytes - shown : 0;
 }
 
@@ -480,6 +476,9 @@ void game::count_down_overlay() {
 }
 
 void game::set_location_name(std::string name) {
+    // Kept as far as it is shown: every saved game holds it, and an area's name may be as long as
+    // its file.
+    name = shown_text(std::move(name), "The location name");
     if (!name.empty() && name != held_.location_name)
         set_overlay_text(name, location_name_ticks);
     held_.location_name = std::move(name);

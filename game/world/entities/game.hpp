@@ -278,10 +278,10 @@ public:
     const std::uint64_t* game_vars_generation_cell() const noexcept {
         return held_.variables.generation_cell();
     }
-    // The current level's flags; asking creates an empty set for the level.
-    bool test_flag(std::int32_t n);
+    // The current level's flags.
+    bool test_flag(std::int32_t n) const;
     void set_flag(std::int32_t n, bool on);
-    // The named level's flags, or the current level's for an empty name.
+    // Clears the named level's flags, or the current level's for an empty name.
     void clear_level_flags(const std::string& name);
     level_flag_table& level_flags() noexcept { return held_.level_flags; }
     const level_flag_table& level_flags() const noexcept { return held_.level_flags; }
@@ -319,11 +319,10 @@ public:
         // The turn it stands in, put back after it.
         level_data_grant outer_;
     };
-    // What each would add to the tables: flag n of the current level, an empty set of flags for
-    // the named level (or the current one), a game variable, the minimap's room; 0 for what they
-    // hold already.
+    // What each would add to the tables: flag n of the current level (with the level's entry
+    // when it holds no flag yet), a game variable, the minimap's room; 0 for what they hold
+    // already.
     std::size_t flag_bytes(std::int32_t n) const;
-    std::size_t level_bytes(const std::string& name) const;
     std::size_t variable_bytes(const std::string& name) const;
     std::size_t room_bytes(const std::string& name, std::int32_t room) const;
     // make_table_room for flag n of the current level, when n names a flag (0 or more).
@@ -354,7 +353,8 @@ public:
     void restore_overlay(std::string text, std::int32_t ticks);
     // One tick off the overlay; the text goes when its time is up.
     void count_down_overlay();
-    // Shows a new, non-empty name for 100 ticks; stores the name whatever it is.
+    // Shows a new, non-empty name for 100 ticks; stores the name whatever it is, cut as the overlay
+    // shows it.
     void set_location_name(std::string name);
     const std::string& location_name() const noexcept { return held_.location_name; }
     // A loaded game's place, shown no more than it was when the game was saved.

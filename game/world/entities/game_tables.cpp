@@ -34,36 +34,39 @@ void game_variables::clear() {
     generation_.renew();
 }
 
-level_flag_table::flag_set& level_flag_table::made(const std::string& level) {
-    const auto [at, added] = levels_.try_emplace(level);
-    if (added)
-        bytes_ += saved_tables::level(level);
-    return at->second;
-}
-
-const level_flag_table::flag_set& level_flag_table::flags_of(const std::string& level) {
-    return made(level);
-}
-
 bool level_flag_table::set(const std::string& level, std::int32_t n, bool on) {
-    flag_set& flags = made(level);
-    if (on ? !flags.insert(n).second : flags.erase(n) == 0)
+    if (on) {
+        const auto [at, added] = levels_.try_emplace(level);
+        if (!at->second.insert(n).second)
+            return false;
+        bytes_ += (added ? saved_tables::level(level) : 0) + saved_tables::flag(n);
+        return true;
+    }
+    const auto at = levels_.find(level);
+    if (at == levels_.end() || at->second.erase(n) == 0)
         return false;
-    if (on)
-        bytes_ += saved_tables::flag(n);
-    else
-        bytes_ -= saved_tables::flag(n);
+    bytes_ -= saved_tables::flag(n);
+    if (at->second.empty())
+        erase(at);
     return true;
 }
 
-void level_flag_table::clear_level(const std::string& level) {
-    flag_set& flags = made(level);
-    for (const std::int32_t f : flags)
-        bytes_ -= saved_tables::flag(f);
-    flags.clear();
+void level_flag_table::clear_level(std::string_view level) {
+    if (const auto at = levels_.find(level); at != levels_.end())
+        erase(at);
+}
+
+void level_flag_table::erase(map::iterator level) {
+    std::size_t bytes = saved_tables::level(level->first);
+    for (const std::int32_t f : level->second)
+        bytes += saved_tables::flag(f);
+    bytes_ -= bytes;
+    levels_.erase(level);
 }
 
 bool level_flag_table::add_level(std::string level, flag_set flags) {
+    if (flags.empty())
+        return false;
     std::size_t bytes = saved_tables::level(level);
     for (const std::int32_t f : flags)
         bytes += saved_tables::flag(f);
@@ -103,10 +106,10 @@ minimap_table::minimap_table() : bytes_(saved_tables::minimap(state_)) {}
 
 void minimap_table::set_room(const std::string& name, std::int32_t room) {
     // The place shown is replaced, and a room of a minimap not visited before adds its mask.
-    std::size_t bytes = bytes_ - saved_tables::minimap_place(state_.current_name()) +
-                        saved_tables::minimap_place(name);
+    std::size_t bytes = bytes_ - saved_tables::minimap_entry(state_.current_name()) +
+                        saved_tables::minimap_entry(name);
     if (room >= 0 && !name.empty() && !state_.explored().contains(name))
-        bytes += saved_tables::minimap_rooms(name);
+        bytes += saved_tables::minimap_entry(name);
     state_.set_room(name, room);
     bytes_ = bytes;
 }
@@ -120,8 +123,9 @@ void minimap_table::replace(minimap_state state) {
     bytes_ = saved_tables::minimap(state_);
 }
 
-void minimap_table::deserialize(deserializer& in, const std::function<void()>& each_room) {
-    state_.deserialize(in, each_room);
+void minimap_table::deserialize(deserializer& in,
+                                const std::function<void(std::string_view)>& each_name) {
+    state_.deserialize(in, each_name);
     bytes_ = saved_tables::minimap(state_);
 }
 

@@ -65,20 +65,21 @@ private:
     generation_mark generation_;
 };
 
-// Per level name, the flag numbers set in it.
+// Per level name, the flag numbers set in it. A level is held only while a flag of it is set:
+// what a level entered adds to a saved game is its flags, each counted where it is set, and
+// never an empty set that nothing asked room for.
 class level_flag_table {
 public:
     using flag_set = std::set<std::int32_t>;
     using map = std::map<std::string, flag_set, std::less<>>;
 
-    // The level's flags; asking makes an empty set for a level that has none.
-    const flag_set& flags_of(const std::string& level);
-    // Sets or clears flag n of the level (made when absent); whether that changed it.
+    // Sets or clears flag n of the level; whether that changed it. The level's last flag
+    // cleared takes the level out.
     bool set(const std::string& level, std::int32_t n, bool on);
-    // Empties the level's flags (made when absent).
-    void clear_level(const std::string& level);
-    // A level's flags read back: of two entries with one name the first wins. Whether they were
-    // added.
+    // Takes the level's flags out.
+    void clear_level(std::string_view level);
+    // A level's flags read back: of two entries with one name the first wins, and an empty one
+    // is not kept. Whether they were added.
     bool add_level(std::string level, flag_set flags);
     void clear();
 
@@ -91,7 +92,7 @@ public:
     std::size_t saved_bytes() const noexcept { return bytes_; }
 
 private:
-    flag_set& made(const std::string& level);
+    void erase(map::iterator level);
 
     map levels_;
     std::size_t bytes_ = 0;
@@ -145,7 +146,7 @@ public:
     // Replaces the whole state.
     void replace(minimap_state state);
     // minimap_state::deserialize.
-    void deserialize(deserializer& in, const std::function<void()>& each_room = {});
+    void deserialize(deserializer& in, const std::function<void(std::string_view)>& each_name = {});
 
     const minimap_state& state() const noexcept { return state_; }
     std::size_t saved_bytes() const noexcept { return bytes_; }

@@ -3,9 +3,9 @@
 namespace tarvine::corvel::saved_tables {
 
 std::size_t minimap(const minimap_state& state) {
-    std::size_t bytes = minimap_place(state.current_name());
+    std::size_t bytes = minimap_entry(state.current_name());
     for (const auto& [name, mask] : state.explored())
-        bytes += minimap_rooms(name);
+        bytes += minimap_entry(name);
     return bytes;
 }
 

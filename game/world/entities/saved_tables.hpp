@@ -1,12 +1,14 @@
 #pragma once
 
 // What the game state's tables take in a saved game's stream: the game variables, the level flags
-// of every level named, the minimap's rooms and the triggered map cells. Scripts grow the first
-// three, play the last; all four share one room, so that together with the objects and what the
-// scripts keep a state always fits half a saved game (the other half is its snapshot, an earlier
-// state). Counted in the bytes the stream writes, a value that may change as if it took the most a
-// 32-bit value takes, and every count before a table or a level's flags as its largest; a flag as
-// the most too, for what it takes in memory.
+// of every level that holds one, the minimap's rooms and the triggered map cells. Scripts grow the
+// first three, play the last; all four share one room, so that together with the objects and what
+// the scripts keep a state always fits half a saved game (the other half is its snapshot, an
+// earlier state). Counted in the bytes the stream writes, a value that may change as if it took
+// the most a 32-bit value takes, and every count before a table or a level's flags as its
+// largest; a flag as the most too, for what it takes in memory. The reader counts a saved game's
+// tables entry by entry with the same measures, so that tables the game holds within the room
+// are tables the reader takes, to the byte.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,8 +28,8 @@ inline constexpr std::size_t most = std::size_t{7} << 20;
 inline constexpr std::size_t play_reserve = std::size_t{256} << 10;
 // What scripts may fill.
 inline constexpr std::size_t room = most - play_reserve;
-// What play adds that nothing refuses: the map cells of a view's keep window (a few thousand),
-// the game's own variables, the empty set of flags of each level entered.
+// What play adds that nothing refuses: the map cells of a view's keep window (a few thousand) and
+// the game's own variables.
 inline constexpr std::size_t unrefused_reserve = std::size_t{64} << 10;
 // What a level's own data may fill, with what scripts hold: the rest of play's share.
 inline constexpr std::size_t level_data_room = most - unrefused_reserve;
@@ -69,12 +71,9 @@ constexpr std::size_t flag(std::int32_t) noexcept {
 constexpr std::size_t cell(std::int32_t x, std::int32_t y) noexcept {
     return int_bytes(x) + int_bytes(y);
 }
-// A minimap's visited rooms; the mask gains bits.
-constexpr std::size_t minimap_rooms(std::string_view name) noexcept {
-    return text_bytes(name.size()) + count_bytes;
-}
-// The minimap shown and the room the heroine is in.
-constexpr std::size_t minimap_place(std::string_view name) noexcept {
+// A minimap's name with its number: a minimap visited with the mask of its rooms, which gains
+// bits, or the one shown with the room the heroine is in.
+constexpr std::size_t minimap_entry(std::string_view name) noexcept {
     return text_bytes(name.size()) + count_bytes;
 }
 // A whole minimap state, without its count.

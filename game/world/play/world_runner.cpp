@@ -249,6 +249,9 @@ bool world_runner::enter_playable_level(const std::string& name, std::int32_t en
     logged_step("Exception clearing level...", [&] {
         for (const entity_ref& e : state_.objects())
             e->deactivate();
+        // Gone now rather than at the tick's end: the level entered holds its own objects, and
+        // those of the level left would count against its bound.
+        state_.erase_inactive_objects();
     });
     state_.spawn_window() = {};
     state_.keep_window() = {};

@@ -1,7 +1,5 @@
 #include "game/level/level.hpp"
 #include "game/world/entities/world_services.hpp"
-#include "tarvine/core/format.hpp"
-#include "tarvine/core/log.hpp"
 
 namespace tarvine::corvel {
 
@@ -12,10 +10,6 @@ void world_services::set_flag(std::int32_t flag, bool on) {
 }
 
 void world_services::clear_level_flags(const std::string& level) {
-    game_.make_table_room(game_.level_bytes(level), [&] {
-        return format_string("The flags of level '%s'",
-                             log_quote(level.empty() ? game_.current_level_name() : level));
-    });
     game_.clear_level_flags(level);
 }
 

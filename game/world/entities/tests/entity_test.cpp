@@ -198,7 +198,8 @@ TEST(EntityFlag, CreatingSetsTheLevelFlagDeactivatingClearsIt) {
     const auto untied = make_box(0, 0);
     EXPECT_FALSE(untied->test_level_flag());
     untied->deactivate();
-    EXPECT_EQ(*the_game().level_flags().find("flags/create"), std::set<std::int32_t>{});
+    EXPECT_FALSE(the_game().level_flags().contains("flags/create"))
+        << "the level kept an empty set of flags";
 }
 
 TEST(EntityStream, RoundTripsUnderItsRegisteredName) {

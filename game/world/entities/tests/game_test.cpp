@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <boost/random/mersenne_twister.hpp>
 
+#include "game/script/scripting_error.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/text_block.hpp"
+#include "game/world/entities/saved_tables.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/table_bytes.hpp"
+#include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::corvel {
@@ -131,11 +135,14 @@ TEST(GameState, ReadingAVariableCreatesIt) {
     EXPECT_EQ(g.game_var("difficulty"), 2);
 }
 
-TEST(GameState, FlagsBelongToTheCurrentLevel) {
+// A level holds flags only while one is set: asking, clearing a flag or the whole level, and the
+// last flag cleared leave no entry of the level's, which a saved game would hold for nothing.
+TEST(GameState, FlagsBelongToTheCurrentLevelAndAnEmptySetIsNotKept) {
     game g;
     g.set_current_level_name("area/one");
     EXPECT_FALSE(g.test_flag(4));
-    EXPECT_TRUE(g.level_flags().contains("area/one"));  // asking made an empty set
+    g.set_flag(9, false);
+    EXPECT_FALSE(g.level_flags().contains("area/one")) << "asking made an empty set";
     g.set_flag(4, true);
     g.set_flag(7, true);
     g.set_current_level_name("area/two");
@@ -143,13 +150,35 @@ TEST(GameState, FlagsBelongToTheCurrentLevel) {
     g.set_flag(4, true);
 
     g.clear_level_flags("area/one");
-    EXPECT_TRUE(g.level_flags().find("area/one")->empty());
+    EXPECT_FALSE(g.level_flags().contains("area/one")) << "clearing kept an empty set";
     EXPECT_TRUE(g.test_flag(4));
-    g.clear_level_flags("");
-    EXPECT_FALSE(g.test_flag(4));
+    g.set_flag(4, false);
+    EXPECT_FALSE(g.level_flags().contains("area/two")) << "the last flag cleared kept its level";
     g.clear_level_flags("area/never");
-    EXPECT_TRUE(g.level_flags().contains("area/never"));
-    g.set_flag(4, false);  // clearing a flag that is not set is harmless
+    g.clear_level_flags("");
+    EXPECT_EQ(g.level_flags().size(), 0u);
+    EXPECT_EQ(g.saved_table_bytes(), saved_tables::empty_tables + g.minimap().saved_bytes());
+}
+
+// The tables' room check asks for the name of what it refuses only when it refuses it: scripts
+// ask at every entry they set, and a name made for each took more than the rest of the check.
+TEST(GameState, TheTablesRoomCheckNamesTheEntryOnlyWhenItRefusesIt) {
+    game g;
+    int named = 0;
+    const std::function<std::string()> what = [&] {
+        ++named;
+        return std::string("The entry");
+    };
+    g.make_table_room(100, what);
+    g.make_table_room(saved_tables::room - g.saved_table_bytes(), what);
+    EXPECT_EQ(named, 0) << "the check named an entry it kept";
+    try {
+        g.make_table_room(saved_tables::room, what);
+        ADD_FAILURE() << "the check kept more than the tables' room";
+    } catch (const scripting_error& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("The entry cannot be kept", 0), 0u) << e.what();
+    }
+    EXPECT_EQ(named, 1);
 }
 
 // What the tables take in a saved game, which every script's request for room is weighed against,
@@ -175,8 +204,18 @@ TEST(GameState, EachTableKeepsWhatItTakesAsItChanges) {
              g.set_flag(11, true);
              g.set_flag(11, false);
          }},
-        {"a level's flags asked for", [](game& g) { g.level_flags().flags_of("area/two"); }},
+        {"a level's flags asked for",
+         [](game& g) {
+             g.set_current_level_name("area/two");
+             g.test_flag(3);
+             g.set_current_level_name("area/one");
+         }},
         {"a level's flags cleared", [](game& g) { g.clear_level_flags("area/one"); }},
+        {"a level's last flag cleared",
+         [](game& g) {
+             g.set_flag(12, true);
+             g.set_flag(12, false);
+         }},
         {"a minimap's room", [](game& g) { g.set_room("south", 3); }},
         {"another room of it", [](game& g) { g.set_room("south", 5); }},
         {"a minimap of a longer name", [](game& g) { g.set_room("the far north", 0); }},
@@ -282,6 +321,19 @@ TEST(GameOverlay, LocationNameShownOnlyWhenNewAndNotEmpty) {
     g.set_location_name("");
     EXPECT_EQ(g.overlay_text(), "other");
     EXPECT_EQ(g.location_name(), "");
+}
+
+// A place's name is kept as far as the overlay shows it: an area's name of megabytes would
+// otherwise go into every saved game, past what one may take.
+TEST(GameOverlay, ALongLocationNameIsKeptAsFarAsItIsShown) {
+    testing::mount_demo_data();
+    game g;
+    const log_capture log;
+    g.set_location_name(std::string(std::size_t{17} << 20, 'N'));
+    // Sizes, not the texts: a failure would print megabytes.
+    EXPECT_EQ(g.location_name().size(), max_shown_text) << "the name was kept whole";
+    EXPECT_EQ(g.overlay_text().size(), max_shown_text);
+    EXPECT_EQ(log.texts_from(4).size(), 1u);
 }
 
 TEST(GameSound, VolumesByPosition) {

@@ -33,6 +33,8 @@ TEST(WorldServices, StateAndLevelThroughAScript) {
     testing::mount_demo_data();
     game g;
     script_world world(g);
+    g.set_current_level_name("cellar/1");
+    g.set_flag(9, true);
     g.set_current_level_name("street/1");
     g.set_frame(40);
     g.points() = {3, 50, 1, 20};
@@ -50,7 +52,7 @@ TEST(WorldServices, StateAndLevelThroughAScript) {
     EXPECT_EQ(g.game_var("chapter"), 3);
     EXPECT_TRUE(g.game_vars().contains("never_set"));  // reading created it
     EXPECT_TRUE(g.test_flag(5));
-    EXPECT_TRUE(g.level_flags().contains("cellar/1"));
+    EXPECT_FALSE(g.level_flags().contains("cellar/1"));
     EXPECT_TRUE(g.door_is_open(3));
     EXPECT_EQ(g.pending_level_name(), "cellar/1");
     EXPECT_EQ(g.pending_entry(), 2);
