@@ -32,6 +32,11 @@ bool any_action_held() {
     return Input::held(Input::any);
 }
 
+// Held, or pressed and let go within the poll: a tap of Escape skips as a hold does.
+bool story_skip_asked() {
+    return Input::held(Input::menu) || Input::pressed(Input::menu);
+}
+
 }  // namespace
 
 std::string format_story_text(const std::string& text, int speech_color) {
@@ -76,7 +81,7 @@ void StoryBox::draw(int x, int y) const {
 }
 
 void StoryBox::type() {
-    if (Input::held(Input::menu)) {
+    if (story_skip_asked()) {
         close(true);
         return;
     }
@@ -107,7 +112,7 @@ int StoryBox::update() {
             type();
             return 0;
         case phase::shown:
-            if (Input::held(Input::menu))
+            if (story_skip_asked())
                 close(true);
             if (frame_style() != 0 &&
                 ++counter_ == text_.char_count() * steps_per_character + extra_steps)

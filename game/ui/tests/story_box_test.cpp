@@ -86,6 +86,10 @@ void append(std::vector<story_box_step>& all, const story_box_step& one) {
 void append(std::vector<story_box_step>& all, const std::vector<story_box_step>& some) {
     all.insert(all.end(), some.begin(), some.end());
 }
+// A key pressed and let go between two polls.
+story_box_step tapped(std::int32_t key) {
+    return {testing::key_event(key, true), testing::key_event(key, false)};
+}
 // The steps one after another.
 template <class... Parts>
 std::vector<story_box_step> then(const Parts&... parts) {
@@ -215,6 +219,24 @@ TEST(StoryBox, StepsDrivenByKeyPresses) {
          false,
          {},
          then(idle(5), press(sdl::key_escape), release(sdl::key_escape)),
+         "ttttscc",
+         2},
+        // A press of the menu action let go within one poll skips as a hold does: otherwise the
+        // intro a player taps Escape over goes on.
+        {"the menu action tapped within one poll skips while typing",
+         "Hello",
+         0,
+         false,
+         {},
+         then(idle(1), tapped(sdl::key_escape)),
+         "tcc",
+         2},
+        {"the menu action tapped within one poll skips once whole",
+         "Hello",
+         1,
+         false,
+         {},
+         then(idle(5), tapped(sdl::key_escape)),
          "ttttscc",
          2},
         {"frame style 1 closes by itself two steps a character and 128 after",
