@@ -49,8 +49,8 @@ const std::string& sample() {
                                             "17",
                                             "-3.25",
                                             "\xc3\xa9t\xc3\xa9",
-                                            "stra\xc3\x9f"
-                                            "e",
+                                            ("stra\xc3\x9f"
+                                             "e"),
                                             "\"name\"",
                                             "spawn",
                                             "trigger",

@@ -91,7 +91,12 @@ public:
         }
     }
 
-    // Declared by the base only for operations; the right operand goes first.
+    // Declared by the base only for operations, so it cannot say `override` in every instance;
+    // the right operand goes first.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winconsistent-missing-override"
+#endif
     integer_result integer(ExecutionContext& context) const {
         std::int32_t r = 0;
         std::int32_t l = 0;
@@ -100,6 +105,9 @@ public:
             return {0, false};
         return {compute(l, r), true};
     }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 private:
     static std::size_t slot_of(const Code& node) {

@@ -30,7 +30,8 @@ std::string kind_of(const value& v) {
     if (dynamic_cast<const list_object*>(v.object.get()))
         return "a list";
     // The class without its namespaces: "Monster".
-    const std::string name = type_display_name(typeid(*v.object));
+    const object& held = *v.object;
+    const std::string name = type_display_name(typeid(held));
     const std::size_t last = name.rfind("::");
     return "an object of class " + (last == std::string::npos ? name : name.substr(last + 2));
 }

@@ -882,7 +882,8 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
         const code_ptr node = returned(c.source);
-        EXPECT_EQ(typeid(*node) != c.generic, c.faster) << typeid(*node).name();
+        const Code& made = *node;
+        EXPECT_EQ(typeid(made) != c.generic, c.faster) << typeid(made).name();
     }
     // A block whose "if" returns whenever its condition holds runs the rest as its "else".
     const struct {
@@ -900,14 +901,16 @@ TEST(ScriptEvaluation, FasterFormsAreUsedWhereTheyApply) {
     };
     for (const auto& b : blocks) {
         const code_ptr body = function_of(b.source, table).body;
-        const std::string name = typeid(*body).name();
+        const Code& made = *body;
+        const std::string name = typeid(made).name();
         EXPECT_EQ(name.find("guarded") != std::string::npos, b.guarded) << b.source << ": " << name;
     }
     // Returns of a local, and of an operator over two nodes, are faster forms themselves.
     for (const char* source :
          {"return x", "return 1", "return abs(x) + abs(y)", "return 2 * abs(x)"}) {
         const code_ptr body = function_of(source, table).body;
-        EXPECT_NE(typeid(*body), typeid(ReturnStatement)) << source;
+        const Code& made = *body;
+        EXPECT_NE(typeid(made), typeid(ReturnStatement)) << source;
     }
     // ... but not of one over a local or a constant, whose own faster form reads it in place.
     for (const char* source : {"return abs(x) + 1", "return abs(x) + y", "return x + abs(y)"}) {

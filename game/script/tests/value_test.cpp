@@ -239,7 +239,8 @@ TEST(ScriptValue, CountedReferencesDeleteAtZero) {
             const value copy(a);
             EXPECT_EQ(a->reference_count(), 2);
         }
-        a = a;  // assigning the held object changes nothing
+        const object_ref& itself = a;
+        a = itself;  // assigning the held object changes nothing
         EXPECT_EQ(a->reference_count(), 1);
     }
     EXPECT_EQ(deleted, 1);

@@ -112,8 +112,9 @@ void world_runner::update_objects() {
         } catch (const quit_exception&) {
             throw;
         } catch (...) {
+            const entity& updated = *e;
             log_message(4, "Exception while updating entity %p of type %s...",
-                        static_cast<const void*>(e.get()), typeid(*e).name());
+                        static_cast<const void*>(e.get()), typeid(updated).name());
             throw;
         }
     }

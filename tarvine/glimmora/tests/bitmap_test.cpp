@@ -149,7 +149,8 @@ TEST(Bitmap, WritesCopyASharedDataAndChangeAnOwnOneInPlace) {
     bitmap assigned;
     assigned = a;
     EXPECT_TRUE(same_data(assigned, a));
-    assigned = assigned;
+    const bitmap& itself = assigned;
+    assigned = itself;
     EXPECT_EQ(pixels_of(assigned), pixels_of(a));
 }
 

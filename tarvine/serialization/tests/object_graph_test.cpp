@@ -510,7 +510,7 @@ TEST_P(ObjectGraph, GraphsNestedTooDeeplyAreNeitherWrittenNorRead) {
 }
 
 TEST_P(ObjectGraph, ObjectsReadByClassIdAloneCountAsNesting) {
-    const auto nests = [this](int depth) {
+    const auto nests = [](int depth) {
         std::string text;
         for (int i = 1; i < depth; ++i)
             text += "'nest', true, ";

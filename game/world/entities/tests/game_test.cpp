@@ -222,7 +222,8 @@ TEST(GameState, EachTableKeepsWhatItTakesAsItChanges) {
         {"no minimap shown", [](game& g) { g.set_room("", -1); }},
         {"cells, one twice",
          [](game& g) {
-             for (const map_cell_position cell : {map_cell_position{1, 2}, {1'000'000, -5}, {1, 2}})
+             for (const map_cell_position& cell :
+                  {map_cell_position{1, 2}, {1'000'000, -5}, {1, 2}})
                  g.triggered_cells().insert(cell);
          }},
         {"cells out of a window",

@@ -49,8 +49,10 @@ public:
     }
     std::size_t active_count(const std::type_info& kind) {
         std::size_t n = 0;
-        for (const entity_ref& e : state().objects())
-            n += e->active() && typeid(*e) == kind;
+        for (const entity_ref& e : state().objects()) {
+            const entity& held = *e;
+            n += held.active() && typeid(held) == kind;
+        }
         return n;
     }
 

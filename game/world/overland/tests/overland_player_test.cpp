@@ -83,9 +83,11 @@ protected:
 
     static std::vector<entity*> active_of_kind(const std::type_info& kind) {
         std::vector<entity*> found;
-        for (const entity_ref& e : the_game().objects())
-            if (e->active() && typeid(*e) == kind)
+        for (const entity_ref& e : the_game().objects()) {
+            const entity& held = *e;
+            if (held.active() && typeid(held) == kind)
                 found.push_back(e.get());
+        }
         return found;
     }
 

@@ -122,7 +122,8 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.dy(), original.dy());
              EXPECT_EQ(back.age(), 3);
              ASSERT_NE(back.reference(), nullptr);
-             EXPECT_EQ(typeid(*back.reference()), typeid(Bubble));
+             const entity& referenced = *back.reference();
+             EXPECT_EQ(typeid(referenced), typeid(Bubble));
              EXPECT_EQ(back.reference()->x(), 8);
          }},
         {"door",
@@ -221,7 +222,8 @@ std::vector<saved_kind> saved_kinds() {
              const auto shocked = [](const lightning& bolt) {
                  std::vector<std::int32_t> columns;
                  for (const entity_ref& e : bolt.hit()) {
-                     EXPECT_EQ(typeid(*e), typeid(testing::attack_target));
+                     const entity& struck = *e;
+                     EXPECT_EQ(typeid(struck), typeid(testing::attack_target));
                      columns.push_back(fine_to_pixel(e->x()));
                  }
                  return columns;
@@ -325,7 +327,9 @@ TEST_F(SavedKinds, EachReadsBackFieldForFieldAndWritesTheSameBytes) {
         EXPECT_NE(bytes.find(kind.class_name), std::string::npos);
         const entity_ref back = loaded(bytes);
         ASSERT_NE(back, nullptr);
-        EXPECT_EQ(typeid(*back), typeid(*original));
+        const entity& read = *back;
+        const entity& written = *original;
+        EXPECT_EQ(typeid(read), typeid(written));
         EXPECT_EQ(back->x(), original->x());
         EXPECT_EQ(back->y(), original->y());
         EXPECT_EQ(back->flag_id(), original->flag_id());
@@ -540,7 +544,8 @@ TEST_F(SavedKinds, EachClassNamesToTheCollectorWhatItWrites) {
             continue;
         }
         const object_ref o = fixture->second();
-        ASSERT_EQ(class_name_by_type().at(registered_type_name(typeid(*o))), name);
+        const object& made = *o;
+        ASSERT_EQ(class_name_by_type().at(registered_type_name(typeid(made))), name);
         // Strings and the like hold nothing: the collector looks only at what can.
         std::vector<const object*> written = serializer::references_written_by(*o);
         std::erase_if(written, [](const object* held) { return !held->is_holder(); });
