@@ -300,7 +300,9 @@ code_ptr indexed(const BinaryExpression& node) {
 
 // `a + b + c + d`, a left-grouped chain of "+" over at least three operands of which one is no
 // integer operation (a string, a call, an element): the operands are evaluated last to first,
-// as the nested nodes evaluate them, and then added first to last. Integers are summed in
+// as the nested nodes evaluate them, and then added first to last. Locals and literals are read
+// in place once the others are evaluated (a local only where no operand to its left may assign
+// it), so that a join of them takes no reference it gives back. Integers are summed in
 // place; strings are joined into one new string, charged to the budget as the joins one by one
 // would be; anything else goes through the operator function step by step, which raises what
 // the nested nodes raise at the same step.
@@ -309,7 +311,7 @@ public:
     explicit sum_chain(const BinaryExpression& node)
         : BinaryExpression(node.op, node.left, node.right, node.source_line()) {
         gather(*left);
-        operands_.push_back(right.get());
+        add_operand(*right);
         lines_.push_back(source_line());
     }
 
@@ -320,41 +322,84 @@ public:
     }
 
     value evaluate(ExecutionContext& context) const override {
-        boost::container::small_vector<value, 8> values(operands_.size());
-        for (std::size_t i = operands_.size(); i-- > 0;)
-            values[i] = operands_[i]->evaluate(context);
+        const std::size_t n = operands_.size();
+        boost::container::small_vector<value, 8> evaluated(evaluated_);
+        for (std::size_t i = n; i-- > 0;) {
+            if (operands_[i].kind == place::evaluated)
+                evaluated[operands_[i].index] = operands_[i].node->evaluate(context);
+        }
+        // Read after every call has run: a call may move the frame the locals stand in.
+        const auto at = [&](std::size_t i) -> const value& {
+            const operand& o = operands_[i];
+            return o.kind == place::local       ? context.locals[o.index]
+                   : o.kind == place::evaluated ? evaluated[o.index]
+                                                : *o.constant;
+        };
+        // The texts of the strings, kept for a join of them all.
+        boost::container::small_vector<std::string_view, 8> parts(n);
         bool integers = true;
         bool strings = true;
-        for (const value& v : values) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const value& v = at(i);
             integers = integers && !v.object;
-            strings = strings && string_object::of(v);
+            const string_object* s = string_object::of(v);
+            strings = strings && s;
+            if (s)
+                parts[i] = s->text();
         }
         if (integers) {
-            std::int32_t sum = values[0].integer;
-            for (std::size_t i = 1; i < values.size(); ++i)
-                sum = integer_ops::add(sum, values[i].integer);
+            std::int32_t sum = at(0).integer;
+            for (std::size_t i = 1; i < n; ++i)
+                sum = integer_ops::add(sum, at(i).integer);
             return value(sum);
         }
         if (strings)
-            return joined({values.data(), values.size()});
-        value sum = added_on(values[0], values[1], lines_[0]);
-        for (std::size_t i = 2; i < values.size(); ++i)
-            sum = added_on(sum, values[i], lines_[i - 1]);
+            return joined({parts.data(), n});
+        // An operator function may run what moves the locals' frame: the operands are held.
+        boost::container::small_vector<value, 8> held(n);
+        for (std::size_t i = 0; i < n; ++i)
+            held[i] = at(i);
+        value sum = added_on(held[0], held[1], lines_[0]);
+        for (std::size_t i = 2; i < n; ++i)
+            sum = added_on(sum, held[i], lines_[i - 1]);
         return sum;
     }
 
 private:
+    enum class place : std::uint8_t { local, literal, evaluated };
+    struct operand {
+        place kind;
+        std::size_t index;      // the local's slot, or the place among those evaluated
+        const value* constant;  // a literal's
+        const Code* node;       // owned by the nested nodes
+    };
+
+    // A local to the right of an operand evaluated is read at its turn: that operand, evaluated
+    // after it, may assign it (`(x = "b") + x + "c"`).
+    void add_operand(const Code& node) {
+        const auto* local = dynamic_cast<const LocalVariable*>(&node);
+        if (local && evaluated_ == 0) {
+            operands_.push_back(
+                {place::local, static_cast<std::size_t>(local->slot), nullptr, &node});
+        } else if (const auto* literal = dynamic_cast<const Literal*>(&node)) {
+            operands_.push_back({place::literal, 0, &literal->constant, &node});
+        } else {
+            operands_.push_back({place::evaluated, evaluated_++, nullptr, &node});
+        }
+    }
+
     void gather(const Code& node) {
         if (const auto* chain = dynamic_cast<const sum_chain*>(&node)) {
-            operands_.insert(operands_.end(), chain->operands_.begin(), chain->operands_.end());
+            for (const operand& o : chain->operands_)
+                add_operand(*o.node);
             lines_.insert(lines_.end(), chain->lines_.begin(), chain->lines_.end());
         } else if (is_sum(node)) {
             const auto& sum = static_cast<const BinaryExpression&>(node);
             gather(*sum.left);
-            operands_.push_back(sum.right.get());
+            add_operand(*sum.right);
             lines_.push_back(sum.source_line());
         } else {
-            operands_.push_back(&node);
+            add_operand(node);
         }
     }
 
@@ -369,11 +414,7 @@ private:
         return apply_binary_at(op_add, l, r, line);
     }
 
-    static value joined(std::span<const value> values) {
-        boost::container::small_vector<std::string_view, 8> parts;
-        parts.reserve(values.size());
-        for (const value& v : values)
-            parts.push_back(string_object::of(v)->text());
+    static value joined(std::span<const std::string_view> parts) {
         // Each partial join the nested nodes would make costs its size.
         if (script_budget::installed()) {
             std::size_t size = parts[0].size();
@@ -382,10 +423,11 @@ private:
                 script_budget::spend(size);
             }
         }
-        return value(string_object::joined({parts.data(), parts.size()}));
+        return value(string_object::joined(parts));
     }
 
-    std::vector<const Code*> operands_;  // first to last, owned by the nested nodes
+    std::vector<operand> operands_;  // first to last
+    std::size_t evaluated_ = 0;      // the operands neither locals nor literals
     // The line of each "+", the one that adds operand i + 1 first, for the errors of each step.
     std::vector<std::int32_t> lines_;
 };

@@ -33,7 +33,7 @@ object::object(deserializer& in, holds_others_t) : object(in) {
     cycle_collector::enter(*this);
 }
 
-object::~object() {
+void object::deleted_out_of_turn() noexcept {
     // Deleted other than by its count (a loading constructor that failed): it leaves the
     // collector's list here.
     if (holder_)
@@ -73,6 +73,10 @@ void object::destroy(object* o) noexcept {
         cycle_collector::leave(*script_heap::installed_, *o);
     }
     if (deleting) {
+        if (!other_heap && o->marked(leaf_mark)) {
+            delete o;
+            return;
+        }
         o->place_.next_to_delete = pending_deletes;
         pending_deletes = o;
         return;

@@ -40,7 +40,11 @@ public:
 
     object(const object&) = delete;
     object& operator=(const object&) = delete;
-    virtual ~object();
+    // Inline: an object deleted by its count, as nearly every one is, needs only the test.
+    virtual ~object() {
+        if (holder_ || count_ != 0) [[unlikely]]
+            deleted_out_of_turn();
+    }
 
     // Writes the registered class name; classes with fields call this first, then add theirs.
     virtual void serialize(serializer& out) const;
@@ -79,6 +83,9 @@ protected:
     // Marks the walks over objects set while inside one, so that meeting it again they know.
     // They sit where the base has room to spare: a list of a large game is one of millions.
     static constexpr std::uint8_t printing_mark = 1;
+    // Set as it is made on an object that holds no counted reference (a string): deleting it
+    // releases nothing, so it is deleted at once even while another object is being deleted.
+    static constexpr std::uint8_t leaf_mark = 2;
     bool marked(std::uint8_t mark) const noexcept { return (marks_ & mark) != 0; }
     void mark(std::uint8_t mark, bool on) const noexcept {
         marks_ = static_cast<std::uint8_t>(on ? marks_ | mark : marks_ & ~mark);
@@ -88,6 +95,8 @@ private:
     friend class cycle_collector;
     friend class script_heap;
     static void destroy(object* o) noexcept;
+    // What the destructor does for an object deleted other than by its count.
+    [[gnu::cold]] void deleted_out_of_turn() noexcept;
     // For an object of another heap than the one installed: takes it out of its heap's
     // collector, or refuses, false, when its heap is another thread's.
     [[gnu::cold]] static bool leave_other_heap(object& o) noexcept;

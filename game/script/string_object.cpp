@@ -84,21 +84,26 @@ void string_object::operator delete(string_object* s, std::destroying_delete_t) 
 string_object::string_object(const script_heap& heap, std::string_view head,
                              std::string_view tail) noexcept
     : object(heap), size_(head.size() + tail.size()) {
+    mark(leaf_mark, true);
     copy_part(bytes(), head);
     copy_part(bytes() + head.size(), tail);
 }
 
 string_object::string_object(const script_heap& heap,
                              std::span<const std::string_view> parts) noexcept
-    : object(heap), size_(0) {
+    : object(heap) {
+    mark(leaf_mark, true);
+    char* to = bytes();
     for (const std::string_view part : parts) {
-        copy_part(bytes() + size_, part);
-        size_ += part.size();
+        copy_part(to, part);
+        to += part.size();
     }
+    size_ = static_cast<std::size_t>(to - bytes());
 }
 
 string_object::string_object(deserializer& in, std::string_view text)
     : object(in), size_(text.size()) {
+    mark(leaf_mark, true);
     if (!text.empty())
         std::memcpy(bytes(), text.data(), text.size());
 }

@@ -488,7 +488,8 @@ TEST(ScriptEvaluation, DivisionByALiteralAgreesWithTheGenericNodes) {
 
 // A chain of "+" over three operands or more is added by one node: it must run its operands in
 // the order the nested sums run them, and give what they give, their errors and what they
-// charge the budget included, with each operand a literal, a local or a call that notes it.
+// charge the budget included, with each operand a literal, a local or a call that notes it, and
+// with the three mixed in one chain (literals and locals read in place beside calls).
 TEST(ScriptEvaluation, SumChainsAgreeWithTheNestedSums) {
     const std::vector<value> chains[] = {
         {1, 2, 3},
@@ -505,12 +506,13 @@ TEST(ScriptEvaluation, SumChainsAgreeWithTheNestedSums) {
     std::vector<std::string> notes;
     test_context context(notes);
     for (const std::vector<value>& chain : chains) {
-        for (int form = 0; form < 3; ++form) {
+        for (int form = 0; form < 4; ++form) {
             context.set_locals(chain);
             const auto operand = [&](std::size_t i) -> code_ptr {
-                if (form == 0)
+                const int kind = form == 3 ? static_cast<int>(i % 3) : form;
+                if (kind == 0)
                     return std::make_shared<const Literal>(chain[i]);
-                if (form == 1)
+                if (kind == 1)
                     return std::make_shared<const LocalVariable>(static_cast<std::int32_t>(i));
                 return std::make_shared<const FuncCall>(
                     testing::note_index,
@@ -544,6 +546,38 @@ TEST(ScriptEvaluation, SumChainsAgreeWithTheNestedSums) {
                 EXPECT_EQ(notes, generic_notes);
             }
         }
+    }
+}
+
+// An operand of a chain may assign a local that another operand reads: the read to its right,
+// evaluated before it, sees the old value, the read to its left the new one, as in the nested
+// sums (`(x = "b") + x + "c"` is "bac" where x held "a").
+TEST(ScriptEvaluation, SumChainsReadALocalAtItsTurn) {
+    std::vector<std::string> notes;
+    test_context context(notes);
+    const auto read = [] { return std::make_shared<const LocalVariable>(0); };
+    const auto assign = [] {
+        return std::make_shared<const LocalAssignment>(0, std::make_shared<const Literal>("b"));
+    };
+    const auto text = [](const char* t) { return std::make_shared<const Literal>(t); };
+    const std::vector<code_ptr> chains[] = {
+        {assign(), read(), text("c")},
+        {read(), assign(), text("c")},
+        {text("c"), assign(), read(), read()},
+        {read(), text("c"), assign(), read()},
+    };
+    for (const std::vector<code_ptr>& chain : chains) {
+        code_ptr generic = chain[0];
+        code_ptr fast = chain[0];
+        for (std::size_t i = 1; i < chain.size(); ++i) {
+            generic = std::make_shared<const BinaryExpression>(op_add, generic, chain[i]);
+            fast = specialise(std::make_shared<const BinaryExpression>(op_add, fast, chain[i]));
+        }
+        SCOPED_TRACE(to_string(*generic));
+        context.set_locals({value("a")});
+        const std::string generic_outcome = outcome_of([&] { return generic->evaluate(context); });
+        context.set_locals({value("a")});
+        EXPECT_EQ(outcome_of([&] { return fast->evaluate(context); }), generic_outcome);
     }
 }
 
