@@ -13,6 +13,7 @@
 #include "game/script/execution_context.hpp"
 #include "game/script/integer_ops.hpp"
 #include "game/script/scripting_error.hpp"
+#include "game/script/string_object.hpp"
 
 namespace tarvine::corvel::fast_forms {
 
@@ -265,15 +266,29 @@ struct not_equal_op {
 [[gnu::noinline, gnu::cold]] value misapplied_at(const BinaryExpression& node, const value& l,
                                                  const value& r);
 
+// "==" on operands of which one is an object, as the operator function decides it: two strings
+// compare their bytes here, without the calls through the operator function and the left
+// object's `equals`; any other pair asks them.
+inline bool equal_values(const value& l, const value& r) {
+    if (const string_object* left = string_object::of(l)) {
+        if (const string_object* right = string_object::of(r))
+            return left->text() == right->text();
+    }
+    return l == r;
+}
+
 template <typename Op>
 value applied(const BinaryExpression& node, const value& l, const value& r) {
+    constexpr bool equality = std::is_same_v<Op, equal_op> || std::is_same_v<Op, not_equal_op>;
     constexpr bool compares = std::is_same_v<Op, less_op> || std::is_same_v<Op, greater_op> ||
                               std::is_same_v<Op, less_equal_op> ||
-                              std::is_same_v<Op, greater_equal_op> ||
-                              std::is_same_v<Op, equal_op> || std::is_same_v<Op, not_equal_op>;
-    if (compares || (std::is_same_v<Op, add_op> && l.object))
+                              std::is_same_v<Op, greater_equal_op>;
+    if constexpr (equality)
+        return value(equal_values(l, r) == std::is_same_v<Op, equal_op> ? 1 : 0);
+    else if (compares || (std::is_same_v<Op, add_op> && l.object))
         return apply_binary(node.op, l, r);
-    return misapplied_at(node, l, r);
+    else
+        return misapplied_at(node, l, r);
 }
 
 // `make.template operator()<Op>()` with the integer operation of the operator function, or
