@@ -13,14 +13,18 @@
 #include "game/script/execution_context.hpp"
 #include "game/script/integer_ops.hpp"
 #include "game/script/scripting_error.hpp"
-#include "game/script/string_object.hpp"
 
 namespace tarvine::corvel::fast_forms {
 
 // Where an operand comes from: any node, a local read in place, an integer literal, an integer
-// literal of 2 or more that divides by its reciprocal, or an integer operation (below) asked for
-// its integer.
-enum class operand { node, local, constant, divisor, operation };
+// literal of 2 or more that divides by its reciprocal, an integer operation (below) asked for
+// its integer, or a literal that holds an object (a string), read where it stands.
+enum class operand { node, local, constant, divisor, operation, literal };
+
+// Whether the operand gives an integer without making a value (an integer operation's operand).
+constexpr bool gives_integer(operand kind) {
+    return kind != operand::node && kind != operand::literal;
+}
 
 // An integer worked out without making a value, or word that the node's value is none.
 struct integer_result {
@@ -258,6 +262,9 @@ struct not_equal_op {
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a != b; }
 };
 
+template <typename Op>
+constexpr bool is_equality = std::is_same_v<Op, equal_op> || std::is_same_v<Op, not_equal_op>;
+
 // The operator function on operands of which one is an object. Arithmetic on an object, and "+"
 // with an integer to the left, raise a bare error for the operands' kinds, which is given the
 // node's line out of line; comparisons, which raise none, and "+" on a string, which joins or
@@ -266,29 +273,15 @@ struct not_equal_op {
 [[gnu::noinline, gnu::cold]] value misapplied_at(const BinaryExpression& node, const value& l,
                                                  const value& r);
 
-// "==" on operands of which one is an object, as the operator function decides it: two strings
-// compare their bytes here, without the calls through the operator function and the left
-// object's `equals`; any other pair asks them.
-inline bool equal_values(const value& l, const value& r) {
-    if (const string_object* left = string_object::of(l)) {
-        if (const string_object* right = string_object::of(r))
-            return left->text() == right->text();
-    }
-    return l == r;
-}
-
 template <typename Op>
 value applied(const BinaryExpression& node, const value& l, const value& r) {
-    constexpr bool equality = std::is_same_v<Op, equal_op> || std::is_same_v<Op, not_equal_op>;
     constexpr bool compares = std::is_same_v<Op, less_op> || std::is_same_v<Op, greater_op> ||
                               std::is_same_v<Op, less_equal_op> ||
-                              std::is_same_v<Op, greater_equal_op>;
-    if constexpr (equality)
-        return value(equal_values(l, r) == std::is_same_v<Op, equal_op> ? 1 : 0);
-    else if (compares || (std::is_same_v<Op, add_op> && l.object))
+                              std::is_same_v<Op, greater_equal_op> ||
+                              std::is_same_v<Op, equal_op> || std::is_same_v<Op, not_equal_op>;
+    if (compares || (std::is_same_v<Op, add_op> && l.object))
         return apply_binary(node.op, l, r);
-    else
-        return misapplied_at(node, l, r);
+    return misapplied_at(node, l, r);
 }
 
 // `make.template operator()<Op>()` with the integer operation of the operator function, or
@@ -318,6 +311,11 @@ inline bool is_local(const code_ptr& node) {
 inline bool is_integer_literal(const code_ptr& node) {
     const auto* literal = dynamic_cast<const Literal*>(node.get());
     return literal && !literal->constant.is_object();
+}
+
+inline bool is_object_literal(const code_ptr& node) {
+    const auto* literal = dynamic_cast<const Literal*>(node.get());
+    return literal && literal->constant.is_object();
 }
 
 template <typename Op>
