@@ -33,18 +33,38 @@ namespace {
 
 using namespace fast_forms;
 
+// "==" on operands of which one is an object, as the operator function decides it: two strings
+// compare their bytes here, without the calls through the operator function and the left
+// object's `equals`; any other pair asks them.
+bool equal_values(const value& l, const value& r) {
+    if (const string_object* left = string_object::of(l)) {
+        if (const string_object* right = string_object::of(r))
+            return left->text() == right->text();
+    }
+    return l == r;
+}
+
+// The operator on operands of which one is an object (applied), "==" and "!=" by equal_values.
+template <typename Op>
+value applied_to_object(const BinaryExpression& node, const value& l, const value& r) {
+    if constexpr (is_equality<Op>)
+        return value(equal_values(l, r) == std::is_same_v<Op, equal_op> ? 1 : 0);
+    else
+        return applied<Op>(node, l, r);
+}
+
 template <typename Op, operand Left, operand Right>
 class fast_binary;
 
 template <typename Op, operand Left, operand Right>
 using fast_binary_base =
-    std::conditional_t<Left != operand::node && Right != operand::node,
+    std::conditional_t<gives_integer(Left) && gives_integer(Right),
                        integer_operation_of<fast_binary<Op, Left, Right>>, BinaryExpression>;
 
 template <typename Op, operand Left, operand Right>
 class fast_binary final : public fast_binary_base<Op, Left, Right> {
 public:
-    static constexpr bool is_operation = Left != operand::node && Right != operand::node;
+    static constexpr bool is_operation = gives_integer(Left) && gives_integer(Right);
     // Only a division or a remainder stands in a site (placed).
     static constexpr bool divides = is_division<Op>;
 
@@ -73,7 +93,7 @@ public:
             return value_of_operation(context);
         } else {
             return apply<value>(context, [this](const value& l, const value& r) {
-                return applied<Op>(*this, l, r);
+                return applied_to_object<Op>(*this, l, r);
             });
         }
     }
@@ -86,7 +106,7 @@ public:
             return operation_truth(context);
         } else {
             return apply<bool>(context, [this](const value& l, const value& r) {
-                return static_cast<bool>(applied<Op>(*this, l, r));
+                return static_cast<bool>(applied_to_object<Op>(*this, l, r));
             });
         }
     }
@@ -131,11 +151,12 @@ private:
             // A string operand cannot change while the operator works: it is read where it is.
             const value& right_value = context.locals[right_slot_];
             if (string_object::of(right_value))
-                return applied<Op>(*this, context.locals[left_slot_], right_value);
-            return applied<Op>(*this, context.locals[left_slot_], value(right_value));
+                return applied_to_object<Op>(*this, context.locals[left_slot_], right_value);
+            return applied_to_object<Op>(*this, context.locals[left_slot_], value(right_value));
         } else if constexpr (Left == operand::local &&
                              (Right == operand::constant || Right == operand::divisor))
-            return applied<Op>(*this, context.locals[left_slot_], value(integer_of(*this->right)));
+            return applied_to_object<Op>(*this, context.locals[left_slot_],
+                                         value(integer_of(*this->right)));
         else if (chain_)
             return chain_->evaluate(context);
         else
@@ -182,6 +203,10 @@ private:
                     return compute(l.integer, right_constant_);
                 return slow(l, value(integer_of(*this->right)));
             });
+        } else if constexpr (Right == operand::literal) {
+            // An object: the operator takes it where it stands.
+            const value& r = static_cast<const Literal&>(*this->right).constant;
+            return with_left<Result>(context, [&](const value& l) -> Result { return slow(l, r); });
         } else {
             const value r = Right == operand::local ? context.locals[right_slot_]
                                                     : this->right->evaluate(context);
@@ -451,6 +476,12 @@ code_ptr with_right(const BinaryExpression& node, const code_ptr& chain) {
     }
     if (is_local(node.right))
         return fast_binary_of<Op, Left, operand::local>(node, chain);
+    // `name == "door"`: a comparison with a string literal, which the other operators seldom
+    // have.
+    if constexpr (Left != operand::operation && is_equality<Op>) {
+        if (is_object_literal(node.right))
+            return fast_binary_of<Op, Left, operand::literal>(node, chain);
+    }
     if constexpr (Left != operand::node) {
         if (as_operation(node.right))
             return fast_binary_of<Op, Left, operand::operation>(node, chain);

@@ -17,9 +17,14 @@
 namespace tarvine::corvel::fast_forms {
 
 // Where an operand comes from: any node, a local read in place, an integer literal, an integer
-// literal of 2 or more that divides by its reciprocal, or an integer operation (below) asked for
-// its integer.
-enum class operand { node, local, constant, divisor, operation };
+// literal of 2 or more that divides by its reciprocal, an integer operation (below) asked for
+// its integer, or a literal that holds an object (a string), read where it stands.
+enum class operand { node, local, constant, divisor, operation, literal };
+
+// Whether the operand gives an integer without making a value (an integer operation's operand).
+constexpr bool gives_integer(operand kind) {
+    return kind != operand::node && kind != operand::literal;
+}
 
 // An integer worked out without making a value, or word that the node's value is none.
 struct integer_result {
@@ -257,6 +262,9 @@ struct not_equal_op {
     static std::int32_t apply(std::int32_t a, std::int32_t b) { return a != b; }
 };
 
+template <typename Op>
+constexpr bool is_equality = std::is_same_v<Op, equal_op> || std::is_same_v<Op, not_equal_op>;
+
 // The operator function on operands of which one is an object. Arithmetic on an object, and "+"
 // with an integer to the left, raise a bare error for the operands' kinds, which is given the
 // node's line out of line; comparisons, which raise none, and "+" on a string, which joins or
@@ -303,6 +311,11 @@ inline bool is_local(const code_ptr& node) {
 inline bool is_integer_literal(const code_ptr& node) {
     const auto* literal = dynamic_cast<const Literal*>(node.get());
     return literal && !literal->constant.is_object();
+}
+
+inline bool is_object_literal(const code_ptr& node) {
+    const auto* literal = dynamic_cast<const Literal*>(node.get());
+    return literal && literal->constant.is_object();
 }
 
 template <typename Op>

@@ -266,17 +266,9 @@ TEST(ScriptEvaluation, FasterFormsAgreeWithTheGenericOnes) {
     const binary_operator operators[] = {op_add,           op_subtract, op_multiply,  op_divide,
                                          op_modulo,        op_less,     op_greater,   op_less_equal,
                                          op_greater_equal, op_equal,    op_not_equal, op_index};
-    const value values[] = {0,
-                            1,
-                            -1,
-                            2,
-                            -7,
-                            7,
-                            INT_MAX,
-                            INT_MIN,
-                            "5",
-                            "ab",
-                            value(new list_object),
+    const value values[] = {0, 1, -1, 2, -7, 7, INT_MAX, INT_MIN, "5", "ab",
+                            // Another string of the same bytes: equal, though not the same object.
+                            "ab", value(new list_object),
                             value(new list_object({value(7), value("s"), value(-1)}))};
     // A node that yields the value without being a local or a literal.
     const auto computed = [](const value& v) -> code_ptr {
