@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "game/items/inventory.hpp"
 #include "game/script/serialization/serializer.hpp"
@@ -58,7 +59,10 @@ struct hand_written_state {
 
 inline std::string hand_written_saved_game(const hand_written_state& state) {
     const entity_ref heroine = new Player(80, 368, 2);
-    serializer out("savegame");
+    // Written into a string of its own, which the file's prefix then goes in front of: a copy of
+    // the tens of megabytes of a table past its bound cost as much again.
+    std::string stream;
+    serializer out(stream, "savegame");
     const auto table = [&](const hand_written_state::part& p) {
         if (p)
             p(out);
@@ -85,7 +89,7 @@ inline std::string hand_written_saved_game(const hand_written_state& state) {
     out.write_string("").write_int(0);
     table(state.speech_bubbles);
     out.write_string("");
-    return wrap_saved_game(out.bytes());
+    return wrap_saved_game(std::move(stream));
 }
 
 // Minimap rooms of names of three bytes, each of its own.
