@@ -92,13 +92,16 @@ inline std::string hand_written_saved_game(const hand_written_state& state) {
     return wrap_saved_game(std::move(stream));
 }
 
-// Minimap rooms of names of three bytes, each of its own.
+// Minimap rooms of names of three bytes, each of its own: the bytes of i from the lowest, for
+// each i below n, in the order the game writes them (by the names' bytes).
 inline void write_minimap_rooms(serializer& out, std::size_t n) {
     out.write_uint(static_cast<std::uint32_t>(n));
-    for (std::size_t i = 0; i < n; ++i)
-        out.write_string(std::string{static_cast<char>(i), static_cast<char>(i >> 8),
-                                     static_cast<char>(i >> 16)})
-            .write_uint(1);
+    for (std::size_t low = 0; low < 256; ++low)
+        for (std::size_t middle = 0; middle < 256; ++middle)
+            for (std::size_t i = low + (middle << 8); i < n; i += std::size_t{1} << 16)
+                out.write_string(std::string{static_cast<char>(i), static_cast<char>(i >> 8),
+                                             static_cast<char>(i >> 16)})
+                    .write_uint(1);
 }
 
 // Variables as a script numbers them, cells over a map 2,000 wide, flags counted from 0, rooms
