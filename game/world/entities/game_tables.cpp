@@ -41,7 +41,7 @@ void game_variables::clear() {
 bool level_flag_table::set(const std::string& level, std::int32_t n, bool on) {
     if (on) {
         const auto [at, added] = levels_.try_emplace(level);
-        // A flag past the level's last, as a saved game reads them back, goes in without a
+        // A flag past the level's last, as flags numbered counting up are set, goes in without a
         // search down the tree; any other costs one comparison more.
         flag_set& flags = at->second;
         const std::size_t before = flags.size();
