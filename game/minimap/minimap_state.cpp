@@ -98,7 +98,8 @@ void minimap_state::deserialize(deserializer& in,
     explored_map explored;
     const auto [name, room] =
         read_minimap(in, each_name, [&](std::string_view room_name, std::uint32_t mask) {
-            explored.emplace(std::string(room_name), mask);
+            // Written in the map's order: each goes in at the end without a search.
+            explored.emplace_hint(explored.end(), std::string(room_name), mask);
         });
     explored_ = std::move(explored);
     current_name_ = std::string(name);

@@ -269,8 +269,9 @@ void read_flag_sets(deserializer& in, Bound& bound, Keep keep) {
             const std::int32_t flag = read_int(in);
             bound.add(std::exchange(entry, 0) + saved_tables::flag(flag));
             in.charge(deserializer::node_bytes<std::int32_t>);
+            // In the order the game writes them, each goes in at the end without a search.
             if constexpr (kept)
-                flags.insert(flag);
+                flags.insert(flags.end(), flag);
         }
         if constexpr (kept)
             keep(name, std::move(flags));

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "game/items/inventory.hpp"
 #include "game/script/serialization/serializer.hpp"
@@ -58,7 +59,10 @@ struct hand_written_state {
 
 inline std::string hand_written_saved_game(const hand_written_state& state) {
     const entity_ref heroine = new Player(80, 368, 2);
-    serializer out("savegame");
+    // Written into a string of its own, which the file's prefix then goes in front of: a copy of
+    // the tens of megabytes of a table past its bound cost as much again.
+    std::string stream;
+    serializer out(stream, "savegame");
     const auto table = [&](const hand_written_state::part& p) {
         if (p)
             p(out);
@@ -85,16 +89,19 @@ inline std::string hand_written_saved_game(const hand_written_state& state) {
     out.write_string("").write_int(0);
     table(state.speech_bubbles);
     out.write_string("");
-    return wrap_saved_game(out.bytes());
+    return wrap_saved_game(std::move(stream));
 }
 
-// Minimap rooms of names of three bytes, each of its own.
+// Minimap rooms of names of three bytes, each of its own: the bytes of i from the lowest, for
+// each i below n, in the order the game writes them (by the names' bytes).
 inline void write_minimap_rooms(serializer& out, std::size_t n) {
     out.write_uint(static_cast<std::uint32_t>(n));
-    for (std::size_t i = 0; i < n; ++i)
-        out.write_string(std::string{static_cast<char>(i), static_cast<char>(i >> 8),
-                                     static_cast<char>(i >> 16)})
-            .write_uint(1);
+    for (std::size_t low = 0; low < 256; ++low)
+        for (std::size_t middle = 0; middle < 256; ++middle)
+            for (std::size_t i = low + (middle << 8); i < n; i += std::size_t{1} << 16)
+                out.write_string(std::string{static_cast<char>(i), static_cast<char>(i >> 8),
+                                             static_cast<char>(i >> 16)})
+                    .write_uint(1);
 }
 
 // Variables as a script numbers them, cells over a map 2,000 wide, flags counted from 0, rooms

@@ -72,10 +72,15 @@ inline void grow_large_table(game& state, large_table table, std::int32_t share 
             for (std::int32_t i = 0; i < 550'000 / share; ++i)
                 state.game_var(std::to_string(i)) = i % 7;
             break;
-        case large_table::cells:
-            for (std::int32_t i = 0; i < 1'600'000 / share; ++i)
-                state.triggered_cells().insert({i % 2000, i / 2000});
+        case large_table::cells: {
+            // The cells {i % 2000, i / 2000} below the count, column by column: in the set's own
+            // order, each goes in without a search.
+            const std::int32_t cells = 1'600'000 / share;
+            for (std::int32_t x = 0; x < 2000; ++x)
+                for (std::int32_t y = 0; y * 2000 + x < cells; ++y)
+                    state.triggered_cells().insert({x, y});
             break;
+        }
         case large_table::flags:
             for (int level = 0; level < 8; ++level) {
                 const std::string name = "demo/level" + std::to_string(level);

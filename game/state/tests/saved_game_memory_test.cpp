@@ -223,12 +223,14 @@ std::string saved_game_file_with(saved_game_table table, std::size_t n,
             for (std::size_t i = 0; i < n / 2; ++i)
                 out.write_string(shortest_name(i % 94)).write_int(0);
         };
+    // The cells {i % 64, i / 64} below n, in the order the game writes them: by x, then y.
     if (table == t::cells)
         state.cells = [&](serializer& out) {
             out.write_uint(static_cast<std::uint32_t>(n));
-            for (std::size_t i = 0; i < n; ++i)
-                out.write_int(static_cast<std::int32_t>(i % 64))
-                    .write_int(static_cast<std::int32_t>(i / 64));
+            for (std::size_t x = 0; x < 64; ++x)
+                for (std::size_t y = 0; y * 64 + x < n; ++y)
+                    out.write_int(static_cast<std::int32_t>(x))
+                        .write_int(static_cast<std::int32_t>(y));
         };
     if (table == t::overlay)
         state.overlay = std::string(n, '\n');
@@ -351,8 +353,9 @@ TEST(SavedGameMemory, AFileFarPastTheTablesBoundIsRefusedWhereItPassesIt) {
             game& state = testing::demo_game();
             const testing::unattended_world services(state);
             state.start_afresh();
+            const std::string file = testing::saved_game_over_bound(f.table, f.entries);
             std::ofstream(native_user_data_dir() / savegame_file_name("refused"), std::ios::binary)
-                << testing::saved_game_over_bound(f.table, f.entries);
+                << file;
             const bool measured = saved_game_memory::watch();
             saved_game_memory::reset();
             const std::clock_t processor_start = std::clock();
@@ -365,8 +368,7 @@ TEST(SavedGameMemory, AFileFarPastTheTablesBoundIsRefusedWhereItPassesIt) {
             // far from the end its count promises: refused for the bound, not for the bytes
             // missing, so the reader read no further than the bound.
             std::string stream;
-            ASSERT_TRUE(
-                unwrap_saved_game(testing::saved_game_over_bound(f.table, f.entries), stream));
+            ASSERT_TRUE(unwrap_saved_game(file, stream));
             ASSERT_GT(stream.size(), std::size_t{8} << 20);
             stream.resize(std::size_t{8} << 20);
             std::ofstream(native_user_data_dir() / savegame_file_name("cut"), std::ios::binary)

@@ -21,7 +21,11 @@ std::int32_t& game_variables::get(const std::string& name) {
 
 bool game_variables::add(std::string name, std::int32_t value) {
     const std::size_t bytes = saved_tables::variable(name);
-    if (!vars_.try_emplace(std::move(name), value).second)
+    // A saved game holds the variables in the table's order: each read back goes in at the end
+    // without a search down the tree, which a name out of order still takes.
+    const std::size_t before = vars_.size();
+    vars_.try_emplace(vars_.end(), std::move(name), value);
+    if (vars_.size() == before)
         return false;
     bytes_ += bytes;
     return true;
@@ -37,7 +41,12 @@ void game_variables::clear() {
 bool level_flag_table::set(const std::string& level, std::int32_t n, bool on) {
     if (on) {
         const auto [at, added] = levels_.try_emplace(level);
-        if (!at->second.insert(n).second)
+        // A flag past the level's last, as flags numbered counting up are set, goes in without a
+        // search down the tree; any other costs one comparison more.
+        flag_set& flags = at->second;
+        const std::size_t before = flags.size();
+        flags.insert(flags.end(), n);
+        if (flags.size() == before)
             return false;
         bytes_ += (added ? saved_tables::level(level) : 0) + saved_tables::flag(n);
         return true;
@@ -91,7 +100,11 @@ std::size_t triggered_cell_set::cell_bytes(map_cell_position cell) noexcept {
 }
 
 bool triggered_cell_set::insert(map_cell_position cell) {
-    if (!cells_.insert(cell).second)
+    // A saved game holds the cells in order: each read back goes in at the end without a search
+    // down the tree, which a cell out of order still takes.
+    const std::size_t before = cells_.size();
+    cells_.insert(cells_.end(), cell);
+    if (cells_.size() == before)
         return false;
     bytes_ += cell_bytes(cell);
     return true;

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <boost/random/mersenne_twister.hpp>
@@ -254,6 +258,55 @@ TEST(GameState, EachTableKeepsWhatItTakesAsItChanges) {
     for (const auto& s : steps) {
         s.change(g);
         EXPECT_EQ(g.saved_table_bytes(), testing::recounted_table_bytes(g)) << s.step;
+    }
+}
+
+// Entries go in at the end of their tables without a search when they come in order, as a saved
+// game reads them back; in any other order, and twice, each table still holds each entry once,
+// in order, the first of two kept, and says whether it was added.
+TEST(GameState, TablesTakeTheirEntriesInAnyOrder) {
+    const std::vector<std::vector<std::int32_t>> orders = {
+        {1, 2, 3, 40, 500}, {500, 40, 3, 2, 1}, {3, 500, 1, 40, 2}, {2, 2, 500, 1, 500, 40, 3, 1}};
+    for (const std::vector<std::int32_t>& order : orders) {
+        SCOPED_TRACE(::testing::PrintToString(order));
+        game g;
+        std::vector<bool> added[3];
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            const std::int32_t n = order[i];
+            added[0].push_back(g.game_vars().add(std::to_string(n), static_cast<std::int32_t>(i)));
+            added[1].push_back(g.level_flags().set("x", n, true));
+            added[2].push_back(g.triggered_cells().insert({n % 7, n}));
+        }
+        std::vector<bool> first;
+        for (std::size_t i = 0; i < order.size(); ++i)
+            first.push_back(std::find(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(i),
+                                      order[i]) == order.begin() + static_cast<std::ptrdiff_t>(i));
+        for (const std::vector<bool>& a : added)
+            EXPECT_EQ(a, first) << "an entry met twice was added again, or a new one was not";
+        std::vector<std::pair<std::string, std::int32_t>> variables, expected_variables;
+        for (const auto& [name, v] : g.game_vars())
+            variables.emplace_back(name, v);
+        std::vector<std::int32_t> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+        std::vector<map_cell_position> expected_cells;
+        for (const std::int32_t n : sorted) {
+            const auto at = std::find(order.begin(), order.end(), n);
+            expected_variables.emplace_back(std::to_string(n),
+                                            static_cast<std::int32_t>(at - order.begin()));
+            expected_cells.push_back({n % 7, n});
+        }
+        std::sort(expected_variables.begin(), expected_variables.end());
+        std::sort(expected_cells.begin(), expected_cells.end());
+        EXPECT_EQ(variables, expected_variables);
+        ASSERT_NE(g.level_flags().find("x"), nullptr);
+        EXPECT_EQ(std::vector<std::int32_t>(g.level_flags().find("x")->begin(),
+                                            g.level_flags().find("x")->end()),
+                  sorted);
+        EXPECT_EQ(
+            std::vector<map_cell_position>(g.triggered_cells().begin(), g.triggered_cells().end()),
+            expected_cells);
+        EXPECT_EQ(g.saved_table_bytes(), testing::recounted_table_bytes(g));
     }
 }
 
