@@ -37,9 +37,11 @@ public:
     // Blocks up to this size come from chunks, in classes a granule apart.
     static constexpr std::size_t granule = 16;
     static constexpr std::size_t largest = 96;
-    // The size and alignment of a chunk: a few hundred blocks of a class, so that the
-    // allocator's cost is spread over them, and little to keep for a few strings.
-    static constexpr std::size_t chunk_bytes = std::size_t{16} << 10;
+    // The size and alignment of a chunk: a thousand blocks of a class or more, over which the
+    // allocator's cost is spread, and the room it leaves before a block so aligned (as much
+    // again, in which it writes a word). A chunk's pages are first written as its blocks are
+    // first taken, so that a few strings take little memory of it.
+    static constexpr std::size_t chunk_bytes = std::size_t{64} << 10;
     // At most these many bytes of empty chunks are kept: a quarter of what the game's scripts
     // may hold (script_memory), so that a pool stays small beside the game, whatever was dropped
     // at once.
