@@ -17,7 +17,7 @@ void* block_pool::take_in_new_chunk(std::size_t c) {
         in->unlink();
         spare_bytes_ -= chunk_bytes;
     } else {
-        in = static_cast<chunk*>(::operator new(chunk_bytes, std::align_val_t{chunk_bytes}));
+        in = static_cast<chunk*>(::operator new (chunk_bytes, std::align_val_t{chunk_bytes}));
         if (state_ == state::fresh) {
             state_ = state::open;
             if (on_open_)
@@ -89,7 +89,7 @@ void block_pool::retire(chunk* in) noexcept {
 
 void block_pool::free_chunk(chunk* in) noexcept {
     unpoison(in, chunk_bytes);
-    ::operator delete(in, std::align_val_t{chunk_bytes});
+    ::operator delete (in, std::align_val_t{chunk_bytes});
 }
 
 void block_pool::clear() noexcept {

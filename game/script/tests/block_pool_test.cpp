@@ -47,7 +47,8 @@ TEST(BlockPool, AKeptBlockServesItsClassOnly) {
         EXPECT_EQ(kept, c.given <= block_pool::largest ? block_pool::chunk_bytes : 0u)
             << "a block of " << c.given << " bytes given back: its chunk is kept, empty";
         void* next = pool.take(c.asked);
-        const bool served = next == block && pool.kept_bytes() + block_pool::rounded(c.given) == kept;
+        const bool served =
+            next == block && pool.kept_bytes() + block_pool::rounded(c.given) == kept;
         EXPECT_EQ(served, c.same) << "a block of " << c.given << " bytes given back, asked for "
                                   << c.asked;
         pool.give(next, c.asked);
@@ -67,8 +68,8 @@ TEST(BlockPool, KeepsNoMoreThanItsBound) {
     for (void* block : blocks)
         pool.give(block, 48);
     EXPECT_EQ(pool.kept_bytes(), block_pool::most_kept + block_pool::chunk_bytes);
-    EXPECT_LE(allocations::live_bytes, static_cast<std::int64_t>(
-                                           (block_pool::most_kept + block_pool::chunk_bytes) * 9 / 8))
+    EXPECT_LE(allocations::live_bytes,
+              static_cast<std::int64_t>((block_pool::most_kept + block_pool::chunk_bytes) * 9 / 8))
         << "chunks past the bound stayed with the allocator";
     pool.clear();
     EXPECT_EQ(pool.kept_bytes(), 0u);

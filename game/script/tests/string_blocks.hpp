@@ -46,14 +46,14 @@ inline ::testing::AssertionResult made_in_one_block(std::size_t length,
         try {
             made = make();
         } catch (const scripting_error& e) {
-            return ::testing::AssertionFailure()
-                   << "another string stood beside the one of " << length
-                   << " bytes as it was made: " << e.what();
+            return ::testing::AssertionFailure() << "another string stood beside the one of "
+                                                 << length << " bytes as it was made: " << e.what();
         }
         live = allocations::live_bytes;
     }
     const std::size_t taken = kept - string_object::blocks().kept_bytes();
-    const std::int64_t own = pooled ? 0 : static_cast<std::int64_t>(malloc_usable_size(made.object.get()));
+    const std::int64_t own =
+        pooled ? 0 : static_cast<std::int64_t>(malloc_usable_size(made.object.get()));
     if (taken != (pooled ? block : 0) || live != own)
         return ::testing::AssertionFailure()
                << "a string of " << length << " bytes took " << taken
