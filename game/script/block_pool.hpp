@@ -1,15 +1,26 @@
 #pragma once
 
-// Blocks of a few sizes, kept when freed for the next request of their size. Scripts make and
-// drop short strings by the thousand (a text built with "+" in a loop, a list of them dropped
-// at once), and the general allocator's bins cost several times a push and a pop: its fast bins
-// are merged into the others whenever a large block is asked for, which a list that grows
-// does, and the next small blocks are split out of those again. One pool belongs to one script
-// heap (script_heap), and so to one thread, as the script values do.
+// Blocks of a few sizes, carved from chunks of the pool's own and kept when freed for the next
+// request of their size. Scripts make and drop short strings by the thousand (a text built with
+// "+" in a loop, a list of them dropped at once), often while thousands of others stay alive,
+// and the general allocator costs several times a pointer bump for each: its fast bins are
+// merged into the others whenever a large block is asked for, which a list that grows does, and
+// the next small blocks are split out of those again. One pool belongs to one script heap
+// (script_heap), and so to one thread, as the script values do.
 //
-// What gives a pool's blocks back is close(), after which it keeps none: a heap closes its pool
-// as it ends, and the strings that go after it (a static's, at exit) give their blocks to the
-// pool of the heap installed then, or to the allocator.
+// A chunk serves blocks of one size: those given back first, then those never used yet, in
+// turn. It is aligned to its size, so that a block finds its chunk's header by its address
+// alone, whatever pool is installed when it goes, or none. A chunk whose blocks are all given
+// back is kept for the next blocks of any size while the empty chunks stay within most_kept,
+// and goes back to the allocator past that; a new chunk is made only when every chunk of the
+// size is full. So what the pool holds beyond the blocks in use is at most most_kept in empty
+// chunks, one chunk per size, and the free blocks of chunks still in use, which are no more
+// than the blocks in use were at their most.
+//
+// close() gives back every chunk none of whose blocks is in use, after which the pool keeps
+// none: a heap closes its pool as it ends. A chunk with blocks still in use (strings a static
+// holds, dropped at exit) goes on by itself, known to no pool, and goes back to the allocator
+// with the last of them.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,19 +34,25 @@ namespace tarvine::corvel {
 
 class block_pool {
 public:
-    // Blocks up to this size are kept, in classes a granule apart.
+    // Blocks up to this size come from chunks, in classes a granule apart.
     static constexpr std::size_t granule = 16;
     static constexpr std::size_t largest = 96;
-    // At most these many bytes are kept: a quarter of what the game's scripts may hold
-    // (script_memory), so that a pool stays small beside the game, whatever was dropped at once.
+    // The size and alignment of a chunk: a thousand blocks of a class or more, over which the
+    // allocator's cost is spread, and the room it leaves before a block so aligned (as much
+    // again, in which it writes a word). A chunk's pages are first written as its blocks are
+    // first taken, so that a few strings take little memory of it.
+    static constexpr std::size_t chunk_bytes = std::size_t{64} << 10;
+    // At most these many bytes of empty chunks are kept: a quarter of what the game's scripts
+    // may hold (script_memory), so that a pool stays small beside the game, whatever was dropped
+    // at once.
     static constexpr std::size_t most_kept = std::size_t{1} << 20;
 
-    // `on_open` runs when the pool is first asked to keep a block, before it keeps any: a
-    // thread's pool arranges there for its close at the thread's end.
+    // `on_open` runs when the pool makes its first chunk: a thread's pool may arrange there for
+    // its close at the thread's end.
     constexpr explicit block_pool(void (*on_open)() noexcept = nullptr) noexcept
         : on_open_(on_open) {}
     // A pool closed from the start, which keeps no block: any thread may give it blocks, which
-    // go straight back to the allocator.
+    // go back to their own pools or chunks.
     struct keeps_none_t {
         explicit keeps_none_t() = default;
     };
@@ -44,9 +61,10 @@ public:
         : state_(state::closed), on_open_(nullptr) {}
     block_pool(const block_pool&) = delete;
     block_pool& operator=(const block_pool&) = delete;
+    ~block_pool() { close(); }
 
     // The size of the block given for a request of `size` bytes: the top of its class, so
-    // that any block kept in the class serves it.
+    // that any block of the class serves it.
     static constexpr std::size_t rounded(std::size_t size) noexcept {
         return size <= largest ? class_of(size) * granule : size;
     }
@@ -54,61 +72,116 @@ public:
     // A block of rounded(size) bytes; raises std::bad_alloc as operator new does.
     void* take(std::size_t size) {
         if (size <= largest) {
-            free_block*& head = heads_[class_of(size)];
-            if (free_block* block = head) {
-                unpoison(block, rounded(size));
-                head = block->next;
-                room_ += rounded(size);
-                return block;
+            const std::size_t c = class_of(size);
+            if (chunk* const in = room_[c]) [[likely]] {
+                if (void* const block = in->take(c * granule)) [[likely]]
+                    return block;
             }
-            return ::operator new(rounded(size));
+            return take_in_new_chunk(c);
         }
         return ::operator new(size);
     }
 
-    // Gives back a block that take(size) gave.
+    // Gives back a block that take(size) of this pool or another gave.
     void give(void* block, std::size_t size) noexcept {
-        const std::size_t whole = rounded(size);
-        // A pool not yet open or closed has no room, so that its state costs the path of
-        // every kept block no test of its own.
-        if (size > largest || (whole > room_ && !open_for(whole))) {
+        if (size > largest) {
             ::operator delete(block);
             return;
         }
-        auto* kept = static_cast<free_block*>(block);
-        free_block*& head = heads_[whole / granule];
-        kept->next = head;
-        head = kept;
-        room_ -= whole;
-        poison(kept, whole);
-    }
-
-    // The blocks kept go back to the allocator.
-    void clear() noexcept {
-        for (std::size_t c = 0; c < classes; ++c) {
-            while (free_block* block = heads_[c]) {
-                unpoison(block, c * granule);
-                heads_[c] = block->next;
-                ::operator delete(block);
-            }
+        chunk* const in = chunk::of(block);
+        if (in->owner != this) [[unlikely]] {
+            give_elsewhere(in, block, size);
+            return;
         }
-        room_ = state_ == state::open ? most_kept : 0;
+        // A chunk that was full or is now empty changes its list.
+        if (!in->give(block, rounded(size)) || !in->has_room) [[unlikely]]
+            settle(in);
     }
 
-    // The blocks kept go back, and blocks given from now on go straight to the allocator.
-    void close() noexcept {
-        state_ = state::closed;
-        clear();
-    }
+    // Gives back a block that take(size) of any pool gave, where no pool is at hand: to the
+    // pool of its chunk, or with its chunk, once that pool closed and the chunk's last block
+    // went.
+    static void release(void* block, std::size_t size) noexcept;
 
-    std::size_t kept_bytes() const noexcept {
-        return state_ == state::open ? most_kept - room_ : 0;
-    }
+    // The empty chunks go back to the allocator.
+    void clear() noexcept;
+
+    // Every chunk none of whose blocks is in use goes back, the others go on by themselves,
+    // and blocks given from now on go to their chunks or the allocator.
+    void close() noexcept;
+
+    // The bytes of the pool's chunks that no block in use holds.
+    std::size_t kept_bytes() const noexcept;
 
 private:
     struct free_block {
         free_block* next;
     };
+
+    // A chunk's header, at its start; its blocks follow.
+    struct chunk {
+        // Null once the pool closed: the chunk ends with its last block in use.
+        block_pool* owner;
+        // The blocks given back, then those never taken, from `fresh` to `end`.
+        free_block* free;
+        char* fresh;
+        char* end;
+        // The chunk in the list after it, and the link that points at it (the list's head or
+        // the one before's `next`).
+        chunk* next;
+        chunk** link;
+        std::uint32_t in_use;
+        // The size of its blocks.
+        std::uint16_t whole;
+        // Whether it stands in its class's list of chunks with room (else in the full ones').
+        bool has_room;
+
+        static chunk* of(void* block) noexcept {
+            return reinterpret_cast<chunk*>(reinterpret_cast<std::uintptr_t>(block) &
+                                            ~std::uintptr_t{chunk_bytes - 1});
+        }
+
+        void* take(std::size_t size) noexcept {
+            if (free_block* const block = free) {
+                unpoison(block, size);
+                free = block->next;
+                ++in_use;
+                return block;
+            }
+            if (fresh != end) {
+                char* const block = fresh;
+                fresh += size;
+                ++in_use;
+                unpoison(block, size);
+                return block;
+            }
+            return nullptr;
+        }
+
+        // Whether a block is still in use after it.
+        bool give(void* block, std::size_t size) noexcept {
+            auto* const kept = static_cast<free_block*>(block);
+            kept->next = free;
+            free = kept;
+            poison(kept, size);
+            return --in_use != 0;
+        }
+
+        void unlink() noexcept {
+            *link = next;
+            if (next)
+                next->link = link;
+        }
+        void push(chunk*& head) noexcept {
+            next = head;
+            if (head)
+                head->link = &next;
+            head = this;
+            link = &head;
+        }
+    };
+    static constexpr std::size_t header_bytes = (sizeof(chunk) + granule - 1) / granule * granule;
+
     enum class state : std::uint8_t { fresh, open, closed };
     static constexpr std::size_t classes = largest / granule + 1;
 
@@ -117,20 +190,15 @@ private:
         return size == 0 ? 1 : (size + granule - 1) / granule;
     }
 
-    // Whether a block of `whole` bytes may be kept where the room seemed short: a fresh pool
-    // opens, a full or closed one keeps no more.
-    bool open_for(std::size_t whole) noexcept {
-        if (state_ != state::fresh)
-            return false;
-        if (on_open_)
-            on_open_();
-        state_ = state::open;
-        room_ = most_kept;
-        return whole <= room_;
-    }
+    [[gnu::cold]] void* take_in_new_chunk(std::size_t c);
+    [[gnu::cold]] void settle(chunk* in) noexcept;
+    [[gnu::cold]] static void give_elsewhere(chunk* in, void* block, std::size_t size) noexcept;
+    // The chunk goes, a spare kept within most_kept, or back to the allocator.
+    void retire(chunk* in) noexcept;
+    static void free_chunk(chunk* in) noexcept;
 
-    // Under the address sanitizer a kept block reads as freed: a use after free of what it
-    // held is still reported.
+    // Under the address sanitizer a block not in use reads as freed: a use after free of what
+    // it held is still reported, and so is a write past a block into the chunk's free room.
     static void poison([[maybe_unused]] void* block, [[maybe_unused]] std::size_t size) noexcept {
 #if defined(__SANITIZE_ADDRESS__)
         ASAN_POISON_MEMORY_REGION(block, size);
@@ -142,9 +210,12 @@ private:
 #endif
     }
 
-    free_block* heads_[classes] = {};
-    // The bytes the pool may still keep.
-    std::size_t room_ = 0;
+    // For each class, its chunks with room, the one to take from first; the full ones; the
+    // empty ones kept for any class.
+    chunk* room_[classes] = {};
+    chunk* full_ = nullptr;
+    chunk* spare_ = nullptr;
+    std::size_t spare_bytes_ = 0;
     state state_ = state::fresh;
     void (*on_open_)() noexcept;
 };

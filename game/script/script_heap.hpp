@@ -104,7 +104,7 @@ private:
     static constinit thread_local char thread_mark_;
     // Each heap at its number while it lives.
     static std::atomic<script_heap*> heaps_[most_heaps + 1];
-    // Where no heap is installed, the blocks of the strings that go return to the allocator.
+    // Where no heap is installed, the blocks of the strings that go return to their chunks.
     static block_pool keeps_no_blocks_;
 
     // The cycle collector's: the holders, each at its place (object::holder_place); whether a
@@ -119,7 +119,8 @@ private:
     std::ptrdiff_t held_ = 0;
     std::size_t limit_;
 
-    // The blocks of the strings dropped, kept for the next ones (string_object).
+    // The chunks of the strings' blocks, and the blocks dropped, kept for the next ones
+    // (string_object).
     block_pool string_blocks_;
 
     // The budgets of the heap below it, installed again as it ends; a heap starts with none.

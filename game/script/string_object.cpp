@@ -50,8 +50,9 @@ block_pool& string_object::blocks() noexcept {
 }
 
 // The block comes from the pool of the heap installed and goes back to the pool of the heap
-// installed as it goes, its own (object::destroy), whether the deleting destructor frees it or a
-// failed constructor does; the budget counts the bytes asked for, not the pool's rounding.
+// installed as it goes, its own (object::destroy), or to its chunk once that heap ended, whether
+// the deleting destructor frees it or a failed constructor does; the budget counts the bytes
+// asked for, not the pool's rounding.
 void* string_object::make_block(script_heap& heap, std::size_t bytes) {
     if (bytes > std::numeric_limits<std::size_t>::max() - sizeof(string_object))
         throw std::bad_alloc();
@@ -71,7 +72,7 @@ void string_object::free_block(void* block, std::size_t bytes) noexcept {
         heap->held_ -= static_cast<std::ptrdiff_t>(size);
         heap->string_blocks_.give(block, size);
     } else {
-        ::operator delete(block);
+        block_pool::release(block, size);
     }
 }
 

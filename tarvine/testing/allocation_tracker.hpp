@@ -45,7 +45,8 @@ inline void release(void* p) {
     std::free(p);
 }
 
-inline void* allocate(std::size_t size) {
+// Counts a request, or refuses it with std::bad_alloc.
+inline void admit(std::size_t size) {
     if (failing)
         throw std::bad_alloc();
     if (tracking) {
@@ -55,12 +56,27 @@ inline void* allocate(std::size_t size) {
         if (size > refused_above)
             throw std::bad_alloc();
     }
-    if (void* p = std::malloc(size ? size : 1)) {
-        if (tracking)
-            count_bytes(p, 1);
-        return p;
-    }
-    throw std::bad_alloc();
+}
+
+inline void* counted(void* p) {
+    if (!p)
+        throw std::bad_alloc();
+    if (tracking)
+        count_bytes(p, 1);
+    return p;
+}
+
+inline void* allocate(std::size_t size) {
+    admit(size);
+    return counted(std::malloc(size ? size : 1));
+}
+
+// The same for a request of an alignment above malloc's.
+inline void* allocate(std::size_t size, std::align_val_t alignment) {
+    admit(size);
+    const auto align = static_cast<std::size_t>(alignment);
+    // aligned_alloc wants a size that is a multiple of the alignment.
+    return counted(std::aligned_alloc(align, size ? (size + align - 1) / align * align : align));
 }
 
 // Tracks the largest request and the bytes held at the peak from construction to destruction,

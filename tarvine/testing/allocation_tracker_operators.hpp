@@ -27,3 +27,21 @@ void* operator new[](std::size_t size) {
 [[gnu::noinline]] void operator delete[](void* p, std::size_t) noexcept {
     tarvine::testing::allocations::release(p);
 }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return tarvine::testing::allocations::allocate(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return tarvine::testing::allocations::allocate(size, alignment);
+}
+[[gnu::noinline]] void operator delete(void* p, std::align_val_t) noexcept {
+    tarvine::testing::allocations::release(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::align_val_t) noexcept {
+    tarvine::testing::allocations::release(p);
+}
+[[gnu::noinline]] void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    tarvine::testing::allocations::release(p);
+}
+[[gnu::noinline]] void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    tarvine::testing::allocations::release(p);
+}

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/script/script_heap.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/string_object.hpp"
 #include "tarvine/testing/allocation_tracker.hpp"
@@ -26,7 +28,7 @@ void count_open() noexcept {
 }
 
 // A block given back serves the next request of any size in its class, and no request of
-// another class or past the kept sizes.
+// another class or past the pool's sizes: those take a chunk of their own, or the allocator's.
 TEST(BlockPool, AKeptBlockServesItsClassOnly) {
     struct request {
         std::size_t given;
@@ -42,41 +44,118 @@ TEST(BlockPool, AKeptBlockServesItsClassOnly) {
         void* block = pool.take(c.given);
         pool.give(block, c.given);
         const std::size_t kept = pool.kept_bytes();
-        EXPECT_EQ(kept, c.given <= block_pool::largest ? block_pool::rounded(c.given) : 0u)
-            << c.given;
+        EXPECT_EQ(kept, c.given <= block_pool::largest ? block_pool::chunk_bytes : 0u)
+            << "a block of " << c.given << " bytes given back: its chunk is kept, empty";
         void* next = pool.take(c.asked);
-        const bool served = kept > 0 && pool.kept_bytes() == 0;
+        const bool served =
+            next == block && pool.kept_bytes() + block_pool::rounded(c.given) == kept;
         EXPECT_EQ(served, c.same) << "a block of " << c.given << " bytes given back, asked for "
                                   << c.asked;
-        if (served) {
-            EXPECT_EQ(next, block);
-        }
         pool.give(next, c.asked);
-        pool.clear();
     }
 }
 
-// What is kept stays under the bound however much is dropped at once; the rest goes back to
-// the allocator, as does everything at clear, and after close nothing more is kept.
+// Blocks dropped all at once: the chunks that empty are kept up to the bound, with the one of
+// the class that has room, and the others go back to the allocator, as do all the empty ones at
+// clear; after close nothing more is kept.
 TEST(BlockPool, KeepsNoMoreThanItsBound) {
     pool_opens = 0;
+    std::vector<void*> blocks(2 * block_pool::most_kept / 48);
+    const allocations::tracked_scope tracked;
     block_pool pool(count_open);
-    std::vector<void*> blocks;
-    for (std::size_t i = 0; i < 2 * block_pool::most_kept / 48; ++i)
-        blocks.push_back(pool.take(48));
+    for (void*& block : blocks)
+        block = pool.take(48);
     for (void* block : blocks)
         pool.give(block, 48);
-    EXPECT_LE(pool.kept_bytes(), block_pool::most_kept);
-    EXPECT_GT(pool.kept_bytes(), block_pool::most_kept - 48);
+    EXPECT_EQ(pool.kept_bytes(), block_pool::most_kept + block_pool::chunk_bytes);
+    EXPECT_LE(allocations::live_bytes,
+              static_cast<std::int64_t>((block_pool::most_kept + block_pool::chunk_bytes) * 9 / 8))
+        << "chunks past the bound stayed with the allocator";
     pool.clear();
     EXPECT_EQ(pool.kept_bytes(), 0u);
+    EXPECT_EQ(allocations::live_bytes, 0) << "an empty chunk stayed after clear";
     pool.give(pool.take(48), 48);
-    EXPECT_EQ(pool.kept_bytes(), 48u) << "a pool cleared keeps no more blocks";
+    EXPECT_EQ(pool.kept_bytes(), block_pool::chunk_bytes) << "a pool cleared keeps no more blocks";
     pool.close();
     EXPECT_EQ(pool.kept_bytes(), 0u);
     pool.give(pool.take(48), 48);
     EXPECT_EQ(pool.kept_bytes(), 0u) << "a closed pool kept a block, which nothing gives back";
-    EXPECT_EQ(pool_opens, 1) << "the pool's opening ran other than once, at its first kept block";
+    EXPECT_EQ(allocations::live_bytes, 0) << "a closed pool kept a chunk";
+    EXPECT_EQ(pool_opens, 1) << "the pool's opening ran other than once, at its first chunk";
+}
+
+// A new chunk is made only when every chunk of the class is full: blocks dropped here and there
+// across the chunks serve the next ones, and what the pool holds stays within what its blocks in
+// use held at their most.
+TEST(BlockPool, BlocksDroppedAcrossTheChunksServeBeforeANewChunk) {
+    block_pool pool;
+    const std::size_t count = 4 * block_pool::chunk_bytes / 64;
+    std::vector<void*> blocks;
+    for (std::size_t i = 0; i < count; ++i)
+        blocks.push_back(pool.take(64));
+    const std::size_t kept_at_most = pool.kept_bytes();
+    // One of every seven stays, in every chunk.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i % 7 != 0) {
+            pool.give(blocks[i], 64);
+            blocks[i] = nullptr;
+        }
+    }
+    {
+        const allocations::tracked_scope tracked;
+        for (void*& block : blocks) {
+            if (!block)
+                block = pool.take(50);
+        }
+        EXPECT_EQ(allocations::largest_request, 0u)
+            << "a chunk was made while the chunks of the class had room";
+    }
+    EXPECT_EQ(pool.kept_bytes(), kept_at_most);
+    for (void* block : blocks)
+        pool.give(block, 64);
+}
+
+// A block outlives its pool's close: its chunk stays while any of its blocks is in use, and goes
+// back to the allocator with the last, whichever way that is given back (with no pool at hand,
+// to a pool that keeps none, to another pool).
+TEST(BlockPool, ABlockOutlivesItsPoolsClose) {
+    enum class way { released, to_a_pool_that_keeps_none, to_another_pool };
+    for (const way given : {way::released, way::to_a_pool_that_keeps_none, way::to_another_pool}) {
+        SCOPED_TRACE(static_cast<int>(given));
+        std::vector<char*> blocks(3);
+        const allocations::tracked_scope tracked;
+        block_pool other;
+        block_pool closed(block_pool::keeps_none);
+        // The other pool has a chunk of the class, which the blocks must not join.
+        void* others = other.take(40);
+        {
+            block_pool pool;
+            for (std::size_t i = 0; i < blocks.size(); ++i) {
+                blocks[i] = static_cast<char*>(pool.take(40));
+                std::memset(blocks[i], static_cast<int>('a' + i), 40);
+            }
+            void* dropped = pool.take(40);
+            pool.give(dropped, 40);
+            pool.close();
+            EXPECT_EQ(pool.kept_bytes(), 0u);
+        }
+        const std::size_t other_kept = other.kept_bytes();
+        for (std::size_t i = 0; i < blocks.size(); ++i) {
+            EXPECT_EQ(blocks[i][39], static_cast<char>('a' + i)) << "a block changed after close";
+            if (given == way::released)
+                block_pool::release(blocks[i], 40);
+            else if (given == way::to_a_pool_that_keeps_none)
+                closed.give(blocks[i], 40);
+            else
+                other.give(blocks[i], 40);
+        }
+        EXPECT_EQ(other.kept_bytes(), other_kept) << "a pool kept a block of another's chunk";
+        EXPECT_EQ(closed.kept_bytes(), 0u);
+        other.give(others, 40);
+        other.close();
+        EXPECT_EQ(allocations::live_bytes, 0)
+            << "the chunk of a closed pool stayed after its last block went";
+    }
 }
 
 // A string made in a block another string held has its own bytes, and the budget counts what
@@ -118,6 +197,24 @@ TEST(BlockPool, AThreadThatEndsGivesItsBlocksBack) {
     }
     EXPECT_GT(kept, 0u) << "the thread's pool kept none of the strings it dropped";
     EXPECT_EQ(left, 0) << "an ended thread's pool kept its blocks";
+}
+
+// A string its heap's end leaves held keeps its block, and its chunk, until it goes itself.
+TEST(BlockPool, AStringThatOutlivesItsHeapKeepsItsChunkUntilItGoes) {
+    value outlives;
+    std::int64_t left = 0;
+    {
+        const allocations::tracked_scope tracked;
+        {
+            const script_heap heap;
+            outlives = value(string_object::make("outlives"));
+            value(string_object::make("goes"));
+        }
+        EXPECT_EQ(outlives.to_string(), "outlives");
+        outlives = value();
+        left = allocations::live_bytes;
+    }
+    EXPECT_EQ(left, 0) << "the chunk of a string that outlived its heap stayed after the string";
 }
 
 // A string held by a thread's object that ends after the thread's pool was closed: the thread's

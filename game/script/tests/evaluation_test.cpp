@@ -1,8 +1,6 @@
 // Evaluation of the syntax tree: operators, short circuits, the order in which operands run,
 // loops, returns, spread arguments, self, and the faster node forms the compiler slots in.
 
-#include <malloc.h>
-
 #include <climits>
 #include <cstdint>
 #include <functional>
@@ -14,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include "game/script/block_pool.hpp"
 #include "game/script/code.hpp"
 #include "game/script/fast_nodes.hpp"
 #include "game/script/list_object.hpp"
@@ -22,7 +19,7 @@
 #include "game/script/string_object.hpp"
 #include "game/script/tests/recording_game.hpp"
 #include "game/script/tests/run_support.hpp"
-#include "tarvine/testing/allocation_tracker.hpp"
+#include "game/script/tests/string_blocks.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -593,17 +590,10 @@ TEST(ScriptEvaluation, AStringChainMakesOneBlock) {
                         : local;
         }
         context.set_locals(std::move(parts));
-        // The block comes from the allocator, not from those the strings before let go.
-        string_object::blocks().clear();
         value joined;
-        {
-            const tarvine::testing::allocations::tracked_scope tracked;
-            joined = chain->evaluate(context);
-            EXPECT_EQ(tarvine::testing::allocations::live_bytes,
-                      static_cast<std::int64_t>(malloc_usable_size(joined.object.get())))
-                << "a chain of " << operands
-                << " strings made more than its result's block: a string per \"+\"";
-        }
+        EXPECT_TRUE(testing::made_in_one_block(
+            expected.size(), [&] { return chain->evaluate(context); }, joined))
+            << "a chain of " << operands << " strings: a string per \"+\"?";
         ASSERT_NE(string_object::of(joined), nullptr);
         EXPECT_EQ(string_object::of(joined)->text(), expected);
     }

@@ -1,5 +1,3 @@
-#include <malloc.h>
-
 #include <cstddef>
 #include <functional>
 #include <limits>
@@ -20,6 +18,7 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/string_object.hpp"
 #include "game/script/tests/run_support.hpp"
+#include "game/script/tests/string_blocks.hpp"
 #include "tarvine/testing/allocation_tracker.hpp"
 
 namespace tarvine::corvel {
@@ -259,16 +258,10 @@ TEST(ScriptString, JoinsOfEveryLengthAreOneBlockAndRoundTrip) {
                 std::to_string(head_length) + " + " + std::to_string(tail_length) + " bytes";
             const value h(head), t(tail);
             value joined;
-            // The block comes from the allocator, not from those the strings before let go.
-            string_object::blocks().clear();
-            {
-                const tarvine::testing::allocations::tracked_scope tracked;
-                joined = op_add(h, t);
-                // The object and its bytes share one block: nothing else stays allocated.
-                EXPECT_EQ(tarvine::testing::allocations::live_bytes,
-                          static_cast<std::int64_t>(malloc_usable_size(joined.object.get())))
-                    << name << ": a join holds more than one block";
-            }
+            // The object and its bytes share one block: nothing else stays allocated.
+            EXPECT_TRUE(testing::made_in_one_block(
+                both.size(), [&] { return op_add(h, t); }, joined))
+                << name;
             const string_object* s = string_object::of(joined);
             ASSERT_NE(s, nullptr) << name;
             EXPECT_EQ(s->text(), both) << name;
@@ -293,15 +286,13 @@ TEST(ScriptString, JoinsOfEveryLengthAreOneBlockAndRoundTrip) {
     }
 }
 
-// The size of the one block a string asks for, every request refused so that nothing is made
-// (0 when it asks for none): a string made with too small a block would write its bytes past
-// the block's end. The blocks kept from strings dropped before are let go, so that the string
-// asks.
+// The size of the one block a string asks the allocator for, every request refused so that
+// nothing is made (0 when it asks for none): a string made with too small a block would write
+// its bytes past the block's end. For a size past the pool's, which the allocator serves.
 std::size_t string_block_request(const std::function<void()>& make) {
     namespace allocations = tarvine::testing::allocations;
     bool refused = false;
     std::size_t request = 0;
-    string_object::blocks().clear();
     {
         const allocations::tracked_scope refusing(0);
         try {
@@ -321,13 +312,25 @@ std::size_t string_block_request(const std::function<void()>& make) {
 TEST(ScriptString, TheBlockHoldsTheObjectAndItsBytes) {
     for (const std::size_t length : {0, 1, 8, 33, 4096}) {
         const std::string text = string_bytes(length, 'a');
-        const std::size_t whole = sizeof(string_object) + length;
-        EXPECT_EQ(string_block_request([&] { string_object::make(text); }),
-                  block_pool::rounded(whole))
-            << "a string of " << length << " bytes asks for a block without room for them";
-        EXPECT_EQ(string_block_request([&] { string_object::joined(text, text); }),
-                  block_pool::rounded(whole + length))
-            << "a join of two of " << length << " bytes asks for a block without room for them";
+        struct string_made {
+            std::size_t bytes;
+            std::function<value()> make;
+        };
+        const string_made strings[] = {
+            {length, [&] { return value(string_object::make(text)); }},
+            {2 * length, [&] { return value(string_object::joined(text, text)); }},
+        };
+        for (const string_made& s : strings) {
+            const std::size_t whole = sizeof(string_object) + s.bytes;
+            if (whole <= block_pool::largest) {
+                // A block of the pool's, of the class of its size.
+                value made;
+                EXPECT_TRUE(testing::made_in_one_block(s.bytes, s.make, made));
+            } else {
+                EXPECT_EQ(string_block_request([&] { s.make(); }), whole)
+                    << "a string of " << s.bytes << " bytes asks for a block without room for them";
+            }
+        }
     }
     const char byte = 'x';
     const std::size_t most = std::numeric_limits<std::size_t>::max();
