@@ -53,6 +53,74 @@ value applied_to_object(const BinaryExpression& node, const value& l, const valu
         return applied<Op>(node, l, r);
 }
 
+// An operand as its kind reads it: a local or a literal where it stands, an operation asked for
+// its integer; a divisor is the operator's to apply.
+template <operand Kind>
+struct integer_operand {
+    explicit integer_operand(const code_ptr& node)
+        : divisor(Kind == operand::divisor ? integer_of(node) : 2) {
+        if constexpr (Kind == operand::local)
+            slot = slot_of(node);
+        else if constexpr (Kind == operand::constant)
+            constant = integer_of(node);
+        else if constexpr (Kind == operand::operation)
+            operation = &static_cast<const integer_operation&>(*node);
+    }
+
+    // The operand's integer into `out`; false when it has none.
+    bool read(ExecutionContext& context, std::int32_t& out) const {
+        if constexpr (Kind == operand::local) {
+            const value& v = context.locals[slot];
+            if (v.object) [[unlikely]]
+                return false;
+            out = v.integer;
+            return true;
+        } else if constexpr (Kind == operand::operation) {
+            const integer_result result = operation->integer(context);
+            out = result.integer;
+            return result.known;
+        } else {
+            out = constant;
+            return true;
+        }
+    }
+
+    std::size_t slot = 0;
+    std::int32_t constant = 0;
+    const integer_operation* operation = nullptr;
+    integer_ops::constant_divisor divisor;
+};
+
+// The operands of a binary operation and its operator on their integers: what the operation's
+// node reads, and what the forms that take its integer copy (reading_of).
+template <typename Op, operand Left, operand Right>
+struct integer_operands {
+    explicit integer_operands(const BinaryExpression& node) : left(node.left), right(node.right) {}
+
+    // A constant is taken from here, not from `r`, so that it is loaded only once the left
+    // operand is known to hold an integer.
+    std::int32_t compute(std::int32_t l, std::int32_t r) const {
+        if constexpr (Right == operand::divisor)
+            return Op::apply(l, right.divisor);
+        else if constexpr (Right == operand::constant)
+            return Op::apply(l, right.constant);
+        else
+            return Op::apply(l, r);
+    }
+
+    // The right operand goes first.
+    integer_result integer(ExecutionContext& context) const {
+        std::int32_t r = 0;
+        std::int32_t l = 0;
+        if (!right.read(context, r) || !left.read(context, l))
+            return {0, false};
+        return {compute(l, r), true};
+    }
+
+    integer_operand<Left> left;
+    integer_operand<Right> right;
+};
+
 template <typename Op, operand Left, operand Right>
 class fast_binary;
 
@@ -72,18 +140,7 @@ public:
     fast_binary(const BinaryExpression& node, code_ptr chain)
         : fast_binary_base<Op, Left, Right>(node.op, node.left, node.right, node.source_line()),
           chain_(std::move(chain)),
-          divisor_(Right == operand::divisor ? integer_of(*node.right) : 2) {
-        if constexpr (Left == operand::local)
-            left_slot_ = slot_of(*this->left);
-        if constexpr (Right == operand::local)
-            right_slot_ = slot_of(*this->right);
-        if constexpr (Right == operand::constant)
-            right_constant_ = integer_of(*this->right);
-        if constexpr (Left == operand::operation)
-            left_operation_ = &static_cast<const integer_operation&>(*this->left);
-        if constexpr (Right == operand::operation)
-            right_operation_ = &static_cast<const integer_operation&>(*this->right);
-    }
+          operands_(node) {}
 
     [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
         if constexpr (is_operation) {
@@ -111,32 +168,23 @@ public:
         }
     }
 
-    // Declared by the base only for operations, so it cannot say `override` in every instance;
-    // the right operand goes first.
+    // Declared by the base only for operations, so it cannot say `override` in every instance.
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Winconsistent-missing-override"
 #endif
     integer_result integer(ExecutionContext& context) const {
-        std::int32_t r = 0;
-        std::int32_t l = 0;
-        if (!read<Right>(context, right_slot_, right_operation_, r) ||
-            !read<Left>(context, left_slot_, left_operation_, l))
-            return {0, false};
-        return {compute(l, r), true};
+        return operands_.integer(context);
     }
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
 
-private:
-    static std::size_t slot_of(const Code& node) {
-        return static_cast<std::size_t>(static_cast<const LocalVariable&>(node).slot);
-    }
-    static std::int32_t integer_of(const Code& node) {
-        return static_cast<const Literal&>(node).constant.integer;
+    integer_operands<Op, Left, Right> reading() const {
+        return operands_;
     }
 
+private:
     // An operation's value when an operand holds an object (a join of two strings): operands
     // read in place go straight to the operator, as the generic node would give them to it. A
     // chain of "+" over strings is joined at once, not one string per "+". A test takes it out
@@ -147,48 +195,21 @@ private:
     }
 
     [[gnu::always_inline]] value value_of_operation(ExecutionContext& context) const {
+        const std::size_t left_slot = operands_.left.slot;
         if constexpr (Left == operand::local && Right == operand::local) {
             // A string operand cannot change while the operator works: it is read where it is.
-            const value& right_value = context.locals[right_slot_];
+            const value& right_value = context.locals[operands_.right.slot];
             if (string_object::of(right_value))
-                return applied_to_object<Op>(*this, context.locals[left_slot_], right_value);
-            return applied_to_object<Op>(*this, context.locals[left_slot_], value(right_value));
+                return applied_to_object<Op>(*this, context.locals[left_slot], right_value);
+            return applied_to_object<Op>(*this, context.locals[left_slot], value(right_value));
         } else if constexpr (Left == operand::local &&
                              (Right == operand::constant || Right == operand::divisor))
-            return applied_to_object<Op>(*this, context.locals[left_slot_],
-                                         value(integer_of(*this->right)));
+            return applied_to_object<Op>(*this, context.locals[left_slot],
+                                         value(integer_of(this->right)));
         else if (chain_)
             return chain_->evaluate(context);
         else
             return BinaryExpression::evaluate(context);
-    }
-
-    std::int32_t compute(std::int32_t l, std::int32_t r) const {
-        if constexpr (Right == operand::divisor)
-            return Op::apply(l, divisor_);
-        else
-            return Op::apply(l, r);
-    }
-
-    // The integer of an operand that is read in place or an operation; false when it has none.
-    template <operand Kind>
-    bool read(ExecutionContext& context, std::size_t slot, const integer_operation* operation,
-              std::int32_t& out) const {
-        if constexpr (Kind == operand::local) {
-            const value& v = context.locals[slot];
-            out = v.integer;
-            return !v.object;
-        } else if constexpr (Kind == operand::constant) {
-            out = right_constant_;
-            return true;
-        } else if constexpr (Kind == operand::divisor) {
-            return true;
-        } else {
-            static_assert(Kind == operand::operation);
-            const integer_result result = operation->integer(context);
-            out = result.integer;
-            return result.known;
-        }
     }
 
     // The operator on the operands of a node that is no operation: on their integers when both
@@ -200,19 +221,19 @@ private:
         if constexpr (Right == operand::constant || Right == operand::divisor) {
             return with_left<Result>(context, [&](const value& l) -> Result {
                 if (!l.object) [[likely]]
-                    return compute(l.integer, right_constant_);
-                return slow(l, value(integer_of(*this->right)));
+                    return operands_.compute(l.integer, operands_.right.constant);
+                return slow(l, value(integer_of(this->right)));
             });
         } else if constexpr (Right == operand::literal) {
             // An object: the operator takes it where it stands.
             const value& r = static_cast<const Literal&>(*this->right).constant;
             return with_left<Result>(context, [&](const value& l) -> Result { return slow(l, r); });
         } else {
-            const value r = Right == operand::local ? context.locals[right_slot_]
+            const value r = Right == operand::local ? context.locals[operands_.right.slot]
                                                     : this->right->evaluate(context);
             return with_left<Result>(context, [&](const value& l) -> Result {
                 if (!l.object && !r.object) [[likely]]
-                    return compute(l.integer, r.integer);
+                    return operands_.compute(l.integer, r.integer);
                 return slow(l, r);
             });
         }
@@ -221,20 +242,15 @@ private:
     template <typename Result, typename Then>
     Result with_left(ExecutionContext& context, const Then& then) const {
         if constexpr (Left == operand::local) {
-            return then(context.locals[left_slot_]);
+            return then(context.locals[operands_.left.slot]);
         } else {
             const value l = this->left->evaluate(context);
             return then(l);
         }
     }
 
-    std::size_t left_slot_ = 0;
-    std::size_t right_slot_ = 0;
     code_ptr chain_;  // the sum_chain of this node, or null
-    std::int32_t right_constant_ = 0;
-    const integer_operation* left_operation_ = nullptr;   // the left operand
-    const integer_operation* right_operation_ = nullptr;  // the right operand
-    integer_ops::constant_divisor divisor_;
+    integer_operands<Op, Left, Right> operands_;
 };
 
 // `list[i]`, the list a local and the index a local, an integer literal or an integer operation:
@@ -247,15 +263,8 @@ class index_operation final : public integer_operation_of<index_operation<Right>
 public:
     explicit index_operation(const BinaryExpression& node)
         : integer_operation_of<index_operation>(node.op, node.left, node.right, node.source_line()),
-          list_slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*node.left).slot)) {
-        if constexpr (Right == operand::local)
-            index_slot_ =
-                static_cast<std::size_t>(static_cast<const LocalVariable&>(*node.right).slot);
-        else if constexpr (Right == operand::constant)
-            index_constant_ = static_cast<const Literal&>(*node.right).constant.integer;
-        else
-            index_operation_ = &static_cast<const integer_operation&>(*node.right);
-    }
+          list_slot_(slot_of(node.left)),
+          index_(node.right) {}
 
     value evaluate(ExecutionContext& context) const override {
         if (const value* element = find(context)) [[likely]]
@@ -276,24 +285,15 @@ public:
         return {0, false};
     }
 
+    const index_operation& reading() const { return *this; }
+
 private:
     // The element, or null where the generic evaluation must answer. The index goes first, as
     // the right operand does.
     const value* find(ExecutionContext& context) const {
         std::int32_t index = 0;
-        if constexpr (Right == operand::local) {
-            const value& i = context.locals[index_slot_];
-            if (i.object) [[unlikely]]
-                return nullptr;
-            index = i.integer;
-        } else if constexpr (Right == operand::constant) {
-            index = index_constant_;
-        } else {
-            const integer_result i = index_operation_->integer(context);
-            if (!i.known) [[unlikely]]
-                return nullptr;
-            index = i.integer;
-        }
+        if (!index_.read(context, index)) [[unlikely]]
+            return nullptr;
         // The class's own type record, compared by address: the one every list of this program
         // has. Any other answer, even from a list, takes the generic way, which is only slower.
         corvel::object* held = context.locals[list_slot_].object.get();
@@ -306,9 +306,7 @@ private:
     }
 
     std::size_t list_slot_;
-    std::size_t index_slot_ = 0;
-    std::int32_t index_constant_ = 0;
-    const integer_operation* index_operation_ = nullptr;  // the right operand
+    integer_operand<Right> index_;
 };
 
 code_ptr indexed(const BinaryExpression& node) {
@@ -468,8 +466,7 @@ template <typename Op, operand Left>
 code_ptr with_right(const BinaryExpression& node, const code_ptr& chain) {
     if (is_integer_literal(node.right)) {
         if constexpr (is_division<Op>) {
-            if (integer_ops::constant_divisor::applies_to(
-                    static_cast<const Literal&>(*node.right).constant.integer))
+            if (integer_ops::constant_divisor::applies_to(integer_of(node.right)))
                 return fast_binary_of<Op, Left, operand::divisor>(node, chain);
         }
         return fast_binary_of<Op, Left, operand::constant>(node, chain);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <type_traits>
+#include <utility>
 
 #include "game/script/code.hpp"
 #include "game/script/execution_context.hpp"
@@ -70,13 +71,19 @@ constexpr bool is_site_operation<site_operation<Operation>> = true;
 template <typename Operation>
 class if_operation;
 
+// What the forms that take an operation's integer (below) hold to read it: the operation's
+// operands themselves, copied where the operation can give them (the form then reads them in its
+// own memory, as the node would, without a load of the node first), else the operation.
+template <typename Operation>
+using reading_of = decltype(std::declval<const Operation&>().reading());
+
 // `return a * b` and any other integer operation: the integer is returned, or the operation's
 // value when there is none.
 template <typename Operation>
 class return_operation final : public ReturnStatement {
 public:
     return_operation(const ReturnStatement& node, const Operation& operation)
-        : ReturnStatement(node.expression), operation_(operation) {}
+        : ReturnStatement(node.expression), operation_(operation.reading()) {}
 
     void execute(ExecutionContext& context) const override {
         // The class is final: a direct call.
@@ -93,7 +100,7 @@ private:
         context.signal_return(expression->evaluate(context));
     }
 
-    const Operation& operation_;  // the expression
+    const reading_of<Operation> operation_;  // the expression's
 };
 
 // `name = (name + j) % k` and any other integer operation: the integer is stored, or the
@@ -104,7 +111,7 @@ public:
     assign_operation(const LocalAssignment& node, const Operation& operation)
         : LocalAssignment(node.slot, node.expression),
           slot_(static_cast<std::size_t>(slot)),
-          operation_(operation) {}
+          operation_(operation.reading()) {}
 
     value evaluate(ExecutionContext& context) const override {
         execute(context);
@@ -130,7 +137,7 @@ private:
     }
 
     std::size_t slot_;
-    const Operation& operation_;  // the expression
+    const reading_of<Operation> operation_;  // the expression's
 };
 
 // An integer operation of the final class Derived.
@@ -196,6 +203,8 @@ public:
             site_->place(error);
         }
     }
+
+    const site_operation& reading() const { return *this; }
 
 private:
     std::shared_ptr<const DivisionSite> site_;  // holds the operation
@@ -304,6 +313,14 @@ code_ptr with_integer_op(binary_operator op, code_ptr otherwise, const Make& mak
                           not_equal_op>::with(op, std::move(otherwise), make);
 }
 
+inline std::size_t slot_of(const code_ptr& node) {
+    return static_cast<std::size_t>(static_cast<const LocalVariable&>(*node).slot);
+}
+
+inline std::int32_t integer_of(const code_ptr& node) {
+    return static_cast<const Literal&>(*node).constant.integer;
+}
+
 inline bool is_local(const code_ptr& node) {
     return dynamic_cast<const LocalVariable*>(node.get()) != nullptr;
 }
@@ -376,7 +393,7 @@ template <typename Operation>
 class if_operation final : public if_in_place<if_operation<Operation>> {
 public:
     if_operation(const IfStatement& node, const Operation& operation)
-        : if_in_place<if_operation>(node), operation_(operation) {}
+        : if_in_place<if_operation>(node), operation_(operation.reading()) {}
 
     decision decide(ExecutionContext& context) const {
         // The class is final: a direct call.
@@ -387,7 +404,7 @@ public:
     }
 
 private:
-    const Operation& operation_;  // the condition
+    const reading_of<Operation> operation_;  // the condition's
 };
 
 }  // namespace tarvine::corvel::fast_forms

@@ -97,33 +97,24 @@ private:
     std::vector<step> steps_;
 };
 
-// "return name": the local is read in place.
-class return_local final : public ReturnStatement {
+// "return name" and "return 0": the local or the integer constant read in place.
+template <operand Source>
+class return_in_place final : public ReturnStatement {
 public:
-    explicit return_local(const ReturnStatement& node)
+    explicit return_in_place(const ReturnStatement& node)
         : ReturnStatement(node.expression),
-          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*expression).slot)) {}
+          source_(Source == operand::local ? slot_of(expression) : 0),
+          constant_(Source == operand::constant ? integer_of(expression) : 0) {}
 
     void execute(ExecutionContext& context) const override {
-        context.signal_return(context.locals[slot_]);
+        if constexpr (Source == operand::local)
+            context.signal_return(context.locals[source_]);
+        else
+            context.signal_return(value(constant_));
     }
 
 private:
-    std::size_t slot_;
-};
-
-// "return 0" and any other integer constant.
-class return_constant final : public ReturnStatement {
-public:
-    explicit return_constant(const ReturnStatement& node)
-        : ReturnStatement(node.expression),
-          constant_(static_cast<const Literal&>(*expression).constant.integer) {}
-
-    void execute(ExecutionContext& context) const override {
-        context.signal_return(value(constant_));
-    }
-
-private:
+    std::size_t source_;
     std::int32_t constant_;
 };
 
@@ -154,76 +145,6 @@ private:
     const Code* right_;
 };
 
-// "if a < b:", "if n % 2:" and the other operators on a local and a local or an integer
-// constant: computed in place while both hold integers, else by the condition's node.
-template <typename Op, operand Right>
-class if_compare final : public if_in_place<if_compare<Op, Right>> {
-public:
-    explicit if_compare(const IfStatement& node)
-        : if_in_place<if_compare>(node),
-          divisor_(Right == operand::divisor
-                       ? static_cast<const Literal&>(
-                             *static_cast<const BinaryExpression&>(*this->condition).right)
-                             .constant.integer
-                       : 2) {
-        const auto& comparison = static_cast<const BinaryExpression&>(*this->condition);
-        left_slot_ =
-            static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.left).slot);
-        if constexpr (Right == operand::local)
-            right_slot_ =
-                static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.right).slot);
-        else
-            right_constant_ = static_cast<const Literal&>(*comparison.right).constant.integer;
-    }
-
-    decision decide(ExecutionContext& context) const {
-        const value& l = context.locals[left_slot_];
-        if constexpr (Right == operand::local) {
-            const value& r = context.locals[right_slot_];
-            if (!l.object && !r.object) [[likely]]
-                return decided(Op::apply(l.integer, r.integer) != 0);
-        } else if constexpr (Right == operand::divisor) {
-            if (!l.object) [[likely]]
-                return decided(Op::apply(l.integer, divisor_) != 0);
-        } else {
-            if (!l.object) [[likely]]
-                return decided(Op::apply(l.integer, right_constant_) != 0);
-        }
-        return decision::unknown;
-    }
-
-private:
-    std::size_t left_slot_ = 0;
-    std::size_t right_slot_ = 0;
-    std::int32_t right_constant_ = 0;
-    integer_ops::constant_divisor divisor_;
-};
-
-template <typename Op>
-code_ptr compared(const std::shared_ptr<const IfStatement>& node,
-                  const BinaryExpression& condition) {
-    if (!is_local(condition.left))
-        return node;
-    if (is_integer_literal(condition.right)) {
-        if constexpr (is_division<Op>) {
-            const std::int32_t divisor =
-                static_cast<const Literal&>(*condition.right).constant.integer;
-            if (integer_ops::constant_divisor::applies_to(divisor))
-                return std::make_shared<const if_compare<Op, operand::divisor>>(*node);
-            // A division by 0 stands in a site that names it: tested as the site's operation.
-            if (divisor == 0)
-                return node;
-        }
-        return std::make_shared<const if_compare<Op, operand::constant>>(*node);
-    }
-    // Likewise a division by a local, which may hold 0.
-    if constexpr (is_division<Op>)
-        return node;
-    if (is_local(condition.right))
-        return std::make_shared<const if_compare<Op, operand::local>>(*node);
-    return node;
-}
-
 // "if a < b and c < d:" and "or": the two sides are tested here, as the logical node tests them,
 // each one call of its node fewer.
 template <bool And>
@@ -248,8 +169,7 @@ private:
 class if_local final : public if_in_place<if_local> {
 public:
     explicit if_local(const IfStatement& node)
-        : if_in_place<if_local>(node),
-          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*condition).slot)) {}
+        : if_in_place<if_local>(node), slot_(slot_of(condition)) {}
 
     decision decide(ExecutionContext& context) const {
         return decided(static_cast<bool>(context.locals[slot_]));
@@ -264,12 +184,10 @@ template <operand Source>
 class assign_in_place final : public LocalAssignment {
 public:
     explicit assign_in_place(const LocalAssignment& node)
-        : LocalAssignment(node.slot, node.expression), slot_(static_cast<std::size_t>(slot)) {
-        if constexpr (Source == operand::local)
-            source_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*expression).slot);
-        else
-            constant_ = static_cast<const Literal&>(*expression).constant.integer;
-    }
+        : LocalAssignment(node.slot, node.expression),
+          slot_(static_cast<std::size_t>(slot)),
+          source_(Source == operand::local ? slot_of(expression) : 0),
+          constant_(Source == operand::constant ? integer_of(expression) : 0) {}
 
     value evaluate(ExecutionContext& context) const override {
         execute(context);
@@ -285,8 +203,8 @@ public:
 
 private:
     std::size_t slot_;
-    std::size_t source_ = 0;
-    std::int32_t constant_ = 0;
+    std::size_t source_;
+    std::int32_t constant_;
 };
 
 // `name = a + b` and the other operators: an integer result over an integer is only stored.
@@ -413,14 +331,9 @@ code_ptr specialise(std::shared_ptr<const IfStatement> node) {
         return std::make_shared<const if_logical<true>>(*node, *both->left, *both->right);
     if (const auto* either = dynamic_cast<const OrExpression*>(node->condition.get()))
         return std::make_shared<const if_logical<false>>(*node, *either->left, *either->right);
-    const auto* condition = dynamic_cast<const BinaryExpression*>(node->condition.get());
-    if (!condition)
-        return node;
-    const code_ptr compared_in_place = with_integer_op(
-        condition->op, node, [&]<typename Op>() { return compared<Op>(node, *condition); });
-    if (compared_in_place == node && as_operation(node->condition))
-        return as_operation(node->condition)->tested(*node);
-    return compared_in_place;
+    if (const integer_operation* operation = as_operation(node->condition))
+        return operation->tested(*node);
+    return node;
 }
 
 code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
@@ -431,9 +344,9 @@ code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
 
 code_ptr specialise(std::shared_ptr<const ReturnStatement> node) {
     if (is_local(node->expression))
-        return std::make_shared<const return_local>(*node);
+        return std::make_shared<const return_in_place<operand::local>>(*node);
     if (is_integer_literal(node->expression))
-        return std::make_shared<const return_constant>(*node);
+        return std::make_shared<const return_in_place<operand::constant>>(*node);
     if (const integer_operation* operation = as_operation(node->expression))
         return operation->returned(*node);
     // Only over two nodes: a local or a constant operand is read in place by the operation's
