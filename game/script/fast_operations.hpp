@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -181,95 +182,68 @@ public:
           operation_(operation) {}
 
     value evaluate(ExecutionContext& context) const override {
-        try {
-            return operation_.evaluate(context);
-        } catch (const division_by_zero& error) {
-            site_->place(error);
-        }
+        return placing([&] { return operation_.evaluate(context); });
     }
-
     bool test(ExecutionContext& context) const override {
-        try {
-            return operation_.test(context);
-        } catch (const division_by_zero& error) {
-            site_->place(error);
-        }
+        return placing([&] { return operation_.test(context); });
     }
-
     integer_result integer(ExecutionContext& context) const override {
-        try {
-            return operation_.integer(context);
-        } catch (const division_by_zero& error) {
-            site_->place(error);
-        }
+        return placing([&] { return operation_.integer(context); });
     }
 
     const site_operation& reading() const { return *this; }
 
 private:
+    template <typename Run>
+    auto placing(const Run& run) const {
+        try {
+            return run();
+        } catch (const division_by_zero& error) {
+            site_->place(error);
+        }
+    }
+
     std::shared_ptr<const DivisionSite> site_;  // holds the operation
     const Operation& operation_;
 };
 
 // The operators on two integers; each agrees with its operator function on integers.
-struct add_op {
-    static constexpr binary_operator function = op_add;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return integer_ops::add(a, b); }
+template <binary_operator Function, std::int32_t (*Apply)(std::int32_t, std::int32_t)>
+struct arithmetic_op {
+    static constexpr binary_operator function = Function;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return Apply(a, b); }
 };
-struct subtract_op {
-    static constexpr binary_operator function = op_subtract;
+using add_op = arithmetic_op<op_add, integer_ops::add>;
+using subtract_op = arithmetic_op<op_subtract, integer_ops::subtract>;
+using multiply_op = arithmetic_op<op_multiply, integer_ops::multiply>;
+
+// Division and remainder, each the Part of the floored division it gives.
+template <binary_operator Function, std::int32_t integer_ops::floored::*Part>
+struct division_op {
+    static constexpr binary_operator function = Function;
     static std::int32_t apply(std::int32_t a, std::int32_t b) {
-        return integer_ops::subtract(a, b);
-    }
-};
-struct multiply_op {
-    static constexpr binary_operator function = op_multiply;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) {
-        return integer_ops::multiply(a, b);
-    }
-};
-struct divide_op {
-    static constexpr binary_operator function = op_divide;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) {
-        return integer_ops::floored_divide(a, b).quotient;
+        return integer_ops::floored_divide(a, b).*Part;
     }
     static std::int32_t apply(std::int32_t a, const integer_ops::constant_divisor& b) {
-        return b.divide(a).quotient;
+        return b.divide(a).*Part;
     }
 };
-struct modulo_op {
-    static constexpr binary_operator function = op_modulo;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) {
-        return integer_ops::floored_divide(a, b).remainder;
-    }
-    static std::int32_t apply(std::int32_t a, const integer_ops::constant_divisor& b) {
-        return b.divide(a).remainder;
-    }
+using divide_op = division_op<op_divide, &integer_ops::floored::quotient>;
+using modulo_op = division_op<op_modulo, &integer_ops::floored::remainder>;
+
+// The comparisons, which give 1 or 0 and raise nothing on objects.
+template <binary_operator Function, typename Compare>
+struct comparison_op {
+    static constexpr binary_operator function = Function;
+    static constexpr bool compares = true;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return Compare()(a, b); }
 };
-struct less_op {
-    static constexpr binary_operator function = op_less;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a < b; }
-};
-struct greater_op {
-    static constexpr binary_operator function = op_greater;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a > b; }
-};
-struct less_equal_op {
-    static constexpr binary_operator function = op_less_equal;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a <= b; }
-};
-struct greater_equal_op {
-    static constexpr binary_operator function = op_greater_equal;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a >= b; }
-};
-struct equal_op {
-    static constexpr binary_operator function = op_equal;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a == b; }
-};
-struct not_equal_op {
-    static constexpr binary_operator function = op_not_equal;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a != b; }
-};
+using less_op = comparison_op<op_less, std::less<>>;
+using greater_op = comparison_op<op_greater, std::greater<>>;
+using less_equal_op = comparison_op<op_less_equal, std::less_equal<>>;
+using greater_equal_op = comparison_op<op_greater_equal, std::greater_equal<>>;
+using equal_op = comparison_op<op_equal, std::equal_to<>>;
+using not_equal_op = comparison_op<op_not_equal, std::not_equal_to<>>;
 
 template <typename Op>
 constexpr bool is_equality = std::is_same_v<Op, equal_op> || std::is_same_v<Op, not_equal_op>;
@@ -284,10 +258,9 @@ constexpr bool is_equality = std::is_same_v<Op, equal_op> || std::is_same_v<Op, 
 
 template <typename Op>
 value applied(const BinaryExpression& node, const value& l, const value& r) {
-    constexpr bool compares = std::is_same_v<Op, less_op> || std::is_same_v<Op, greater_op> ||
-                              std::is_same_v<Op, less_equal_op> ||
-                              std::is_same_v<Op, greater_equal_op> ||
-                              std::is_same_v<Op, equal_op> || std::is_same_v<Op, not_equal_op>;
+    constexpr bool compares = requires {
+        requires Op::compares;
+    };
     if (compares || (std::is_same_v<Op, add_op> && l.object))
         return apply_binary(node.op, l, r);
     return misapplied_at(node, l, r);
@@ -305,6 +278,23 @@ struct operator_table {
         return found ? made : otherwise;
     }
 };
+
+// `make.template operator()<V>()` for the first of Vs that `key` equals; null for none.
+template <auto... Vs, typename Make>
+code_ptr made_for(auto key, const Make& make) {
+    code_ptr made;
+    (void)((key == Vs && (made = make.template operator()<Vs>(), true)) || ...);
+    return made;
+}
+
+// The same for a count below Limit.
+template <std::size_t Limit, typename Make>
+code_ptr made_for_count(std::size_t count, const Make& make) {
+    return [&]<std::size_t... N>(std::index_sequence<N...>) {
+        return made_for<N...>(count, make);
+    }
+    (std::make_index_sequence<Limit>());
+}
 
 template <typename Make>
 code_ptr with_integer_op(binary_operator op, code_ptr otherwise, const Make& make) {

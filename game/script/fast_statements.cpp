@@ -256,11 +256,12 @@ code_ptr block_form(std::shared_ptr<const MultiStatement> node) {
     const std::size_t count = node->statements.size();
     if (count < 2)
         return node;
-    code_ptr made;
-    [&]<std::size_t... N>(std::index_sequence<N...>) {
-        (void)((count == N + 2 && (made = unrolled_block<N + 2>(*node), true)) || ...);
-    }
-    (std::make_index_sequence<unrolled_statements - 1>());
+    code_ptr made = made_for_count<unrolled_statements + 1>(count, [&]<std::size_t N>() {
+        if constexpr (N < 2)
+            return code_ptr();
+        else
+            return unrolled_block<N>(*node);
+    });
     return made ? made : std::make_shared<const long_block>(*node);
 }
 
