@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include <boost/container/small_vector.hpp>
@@ -15,7 +14,6 @@
 #include "game/script/execution_context.hpp"
 #include "game/script/fast_operations.hpp"
 #include "game/script/integer_ops.hpp"
-#include "game/script/list_object.hpp"
 #include "game/script/script_budget.hpp"
 #include "game/script/string_object.hpp"
 
@@ -23,8 +21,8 @@ namespace tarvine::corvel {
 
 namespace fast_forms {
 
-value misapplied_at(const BinaryExpression& node, const value& l, const value& r) {
-    return apply_binary_at(node.op, l, r, node.source_line());
+value misapplied_at(binary_operator op, const value& l, const value& r, std::int32_t line) {
+    return apply_binary_at(op, l, r, line);
 }
 
 }  // namespace fast_forms
@@ -294,15 +292,7 @@ private:
         std::int32_t index = 0;
         if (!index_.read(context, index)) [[unlikely]]
             return nullptr;
-        // The class's own type record, compared by address: the one every list of this program
-        // has. Any other answer, even from a list, takes the generic way, which is only slower.
-        corvel::object* held = context.locals[list_slot_].object.get();
-        if (!held || &typeid(*held) != &typeid(list_object)) [[unlikely]]
-            return nullptr;
-        const value_array& elements = static_cast<const list_object*>(held)->elements;
-        if (static_cast<std::uint32_t>(index) >= elements.size()) [[unlikely]]
-            return nullptr;
-        return &elements[static_cast<std::size_t>(index)];
+        return element_at(context.locals[list_slot_], index);
     }
 
     std::size_t list_slot_;
@@ -428,13 +418,7 @@ private:
 
     // One step of the sum; as applied<add_op>, a string to the left goes plainly.
     static value added_on(const value& l, const value& r, std::int32_t line) {
-        if (l.object)
-            return apply_binary(op_add, l, r);
-        return misapplied_on(l, r, line);
-    }
-    [[gnu::noinline, gnu::cold]] static value misapplied_on(const value& l, const value& r,
-                                                            std::int32_t line) {
-        return apply_binary_at(op_add, l, r, line);
+        return l.object ? apply_binary(op_add, l, r) : misapplied_at(op_add, l, r, line);
     }
 
     static value joined(std::span<const std::string_view> parts) {

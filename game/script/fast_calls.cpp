@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "game/script/fast_operations.hpp"
 #include "game/script/general_builtins.hpp"
 #include "game/script/integer_ops.hpp"
-#include "game/script/list_object.hpp"
 
 namespace tarvine::corvel {
 
@@ -86,13 +84,8 @@ public:
             if (!v.object) [[likely]]
                 return value(integer_ops::add(v.integer, constant_));
         } else if constexpr (K == argument_kind::element) {
-            // The class's own type record, compared by address, as indexing in place does.
-            corvel::object* held = context.locals[slot_].object.get();
-            if (held && &typeid(*held) == &typeid(list_object)) [[likely]] {
-                const value_array& elements = static_cast<const list_object*>(held)->elements;
-                if (static_cast<std::uint32_t>(constant_) < elements.size()) [[likely]]
-                    return elements[static_cast<std::size_t>(constant_)];
-            }
+            if (const value* element = element_at(context.locals[slot_], constant_)) [[likely]]
+                return *element;
         }
         if constexpr (!Stacked)
             return node_->evaluate(context);

@@ -9,11 +9,13 @@
 #include <functional>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <utility>
 
 #include "game/script/code.hpp"
 #include "game/script/execution_context.hpp"
 #include "game/script/integer_ops.hpp"
+#include "game/script/list_object.hpp"
 #include "game/script/scripting_error.hpp"
 
 namespace tarvine::corvel::fast_forms {
@@ -59,15 +61,6 @@ public:
 
 template <typename Operation>
 class site_operation;
-
-template <typename T>
-constexpr bool is_site_operation = false;
-template <typename T>
-constexpr bool is_division_operation = requires {
-    requires T::divides;
-};
-template <typename Operation>
-constexpr bool is_site_operation<site_operation<Operation>> = true;
 
 template <typename Operation>
 class if_operation;
@@ -159,9 +152,9 @@ public:
             node, static_cast<const Derived&>(*this));
     }
     code_ptr placed(std::shared_ptr<const DivisionSite> site) const final {
-        // Sites hold divisions and remainders only, each in one site: no other operation is
-        // made a site's form.
-        if constexpr (is_site_operation<Derived> || !is_division_operation<Derived>)
+        // Sites hold divisions and remainders only (not a site's own form), each in one site: no
+        // other operation is made a site's form.
+        if constexpr (!requires { requires Derived::divides; })
             return site;
         else
             return std::make_shared<const site_operation<Derived>>(
@@ -253,8 +246,8 @@ constexpr bool is_equality = std::is_same_v<Op, equal_op> || std::is_same_v<Op, 
 // node's line out of line; comparisons, which raise none, and "+" on a string, which joins or
 // raises its own error, are called plainly, so that the common string operations pay for no
 // handler.
-[[gnu::noinline, gnu::cold]] value misapplied_at(const BinaryExpression& node, const value& l,
-                                                 const value& r);
+[[gnu::noinline, gnu::cold]] value misapplied_at(binary_operator op, const value& l, const value& r,
+                                                 std::int32_t line);
 
 template <typename Op>
 value applied(const BinaryExpression& node, const value& l, const value& r) {
@@ -263,7 +256,7 @@ value applied(const BinaryExpression& node, const value& l, const value& r) {
     };
     if (compares || (std::is_same_v<Op, add_op> && l.object))
         return apply_binary(node.op, l, r);
-    return misapplied_at(node, l, r);
+    return misapplied_at(node.op, l, r, node.source_line());
 }
 
 // `make.template operator()<Op>()` with the integer operation of the operator function, or
@@ -309,6 +302,20 @@ inline std::size_t slot_of(const code_ptr& node) {
 
 inline std::int32_t integer_of(const code_ptr& node) {
     return static_cast<const Literal&>(*node).constant.integer;
+}
+
+// The element `index` of a plain list, where it stands; null for anything else (another object,
+// an index out of range), which the generic indexing answers. The class's own type record is
+// compared by address: the one every list of this program has. Any other answer, even from a
+// list, takes the generic way, which is only slower.
+[[gnu::always_inline]] inline const value* element_at(const value& list, std::int32_t index) {
+    corvel::object* held = list.object.get();
+    if (held && &typeid(*held) == &typeid(list_object)) [[likely]] {
+        const value_array& elements = static_cast<const list_object*>(held)->elements;
+        if (static_cast<std::uint32_t>(index) < elements.size()) [[likely]]
+            return &elements[static_cast<std::size_t>(index)];
+    }
+    return nullptr;
 }
 
 inline bool is_local(const code_ptr& node) {
