@@ -51,44 +51,6 @@ value applied_to_object(const BinaryExpression& node, const value& l, const valu
         return applied<Op>(node, l, r);
 }
 
-// An operand as its kind reads it: a local or a literal where it stands, an operation asked for
-// its integer; a divisor is the operator's to apply.
-template <operand Kind>
-struct integer_operand {
-    explicit integer_operand(const code_ptr& node)
-        : divisor(Kind == operand::divisor ? integer_of(node) : 2) {
-        if constexpr (Kind == operand::local)
-            slot = slot_of(node);
-        else if constexpr (Kind == operand::constant)
-            constant = integer_of(node);
-        else if constexpr (Kind == operand::operation)
-            operation = &static_cast<const integer_operation&>(*node);
-    }
-
-    // The operand's integer into `out`; false when it has none.
-    bool read(ExecutionContext& context, std::int32_t& out) const {
-        if constexpr (Kind == operand::local) {
-            const value& v = context.locals[slot];
-            if (v.object) [[unlikely]]
-                return false;
-            out = v.integer;
-            return true;
-        } else if constexpr (Kind == operand::operation) {
-            const integer_result result = operation->integer(context);
-            out = result.integer;
-            return result.known;
-        } else {
-            out = constant;
-            return true;
-        }
-    }
-
-    std::size_t slot = 0;
-    std::int32_t constant = 0;
-    const integer_operation* operation = nullptr;
-    integer_ops::constant_divisor divisor;
-};
-
 // The operands of a binary operation and its operator on their integers: what the operation's
 // node reads, and what the forms that take its integer copy (reading_of).
 template <typename Op, operand Left, operand Right>

@@ -154,8 +154,6 @@ public:
             return {start_, N};
     }
 
-    value* start() const noexcept { return start_; }
-
 private:
     value* start_;
 };
@@ -166,13 +164,10 @@ template <std::size_t N, argument_kind K>
 class argument_readers {
 public:
     explicit argument_readers(const argument_list& arguments) {
-        if constexpr (N == any_count) {
-            for (const code_ptr& argument : arguments.arguments)
-                readers_.emplace_back(argument.get());
-        } else {
-            for (std::size_t i = 0; i < N; ++i)
-                readers_[i] = argument_reader(arguments.arguments[i].get());
-        }
+        if constexpr (N == any_count)
+            readers_.resize(arguments.arguments.size());
+        for (std::size_t i = 0; i < readers_.size(); ++i)
+            readers_[i] = argument_reader(arguments.arguments[i].get());
     }
 
     // The room they take on the value stack, where they will start.
@@ -206,8 +201,9 @@ public:
     template <bool Stacked, typename Call>
     [[gnu::always_inline]] value with_values(ExecutionContext& context, const Call& call) const {
         if constexpr (N == any_count) {
-            const pushed_arguments<N> pushed(room());
-            push(context, pushed.start());
+            value* const start = room();
+            const pushed_arguments<N> pushed(start);
+            push(context, start);
             return call(pushed.values());
         } else if constexpr (Stacked) {
             value* const start = room();

@@ -259,18 +259,14 @@ value applied(const BinaryExpression& node, const value& l, const value& r) {
     return misapplied_at(node.op, l, r, node.source_line());
 }
 
-// `make.template operator()<Op>()` with the integer operation of the operator function, or
-// `otherwise` for an operator without one (indexing).
-template <typename... Ops>
-struct operator_table {
-    template <typename Make>
-    static code_ptr with(binary_operator op, code_ptr otherwise, const Make& make) {
-        code_ptr made;
-        const bool found =
-            ((op == Ops::function && (made = make.template operator()<Ops>(), true)) || ...);
-        return found ? made : otherwise;
-    }
-};
+// `make.template operator()<Op>()` for the first of Ops whose operator function is `op`; null for
+// none.
+template <typename... Ops, typename Make>
+code_ptr made_for_operator(binary_operator op, const Make& make) {
+    code_ptr made;
+    (void)((op == Ops::function && (made = make.template operator()<Ops>(), true)) || ...);
+    return made;
+}
 
 // `make.template operator()<V>()` for the first of Vs that `key` equals; null for none.
 template <auto... Vs, typename Make>
@@ -289,11 +285,15 @@ code_ptr made_for_count(std::size_t count, const Make& make) {
     (std::make_index_sequence<Limit>());
 }
 
+// The same with the integer operation of the operator function, or `otherwise` for an operator
+// without one (indexing).
 template <typename Make>
 code_ptr with_integer_op(binary_operator op, code_ptr otherwise, const Make& make) {
-    return operator_table<add_op, subtract_op, multiply_op, divide_op, modulo_op, less_op,
-                          greater_op, less_equal_op, greater_equal_op, equal_op,
-                          not_equal_op>::with(op, std::move(otherwise), make);
+    code_ptr made =
+        made_for_operator<add_op, subtract_op, multiply_op, divide_op, modulo_op, less_op,
+                          greater_op, less_equal_op, greater_equal_op, equal_op, not_equal_op>(
+            op, make);
+    return made ? made : otherwise;
 }
 
 inline std::size_t slot_of(const code_ptr& node) {
@@ -339,6 +339,44 @@ inline const integer_operation* as_operation(const code_ptr& node) {
     return dynamic_cast<const integer_operation*>(node.get());
 }
 
+// An operand as its kind reads it: a local or a literal where it stands, an operation asked for
+// its integer; a divisor is the operator's to apply.
+template <operand Kind>
+struct integer_operand {
+    explicit integer_operand(const code_ptr& node)
+        : divisor(Kind == operand::divisor ? integer_of(node) : 2) {
+        if constexpr (Kind == operand::local)
+            slot = slot_of(node);
+        else if constexpr (Kind == operand::constant)
+            constant = integer_of(node);
+        else if constexpr (Kind == operand::operation)
+            operation = &static_cast<const integer_operation&>(*node);
+    }
+
+    // The operand's integer into `out`; false when it has none.
+    bool read(ExecutionContext& context, std::int32_t& out) const {
+        if constexpr (Kind == operand::local) {
+            const value& v = context.locals[slot];
+            if (v.object) [[unlikely]]
+                return false;
+            out = v.integer;
+            return true;
+        } else if constexpr (Kind == operand::operation) {
+            const integer_result result = operation->integer(context);
+            out = result.integer;
+            return result.known;
+        } else {
+            out = constant;
+            return true;
+        }
+    }
+
+    std::size_t slot = 0;
+    std::int32_t constant = 0;
+    const integer_operation* operation = nullptr;
+    integer_ops::constant_divisor divisor;
+};
+
 // How a condition decided in place came out: when it is unknown (an operand holds an object)
 // the condition's node decides.
 enum class decision : std::uint8_t { no, yes, unknown };
@@ -357,7 +395,10 @@ public:
         : IfStatement(node.condition, node.then_branch, node.else_branch) {}
 
     value evaluate(ExecutionContext& context) const final {
-        if (truth(context))
+        decision d = static_cast<const Derived&>(*this).decide(context);
+        if (d == decision::unknown) [[unlikely]]
+            d = decided(condition->test(context));
+        if (d == decision::yes)
             return then_branch->evaluate(context);
         if (else_branch)
             return else_branch->evaluate(context);
@@ -373,14 +414,6 @@ public:
             return IfStatement::execute(context);
         if (else_branch)
             else_branch->execute(context);
-    }
-
-private:
-    bool truth(ExecutionContext& context) const {
-        const decision d = static_cast<const Derived&>(*this).decide(context);
-        if (d == decision::unknown) [[unlikely]]
-            return condition->test(context);
-        return d == decision::yes;
     }
 };
 

@@ -102,20 +102,17 @@ template <operand Source>
 class return_in_place final : public ReturnStatement {
 public:
     explicit return_in_place(const ReturnStatement& node)
-        : ReturnStatement(node.expression),
-          source_(Source == operand::local ? slot_of(expression) : 0),
-          constant_(Source == operand::constant ? integer_of(expression) : 0) {}
+        : ReturnStatement(node.expression), source_(expression) {}
 
     void execute(ExecutionContext& context) const override {
         if constexpr (Source == operand::local)
-            context.signal_return(context.locals[source_]);
+            context.signal_return(context.locals[source_.slot]);
         else
-            context.signal_return(value(constant_));
+            context.signal_return(value(source_.constant));
     }
 
 private:
-    std::size_t source_;
-    std::int32_t constant_;
+    integer_operand<Source> source_;
 };
 
 // "return a + b" and the other operators over two nodes, such as a recursive function's
@@ -186,8 +183,7 @@ public:
     explicit assign_in_place(const LocalAssignment& node)
         : LocalAssignment(node.slot, node.expression),
           slot_(static_cast<std::size_t>(slot)),
-          source_(Source == operand::local ? slot_of(expression) : 0),
-          constant_(Source == operand::constant ? integer_of(expression) : 0) {}
+          source_(expression) {}
 
     value evaluate(ExecutionContext& context) const override {
         execute(context);
@@ -196,15 +192,14 @@ public:
 
     void execute(ExecutionContext& context) const override {
         if constexpr (Source == operand::local)
-            context.locals[slot_] = context.locals[source_];
+            context.locals[slot_] = context.locals[source_.slot];
         else
-            context.locals[slot_] = value(constant_);
+            context.locals[slot_] = value(source_.constant);
     }
 
 private:
     std::size_t slot_;
-    std::size_t source_;
-    std::int32_t constant_;
+    integer_operand<Source> source_;  // the expression
 };
 
 // `name = a + b` and the other operators: an integer result over an integer is only stored.
@@ -315,12 +310,11 @@ code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
         return std::make_shared<const assign_in_place<operand::constant>>(*node);
     if (const integer_operation* operation = as_operation(node->expression))
         return operation->assigned(*node);
-    if (const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());
-        binary && binary->op != op_index)
-        return std::make_shared<const assign_value>(*node);
-    // `name = f(...)`: calls mostly give integers.
-    if (dynamic_cast<const FuncCall*>(node->expression.get()) ||
-        dynamic_cast<const MethodCall*>(node->expression.get()))
+    // `name = f(...)`: calls mostly give integers, as operators do.
+    const Code* expression = node->expression.get();
+    const auto* binary = dynamic_cast<const BinaryExpression*>(expression);
+    if ((binary && binary->op != op_index) || dynamic_cast<const FuncCall*>(expression) ||
+        dynamic_cast<const MethodCall*>(expression))
         return std::make_shared<const assign_value>(*node);
     return node;
 }
