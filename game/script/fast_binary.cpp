@@ -334,8 +334,8 @@ public:
         boost::container::small_vector<value, 8> held(n);
         for (std::size_t i = 0; i < n; ++i)
             held[i] = at(i);
-        value sum = added_on(held[0], held[1], lines_[0]);
-        for (std::size_t i = 2; i < n; ++i)
+        value sum = held[0];
+        for (std::size_t i = 1; i < n; ++i)
             sum = added_on(sum, held[i], lines_[i - 1]);
         return sum;
     }
@@ -436,12 +436,9 @@ template <typename Op>
 code_ptr with_operands(const BinaryExpression& node, const code_ptr& chain) {
     if (is_local(node.left))
         return with_right<Op, operand::local>(node, chain);
-    if (as_operation(node.left)) {
-        const bool right_node =
-            !is_local(node.right) && !is_integer_literal(node.right) && !as_operation(node.right);
-        if (!right_node)
-            return with_right<Op, operand::operation>(node, chain);
-    }
+    if (as_operation(node.left) &&
+        (is_local(node.right) || is_integer_literal(node.right) || as_operation(node.right)))
+        return with_right<Op, operand::operation>(node, chain);
     return with_right<Op, operand::node>(node, chain);
 }
 

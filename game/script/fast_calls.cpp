@@ -36,11 +36,10 @@ public:
         if (const auto* local = dynamic_cast<const LocalVariable*>(node)) {
             kind_ = argument_kind::local;
             slot_ = static_cast<std::size_t>(local->slot);
-        } else if (const auto* literal = dynamic_cast<const Literal*>(node)) {
-            if (!literal->constant.is_object()) {
-                kind_ = argument_kind::constant;
-                constant_ = literal->constant.integer;
-            }
+        } else if (const auto* literal = dynamic_cast<const Literal*>(node);
+                   literal && !literal->constant.is_object()) {
+            kind_ = argument_kind::constant;
+            constant_ = literal->constant.integer;
         } else if (const auto* binary = dynamic_cast<const BinaryExpression*>(node);
                    binary && is_local(binary->left) && is_integer_literal(binary->right)) {
             slot_ = slot_of(binary->left);

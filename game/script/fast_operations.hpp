@@ -140,16 +140,11 @@ class integer_operation_of : public integer_operation {
 public:
     using integer_operation::integer_operation;
     code_ptr assigned(const LocalAssignment& node) const final {
-        return std::make_shared<const assign_operation<Derived>>(
-            node, static_cast<const Derived&>(*this));
+        return form<assign_operation>(node);
     }
-    code_ptr tested(const IfStatement& node) const final {
-        return std::make_shared<const if_operation<Derived>>(node,
-                                                             static_cast<const Derived&>(*this));
-    }
+    code_ptr tested(const IfStatement& node) const final { return form<if_operation>(node); }
     code_ptr returned(const ReturnStatement& node) const final {
-        return std::make_shared<const return_operation<Derived>>(
-            node, static_cast<const Derived&>(*this));
+        return form<return_operation>(node);
     }
     code_ptr placed(std::shared_ptr<const DivisionSite> site) const final {
         // Sites hold divisions and remainders only (not a site's own form), each in one site: no
@@ -157,8 +152,14 @@ public:
         if constexpr (!requires { requires Derived::divides; })
             return site;
         else
-            return std::make_shared<const site_operation<Derived>>(
-                std::move(site), static_cast<const Derived&>(*this));
+            return form<site_operation>(std::move(site));
+    }
+
+private:
+    template <template <typename> class Form, typename Node>
+    code_ptr form(Node&& node) const {
+        return std::make_shared<const Form<Derived>>(std::forward<Node>(node),
+                                                     static_cast<const Derived&>(*this));
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "game/script/fast_nodes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,13 +61,15 @@ private:
     std::uint32_t returns_ = 0;           // bit i: statement i may return
 };
 
-// The unrolled block of N statements.
+// The unrolled block of N statements; none of fewer than 2.
 template <std::size_t N>
 code_ptr unrolled_block(const MultiStatement& node) {
     std::size_t returning = 0;
     for (std::size_t i = 0; i + 1 < N; ++i)
         returning += node.statements[i]->may_return() ? 1 : 0;
-    if (returning == 0)
+    if constexpr (N < 2)
+        return nullptr;
+    else if (returning == 0)
         return std::make_shared<const fast_block<N, block_returns::none>>(node);
     if (returning == N - 1)
         return std::make_shared<const fast_block<N, block_returns::all>>(node);
@@ -233,13 +236,10 @@ private:
 bool always_returns(const Code& node) {
     if (dynamic_cast<const ReturnStatement*>(&node))
         return true;
-    if (const auto* block = dynamic_cast<const MultiStatement*>(&node)) {
-        for (const code_ptr& statement : block->statements) {
-            if (always_returns(*statement))
-                return true;
-        }
-        return false;
-    }
+    if (const auto* block = dynamic_cast<const MultiStatement*>(&node))
+        return std::ranges::any_of(block->statements, [](const code_ptr& statement) {
+            return always_returns(*statement);
+        });
     if (const auto* choice = dynamic_cast<const IfStatement*>(&node))
         return choice->else_branch && always_returns(*choice->then_branch) &&
                always_returns(*choice->else_branch);
@@ -251,12 +251,8 @@ code_ptr block_form(std::shared_ptr<const MultiStatement> node) {
     const std::size_t count = node->statements.size();
     if (count < 2)
         return node;
-    code_ptr made = made_for_count<unrolled_statements + 1>(count, [&]<std::size_t N>() {
-        if constexpr (N < 2)
-            return code_ptr();
-        else
-            return unrolled_block<N>(*node);
-    });
+    code_ptr made = made_for_count<unrolled_statements + 1>(
+        count, [&]<std::size_t N>() { return unrolled_block<N>(*node); });
     return made ? made : std::make_shared<const long_block>(*node);
 }
 
