@@ -422,7 +422,7 @@ code_ptr with_right(const BinaryExpression& node, const code_ptr& chain) {
     // `name == "door"`: a comparison with a string literal, which the other operators seldom
     // have.
     if constexpr (Left != operand::operation && is_equality<Op>) {
-        if (is_object_literal(node.right))
+        if (dynamic_cast<const Literal*>(node.right.get()) && !is_integer_literal(node.right))
             return fast_binary_of<Op, Left, operand::literal>(node, chain);
     }
     if constexpr (Left != operand::node) {

@@ -328,11 +328,6 @@ inline bool is_integer_literal(const code_ptr& node) {
     return literal && !literal->constant.is_object();
 }
 
-inline bool is_object_literal(const code_ptr& node) {
-    const auto* literal = dynamic_cast<const Literal*>(node.get());
-    return literal && literal->constant.is_object();
-}
-
 template <typename Op>
 constexpr bool is_division = std::is_same_v<Op, divide_op> || std::is_same_v<Op, modulo_op>;
 
@@ -345,14 +340,10 @@ inline const integer_operation* as_operation(const code_ptr& node) {
 template <operand Kind>
 struct integer_operand {
     explicit integer_operand(const code_ptr& node)
-        : divisor(Kind == operand::divisor ? integer_of(node) : 2) {
-        if constexpr (Kind == operand::local)
-            slot = slot_of(node);
-        else if constexpr (Kind == operand::constant)
-            constant = integer_of(node);
-        else if constexpr (Kind == operand::operation)
-            operation = &static_cast<const integer_operation&>(*node);
-    }
+        : slot(Kind == operand::local ? slot_of(node) : 0),
+          constant(Kind == operand::constant ? integer_of(node) : 0),
+          operation(Kind == operand::operation ? as_operation(node) : nullptr),
+          divisor(Kind == operand::divisor ? integer_of(node) : 2) {}
 
     // The operand's integer into `out`; false when it has none.
     bool read(ExecutionContext& context, std::int32_t& out) const {
@@ -372,9 +363,9 @@ struct integer_operand {
         }
     }
 
-    std::size_t slot = 0;
-    std::int32_t constant = 0;
-    const integer_operation* operation = nullptr;
+    std::size_t slot;
+    std::int32_t constant;
+    const integer_operation* operation;
     integer_ops::constant_divisor divisor;
 };
 
