@@ -1,8 +1,9 @@
 #pragma once
 
 // What the faster forms of nodes (fast_nodes.hpp) share across their kinds: the operators on two
-// integers, the integer operations that nodes above ask for their integer, and the forms of
-// assignments, "if" and "return" that take such an operation's integer.
+// integers, operands and list elements read in place, the integer operations that nodes above ask
+// for their integer, the forms of assignments, "if" and "return" that take such an operation's
+// integer, and the lookup of a form by its operator or count.
 
 #include <cstddef>
 #include <cstdint>
