@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include <boost/container/small_vector.hpp>
@@ -15,7 +14,6 @@
 #include "game/script/execution_context.hpp"
 #include "game/script/fast_operations.hpp"
 #include "game/script/integer_ops.hpp"
-#include "game/script/list_object.hpp"
 #include "game/script/script_budget.hpp"
 #include "game/script/string_object.hpp"
 
@@ -23,8 +21,8 @@ namespace tarvine::corvel {
 
 namespace fast_forms {
 
-value misapplied_at(const BinaryExpression& node, const value& l, const value& r) {
-    return apply_binary_at(node.op, l, r, node.source_line());
+value misapplied_at(binary_operator op, const value& l, const value& r, std::int32_t line) {
+    return apply_binary_at(op, l, r, line);
 }
 
 }  // namespace fast_forms
@@ -53,6 +51,36 @@ value applied_to_object(const BinaryExpression& node, const value& l, const valu
         return applied<Op>(node, l, r);
 }
 
+// The operands of a binary operation and its operator on their integers: what the operation's
+// node reads, and what the forms that take its integer copy (reading_of).
+template <typename Op, operand Left, operand Right>
+struct integer_operands {
+    explicit integer_operands(const BinaryExpression& node) : left(node.left), right(node.right) {}
+
+    // A constant is taken from here, not from `r`, so that it is loaded only once the left
+    // operand is known to hold an integer.
+    std::int32_t compute(std::int32_t l, std::int32_t r) const {
+        if constexpr (Right == operand::divisor)
+            return Op::apply(l, right.divisor);
+        else if constexpr (Right == operand::constant)
+            return Op::apply(l, right.constant);
+        else
+            return Op::apply(l, r);
+    }
+
+    // The right operand goes first.
+    integer_result integer(ExecutionContext& context) const {
+        std::int32_t r = 0;
+        std::int32_t l = 0;
+        if (!right.read(context, r) || !left.read(context, l))
+            return {0, false};
+        return {compute(l, r), true};
+    }
+
+    integer_operand<Left> left;
+    integer_operand<Right> right;
+};
+
 template <typename Op, operand Left, operand Right>
 class fast_binary;
 
@@ -72,18 +100,7 @@ public:
     fast_binary(const BinaryExpression& node, code_ptr chain)
         : fast_binary_base<Op, Left, Right>(node.op, node.left, node.right, node.source_line()),
           chain_(std::move(chain)),
-          divisor_(Right == operand::divisor ? integer_of(*node.right) : 2) {
-        if constexpr (Left == operand::local)
-            left_slot_ = slot_of(*this->left);
-        if constexpr (Right == operand::local)
-            right_slot_ = slot_of(*this->right);
-        if constexpr (Right == operand::constant)
-            right_constant_ = integer_of(*this->right);
-        if constexpr (Left == operand::operation)
-            left_operation_ = &static_cast<const integer_operation&>(*this->left);
-        if constexpr (Right == operand::operation)
-            right_operation_ = &static_cast<const integer_operation&>(*this->right);
-    }
+          operands_(node) {}
 
     [[gnu::flatten]] value evaluate(ExecutionContext& context) const override {
         if constexpr (is_operation) {
@@ -111,32 +128,23 @@ public:
         }
     }
 
-    // Declared by the base only for operations, so it cannot say `override` in every instance;
-    // the right operand goes first.
+    // Declared by the base only for operations, so it cannot say `override` in every instance.
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Winconsistent-missing-override"
 #endif
     integer_result integer(ExecutionContext& context) const {
-        std::int32_t r = 0;
-        std::int32_t l = 0;
-        if (!read<Right>(context, right_slot_, right_operation_, r) ||
-            !read<Left>(context, left_slot_, left_operation_, l))
-            return {0, false};
-        return {compute(l, r), true};
+        return operands_.integer(context);
     }
 #if defined(__clang__)
 #pragma clang diagnostic pop
 #endif
 
-private:
-    static std::size_t slot_of(const Code& node) {
-        return static_cast<std::size_t>(static_cast<const LocalVariable&>(node).slot);
-    }
-    static std::int32_t integer_of(const Code& node) {
-        return static_cast<const Literal&>(node).constant.integer;
+    integer_operands<Op, Left, Right> reading() const {
+        return operands_;
     }
 
+private:
     // An operation's value when an operand holds an object (a join of two strings): operands
     // read in place go straight to the operator, as the generic node would give them to it. A
     // chain of "+" over strings is joined at once, not one string per "+". A test takes it out
@@ -147,48 +155,21 @@ private:
     }
 
     [[gnu::always_inline]] value value_of_operation(ExecutionContext& context) const {
+        const std::size_t left_slot = operands_.left.slot;
         if constexpr (Left == operand::local && Right == operand::local) {
             // A string operand cannot change while the operator works: it is read where it is.
-            const value& right_value = context.locals[right_slot_];
+            const value& right_value = context.locals[operands_.right.slot];
             if (string_object::of(right_value))
-                return applied_to_object<Op>(*this, context.locals[left_slot_], right_value);
-            return applied_to_object<Op>(*this, context.locals[left_slot_], value(right_value));
+                return applied_to_object<Op>(*this, context.locals[left_slot], right_value);
+            return applied_to_object<Op>(*this, context.locals[left_slot], value(right_value));
         } else if constexpr (Left == operand::local &&
                              (Right == operand::constant || Right == operand::divisor))
-            return applied_to_object<Op>(*this, context.locals[left_slot_],
-                                         value(integer_of(*this->right)));
+            return applied_to_object<Op>(*this, context.locals[left_slot],
+                                         value(integer_of(this->right)));
         else if (chain_)
             return chain_->evaluate(context);
         else
             return BinaryExpression::evaluate(context);
-    }
-
-    std::int32_t compute(std::int32_t l, std::int32_t r) const {
-        if constexpr (Right == operand::divisor)
-            return Op::apply(l, divisor_);
-        else
-            return Op::apply(l, r);
-    }
-
-    // The integer of an operand that is read in place or an operation; false when it has none.
-    template <operand Kind>
-    bool read(ExecutionContext& context, std::size_t slot, const integer_operation* operation,
-              std::int32_t& out) const {
-        if constexpr (Kind == operand::local) {
-            const value& v = context.locals[slot];
-            out = v.integer;
-            return !v.object;
-        } else if constexpr (Kind == operand::constant) {
-            out = right_constant_;
-            return true;
-        } else if constexpr (Kind == operand::divisor) {
-            return true;
-        } else {
-            static_assert(Kind == operand::operation);
-            const integer_result result = operation->integer(context);
-            out = result.integer;
-            return result.known;
-        }
     }
 
     // The operator on the operands of a node that is no operation: on their integers when both
@@ -200,19 +181,19 @@ private:
         if constexpr (Right == operand::constant || Right == operand::divisor) {
             return with_left<Result>(context, [&](const value& l) -> Result {
                 if (!l.object) [[likely]]
-                    return compute(l.integer, right_constant_);
-                return slow(l, value(integer_of(*this->right)));
+                    return operands_.compute(l.integer, operands_.right.constant);
+                return slow(l, value(integer_of(this->right)));
             });
         } else if constexpr (Right == operand::literal) {
             // An object: the operator takes it where it stands.
             const value& r = static_cast<const Literal&>(*this->right).constant;
             return with_left<Result>(context, [&](const value& l) -> Result { return slow(l, r); });
         } else {
-            const value r = Right == operand::local ? context.locals[right_slot_]
+            const value r = Right == operand::local ? context.locals[operands_.right.slot]
                                                     : this->right->evaluate(context);
             return with_left<Result>(context, [&](const value& l) -> Result {
                 if (!l.object && !r.object) [[likely]]
-                    return compute(l.integer, r.integer);
+                    return operands_.compute(l.integer, r.integer);
                 return slow(l, r);
             });
         }
@@ -221,20 +202,15 @@ private:
     template <typename Result, typename Then>
     Result with_left(ExecutionContext& context, const Then& then) const {
         if constexpr (Left == operand::local) {
-            return then(context.locals[left_slot_]);
+            return then(context.locals[operands_.left.slot]);
         } else {
             const value l = this->left->evaluate(context);
             return then(l);
         }
     }
 
-    std::size_t left_slot_ = 0;
-    std::size_t right_slot_ = 0;
     code_ptr chain_;  // the sum_chain of this node, or null
-    std::int32_t right_constant_ = 0;
-    const integer_operation* left_operation_ = nullptr;   // the left operand
-    const integer_operation* right_operation_ = nullptr;  // the right operand
-    integer_ops::constant_divisor divisor_;
+    integer_operands<Op, Left, Right> operands_;
 };
 
 // `list[i]`, the list a local and the index a local, an integer literal or an integer operation:
@@ -247,15 +223,8 @@ class index_operation final : public integer_operation_of<index_operation<Right>
 public:
     explicit index_operation(const BinaryExpression& node)
         : integer_operation_of<index_operation>(node.op, node.left, node.right, node.source_line()),
-          list_slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*node.left).slot)) {
-        if constexpr (Right == operand::local)
-            index_slot_ =
-                static_cast<std::size_t>(static_cast<const LocalVariable&>(*node.right).slot);
-        else if constexpr (Right == operand::constant)
-            index_constant_ = static_cast<const Literal&>(*node.right).constant.integer;
-        else
-            index_operation_ = &static_cast<const integer_operation&>(*node.right);
-    }
+          list_slot_(slot_of(node.left)),
+          index_(node.right) {}
 
     value evaluate(ExecutionContext& context) const override {
         if (const value* element = find(context)) [[likely]]
@@ -276,39 +245,20 @@ public:
         return {0, false};
     }
 
+    const index_operation& reading() const { return *this; }
+
 private:
     // The element, or null where the generic evaluation must answer. The index goes first, as
     // the right operand does.
     const value* find(ExecutionContext& context) const {
         std::int32_t index = 0;
-        if constexpr (Right == operand::local) {
-            const value& i = context.locals[index_slot_];
-            if (i.object) [[unlikely]]
-                return nullptr;
-            index = i.integer;
-        } else if constexpr (Right == operand::constant) {
-            index = index_constant_;
-        } else {
-            const integer_result i = index_operation_->integer(context);
-            if (!i.known) [[unlikely]]
-                return nullptr;
-            index = i.integer;
-        }
-        // The class's own type record, compared by address: the one every list of this program
-        // has. Any other answer, even from a list, takes the generic way, which is only slower.
-        corvel::object* held = context.locals[list_slot_].object.get();
-        if (!held || &typeid(*held) != &typeid(list_object)) [[unlikely]]
+        if (!index_.read(context, index)) [[unlikely]]
             return nullptr;
-        const value_array& elements = static_cast<const list_object*>(held)->elements;
-        if (static_cast<std::uint32_t>(index) >= elements.size()) [[unlikely]]
-            return nullptr;
-        return &elements[static_cast<std::size_t>(index)];
+        return element_at(context.locals[list_slot_], index);
     }
 
     std::size_t list_slot_;
-    std::size_t index_slot_ = 0;
-    std::int32_t index_constant_ = 0;
-    const integer_operation* index_operation_ = nullptr;  // the right operand
+    integer_operand<Right> index_;
 };
 
 code_ptr indexed(const BinaryExpression& node) {
@@ -384,8 +334,8 @@ public:
         boost::container::small_vector<value, 8> held(n);
         for (std::size_t i = 0; i < n; ++i)
             held[i] = at(i);
-        value sum = added_on(held[0], held[1], lines_[0]);
-        for (std::size_t i = 2; i < n; ++i)
+        value sum = held[0];
+        for (std::size_t i = 1; i < n; ++i)
             sum = added_on(sum, held[i], lines_[i - 1]);
         return sum;
     }
@@ -430,13 +380,7 @@ private:
 
     // One step of the sum; as applied<add_op>, a string to the left goes plainly.
     static value added_on(const value& l, const value& r, std::int32_t line) {
-        if (l.object)
-            return apply_binary(op_add, l, r);
-        return misapplied_on(l, r, line);
-    }
-    [[gnu::noinline, gnu::cold]] static value misapplied_on(const value& l, const value& r,
-                                                            std::int32_t line) {
-        return apply_binary_at(op_add, l, r, line);
+        return l.object ? apply_binary(op_add, l, r) : misapplied_at(op_add, l, r, line);
     }
 
     static value joined(std::span<const std::string_view> parts) {
@@ -468,8 +412,7 @@ template <typename Op, operand Left>
 code_ptr with_right(const BinaryExpression& node, const code_ptr& chain) {
     if (is_integer_literal(node.right)) {
         if constexpr (is_division<Op>) {
-            if (integer_ops::constant_divisor::applies_to(
-                    static_cast<const Literal&>(*node.right).constant.integer))
+            if (integer_ops::constant_divisor::applies_to(integer_of(node.right)))
                 return fast_binary_of<Op, Left, operand::divisor>(node, chain);
         }
         return fast_binary_of<Op, Left, operand::constant>(node, chain);
@@ -479,7 +422,7 @@ code_ptr with_right(const BinaryExpression& node, const code_ptr& chain) {
     // `name == "door"`: a comparison with a string literal, which the other operators seldom
     // have.
     if constexpr (Left != operand::operation && is_equality<Op>) {
-        if (is_object_literal(node.right))
+        if (dynamic_cast<const Literal*>(node.right.get()) && !is_integer_literal(node.right))
             return fast_binary_of<Op, Left, operand::literal>(node, chain);
     }
     if constexpr (Left != operand::node) {
@@ -493,12 +436,9 @@ template <typename Op>
 code_ptr with_operands(const BinaryExpression& node, const code_ptr& chain) {
     if (is_local(node.left))
         return with_right<Op, operand::local>(node, chain);
-    if (as_operation(node.left)) {
-        const bool right_node =
-            !is_local(node.right) && !is_integer_literal(node.right) && !as_operation(node.right);
-        if (!right_node)
-            return with_right<Op, operand::operation>(node, chain);
-    }
+    if (as_operation(node.left) &&
+        (is_local(node.right) || is_integer_literal(node.right) || as_operation(node.right)))
+        return with_right<Op, operand::operation>(node, chain);
     return with_right<Op, operand::node>(node, chain);
 }
 

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <span>
 #include <type_traits>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -15,7 +14,6 @@
 #include "game/script/fast_operations.hpp"
 #include "game/script/general_builtins.hpp"
 #include "game/script/integer_ops.hpp"
-#include "game/script/list_object.hpp"
 
 namespace tarvine::corvel {
 
@@ -38,27 +36,21 @@ public:
         if (const auto* local = dynamic_cast<const LocalVariable*>(node)) {
             kind_ = argument_kind::local;
             slot_ = static_cast<std::size_t>(local->slot);
-        } else if (const auto* literal = dynamic_cast<const Literal*>(node)) {
-            if (!literal->constant.is_object()) {
-                kind_ = argument_kind::constant;
-                constant_ = literal->constant.integer;
-            }
-        } else if (const auto* binary = dynamic_cast<const BinaryExpression*>(node)) {
-            const bool sum = binary->op == op_add || binary->op == op_subtract;
-            if (sum && is_local(binary->left) && is_integer_literal(binary->right)) {
+        } else if (const auto* literal = dynamic_cast<const Literal*>(node);
+                   literal && !literal->constant.is_object()) {
+            kind_ = argument_kind::constant;
+            constant_ = literal->constant.integer;
+        } else if (const auto* binary = dynamic_cast<const BinaryExpression*>(node);
+                   binary && is_local(binary->left) && is_integer_literal(binary->right)) {
+            slot_ = slot_of(binary->left);
+            constant_ = integer_of(binary->right);
+            if (binary->op == op_add || binary->op == op_subtract)
                 kind_ = argument_kind::local_plus;
-                slot_ =
-                    static_cast<std::size_t>(static_cast<const LocalVariable&>(*binary->left).slot);
-                const std::int32_t k = static_cast<const Literal&>(*binary->right).constant.integer;
-                // Wrapping, n - k is n + (-k) for every k.
-                constant_ = binary->op == op_add ? k : integer_ops::negate(k);
-            } else if (binary->op == op_index && is_local(binary->left) &&
-                       is_integer_literal(binary->right)) {
+            else if (binary->op == op_index)
                 kind_ = argument_kind::element;
-                slot_ =
-                    static_cast<std::size_t>(static_cast<const LocalVariable&>(*binary->left).slot);
-                constant_ = static_cast<const Literal&>(*binary->right).constant.integer;
-            }
+            // Wrapping, n - k is n + (-k) for every k.
+            if (binary->op == op_subtract)
+                constant_ = integer_ops::negate(constant_);
         }
     }
 
@@ -91,13 +83,8 @@ public:
             if (!v.object) [[likely]]
                 return value(integer_ops::add(v.integer, constant_));
         } else if constexpr (K == argument_kind::element) {
-            // The class's own type record, compared by address, as indexing in place does.
-            corvel::object* held = context.locals[slot_].object.get();
-            if (held && &typeid(*held) == &typeid(list_object)) [[likely]] {
-                const value_array& elements = static_cast<const list_object*>(held)->elements;
-                if (static_cast<std::uint32_t>(constant_) < elements.size()) [[likely]]
-                    return elements[static_cast<std::size_t>(constant_)];
-            }
+            if (const value* element = element_at(context.locals[slot_], constant_)) [[likely]]
+                return *element;
         }
         if constexpr (!Stacked)
             return node_->evaluate(context);
@@ -166,8 +153,6 @@ public:
             return {start_, N};
     }
 
-    value* start() const noexcept { return start_; }
-
 private:
     value* start_;
 };
@@ -178,13 +163,10 @@ template <std::size_t N, argument_kind K>
 class argument_readers {
 public:
     explicit argument_readers(const argument_list& arguments) {
-        if constexpr (N == any_count) {
-            for (const code_ptr& argument : arguments.arguments)
-                readers_.emplace_back(argument.get());
-        } else {
-            for (std::size_t i = 0; i < N; ++i)
-                readers_[i] = argument_reader(arguments.arguments[i].get());
-        }
+        if constexpr (N == any_count)
+            readers_.resize(arguments.arguments.size());
+        for (std::size_t i = 0; i < readers_.size(); ++i)
+            readers_[i] = argument_reader(arguments.arguments[i].get());
     }
 
     // The room they take on the value stack, where they will start.
@@ -218,8 +200,9 @@ public:
     template <bool Stacked, typename Call>
     [[gnu::always_inline]] value with_values(ExecutionContext& context, const Call& call) const {
         if constexpr (N == any_count) {
-            const pushed_arguments<N> pushed(room());
-            push(context, pushed.start());
+            value* const start = room();
+            const pushed_arguments<N> pushed(start);
+            push(context, start);
             return call(pushed.values());
         } else if constexpr (Stacked) {
             value* const start = room();
@@ -279,7 +262,7 @@ class method_on_local final : public MethodCall {
 public:
     explicit method_on_local(const MethodCall& node)
         : MethodCall(node.target, node.name, node.arguments, node.source_line()),
-          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*target).slot)),
+          slot_(slot_of(target)),
           readers_(arguments) {}
 
     void execute(ExecutionContext& context) const override { method_on_local::evaluate(context); }
@@ -300,12 +283,9 @@ private:
 // The form of Node for its count of arguments.
 template <template <std::size_t> class Form, typename Node>
 code_ptr for_count(const Node& node) {
-    const std::size_t count = node.arguments.arguments.size();
-    code_ptr made;
-    [&]<std::size_t... N>(std::index_sequence<N...>) {
-        (void)((count == N && (made = std::make_shared<const Form<N>>(node), true)) || ...);
-    }
-    (std::make_index_sequence<unrolled_arguments + 1>());
+    code_ptr made = made_for_count<unrolled_arguments + 1>(
+        node.arguments.arguments.size(),
+        [&]<std::size_t N>() -> code_ptr { return std::make_shared<const Form<N>>(node); });
     return made ? made : std::make_shared<const Form<any_count>>(node);
 }
 
@@ -319,23 +299,13 @@ struct builtin_forms {
         if (node.arguments.arguments.size() != 1)
             return for_count<of_count>(node);
         // One argument, the commonest call: its kind is the node's own.
-        switch (argument_reader(node.arguments.arguments[0].get()).kind()) {
-            case argument_kind::local:
-                return with_one<argument_kind::local>(node);
-            case argument_kind::constant:
-                return with_one<argument_kind::constant>(node);
-            case argument_kind::local_plus:
-                return with_one<argument_kind::local_plus>(node);
-            case argument_kind::element:
-                return with_one<argument_kind::element>(node);
-            default:
-                return with_one<argument_kind::node>(node);
-        }
-    }
-
-    template <argument_kind K>
-    static code_ptr with_one(const FuncCall& node) {
-        return std::make_shared<const builtin_call<1, K, Stacked>>(node);
+        const auto one = [&]<argument_kind K>() -> code_ptr {
+            return std::make_shared<const builtin_call<1, K, Stacked>>(node);
+        };
+        code_ptr made = made_for<argument_kind::local, argument_kind::constant,
+                                 argument_kind::local_plus, argument_kind::element>(
+            argument_reader(node.arguments.arguments[0].get()).kind(), one);
+        return made ? made : one.template operator()<argument_kind::node>();
     }
 };
 

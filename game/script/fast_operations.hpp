@@ -1,17 +1,22 @@
 #pragma once
 
 // What the faster forms of nodes (fast_nodes.hpp) share across their kinds: the operators on two
-// integers, the integer operations that nodes above ask for their integer, and the forms of
-// assignments, "if" and "return" that take such an operation's integer.
+// integers, operands and list elements read in place, the integer operations that nodes above ask
+// for their integer, the forms of assignments, "if" and "return" that take such an operation's
+// integer, and the lookup of a form by its operator or count.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
+#include <utility>
 
 #include "game/script/code.hpp"
 #include "game/script/execution_context.hpp"
 #include "game/script/integer_ops.hpp"
+#include "game/script/list_object.hpp"
 #include "game/script/scripting_error.hpp"
 
 namespace tarvine::corvel::fast_forms {
@@ -58,17 +63,14 @@ public:
 template <typename Operation>
 class site_operation;
 
-template <typename T>
-constexpr bool is_site_operation = false;
-template <typename T>
-constexpr bool is_division_operation = requires {
-    requires T::divides;
-};
-template <typename Operation>
-constexpr bool is_site_operation<site_operation<Operation>> = true;
-
 template <typename Operation>
 class if_operation;
+
+// What the forms that take an operation's integer (below) hold to read it: the operation's
+// operands themselves, copied where the operation can give them (the form then reads them in its
+// own memory, as the node would, without a load of the node first), else the operation.
+template <typename Operation>
+using reading_of = decltype(std::declval<const Operation&>().reading());
 
 // `return a * b` and any other integer operation: the integer is returned, or the operation's
 // value when there is none.
@@ -76,7 +78,7 @@ template <typename Operation>
 class return_operation final : public ReturnStatement {
 public:
     return_operation(const ReturnStatement& node, const Operation& operation)
-        : ReturnStatement(node.expression), operation_(operation) {}
+        : ReturnStatement(node.expression), operation_(operation.reading()) {}
 
     void execute(ExecutionContext& context) const override {
         // The class is final: a direct call.
@@ -93,7 +95,7 @@ private:
         context.signal_return(expression->evaluate(context));
     }
 
-    const Operation& operation_;  // the expression
+    const reading_of<Operation> operation_;  // the expression's
 };
 
 // `name = (name + j) % k` and any other integer operation: the integer is stored, or the
@@ -104,7 +106,7 @@ public:
     assign_operation(const LocalAssignment& node, const Operation& operation)
         : LocalAssignment(node.slot, node.expression),
           slot_(static_cast<std::size_t>(slot)),
-          operation_(operation) {}
+          operation_(operation.reading()) {}
 
     value evaluate(ExecutionContext& context) const override {
         execute(context);
@@ -130,7 +132,7 @@ private:
     }
 
     std::size_t slot_;
-    const Operation& operation_;  // the expression
+    const reading_of<Operation> operation_;  // the expression's
 };
 
 // An integer operation of the final class Derived.
@@ -139,25 +141,26 @@ class integer_operation_of : public integer_operation {
 public:
     using integer_operation::integer_operation;
     code_ptr assigned(const LocalAssignment& node) const final {
-        return std::make_shared<const assign_operation<Derived>>(
-            node, static_cast<const Derived&>(*this));
+        return form<assign_operation>(node);
     }
-    code_ptr tested(const IfStatement& node) const final {
-        return std::make_shared<const if_operation<Derived>>(node,
-                                                             static_cast<const Derived&>(*this));
-    }
+    code_ptr tested(const IfStatement& node) const final { return form<if_operation>(node); }
     code_ptr returned(const ReturnStatement& node) const final {
-        return std::make_shared<const return_operation<Derived>>(
-            node, static_cast<const Derived&>(*this));
+        return form<return_operation>(node);
     }
     code_ptr placed(std::shared_ptr<const DivisionSite> site) const final {
-        // Sites hold divisions and remainders only, each in one site: no other operation is
-        // made a site's form.
-        if constexpr (is_site_operation<Derived> || !is_division_operation<Derived>)
+        // Sites hold divisions and remainders only (not a site's own form), each in one site: no
+        // other operation is made a site's form.
+        if constexpr (!requires { requires Derived::divides; })
             return site;
         else
-            return std::make_shared<const site_operation<Derived>>(
-                std::move(site), static_cast<const Derived&>(*this));
+            return form<site_operation>(std::move(site));
+    }
+
+private:
+    template <template <typename> class Form, typename Node>
+    code_ptr form(Node&& node) const {
+        return std::make_shared<const Form<Derived>>(std::forward<Node>(node),
+                                                     static_cast<const Derived&>(*this));
     }
 };
 
@@ -174,93 +177,68 @@ public:
           operation_(operation) {}
 
     value evaluate(ExecutionContext& context) const override {
-        try {
-            return operation_.evaluate(context);
-        } catch (const division_by_zero& error) {
-            site_->place(error);
-        }
+        return placing([&] { return operation_.evaluate(context); });
     }
-
     bool test(ExecutionContext& context) const override {
-        try {
-            return operation_.test(context);
-        } catch (const division_by_zero& error) {
-            site_->place(error);
-        }
+        return placing([&] { return operation_.test(context); });
+    }
+    integer_result integer(ExecutionContext& context) const override {
+        return placing([&] { return operation_.integer(context); });
     }
 
-    integer_result integer(ExecutionContext& context) const override {
-        try {
-            return operation_.integer(context);
-        } catch (const division_by_zero& error) {
-            site_->place(error);
-        }
-    }
+    const site_operation& reading() const { return *this; }
 
 private:
+    template <typename Run>
+    auto placing(const Run& run) const {
+        try {
+            return run();
+        } catch (const division_by_zero& error) {
+            site_->place(error);
+        }
+    }
+
     std::shared_ptr<const DivisionSite> site_;  // holds the operation
     const Operation& operation_;
 };
 
 // The operators on two integers; each agrees with its operator function on integers.
-struct add_op {
-    static constexpr binary_operator function = op_add;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return integer_ops::add(a, b); }
+template <binary_operator Function, std::int32_t (*Apply)(std::int32_t, std::int32_t)>
+struct arithmetic_op {
+    static constexpr binary_operator function = Function;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return Apply(a, b); }
 };
-struct subtract_op {
-    static constexpr binary_operator function = op_subtract;
+using add_op = arithmetic_op<op_add, integer_ops::add>;
+using subtract_op = arithmetic_op<op_subtract, integer_ops::subtract>;
+using multiply_op = arithmetic_op<op_multiply, integer_ops::multiply>;
+
+// Division and remainder, each the Part of the floored division it gives.
+template <binary_operator Function, std::int32_t integer_ops::floored::*Part>
+struct division_op {
+    static constexpr binary_operator function = Function;
     static std::int32_t apply(std::int32_t a, std::int32_t b) {
-        return integer_ops::subtract(a, b);
-    }
-};
-struct multiply_op {
-    static constexpr binary_operator function = op_multiply;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) {
-        return integer_ops::multiply(a, b);
-    }
-};
-struct divide_op {
-    static constexpr binary_operator function = op_divide;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) {
-        return integer_ops::floored_divide(a, b).quotient;
+        return integer_ops::floored_divide(a, b).*Part;
     }
     static std::int32_t apply(std::int32_t a, const integer_ops::constant_divisor& b) {
-        return b.divide(a).quotient;
+        return b.divide(a).*Part;
     }
 };
-struct modulo_op {
-    static constexpr binary_operator function = op_modulo;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) {
-        return integer_ops::floored_divide(a, b).remainder;
-    }
-    static std::int32_t apply(std::int32_t a, const integer_ops::constant_divisor& b) {
-        return b.divide(a).remainder;
-    }
+using divide_op = division_op<op_divide, &integer_ops::floored::quotient>;
+using modulo_op = division_op<op_modulo, &integer_ops::floored::remainder>;
+
+// The comparisons, which give 1 or 0 and raise nothing on objects.
+template <binary_operator Function, typename Compare>
+struct comparison_op {
+    static constexpr binary_operator function = Function;
+    static constexpr bool compares = true;
+    static std::int32_t apply(std::int32_t a, std::int32_t b) { return Compare()(a, b); }
 };
-struct less_op {
-    static constexpr binary_operator function = op_less;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a < b; }
-};
-struct greater_op {
-    static constexpr binary_operator function = op_greater;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a > b; }
-};
-struct less_equal_op {
-    static constexpr binary_operator function = op_less_equal;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a <= b; }
-};
-struct greater_equal_op {
-    static constexpr binary_operator function = op_greater_equal;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a >= b; }
-};
-struct equal_op {
-    static constexpr binary_operator function = op_equal;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a == b; }
-};
-struct not_equal_op {
-    static constexpr binary_operator function = op_not_equal;
-    static std::int32_t apply(std::int32_t a, std::int32_t b) { return a != b; }
-};
+using less_op = comparison_op<op_less, std::less<>>;
+using greater_op = comparison_op<op_greater, std::greater<>>;
+using less_equal_op = comparison_op<op_less_equal, std::less_equal<>>;
+using greater_equal_op = comparison_op<op_greater_equal, std::greater_equal<>>;
+using equal_op = comparison_op<op_equal, std::equal_to<>>;
+using not_equal_op = comparison_op<op_not_equal, std::not_equal_to<>>;
 
 template <typename Op>
 constexpr bool is_equality = std::is_same_v<Op, equal_op> || std::is_same_v<Op, not_equal_op>;
@@ -270,38 +248,76 @@ constexpr bool is_equality = std::is_same_v<Op, equal_op> || std::is_same_v<Op, 
 // node's line out of line; comparisons, which raise none, and "+" on a string, which joins or
 // raises its own error, are called plainly, so that the common string operations pay for no
 // handler.
-[[gnu::noinline, gnu::cold]] value misapplied_at(const BinaryExpression& node, const value& l,
-                                                 const value& r);
+[[gnu::noinline, gnu::cold]] value misapplied_at(binary_operator op, const value& l, const value& r,
+                                                 std::int32_t line);
 
 template <typename Op>
 value applied(const BinaryExpression& node, const value& l, const value& r) {
-    constexpr bool compares = std::is_same_v<Op, less_op> || std::is_same_v<Op, greater_op> ||
-                              std::is_same_v<Op, less_equal_op> ||
-                              std::is_same_v<Op, greater_equal_op> ||
-                              std::is_same_v<Op, equal_op> || std::is_same_v<Op, not_equal_op>;
+    constexpr bool compares = requires {
+        requires Op::compares;
+    };
     if (compares || (std::is_same_v<Op, add_op> && l.object))
         return apply_binary(node.op, l, r);
-    return misapplied_at(node, l, r);
+    return misapplied_at(node.op, l, r, node.source_line());
 }
 
-// `make.template operator()<Op>()` with the integer operation of the operator function, or
-// `otherwise` for an operator without one (indexing).
-template <typename... Ops>
-struct operator_table {
-    template <typename Make>
-    static code_ptr with(binary_operator op, code_ptr otherwise, const Make& make) {
-        code_ptr made;
-        const bool found =
-            ((op == Ops::function && (made = make.template operator()<Ops>(), true)) || ...);
-        return found ? made : otherwise;
-    }
-};
+// `make.template operator()<Op>()` for the first of Ops whose operator function is `op`; null for
+// none.
+template <typename... Ops, typename Make>
+code_ptr made_for_operator(binary_operator op, const Make& make) {
+    code_ptr made;
+    (void)((op == Ops::function && (made = make.template operator()<Ops>(), true)) || ...);
+    return made;
+}
 
+// `make.template operator()<V>()` for the first of Vs that `key` equals; null for none.
+template <auto... Vs, typename Make>
+code_ptr made_for(auto key, const Make& make) {
+    code_ptr made;
+    (void)((key == Vs && (made = make.template operator()<Vs>(), true)) || ...);
+    return made;
+}
+
+// The same for a count below Limit.
+template <std::size_t Limit, typename Make>
+code_ptr made_for_count(std::size_t count, const Make& make) {
+    return [&]<std::size_t... N>(std::index_sequence<N...>) {
+        return made_for<N...>(count, make);
+    }
+    (std::make_index_sequence<Limit>());
+}
+
+// The same with the integer operation of the operator function, or `otherwise` for an operator
+// without one (indexing).
 template <typename Make>
 code_ptr with_integer_op(binary_operator op, code_ptr otherwise, const Make& make) {
-    return operator_table<add_op, subtract_op, multiply_op, divide_op, modulo_op, less_op,
-                          greater_op, less_equal_op, greater_equal_op, equal_op,
-                          not_equal_op>::with(op, std::move(otherwise), make);
+    code_ptr made =
+        made_for_operator<add_op, subtract_op, multiply_op, divide_op, modulo_op, less_op,
+                          greater_op, less_equal_op, greater_equal_op, equal_op, not_equal_op>(
+            op, make);
+    return made ? made : otherwise;
+}
+
+inline std::size_t slot_of(const code_ptr& node) {
+    return static_cast<std::size_t>(static_cast<const LocalVariable&>(*node).slot);
+}
+
+inline std::int32_t integer_of(const code_ptr& node) {
+    return static_cast<const Literal&>(*node).constant.integer;
+}
+
+// The element `index` of a plain list, where it stands; null for anything else (another object,
+// an index out of range), which the generic indexing answers. The class's own type record is
+// compared by address: the one every list of this program has. Any other answer, even from a
+// list, takes the generic way, which is only slower.
+[[gnu::always_inline]] inline const value* element_at(const value& list, std::int32_t index) {
+    corvel::object* held = list.object.get();
+    if (held && &typeid(*held) == &typeid(list_object)) [[likely]] {
+        const value_array& elements = static_cast<const list_object*>(held)->elements;
+        if (static_cast<std::uint32_t>(index) < elements.size()) [[likely]]
+            return &elements[static_cast<std::size_t>(index)];
+    }
+    return nullptr;
 }
 
 inline bool is_local(const code_ptr& node) {
@@ -313,17 +329,46 @@ inline bool is_integer_literal(const code_ptr& node) {
     return literal && !literal->constant.is_object();
 }
 
-inline bool is_object_literal(const code_ptr& node) {
-    const auto* literal = dynamic_cast<const Literal*>(node.get());
-    return literal && literal->constant.is_object();
-}
-
 template <typename Op>
 constexpr bool is_division = std::is_same_v<Op, divide_op> || std::is_same_v<Op, modulo_op>;
 
 inline const integer_operation* as_operation(const code_ptr& node) {
     return dynamic_cast<const integer_operation*>(node.get());
 }
+
+// An operand as its kind reads it: a local or a literal where it stands, an operation asked for
+// its integer; a divisor is the operator's to apply.
+template <operand Kind>
+struct integer_operand {
+    explicit integer_operand(const code_ptr& node)
+        : slot(Kind == operand::local ? slot_of(node) : 0),
+          constant(Kind == operand::constant ? integer_of(node) : 0),
+          operation(Kind == operand::operation ? as_operation(node) : nullptr),
+          divisor(Kind == operand::divisor ? integer_of(node) : 2) {}
+
+    // The operand's integer into `out`; false when it has none.
+    bool read(ExecutionContext& context, std::int32_t& out) const {
+        if constexpr (Kind == operand::local) {
+            const value& v = context.locals[slot];
+            if (v.object) [[unlikely]]
+                return false;
+            out = v.integer;
+            return true;
+        } else if constexpr (Kind == operand::operation) {
+            const integer_result result = operation->integer(context);
+            out = result.integer;
+            return result.known;
+        } else {
+            out = constant;
+            return true;
+        }
+    }
+
+    std::size_t slot;
+    std::int32_t constant;
+    const integer_operation* operation;
+    integer_ops::constant_divisor divisor;
+};
 
 // How a condition decided in place came out: when it is unknown (an operand holds an object)
 // the condition's node decides.
@@ -343,7 +388,10 @@ public:
         : IfStatement(node.condition, node.then_branch, node.else_branch) {}
 
     value evaluate(ExecutionContext& context) const final {
-        if (truth(context))
+        decision d = static_cast<const Derived&>(*this).decide(context);
+        if (d == decision::unknown) [[unlikely]]
+            d = decided(condition->test(context));
+        if (d == decision::yes)
             return then_branch->evaluate(context);
         if (else_branch)
             return else_branch->evaluate(context);
@@ -360,14 +408,6 @@ public:
         if (else_branch)
             else_branch->execute(context);
     }
-
-private:
-    bool truth(ExecutionContext& context) const {
-        const decision d = static_cast<const Derived&>(*this).decide(context);
-        if (d == decision::unknown) [[unlikely]]
-            return condition->test(context);
-        return d == decision::yes;
-    }
 };
 
 // "if (a + b) % 7 != 0:" and any other condition that is an integer operation: its integer
@@ -376,7 +416,7 @@ template <typename Operation>
 class if_operation final : public if_in_place<if_operation<Operation>> {
 public:
     if_operation(const IfStatement& node, const Operation& operation)
-        : if_in_place<if_operation>(node), operation_(operation) {}
+        : if_in_place<if_operation>(node), operation_(operation.reading()) {}
 
     decision decide(ExecutionContext& context) const {
         // The class is final: a direct call.
@@ -387,7 +427,7 @@ public:
     }
 
 private:
-    const Operation& operation_;  // the condition
+    const reading_of<Operation> operation_;  // the condition's
 };
 
 }  // namespace tarvine::corvel::fast_forms

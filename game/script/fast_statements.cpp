@@ -2,6 +2,7 @@
 
 #include "game/script/fast_nodes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -60,13 +61,15 @@ private:
     std::uint32_t returns_ = 0;           // bit i: statement i may return
 };
 
-// The unrolled block of N statements.
+// The unrolled block of N statements; none of fewer than 2.
 template <std::size_t N>
 code_ptr unrolled_block(const MultiStatement& node) {
     std::size_t returning = 0;
     for (std::size_t i = 0; i + 1 < N; ++i)
         returning += node.statements[i]->may_return() ? 1 : 0;
-    if (returning == 0)
+    if constexpr (N < 2)
+        return nullptr;
+    else if (returning == 0)
         return std::make_shared<const fast_block<N, block_returns::none>>(node);
     if (returning == N - 1)
         return std::make_shared<const fast_block<N, block_returns::all>>(node);
@@ -97,34 +100,22 @@ private:
     std::vector<step> steps_;
 };
 
-// "return name": the local is read in place.
-class return_local final : public ReturnStatement {
+// "return name" and "return 0": the local or the integer constant read in place.
+template <operand Source>
+class return_in_place final : public ReturnStatement {
 public:
-    explicit return_local(const ReturnStatement& node)
-        : ReturnStatement(node.expression),
-          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*expression).slot)) {}
+    explicit return_in_place(const ReturnStatement& node)
+        : ReturnStatement(node.expression), source_(expression) {}
 
     void execute(ExecutionContext& context) const override {
-        context.signal_return(context.locals[slot_]);
+        if constexpr (Source == operand::local)
+            context.signal_return(context.locals[source_.slot]);
+        else
+            context.signal_return(value(source_.constant));
     }
 
 private:
-    std::size_t slot_;
-};
-
-// "return 0" and any other integer constant.
-class return_constant final : public ReturnStatement {
-public:
-    explicit return_constant(const ReturnStatement& node)
-        : ReturnStatement(node.expression),
-          constant_(static_cast<const Literal&>(*expression).constant.integer) {}
-
-    void execute(ExecutionContext& context) const override {
-        context.signal_return(value(constant_));
-    }
-
-private:
-    std::int32_t constant_;
+    integer_operand<Source> source_;
 };
 
 // "return a + b" and the other operators over two nodes, such as a recursive function's
@@ -154,76 +145,6 @@ private:
     const Code* right_;
 };
 
-// "if a < b:", "if n % 2:" and the other operators on a local and a local or an integer
-// constant: computed in place while both hold integers, else by the condition's node.
-template <typename Op, operand Right>
-class if_compare final : public if_in_place<if_compare<Op, Right>> {
-public:
-    explicit if_compare(const IfStatement& node)
-        : if_in_place<if_compare>(node),
-          divisor_(Right == operand::divisor
-                       ? static_cast<const Literal&>(
-                             *static_cast<const BinaryExpression&>(*this->condition).right)
-                             .constant.integer
-                       : 2) {
-        const auto& comparison = static_cast<const BinaryExpression&>(*this->condition);
-        left_slot_ =
-            static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.left).slot);
-        if constexpr (Right == operand::local)
-            right_slot_ =
-                static_cast<std::size_t>(static_cast<const LocalVariable&>(*comparison.right).slot);
-        else
-            right_constant_ = static_cast<const Literal&>(*comparison.right).constant.integer;
-    }
-
-    decision decide(ExecutionContext& context) const {
-        const value& l = context.locals[left_slot_];
-        if constexpr (Right == operand::local) {
-            const value& r = context.locals[right_slot_];
-            if (!l.object && !r.object) [[likely]]
-                return decided(Op::apply(l.integer, r.integer) != 0);
-        } else if constexpr (Right == operand::divisor) {
-            if (!l.object) [[likely]]
-                return decided(Op::apply(l.integer, divisor_) != 0);
-        } else {
-            if (!l.object) [[likely]]
-                return decided(Op::apply(l.integer, right_constant_) != 0);
-        }
-        return decision::unknown;
-    }
-
-private:
-    std::size_t left_slot_ = 0;
-    std::size_t right_slot_ = 0;
-    std::int32_t right_constant_ = 0;
-    integer_ops::constant_divisor divisor_;
-};
-
-template <typename Op>
-code_ptr compared(const std::shared_ptr<const IfStatement>& node,
-                  const BinaryExpression& condition) {
-    if (!is_local(condition.left))
-        return node;
-    if (is_integer_literal(condition.right)) {
-        if constexpr (is_division<Op>) {
-            const std::int32_t divisor =
-                static_cast<const Literal&>(*condition.right).constant.integer;
-            if (integer_ops::constant_divisor::applies_to(divisor))
-                return std::make_shared<const if_compare<Op, operand::divisor>>(*node);
-            // A division by 0 stands in a site that names it: tested as the site's operation.
-            if (divisor == 0)
-                return node;
-        }
-        return std::make_shared<const if_compare<Op, operand::constant>>(*node);
-    }
-    // Likewise a division by a local, which may hold 0.
-    if constexpr (is_division<Op>)
-        return node;
-    if (is_local(condition.right))
-        return std::make_shared<const if_compare<Op, operand::local>>(*node);
-    return node;
-}
-
 // "if a < b and c < d:" and "or": the two sides are tested here, as the logical node tests them,
 // each one call of its node fewer.
 template <bool And>
@@ -248,8 +169,7 @@ private:
 class if_local final : public if_in_place<if_local> {
 public:
     explicit if_local(const IfStatement& node)
-        : if_in_place<if_local>(node),
-          slot_(static_cast<std::size_t>(static_cast<const LocalVariable&>(*condition).slot)) {}
+        : if_in_place<if_local>(node), slot_(slot_of(condition)) {}
 
     decision decide(ExecutionContext& context) const {
         return decided(static_cast<bool>(context.locals[slot_]));
@@ -264,12 +184,9 @@ template <operand Source>
 class assign_in_place final : public LocalAssignment {
 public:
     explicit assign_in_place(const LocalAssignment& node)
-        : LocalAssignment(node.slot, node.expression), slot_(static_cast<std::size_t>(slot)) {
-        if constexpr (Source == operand::local)
-            source_ = static_cast<std::size_t>(static_cast<const LocalVariable&>(*expression).slot);
-        else
-            constant_ = static_cast<const Literal&>(*expression).constant.integer;
-    }
+        : LocalAssignment(node.slot, node.expression),
+          slot_(static_cast<std::size_t>(slot)),
+          source_(expression) {}
 
     value evaluate(ExecutionContext& context) const override {
         execute(context);
@@ -278,15 +195,14 @@ public:
 
     void execute(ExecutionContext& context) const override {
         if constexpr (Source == operand::local)
-            context.locals[slot_] = context.locals[source_];
+            context.locals[slot_] = context.locals[source_.slot];
         else
-            context.locals[slot_] = value(constant_);
+            context.locals[slot_] = value(source_.constant);
     }
 
 private:
     std::size_t slot_;
-    std::size_t source_ = 0;
-    std::int32_t constant_ = 0;
+    integer_operand<Source> source_;  // the expression
 };
 
 // `name = a + b` and the other operators: an integer result over an integer is only stored.
@@ -320,13 +236,10 @@ private:
 bool always_returns(const Code& node) {
     if (dynamic_cast<const ReturnStatement*>(&node))
         return true;
-    if (const auto* block = dynamic_cast<const MultiStatement*>(&node)) {
-        for (const code_ptr& statement : block->statements) {
-            if (always_returns(*statement))
-                return true;
-        }
-        return false;
-    }
+    if (const auto* block = dynamic_cast<const MultiStatement*>(&node))
+        return std::ranges::any_of(block->statements, [](const code_ptr& statement) {
+            return always_returns(*statement);
+        });
     if (const auto* choice = dynamic_cast<const IfStatement*>(&node))
         return choice->else_branch && always_returns(*choice->then_branch) &&
                always_returns(*choice->else_branch);
@@ -338,11 +251,8 @@ code_ptr block_form(std::shared_ptr<const MultiStatement> node) {
     const std::size_t count = node->statements.size();
     if (count < 2)
         return node;
-    code_ptr made;
-    [&]<std::size_t... N>(std::index_sequence<N...>) {
-        (void)((count == N + 2 && (made = unrolled_block<N + 2>(*node), true)) || ...);
-    }
-    (std::make_index_sequence<unrolled_statements - 1>());
+    code_ptr made = made_for_count<unrolled_statements + 1>(
+        count, [&]<std::size_t N>() { return unrolled_block<N>(*node); });
     return made ? made : std::make_shared<const long_block>(*node);
 }
 
@@ -396,12 +306,11 @@ code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
         return std::make_shared<const assign_in_place<operand::constant>>(*node);
     if (const integer_operation* operation = as_operation(node->expression))
         return operation->assigned(*node);
-    if (const auto* binary = dynamic_cast<const BinaryExpression*>(node->expression.get());
-        binary && binary->op != op_index)
-        return std::make_shared<const assign_value>(*node);
-    // `name = f(...)`: calls mostly give integers.
-    if (dynamic_cast<const FuncCall*>(node->expression.get()) ||
-        dynamic_cast<const MethodCall*>(node->expression.get()))
+    // `name = f(...)`: calls mostly give integers, as operators do.
+    const Code* expression = node->expression.get();
+    const auto* binary = dynamic_cast<const BinaryExpression*>(expression);
+    if ((binary && binary->op != op_index) || dynamic_cast<const FuncCall*>(expression) ||
+        dynamic_cast<const MethodCall*>(expression))
         return std::make_shared<const assign_value>(*node);
     return node;
 }
@@ -413,14 +322,9 @@ code_ptr specialise(std::shared_ptr<const IfStatement> node) {
         return std::make_shared<const if_logical<true>>(*node, *both->left, *both->right);
     if (const auto* either = dynamic_cast<const OrExpression*>(node->condition.get()))
         return std::make_shared<const if_logical<false>>(*node, *either->left, *either->right);
-    const auto* condition = dynamic_cast<const BinaryExpression*>(node->condition.get());
-    if (!condition)
-        return node;
-    const code_ptr compared_in_place = with_integer_op(
-        condition->op, node, [&]<typename Op>() { return compared<Op>(node, *condition); });
-    if (compared_in_place == node && as_operation(node->condition))
-        return as_operation(node->condition)->tested(*node);
-    return compared_in_place;
+    if (const integer_operation* operation = as_operation(node->condition))
+        return operation->tested(*node);
+    return node;
 }
 
 code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
@@ -431,9 +335,9 @@ code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
 
 code_ptr specialise(std::shared_ptr<const ReturnStatement> node) {
     if (is_local(node->expression))
-        return std::make_shared<const return_local>(*node);
+        return std::make_shared<const return_in_place<operand::local>>(*node);
     if (is_integer_literal(node->expression))
-        return std::make_shared<const return_constant>(*node);
+        return std::make_shared<const return_in_place<operand::constant>>(*node);
     if (const integer_operation* operation = as_operation(node->expression))
         return operation->returned(*node);
     // Only over two nodes: a local or a constant operand is read in place by the operation's
