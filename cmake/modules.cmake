@@ -215,6 +215,8 @@ function(tarvine_fuzz_replay harness libraries)
   set(program fuzz_replay_${stem})
   add_executable(${program} ${harness})
   target_link_libraries(${program} PRIVATE ${libraries} tarvine_fuzz_replay_main)
+  # Test code, like the test programs' own: the code it feeds keeps its flags.
+  target_compile_options(${program} PRIVATE $<$<CONFIG:Debug>:-O0>)
   set(inputs ${fuzz_dir}/seeds)
   file(GLOB_RECURSE regressions CONFIGURE_DEPENDS ${fuzz_dir}/regressions/*)
   if(regressions)
