@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -33,10 +32,14 @@ enum class member {
     alignment,
     class_name,
     speak,
+    // Not a member's name. The lookup returns this rather than an empty std::optional: GCC returns
+    // an optional enumerator through the stack, two stores read back by one wider load that the
+    // processor cannot forward from them, a stall on every method call on an entity.
+    none,
 };
 
 // Interned once: a name is matched by its symbol, a pointer comparison.
-std::optional<member> member_named(const qstring& name) {
+member member_named(const qstring& name) {
     static const std::array<std::pair<qstring, member>, 13> members{{
         {"x", member::x},
         {"y", member::y},
@@ -55,7 +58,7 @@ std::optional<member> member_named(const qstring& name) {
     for (const auto& [symbol, m] : members)
         if (symbol == name)
             return m;
-    return std::nullopt;
+    return member::none;
 }
 
 // speak(text, colour [, notify target, notify value [, choice, ...]]): the game's bubbles give
@@ -89,10 +92,7 @@ void speak(entity& speaker, std::span<const value> args) {
 }  // namespace
 
 value entity::call_method(const qstring& name, std::span<const value> args) {
-    const std::optional<member> m = member_named(name);
-    if (!m)
-        return object::call_method(name, args);
-    switch (*m) {
+    switch (member_named(name)) {
         case member::x:
             return fine_to_pixel(x_);
         case member::y:
@@ -123,12 +123,14 @@ value entity::call_method(const qstring& name, std::span<const value> args) {
         case member::speak:
             speak(*this, args);
             return {};
+        case member::none:
+            break;
     }
     return object::call_method(name, args);
 }
 
 void entity::set_attribute(const qstring& name, const value& v) {
-    const std::optional<member> m = member_named(name);
+    const member m = member_named(name);
     if (m == member::x)
         set_pixel_x(v.to_int());  // the previous position stays: the next frame slides there
     else if (m == member::y)

@@ -49,10 +49,12 @@ enum class monster_members_member {
     play_displaced_sound,
     face,
     emit_particle,
+    // Not a member's name: see member_named in entity_members.cpp for why not an optional.
+    none,
 };
 
 // Interned once: a name is matched by its symbol, a pointer comparison.
-std::optional<monster_members_member> monster_members_member_named(const qstring& name) {
+monster_members_member monster_members_member_named(const qstring& name) {
     static const std::array<std::pair<qstring, monster_members_member>, 28> members{{
         {"state", monster_members_member::state},
         {"class_name", monster_members_member::class_name},
@@ -86,7 +88,7 @@ std::optional<monster_members_member> monster_members_member_named(const qstring
     for (const auto& [symbol, m] : members)
         if (symbol == name)
             return m;
-    return std::nullopt;
+    return monster_members_member::none;
 }
 
 constexpr std::int32_t monster_members_go_up = 0;
@@ -129,8 +131,8 @@ void Monster::set_attribute(const qstring& name, const value& v) {
 }
 
 std::optional<value> Monster::own_method(const qstring& name, std::span<const value> args) {
-    const std::optional<monster_members_member> m = monster_members_member_named(name);
-    if (!m)
+    const monster_members_member m = monster_members_member_named(name);
+    if (m == monster_members_member::none)
         return std::nullopt;
     const std::int32_t d = direction();
     const std::int32_t px = fine_to_pixel(x());
@@ -140,7 +142,7 @@ std::optional<value> Monster::own_method(const qstring& name, std::span<const va
         return args.empty() ? monster_members_saturate(2 * std::int64_t{speed_} * d)
                             : pixel_to_fine(args[0].to_int());
     };
-    switch (*m) {
+    switch (m) {
         case monster_members_member::state:
             return state_;
         case monster_members_member::class_name:
@@ -216,9 +218,9 @@ std::optional<value> Monster::own_method(const qstring& name, std::span<const va
             const std::int32_t dx = int_arg(args, 0);
             const std::int32_t dy = int_arg(args, 1);
             const std::int32_t way =
-                *m == monster_members_member::launch_light_beam
+                m == monster_members_member::launch_light_beam
                     ? (d > 0 ? monster_members_go_right : monster_members_go_left)
-                    : (*m == monster_members_member::launch_downward_light_beam
+                    : (m == monster_members_member::launch_downward_light_beam
                            ? monster_members_go_down
                            : monster_members_go_up);
             spawn_light_beam(monster_members_saturate(px + std::int64_t{d} * dx),
@@ -268,15 +270,17 @@ std::optional<value> Monster::own_method(const qstring& name, std::span<const va
                                 monster_members_saturate(std::int64_t{d} * b), entity_ref(this)));
             return 0;
         }
+        case monster_members_member::none:
+            break;
     }
     return std::nullopt;
 }
 
 bool Monster::set_own_attribute(const qstring& name, const value& v) {
-    const std::optional<monster_members_member> m = monster_members_member_named(name);
-    if (!m)
+    const monster_members_member m = monster_members_member_named(name);
+    if (m == monster_members_member::none)
         return false;
-    switch (*m) {
+    switch (m) {
         case monster_members_member::state:
             set_state(v.to_int());
             return true;
@@ -306,7 +310,7 @@ bool Monster::set_own_attribute(const qstring& name, const value& v) {
             return true;
         case monster_members_member::aux0:
         case monster_members_member::aux1:
-            aux_[*m == monster_members_member::aux0 ? 0 : 1] = v;
+            aux_[m == monster_members_member::aux0 ? 0 : 1] = v;
             return true;
         default:
             return false;

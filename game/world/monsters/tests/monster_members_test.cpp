@@ -110,6 +110,19 @@ TEST_F(MonsterMembers, AttributesReadAndSet) {
     run_table(cases);
 }
 
+// A name is looked up by the monster, then by the creature and the entity below it; one that
+// none of them has is the base's error, for a call and for a setting alike.
+TEST_F(MonsterMembers, NamesLookedUpThroughEachClass) {
+    const script_case cases[] = {
+        {"self.hp = 4\nreturn [self.hp(), self.radiance(), self.top()]", "[4, 0, 96]"},
+        {"self.radiance = 9\nself.y = 50\nreturn [self.radiance(), self.y()]", "[9, 50]"},
+        {"return self.no_such()",
+         "error: Cannot call method: no_such on <object of class tarvine::corvel::Monster>"},
+        {"self.no_such = 1", "error: Cannot set attribute"},
+    };
+    run_table(cases);
+}
+
 // The floor ends under the monster's right edge: "###..." in the fifth row.
 TEST_F(MonsterMembers, MovementMethods) {
     const std::vector<std::string> ledge{"......", "......", "......", "......", "###..."};
