@@ -141,17 +141,21 @@ TEST(DrawEntries, ClippedQuadKeepsToClipAndTarget) {
 
 // Pixels of the shape 0 (opaque), 1 (opaque or transparent) or 2 (any opacity), premultiplied:
 // no channel above the opacity (255 - top byte).
+u32 some_pixel(std::mt19937& rng, int shape) {
+    const u32 alpha = shape == 0 ? 0 : shape == 1 ? (rng() % 2 ? 0 : 255) : rng() % 256;
+    const u32 c = rng() & 0x00ffffff;
+    const u32 limit = 255 - alpha;
+    u32 pixel = alpha << 24;
+    for (int shift = 0; shift < 24; shift += 8)
+        pixel |= std::min((c >> shift) & 0xff, limit) << shift;
+    return pixel;
+}
+
 std::vector<u32> some_pixels(std::mt19937& rng, std::int32_t count, int shape) {
     std::vector<u32> pixels;
-    for (std::int32_t i = 0; i < count; ++i) {
-        const u32 alpha = shape == 0 ? 0 : shape == 1 ? (rng() % 2 ? 0 : 255) : rng() % 256;
-        const u32 c = rng() & 0x00ffffff;
-        const u32 limit = 255 - alpha;
-        u32 pixel = alpha << 24;
-        for (int shift = 0; shift < 24; shift += 8)
-            pixel |= std::min((c >> shift) & 0xff, limit) << shift;
-        pixels.push_back(pixel);
-    }
+    pixels.reserve(static_cast<std::size_t>(count));
+    for (std::int32_t i = 0; i < count; ++i)
+        pixels.push_back(some_pixel(rng, shape));
     return pixels;
 }
 
@@ -197,7 +201,7 @@ TEST(DrawEntries, OneToOneQuadsMatchTheWalk) {
         framed_target walked(target_width, target_height), direct(target_width, target_height);
         for (std::int32_t y = 0; y < target_height; ++y)
             for (std::int32_t x = 0; x < target_width; ++x) {
-                walked.color(x, y) = direct.color(x, y) = any_pixels(1, 2)[0];
+                walked.color(x, y) = direct.color(x, y) = some_pixel(rng, 2);
                 walked.light(x, y) = direct.light(x, y) = rng();
             }
         // The same draw again and again: a tint met before is drawn from a kept copy.
@@ -275,7 +279,7 @@ TEST(DrawEntries, DoubledQuadsMatchTheWalk) {
         framed_target walked(target_width, target_height), direct(target_width, target_height);
         for (std::int32_t y = 0; y < target_height; ++y)
             for (std::int32_t x = 0; x < target_width; ++x) {
-                walked.color(x, y) = direct.color(x, y) = some_pixels(rng, 1, 2)[0];
+                walked.color(x, y) = direct.color(x, y) = some_pixel(rng, 2);
                 walked.light(x, y) = direct.light(x, y) = rng();
             }
         for (int repeat = 0; repeat < 3; ++repeat) {
