@@ -113,7 +113,7 @@ bool saved_games::replaces_a_readable_file() {
     // loaded from, another game's of the same name, or none.
     try {
         std::string file = read_saved_game_file(saved_game_path(name));
-        check_saved_game(file, state_.get_inventory().table(), find_level_);
+        check_saved_game_in_place(file, state_.get_inventory().table(), find_level_);
         stored_ = written_file{name, std::move(file), {}};
         return true;
     } catch (const std::exception&) {
@@ -227,7 +227,7 @@ void saved_games::take_state_snapshot() {
 
 bool saved_games::restore_state_snapshot() {
     // The game's own copy is replaced as the stream is read back, and ending the game empties it.
-    const std::string snapshot = state_.state_snapshot();
+    std::string snapshot = state_.state_snapshot();
     if (snapshot.empty()) {
         log_message(4, "No state snapshot to go back to");
         state_.end_game();
@@ -240,7 +240,7 @@ bool saved_games::restore_state_snapshot() {
         state_.end_game();
         return false;
     }
-    state_.set_state_snapshot(snapshot);
+    state_.set_state_snapshot(std::move(snapshot));
     return true;
 }
 
