@@ -377,8 +377,7 @@ void game::make_flag_room(std::int32_t n) const {
     // A flag takes at most its own bytes and its level's entry: while those fit, whether the
     // level or the flag is held already changes nothing, and neither is looked up. Scripts set
     // flags every tick.
-    const std::size_t most =
-        saved_tables::level(held_.current_level_name) + saved_tables::flag(n);
+    const std::size_t most = saved_tables::level(held_.current_level_name) + saved_tables::flag(n);
     if (const std::size_t held = saved_table_bytes(); held <= bound && most <= bound - held)
         return;
     make_table_room_within(
