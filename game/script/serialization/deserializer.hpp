@@ -74,7 +74,7 @@ public:
     deserializer(const std::string& data, std::string_view expected_id);
     deserializer(std::string&&, std::string_view) = delete;
     // The same over bytes kept elsewhere (a snapshot inside a saved game's stream).
-    deserializer(std::string_view data, std::string_view expected_id);
+    explicit deserializer(std::string_view data, std::string_view expected_id);
     ~deserializer();
 
     deserializer(const deserializer&) = delete;
