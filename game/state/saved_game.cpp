@@ -43,10 +43,13 @@ saved_games::saved_games(game& state, level_finder find_level)
     : state_(state), find_level_(std::move(find_level)) {}
 
 std::string saved_games::state_stream(const char* id) {
-    serializer out(id);
+    // Written into the string handed back, not copied out of the writer's own: a snapshot of a
+    // large state is megabytes.
+    std::string stream;
+    serializer out(stream, id);
     serialize_state(state_, out);
-    streamed_bytes_ += out.bytes().size();
-    return out.bytes();
+    streamed_bytes_ += stream.size();
+    return stream;
 }
 
 std::string saved_games::file_name_shown() const {
