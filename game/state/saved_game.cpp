@@ -43,10 +43,13 @@ saved_games::saved_games(game& state, level_finder find_level)
     : state_(state), find_level_(std::move(find_level)) {}
 
 std::string saved_games::state_stream(const char* id) {
-    serializer out(id);
+    // Written into the string handed back, not copied out of the writer's own: a snapshot of a
+    // large state is megabytes.
+    std::string stream;
+    serializer out(stream, id);
     serialize_state(state_, out);
-    streamed_bytes_ += out.bytes().size();
-    return out.bytes();
+    streamed_bytes_ += stream.size();
+    return stream;
 }
 
 std::string saved_games::file_name_shown() const {
@@ -113,7 +116,7 @@ bool saved_games::replaces_a_readable_file() {
     // loaded from, another game's of the same name, or none.
     try {
         std::string file = read_saved_game_file(saved_game_path(name));
-        check_saved_game(file, state_.get_inventory().table(), find_level_);
+        check_saved_game_in_place(file, state_.get_inventory().table(), find_level_);
         stored_ = written_file{name, std::move(file), {}};
         return true;
     } catch (const std::exception&) {
@@ -227,7 +230,7 @@ void saved_games::take_state_snapshot() {
 
 bool saved_games::restore_state_snapshot() {
     // The game's own copy is replaced as the stream is read back, and ending the game empties it.
-    const std::string snapshot = state_.state_snapshot();
+    std::string snapshot = state_.state_snapshot();
     if (snapshot.empty()) {
         log_message(4, "No state snapshot to go back to");
         state_.end_game();
@@ -240,7 +243,7 @@ bool saved_games::restore_state_snapshot() {
         state_.end_game();
         return false;
     }
-    state_.set_state_snapshot(snapshot);
+    state_.set_state_snapshot(std::move(snapshot));
     return true;
 }
 

@@ -480,11 +480,12 @@ bool unwrap_saved_game(const std::string& file, std::string& stream) {
 }
 
 bool has_saved_game_header(const std::string& file) {
-    std::string body;
-    if (file.size() > max_saved_game_bytes || !unwrap_saved_game(file, body))
+    if (file.size() > max_saved_game_bytes || !stream_length_fits(file))
         return false;
     try {
-        deserializer header(body, saved_game_stream_id);
+        // Read where it lies: the stream of a backup is megabytes, and only its header counts.
+        deserializer header(std::string_view(file).substr(length_prefix_bytes),
+                            saved_game_stream_id);
     } catch (const deserializer::error&) {
         return false;
     }
@@ -504,7 +505,7 @@ std::string read_saved_game_file(const fs::path& file) {
 namespace {
 
 // A snapshot read into the game, or only checked.
-void read_snapshot_into(game* into, const std::string& snapshot, const item_data& items,
+void read_snapshot_into(game* into, std::string_view snapshot, const item_data& items,
                         const level_finder& find_level) {
     // The scripts' values it holds were within their budget when it was taken, whatever the game
     // it replaces or stands beside holds now.
@@ -560,15 +561,15 @@ void read_stream(game* into, const stream_in_place& file, const item_data& items
     const std::string_view snapshot_bytes = in.read_string_bytes();
     if (in.bytes_left() != 0)
         throw deserializer::error(bytes_after_end);
-    // The snapshot's own copy, which the game keeps or which is checked.
+    // The snapshot's own copy, which the game keeps; a check reads it where it lies in the
+    // stream, within what loading would take.
     in.charge(snapshot_bytes.size());
-    std::string snapshot(snapshot_bytes);
     if (into)
-        into->set_state_snapshot(std::move(snapshot));
-    else if (!snapshot.empty())
+        into->set_state_snapshot(std::string(snapshot_bytes));
+    else if (!snapshot_bytes.empty())
         // Checked when loaded too: a game whose snapshot the reader refuses could never be
         // saved.
-        read_snapshot_into(nullptr, snapshot, items, find_level);
+        read_snapshot_into(nullptr, snapshot_bytes, items, find_level);
 }
 
 // A saved game's file read into the game, or only checked. Its prefix is taken off for as long

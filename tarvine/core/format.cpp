@@ -2,7 +2,9 @@
 
 #include <boost/format.hpp>
 
+#include <charconv>
 #include <locale>
+#include <string>
 
 namespace tarvine::format_detail {
 
@@ -87,9 +89,116 @@ void feed(boost::format& f, const format_arg& arg) {
     }
 }
 
+// An integer in the stream's form under the classic locale: its decimal digits.
+template <typename T>
+void append_integer(std::string& out, const format_arg& arg) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, as<T>(arg)).ptr;
+    out.append(digits, end);
+}
+
+// Nearly every message is texts and integers in "%s" or "%d" directives: written here as the
+// general formatter writes them, without its parse of the format and its stream. Answers false,
+// having written nothing, for any other directive or argument, or a count that does not match
+// (which the general formatter refuses).
+bool format_plainly(const std::string& format, const format_arg* args, std::size_t count,
+                    std::string& out) {
+    std::size_t directives = 0;
+    std::size_t texts = 0;
+    for (std::size_t at = format.find('%'); at != std::string::npos;
+         at = format.find('%', at + 2)) {
+        if (at + 1 == format.size())
+            return false;
+        const char c = format[at + 1];
+        if (c == 's' || c == 'd')
+            ++directives;
+        else if (c != '%')
+            return false;
+    }
+    if (directives != count)
+        return false;
+    for (std::size_t i = 0; i < count; ++i) {
+        switch (args[i].kind) {
+            case arg_kind::c_string:
+                if (args[i].value)
+                    texts +=
+                        std::char_traits<char>::length(static_cast<const char*>(args[i].value));
+                break;
+            case arg_kind::std_string:
+                texts += as<std::string>(args[i]).size();
+                break;
+            case arg_kind::short_integer:
+            case arg_kind::unsigned_short_integer:
+            case arg_kind::integer:
+            case arg_kind::unsigned_integer:
+            case arg_kind::long_integer:
+            case arg_kind::unsigned_long_integer:
+            case arg_kind::long_long_integer:
+            case arg_kind::unsigned_long_long_integer:
+                texts += 20;
+                break;
+            default:
+                return false;
+        }
+    }
+    out.reserve(format.size() + texts);
+    std::size_t next = 0;
+    std::size_t from = 0;
+    for (std::size_t at = format.find('%'); at != std::string::npos;
+         at = format.find('%', at + 2)) {
+        out.append(format, from, at - from);
+        from = at + 2;
+        if (format[at + 1] == '%') {
+            out.push_back('%');
+            continue;
+        }
+        const format_arg& arg = args[next++];
+        switch (arg.kind) {
+            case arg_kind::c_string: {
+                const char* text = static_cast<const char*>(arg.value);
+                out.append(text ? text : "(null)");
+                break;
+            }
+            case arg_kind::std_string:
+                out.append(as<std::string>(arg));
+                break;
+            case arg_kind::short_integer:
+                append_integer<short>(out, arg);
+                break;
+            case arg_kind::unsigned_short_integer:
+                append_integer<unsigned short>(out, arg);
+                break;
+            case arg_kind::integer:
+                append_integer<int>(out, arg);
+                break;
+            case arg_kind::unsigned_integer:
+                append_integer<unsigned int>(out, arg);
+                break;
+            case arg_kind::long_integer:
+                append_integer<long>(out, arg);
+                break;
+            case arg_kind::unsigned_long_integer:
+                append_integer<unsigned long>(out, arg);
+                break;
+            case arg_kind::long_long_integer:
+                append_integer<long long>(out, arg);
+                break;
+            case arg_kind::unsigned_long_long_integer:
+                append_integer<unsigned long long>(out, arg);
+                break;
+            default:
+                break;
+        }
+    }
+    out.append(format, from);
+    return true;
+}
+
 }  // namespace
 
 std::string format_args(const std::string& format, const format_arg* args, std::size_t count) {
+    if (std::string text; format_plainly(format, args, count, text))
+        return text;
     boost::format f(format, std::locale::classic());
     f.exceptions(boost::io::all_error_bits);
     for (std::size_t i = 0; i < count; ++i)

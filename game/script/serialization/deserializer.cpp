@@ -22,6 +22,9 @@ thread_local deserializer* loading = nullptr;
 }  // namespace
 
 deserializer::deserializer(const std::string& data, std::string_view expected_id)
+    : deserializer(std::string_view(data), expected_id) {}
+
+deserializer::deserializer(std::string_view data, std::string_view expected_id)
     : data_(data), fence_(data_.size()) {
     read_header(expected_id);
 }
@@ -108,12 +111,17 @@ deserializer& deserializer::read_char(unsigned char& target) {
 std::uint32_t deserializer::read_varint() {
     // Unsigned accumulator, and groups beyond bit 31 are dropped rather than shifted: damaged
     // data can make neither an undefined shift nor an endless read.
+    // Where the longest encoding fits in what is left, no byte can be past the end: the bytes
+    // are taken where they lie, not each through a check of the end.
+    const bool room = bytes_left() >= object_stream::max_varint_bytes;
     std::uint32_t acc = 0;
     int shift = 0;
     for (int n = 0;; ++n) {
         if (n == object_stream::max_varint_bytes)
             throw error(varint_too_long);
-        const std::uint8_t b = read_byte();
+        if (!room)
+            require(1);
+        const auto b = static_cast<std::uint8_t>(data_[position_++]);
         if (shift < 32)
             acc |= static_cast<std::uint32_t>(b & 0x7F) << shift;
         shift += 7;

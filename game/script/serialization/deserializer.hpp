@@ -73,6 +73,8 @@ public:
     // the deserializer, so a temporary string is refused at compile time.
     deserializer(const std::string& data, std::string_view expected_id);
     deserializer(std::string&&, std::string_view) = delete;
+    // The same over bytes kept elsewhere (a snapshot inside a saved game's stream).
+    explicit deserializer(std::string_view data, std::string_view expected_id);
     ~deserializer();
 
     deserializer(const deserializer&) = delete;

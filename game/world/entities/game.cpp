@@ -373,13 +373,20 @@ void game::make_flag_room(std::int32_t n) const {
     if (n < 0)
         return;
     const bool levels_own = level_data_.cell_flag == n;
+    const std::size_t bound = levels_own ? saved_tables::level_data_room : saved_tables::room;
+    // A flag takes at most its own bytes and its level's entry: while those fit, whether the
+    // level or the flag is held already changes nothing, and neither is looked up. Scripts set
+    // flags every tick.
+    const std::size_t most = saved_tables::level(held_.current_level_name) + saved_tables::flag(n);
+    if (const std::size_t held = saved_table_bytes(); held <= bound && most <= bound - held)
+        return;
     make_table_room_within(
         flag_bytes(n),
         [&] {
             return format_string("Level flag %s of level '%s'", n,
                                  log_quote(held_.current_level_name));
         },
-        levels_own ? saved_tables::level_data_room : saved_tables::room);
+        bound);
 }
 
 void game::make_minimap_room(const std::string& name, std::int32_t room) const {

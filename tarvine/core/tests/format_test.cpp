@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/format.hpp>
 #include <boost/format/exceptions.hpp>
 
 #include <cstdint>
 #include <filesystem>
+#include <locale>
+#include <string>
 
 #include "tarvine/testing/log_capture.hpp"
 
@@ -36,6 +39,37 @@ TEST(FormatTest, ArgumentsAreWrittenInTheirOwnTextForm) {
     EXPECT_EQ(format_string("%s", std::filesystem::path("a\\b\"c")), "\"a\\\\b\\\"c\"");
     EXPECT_EQ(format_string("%s", 1234567.0), "1.23457e+06");
     EXPECT_EQ(format_string("%2% %1%", "a", "b"), "b a");
+}
+
+// The text the general formatter makes of the same format and arguments.
+template <typename... Args>
+std::string general_form(const std::string& format, const Args&... args) {
+    boost::format f(format, std::locale::classic());
+    f.exceptions(boost::io::all_error_bits);
+    ((f % args), ...);
+    return f.str();
+}
+
+// Texts and integers in "%s" and "%d", which are written without the general formatter, come
+// out as it writes them.
+TEST(FormatTest, TextsAndIntegersComeOutAsTheGeneralFormatterWritesThem) {
+    const std::string text = "a%sb%";
+    const char* const c_string = "%d";
+    const auto check = [](const std::string& format, const auto&... args) {
+        EXPECT_EQ(format_string(format, args...), general_form(format, args...)) << format;
+    };
+    check("");
+    check("no directive");
+    check("100%% of %s", text);
+    check("%s", std::string());
+    check("%d and %s", text, c_string);
+    check("%s|%d|%s|%d", std::int16_t{-32768}, std::uint16_t{65535}, INT32_MIN, UINT32_MAX);
+    check("%s %d", INT64_MIN, UINT64_MAX);
+    check("%s %s", -1L, 0UL);
+    check("%%s%s%%", 12LL);
+    check("%s:%d", "a.map", 7);
+    const char* const none = nullptr;
+    EXPECT_EQ(format_string("<%s>", none), "<(null)>");
 }
 
 TEST(FormatTest, PointerIsWrittenInHexadecimal) {

@@ -114,6 +114,9 @@ TEST(UnicodeTest, ReplaceInvalidUtf8NeverThrows) {
               "a\xEF\xBF\xBD"
               "b");
     EXPECT_EQ(replace_invalid_utf8("a\xE2\x82"), "a\xEF\xBF\xBD");
+    // A text kept by the caller, valid and not.
+    for (const std::string& kept : {std::string("ok \xC3\xA9"), std::string("a\xFF")})
+        EXPECT_EQ(replace_invalid_utf8(kept), replace_invalid_utf8(std::string(kept)));
 }
 
 TEST(UnicodeTest, ClampPrefersLow) {
