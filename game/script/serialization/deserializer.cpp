@@ -111,9 +111,11 @@ deserializer& deserializer::read_char(unsigned char& target) {
 std::uint32_t deserializer::read_varint() {
     // Unsigned accumulator, and groups beyond bit 31 are dropped rather than shifted: damaged
     // data can make neither an undefined shift nor an endless read.
-    // Where the longest encoding fits in what is left, no byte can be past the end: the bytes
-    // are taken where they lie, not each through a check of the end.
-    const bool room = bytes_left() >= object_stream::max_varint_bytes;
+    // Where the longest encoding fits before the fence, no byte can be past it: the bytes are
+    // taken where they lie, not each through a check. The fence, not the end, so that a number
+    // read at once after a scheduled read is still refused as the misuse it is.
+    const bool room =
+        fence_ - position_ >= static_cast<std::size_t>(object_stream::max_varint_bytes);
     std::uint32_t acc = 0;
     int shift = 0;
     for (int n = 0;; ++n) {

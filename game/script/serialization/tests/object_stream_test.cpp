@@ -735,15 +735,19 @@ TEST(ObjectStream, ReadsOutOfOrderInsideLoadingAreRefused) {
     const std::pair<int, const char*> cases[] = {
         {0, "other error: object read at once while loading an object; schedule it"},
         {1, "other error: item read at once after a read scheduled before it"}};
-    for (const auto& [after, expected] : cases) {
-        SCOPED_TRACE(after);
-        const std::string data =
-            stream(bytes({0x01}) + item("reads_at_once") + bytes({after, 0x00, 0x05, 0x07}));
-        deserializer in(data, "test");
-        value v;
-        EXPECT_EQ(error_of([&] { in.read_value(v); }), expected);
-        EXPECT_EQ(in.object_count(), 0u);
-    }
+    // With bytes to spare after the item too: a number read where its longest encoding fits
+    // is still read through the fence.
+    for (const auto& [after, expected] : cases)
+        for (const std::size_t spare : {std::size_t{0}, std::size_t{16}}) {
+            SCOPED_TRACE(::testing::Message() << after << ", " << spare << " bytes to spare");
+            const std::string data =
+                stream(bytes({0x01}) + item("reads_at_once") + bytes({after, 0x00, 0x05, 0x07}) +
+                       std::string(spare, '\0'));
+            deserializer in(data, "test");
+            value v;
+            EXPECT_EQ(error_of([&] { in.read_value(v); }), expected);
+            EXPECT_EQ(in.object_count(), 0u);
+        }
 }
 
 // A class that schedules a read into memory that is not its own, which may be gone before the
