@@ -97,14 +97,54 @@ void append_integer(std::string& out, const format_arg& arg) {
     out.append(digits, end);
 }
 
+// Appends a text or an integer as the general formatter writes it in "%s" or "%d"; answers false
+// for any other kind.
+bool append_plainly(std::string& out, const format_arg& arg) {
+    switch (arg.kind) {
+        case arg_kind::c_string: {
+            const char* text = static_cast<const char*>(arg.value);
+            out.append(text ? text : "(null)");
+            return true;
+        }
+        case arg_kind::std_string:
+            out.append(as<std::string>(arg));
+            return true;
+        case arg_kind::short_integer:
+            append_integer<short>(out, arg);
+            return true;
+        case arg_kind::unsigned_short_integer:
+            append_integer<unsigned short>(out, arg);
+            return true;
+        case arg_kind::integer:
+            append_integer<int>(out, arg);
+            return true;
+        case arg_kind::unsigned_integer:
+            append_integer<unsigned int>(out, arg);
+            return true;
+        case arg_kind::long_integer:
+            append_integer<long>(out, arg);
+            return true;
+        case arg_kind::unsigned_long_integer:
+            append_integer<unsigned long>(out, arg);
+            return true;
+        case arg_kind::long_long_integer:
+            append_integer<long long>(out, arg);
+            return true;
+        case arg_kind::unsigned_long_long_integer:
+            append_integer<unsigned long long>(out, arg);
+            return true;
+        default:
+            return false;
+    }
+}
+
 // Nearly every message is texts and integers in "%s" or "%d" directives: written here as the
-// general formatter writes them, without its parse of the format and its stream. Answers false,
-// having written nothing, for any other directive or argument, or a count that does not match
-// (which the general formatter refuses).
+// general formatter writes them, without its parse of the format and its stream. Answers false
+// for any other directive or argument, or a count that does not match (which the general
+// formatter refuses); what it wrote into out is then to be thrown away.
 bool format_plainly(const std::string& format, const format_arg* args, std::size_t count,
                     std::string& out) {
     std::size_t directives = 0;
-    std::size_t texts = 0;
     for (std::size_t at = format.find('%'); at != std::string::npos;
          at = format.find('%', at + 2)) {
         if (at + 1 == format.size())
@@ -117,78 +157,17 @@ bool format_plainly(const std::string& format, const format_arg* args, std::size
     }
     if (directives != count)
         return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        switch (args[i].kind) {
-            case arg_kind::c_string:
-                if (args[i].value)
-                    texts +=
-                        std::char_traits<char>::length(static_cast<const char*>(args[i].value));
-                break;
-            case arg_kind::std_string:
-                texts += as<std::string>(args[i]).size();
-                break;
-            case arg_kind::short_integer:
-            case arg_kind::unsigned_short_integer:
-            case arg_kind::integer:
-            case arg_kind::unsigned_integer:
-            case arg_kind::long_integer:
-            case arg_kind::unsigned_long_integer:
-            case arg_kind::long_long_integer:
-            case arg_kind::unsigned_long_long_integer:
-                texts += 20;
-                break;
-            default:
-                return false;
-        }
-    }
-    out.reserve(format.size() + texts);
+    out.reserve(format.size() + 16 * count);
     std::size_t next = 0;
     std::size_t from = 0;
     for (std::size_t at = format.find('%'); at != std::string::npos;
          at = format.find('%', at + 2)) {
         out.append(format, from, at - from);
         from = at + 2;
-        if (format[at + 1] == '%') {
+        if (format[at + 1] == '%')
             out.push_back('%');
-            continue;
-        }
-        const format_arg& arg = args[next++];
-        switch (arg.kind) {
-            case arg_kind::c_string: {
-                const char* text = static_cast<const char*>(arg.value);
-                out.append(text ? text : "(null)");
-                break;
-            }
-            case arg_kind::std_string:
-                out.append(as<std::string>(arg));
-                break;
-            case arg_kind::short_integer:
-                append_integer<short>(out, arg);
-                break;
-            case arg_kind::unsigned_short_integer:
-                append_integer<unsigned short>(out, arg);
-                break;
-            case arg_kind::integer:
-                append_integer<int>(out, arg);
-                break;
-            case arg_kind::unsigned_integer:
-                append_integer<unsigned int>(out, arg);
-                break;
-            case arg_kind::long_integer:
-                append_integer<long>(out, arg);
-                break;
-            case arg_kind::unsigned_long_integer:
-                append_integer<unsigned long>(out, arg);
-                break;
-            case arg_kind::long_long_integer:
-                append_integer<long long>(out, arg);
-                break;
-            case arg_kind::unsigned_long_long_integer:
-                append_integer<unsigned long long>(out, arg);
-                break;
-            default:
-                break;
-        }
+        else if (!append_plainly(out, args[next++]))
+            return false;
     }
     out.append(format, from);
     return true;
