@@ -5,6 +5,7 @@
 #include <charconv>
 #include <locale>
 #include <string>
+#include <type_traits>
 
 namespace tarvine::format_detail {
 
@@ -24,87 +25,94 @@ const T& as(const format_arg& arg) {
     return *static_cast<const T*>(arg.value);
 }
 
-void feed(boost::format& f, const format_arg& arg) {
+// Calls visit with the argument as its own type (a C string as const char*, a pointer as const
+// void*, a streamed value as streamed_arg) and returns what it returns.
+template <typename Visit>
+auto visit_arg(const format_arg& arg, Visit&& visit) {
     switch (arg.kind) {
-        case arg_kind::c_string: {
-            const char* text = static_cast<const char*>(arg.value);
-            f % (text ? text : "(null)");
-            return;
-        }
+        case arg_kind::c_string:
+            return visit(static_cast<const char*>(arg.value));
         case arg_kind::std_string:
-            f % as<std::string>(arg);
-            return;
+            return visit(as<std::string>(arg));
         case arg_kind::character:
-            f % as<char>(arg);
-            return;
+            return visit(as<char>(arg));
         case arg_kind::signed_character:
-            f % as<signed char>(arg);
-            return;
+            return visit(as<signed char>(arg));
         case arg_kind::unsigned_character:
-            f % as<unsigned char>(arg);
-            return;
+            return visit(as<unsigned char>(arg));
         case arg_kind::boolean:
-            f % as<bool>(arg);
-            return;
+            return visit(as<bool>(arg));
         case arg_kind::short_integer:
-            f % as<short>(arg);
-            return;
+            return visit(as<short>(arg));
         case arg_kind::unsigned_short_integer:
-            f % as<unsigned short>(arg);
-            return;
+            return visit(as<unsigned short>(arg));
         case arg_kind::integer:
-            f % as<int>(arg);
-            return;
+            return visit(as<int>(arg));
         case arg_kind::unsigned_integer:
-            f % as<unsigned int>(arg);
-            return;
+            return visit(as<unsigned int>(arg));
         case arg_kind::long_integer:
-            f % as<long>(arg);
-            return;
+            return visit(as<long>(arg));
         case arg_kind::unsigned_long_integer:
-            f % as<unsigned long>(arg);
-            return;
+            return visit(as<unsigned long>(arg));
         case arg_kind::long_long_integer:
-            f % as<long long>(arg);
-            return;
+            return visit(as<long long>(arg));
         case arg_kind::unsigned_long_long_integer:
-            f % as<unsigned long long>(arg);
-            return;
-        // A float is shown in the stream's default form of the value as a double.
+            return visit(as<unsigned long long>(arg));
         case arg_kind::single:
-            f % static_cast<double>(as<float>(arg));
-            return;
+            return visit(as<float>(arg));
         case arg_kind::double_:
-            f % as<double>(arg);
-            return;
+            return visit(as<double>(arg));
         case arg_kind::long_double:
-            f % as<long double>(arg);
-            return;
+            return visit(as<long double>(arg));
         case arg_kind::pointer:
-            f % arg.value;
-            return;
+            return visit(static_cast<const void*>(arg.value));
         case arg_kind::streamed:
-            f % streamed_arg{&arg};
-            return;
+            break;
     }
+    return visit(streamed_arg{&arg});
 }
 
-// An integer in the stream's form under the classic locale: its decimal digits.
-template <typename T>
-void append_integer(std::string& out, const format_arg& arg) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, as<T>(arg)).ptr;
-    out.append(digits, end);
+void feed(boost::format& f, const format_arg& arg) {
+    visit_arg(arg, [&f](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, const char*>)
+            f % (value ? value : "(null)");
+        // A float is shown in the stream's default form of the value as a double.
+        else if constexpr (std::is_same_v<T, float>)
+            f % static_cast<double>(value);
+        else
+            f % value;
+    });
+}
+
+// Appends a text, or an integer other than a character or a truth value, as the general formatter
+// writes it in "%s" or "%d" under the classic locale; answers false for any other kind.
+bool append_plainly(std::string& out, const format_arg& arg) {
+    return visit_arg(arg, [&out](const auto& value) {
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, const char*>) {
+            out.append(value ? value : "(null)");
+            return true;
+        } else if constexpr (std::is_same_v<T, std::string>) {
+            out.append(value);
+            return true;
+        } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool> && sizeof(T) > 1) {
+            char digits[24];
+            out.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+            return true;
+        } else {
+            return false;
+        }
+    });
 }
 
 // Nearly every message is texts and integers in "%s" or "%d" directives: written here as the
-// general formatter writes them, without its parse of the format and its stream. Answers false,
-// having written nothing, for any other directive or argument, or a count that does not match
-// (which the general formatter refuses).
+// general formatter writes them, without its parse of the format and its stream. Answers false
+// for any other directive or argument, or a count that does not match (which the general
+// formatter refuses); what it wrote into out is then to be thrown away.
 bool format_plainly(const std::string& format, const format_arg* args, std::size_t count,
                     std::string& out) {
     std::size_t directives = 0;
-    std::size_t texts = 0;
     for (std::size_t at = format.find('%'); at != std::string::npos;
          at = format.find('%', at + 2)) {
         if (at + 1 == format.size())
@@ -117,78 +125,17 @@ bool format_plainly(const std::string& format, const format_arg* args, std::size
     }
     if (directives != count)
         return false;
-    for (std::size_t i = 0; i < count; ++i) {
-        switch (args[i].kind) {
-            case arg_kind::c_string:
-                if (args[i].value)
-                    texts +=
-                        std::char_traits<char>::length(static_cast<const char*>(args[i].value));
-                break;
-            case arg_kind::std_string:
-                texts += as<std::string>(args[i]).size();
-                break;
-            case arg_kind::short_integer:
-            case arg_kind::unsigned_short_integer:
-            case arg_kind::integer:
-            case arg_kind::unsigned_integer:
-            case arg_kind::long_integer:
-            case arg_kind::unsigned_long_integer:
-            case arg_kind::long_long_integer:
-            case arg_kind::unsigned_long_long_integer:
-                texts += 20;
-                break;
-            default:
-                return false;
-        }
-    }
-    out.reserve(format.size() + texts);
+    out.reserve(format.size() + 16 * count);
     std::size_t next = 0;
     std::size_t from = 0;
     for (std::size_t at = format.find('%'); at != std::string::npos;
          at = format.find('%', at + 2)) {
         out.append(format, from, at - from);
         from = at + 2;
-        if (format[at + 1] == '%') {
+        if (format[at + 1] == '%')
             out.push_back('%');
-            continue;
-        }
-        const format_arg& arg = args[next++];
-        switch (arg.kind) {
-            case arg_kind::c_string: {
-                const char* text = static_cast<const char*>(arg.value);
-                out.append(text ? text : "(null)");
-                break;
-            }
-            case arg_kind::std_string:
-                out.append(as<std::string>(arg));
-                break;
-            case arg_kind::short_integer:
-                append_integer<short>(out, arg);
-                break;
-            case arg_kind::unsigned_short_integer:
-                append_integer<unsigned short>(out, arg);
-                break;
-            case arg_kind::integer:
-                append_integer<int>(out, arg);
-                break;
-            case arg_kind::unsigned_integer:
-                append_integer<unsigned int>(out, arg);
-                break;
-            case arg_kind::long_integer:
-                append_integer<long>(out, arg);
-                break;
-            case arg_kind::unsigned_long_integer:
-                append_integer<unsigned long>(out, arg);
-                break;
-            case arg_kind::long_long_integer:
-                append_integer<long long>(out, arg);
-                break;
-            case arg_kind::unsigned_long_long_integer:
-                append_integer<unsigned long long>(out, arg);
-                break;
-            default:
-                break;
-        }
+        else if (!append_plainly(out, args[next++]))
+            return false;
     }
     out.append(format, from);
     return true;

@@ -68,6 +68,8 @@ TEST(FormatTest, TextsAndIntegersComeOutAsTheGeneralFormatterWritesThem) {
     check("%s %s", -1L, 0UL);
     check("%%s%s%%", 12LL);
     check("%s:%d", "a.map", 7);
+    // A text before an argument of another kind: the general formatter writes the whole of it.
+    check("%s then %s", text, 2.5);
     const char* const none = nullptr;
     EXPECT_EQ(format_string("<%s>", none), "<(null)>");
 }
