@@ -203,31 +203,22 @@ endfunction()
 #
 # The harnesses share a program, and with a unity build one translation unit, because each alone
 # cost a compile of the same headers and inline library code and a sanitised link. Each is
-# compiled through a file written here, which includes the harness's own includes first and then
-# the harness inside a namespace of its own, so that the file-local helpers of two harnesses
-# (several have a check() or a set_up_once()) and their using-directives cannot meet, and which
-# renames its entry points to tarvine_fuzz_replay_STEM_test_one_input and ..._initialize: the
-# harness's source stays as its fuzzer builds it. A harness's includes are read when the build
-# is configured, and a change to the harness configures it again.
+# compiled through a file that tarvine_namespaced_source() below writes, its entry points renamed
+# to tarvine_fuzz_replay_STEM_test_one_input and ..._initialize: the harness's source stays as
+# its fuzzer builds it.
 function(tarvine_fuzz_replay harness libraries)
   get_filename_component(stem ${harness} NAME_WE)
   get_filename_component(fuzz_dir ${harness} DIRECTORY)
   set(entry tarvine_fuzz_replay_${stem})
-  file(STRINGS ${harness} includes REGEX "^[ \t]*#[ \t]*include[ \t]")
-  list(JOIN includes "\n" includes)
-  file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/fuzz_replay_harnesses/${stem}.cpp CONTENT
-"// Written by cmake/modules.cmake: the fuzz harness ${stem} for the replay program.
-${includes}
-
-#define LLVMFuzzerTestOneInput ${entry}_test_one_input
-#define LLVMFuzzerInitialize ${entry}_initialize
-namespace ${entry} {
-#include \"${harness}\"
-}  // namespace ${entry}
-#undef LLVMFuzzerTestOneInput
-#undef LLVMFuzzerInitialize
-" @ONLY)
-  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${harness})
+  tarvine_namespace_holds(${harness} held)
+  if(NOT held)
+    message(FATAL_ERROR "${harness}: a fuzz harness is replayed inside a namespace of its own; "
+      "it may open no named namespace nor declare a global variable nor replace the allocation "
+      "functions")
+  endif()
+  tarvine_namespaced_source(${harness} ${CMAKE_BINARY_DIR}/fuzz_replay_harnesses/${stem}.cpp
+    ${entry} LLVMFuzzerTestOneInput ${entry}_test_one_input
+    LLVMFuzzerInitialize ${entry}_initialize)
   file(STRINGS ${harness} initializes REGEX "LLVMFuzzerInitialize")
   set_property(GLOBAL APPEND PROPERTY tarvine_fuzz_replay_harnesses ${stem})
   if(initializes)
@@ -246,6 +237,62 @@ namespace ${entry} {
   set_tests_properties(${test} PROPERTIES LABELS fuzz TIMEOUT 300
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC"
     ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:max_allocation_size_mb=2048")
+endfunction()
+
+# tarvine_namespaced_source(SOURCE OUTPUT NAMESPACE [NAME NEW_NAME]...): writes OUTPUT, a source
+# file that compiles SOURCE, a program's own file, where other such programs' files share a
+# program and a unity batch with it. It includes the source's own includes first and then the
+# source inside NAMESPACE, so that the file-local helpers of two of them (several have a check()
+# or a set_up_once()) and their using-directives cannot meet, with each NAME, such as main or an
+# entry point with C linkage, renamed NEW_NAME. The includes are read when the build is
+# configured, and a change to the source configures it again. A source that must define
+# something outside that namespace cannot be held so (tarvine_namespace_holds below).
+function(tarvine_namespaced_source source output namespace)
+  # A file named beside the source is found there from OUTPUT too.
+  get_filename_component(source_dir ${source} DIRECTORY)
+  file(STRINGS ${source} found REGEX "^[ \t]*#[ \t]*include[ \t]")
+  set(includes "")
+  foreach(line IN LISTS found)
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\"")
+      set(beside ${source_dir}/${CMAKE_MATCH_1})
+      if(EXISTS ${beside})
+        set(line "#include \"${beside}\"")
+      endif()
+    endif()
+    string(APPEND includes "${line}\n")
+  endforeach()
+  set(renames "")
+  set(restores "")
+  set(names ${ARGN})
+  while(names)
+    list(POP_FRONT names name new_name)
+    string(APPEND renames "#define ${name} ${new_name}\n")
+    string(APPEND restores "#undef ${name}\n")
+  endwhile()
+  file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${source})
+  file(CONFIGURE OUTPUT ${output} CONTENT
+"// Written by cmake/modules.cmake (tarvine_namespaced_source): ${shown} in a namespace of its own.
+${includes}
+${renames}namespace ${namespace} {
+#include \"${source}\"
+}  // namespace ${namespace}
+${restores}" @ONLY)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
+
+# tarvine_namespace_holds(SOURCE VARIABLE): sets VARIABLE to whether tarvine_namespaced_source()
+# can hold SOURCE: not if it opens a named namespace at file scope, which inside another would be
+# a new one where the names of the first are not found, declares a global variable of the C
+# library's (extern char** environ) or replaces the global allocation functions, which no
+# namespace may hold.
+function(tarvine_namespace_holds source variable)
+  file(STRINGS ${source} outside
+    REGEX "^(namespace [A-Za-z_:]+ {|extern [^\"]|void\\* operator (new|delete))")
+  if(outside)
+    set(${variable} FALSE PARENT_SCOPE)
+  else()
+    set(${variable} TRUE PARENT_SCOPE)
+  endif()
 endfunction()
 
 # tarvine_fuzz_replays(): the replay program of every harness that the modules gave

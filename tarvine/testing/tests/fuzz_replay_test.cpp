@@ -137,8 +137,8 @@ program_run run_program(std::vector<std::string> arguments) {
     argv.push_back(nullptr);
     std::ostringstream out;
     std::ostringstream err;
-    const int status = replay_fuzz_harness(harnesses, static_cast<int>(arguments.size()),
-                                           argv.data(), out, err);
+    const int status =
+        replay_fuzz_harness(harnesses, static_cast<int>(arguments.size()), argv.data(), out, err);
     return {status, out.str(), err.str()};
 }
 
