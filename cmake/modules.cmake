@@ -297,9 +297,10 @@ endfunction()
 
 # tarvine_fuzz_replays(): the replay program of every harness that the modules gave
 # (tarvine_fuzz_replay above), with the table of their entry points that its main function
-# searches. The replay and the main function (tarvine/testing/tests/fuzz_replay/) are libraries of
-# their own, built with the tests only: the test-support library needs GoogleTest, which only a
-# test build finds, and the main function must stay out of every other test program.
+# searches (tarvine/testing/tests/fuzz_replay/, built with the tests only). The replay itself is a
+# library of its own, which the tests of the test-support library link too: that library needs
+# GoogleTest, which only a test build finds. Test code, like the test programs' own, compiled
+# without optimisation in Debug builds; the code the harnesses feed keeps its flags.
 function(tarvine_fuzz_replays)
   get_property(stems GLOBAL PROPERTY tarvine_fuzz_replay_harnesses)
   if(NOT stems)
@@ -311,8 +312,7 @@ function(tarvine_fuzz_replays)
   set(replay_dir ${CMAKE_SOURCE_DIR}/tarvine/testing/tests/fuzz_replay)
   add_library(tarvine_fuzz_replay STATIC ${replay_dir}/fuzz_replay.cpp)
   target_include_directories(tarvine_fuzz_replay PUBLIC ${CMAKE_SOURCE_DIR})
-  add_library(tarvine_fuzz_replay_main STATIC ${replay_dir}/fuzz_replay_main.cpp)
-  target_link_libraries(tarvine_fuzz_replay_main PUBLIC tarvine_fuzz_replay)
+  target_compile_options(tarvine_fuzz_replay PRIVATE $<$<CONFIG:Debug>:-O0>)
 
   set(declarations "")
   set(rows "")
@@ -345,9 +345,8 @@ ${rows}    };
     return harnesses;
 }
 " @ONLY)
-  add_executable(fuzz_replay ${sources} ${table})
-  target_link_libraries(fuzz_replay PRIVATE ${libraries} tarvine_fuzz_replay_main)
-  # Test code, like the test programs' own: the code it feeds keeps its flags.
+  add_executable(fuzz_replay ${sources} ${table} ${replay_dir}/fuzz_replay_main.cpp)
+  target_link_libraries(fuzz_replay PRIVATE ${libraries} tarvine_fuzz_replay)
   target_compile_options(fuzz_replay PRIVATE $<$<CONFIG:Debug>:-O0>)
 endfunction()
 
