@@ -26,8 +26,8 @@
 # DIR/tests/data/ folder, given to the whole program so that a unity build can join its sources
 # (CMake keeps a file with definitions of its own out of them); a test in a deeper tests/ folder
 # names its data from TARVINE_SOURCE_DIR. Fuzz harnesses are one executable each, fuzz_STEM, built only with
-# TARVINE_FUZZ; with the tests, each is also built into fuzz_replay_STEM, a test of its own
-# (tarvine_fuzz_replay below).
+# TARVINE_FUZZ; with the tests, each is also built into the replay program fuzz_replay and
+# replayed by a test of its own, fuzz_replay_STEM (tarvine_fuzz_replay below).
 function(tarvine_module name)
   cmake_parse_arguments(ARG "" "" "DEPS;LINK_ONLY;TEST_DEPS;LAYERS" ${ARGN})
   set(sources "")
@@ -191,42 +191,163 @@ function(tarvine_test_home)
   endforeach()
 endfunction()
 
-# tarvine_fuzz_replay(HARNESS LIBRARIES): the harness built with the ordinary compiler, linked
-# like its fuzzer but with a main function that runs it once on each input named on its command
-# line, into the program fuzz_replay_STEM. Its test, of the same name and labelled "fuzz", runs
-# it over the seeds/ folder beside the harness, which must exist, and over the regressions/
-# folder there, inputs that once made a harness fail, when there is one (git keeps no empty
-# folder). The test lists a folder's files when it runs; the first file of a new regressions/
-# folder reconfigures the build. CMakeLists.txt adds what single harnesses need.
+# tarvine_fuzz_replay(HARNESS LIBRARIES): the harness built with the ordinary compiler into the
+# replay program, fuzz_replay, which tarvine_fuzz_replays() below makes once every module has
+# given its harnesses, linked with what its fuzzer links but with a main function that runs the
+# harness named by its first argument once on each input named after it. Its test,
+# fuzz_replay_STEM, labelled "fuzz", runs it over the seeds/ folder beside the harness, which must
+# exist, and over the regressions/ folder there, inputs that once made a harness fail, when there
+# is one (git keeps no empty folder). The test lists a folder's files when it runs; the first file
+# of a new regressions/ folder reconfigures the build. CMakeLists.txt adds what single harnesses
+# need.
 #
-# The replay and the main function (tarvine/testing/tests/fuzz_replay/) are libraries of their
-# own, built with the tests only: the test-support library needs GoogleTest, which only a test
-# build finds, and the main function must stay out of every other test program.
+# The harnesses share a program, and with a unity build one translation unit, because each alone
+# cost a compile of the same headers and inline library code and a sanitised link. Each is
+# compiled through a file that tarvine_namespaced_source() below writes, its entry points renamed
+# to tarvine_fuzz_replay_STEM_test_one_input and ..._initialize: the harness's source stays as
+# its fuzzer builds it.
 function(tarvine_fuzz_replay harness libraries)
-  if(NOT TARGET tarvine_fuzz_replay_main)
-    set(replay_dir ${CMAKE_SOURCE_DIR}/tarvine/testing/tests/fuzz_replay)
-    add_library(tarvine_fuzz_replay STATIC ${replay_dir}/fuzz_replay.cpp)
-    target_include_directories(tarvine_fuzz_replay PUBLIC ${CMAKE_SOURCE_DIR})
-    add_library(tarvine_fuzz_replay_main STATIC ${replay_dir}/fuzz_replay_main.cpp)
-    target_link_libraries(tarvine_fuzz_replay_main PUBLIC tarvine_fuzz_replay)
-  endif()
   get_filename_component(stem ${harness} NAME_WE)
   get_filename_component(fuzz_dir ${harness} DIRECTORY)
-  set(program fuzz_replay_${stem})
-  add_executable(${program} ${harness})
-  target_link_libraries(${program} PRIVATE ${libraries} tarvine_fuzz_replay_main)
-  # Test code, like the test programs' own: the code it feeds keeps its flags.
-  target_compile_options(${program} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  set(entry tarvine_fuzz_replay_${stem})
+  tarvine_namespace_holds(${harness} held)
+  if(NOT held)
+    message(FATAL_ERROR "${harness}: a fuzz harness is replayed inside a namespace of its own; "
+      "it may open no named namespace nor declare a global variable nor replace the allocation "
+      "functions")
+  endif()
+  tarvine_namespaced_source(${harness} ${CMAKE_BINARY_DIR}/fuzz_replay_harnesses/${stem}.cpp
+    ${entry} LLVMFuzzerTestOneInput ${entry}_test_one_input
+    LLVMFuzzerInitialize ${entry}_initialize)
+  file(STRINGS ${harness} initializes REGEX "LLVMFuzzerInitialize")
+  set_property(GLOBAL APPEND PROPERTY tarvine_fuzz_replay_harnesses ${stem})
+  if(initializes)
+    set_property(GLOBAL APPEND PROPERTY tarvine_fuzz_replay_initialized ${stem})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY tarvine_fuzz_replay_libraries ${libraries})
+
   set(inputs ${fuzz_dir}/seeds)
   file(GLOB_RECURSE regressions CONFIGURE_DEPENDS ${fuzz_dir}/regressions/*)
   if(regressions)
     list(APPEND inputs ${fuzz_dir}/regressions)
   endif()
-  add_test(NAME ${program} COMMAND ${program} ${inputs})
+  set(test fuzz_replay_${stem})
+  add_test(NAME ${test} COMMAND fuzz_replay ${stem} ${inputs})
   # A single allocation above libFuzzer's default limit fails as it would under libFuzzer.
-  set_tests_properties(${program} PROPERTIES LABELS fuzz TIMEOUT 300
+  set_tests_properties(${test} PROPERTIES LABELS fuzz TIMEOUT 300
     ENVIRONMENT "SDL_AUDIODRIVER=dummy;SDL_VIDEODRIVER=dummy;TZ=UTC"
     ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=path_list_append:max_allocation_size_mb=2048")
+endfunction()
+
+# tarvine_namespaced_source(SOURCE OUTPUT NAMESPACE [NAME NEW_NAME]...): writes OUTPUT, a source
+# file that compiles SOURCE, a program's own file, where other such programs' files share a
+# program and a unity batch with it. It includes the source's own includes first and then the
+# source inside NAMESPACE, so that the file-local helpers of two of them (several have a check()
+# or a set_up_once()) and their using-directives cannot meet, with each NAME, such as main or an
+# entry point with C linkage, renamed NEW_NAME. The includes are read when the build is
+# configured, and a change to the source configures it again. A source that must define
+# something outside that namespace cannot be held so (tarvine_namespace_holds below).
+function(tarvine_namespaced_source source output namespace)
+  # A file named beside the source is found there from OUTPUT too.
+  get_filename_component(source_dir ${source} DIRECTORY)
+  file(STRINGS ${source} found REGEX "^[ \t]*#[ \t]*include[ \t]")
+  set(includes "")
+  foreach(line IN LISTS found)
+    if(line MATCHES "^[ \t]*#[ \t]*include[ \t]+\"([^\"]+)\"")
+      set(beside ${source_dir}/${CMAKE_MATCH_1})
+      if(EXISTS ${beside})
+        set(line "#include \"${beside}\"")
+      endif()
+    endif()
+    string(APPEND includes "${line}\n")
+  endforeach()
+  set(renames "")
+  set(restores "")
+  set(names ${ARGN})
+  while(names)
+    list(POP_FRONT names name new_name)
+    string(APPEND renames "#define ${name} ${new_name}\n")
+    string(APPEND restores "#undef ${name}\n")
+  endwhile()
+  file(RELATIVE_PATH shown ${CMAKE_SOURCE_DIR} ${source})
+  file(CONFIGURE OUTPUT ${output} CONTENT
+"// Written by cmake/modules.cmake (tarvine_namespaced_source): ${shown} in a namespace of its own.
+${includes}
+${renames}namespace ${namespace} {
+#include \"${source}\"
+}  // namespace ${namespace}
+${restores}" @ONLY)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
+
+# tarvine_namespace_holds(SOURCE VARIABLE): sets VARIABLE to whether tarvine_namespaced_source()
+# can hold SOURCE: not if it opens a named namespace at file scope, which inside another would be
+# a new one where the names of the first are not found, declares a global variable of the C
+# library's (extern char** environ) or replaces the global allocation functions, which no
+# namespace may hold.
+function(tarvine_namespace_holds source variable)
+  file(STRINGS ${source} outside
+    REGEX "^(namespace [A-Za-z_:]+ {|extern [^\"]|void\\* operator (new|delete))")
+  if(outside)
+    set(${variable} FALSE PARENT_SCOPE)
+  else()
+    set(${variable} TRUE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# tarvine_fuzz_replays(): the replay program of every harness that the modules gave
+# (tarvine_fuzz_replay above), with the table of their entry points that its main function
+# searches (tarvine/testing/tests/fuzz_replay/, built with the tests only). The replay itself is a
+# library of its own, which the tests of the test-support library link too: that library needs
+# GoogleTest, which only a test build finds. Test code, like the test programs' own, compiled
+# without optimisation in Debug builds; the code the harnesses feed keeps its flags.
+function(tarvine_fuzz_replays)
+  get_property(stems GLOBAL PROPERTY tarvine_fuzz_replay_harnesses)
+  if(NOT stems)
+    return()
+  endif()
+  get_property(initialized GLOBAL PROPERTY tarvine_fuzz_replay_initialized)
+  get_property(libraries GLOBAL PROPERTY tarvine_fuzz_replay_libraries)
+  list(REMOVE_DUPLICATES libraries)
+  set(replay_dir ${CMAKE_SOURCE_DIR}/tarvine/testing/tests/fuzz_replay)
+  add_library(tarvine_fuzz_replay STATIC ${replay_dir}/fuzz_replay.cpp)
+  target_include_directories(tarvine_fuzz_replay PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(tarvine_fuzz_replay PRIVATE $<$<CONFIG:Debug>:-O0>)
+
+  set(declarations "")
+  set(rows "")
+  set(sources "")
+  foreach(stem IN LISTS stems)
+    set(entry tarvine_fuzz_replay_${stem})
+    string(APPEND declarations
+      "extern \"C\" int ${entry}_test_one_input(const std::uint8_t* data, std::size_t size);\n")
+    if(stem IN_LIST initialized)
+      string(APPEND declarations "extern \"C\" int ${entry}_initialize(int* argc, char*** argv);\n")
+      string(APPEND rows "        {\"${stem}\", &${entry}_test_one_input, &${entry}_initialize},\n")
+    else()
+      string(APPEND rows "        {\"${stem}\", &${entry}_test_one_input, nullptr},\n")
+    endif()
+    list(APPEND sources ${CMAKE_BINARY_DIR}/fuzz_replay_harnesses/${stem}.cpp)
+  endforeach()
+  set(table ${CMAKE_BINARY_DIR}/fuzz_replay_harnesses/harnesses.cpp)
+  file(CONFIGURE OUTPUT ${table} CONTENT
+"// Written by cmake/modules.cmake: the harnesses of the replay program.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include \"tarvine/testing/tests/fuzz_replay/fuzz_replay.hpp\"
+
+${declarations}
+std::span<const tarvine::testing::fuzz_harness> tarvine_fuzz_harnesses() {
+    static constexpr tarvine::testing::fuzz_harness harnesses[] = {
+${rows}    };
+    return harnesses;
+}
+" @ONLY)
+  add_executable(fuzz_replay ${sources} ${table} ${replay_dir}/fuzz_replay_main.cpp)
+  target_link_libraries(fuzz_replay PRIVATE ${libraries} tarvine_fuzz_replay)
+  target_compile_options(fuzz_replay PRIVATE $<$<CONFIG:Debug>:-O0>)
 endfunction()
 
 # Fails the configuration for a folder of tarvine/ or game/ that is not a module's, as a new

@@ -1,6 +1,7 @@
 #include "tarvine/testing/tests/fuzz_replay/fuzz_replay.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -60,6 +61,47 @@ void replay_fuzz_inputs(std::span<const fs::path> inputs, const fuzz_entry& entr
         out << path.string() << " (" << size << " bytes)" << std::endl;
         entry(data.get(), size);
     }
+}
+
+int replay_fuzz_harness(std::span<const fuzz_harness> harnesses, int argc, char** argv,
+                        std::ostream& out, std::ostream& err) {
+    if (argc < 3) {
+        err << "usage: " << argv[0] << " HARNESS INPUT_OR_FOLDER...\n";
+        return 2;
+    }
+    const std::string_view name = argv[1];
+    const auto harness = std::find_if(harnesses.begin(), harnesses.end(),
+                                      [name](const fuzz_harness& h) { return h.name == name; });
+    if (harness == harnesses.end()) {
+        err << argv[0] << ": no fuzz harness " << name << "; there are";
+        for (const fuzz_harness& h : harnesses)
+            err << ' ' << h.name;
+        err << '\n';
+        return 1;
+    }
+    try {
+        const std::vector<std::string> paths(argv + 2, argv + argc);
+        const auto inputs = fuzz_inputs(paths);
+        // The harness sees the command line of its own fuzzer, the program and then the inputs,
+        // for as long as it replays, as libFuzzer keeps it.
+        std::vector<char*> arguments{argv[0]};
+        arguments.insert(arguments.end(), argv + 2, argv + argc + 1);
+        int harness_argc = argc - 1;
+        char** harness_argv = arguments.data();
+        if (harness->initialize)
+            harness->initialize(&harness_argc, &harness_argv);
+        replay_fuzz_inputs(
+            inputs,
+            [entry = harness->test_one_input](const std::uint8_t* data, std::size_t size) {
+                entry(data, size);
+            },
+            out);
+        out << name << ": " << inputs.size() + 1 << " inputs ran" << std::endl;
+    } catch (const std::exception& e) {
+        err << argv[0] << ' ' << name << ": " << e.what() << '\n';
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace tarvine::testing

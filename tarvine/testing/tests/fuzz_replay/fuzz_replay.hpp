@@ -3,6 +3,7 @@
 // Runs a fuzz harness's entry point over stored inputs (its seeds and the inputs that once made
 // it fail) in an ordinary build, so that a harness that no longer builds or an input that crashes
 // again fails the tests. The inputs are the ones libFuzzer would read from the same command line.
+// All harnesses are built into one program, fuzz_replay, whose first argument names the harness.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvine::testing {
@@ -28,5 +30,22 @@ std::vector<std::filesystem::path> fuzz_inputs(std::span<const std::string> path
 // report. Throws std::runtime_error for an input that cannot be read.
 void replay_fuzz_inputs(std::span<const std::filesystem::path> inputs, const fuzz_entry& entry,
                         std::ostream& out);
+
+// A harness of the replay program: its libFuzzer entry points under the names the build gave
+// them, so that every harness can share one program.
+struct fuzz_harness {
+    std::string_view name;
+    int (*test_one_input)(const std::uint8_t* data, std::size_t size);
+    // Null for a harness that sets nothing up, as libFuzzer allows.
+    int (*initialize)(int* argc, char*** argv);
+};
+
+// The replay program's work on its command line, `PROGRAM HARNESS INPUT_OR_FOLDER...`: sets the
+// named harness up with the command line that its fuzzer would see (the harness's name taken
+// out), then replays the inputs (replay_fuzz_inputs). Returns the program's exit status: 0 once
+// every input ran, 1 for a harness that is not there or an input that cannot be read, 2 for a
+// command line without inputs. Errors go to `err`, prefixed with the program and harness names.
+int replay_fuzz_harness(std::span<const fuzz_harness> harnesses, int argc, char** argv,
+                        std::ostream& out, std::ostream& err);
 
 }  // namespace tarvine::testing
