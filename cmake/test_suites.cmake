@@ -83,8 +83,9 @@ if(NOT EXISTS "${tests_file}" OR NOT "${tests_file}" IS_NEWER_THAN "${executable
   # of that many or more runs alone. The count keeps a batch short enough for CTest to spread the
   # batches over many cores: the game's tests that play take seconds each, and the longest batch
   # takes about 40 s under the sanitizers, half as long as the play tests, which set how long a
-  # run on many cores takes. The 398 suites run in 108 processes; twice as many tests to a batch
-  # would save 50 more processes' start and end and make the longest batch almost twice as long.
+  # run on many cores takes. 398 suites (the threaded ones aside) run in 108 processes; twice as
+  # many tests to a batch would save 50 more processes' start and end and make the longest batch
+  # almost twice as long.
   set(batch_tests 20)
   set(script "")
   set(batch "")
