@@ -13,7 +13,7 @@
 
 namespace {
 
-// CTest runs the tests of a suite in one process (cmake/test_suites.cmake) and names in
+// CTest runs a batch of suites in one process (cmake/test_suites.cmake) and names in
 // TARVINE_TEST_HOMES the folder below which each test gets a home of its own, named after the
 // test as a C identifier: what a test writes into its per-user directory lands in a folder that
 // names it, which TestHome.NoTestWroteIntoIt lists.
