@@ -1,5 +1,6 @@
 #include "game/state/saved_game.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -42,10 +43,23 @@ void log_game_state(const char* event, game& state) {
 saved_games::saved_games(game& state, level_finder find_level)
     : state_(state), find_level_(std::move(find_level)) {}
 
+namespace {
+
+// Room for a stream about as long as the last one of its kind: grown by doubling, a stream of
+// megabytes would be copied into fresh memory a dozen times over, and hold up to twice its length.
+std::string stream_room(std::size_t last_bytes) {
+    std::string stream;
+    if (last_bytes > 0)
+        stream.reserve(last_bytes + last_bytes / 8);
+    return stream;
+}
+
+}  // namespace
+
 std::string saved_games::state_stream(const char* id) {
     // Written into the string handed back, not copied out of the writer's own: a snapshot of a
     // large state is megabytes.
-    std::string stream;
+    std::string stream = stream_room(state_.state_snapshot().size());
     serializer out(stream, id);
     serialize_state(state_, out);
     streamed_bytes_ += stream.size();
@@ -79,7 +93,12 @@ std::optional<std::string> saved_games::saved_file() {
     // A dead heroine is never saved: the game goes back to where "Try again" would take it.
     if (state_.points().hp == 0 && !restore_state_snapshot())
         return std::nullopt;
-    std::string file;
+    // The state and its snapshot: as the last file, or the snapshot twice over when this game
+    // has none yet.
+    const written_file* last = queued_ ? &*queued_ : stored_ ? &*stored_ : nullptr;
+    std::string file = stream_room(last && last->game_name == state_.game_name()
+                                       ? last->bytes.size()
+                                       : 2 * state_.state_snapshot().size());
     try {
         serializer out(file, saved_game_stream_id);
         serialize_state(state_, out);

@@ -87,7 +87,11 @@ std::string full_file() {
 }
 
 std::size_t full_file_size() {
-    return full_file().size();
+    // Measured, not read: the file of a large state is megabytes.
+    const auto size = saved_game_path(full_game_name).file_size();
+    if (!size)
+        ADD_FAILURE() << "the saved game was not written";
+    return size ? static_cast<std::size_t>(size->size) : 0;
 }
 
 // Saved to quit on, the snapshot taken of the same state, saved again (the file now holds the
