@@ -17,15 +17,19 @@ std::string repaired(const std::string& text) {
     return result;
 }
 
-// Nearly every text is ASCII throughout, which is valid byte by byte without decoding; the
-// decoder checks only from the first byte that is not.
 bool is_valid(const std::string& text) {
-    const auto other = std::find_if(text.begin(), text.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    return utf8::is_valid(other, text.end());
+    return find_invalid_utf8(text) == text.size();
 }
 
 }  // namespace
+
+std::size_t find_invalid_utf8(std::string_view text) {
+    // Nearly every text is ASCII throughout, valid byte by byte; the decoder reads only from the
+    // first byte that is not.
+    const auto other = std::find_if(text.begin(), text.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return static_cast<std::size_t>(utf8::find_invalid(other, text.end()) - text.begin());
+}
 
 std::string replace_invalid_utf8(const std::string& text) {
     if (is_valid(text))
