@@ -66,9 +66,39 @@ struct repeat_count {
 constexpr unsigned char kind_key = 0x10;
 constexpr std::size_t repeat_table_size = 1024;
 
-std::unordered_map<std::string, repeat_count>& repeat_table() {
+// A key as a message names it, its head byte apart from its text: looked up without building the
+// key, which a flood of one message would build a million times over.
+struct repeat_key {
+    unsigned char head;
+    std::string_view text;
+};
+
+struct repeat_key_hash {
+    using is_transparent = void;
+    std::size_t operator()(repeat_key key) const noexcept {
+        return std::hash<std::string_view>{}(key.text) * 31 + key.head;
+    }
+    std::size_t operator()(const std::string& key) const noexcept {
+        return (*this)(
+            repeat_key{static_cast<unsigned char>(key[0]), std::string_view(key).substr(1)});
+    }
+};
+
+struct repeat_key_equal {
+    using is_transparent = void;
+    bool operator()(const std::string& a, const std::string& b) const noexcept { return a == b; }
+    bool operator()(repeat_key a, const std::string& b) const noexcept {
+        return static_cast<unsigned char>(b[0]) == a.head &&
+               std::string_view(b).substr(1) == a.text;
+    }
+    bool operator()(const std::string& a, repeat_key b) const noexcept { return (*this)(b, a); }
+};
+
+using repeat_map = std::unordered_map<std::string, repeat_count, repeat_key_hash, repeat_key_equal>;
+
+repeat_map& repeat_table() {
     // Never destroyed: messages are logged from static destructors at exit.
-    static auto* const table = new std::unordered_map<std::string, repeat_count>;
+    static auto* const table = new repeat_map;
     return *table;
 }
 
@@ -200,13 +230,14 @@ bool write_again(int level, std::string_view key_text, bool of_kind, const std::
     if (level < 2 || level > 5)
         return true;
     auto& table = repeat_table();
-    std::string key(1, static_cast<char>(of_kind ? level | kind_key : level));
-    key += key_text;
+    const repeat_key key{static_cast<unsigned char>(of_kind ? level | kind_key : level), key_text};
     auto found = table.find(key);
     if (found == table.end()) {
         if (table.size() >= repeat_table_size)
             write_held_back();
-        found = table.emplace(std::move(key), repeat_count{}).first;
+        std::string kept(1, static_cast<char>(key.head));
+        kept += key_text;
+        found = table.emplace(std::move(kept), repeat_count{}).first;
     }
     repeat_count& count = found->second;
     if (count.written < log_repeats_written) {
@@ -219,7 +250,8 @@ bool write_again(int level, std::string_view key_text, bool of_kind, const std::
     return false;
 }
 
-void log_keyed(int level, std::string_view kind, bool of_kind, const std::string& text) noexcept {
+// `text` is the line's own, which it takes over.
+void log_keyed(int level, std::string_view kind, bool of_kind, std::string&& text) noexcept {
     if (level >= discarded_level)
         return;
     // Out-of-range levels would index past the level tables.
@@ -229,8 +261,9 @@ void log_keyed(int level, std::string_view kind, bool of_kind, const std::string
         log_error_hook();
     try {
         // Raw text is the program's own (reports, tables), written whole.
-        const std::string valid_text =
-            replace_invalid_utf8(level == raw_level ? text : log_quote(text, log_text_bytes));
+        if (level != raw_level && text.size() > log_text_bytes)
+            text = log_quote(text, log_text_bytes);
+        const std::string valid_text = replace_invalid_utf8(std::move(text));
         // The stamp and the indentation are taken under the lock, so every sink sees the lines
         // in stamp order.
         std::lock_guard<std::mutex> lock(log_mutex());
@@ -241,6 +274,14 @@ void log_keyed(int level, std::string_view kind, bool of_kind, const std::string
             write_line(level, valid_text);
     } catch (...) {
         // Out of memory while building the line: the message is lost, the caller goes on.
+    }
+}
+
+void log_keyed(int level, std::string_view kind, bool of_kind, const std::string& text) noexcept {
+    try {
+        log_keyed(level, kind, of_kind, std::string(text));
+    } catch (...) {
+        // Out of memory for the copy: the message is lost, the caller goes on.
     }
 }
 
@@ -314,7 +355,7 @@ void log_formatted(int level, const std::string& format, const format_arg* args,
         fallback = "Log string could not be formatted: ";
     }
     if (fallback == nullptr) {
-        log_message(level, text);
+        log_keyed(level, {}, false, std::move(text));
         return;
     }
     try {

@@ -2,12 +2,14 @@
 
 #include <charconv>
 
-#include <boost/lexical_cast.hpp>
-
 namespace tarvine {
 
 std::string double_to_string(double x) {
-    return boost::lexical_cast<std::string>(x);
+    // The same text as "%.17g", which is boost::lexical_cast's, without a stream built for each
+    // number: the C library's form, "nan", "-nan", "inf" and "-inf" alike.
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, x, std::chars_format::general, 17).ptr;
+    return std::string(text, end);
 }
 
 std::optional<std::int32_t> parse_int32(std::string_view text) {

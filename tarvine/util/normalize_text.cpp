@@ -1,6 +1,7 @@
 #include "tarvine/util/normalize_text.hpp"
 
 #include "tarvine/core/log.hpp"
+#include "tarvine/core/utf8_repair.hpp"
 #include "tarvine/util/hex.hpp"
 
 #include <utf8.h>
@@ -87,10 +88,8 @@ std::string normalize_text(std::string text) {
     else if (starts_with("\xFE\xFF"))
         text = utf16_bytes_to_utf8(text, true);
 
-    const auto bad = utf8::find_invalid(text.begin(), text.end());
-    if (bad != text.end())
-        log_message(4, "Invalid utf8: %s",
-                    invalid_text_excerpt(text, static_cast<std::size_t>(bad - text.begin())));
+    if (const std::size_t bad = find_invalid_utf8(text); bad != text.size())
+        log_message(4, "Invalid utf8: %s", invalid_text_excerpt(text, bad));
 
     // CR LF and lone CR become LF, compacted in place. Most texts have no CR at all, so the
     // copy starts at the first one.

@@ -188,8 +188,21 @@ run_result run_until_logged(const scratch& where, const std::vector<std::string>
                             const std::string& line, const stdfs::path& directory,
                             const std::string& program = game_program) {
     child_process child(where, program, arguments, directory);
-    tarvine::testing::poll_until(
-        [&] { return child.ended() || contains(log_texts(where.user_dir() / "log.txt"), line); });
+    // Read again only once it has changed: a run takes seconds, looked at every millisecond.
+    const stdfs::path log = where.user_dir() / "log.txt";
+    std::optional<std::pair<std::uintmax_t, stdfs::file_time_type>> seen;
+    tarvine::testing::poll_until([&] {
+        if (child.ended())
+            return true;
+        std::error_code size_error;
+        std::error_code time_error;
+        const std::pair now{stdfs::file_size(log, size_error),
+                            stdfs::last_write_time(log, time_error)};
+        if (size_error || time_error || now == seen)
+            return false;
+        seen = now;
+        return contains(log_texts(log), line);
+    });
     if (!child.ended())
         child.close_window();
     // A program stuck where SDL's signal handling does not reach is killed, not waited for.

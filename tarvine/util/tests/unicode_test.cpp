@@ -119,6 +119,25 @@ TEST(UnicodeTest, ReplaceInvalidUtf8NeverThrows) {
         EXPECT_EQ(replace_invalid_utf8(kept), replace_invalid_utf8(std::string(kept)));
 }
 
+// Where the decoder finds the first invalid sequence, after a run of ASCII or none.
+TEST(UnicodeTest, FindInvalidUtf8AgreesWithTheDecoder) {
+    const std::string cases[] = {"",
+                                 "plain",
+                                 "ok \xC3\xA9",
+                                 "a\xFF"
+                                 "b",
+                                 "abc\xE2\x82",
+                                 "\xC3\xA9x\x80",
+                                 "ab\xC0\xAF",
+                                 "ab\xED\xA0\x80",
+                                 "\xF0\x9F\x98\x80\xF8"};
+    for (const std::string& text : cases)
+        EXPECT_EQ(
+            find_invalid_utf8(text),
+            static_cast<std::size_t>(utf8::find_invalid(text.begin(), text.end()) - text.begin()))
+            << text;
+}
+
 TEST(UnicodeTest, ClampPrefersLow) {
     struct {
         int low, value, high, expected;
