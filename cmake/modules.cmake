@@ -214,7 +214,7 @@ function(tarvine_fuzz_replay harness libraries)
   if(NOT held)
     message(FATAL_ERROR "${harness}: a fuzz harness is replayed inside a namespace of its own; "
       "it may open no named namespace nor declare a global variable nor replace the allocation "
-      "functions")
+      "functions, and includes no file under a conditional directive")
   endif()
   tarvine_namespaced_source(${harness} ${CMAKE_BINARY_DIR}/fuzz_replay_harnesses/${stem}.cpp
     ${entry} LLVMFuzzerTestOneInput ${entry}_test_one_input
@@ -284,10 +284,20 @@ endfunction()
 # can hold SOURCE: not if it opens a named namespace at file scope, which inside another would be
 # a new one where the names of the first are not found, declares a global variable of the C
 # library's (extern char** environ) or replaces the global allocation functions, which no
-# namespace may hold.
+# namespace may hold; nor if an include follows a conditional directive, as the include would be
+# hoisted without its condition.
 function(tarvine_namespace_holds source variable)
   file(STRINGS ${source} outside
     REGEX "^(namespace [A-Za-z_:]+ {|extern [^\"]|void\\* operator (new|delete))")
+  file(STRINGS ${source} directives REGEX "^[ \t]*#[ \t]*(if|include)")
+  set(conditional FALSE)
+  foreach(line IN LISTS directives)
+    if(line MATCHES "^[ \t]*#[ \t]*if")
+      set(conditional TRUE)
+    elseif(conditional)
+      set(outside TRUE)
+    endif()
+  endforeach()
   if(outside)
     set(${variable} FALSE PARENT_SCOPE)
   else()
