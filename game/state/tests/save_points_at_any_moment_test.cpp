@@ -1,7 +1,7 @@
 // Save points that scripts ask for at any moment, played on the real modal loop with the demo's
-// data and the game's own saves: while the heroine lies dead one waits for "Try again", one asked
-// for in every tick is made as often as the game can afford it, and a room entered is saved once,
-// with her where she came in.
+// data and the game's own saves: while the heroine lies dead one waits for "Try again", as a
+// change of level does, one asked for in every tick is made as often as the game can afford it,
+// and a room entered is saved once, with her where she came in.
 
 #include <gtest/gtest.h>
 
@@ -94,7 +94,7 @@ std::size_t any_moment_count(const std::vector<std::string>& lines, const std::s
 // A monster kills her, asks for a save point a second later and gives her 999 potions: she stays
 // dead (no save point makes her whole, or she would lie there with no death menu to come), the
 // first key brings the death menu, and its "Try again" takes her back to the street's entry with
-// what she carried there; the save point is made then, and no save ever holds the potions.
+// what she carried there; the save point is made then, once, and no save ever holds the potions.
 TEST(SavePointsAtAnyMoment, ASavePointAskedForWhileSheLiesDeadWaitsForTryAgain) {
     any_moment_street_game(
         {{"slayer",
@@ -120,17 +120,97 @@ TEST(SavePointsAtAnyMoment, ASavePointAskedForWhileSheLiesDeadWaitsForTryAgain) 
             clock.script.push_back(testing::release(sdl::key_return));
             // Once it has slid out, and she has stood a while.
             any_moment_closed_after(clock, 100);
+            game_hooks hooks = default_game_hooks();
+            std::vector<std::string> snapshots;
+            hooks.take_snapshot = [&] {
+                snapshots.push_back(any_moment_where(state));
+                game_saves().take_state_snapshot();
+            };
             const log_capture log;
-            EXPECT_THROW(run_game(state), quit_exception);
+            EXPECT_THROW(run_game(state, hooks), quit_exception);
             fs::flush_all();
             EXPECT_EQ(any_moment_count(log.texts(), "Tried again in level 'demo/street'"), 1u)
                 << "the death menu never came: the save point made her whole as she lay dead";
+            EXPECT_EQ(snapshots, std::vector<std::string>{arrived})
+                << "the save point asked for as she lay dead was not made once she was back";
             EXPECT_EQ(state.points().hp, 100);
             ASSERT_TRUE(game_saves().load_saved_game("Wren")) << game_saves().load_error();
             EXPECT_EQ(any_moment_where(state), arrived)
                 << "a save holds what she was given as she lay dead";
             state.end_game();
         });
+}
+
+// A monster that kills her in its second tick and asks for the den `later` ticks after.
+std::string any_moment_slayer_sending_her_on(int later) {
+    return "on update:\n"
+           "    aux0 = aux0 + 1\n"
+           "    if aux0 == 2:\n"
+           "        melee_strike(-2000, -2000, 4000, 4000, 10000)\n"
+           "    if aux0 == " +
+           std::to_string(2 + later) + ":\n        enter_level(\"demo/den\", 0)\n";
+}
+
+// A change of level asked for while she lies dead, or in the very tick she dies, waits for "Try
+// again", which drops it with the rest of the state she died in: a script's, in the tick its
+// monster kills her or later, and her own as she walks off the street's left edge (to the yard)
+// in the tick a blow lands. The room entered would have brought her in alive, with the state of
+// her last save point, and the death menu would never have come; "Try again" takes her back to
+// the street's entry, and a change she had asked for as she lay dead moves her no more.
+TEST(SavePointsAtAnyMoment, AChangeOfLevelAskedForAsSheLiesDeadWaitsForTryAgain) {
+    const struct {
+        const char* way;
+        std::string handlers;
+        std::int32_t her_x;
+        bool walking_left;
+    } ways[] = {
+        {"a script, in the tick she dies", any_moment_slayer_sending_her_on(0), 560, false},
+        {"a script, the tick after", any_moment_slayer_sending_her_on(1), 560, false},
+        {"a script, 30 ticks after", any_moment_slayer_sending_her_on(30), 560, false},
+        {"a script, 100 ticks after", any_moment_slayer_sending_her_on(100), 560, false},
+        // Updated after her (z 18 against her 12), it strikes where she stands once she is past
+        // the edge, in the tick she crossed it and asked for the yard.
+        {"walking off the street's edge in the tick a blow lands",
+         "on update:\n"
+         "    if player().x < 0:\n"
+         "        melee_strike(-2000, -2000, 4000, 4000, 10000)\n",
+         40, true},
+    };
+    for (const auto& w : ways)
+        any_moment_street_game(
+            {{"slayer", w.handlers}}, [&](game& state, testing::fake_clock& clock) {
+                SCOPED_TRACE(w.way);
+                const std::string arrived = any_moment_where(state);
+                state.get_player()->set_pixel_x(w.her_x);
+                const monster_ref slayer = create_monster(w.her_x, 300, "slayer", value());
+                state.add_object(slayer.get());
+                if (w.walking_left) {
+                    clock.script.push_back(testing::press(sdl::key_left));
+                    clock.script.resize(60);
+                    clock.script.push_back(testing::release(sdl::key_left));
+                }
+                // Well after the last script's change of level was asked for.
+                clock.script.resize(200);
+                clock.script.push_back(testing::press(sdl::key_left));
+                clock.script.push_back(testing::release(sdl::key_left));
+                clock.script.resize(clock.script.size() + 100);
+                clock.script.push_back(testing::press(sdl::key_return));
+                clock.script.push_back(testing::release(sdl::key_return));
+                any_moment_closed_after(clock, 100);
+                const log_capture log;
+                EXPECT_THROW(run_game(state), quit_exception);
+                fs::flush_all();
+                ASSERT_EQ(any_moment_count(log.texts(), "The heroine died"), 1u);
+                EXPECT_EQ(any_moment_count(log.texts(), "Entering level"), 0u)
+                    << "she went on into another room as she lay dead";
+                EXPECT_EQ(any_moment_count(log.texts(), "Tried again in level 'demo/street'"), 1u)
+                    << "the death menu never came";
+                EXPECT_EQ(state.points().hp, 100);
+                EXPECT_EQ(any_moment_where(state), arrived);
+                ASSERT_TRUE(game_saves().load_saved_game("Wren")) << game_saves().load_error();
+                EXPECT_EQ(any_moment_where(state), arrived);
+                state.end_game();
+            });
 }
 
 // She walks from the street into the yard: the game is saved once, as the yard's save point

@@ -123,7 +123,11 @@ void world_runner::update_objects() {
 
 void world_runner::enter_pending_levels() {
     int changes = 0;
-    while (!state_.pending_level_name().empty()) {
+    // While she lies dead, a change of level asked for (a script's, or her walking off the room's
+    // edge in the tick she is struck) waits, as a save point does: the room entered would bring
+    // her in alive, with no death menu to come. "Try again" then drops it with the rest of the
+    // state she died in, so that she stands where she came into the room, as the player expects.
+    while (!state_.pending_level_name().empty() && state_.points().hp != 0) {
         if (changes++ == max_level_changes_per_tick) {
             log_message(4, "Too many changes of level in one tick; staying in '%s'",
                         state_.current_level_name());
@@ -149,13 +153,6 @@ void world_runner::enter_pending_levels() {
             refused_way_ = way;
             refused_way_asked_ = true;
             continue;
-        }
-        // A dead heroine's game goes back to her snapshot first, as its save does (a dead
-        // heroine is never saved), and she enters from there.
-        if (state_.points().hp == 0) {
-            logged_step("Exception while auto-saving...", [&] { hooks_.auto_save(); });
-            if (state_.game_ended())
-                return;
         }
         logged_step("Exception while entering level...",
                     [&] { enter_playable_level(name, entry, level); });

@@ -69,8 +69,7 @@ protected:
                         on_player_made_();
                     return new box_entity(x, y);
                 },
-                [this] { ++auto_saves_; },
-                {}};
+                [this] { ++auto_saves_; }, [this] { ++snapshots_; }};
     }
 
     std::vector<std::string> errors() const { return log_.texts_from(4); }
@@ -81,6 +80,7 @@ protected:
     std::vector<std::string> looked_up_;
     std::function<void()> on_player_made_;
     int auto_saves_ = 0;
+    int snapshots_ = 0;
     log_capture log_;
 };
 
@@ -167,6 +167,37 @@ TEST_F(GameTick, AWayToAnUnplayableLevelIsTriedOncePerArrivalAndSavesNothing) {
     ask(1, "street/2");
     EXPECT_EQ(auto_saves_, 1);
     EXPECT_EQ(state_.current_level_name(), "street/2");
+}
+
+// While she lies dead, a change of level and a save point wait: either would bring her back
+// alive (the room's own save point, the save point's making her whole) with no death menu to come.
+// "Try again" makes the game afresh from her snapshot, in the room she came into: the change of
+// level asked for meanwhile is gone with the state she died in, and the save point is made then.
+TEST_F(GameTick, WhileSheLiesDeadAChangeOfLevelAndASavePointWaitForTryAgain) {
+    ASSERT_TRUE(runner_.change_level("street/1", 2));
+    const entity_ref her = state_.get_player();
+    state_.points().hp = 0;
+    state_.request_save_point();
+    for (int tick = 0; tick < 100; ++tick) {
+        state_.enter_level("street/2", 2);
+        runner_.update();
+    }
+    EXPECT_EQ(state_.current_level_name(), "street/1")
+        << "she entered another level as she lay dead";
+    EXPECT_EQ(state_.get_player(), her);
+    EXPECT_EQ(state_.points().hp, 0) << "she was brought back without the death menu";
+    EXPECT_EQ(auto_saves_, 0);
+    EXPECT_EQ(snapshots_, 0);
+
+    // "Try again": the state read afresh from her snapshot, which has her alive where she came in.
+    state_.start_from_snapshot();
+    state_.points() = {100, 100, 50, 50};
+    ASSERT_TRUE(runner_.change_level("street/1", 2));
+    runner_.update();
+    EXPECT_EQ(state_.current_level_name(), "street/1");
+    EXPECT_EQ(snapshots_, 1)
+        << "the save point asked for as she lay dead was not made once she was back";
+    EXPECT_EQ(auto_saves_, 0);
 }
 
 TEST_F(GameTick, ViewKeepsThePlayerNearTheMiddle) {
