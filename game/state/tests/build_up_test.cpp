@@ -29,6 +29,7 @@
 #include "game/world/entities/saved_tables.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/tests/game_run.hpp"
+#include "game/world/tests/table_bytes.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -431,18 +432,6 @@ TEST(BuildUp, TheLevelEnteredAfterAFullOneMakesItsOwnObjects) {
     });
 }
 
-// Game variables of long names, as scripts name them, until the tables take exactly `bytes`.
-void fill_tables_to(game& state, std::size_t bytes) {
-    // A name of 64 to 8,191 bytes takes its length and 7.
-    const auto variable_of = [](std::size_t length) { return length + 7; };
-    for (int i = 0; state.saved_table_bytes() + variable_of(8000) + variable_of(64) <= bytes; ++i)
-        state.game_var("fill" + std::to_string(i) + std::string(8000 - 10, 'v')) = 1;
-    const std::size_t left = bytes - state.saved_table_bytes();
-    ASSERT_GE(left, variable_of(64));
-    state.game_var("last" + std::string(left - variable_of(0) - 4, 'v')) = 1;
-    ASSERT_EQ(state.saved_table_bytes(), bytes);
-}
-
 // The flag that a map code's handler gives the object it brings in is the level's own data: kept
 // past the scripts' share up to 7104 KiB of the tables, and refused past that, so that the last
 // 64 KiB stay for what nothing refuses (the view's map cells, the game's own variables).
@@ -473,7 +462,7 @@ TEST(BuildUp, AMapCodesFlagIsKeptUpTo7104KiBOfTheTablesAndRefusedPast) {
             // then hold what they were filled to as the purse's cell comes into view, the first
             // of the den's.
             state.triggered_cells().clear();
-            fill_tables_to(state, c.filled);
+            testing::fill_tables_to(state, c.filled);
             const log_capture log;
             ASSERT_TRUE(run.runner().change_level("purse/den", 0));
             const auto purses =
@@ -567,7 +556,7 @@ TEST(BuildUp, HundredsOfLongLevelNamesBesideFullTablesLeaveEverySaveAndSnapshotM
         [&](testing::game_run& run, const std::function<void()>& tick) {
             game& state = run.state();
             state.set_game_name("long");
-            fill_tables_to(state, saved_tables::room);
+            testing::fill_tables_to(state, saved_tables::room);
             const log_capture log;
             for (; saves.room < rooms; ++saves.room) {
                 saves.written = saves.room == 0 || saves.room == rooms - 1;

@@ -185,6 +185,44 @@ TEST(GameState, TheTablesRoomCheckNamesTheEntryOnlyWhenItRefusesIt) {
     EXPECT_EQ(named, 1);
 }
 
+// A level's first flag brings the level's entry in among the flags, and the room check counts
+// the two together: with room for the flag alone, the first flag of a level that holds none is
+// refused, and the tables stay within the scripts' share. A level that holds a flag already takes
+// only the flag.
+TEST(GameState, TheRoomCheckCountsALevelsEntryWithItsFirstFlag) {
+    constexpr std::int32_t flag = 70'000;
+    const std::string level = "area/one";
+    const std::size_t first = saved_tables::level(level) + saved_tables::flag(flag);
+    const struct {
+        const char* tables;
+        bool level_holds_a_flag;
+        std::size_t left;
+        bool kept;
+    } cases[] = {
+        {"room for the level's entry and its first flag", false, first, true},
+        {"a byte short of it", false, first - 1, false},
+        {"room for a flag of a level that holds one", true, saved_tables::flag(flag), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tables);
+        game g;
+        g.set_current_level_name(level);
+        if (c.level_holds_a_flag)
+            g.set_flag(1, true);
+        ASSERT_NO_FATAL_FAILURE(testing::fill_tables_to(g, saved_tables::room - c.left));
+        bool kept = true;
+        try {
+            g.make_flag_room(flag);
+            g.set_flag(flag, true);
+        } catch (const scripting_error&) {
+            kept = false;
+        }
+        EXPECT_EQ(kept, c.kept);
+        EXPECT_LE(g.saved_table_bytes(), saved_tables::room)
+            << "a level's first flag was let past the scripts' share";
+    }
+}
+
 // What the tables take in a saved game, which every script's request for room is weighed against,
 // is kept by the operations that change them, whatever the change: it always equals the tables
 // counted afresh.

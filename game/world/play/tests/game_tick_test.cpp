@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -198,6 +199,22 @@ TEST_F(GameTick, WhileSheLiesDeadAChangeOfLevelAndASavePointWaitForTryAgain) {
     EXPECT_EQ(snapshots_, 1)
         << "the save point asked for as she lay dead was not made once she was back";
     EXPECT_EQ(auto_saves_, 0);
+}
+
+// The objects of a level left go as it is left: the level entered makes its own (here as the
+// heroine arrives), which those of a full level left would otherwise crowd out until the tick's
+// end.
+TEST_F(GameTick, TheLevelEnteredAfterAFullOneKeepsTheObjectsItMakes) {
+    ASSERT_TRUE(runner_.change_level("street/1", 2));
+    while (!state_.full())
+        state_.add_object(new box_entity(100, 300));
+    const entity_ref made(new box_entity(120, 300));
+    on_player_made_ = [&] { state_.add_object(made); };
+    ASSERT_TRUE(runner_.change_level("street/2", 2));
+    const auto& objects = state_.objects();
+    EXPECT_EQ(std::count(objects.begin(), objects.end(), made), 1)
+        << "the objects of the level left crowded out the one the level entered made";
+    EXPECT_EQ(errors(), std::vector<std::string>{});
 }
 
 TEST_F(GameTick, ViewKeepsThePlayerNearTheMiddle) {

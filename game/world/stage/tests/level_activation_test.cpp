@@ -11,6 +11,7 @@
 #include "game/config/tests/scratch_config.hpp"
 #include "game/level/level.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/world/entities/saved_tables.hpp"
 #include "game/world/overland/overland_player.hpp"
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/level_fixture.hpp"
@@ -339,6 +340,44 @@ room hall:
                             "Division by zero in 1 / 0 on line 2",
                             "Exception in level handler 'step' of level 'cellar': Division by "
                             "zero in 5 / 0 on line 8"}));
+}
+
+// What a level's own data sets (the minimap rooms its entry shows, the flags of its map codes'
+// objects) is refused short of what a saved game's tables may take, by the room kept for what
+// nothing refuses: the view's map cells and the game's own variables, which come on top, leave
+// the tables within it still.
+TEST_F(LevelActivation, ALevelsOwnDataLeavesRoomForWhatNothingRefuses) {
+    // Map codes without a handler in every cell of the room's two top rows: each cell the view
+    // comes near is kept among the triggered cells.
+    std::vector<testing::coded_cell> codes;
+    for (std::int32_t x = 0; x < 100; ++x)
+        for (std::int32_t y = 0; y < 2; ++y)
+            codes.push_back({x, y, 0x1f});
+    const auto level = make_level(
+        codes,
+        "room hall:\n    layer ground primary\n    on entry:\n"
+        "        t = [\"a\", \"b\", \"c\", \"d\", \"e\", \"f\", \"g\", \"h\", \"i\", \"j\"]\n"
+        "        for a in t:\n            for b in t:\n                for c in t:\n"
+        "                    set_room(\"minimap \" + a + b + c, 0)\n");
+    state_.set_current_level_name("cellar");
+    state_.set_current_level(level);
+    ASSERT_NO_FATAL_FAILURE(
+        testing::fill_tables_to(state_, saved_tables::level_data_room - (std::size_t{2} << 10)));
+    activation_.activate(*level, 0);
+    std::vector<std::string> refused;
+    for (const std::string& line : errors())
+        if (line.find("cannot be kept") != std::string::npos)
+            refused.push_back(line);
+    ASSERT_EQ(refused.size(), 1u) << "the entry's minimap rooms were not refused at their bound";
+    state_.set_view(0, 0);
+    activation_.spawn_near_view(*level);
+    ASSERT_GE(state_.triggered_cells().size(), 50u);
+    for (const char* own : {"player_phase", "player_radiance", "chapter", "difficulty",
+                            "overland_player_x", "overland_player_y", "overland_player_dir"})
+        state_.game_var(own);
+    EXPECT_LE(state_.saved_table_bytes(), saved_tables::most)
+        << "the view's map cells and the game's own variables took the tables past what a saved "
+           "game may hold";
 }
 
 // As a game starts, a room's entry runs before the heroine is placed: "player" answers 0, which a
