@@ -307,18 +307,23 @@ TEST(SavedGames, OnTheOverlandTheFigureComesBackWithItsVehicles) {
     });
 }
 
-// A dead heroine's game going to another level: the save goes back to the snapshot, and the
-// level asked for is still entered.
-TEST(SavedGames, DyingOnTheWayToAnotherLevelStillEntersIt) {
+// A dead heroine's game on its way to another level stays where she died, dead: the level
+// entered would bring her in alive, with no death menu to come. Going back to the snapshot ("Try
+// again") drops the change of level with the rest of the state she died in.
+TEST(SavedGames, ADeadHeroinesChangeOfLevelWaitsAndGoingBackDropsIt) {
     in_new_game([](game& state, fake_clock&) {
         state.points().hp = 0;
         state.enter_level("demo/yard", 1);
         level_doors doors;
         world_runner runner(state, default_game_hooks(), doors);
         runner.update();
-        EXPECT_EQ(state.current_level_name(), "demo/yard");
-        EXPECT_EQ(state.points().hp, 100);
+        EXPECT_EQ(state.current_level_name(), "demo/street");
+        EXPECT_EQ(state.points().hp, 0);
         EXPECT_TRUE(state.in_progress());
+        ASSERT_TRUE(game_saves().restore_state_snapshot());
+        runner.update();
+        EXPECT_EQ(state.current_level_name(), "demo/street");
+        EXPECT_EQ(state.points().hp, 100);
     });
 }
 
