@@ -84,6 +84,18 @@ void any_moment_closed_after(testing::fake_clock& clock, std::size_t idle) {
     clock.script.push_back({quit});
 }
 
+// From step `at` of the clock's script: a key brings the death menu, Return chooses "Try again"
+// once the menu has slid in, and the window closes once it has slid out and she has stood a while.
+void any_moment_tried_again_at(testing::fake_clock& clock, std::size_t at) {
+    clock.script.resize(at);
+    clock.script.push_back(testing::press(sdl::key_left));
+    clock.script.push_back(testing::release(sdl::key_left));
+    clock.script.resize(clock.script.size() + 100);
+    clock.script.push_back(testing::press(sdl::key_return));
+    clock.script.push_back(testing::release(sdl::key_return));
+    any_moment_closed_after(clock, 100);
+}
+
 std::size_t any_moment_count(const std::vector<std::string>& lines, const std::string& part) {
     std::size_t n = 0;
     for (const std::string& line : lines)
@@ -111,15 +123,7 @@ TEST(SavePointsAtAnyMoment, ASavePointAskedForWhileSheLiesDeadWaitsForTryAgain) 
             state.get_player()->set_pixel_x(560);
             const monster_ref slayer = create_monster(560, 300, "slayer", value());
             state.add_object(slayer.get());
-            clock.script.resize(100);
-            clock.script.push_back(testing::press(sdl::key_left));
-            clock.script.push_back(testing::release(sdl::key_left));
-            // Once the menu has slid in.
-            clock.script.resize(clock.script.size() + 100);
-            clock.script.push_back(testing::press(sdl::key_return));
-            clock.script.push_back(testing::release(sdl::key_return));
-            // Once it has slid out, and she has stood a while.
-            any_moment_closed_after(clock, 100);
+            any_moment_tried_again_at(clock, 100);
             game_hooks hooks = default_game_hooks();
             std::vector<std::string> snapshots;
             hooks.take_snapshot = [&] {
@@ -190,13 +194,7 @@ TEST(SavePointsAtAnyMoment, AChangeOfLevelAskedForAsSheLiesDeadWaitsForTryAgain)
                     clock.script.push_back(testing::release(sdl::key_left));
                 }
                 // Well after the last script's change of level was asked for.
-                clock.script.resize(200);
-                clock.script.push_back(testing::press(sdl::key_left));
-                clock.script.push_back(testing::release(sdl::key_left));
-                clock.script.resize(clock.script.size() + 100);
-                clock.script.push_back(testing::press(sdl::key_return));
-                clock.script.push_back(testing::release(sdl::key_return));
-                any_moment_closed_after(clock, 100);
+                any_moment_tried_again_at(clock, 200);
                 const log_capture log;
                 EXPECT_THROW(run_game(state), quit_exception);
                 fs::flush_all();
