@@ -669,7 +669,7 @@ struct cheapest_entries {
 void add_variable(game& state, std::size_t n) {
     const std::string name = shortest_name(n);
     state.make_table_room(state.variable_bytes(name), "a variable");
-    state.game_var(name) = 0;
+    state.variable(name) = 0;
 }
 
 // The level full of toads, one of them keeping, at the edge of the scripts' budget, a list of
