@@ -476,9 +476,10 @@ std::size_t asked_beside_cells_past_plays_share() {
 // count, to the byte, though the file writes each variable's value 0 in one byte where the count
 // takes five, writes flags of one to three bytes that count five, and holds a level with no flag
 // that the game does not keep: what scripts and levels' data asked room for loads up to where
-// the running game stops them, with 64 KiB of the 7 MiB kept for the map cells and the game's own
-// variables that play adds asking none; map cells beyond that loads as long as the tables hold
-// room for all of the game's own variables within 7 MiB; a byte more is refused either way.
+// the running game stops them, 64 KiB short of 7 MiB, the rest kept for the map cells and the
+// game's own variables that play adds asking none; map cells past that load as long as the
+// tables hold them and all of the game's own variables within 7 MiB; a byte more is refused
+// either way.
 TEST(SavedGameMemory, TheReaderCountsTheTablesAsTheGameDoesToTheByte) {
     const tarvine::testing::temp_dir dir;
     for (const std::size_t over : {0, 1}) {
@@ -513,8 +514,9 @@ TEST(SavedGameMemory, TheReaderCountsTheTablesAsTheGameDoesToTheByte) {
 // Whatever file the reader takes, the game saves on from it: play adds the game's own variables
 // and the view's map cells asking no room, and a file that left no room for them (7 MiB of
 // variables without "chapter", which the game adds in the ticks after loading) would load a game
-// that could never be saved again. Each file at the reader's bound plays, standing (the view and
-// the file's cells stay), then walking and casting, and saves each time; its save loads.
+// that could never be saved again, and such a file is refused. Each file at the reader's bound
+// loads and plays, standing (the view and the file's cells stay), then walking and casting, and
+// saves each time; its save loads.
 TEST(SavedGameMemory, NoSavedGameTheReaderTakesLeadsToAStateItCannotSave) {
     struct taken_or_not {
         counted_tables tables;
