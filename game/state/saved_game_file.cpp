@@ -19,6 +19,7 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/own_variables.hpp"
 #include "game/world/entities/saved_tables.hpp"
 #include "game/world/entities/speech_bubble.hpp"
 #include "game/world/heroine/player.hpp"
