@@ -332,7 +332,7 @@ BENCHMARK(frame_only)->Arg(50)->Arg(default_crowd)->Arg(800)->Unit(benchmark::kM
 void save_game(benchmark::State& state) {
     session->top_up();
     for (auto _ : state) {
-        ++the_game().game_var("bench_saves");
+        ++the_game().variable("bench_saves");
         game_saves().auto_save();
         fs::flush_all();
     }

@@ -168,7 +168,7 @@ void timed_saves(benchmark::State& state, bool saved_before) {
     std::size_t peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ++the_game().game_var("paused");
+        ++the_game().variable("paused");
         if (saved_before) {
             try {
                 game_saves().save_and_wait();

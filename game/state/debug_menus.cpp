@@ -16,7 +16,7 @@ namespace {
 
 // A name a script or a saved game set is shown cut, as the log quotes it.
 std::string variable_line(game& state, const std::string& name) {
-    return log_quote(name) + " = " + std::to_string(state.game_var(name));
+    return log_quote(name) + " = " + std::to_string(state.variable(name));
 }
 
 }  // namespace

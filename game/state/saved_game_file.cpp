@@ -19,6 +19,7 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/own_variables.hpp"
 #include "game/world/entities/saved_tables.hpp"
 #include "game/world/entities/speech_bubble.hpp"
 #include "game/world/heroine/player.hpp"
@@ -61,8 +62,11 @@ constexpr const char* objects_too_large =
 static_assert(objects_room == std::size_t{8} << 20, "the refusal names the room");
 constexpr const char* tables_too_large =
     "its game variables, level flags, minimap rooms and map cells take more than the 7 MiB a "
-    "game's may take";
-static_assert(saved_tables::most == std::size_t{7} << 20, "the refusal names the room");
+    "game's may take, 64 KiB of which are kept for the map cells of the view and the game's own "
+    "variables";
+static_assert(saved_tables::most == std::size_t{7} << 20 &&
+                  saved_tables::unrefused_reserve == std::size_t{64} << 10,
+              "the refusal names the room");
 constexpr const char* state_too_large =
     "its state takes more than half of the 32 MiB a saved game may take";
 static_assert(max_saved_game_bytes == std::uint64_t{32} << 20, "the refusal names the size");
@@ -233,22 +237,45 @@ using string_int_map = std::map<std::string, std::int32_t, std::less<>>;
 // bound: a state the game holds within it reads back, to the byte, and a table far past it is
 // refused once the bound's bytes are read, not its own, a file of tens of megabytes of one table
 // within a fraction of a second. Each entry counts at least the bytes it takes in the stream.
+// What play adds asking no room, the map cells of the view and the game's own variables, counts
+// as play may yet fill it (saved_tables.hpp): a state taken must stay one the reader takes when
+// play has added them, or the game could never be saved again.
 class table_bytes {
 public:
+    // What scripts and a level's own data ask room for.
     void add(std::size_t bytes) {
-        taken_ += bytes;
-        if (taken_ > saved_tables::most)
-            throw deserializer::error(tables_too_large);
+        asked_ += bytes;
+        check();
+    }
+    void add_cell(std::int32_t x, std::int32_t y) {
+        play_ += saved_tables::cell(x, y);
+        check();
+    }
+    void add_variable(std::string_view name) {
+        // One of the game's own counts from the start; met again, it is the file's own excess.
+        if (const auto own = own_variable_index(name); own && !own_seen_[*own]) {
+            own_seen_[*own] = true;
+            return;
+        }
+        add(saved_tables::variable(name));
     }
 
 private:
+    void check() const {
+        if (asked_ + std::max(play_, saved_tables::unrefused_reserve) > saved_tables::most)
+            throw deserializer::error(tables_too_large);
+    }
+
     // The four tables' counts, written however empty they are.
-    std::size_t taken_ = saved_tables::empty_tables;
+    std::size_t asked_ = saved_tables::empty_tables;
+    std::size_t play_ = saved_tables::own_variables();
+    std::array<bool, own_variable_names.size()> own_seen_{};
 };
 
 // The bound of a map read outside a game's state: none.
 struct unbounded {
     void add(std::size_t) const noexcept {}
+    void add_variable(std::string_view) const noexcept {}
 };
 
 // Each reader hands what it read to `keep`, or with none (nullptr) only walks the table, and
@@ -283,7 +310,7 @@ void read_variables(deserializer& in, Bound& bound, Keep keep) {
     using entry = string_int_map::value_type;
     for (std::uint32_t n = read_count(in); n > 0; --n) {
         const std::string_view name = in.read_string_bytes();
-        bound.add(saved_tables::variable(name));
+        bound.add_variable(name);
         in.charge(deserializer::node_bytes<entry> + deserializer::string_bytes(name.size()));
         const std::int32_t value = read_int(in);
         if constexpr (!std::is_same_v<Keep, std::nullptr_t>)
@@ -296,7 +323,7 @@ void read_cells(deserializer& in, Bound& bound, Keep keep) {
     for (std::uint32_t n = read_count(in); n > 0; --n) {
         const std::int32_t x = read_int(in);
         const std::int32_t y = read_int(in);
-        bound.add(saved_tables::cell(x, y));
+        bound.add_cell(x, y);
         in.charge(deserializer::node_bytes<map_cell_position>);
         if constexpr (!std::is_same_v<Keep, std::nullptr_t>)
             keep(map_cell_position{x, y});

@@ -193,7 +193,7 @@ TEST(BuildUp, AHandlerThatRunsOutOfStepsTickAfterTickIsSwitchedOff) {
                       "Monster 'runaway' at (200, 300): its 'update' handler ran out of steps on 3 "
                       "ticks in a row and is switched off"}));
         // Skipped on the three ticks the runaway took whole.
-        EXPECT_EQ(run.state().game_var("counted"), 17);
+        EXPECT_EQ(run.state().variable("counted"), 17);
     });
 }
 
@@ -226,7 +226,7 @@ TEST(BuildUp, AHandlerThatPlaysACutsceneTickAfterTickIsSwitchedOff) {
             run.state().add_object(create_monster(320, 300, c.monster, 0));
             for (int i = 0; i < 20; ++i)
                 tick();
-            EXPECT_EQ(run.state().game_var("played"), c.played);
+            EXPECT_EQ(run.state().variable("played"), c.played);
             EXPECT_EQ(log.texts_from(4), c.logged);
             EXPECT_EQ(monsters_in(run.state()), 1u) << "the game did not come back whole";
         });
@@ -299,10 +299,10 @@ TEST(BuildUp, AHandlerRefusedTickAfterTickNamingAnotherNumberEachTimeIsFoldedInT
         game& state = run.state();
         // The count of runs, made while there is room; game variables with long names then fill
         // the tables at once.
-        std::int32_t& runs = state.game_var("n");
+        std::int32_t& runs = state.variable("n");
         runs = 1000000;
         for (int i = 0; state.saved_table_bytes() <= saved_tables::room; ++i)
-            state.game_var(std::string(64 << 10, 'v') + std::to_string(i)) = 1;
+            state.variable(std::string(64 << 10, 'v') + std::to_string(i)) = 1;
         const auto refusal = [&](std::int32_t flag) {
             return "Exception in monster 'flagger' event '0': Level flag " + std::to_string(flag) +
                    " of level 'demo/bench_hall' cannot be kept: the game variables, level flags, "
@@ -337,7 +337,7 @@ void fill_tables_near_the_scripts_share(game& state, std::size_t left) {
     for (int i = 0;
          state.saved_table_bytes() + saved_tables::variable(name) + 8 + left <= saved_tables::room;
          ++i)
-        state.game_var(name + std::to_string(i)) = 1;
+        state.variable(name + std::to_string(i)) = 1;
 }
 
 // What the den's map codes bring in, as each object is: its kind, its item and count, by the
@@ -374,7 +374,7 @@ TEST(BuildUp, AMonsterThatFillsTheScriptsShareOfTheTablesLeavesTheDenItsObjects)
     in_the_hall(files, {}, [&](testing::game_run& run, const std::function<void()>& tick) {
         game& state = run.state();
         state.set_game_name("den");
-        state.game_var("n") = 1000000;
+        state.variable("n") = 1000000;
         fill_tables_near_the_scripts_share(state, 16 << 10);
         const log_capture log;
         state.add_object(create_monster(200, 300, "flagger", 0));

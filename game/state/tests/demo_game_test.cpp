@@ -303,8 +303,8 @@ TEST(DemoGame, AnEdgeExitAndAPortalChangeTheRoom) {
                                                   "demo/street rain 1"}));
         // Two rat holes on the street, the one in the cellar, and the street's two again: a
         // change of room forgets the cells that spawned.
-        EXPECT_EQ(demo.state.game_var("demo_rats"), 5);
-        EXPECT_EQ(demo.state.game_var("demo_street_visits"), 2);
+        EXPECT_EQ(demo.state.variable("demo_rats"), 5);
+        EXPECT_EQ(demo.state.variable("demo_street_visits"), 2);
     });
 }
 
@@ -324,7 +324,7 @@ TEST(DemoGame, ASpawnCellFiresAgainOnlyAfterLeavingTheKeepWindow) {
                 const bool outward = counts.empty();
                 f.set_pixel_x(f.pixel_x() + (outward ? 32 : -32));
                 if (outward ? f.pixel_x() > 6000 : f.pixel_x() < 100) {
-                    counts.push_back(state.game_var("spawns"));
+                    counts.push_back(state.variable("spawns"));
                     if (counts.size() == 2)
                         state.end_game();
                 }

@@ -157,7 +157,7 @@ TEST(GameInteraction, ViewFollowsAWalkerAlongTheDemoStreet) {
         level_doors doors;
         world_runner(state, hooks, doors).change_level("demo/street", 0);
         ASSERT_TRUE(player);
-        EXPECT_EQ(state.game_var("demo_street_visits"), 1);
+        EXPECT_EQ(state.variable("demo_street_visits"), 1);
         run_game(state, hooks);
         EXPECT_TRUE(state.game_ended());
         // Drawn in every frame, and kept 240 to 400 pixels from the left edge until the view
@@ -167,7 +167,7 @@ TEST(GameInteraction, ViewFollowsAWalkerAlongTheDemoStreet) {
             EXPECT_TRUE((x >= 240 && x <= 400) || (x > 400 && view_x == 640)) << x << " " << view_x;
         EXPECT_EQ(state.view_x(), 640);
         // Both rat holes came into view and spawned once each.
-        EXPECT_EQ(state.game_var("demo_rats"), 2);
+        EXPECT_EQ(state.variable("demo_rats"), 2);
     });
 }
 

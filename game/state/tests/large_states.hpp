@@ -70,7 +70,7 @@ inline void grow_large_table(game& state, large_table table, std::int32_t share 
     switch (table) {
         case large_table::variables:
             for (std::int32_t i = 0; i < 550'000 / share; ++i)
-                state.game_var(std::to_string(i)) = i % 7;
+                state.variable(std::to_string(i)) = i % 7;
             break;
         case large_table::cells: {
             // The cells {i % 2000, i / 2000} below the count, column by column: in the set's own

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/state/saved_game.hpp"
@@ -298,7 +300,8 @@ void saved_game_memory_child(const saved_game_memory_case& c) {
 
 const char* const tables_past_their_bound =
     "its game variables, level flags, minimap rooms and map cells take more than the 7 MiB a "
-    "game's may take";
+    "game's may take, 64 KiB of which are kept for the map cells of the view and the game's own "
+    "variables";
 
 // Each table grown to a few megabytes; the bound is then about 130 MiB, and each of the faults
 // took gigabytes.
@@ -386,7 +389,8 @@ TEST(SavedGameMemory, AFileFarPastTheTablesBoundIsRefusedWhereItPassesIt) {
     }
 }
 
-// Game variables of long names, each valued 0, whose count (docs/modding.md's) totals `bytes`.
+// Game variables of long names, none of them the game's own, each valued 0, whose count
+// (docs/modding.md's) totals `bytes`.
 void write_variables_counting(serializer& out, std::size_t bytes) {
     // A name of 64 to 8,191 bytes counts its length and 7.
     std::vector<std::size_t> lengths;
@@ -400,41 +404,164 @@ void write_variables_counting(serializer& out, std::size_t bytes) {
     }
 }
 
+// Levels as the game keeps them, three holding flags, and before them one with none, as games
+// saved by earlier versions held one for each level entered, which counts nothing and is not
+// kept. A level's entry counts with its first flag.
+constexpr std::array<std::int32_t, 3> level_flags_saved = {-100'000, 0, 1000};
+std::string flag_level_name(char letter) {
+    return "demo/" + std::string(200, letter);
+}
+void write_flag_levels(serializer& out) {
+    out.write_uint(4).write_string(flag_level_name('a')).write_uint(0);
+    for (const char letter : {'b', 'c', 'd'}) {
+        out.write_string(flag_level_name(letter)).write_uint(level_flags_saved.size());
+        for (const std::int32_t flag : level_flags_saved)
+            out.write_int(flag);
+    }
+}
+std::size_t flag_levels_bytes() {
+    std::size_t bytes = 0;
+    for (const char letter : {'b', 'c', 'd'})
+        bytes += saved_tables::level(flag_level_name(letter)) +
+                 level_flags_saved.size() * saved_tables::flag(0);
+    return bytes;
+}
+
+// `n` triggered cells {i / 64, i % 64}, in the order the game writes them (by x, then y).
+void write_cells(serializer& out, std::size_t n) {
+    out.write_uint(static_cast<std::uint32_t>(n));
+    for (std::size_t i = 0; i < n; ++i)
+        out.write_int(static_cast<std::int32_t>(i / 64))
+            .write_int(static_cast<std::int32_t>(i % 64));
+}
+std::size_t cells_bytes(std::size_t n) {
+    std::size_t bytes = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        bytes += saved_tables::cell(static_cast<std::int32_t>(i / 64),
+                                    static_cast<std::int32_t>(i % 64));
+    return bytes;
+}
+
+// A saved game's tables as docs/modding.md counts them: levels with flags and game variables that
+// scripts asked room for, `asked` bytes in all with the four tables' counts and the minimap's
+// shown name, none of them the game's own; and `cells` triggered map cells.
+struct counted_tables {
+    const char* name;
+    std::size_t asked;
+    std::size_t cells = 0;
+};
+
+std::string saved_game_counting(const counted_tables& tables) {
+    testing::hand_written_state file;
+    const std::size_t around = saved_tables::empty_tables + saved_tables::minimap_entry("");
+    file.flags = write_flag_levels;
+    file.variables = [&](serializer& out) {
+        write_variables_counting(out, tables.asked - around - flag_levels_bytes());
+    };
+    if (tables.cells > 0)
+        file.cells = [&](serializer& out) { write_cells(out, tables.cells); };
+    return testing::hand_written_saved_game(file);
+}
+
+// Cells of two and three bytes, past what is left of play's share once the game's own variables
+// have theirs: they and the entries asked for then fill the tables to their bound.
+constexpr std::size_t cells_past_plays_share = 24'000;
+std::size_t asked_beside_cells_past_plays_share() {
+    const std::size_t play = cells_bytes(cells_past_plays_share) + saved_tables::own_variables();
+    EXPECT_GT(play, saved_tables::unrefused_reserve);
+    return saved_tables::most - play;
+}
+
 // The reader counts a saved game's tables as the game counts them and docs/modding.md gives the
 // count, to the byte, though the file writes each variable's value 0 in one byte where the count
-// takes five, and holds levels with no flag, as games saved before held one for each level
-// entered, which the game does not keep: tables of exactly 7 MiB load, and hold as much in the
-// game; a byte more is refused.
+// takes five, writes flags of one to three bytes that count five, and holds a level with no flag
+// that the game does not keep: what scripts and levels' data asked room for loads up to where
+// the running game stops them, 64 KiB short of 7 MiB, the rest kept for the map cells and the
+// game's own variables that play adds asking none; map cells past that load as long as the
+// tables hold them and all of the game's own variables within 7 MiB; a byte more is refused
+// either way.
 TEST(SavedGameMemory, TheReaderCountsTheTablesAsTheGameDoesToTheByte) {
     const tarvine::testing::temp_dir dir;
     for (const std::size_t over : {0, 1}) {
-        SCOPED_TRACE(over);
+        const counted_tables cases[] = {
+            {"scripts' and levels' entries", saved_tables::level_data_room + over},
+            {"map cells past play's share", asked_beside_cells_past_plays_share() + over,
+             cells_past_plays_share},
+        };
+        for (const counted_tables& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (over == 0 ? " to the bound" : " a byte past it"));
+            TARVINE_IN_BOUNDED_CHILD({}, {
+                testing::use_child_user_data_dir(dir.path());
+                game& state = testing::demo_game();
+                const testing::unattended_world services(state);
+                state.start_afresh();
+                std::ofstream(native_user_data_dir() / savegame_file_name("exact"),
+                              std::ios::binary)
+                    << saved_game_counting(c);
+                const bool loaded = game_saves().load_saved_game("exact");
+                if (over == 0) {
+                    ASSERT_TRUE(loaded) << game_saves().load_error();
+                    EXPECT_EQ(state.saved_table_bytes(), c.asked + cells_bytes(c.cells));
+                } else {
+                    EXPECT_FALSE(loaded) << "tables a byte past their bound by the count loaded";
+                    EXPECT_EQ(game_saves().load_error(), tables_past_their_bound);
+                }
+            });
+        }
+    }
+}
+
+// Whatever file the reader takes, the game saves on from it: play adds the game's own variables
+// and the view's map cells asking no room, and a file that left no room for them (7 MiB of
+// variables without "chapter", which the game adds in the ticks after loading) would load a game
+// that could never be saved again, and such a file is refused. Each file at the reader's bound
+// loads and plays, standing (the view and the file's cells stay), then walking and casting, and
+// saves each time; its save loads.
+TEST(SavedGameMemory, NoSavedGameTheReaderTakesLeadsToAStateItCannotSave) {
+    struct taken_or_not {
+        counted_tables tables;
+        bool taken;
+    };
+    const taken_or_not cases[] = {
+        {{"scripts' and levels' entries to their bound", saved_tables::level_data_room}, true},
+        {{"map cells past play's share, to the bound", asked_beside_cells_past_plays_share(),
+          cells_past_plays_share},
+         true},
+        {{"7 MiB of variables, none of the game's own", saved_tables::most}, false},
+    };
+    const tarvine::testing::temp_dir dir;
+    for (const taken_or_not& c : cases) {
+        SCOPED_TRACE(c.tables.name);
         TARVINE_IN_BOUNDED_CHILD({}, {
             testing::use_child_user_data_dir(dir.path());
             game& state = testing::demo_game();
             const testing::unattended_world services(state);
             state.start_afresh();
-            testing::hand_written_state file;
-            // Besides the variables: the four tables' counts and the minimap shown, none.
-            const std::size_t around = saved_tables::empty_tables + saved_tables::minimap_entry("");
-            file.variables = [&](serializer& out) {
-                write_variables_counting(out, saved_tables::most + over - around);
-            };
-            file.flags = [](serializer& out) {
-                out.write_uint(3);
-                for (const char* const level : {"demo/street", "demo/shop", "demo/yard"})
-                    out.write_string(std::string(level) + std::string(200, 'x')).write_uint(0);
-            };
-            std::ofstream(native_user_data_dir() / savegame_file_name("exact"), std::ios::binary)
-                << testing::hand_written_saved_game(file);
-            const bool loaded = game_saves().load_saved_game("exact");
-            if (over == 0) {
-                ASSERT_TRUE(loaded) << game_saves().load_error();
-                EXPECT_EQ(state.saved_table_bytes(), saved_tables::most);
-            } else {
-                EXPECT_FALSE(loaded) << "tables a byte past their bound by the count loaded";
-                EXPECT_EQ(game_saves().load_error(), tables_past_their_bound);
+            std::ofstream(native_user_data_dir() / savegame_file_name("bound"), std::ios::binary)
+                << saved_game_counting(c.tables);
+            const bool loaded = game_saves().load_saved_game("bound");
+            if (loaded) {
+                testing::saved_game_play play(state);
+                play.draw_every(100);
+                for (const auto& [idle, held] : {std::pair{50, 0}, std::pair{0, 200}}) {
+                    play.run(idle, held);
+                    ASSERT_TRUE(state.in_progress());
+                    ASSERT_TRUE(state.game_vars().contains("chapter"))
+                        << "play added none of the game's own variables";
+                    try {
+                        game_saves().save_and_wait();
+                    } catch (const save_error& e) {
+                        FAIL() << "a game loaded from a file the reader took, played "
+                               << (idle > 0 ? "standing" : "walking")
+                               << ", could not be saved: " << e.reason();
+                    }
+                }
+                state.end_game();
+                EXPECT_TRUE(game_saves().load_saved_game("bound")) << game_saves().load_error();
             }
+            EXPECT_EQ(loaded, c.taken);
+            if (!c.taken)
+                EXPECT_EQ(game_saves().load_error(), tables_past_their_bound);
         });
     }
 }
@@ -544,7 +671,7 @@ struct cheapest_entries {
 void add_variable(game& state, std::size_t n) {
     const std::string name = shortest_name(n);
     state.make_table_room(state.variable_bytes(name), "a variable");
-    state.game_var(name) = 0;
+    state.variable(name) = 0;
 }
 
 // The level full of toads, one of them keeping, at the edge of the scripts' budget, a list of

@@ -217,7 +217,7 @@ TEST(SavedGames, NewGameStartsInTheFirstRoomAndSavesIt) {
         EXPECT_EQ(native_file("saved game 1"), file);
         EXPECT_FALSE(std::filesystem::exists(backup));
         // The next save of a changed game keeps the one before as the backup.
-        state.game_var("quest") = 1;
+        state.variable("quest") = 1;
         game_saves().auto_save();
         EXPECT_NE(native_file("saved game 1"), file);
         ASSERT_TRUE(std::filesystem::exists(backup));
@@ -228,7 +228,7 @@ TEST(SavedGames, NewGameStartsInTheFirstRoomAndSavesIt) {
 TEST(SavedGames, LoadingRestoresTheSavedState) {
     in_new_game([](game& state, fake_clock& clock) {
         state.get_player()->set_x(1000);
-        state.game_var("quest") = 7;
+        state.variable("quest") = 7;
         state.set_flag(3, true);
         state.get_inventory().add(item_index("HEALING_POTION"), 2);
         state.speech_bubbles() = {
@@ -241,7 +241,7 @@ TEST(SavedGames, LoadingRestoresTheSavedState) {
         game_saves().auto_save();
         const std::int32_t frame = state.get_frame();
         state.end_game();
-        state.game_var("quest") = 0;
+        state.variable("quest") = 0;
         state.set_flag(3, false);
         saved_game_play_first(clock);
         ASSERT_TRUE(state.in_progress());
@@ -249,7 +249,7 @@ TEST(SavedGames, LoadingRestoresTheSavedState) {
         EXPECT_EQ(state.current_level_name(), "demo/street");
         ASSERT_TRUE(state.get_player());
         EXPECT_EQ(state.get_player()->x(), 1000);
-        EXPECT_EQ(state.game_var("quest"), 7);
+        EXPECT_EQ(state.variable("quest"), 7);
         EXPECT_TRUE(state.test_flag(3));
         EXPECT_EQ(state.get_inventory().count(item_index("HEALING_POTION")), 2);
         EXPECT_TRUE(state.door_is_open(5));
@@ -265,7 +265,7 @@ TEST(SavedGames, LoadingRestoresTheSavedState) {
         state.points().hp = 0;
         EXPECT_TRUE(game_saves().restore_state_snapshot());
         EXPECT_EQ(state.points().hp, 100);
-        EXPECT_EQ(state.game_var("quest"), 0);
+        EXPECT_EQ(state.variable("quest"), 0);
         EXPECT_TRUE(state.in_progress());
     });
 }
@@ -679,7 +679,7 @@ TEST(SavedGames, DeletingASavedGameDeletesItsBackup) {
         // The game changes between the saves: an unchanged one writes nothing. Each is on disk
         // before the next, which would otherwise take its place while it waits.
         for (int save = 0; save < 2; ++save) {
-            state.game_var("quest") = save;
+            state.variable("quest") = save;
             game_saves().auto_save();
             fs::flush_all();
         }
@@ -1183,7 +1183,7 @@ TEST(SavedGames, ChainsThroughParticlesAreKeptSavedAndLoadedWhole) {
 // beside the file stays the save before, not a second copy of the same.
 TEST(SavedGames, SaveAndQuitKeepsTheSaveBeforeAsTheBackup) {
     in_new_game([](game& state, fake_clock& clock) {
-        state.game_var("quest") = 1;
+        state.variable("quest") = 1;
         game_saves().auto_save();
         const std::string before = native_file("saved game 1");
         clock.script = save_and_quit_then({});
@@ -1245,9 +1245,9 @@ TEST(SavedGames, AStateTheReaderWouldRefuseIsNotWritten) {
     for (const refused_case& c : cases) {
         SCOPED_TRACE(c.name);
         in_new_game([&](game& state, fake_clock&) {
-            state.game_var("quest") = 1;
+            state.variable("quest") = 1;
             game_saves().auto_save();
-            state.game_var("quest") = 2;
+            state.variable("quest") = 2;
             game_saves().auto_save();
             const std::string before = native_file("saved game 1");
             const auto backup = native_user_data_dir() / "saved_game_1.harrowmere_savegame.bak";
@@ -1256,7 +1256,7 @@ TEST(SavedGames, AStateTheReaderWouldRefuseIsNotWritten) {
             const std::function<void()> undo = c.make(state);
             const log_capture log;
             game_saves().auto_save();
-            state.game_var("quest") = 3;
+            state.variable("quest") = 3;
             game_saves().auto_save();
             // Compared whole, not shown: the refused file may take megabytes.
             EXPECT_TRUE(native_file("saved game 1") == before)
@@ -1342,7 +1342,7 @@ TEST(SavedGames, AutoSavesThatFailReachThePlayerUntilOneSucceeds) {
         const log_capture log;
         saved_game_full_disk_writes = 1000;
         for (const std::int32_t quest : {1, 2}) {
-            state.game_var("quest") = quest;
+            state.variable("quest") = quest;
             game_saves().auto_save();
             fs::flush_all();
             EXPECT_EQ(game_saves().trouble(), file + ": No space left on device") << quest;
@@ -1367,11 +1367,11 @@ TEST(SavedGames, AutoSavesThatFailReachThePlayerUntilOneSucceeds) {
 
 // "saved game 1" saved twice: the file holds quest 8, the backup its last save replaced quest 7.
 void saved_game_with_backup(game& state) {
-    state.game_var("quest") = 7;
+    state.variable("quest") = 7;
     game_saves().auto_save();
     // On disk before the next: a save still waiting for the disk would give way to it.
     fs::flush_all();
-    state.game_var("quest") = 8;
+    state.variable("quest") = 8;
     game_saves().auto_save();
     fs::flush_all();
 }
@@ -1395,7 +1395,7 @@ TEST(SavedGames, ADamagedSavedGameOffersItsBackup) {
         play_game();
         EXPECT_TRUE(interaction_stack().empty());
         ASSERT_TRUE(state.in_progress());
-        EXPECT_EQ(state.game_var("quest"), 7);
+        EXPECT_EQ(state.variable("quest"), 7);
         EXPECT_EQ(state.game_name(), "saved game 1");
         // Without a backup that opens, the player is only told why.
         state.end_game();
@@ -1430,9 +1430,9 @@ TEST(SavedGames, PlayingOnFromTheOlderCopyKeepsItAsTheBackup) {
         // The "quest" of the game a file holds; 0 when it cannot be loaded.
         const auto quest_in = [&](const fs::path& saved) {
             state.end_game();
-            state.game_var("quest") = 0;
+            state.variable("quest") = 0;
             const log_capture quiet;
-            return game_saves().load_file(name, saved) ? state.game_var("quest") : 0;
+            return game_saves().load_file(name, saved) ? state.variable("quest") : 0;
         };
         constexpr std::int32_t not_loaded = 0;
         ASSERT_EQ(quest_in(saved_game_path(name) + ".bak"), 7);
@@ -1462,7 +1462,7 @@ TEST(SavedGames, PlayingOnFromTheOlderCopyKeepsItAsTheBackup) {
             ASSERT_EQ(quest_in(saved_game_path(name) + ".bak"), 7);
             saved_game_full_disk_writes = c.failing_writes;
             for (std::size_t i = 0; i < c.saves.size(); ++i) {
-                state.game_var("quest") = c.saves[i];
+                state.variable("quest") = c.saves[i];
                 const int begun = saved_game_writes_begun;
                 const bool on_its_way = !c.waited_for && i + 1 < c.saves.size();
                 if (on_its_way)
@@ -1529,7 +1529,7 @@ TEST(SavedGames, ADamagedSavedGameOnTheCommandLineOffersItsBackup) {
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
             state.end_game();
-            state.game_var("quest") = 0;
+            state.variable("quest") = 0;
             write_native(file, damaged);
             write_native(backup, c.backup_opens ? good_backup : "junk");
             clock.script.assign(10, {});
@@ -1550,7 +1550,7 @@ TEST(SavedGames, ADamagedSavedGameOnTheCommandLineOffersItsBackup) {
             EXPECT_EQ(std::find(lines.begin(), intro, "Window shown") != intro, c.offered)
                 << "the offer";
             EXPECT_EQ(intro != lines.end(), !c.taken) << "the intro";
-            EXPECT_EQ(state.game_var("quest"), c.taken ? 7 : 0);
+            EXPECT_EQ(state.variable("quest"), c.taken ? 7 : 0);
             fs::flush_all();
             if (!c.taken) {
                 EXPECT_EQ(tarvine::testing::slurp(file), damaged);
@@ -1560,7 +1560,7 @@ TEST(SavedGames, ADamagedSavedGameOnTheCommandLineOffersItsBackup) {
             EXPECT_EQ(tarvine::testing::slurp(backup), good_backup) << "the older copy was lost";
             state.end_game();
             ASSERT_TRUE(game_saves().load_saved_game("saved game 1")) << "the file was not mended";
-            EXPECT_EQ(state.game_var("quest"), 7);
+            EXPECT_EQ(state.variable("quest"), 7);
         }
     });
 }

@@ -196,7 +196,7 @@ TEST(ItemsInTheRunningGame, TheInventoryShowsMarksCountsAndDrinksAPotion) {
         EXPECT_TRUE(script.done());
         EXPECT_EQ(carried.count(item_index("HEALING_POTION")), 2);
         EXPECT_EQ(state.overlay_text(), "You feel better.");
-        EXPECT_EQ(state.game_var("potions_drunk"), 1);
+        EXPECT_EQ(state.variable("potions_drunk"), 1);
     });
 }
 

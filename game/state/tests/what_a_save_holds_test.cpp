@@ -100,7 +100,7 @@ void saves_and_loads_back_full(game& state) {
     const log_capture log;
     ASSERT_NO_THROW(game_saves().save_and_wait()) << game_saves().trouble();
     game_saves().take_state_snapshot();
-    ++state.game_var("quest");
+    ++state.variable("quest");
     ASSERT_NO_THROW(game_saves().save_and_wait()) << game_saves().trouble();
     EXPECT_EQ(log.texts_from(4), std::vector<std::string>{});
     const std::size_t file = full_file_size();

@@ -336,14 +336,14 @@ std::size_t game::saved_table_bytes() const {
            held_.triggered_cells.saved_bytes();
 }
 
-// What nothing refuses stays within the room kept for it: the cells of a keep window (the view
-// and a screen around it, a cell more where it straddles one) at the most two values take, and
-// the game's own variables, a few dozen short names, with as much again to spare. A level entered
-// adds nothing there: its flags come with the first one set, which asks for its room.
+// What nothing refuses stays within the room kept for it, which a saved game's reader counts as
+// taken: the cells of a keep window (the view and a screen around it, a cell more where it
+// straddles one) at the most two values take, and every one of the game's own variables. A level
+// entered adds nothing there: its flags come with the first one set, which asks for its room.
 static_assert((3 * canvas_width / 32 + 1) * (3 * canvas_height / 32 + 1) *
                       saved_tables::cell(INT32_MIN, INT32_MIN) +
-                  (std::size_t{4} << 10) <=
-              saved_tables::unrefused_reserve / 2);
+                  saved_tables::own_variables() <=
+              saved_tables::unrefused_reserve);
 static_assert(saved_tables::room < saved_tables::level_data_room &&
               saved_tables::level_data_room < saved_tables::most);
 

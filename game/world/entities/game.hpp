@@ -27,6 +27,7 @@
 #include "game/world/entities/box_index.hpp"
 #include "game/world/entities/entity.hpp"
 #include "game/world/entities/game_tables.hpp"
+#include "game/world/entities/own_variables.hpp"
 
 namespace tarvine::corvel {
 
@@ -263,8 +264,14 @@ public:
     player_points& points() noexcept { return held_.points; }
     const player_points& points() const noexcept { return held_.points; }
 
-    // Reading a variable creates it with 0, and it is then saved with the game.
-    std::int32_t& game_var(const std::string& name) { return held_.variables.get(name); }
+    // Reading a variable creates it with 0, and it is then saved with the game. The game's own
+    // code names only its own variables, which play adds asking no room among the tables.
+    std::int32_t& game_var(own_variable name) {
+        return held_.variables.get(std::string(name.name()));
+    }
+    // Any variable, as scripts and saved games name them, the same way: what a new one takes
+    // among the tables is asked for first (make_table_room), as the scripts' services do.
+    std::int32_t& variable(const std::string& name) { return held_.variables.get(name); }
     // The table keeps its own count and generation, whoever changes it.
     game_variables& game_vars() noexcept { return held_.variables; }
     const game_variables& game_vars() const noexcept { return held_.variables; }

@@ -7,14 +7,18 @@
 // earlier state). Counted in the bytes the stream writes, a value that may change as if it took
 // the most a 32-bit value takes, and every count before a table or a level's flags as its
 // largest; a flag as the most too, for what it takes in memory. The reader counts a saved game's
-// tables entry by entry with the same measures, so that tables the game holds within the room
-// are tables the reader takes, to the byte.
+// tables entry by entry with the same measures, and play's share as play may yet fill it: the
+// game's own variables as held whether the state holds them yet or not, and the map cells as no
+// less than the rest of the reserve. So tables the game holds within its bounds are tables the
+// reader takes, to the byte, and what play adds on its own account to tables the reader took
+// leaves them tables it takes.
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "game/minimap/minimap_state.hpp"
+#include "game/world/entities/own_variables.hpp"
 
 namespace tarvine::corvel::saved_tables {
 
@@ -29,7 +33,7 @@ inline constexpr std::size_t play_reserve = std::size_t{256} << 10;
 // What scripts may fill.
 inline constexpr std::size_t room = most - play_reserve;
 // What play adds that nothing refuses: the map cells of a view's keep window (a few thousand) and
-// the game's own variables.
+// the game's own variables (own_variables.hpp).
 inline constexpr std::size_t unrefused_reserve = std::size_t{64} << 10;
 // What a level's own data may fill, with what scripts hold: the rest of play's share.
 inline constexpr std::size_t level_data_room = most - unrefused_reserve;
@@ -70,6 +74,13 @@ constexpr std::size_t flag(std::int32_t) noexcept {
 }
 constexpr std::size_t cell(std::int32_t x, std::int32_t y) noexcept {
     return int_bytes(x) + int_bytes(y);
+}
+// All of the game's own variables.
+constexpr std::size_t own_variables() noexcept {
+    std::size_t bytes = 0;
+    for (const std::string_view name : own_variable_names)
+        bytes += variable(name);
+    return bytes;
 }
 // A minimap's name with its number: a minimap visited with the mask of its rooms, which gains
 // bits, or the one shown with the room the heroine is in.

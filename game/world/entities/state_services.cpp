@@ -16,7 +16,7 @@ std::vector<object_ref> as_objects(const std::vector<entity_ref>& entities) {
 std::int32_t& world_services::game_var(const std::string& name) {
     game_.make_table_room(game_.variable_bytes(name),
                           [&] { return format_string("Game variable '%s'", log_quote(name)); });
-    return game_.game_var(name);
+    return game_.variable(name);
 }
 std::int32_t& world_services::hp() {
     return game_.points().hp;

@@ -20,6 +20,7 @@
 #include "game/world/entities/collision_scan.hpp"
 #include "game/world/entities/directions.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/own_variables.hpp"
 #include "game/world/entities/tick_counter.hpp"
 #include "game/world/heroine/heroine_points.hpp"
 #include "game/world/heroine/spell_rules.hpp"
@@ -282,8 +283,10 @@ void Player::spawn_shadow() {
 
 bool Player::count_down_effects() {
     const bool speed_boost = the_game().game_var("player_speed") != 0;
-    for (const char* effect : {"player_speed", "player_power", "player_resistance",
-                               "player_stealth", "player_phase", "player_morph"})
+    static constexpr std::array<own_variable, 6> effects = {"player_speed",      "player_power",
+                                                            "player_resistance", "player_stealth",
+                                                            "player_phase",      "player_morph"};
+    for (const own_variable effect : effects)
         // Game variables come from scripts and saved games: the lowest number stays.
         if (std::int32_t& left = the_game().game_var(effect);
             left != 0 && left != std::numeric_limits<std::int32_t>::min())

@@ -12,6 +12,7 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/script/value.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/entities/own_variables.hpp"
 #include "game/world/heroine/heroine_points.hpp"
 #include "game/world/overland/overland_vehicles.hpp"
 #include "game/world/overland/transfer_point.hpp"
@@ -60,7 +61,7 @@ std::int32_t overland_towards(std::int32_t v, std::int32_t target, std::int32_t 
 // Leaves the vehicle behind where the figure is: a new one in the game, its place in the game
 // variables, and a snapshot so that dying does not take the crossing back.
 template <class Vehicle>
-void overland_leave_vehicle(const entity& figure, const char* x_var, const char* y_var) {
+void overland_leave_vehicle(const entity& figure, own_variable x_var, own_variable y_var) {
     game& state = the_game();
     const std::int32_t x = fine_to_pixel(figure.x());
     const std::int32_t y = fine_to_pixel(figure.y());
@@ -305,8 +306,10 @@ bool overland_player::is_always_active() const {
 entity_ref create_overland_player(std::int32_t x, std::int32_t y, std::int32_t direction,
                                   bool flying) {
     game& state = the_game();
-    for (const char* effect : {"player_radiance", "player_resistance", "player_morph",
-                               "player_stealth", "player_power", "player_shadow"})
+    static constexpr std::array<own_variable, 6> effects = {"player_radiance", "player_resistance",
+                                                            "player_morph",    "player_stealth",
+                                                            "player_power",    "player_shadow"};
+    for (const own_variable effect : effects)
         state.game_var(effect) = 0;
     return new overland_player(x, y, direction, flying);
 }

@@ -34,10 +34,10 @@ inline void fill_tables_to(game& state, std::size_t bytes) {
     // A name of 64 to 8,191 bytes takes its length and 7.
     const auto variable_of = [](std::size_t length) { return length + 7; };
     for (int i = 0; state.saved_table_bytes() + variable_of(8000) + variable_of(64) <= bytes; ++i)
-        state.game_var("fill" + std::to_string(i) + std::string(8000 - 10, 'v')) = 1;
+        state.variable("fill" + std::to_string(i) + std::string(8000 - 10, 'v')) = 1;
     const std::size_t left = bytes - state.saved_table_bytes();
     ASSERT_GE(left, variable_of(64));
-    state.game_var("last" + std::string(left - variable_of(0) - 4, 'v')) = 1;
+    state.variable("last" + std::string(left - variable_of(0) - 4, 'v')) = 1;
     ASSERT_EQ(state.saved_table_bytes(), bytes);
 }
 

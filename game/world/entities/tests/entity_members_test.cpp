@@ -129,7 +129,7 @@ TEST_F(EntityMembers, FlagsSetThroughEitherMemberAskForTheTablesRoom) {
                 the_game().game_vars().add(kept_name, value);
         }
     } restored;
-    the_game().game_var(name) = 1;
+    the_game().variable(name) = 1;
     ASSERT_LT(saved_tables::room - the_game().saved_table_bytes(), saved_tables::flag(7));
     const std::string level = the_game().current_level_name();
     const std::string full =

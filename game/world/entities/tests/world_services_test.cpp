@@ -101,10 +101,10 @@ TEST(WorldServices, GameVariablesFollowWhereTheyAre) {
         game other;
         script_world other_world(other);
         EXPECT_EQ(run(), "1") << "another game's variable was read in the first game";
-        EXPECT_EQ(other.game_var("count"), 1);
+        EXPECT_EQ(other.variable("count"), 1);
     }
     EXPECT_EQ(run(), "42");
-    EXPECT_EQ(g.game_var("count"), 42);
+    EXPECT_EQ(g.variable("count"), 42);
 }
 
 // A script's change of level waits for the next tick: a later request replaces it, and one with
@@ -162,7 +162,7 @@ TEST(WorldServices, InventoryThroughAScriptAndAnItemsUse) {
     g.use_item("HEALING_POTION");
     const inventory& items = g.get_inventory();
     EXPECT_EQ(items.count(items.table().index_of("HEALING_POTION")), 1);
-    EXPECT_EQ(g.game_var("potions_drunk"), 1);
+    EXPECT_EQ(g.variable("potions_drunk"), 1);
     EXPECT_EQ(g.overlay_text(), "You feel better.");
 
     // Without any, using does nothing.

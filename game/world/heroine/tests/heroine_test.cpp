@@ -87,7 +87,7 @@ class yard_run : public testing::game_run {
 public:
     explicit yard_run(std::int32_t entry, std::int32_t hp = 20) : game_run(yard_hooks(this)) {
         for (const char* v : {"chapter", "player_speed", "player_morph", "player_resistance"})
-            state().game_var(v) = 0;
+            state().variable(v) = 0;
         state().points() = {hp, hp, 10, 10};
         EXPECT_TRUE(runner().change_level("yard", entry));
         levels.clear();
@@ -826,7 +826,7 @@ TEST(Heroine, TimedEffectsChangeHowHerBodyIsDrawn) {
         for (const row& r : rows) {
             SCOPED_TRACE(r.variable);
             yard_run run(yard_flat);
-            run.state().game_var(r.variable) = 1;
+            run.state().variable(r.variable) = 1;
             const std::vector<appearance_layer> layers = run.her().appearance_layers();
             ASSERT_EQ(layers.size(), 1u);
             EXPECT_EQ(layers[0].picture.flags(), r.flags);
@@ -836,7 +836,7 @@ TEST(Heroine, TimedEffectsChangeHowHerBodyIsDrawn) {
             // Each effect lasts a tick per unit.
             run.tick();
             if (r.variable != std::string("chapter")) {
-                EXPECT_EQ(run.state().game_var(r.variable), 0);
+                EXPECT_EQ(run.state().variable(r.variable), 0);
             }
         }
         // From the second chapter on she is drawn, and sized, from the quest family.

@@ -69,7 +69,7 @@ class spell_run : public testing::game_run {
 public:
     explicit spell_run(std::int32_t entry, std::int32_t mp = 10) : game_run(spell_hooks()) {
         for (const char* v : {"chapter", "player_power", "player_phase"})
-            state().game_var(v) = 0;
+            state().variable(v) = 0;
         state().points() = {20, 20, mp, 10};
         EXPECT_TRUE(runner().change_level("yard", entry));
         // She arrives in the air: the tests start once she stands, with her landing unheard.

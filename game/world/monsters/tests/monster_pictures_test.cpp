@@ -239,7 +239,7 @@ TEST_F(MonstersOfTheTest, TheHandlersOfATickShareOneBudget) {
         run(2);
         // 111,111 steps a run: one of them fits in a tick's share. The second is cut short, and
         // the runs after it wait: the other eight grinders' and the warden's.
-        EXPECT_EQ(state_.game_var("grinder_runs"), 2) << "the handlers of a tick ran without bound";
+        EXPECT_EQ(state_.variable("grinder_runs"), 2) << "the handlers of a tick ran without bound";
         const std::string cut = "Exception in monster 'grinder' event '0': Script budget exceeded.";
         EXPECT_EQ(log_.texts_from(4),
                   (std::vector<std::string>{cut,

@@ -132,10 +132,10 @@ TEST_F(OverlandPlayer, EachStepTakesFourPixelsAndArrivalRecordsTheCell) {
     EXPECT_EQ(figure.x(), pixel_to_fine(cell_centre(0) + 4));
     EXPECT_FALSE(figure.at_cell_centre());
     tick(figure, 6);
-    EXPECT_EQ(the_game().game_var("stepped"), 0);
+    EXPECT_EQ(the_game().variable("stepped"), 0);
     figure.update();
     EXPECT_TRUE(figure.at_cell_centre());
-    EXPECT_EQ(the_game().game_var("stepped"), 1000 + 0x20);
+    EXPECT_EQ(the_game().variable("stepped"), 1000 + 0x20);
     EXPECT_EQ(the_game().game_var("overland_player_x"), 1);
     EXPECT_EQ(the_game().game_var("overland_player_y"), 1);
     EXPECT_EQ(the_game().game_var("overland_player_dir"), 2);
@@ -144,7 +144,7 @@ TEST_F(OverlandPlayer, EachStepTakesFourPixelsAndArrivalRecordsTheCell) {
     hold_only({});
     tick(figure, 7);
     EXPECT_EQ(figure.x(), pixel_to_fine(cell_centre(2)));
-    EXPECT_EQ(the_game().game_var("stepped"), 1000);
+    EXPECT_EQ(the_game().variable("stepped"), 1000);
 }
 
 // Put down off the grid, the figure settles on the next centre instead of walking on for ever.
@@ -379,11 +379,11 @@ TEST_F(OverlandPlayer, HitAndMagicPointsAreTheGames) {
 TEST_F(OverlandPlayer, CreatingTheFigureEndsTheHeroinesEffects) {
     for (const char* effect : {"player_radiance", "player_resistance", "player_morph",
                                "player_stealth", "player_power", "player_shadow"})
-        the_game().game_var(effect) = 5;
+        the_game().variable(effect) = 5;
     const entity_ref figure = create_overland_player(48, 80, 0, true);
     for (const char* effect : {"player_radiance", "player_resistance", "player_morph",
                                "player_stealth", "player_power", "player_shadow"})
-        EXPECT_EQ(the_game().game_var(effect), 0) << effect;
+        EXPECT_EQ(the_game().variable(effect), 0) << effect;
     const auto& made = dynamic_cast<const overland_player&>(*figure);
     EXPECT_EQ(made.mode(), overland_player::on_dragon);
     EXPECT_EQ(made.direction(), 0);

@@ -77,7 +77,7 @@ TEST_F(LevelActivation, EntryHandlerRunsAndTheLastEntryCellKeepsThePlayer) {
     const auto level = make_level({{4, 2, 0x13}, {9, 1, 0x13}}, level_activation_hall);
     state_.set_current_level(level);
     activation_.activate(*level, 3);
-    EXPECT_EQ(state_.game_var("entered"), 103);
+    EXPECT_EQ(state_.variable("entered"), 103);
     EXPECT_EQ(state_.location_name(), "Deep Caves");
     // Row by row: (9, 1) comes first, (4, 2) last.
     EXPECT_EQ(made_, (std::vector<std::string>{"160,32,6", "80,48,6"}));
@@ -212,7 +212,7 @@ TEST_F(LevelActivation, MapCodeSpawnsByCodeDifficultyAndFlag) {
         state.game_var("difficulty") = c.difficulty;
         log_capture log;
         activation.spawn_at_cell(*level, 7, 2);
-        EXPECT_EQ(state.game_var("spawned"), c.spawned) << int{c.code};
+        EXPECT_EQ(state.variable("spawned"), c.spawned) << int{c.code};
         EXPECT_EQ(log.texts(), c.logged) << int{c.code};
     }
 }
@@ -222,7 +222,7 @@ TEST_F(LevelActivation, CellWithItsFlagSetSpawnsNothing) {
     state_.set_current_level(level);
     state_.set_flag((7 + 4096 * 2) * 8, true);
     activation_.spawn_at_cell(*level, 7, 2);
-    EXPECT_EQ(state_.game_var("spawns"), 0);
+    EXPECT_EQ(state_.variable("spawns"), 0);
 }
 
 TEST_F(LevelActivation, CellSpawnsOnceUntilItLeavesTheKeepWindow) {
@@ -236,7 +236,7 @@ TEST_F(LevelActivation, CellSpawnsOnceUntilItLeavesTheKeepWindow) {
     for (const auto& [view_x, spawns] : views) {
         state_.set_view(view_x, 0);
         activation_.spawn_near_view(*level);
-        EXPECT_EQ(state_.game_var("spawns"), spawns) << view_x;
+        EXPECT_EQ(state_.variable("spawns"), spawns) << view_x;
     }
 }
 
@@ -251,7 +251,7 @@ TEST_F(LevelActivation, CellsTriggeredWhileTheirHandlersRunAreCounted) {
     state_.set_current_level(level);
     state_.set_view(0, 0);
     activation_.spawn_near_view(*level);
-    ASSERT_EQ(state_.game_var("spawns"), 3);
+    ASSERT_EQ(state_.variable("spawns"), 3);
     ASSERT_EQ(state_.triggered_cells().size(), 3u);
     EXPECT_EQ(state_.saved_table_bytes(), testing::recounted_table_bytes(state_))
         << "the count of what the tables take missed the cells triggered while scripts ran";
@@ -303,14 +303,14 @@ TEST_F(LevelActivation, SteppingOnACellRunsTheStepHandlerWithItsCode) {
     const auto level = make_level({{7, 2, 0x33}}, stepping);
     state_.set_current_level(level);
     activation_.step_on_cell(*level, 7, 2);
-    EXPECT_EQ(state_.game_var("stepped"), 1000 + 0x33);
+    EXPECT_EQ(state_.variable("stepped"), 1000 + 0x33);
     activation_.step_on_cell(*level, 8, 2);
-    EXPECT_EQ(state_.game_var("stepped"), 1000);
+    EXPECT_EQ(state_.variable("stepped"), 1000);
     // Without a step handler a step does nothing.
     const auto quiet = make_level({{7, 2, 0x33}}, level_activation_hall);
-    state_.game_var("stepped") = 5;
+    state_.variable("stepped") = 5;
     activation_.step_on_cell(*quiet, 7, 2);
-    EXPECT_EQ(state_.game_var("stepped"), 5);
+    EXPECT_EQ(state_.variable("stepped"), 5);
 }
 
 // A damaged room script costs its handler's work and a log line naming level and handler; the
@@ -411,7 +411,7 @@ TEST_F(LevelActivation, AnEntryThatReachesForAHeroineNotYetPlacedIsToldSo) {
         activation_.activate(*level, 0);
         EXPECT_EQ(log.texts_from(4), c.logged);
     }
-    EXPECT_EQ(state_.game_var("x"), 0);
+    EXPECT_EQ(state_.variable("x"), 0);
 }
 
 TEST(ViewCellWindow, FloorsAndClipsToTheMap) {
