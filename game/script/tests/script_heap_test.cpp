@@ -17,6 +17,7 @@
 #include "game/script/list_object.hpp"
 #include "game/script/script_budget.hpp"
 #include "game/script/script_memory.hpp"
+#include "game/script/scripting_error.hpp"
 #include "game/script/string_object.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -85,6 +86,30 @@ TEST(ScriptHeap, AHeapCountsFromNothingWhatIsMadeWhileItIsInstalled) {
     EXPECT_EQ(cycle_collector::holder_count(), outer_holders - 1);
     left_over = value();
     EXPECT_EQ(cycle_collector::collect(), 1u);
+}
+
+// A test of the values' own workings raises the bound of the heap it runs in: a heap made while
+// it is raised starts at the game's bound all the same, and the heap below keeps its own.
+TEST(ScriptHeap, AHeapStartsAtTheDefaultMemoryBound) {
+    const auto refusal = [] {
+        const std::size_t past_the_bound = script_memory::budget + 1;
+        try {
+            script_memory::take(past_the_bound);
+            script_memory::give_back(past_the_bound);
+            return std::string();
+        } catch (const scripting_error& e) {
+            return std::string(e.what());
+        }
+    };
+    const script_memory::larger_budget raised(script_memory::budget * 4);
+    {
+        const script_heap heap;
+        EXPECT_EQ(refusal(),
+                  "Script memory budget exceeded: the scripts hold 0 bytes and asked for 4096 KiB "
+                  "more, past the 4 MiB they may keep.")
+            << "a new heap took the raised bound of the heap below it";
+    }
+    EXPECT_EQ(refusal(), "") << "the heap below lost its raised bound";
 }
 
 // Made on a thread and handed to this one, which lets go of it: while the maker runs, its heap is
