@@ -5,6 +5,7 @@
 
 #include "game/script/script_heap.hpp"
 
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -162,6 +163,46 @@ TEST(ScriptHeap, AValueLetGoOfOnAnotherThreadLeavesBothHeapsWhole) {
             EXPECT_EQ(cycle_collector::collect(), 0u);
             EXPECT_EQ(cycle_collector::holder_count(), 3u);
         });
+    }
+}
+
+// A copy of a value made and dropped on another thread than its heap's changes its count there,
+// racing with the heap's own thread: the debug and sanitised builds say so, once for each change.
+// Another heap of the value's own thread, or a value whose heap ended, counts it in peace.
+TEST(ScriptHeap, ACountChangedOnAnotherThreadIsReported) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the count's thread is checked in the debug and sanitised builds";
+#endif
+    const std::string report =
+        "A script value (tarvine::corvel::list_object) made on one thread was counted on another, "
+        "which does not own its script heap: the two threads race on its count";
+    const script_heap heap;
+    const value list(new list_object());
+    value from_ended_heap;
+    std::thread([&] { from_ended_heap = value(new list_object()); }).join();
+    const struct {
+        const char* what;
+        std::function<void()> copy_and_drop;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"another thread", [&] { std::thread([&] { const value copy = list; }).join(); },
+         {report, report}},
+        {"another heap of its thread",
+         [&] {
+             const script_heap inner;
+             const value copy = list;
+         },
+         {}},
+        {"another thread, its heap ended",
+         [&] { std::thread([&] { const value copy = from_ended_heap; }).join(); },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const log_capture log;
+        c.copy_and_drop();
+        EXPECT_EQ(log.texts(), c.log) << "the reports of the count's changes";
+        EXPECT_EQ(list.object->reference_count(), 1);
     }
 }
 
