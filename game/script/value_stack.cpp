@@ -1,6 +1,7 @@
 #include "game/script/value_stack.hpp"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "game/script/scripting_error.hpp"
 
@@ -12,17 +13,22 @@ constinit thread_local value* value_stack::limit_ = nullptr;
 
 // The block of a thread's stack, given back when the thread ends. Mapped, not allocated: the
 // system gives it pages as the stack first reaches them, so a thread whose scripts stay shallow
-// holds a few pages of it.
+// holds a few pages of it. The page after it is mapped without access.
 class value_stack::block {
 public:
     block()
-        : start_(::mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
+        : guard_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))),
+          start_(::mmap(nullptr, bytes + guard_, PROT_NONE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {
         if (start_ == MAP_FAILED)
             throw scripting_error("Script stack exhausted.");
+        if (::mprotect(start_, bytes, PROT_READ | PROT_WRITE) != 0) {
+            ::munmap(start_, bytes + guard_);
+            throw scripting_error("Script stack exhausted.");
+        }
     }
     ~block() {
-        ::munmap(start_, bytes);
+        ::munmap(start_, bytes + guard_);
         top_ = nullptr;
         end_ = nullptr;
         limit_ = nullptr;
@@ -35,6 +41,7 @@ public:
     static constexpr std::size_t bytes = value_stack::capacity * sizeof(value);
 
 private:
+    std::size_t guard_;
     void* start_;
 };
 
@@ -44,9 +51,11 @@ void value_stack::reserve(std::size_t count) {
         top_ = reserved.start();
         end_ = top_ + capacity;
         limit_ = end_ - few;
-        if (count < capacity)
-            return;
     }
+    // The room asked for is one more than `count`, as in make_room: past its limit, a call of
+    // few arguments still runs where they fit.
+    if (count < static_cast<std::size_t>(end_ - top_))
+        return;
     throw scripting_error("Script stack exhausted.");
 }
 

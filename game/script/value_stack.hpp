@@ -9,7 +9,8 @@
 // reference into it, stays where it is while further frames come and go above it. Its size is
 // bounded: runs nest max_run_nesting deep and each frame is as large as its function's locals or
 // its call's arguments (a list spread into a call), so a frame that would pass the end is the
-// script's error, never growth without end.
+// script's error, never growth without end. A page that faults follows the block, so that a
+// write past its end stops the program where it happens instead of changing other memory.
 
 #include <algorithm>
 #include <cstddef>
