@@ -7,6 +7,7 @@
 
 namespace tarvine::corvel {
 
+constinit thread_local value* value_stack::start_ = nullptr;
 constinit thread_local value* value_stack::top_ = nullptr;
 constinit thread_local value* value_stack::end_ = nullptr;
 constinit thread_local value* value_stack::limit_ = nullptr;
@@ -29,6 +30,7 @@ public:
     }
     ~block() {
         ::munmap(start_, bytes + guard_);
+        value_stack::start_ = nullptr;
         top_ = nullptr;
         end_ = nullptr;
         limit_ = nullptr;
@@ -48,15 +50,31 @@ private:
 void value_stack::reserve(std::size_t count) {
     if (!end_) {
         static thread_local const block reserved;
-        top_ = reserved.start();
-        end_ = top_ + capacity;
-        limit_ = end_ - few;
+        start_ = reserved.start();
+        top_ = start_;
+        set_end(start_ + kept);
     }
     // The room asked for is one more than `count`, as in make_room: past its limit, a call of
-    // few arguments still runs where they fit.
+    // few arguments still runs where they fit. Past the values kept, the whole block is the
+    // stack's until the runs return (give_back).
     if (count < static_cast<std::size_t>(end_ - top_))
         return;
+    if (count < static_cast<std::size_t>(start_ + capacity - top_)) {
+        set_end(start_ + capacity);
+        return;
+    }
     throw scripting_error("Script stack exhausted.");
+}
+
+void value_stack::give_back_pages() noexcept {
+    // Only an empty stack: a run under way may hold values past those kept, and room above the
+    // top that a call made and has not filled yet.
+    if (top_ != start_)
+        return;
+    // Whole pages go, of up to 64 KiB.
+    static_assert(kept * sizeof(value) % (std::size_t{64} << 10) == 0);
+    ::madvise(start_ + kept, (capacity - kept) * sizeof(value), MADV_DONTNEED);
+    set_end(start_ + kept);
 }
 
 }  // namespace tarvine::corvel

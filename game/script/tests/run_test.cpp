@@ -1,5 +1,9 @@
 // Running compiled functions: arguments into locals, the result, nesting through built-ins.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -425,6 +429,32 @@ TEST(ScriptRun, ACallOfFewArgumentsIsRefusedWhereItWouldPassTheValueStacksEnd) {
                       c.runs ? std::to_string(start) : "error: Script stack exhausted.");
         }
     });
+}
+
+// A list spread into a call takes a slot of the value stack per element: once the run returns,
+// the pages it touched past those that the stack keeps go back to the system.
+TEST(ScriptRun, TheValueStackGivesBackThePagesOfADeepRunOnceItReturns) {
+    const script_memory::larger_budget room(std::size_t{64} << 20);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    // The bytes of the stack's pages in core past the first `kept` values.
+    const auto resident_past_kept = [&] {
+        value* const past_kept = value_stack::top() - value_stack::size() + value_stack::kept;
+        const std::size_t bytes = (value_stack::capacity - value_stack::kept) * sizeof(value);
+        std::vector<unsigned char> in_core(bytes / page);
+        EXPECT_EQ(::mincore(past_kept, bytes, in_core.data()), 0);
+        return static_cast<std::size_t>(std::count_if(in_core.begin(), in_core.end(),
+                                                      [](unsigned char p) { return p & 1; })) *
+               page;
+    };
+    const symbol_table table = stack_context::table();
+    const script_function at_end = function_of("return edge()", table);
+    const std::size_t spread = 900'000;
+    std::size_t while_deep = 0;
+    const std::string outcome =
+        spread_into(at_end, list_of_zeros(spread), [&] { while_deep = resident_past_kept(); });
+    ASSERT_EQ(outcome.find("error"), std::string::npos) << outcome;
+    EXPECT_GE(while_deep, (spread - value_stack::kept) * sizeof(value));
+    EXPECT_EQ(resident_past_kept(), 0u) << "the value stack kept the pages of a run that returned";
 }
 
 // The deepest tree the compiler builds, run at the deepest nesting of runs: what the stack of
