@@ -1,7 +1,6 @@
 #include "game/script/value_stack.hpp"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include "game/script/scripting_error.hpp"
 
@@ -14,22 +13,25 @@ constinit thread_local value* value_stack::limit_ = nullptr;
 
 // The block of a thread's stack, given back when the thread ends. Mapped, not allocated: the
 // system gives it pages as the stack first reaches them, so a thread whose scripts stay shallow
-// holds a few pages of it. The page after it is mapped without access.
+// holds a few pages of it. What follows it is mapped without access, as much as the largest
+// pages are, which costs no memory.
 class value_stack::block {
 public:
     block()
-        : guard_(static_cast<std::size_t>(::sysconf(_SC_PAGESIZE))),
-          start_(::mmap(nullptr, bytes + guard_, PROT_NONE,
+        : start_(::mmap(nullptr, bytes + guard_bytes, PROT_NONE,
                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)) {
         if (start_ == MAP_FAILED)
             throw scripting_error("Script stack exhausted.");
-        if (::mprotect(start_, bytes, PROT_READ | PROT_WRITE) != 0) {
-            ::munmap(start_, bytes + guard_);
+        // Mapped again over its start rather than opened with mprotect: the thread's first run
+        // makes the block, and mmap alone binds no further library function on the way.
+        if (::mmap(start_, bytes, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_FIXED, -1, 0) == MAP_FAILED) {
+            ::munmap(start_, bytes + guard_bytes);
             throw scripting_error("Script stack exhausted.");
         }
     }
     ~block() {
-        ::munmap(start_, bytes + guard_);
+        ::munmap(start_, bytes + guard_bytes);
         value_stack::start_ = nullptr;
         top_ = nullptr;
         end_ = nullptr;
@@ -41,9 +43,9 @@ public:
     value* start() const noexcept { return static_cast<value*>(start_); }
 
     static constexpr std::size_t bytes = value_stack::capacity * sizeof(value);
+    static constexpr std::size_t guard_bytes = std::size_t{64} << 10;
 
 private:
-    std::size_t guard_;
     void* start_;
 };
 

@@ -350,7 +350,7 @@ TEST(ScriptRun, ASpreadPastTheValueStackIsRefused) {
 }
 
 // "again(...)" runs `inner` with its arguments in a context of this kind, as test_context does;
-// "edge(...)" gives where its values start on the value stack, and tells `at_edge`.
+// "edge(...)" gives where its values start on the value stack, and calls `at_edge` where given.
 class stack_context : public GenericExecutionContext {
 public:
     static inline const std::uint32_t edge_index = testing::again_index + 1;
@@ -369,7 +369,8 @@ public:
             return inner_.run_taking(context, args);
         }
         if (index == edge_index) {
-            at_edge_();
+            if (at_edge_)
+                at_edge_();
             return value(static_cast<std::int32_t>(value_stack::size() - args.size()));
         }
         return GenericExecutionContext::call_builtin(index, args);
@@ -383,7 +384,7 @@ private:
 // The run of "return again(*l)" with `list`: the list's elements spread onto the value stack, as
 // the arguments of `inner`.
 std::string spread_into(const script_function& inner, const value& list,
-                        const std::function<void()>& at_edge = [] {}) {
+                        const std::function<void()>& at_edge = {}) {
     const symbol_table table = stack_context::table();
     const script_function spread = function_of("return again(*l)", table, names({"l"}));
     stack_context context(inner, at_edge);
@@ -418,7 +419,8 @@ TEST(ScriptRun, ACallOfFewArgumentsIsRefusedWhereItWouldPassTheValueStacksEnd) {
             const script_function at_end = function_of(call + ")", table);
             // Where the call's values start, past the spread's.
             const std::size_t spread = 5;
-            const std::size_t below = std::stoul(spread_into(at_end, list_of_zeros(spread))) - spread;
+            const std::size_t below =
+                std::stoul(spread_into(at_end, list_of_zeros(spread))) - spread;
             const std::size_t start = value_stack::capacity - c.short_of_end;
             const std::string what = "a call of " + std::to_string(c.arguments) +
                                      " arguments with the value stack " +

@@ -185,7 +185,8 @@ TEST(ScriptHeap, ACountChangedOnAnotherThreadIsReported) {
         std::function<void()> copy_and_drop;
         std::vector<std::string> log;
     } cases[] = {
-        {"another thread", [&] { std::thread([&] { const value copy = list; }).join(); },
+        {"another thread",
+         [&] { std::thread([&] { const value copy = list; }).join(); },
          {report, report}},
         {"another heap of its thread",
          [&] {
