@@ -94,6 +94,16 @@ void object::destroy(object* o) noexcept {
     deleting = false;
 }
 
+void object::counted_on_another_thread() const noexcept {
+    // Another heap of this thread's, or none, its heap ended: the count is this thread's alone.
+    const script_heap* const heap = script_heap::of(heap_);
+    if (heap && !heap->on_this_thread())
+        log_message(4,
+                    "A script value (%s) made on one thread was counted on another, which does "
+                    "not own its script heap: the two threads race on its count",
+                    type_display_name(typeid(*this)));
+}
+
 bool object::leave_other_heap(object& o) noexcept {
     script_heap* const heap = script_heap::of(o.heap_);
     if (heap && !heap->on_this_thread()) {

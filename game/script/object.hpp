@@ -62,12 +62,18 @@ public:
     virtual void visit_held(held_visitor& visit) const;
     virtual void drop_held() noexcept;
 
-    void retain() noexcept { ++count_; }
+    void retain() noexcept {
+        counted_here();
+        ++count_;
+    }
     void release() noexcept {
-        if (--count_ == 0)
+        if (--count_ == 0) {
             destroy(this);
-        else if (holder_)
-            ++holders_let_go_;
+        } else {
+            counted_here();
+            if (holder_)
+                ++holders_let_go_;
+        }
     }
     std::int32_t reference_count() const noexcept { return count_; }
     // Whether the cycle collector knows the object, and its place in its heap's list.
@@ -95,6 +101,16 @@ private:
     friend class cycle_collector;
     friend class script_heap;
     static void destroy(object* o) noexcept;
+    // The count is plain: changed on another thread than its heap's, it races with that thread.
+    // The last release there is refused in every build (destroy); any other change is reported
+    // in the debug and sanitised builds, where the check costs a load and a comparison.
+    void counted_here() const noexcept {
+#ifndef NDEBUG
+        if (heap_ != script_heap::installed_number()) [[unlikely]]
+            counted_on_another_thread();
+#endif
+    }
+    [[gnu::cold, gnu::noinline]] void counted_on_another_thread() const noexcept;
     // What the destructor does for an object deleted other than by its count.
     [[gnu::cold]] void deleted_out_of_turn() noexcept;
     // For an object of another heap than the one installed: takes it out of its heap's

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "game/script/value_stack.hpp"
+
 namespace tarvine::corvel {
 
 constinit thread_local script_share* script_share::installed_ = nullptr;
@@ -31,6 +33,10 @@ script_budget::~script_budget() {
     installed_ = outer_;
     if (share_)
         share_->left_ -= granted_ - left_;
+    // The outermost budget ends with the runs under it: what a deep one took of the value stack
+    // goes back.
+    if (!outer_)
+        value_stack::give_back();
 }
 
 void script_budget::exhaust() {

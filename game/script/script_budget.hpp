@@ -71,7 +71,8 @@ public:
 
     // Installs the budget for this thread while it lives; nested budgets hide the outer one. The
     // outermost takes no more than an installed share has left, and pays the share what it spent
-    // when it ends; given nothing, it counts as a run the share skipped.
+    // when it ends; given nothing, it counts as a run the share skipped. As it ends, the value
+    // stack gives back what its runs took past what it keeps (value_stack::give_back).
     explicit script_budget(std::uint64_t steps) noexcept;
     ~script_budget();
     script_budget(const script_budget&) = delete;

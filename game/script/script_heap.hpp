@@ -12,7 +12,8 @@
 // heap installed before it; a thread with none installed has one of its own, made with its first
 // script value and ended with the thread. Each script value keeps the number of the heap it was
 // made under. One let go of on another thread than its heap's would take that thread's heap
-// apart while it runs: it is refused with a log line that names it, and left as it is. One whose
+// apart while it runs: it is refused with a log line that names it, and left as it is. A copy
+// made or dropped there races on its count: the debug and sanitised builds log that too. One whose
 // heap ended (a thread's that ended, or the program's, for a value a static holds) is freed as
 // any object is, known to no heap any more.
 //

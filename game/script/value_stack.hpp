@@ -9,7 +9,14 @@
 // reference into it, stays where it is while further frames come and go above it. Its size is
 // bounded: runs nest max_run_nesting deep and each frame is as large as its function's locals or
 // its call's arguments (a list spread into a call), so a frame that would pass the end is the
-// script's error, never growth without end.
+// script's error, never growth without end. A page that faults follows the block, so that a
+// write past its end stops the program where it happens instead of changing other memory.
+//
+// The pages of the first `kept` values stay with the thread once touched. Runs that go deeper (a
+// long list spread into a call) move the end the calls test against to the end of the block, on
+// the slow path that refuses a frame past the end; once the runs have all returned the pages
+// they touched past `kept` go back to the system and the end comes back (give_back). So the
+// calls test against the end as they did, and pay nothing for it.
 
 #include <algorithm>
 #include <cstddef>
@@ -29,10 +36,22 @@ public:
 
     value_stack() = delete;
 
+    // The values whose pages stay with the thread once touched, 256 KiB: runs nested as deep as
+    // they may go, with 500 locals each, fit in them.
+    static constexpr std::size_t kept = std::size_t{1} << 14;
+
     // One past the last value pushed.
     static value* top() noexcept { return top_; }
     // The values on the stack.
-    static std::size_t size() noexcept { return end_ ? capacity - (end_ - top_) : 0; }
+    static std::size_t size() noexcept { return static_cast<std::size_t>(top_ - start_); }
+
+    // The runs of this thread have all returned (the outermost script budget ended): when they
+    // went past `kept` values, and nothing is on the stack now, the pages past `kept` go back
+    // to the system.
+    static void give_back() noexcept {
+        if (static_cast<std::size_t>(end_ - start_) > kept) [[unlikely]]
+            give_back_pages();
+    }
 
     // Room for `count` more values, or scripting_error "Script stack exhausted." when the stack
     // has not that much left. The first call on a thread reserves the block, also for none: the
@@ -120,10 +139,18 @@ public:
 private:
     class block;
 
-    // Reserves the block at the first call of the thread; raises when `count` does not fit.
+    // Reserves the block at the first call of the thread, and moves the end past `kept` where
+    // `count` needs it; raises when `count` does not fit in the block.
     [[gnu::cold, gnu::noinline]] static void reserve(std::size_t count);
+    [[gnu::cold, gnu::noinline]] static void give_back_pages() noexcept;
+    static void set_end(value* end) noexcept {
+        end_ = end;
+        limit_ = end - few;
+    }
 
+    static constinit thread_local value* start_;
     static constinit thread_local value* top_;
+    // The end the calls test against: `kept` values past the start, or the block's end.
     static constinit thread_local value* end_;
     static constinit thread_local value* limit_;  // `few` below the end
 };

@@ -1,6 +1,11 @@
 // Running compiled functions: arguments into locals, the result, nesting through built-ins.
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -342,6 +347,116 @@ TEST(ScriptRun, ASpreadPastTheValueStackIsRefused) {
     }
     EXPECT_EQ(value_stack::size(), stacked) << "the refused runs left values on the stack";
     list->elements[0] = value(0);
+}
+
+// "again(...)" runs `inner` with its arguments in a context of this kind, as test_context does;
+// "edge(...)" gives where its values start on the value stack, and calls `at_edge` where given.
+class stack_context : public GenericExecutionContext {
+public:
+    static inline const std::uint32_t edge_index = testing::again_index + 1;
+    static symbol_table table() {
+        symbol_table made = testing::test_table(false);
+        made.add_function("edge", false, 0, 8);
+        return made;
+    }
+
+    stack_context(const script_function& inner, const std::function<void()>& at_edge)
+        : inner_(inner), at_edge_(at_edge) {}
+
+    value call_builtin(std::uint32_t index, std::span<value> args) override {
+        if (index == testing::again_index) {
+            stack_context context(inner_, at_edge_);
+            return inner_.run_taking(context, args);
+        }
+        if (index == edge_index) {
+            if (at_edge_)
+                at_edge_();
+            return value(static_cast<std::int32_t>(value_stack::size() - args.size()));
+        }
+        return GenericExecutionContext::call_builtin(index, args);
+    }
+
+private:
+    const script_function& inner_;
+    const std::function<void()>& at_edge_;
+};
+
+// The run of "return again(*l)" with `list`: the list's elements spread onto the value stack, as
+// the arguments of `inner`.
+std::string spread_into(const script_function& inner, const value& list,
+                        const std::function<void()>& at_edge = {}) {
+    const symbol_table table = stack_context::table();
+    const script_function spread = function_of("return again(*l)", table, names({"l"}));
+    stack_context context(inner, at_edge);
+    // The inner function is not given its count of arguments.
+    const log_capture log;
+    return outcome_of([&] { return spread.run(context, {&list, 1}); });
+}
+
+value list_of_zeros(std::size_t length) {
+    return value(new list_object(std::vector<value>(length, value(0))));
+}
+
+// A call of a few arguments tests the value stack against a limit that many values short of its
+// end: with a spread that fills the stack to a few values short of its end, such a call is
+// refused where its values would pass the end, and runs where they fit. A write past the end
+// faults on the page after the stack, so the calls run in a child, which notes each first.
+TEST(ScriptRun, ACallOfFewArgumentsIsRefusedWhereItWouldPassTheValueStacksEnd) {
+    const script_memory::larger_budget room(std::size_t{64} << 20);
+    const symbol_table table = stack_context::table();
+    const struct {
+        std::size_t arguments;
+        std::size_t short_of_end;
+        bool runs;
+    } cases[] = {
+        {2, 1, false}, {2, 3, true}, {5, 3, false}, {8, 1, false}, {8, 7, false}, {8, 9, true},
+    };
+    TARVINE_IN_BOUNDED_CHILD_NOTING(tarvine::testing::child_bounds{}, notes, {
+        for (const auto& c : cases) {
+            std::string call = "return edge(1";
+            for (std::size_t i = 2; i <= c.arguments; ++i)
+                call += ", " + std::to_string(i);
+            const script_function at_end = function_of(call + ")", table);
+            // Where the call's values start, past the spread's.
+            const std::size_t spread = 5;
+            const std::size_t below =
+                std::stoul(spread_into(at_end, list_of_zeros(spread))) - spread;
+            const std::size_t start = value_stack::capacity - c.short_of_end;
+            const std::string what = "a call of " + std::to_string(c.arguments) +
+                                     " arguments with the value stack " +
+                                     std::to_string(c.short_of_end) + " short of its end";
+            SCOPED_TRACE(what);
+            notes.note(what);
+            EXPECT_EQ(spread_into(at_end, list_of_zeros(start - below)),
+                      c.runs ? std::to_string(start) : "error: Script stack exhausted.");
+        }
+    });
+}
+
+// A list spread into a call takes a slot of the value stack per element: once the run returns,
+// the pages it touched past those that the stack keeps go back to the system.
+TEST(ScriptRun, TheValueStackGivesBackThePagesOfADeepRunOnceItReturns) {
+    const script_memory::larger_budget room(std::size_t{64} << 20);
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    // The bytes of the stack's pages in core past the first `kept` values.
+    const auto resident_past_kept = [&] {
+        value* const past_kept = value_stack::top() - value_stack::size() + value_stack::kept;
+        const std::size_t bytes = (value_stack::capacity - value_stack::kept) * sizeof(value);
+        std::vector<unsigned char> in_core(bytes / page);
+        EXPECT_EQ(::mincore(past_kept, bytes, in_core.data()), 0);
+        return static_cast<std::size_t>(std::count_if(in_core.begin(), in_core.end(),
+                                                      [](unsigned char p) { return p & 1; })) *
+               page;
+    };
+    const symbol_table table = stack_context::table();
+    const script_function at_end = function_of("return edge()", table);
+    const std::size_t spread = 900'000;
+    std::size_t while_deep = 0;
+    const std::string outcome =
+        spread_into(at_end, list_of_zeros(spread), [&] { while_deep = resident_past_kept(); });
+    ASSERT_EQ(outcome.find("error"), std::string::npos) << outcome;
+    EXPECT_GE(while_deep, (spread - value_stack::kept) * sizeof(value));
+    EXPECT_EQ(resident_past_kept(), 0u) << "the value stack kept the pages of a run that returned";
 }
 
 // The deepest tree the compiler builds, run at the deepest nesting of runs: what the stack of

@@ -5,6 +5,7 @@
 
 #include "game/script/script_heap.hpp"
 
+#include <functional>
 #include <future>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 #include "game/script/list_object.hpp"
 #include "game/script/script_budget.hpp"
 #include "game/script/script_memory.hpp"
+#include "game/script/scripting_error.hpp"
 #include "game/script/string_object.hpp"
 #include "tarvine/testing/bounded_child.hpp"
 #include "tarvine/testing/log_capture.hpp"
@@ -87,6 +89,30 @@ TEST(ScriptHeap, AHeapCountsFromNothingWhatIsMadeWhileItIsInstalled) {
     EXPECT_EQ(cycle_collector::collect(), 1u);
 }
 
+// A test of the values' own workings raises the bound of the heap it runs in: a heap made while
+// it is raised starts at the game's bound all the same, and the heap below keeps its own.
+TEST(ScriptHeap, AHeapStartsAtTheDefaultMemoryBound) {
+    const auto refusal = [] {
+        const std::size_t past_the_bound = script_memory::budget + 1;
+        try {
+            script_memory::take(past_the_bound);
+            script_memory::give_back(past_the_bound);
+            return std::string();
+        } catch (const scripting_error& e) {
+            return std::string(e.what());
+        }
+    };
+    const script_memory::larger_budget raised(script_memory::budget * 4);
+    {
+        const script_heap heap;
+        EXPECT_EQ(refusal(),
+                  "Script memory budget exceeded: the scripts hold 0 bytes and asked for 4096 KiB "
+                  "more, past the 4 MiB they may keep.")
+            << "a new heap took the raised bound of the heap below it";
+    }
+    EXPECT_EQ(refusal(), "") << "the heap below lost its raised bound";
+}
+
 // Made on a thread and handed to this one, which lets go of it: while the maker runs, its heap is
 // its own, and the value is refused by name and left for the maker, whose heap stays whole, as
 // this thread's does; once the maker ended, with its heap, the value goes as a plain object.
@@ -137,6 +163,47 @@ TEST(ScriptHeap, AValueLetGoOfOnAnotherThreadLeavesBothHeapsWhole) {
             EXPECT_EQ(cycle_collector::collect(), 0u);
             EXPECT_EQ(cycle_collector::holder_count(), 3u);
         });
+    }
+}
+
+// A copy of a value made and dropped on another thread than its heap's changes its count there,
+// racing with the heap's own thread: the debug and sanitised builds say so, once for each change.
+// Another heap of the value's own thread, or a value whose heap ended, counts it in peace.
+TEST(ScriptHeap, ACountChangedOnAnotherThreadIsReported) {
+#ifdef NDEBUG
+    GTEST_SKIP() << "the count's thread is checked in the debug and sanitised builds";
+#endif
+    const std::string report =
+        "A script value (tarvine::corvel::list_object) made on one thread was counted on another, "
+        "which does not own its script heap: the two threads race on its count";
+    const script_heap heap;
+    const value list(new list_object());
+    value from_ended_heap;
+    std::thread([&] { from_ended_heap = value(new list_object()); }).join();
+    const struct {
+        const char* what;
+        std::function<void()> copy_and_drop;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"another thread",
+         [&] { std::thread([&] { const value copy = list; }).join(); },
+         {report, report}},
+        {"another heap of its thread",
+         [&] {
+             const script_heap inner;
+             const value copy = list;
+         },
+         {}},
+        {"another thread, its heap ended",
+         [&] { std::thread([&] { const value copy = from_ended_heap; }).join(); },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const log_capture log;
+        c.copy_and_drop();
+        EXPECT_EQ(log.texts(), c.log) << "the reports of the count's changes";
+        EXPECT_EQ(list.object->reference_count(), 1);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <stdexcept>
@@ -64,6 +65,8 @@ entity_ref loaded(const std::string& bytes) {
 
 struct saved_kind {
     const char* class_name;
+    // The objects it holds that the cycle collector knows, each as often as it holds it.
+    std::size_t holds;
     std::function<entity_ref()> make;
     // The kind's own fields of the original and the loaded object agree.
     std::function<void(const entity&, const entity&)> same_fields;
@@ -73,9 +76,9 @@ struct saved_kind {
 // that registers adds its row here.
 std::vector<saved_kind> saved_kinds() {
     return {
-        {"bubble", [] { return entity_ref(new Bubble(-12, 345)); },
+        {"bubble", 0, [] { return entity_ref(new Bubble(-12, 345)); },
          [](const entity&, const entity&) {}},
-        {"cloud",
+        {"cloud", 0,
          [] {
              const boost::intrusive_ptr<cloud> c(new cloud(-300, 41, 5));
              for (int tick = 0; tick < 70; ++tick)
@@ -87,7 +90,7 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.age(), 70);
              EXPECT_EQ(back.size(), 5);
          }},
-        {"corpse",
+        {"corpse", 0,
          [] { return entity_ref(new Corpse(40, -7, -3, 41, appearance("corpses!", 0, 0), 6)); },
          [](const entity& a, const entity& b) {
              const auto& original = dynamic_cast<const Corpse&>(a);
@@ -98,7 +101,7 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.appearance().tile(), 0);
              EXPECT_EQ(back.appearance().flags(), 0);  // the marks' flags are not saved
          }},
-        {"missile", [] { return entity_ref(new Missile("DARK_BOLT", 31, -8, -6, 2, 3)); },
+        {"missile", 0, [] { return entity_ref(new Missile("DARK_BOLT", 31, -8, -6, 2, 3)); },
          [](const entity& a, const entity& b) {
              const auto& original = dynamic_cast<const Missile&>(a);
              const auto& back = dynamic_cast<const Missile&>(b);
@@ -107,7 +110,7 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.dy(), original.dy());
              EXPECT_EQ(back.alignment(), 3);
          }},
-        {"particle",
+        {"particle", 1,
          [] {
              const auto p = create_particle("blood", 5, 6, -70, 300, new Bubble(1, 2));
              for (int age = 0; age < 3; ++age)
@@ -126,7 +129,7 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(typeid(referenced), typeid(Bubble));
              EXPECT_EQ(back.reference()->x(), 8);
          }},
-        {"door",
+        {"door", 0,
          [] {
              // The level flag is set by the making, not by the loading, which the entity's own
              // tests show.
@@ -150,7 +153,7 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.second_name(), "cellar");
              EXPECT_EQ(back.open_timer(), 300);
          }},
-        {"fire_attack",
+        {"fire_attack", 0,
          [] {
              // With no level over it, its flames find no room: the growth turns to 0 at age 2.
              const boost::intrusive_ptr<FireAttack> f(new FireAttack(64, -80, 6));
@@ -165,7 +168,7 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.growth(), 0);
              EXPECT_EQ(back.age(), 3);
          }},
-        {"frost_particle",
+        {"frost_particle", 0,
          [] { return entity_ref(new frost_particle(9, -3, -700, 4000, 21, true, 2)); },
          [](const entity&, const entity& b) {
              const auto& back = dynamic_cast<const frost_particle&>(b);
@@ -175,7 +178,7 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_TRUE(back.damaging());
              EXPECT_EQ(back.alignment(), 2);
          }},
-        {"beam",
+        {"beam", 0,
          [] {
              const boost::intrusive_ptr<Beam> beam(new Beam(100, 60, Beam::fire, 4));
              beam->update();
@@ -189,7 +192,7 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.age(), 1);
              EXPECT_EQ(back.length(), 16);
          }},
-        {"lightning",
+        {"lightning", 2,
          [] {
              // With no level the bolt cannot move: it loses a point and shocks what it touches,
              // in the game's order. The one shocked first is the one at the higher address, so
@@ -232,7 +235,7 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(shocked(dynamic_cast<const lightning&>(a)), order);
              EXPECT_EQ(shocked(back), order);
          }},
-        {"monster",
+        {"monster", 0,
          [] {
              // The demo's warden, struck into its hostile state, with a list in a free slot.
              const monster_ref m = create_monster(40, -7, "warden", 0);
@@ -256,7 +259,7 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.aux1().to_string(), "kept");
              EXPECT_EQ(back.effect_timer(), original.effect_timer());
          }},
-        {"overland_player",
+        {"overland_player", 0,
          [] {
              // On the dragon, a step past a cell centre.
              const boost::intrusive_ptr<overland_player> figure(
@@ -271,10 +274,11 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.mode(), overland_player::on_dragon);
              EXPECT_EQ(back.counter(), original.counter());
          }},
-        {"boat", [] { return entity_ref(new boat(-40, 75)); }, [](const entity&, const entity&) {}},
-        {"dragon", [] { return entity_ref(new dragon(300, 12)); },
+        {"boat", 0, [] { return entity_ref(new boat(-40, 75)); },
          [](const entity&, const entity&) {}},
-        {"transfer_point",
+        {"dragon", 0, [] { return entity_ref(new dragon(300, 12)); },
+         [](const entity&, const entity&) {}},
+        {"transfer_point", 0,
          [] {
              const level_entry to[] = {{"demo/street", 2},
                                        {},
@@ -293,7 +297,7 @@ std::vector<saved_kind> saved_kinds() {
              EXPECT_EQ(back.destination(3), level_entry{});
              EXPECT_TRUE(back.flying());
          }},
-        {"inventory_object",
+        {"inventory_object", 0,
          [] { return entity_ref(new InventoryObject(30, -4, 9, "RING_ICE", 12, -3, 40)); },
          [](const entity&, const entity& b) {
              const auto& back = dynamic_cast<const InventoryObject&>(b);
@@ -503,27 +507,37 @@ TEST_F(SavedKinds, ASpeechBubbleCutAfterWhatItHoldsFreesWhatWasRead) {
 // One object of every class registered for saved games, by class name: the world's kinds as the
 // table above makes them, and the others, each holding, wherever it can hold a value, an object
 // that the cycle collector knows (a list or a world object), so that leaving one out of what it
-// names shows. A class that registers adds its row here, or the test below fails for it.
-std::map<std::string, std::function<object_ref()>, std::less<>> held_fixtures() {
-    std::map<std::string, std::function<object_ref()>, std::less<>> fixtures;
+// names shows. Each states how many such objects it holds, so that a fixture holding none of
+// them cannot pass for one that does. A class that registers adds its row here, or the test
+// below fails for it.
+struct held_fixture {
+    std::function<object_ref()> make;
+    std::size_t holds;
+};
+
+std::map<std::string, held_fixture, std::less<>> held_fixtures() {
+    std::map<std::string, held_fixture, std::less<>> fixtures;
     for (const saved_kind& kind : saved_kinds())
-        fixtures.emplace(kind.class_name, [make = kind.make] { return object_ref(make()); });
-    fixtures["monster"] = [] {
+        fixtures[kind.class_name] = {[make = kind.make] { return object_ref(make()); }, kind.holds};
+    const auto warden = [] {
         const monster_ref m = create_monster(40, -7, "warden", 0);
         m->set_attribute("aux0", value(held_list({value(3), value(std::string_view("x"))})));
         m->set_attribute("aux1", value(struck_bolt()));
         return object_ref(m);
     };
-    fixtures["player"] = [] { return object_ref(create_player(30, 40, 1)); };
-    fixtures["list_object"] = [] {
-        return object_ref(
-            held_list({value(held_list({})), value(std::string_view("x")), value(4),
-                       value(create_monster(40, -7, "toad", 0)), value(held_list({}))}));
-    };
-    fixtures["string_object"] = [] { return object_ref(string_object::make("text")); };
-    fixtures["attack_target"] = [] { return object_ref(new testing::attack_target(0, 70)); };
-    fixtures["test_creature"] = [] { return object_ref(new testing::test_creature(0, 70)); };
-    fixtures["box_entity"] = [] { return object_ref(testing::make_box(0, 70)); };
+    fixtures["monster"] = {warden, 2};
+    fixtures["player"] = {[] { return object_ref(create_player(30, 40, 1)); }, 0};
+    fixtures["list_object"] = {
+        [] {
+            return object_ref(
+                held_list({value(held_list({})), value(std::string_view("x")), value(4),
+                           value(create_monster(40, -7, "toad", 0)), value(held_list({}))}));
+        },
+        3};
+    fixtures["string_object"] = {[] { return object_ref(string_object::make("text")); }, 0};
+    fixtures["attack_target"] = {[] { return object_ref(new testing::attack_target(0, 70)); }, 0};
+    fixtures["test_creature"] = {[] { return object_ref(new testing::test_creature(0, 70)); }, 0};
+    fixtures["box_entity"] = {[] { return object_ref(testing::make_box(0, 70)); }, 0};
     return fixtures;
 }
 
@@ -543,12 +557,16 @@ TEST_F(SavedKinds, EachClassNamesToTheCollectorWhatItWrites) {
             ADD_FAILURE() << "the class '" << name << "' is registered but has no fixture here";
             continue;
         }
-        const object_ref o = fixture->second();
+        const object_ref o = fixture->second.make();
         const object& made = *o;
         ASSERT_EQ(class_name_by_type().at(registered_type_name(typeid(made))), name);
         // Strings and the like hold nothing: the collector looks only at what can.
         std::vector<const object*> written = serializer::references_written_by(*o);
         std::erase_if(written, [](const object* held) { return !held->is_holder(); });
+        EXPECT_EQ(written.size(), fixture->second.holds)
+            << "the fixture of '" << name << "' holds " << written.size()
+            << " objects that the collector knows, not the " << fixture->second.holds
+            << " it states";
         std::vector<const object*> named = cycle_collector::named_by(*o);
         std::sort(written.begin(), written.end());
         std::sort(named.begin(), named.end());
