@@ -176,9 +176,7 @@ public:
             readers_[i] = argument_reader(arguments.arguments[i].get());
     }
 
-    bool may_assign() const {
-        return std::ranges::any_of(readers_, &argument_reader::may_assign);
-    }
+    bool may_assign() const { return std::ranges::any_of(readers_, &argument_reader::may_assign); }
 
     // The room they take on the value stack, where they will start.
     [[gnu::always_inline]] value* room() const {
