@@ -1788,7 +1788,9 @@ private:
     class lua lua_;
 };
 
-class objects_load final : public load {
+// The Lua side's walkers are userdata whose methods are C functions; own_objects_load's are
+// Lua's own objects.
+class objects_load : public load {
 public:
     objects_load() { lua_.make_list("steps", steps_); }
     std::string script() override {
@@ -1819,13 +1821,26 @@ public:
         return std::to_string(n);
     }
 
-private:
+protected:
     static constexpr std::size_t crowd_size_ = 100;
+    class lua lua_;
+
+private:
     std::vector<std::int32_t> steps_ = counting(10000, 0);
     value steps_list_ = script_list(steps_);
     script_function function_ =
         compiled(objects_source, bench_table(), {qstring("crowd"), qstring("steps")});
-    class lua lua_;
+};
+
+// The objects load's loop, against objects as a Lua author makes them.
+class own_objects_load final : public objects_load {
+public:
+    std::string lua() override {
+        lua_getglobal(lua_.state(), "bench_own_objects");
+        lua_pushinteger(lua_.state(), crowd_size_);
+        lua_getglobal(lua_.state(), "steps");
+        return lua_.call_pushed(2, 1);
+    }
 };
 
 // The game's own variables, as the running program keeps them, among others a game has set.
@@ -2432,36 +2447,6 @@ private:
     value crowd_;
     std::vector<lua_creature> twins_;
     script_function function_ = compiled(nearest_source, creature_table(), {qstring("crowd")});
-    class lua lua_;
-};
-
-// The objects load's loop, against objects as a Lua author makes them.
-class own_objects_load final : public load {
-public:
-    own_objects_load() { lua_.make_list("steps", steps_); }
-    std::string script() override {
-        auto* crowd = new list_object;
-        const value arguments[] = {value(crowd), steps_list_};
-        for (std::size_t i = 0; i < crowd_size_; ++i)
-            crowd->elements.emplace_back(new walker);
-        fib_context context;
-        return script_result(function_.run(context, arguments));
-    }
-    std::string lua() override {
-        lua_getglobal(lua_.state(), "bench_own_objects");
-        lua_pushinteger(lua_.state(), crowd_size_);
-        lua_getglobal(lua_.state(), "steps");
-        return lua_.call_pushed(2, 1);
-    }
-    std::string expected() const override { return objects_.expected(); }
-
-private:
-    static constexpr std::size_t crowd_size_ = 100;
-    std::vector<std::int32_t> steps_ = counting(10000, 0);
-    value steps_list_ = script_list(steps_);
-    script_function function_ =
-        compiled(objects_source, bench_table(), {qstring("crowd"), qstring("steps")});
-    objects_load objects_;  // the same computation
     class lua lua_;
 };
 
