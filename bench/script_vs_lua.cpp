@@ -53,6 +53,19 @@
 //   its self object): the nearest other by the middle of their boxes, through the creature's own
 //   members (`y`, `self.left()`) and the others' methods, about 10^6 method calls in all (Lua:
 //   a function called from C per creature, userdata whose methods are C functions).
+// - own_objects: the objects load's loop against objects as a Lua author makes them: tables that
+//   share a metatable of methods written in Lua;
+// - tree_walk: a tree of lists as a modder keeps one, each node its weight and a list of its
+//   children (2,306 nodes, 8 deep, one to four children: a game's quests or dialogue, within a
+//   core's cache), made before timing and walked 160 times by a recursive function of two
+//   arguments that loops over a node's children (built-in 50, run as fib's is; Lua: tables with
+//   named fields);
+// - counted_branch: 3 * 10^6 steps of a counted loop whose body is one branch (the script walks
+//   a list of the indices; Lua: a numeric for);
+// - journal: a quest journal, written for this comparison and not tuned to it: 400 quests as
+//   records sorted by chapter with a recursive merge sort, then formatted as the lines of a page
+//   with the reward spelt by a recursive helper (built-ins 51 and 52), 20 times (Lua: tables
+//   with named fields, "..", numbers joined as they are).
 // Every result is checked against the same computation in C++.
 //
 //   bench_script_vs_lua                   the timings
@@ -65,6 +78,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -398,6 +412,79 @@ const char* const nearest_source =
     "    return best + 1\n"
     "return best\n";
 
+// The weights below a node, each times its depth; a node is [weight, children].
+const char* const tree_weight_source =
+    "s = node[0] * depth\n"
+    "for kid in node[1]:\n"
+    "    s = s + tree_weight(kid, depth + 1)\n"
+    "return s\n";
+
+const char* const tree_walk_source =
+    "s = 0\n"
+    "for w in walks:\n"
+    "    s = s + tree_weight(tree, 1)\n"
+    "return s\n";
+
+const char* const counted_branch_source =
+    "hits = 0\n"
+    "misses = 0\n"
+    "for r in rounds:\n"
+    "    for i in steps:\n"
+    "        if i % 3 == 0:\n"
+    "            hits = hits + 1\n"
+    "        else:\n"
+    "            misses = misses + 1\n"
+    "return [hits, misses]\n";
+
+// The quests sorted by chapter, those of one chapter in the order given; a quest is
+// [title, chapter, reward, done].
+const char* const merge_sort_source =
+    "n = l.length()\n"
+    "if n < 2: return l\n"
+    "half = n / 2\n"
+    "left = []\n"
+    "right = []\n"
+    "k = 0\n"
+    "for x in l:\n"
+    "    if k < half:\n"
+    "        left.append(x)\n"
+    "    else:\n"
+    "        right.append(x)\n"
+    "    k = k + 1\n"
+    "left = merge_sort(left)\n"
+    "right = merge_sort(right)\n"
+    "nl = left.length()\n"
+    "nr = right.length()\n"
+    "out = []\n"
+    "i = 0\n"
+    "j = 0\n"
+    "for x in l:\n"
+    "    if j >= nr or (i < nl and left[i][1] <= right[j][1]):\n"
+    "        out.append(left[i])\n"
+    "        i = i + 1\n"
+    "    else:\n"
+    "        out.append(right[j])\n"
+    "        j = j + 1\n"
+    "return out\n";
+
+// The decimal digits of n, from the texts of 0 to 9.
+const char* const digits_source =
+    "if n < 10: return numerals[n]\n"
+    "return digits(n / 10, numerals) + numerals[n % 10]\n";
+
+const char* const journal_source =
+    "for r in rounds:\n"
+    "    sorted = merge_sort(quests)\n"
+    "    page = \"\"\n"
+    "    done = 0\n"
+    "    for q in sorted:\n"
+    "        line = chapters[q[1]] + \". \" + q[0] + \": \" + digits(q[2], numerals) + \" gold\"\n"
+    "        if q[3]:\n"
+    "            line = line + \" (done)\"\n"
+    "            done = done + 1\n"
+    "        page = page + line + \"\\n\"\n"
+    "return [done, page]\n";
+
 script_function compiled(const char* source, const symbol_table& table,
                          const std::vector<qstring>& parameters) {
     std::vector<token> tokens;
@@ -408,8 +495,8 @@ script_function compiled(const char* source, const symbol_table& table,
 constexpr std::uint32_t fib_index = 41;
 constexpr std::uint32_t build_tree_index = 42;
 constexpr std::uint32_t sum_tree_index = 43;
-// The functions of the walks, the helpers and the price list, from built-in 44 on, in this
-// order.
+// The functions of the walks, the helpers, the price list, the tree's walk and the journal, from
+// built-in 44 on, in this order.
 constexpr std::uint32_t first_own_index = 44;
 
 const symbol_table& bench_table() {
@@ -425,8 +512,12 @@ const symbol_table& bench_table() {
             t.add_function("within", false, 4, 4) != first_own_index + 2 ||
             t.add_function("mix", false, 4, 4) != first_own_index + 3 ||
             t.add_function("spell", false, 3, 3) != first_own_index + 4 ||
-            t.add_function("price_line", false, 5, 5) != first_own_index + 5)
-            throw std::logic_error("the walks, helpers and prices are not built-ins 44 to 49");
+            t.add_function("price_line", false, 5, 5) != first_own_index + 5 ||
+            t.add_function("tree_weight", false, 2, 2) != first_own_index + 6 ||
+            t.add_function("merge_sort", false, 1, 1) != first_own_index + 7 ||
+            t.add_function("digits", false, 2, 2) != first_own_index + 8)
+            throw std::logic_error(
+                "the walks, helpers, prices, tree and journal are not built-ins 44 to 52");
         return t;
     }();
     return table;
@@ -494,8 +585,8 @@ private:
     const script_function& sum_;
 };
 
-// The functions from built-in 44 on (walk3, walk4, within, mix, spell, price_line), each call in
-// a context of its own, as fib_context runs fib.
+// The functions from built-in 44 on (walk3, walk4, within, mix, spell, price_line, tree_weight,
+// merge_sort, digits), each call in a context of its own, as fib_context runs fib.
 const std::vector<script_function>& own_functions() {
     static const std::vector<script_function> functions = [] {
         std::vector<script_function> f;
@@ -513,6 +604,9 @@ const std::vector<script_function>& own_functions() {
         f.push_back(compiled(price_line_source, table,
                              {qstring("item"), qstring("count"), qstring("mood"), qstring("small"),
                               qstring("tens")}));
+        f.push_back(compiled(tree_weight_source, table, {qstring("node"), qstring("depth")}));
+        f.push_back(compiled(merge_sort_source, table, {qstring("l")}));
+        f.push_back(compiled(digits_source, table, {qstring("n"), qstring("numerals")}));
         return f;
     }();
     return functions;
@@ -989,6 +1083,98 @@ function bench_nearest(self, crowd)
     return best + 1
   end
   return best
+end
+
+local Walker = {}
+Walker.__index = Walker
+function Walker:move(d) self.x = self.x + d return self.x end
+function Walker:hurt(d) self.hp = self.hp - d return self.hp end
+function Walker:heal(d) self.hp = self.hp + d return self.hp end
+function Walker:alive() if self.hp > 0 then return 1 end return 0 end
+
+function bench_own_objects(count, steps)
+  local crowd = {}
+  for k = 1, count do crowd[k] = setmetatable({x = 0, hp = 10}, Walker) end
+  return bench_objects(crowd, steps)
+end
+
+local function tree_weight(node, depth)
+  local s = node.weight * depth
+  local kids = node.kids
+  for k = 1, #kids do
+    s = s + tree_weight(kids[k], depth + 1)
+  end
+  return s
+end
+
+function bench_tree_walk(tree, walks)
+  local s = 0
+  for w = 1, walks do
+    s = s + tree_weight(tree, 1)
+  end
+  return s
+end
+
+function bench_counted_branch(rounds, count)
+  local hits, misses = 0, 0
+  for r = 1, rounds do
+    for i = 0, count - 1 do
+      if i % 3 == 0 then
+        hits = hits + 1
+      else
+        misses = misses + 1
+      end
+    end
+  end
+  return hits, misses
+end
+
+local function merge_sort(l)
+  local n = #l
+  if n < 2 then return l end
+  local half = n // 2
+  local left, right = {}, {}
+  for k = 1, n do
+    if k <= half then
+      left[#left + 1] = l[k]
+    else
+      right[#right + 1] = l[k]
+    end
+  end
+  left = merge_sort(left)
+  right = merge_sort(right)
+  local nl, nr = #left, #right
+  local out = {}
+  local i, j = 1, 1
+  for k = 1, n do
+    if j > nr or (i <= nl and left[i].chapter <= right[j].chapter) then
+      out[k] = left[i]
+      i = i + 1
+    else
+      out[k] = right[j]
+      j = j + 1
+    end
+  end
+  return out
+end
+
+function bench_journal(quests, rounds, chapters)
+  local page, done
+  for r = 1, rounds do
+    local sorted = merge_sort(quests)
+    page = ""
+    done = 0
+    for k = 1, #sorted do
+      local q = sorted[k]
+      local line = chapters[q.chapter] .. ". " .. q.title .. ": " .. q.reward .. " gold"
+      if q.done then
+        line = line .. ' (done)'
+        done = done + 1
+      end
+      page = page .. line .. "\n"
+    end
+  end
+  return done, page
 end
 
 function bench_tree(depth, walks)
@@ -1602,7 +1788,9 @@ private:
     class lua lua_;
 };
 
-class objects_load final : public load {
+// The Lua side's walkers are userdata whose methods are C functions; own_objects_load's are
+// Lua's own objects.
+class objects_load : public load {
 public:
     objects_load() { lua_.make_list("steps", steps_); }
     std::string script() override {
@@ -1633,13 +1821,26 @@ public:
         return std::to_string(n);
     }
 
-private:
+protected:
     static constexpr std::size_t crowd_size_ = 100;
+    class lua lua_;
+
+private:
     std::vector<std::int32_t> steps_ = counting(10000, 0);
     value steps_list_ = script_list(steps_);
     script_function function_ =
         compiled(objects_source, bench_table(), {qstring("crowd"), qstring("steps")});
-    class lua lua_;
+};
+
+// The objects load's loop, against objects as a Lua author makes them.
+class own_objects_load final : public objects_load {
+public:
+    std::string lua() override {
+        lua_getglobal(lua_.state(), "bench_own_objects");
+        lua_pushinteger(lua_.state(), crowd_size_);
+        lua_getglobal(lua_.state(), "steps");
+        return lua_.call_pushed(2, 1);
+    }
 };
 
 // The game's own variables, as the running program keeps them, among others a game has set.
@@ -2249,6 +2450,205 @@ private:
     class lua lua_;
 };
 
+// A tree whose node k has weight k % 10 and, above the depth, 1 + 7k % 4 children, k counting
+// the nodes in the order made: the script's as lists, [weight, children], Lua's as tables with
+// named fields, pushed onto its stack.
+class fan_tree {
+public:
+    static constexpr std::int32_t depth = 8;
+
+    value script() {
+        next_ = 0;
+        return script_node(0);
+    }
+    void push_lua(lua_State* L) {
+        next_ = 0;
+        push_lua_node(L, 0);
+    }
+    // The sum that tree_weight gives, over the tree made in the same order.
+    std::int64_t weights() {
+        next_ = 0;
+        return weights_below(0, 1);
+    }
+
+private:
+    static std::int32_t child_count(std::int32_t k, std::int32_t level) {
+        return level < depth ? 1 + k * 7 % 4 : 0;
+    }
+    value script_node(std::int32_t level) {
+        const std::int32_t k = next_++;
+        const std::int32_t count = child_count(k, level);
+        auto* kids = new list_object;
+        kids->elements.reserve(static_cast<std::size_t>(count));
+        const value node(new list_object({value(k % 10), value(kids)}));
+        for (std::int32_t c = count; c > 0; --c)
+            kids->elements.push_back(script_node(level + 1));
+        return node;
+    }
+    void push_lua_node(lua_State* L, std::int32_t level) {
+        const std::int32_t k = next_++;
+        const std::int32_t count = child_count(k, level);
+        lua_createtable(L, 0, 2);
+        lua_pushinteger(L, k % 10);
+        lua_setfield(L, -2, "weight");
+        lua_createtable(L, count, 0);
+        for (std::int32_t c = 1; c <= count; ++c) {
+            push_lua_node(L, level + 1);
+            lua_rawseti(L, -2, c);
+        }
+        lua_setfield(L, -2, "kids");
+    }
+    std::int64_t weights_below(std::int32_t level, std::int64_t weight_depth) {
+        const std::int32_t k = next_++;
+        std::int64_t s = std::int64_t{k % 10} * weight_depth;
+        for (std::int32_t c = child_count(k, level); c > 0; --c)
+            s += weights_below(level + 1, weight_depth + 1);
+        return s;
+    }
+
+    std::int32_t next_ = 0;
+};
+
+class tree_walk_load final : public load {
+public:
+    tree_walk_load() {
+        lua_State* L = lua_.state();
+        tree_.push_lua(L);
+        lua_setglobal(L, "tree");
+        lua_pushinteger(L, walks_);
+        lua_setglobal(L, "walks");
+        own_functions();
+    }
+    std::string script() override {
+        own_functions_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_tree_walk", {"tree", "walks"}, 1); }
+    std::string expected() const override { return std::to_string(fan_tree().weights() * walks_); }
+
+private:
+    static constexpr std::int32_t walks_ = 160;
+    fan_tree tree_;
+    script_function function_ =
+        compiled(tree_walk_source, bench_table(), {qstring("tree"), qstring("walks")});
+    value arguments_[2] = {tree_.script(), script_list(std::vector<std::int32_t>(walks_, 0))};
+    class lua lua_;
+};
+
+class counted_branch_load final : public load {
+public:
+    counted_branch_load() {
+        lua_pushinteger(lua_.state(), rounds_);
+        lua_setglobal(lua_.state(), "rounds");
+        lua_pushinteger(lua_.state(), steps_);
+        lua_setglobal(lua_.state(), "steps");
+    }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_counted_branch", {"rounds", "steps"}, 2); }
+    std::string expected() const override {
+        const std::int64_t hits = std::int64_t{rounds_} * ((steps_ + 2) / 3);
+        return std::to_string(hits) + " " + std::to_string(std::int64_t{rounds_} * steps_ - hits);
+    }
+
+private:
+    static constexpr std::int32_t rounds_ = 300;
+    static constexpr std::int32_t steps_ = 10000;
+    script_function function_ =
+        compiled(counted_branch_source, bench_table(), {qstring("rounds"), qstring("steps")});
+    value arguments_[2] = {script_list(std::vector<std::int32_t>(rounds_, 0)),
+                           script_list(counting(steps_, 0))};
+    class lua lua_;
+};
+
+// A quest of the journal: its title, chapter (1 to 12), reward in gold and whether it is done.
+struct quest {
+    std::string title;
+    std::int32_t chapter = 0;
+    std::int32_t reward = 0;
+    bool done = false;
+};
+
+class journal_load final : public load {
+public:
+    journal_load() {
+        for (std::int32_t k = 0; k < 400; ++k)
+            quests_.push_back(
+                {"quest " + std::to_string(k), 1 + k * 7 % 12, 5 + k * 37 % 990, k % 3 == 0});
+        for (std::int32_t c = 1; c <= 12; ++c)
+            chapters_.push_back("Chapter " + std::to_string(c));
+        lua_State* L = lua_.state();
+        lua_createtable(L, static_cast<int>(quests_.size()), 0);
+        for (std::size_t k = 0; k < quests_.size(); ++k) {
+            const quest& q = quests_[k];
+            lua_createtable(L, 0, 4);
+            lua_pushlstring(L, q.title.data(), q.title.size());
+            lua_setfield(L, -2, "title");
+            lua_pushinteger(L, q.chapter);
+            lua_setfield(L, -2, "chapter");
+            lua_pushinteger(L, q.reward);
+            lua_setfield(L, -2, "reward");
+            lua_pushboolean(L, q.done);
+            lua_setfield(L, -2, "done");
+            lua_rawseti(L, -2, static_cast<lua_Integer>(k + 1));
+        }
+        lua_setglobal(L, "quests");
+        lua_pushinteger(L, rounds_);
+        lua_setglobal(L, "rounds");
+        lua_.make_string_list("chapters", chapters_);
+        auto* quests = new list_object;
+        arguments_[0] = value(quests);
+        for (const quest& q : quests_)
+            quests->elements.emplace_back(new list_object(
+                {value(q.title), value(q.chapter), value(q.reward), value(q.done ? 1 : 0)}));
+        std::vector<std::string> chapters = chapters_;
+        chapters.insert(chapters.begin(), "");
+        arguments_[2] = script_list(chapters);
+        std::vector<std::string> numerals;
+        for (char c = '0'; c <= '9'; ++c)
+            numerals.emplace_back(1, c);
+        arguments_[3] = script_list(numerals);
+        own_functions();
+    }
+    std::string script() override {
+        own_functions_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override {
+        return lua_.call("bench_journal", {"quests", "rounds", "chapters"}, 2);
+    }
+    std::string expected() const override {
+        std::vector<quest> sorted = quests_;
+        std::stable_sort(sorted.begin(), sorted.end(),
+                         [](const quest& a, const quest& b) { return a.chapter < b.chapter; });
+        std::string page;
+        std::int32_t done = 0;
+        for (const quest& q : sorted) {
+            page += chapters_[static_cast<std::size_t>(q.chapter - 1)] + ". " + q.title + ": " +
+                    std::to_string(q.reward) + " gold";
+            if (q.done) {
+                page += " (done)";
+                ++done;
+            }
+            page += "\n";
+        }
+        return std::to_string(done) + " " + page;
+    }
+
+private:
+    static constexpr std::int32_t rounds_ = 20;
+    std::vector<quest> quests_;
+    std::vector<std::string> chapters_;
+    script_function function_ =
+        compiled(journal_source, bench_table(),
+                 {qstring("quests"), qstring("rounds"), qstring("chapters"), qstring("numerals")});
+    value arguments_[4] = {value(), script_list(std::vector<std::int32_t>(rounds_, 0)), value(),
+                           value()};
+    class lua lua_;
+};
+
 class start_load final : public load {
 public:
     std::string script() override {
@@ -2321,6 +2721,19 @@ BENCHMARK(paired<helpers_load>)->Name("helpers")->UseManualTime()->Unit(benchmar
 BENCHMARK(paired<members_load>)->Name("members")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<prices_load>)->Name("prices")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<methods_load>)->Name("methods")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<own_objects_load>)
+    ->Name("own_objects")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<tree_walk_load>)
+    ->Name("tree_walk")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<counted_branch_load>)
+    ->Name("counted_branch")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<journal_load>)->Name("journal")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One pass of each side, in functions of their own that callgrind can count alone.
@@ -2364,6 +2777,10 @@ std::unique_ptr<load> load_named(const std::string& name) {
         {"members", make_load<members_load>},
         {"prices", make_load<prices_load>},
         {"methods", make_load<methods_load>},
+        {"own_objects", make_load<own_objects_load>},
+        {"tree_walk", make_load<tree_walk_load>},
+        {"counted_branch", make_load<counted_branch_load>},
+        {"journal", make_load<journal_load>},
         {"start", make_load<start_load>},
     };
     for (const auto& l : loads) {

@@ -4,6 +4,7 @@
 // temporary values are released on the way out.
 
 #include <cstddef>
+#include <stdexcept>
 #include <typeinfo>
 
 #include "game/script/code.hpp"
@@ -183,8 +184,10 @@ value call_method_of(const value& receiver, const qstring& name, std::span<const
     if (!held) [[unlikely]]
         receiver.called_on_integer(name, line);
     // A plain list's own methods cannot fail, so nothing is lost by skipping the call's error
-    // prefix; any other name goes the general way and meets the list's error there.
-    if (typeid(*held) == typeid(list_object)) {
+    // prefix; any other name goes the general way and meets the list's error there. The class's
+    // type record is compared by address, as element_at compares it: another answer only takes
+    // the general way.
+    if (&typeid(*held) == &typeid(list_object)) {
         auto* list = static_cast<list_object*>(held);
         if (name == list_object::length_name())
             return value(list->length());
@@ -193,7 +196,12 @@ value call_method_of(const value& receiver, const qstring& name, std::span<const
             return value(0);
         }
     }
-    return receiver.call_method(name, values);
+    // As value::call_method, in this call's frame.
+    try {
+        return held->call_method(name, values);
+    } catch (const std::runtime_error& e) {
+        receiver.raise_from_method(name, e);
+    }
 }
 
 value MethodCall::evaluate(ExecutionContext& context) const {

@@ -2,6 +2,7 @@
 
 #include "game/script/fast_nodes.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -55,6 +56,8 @@ public:
     }
 
     argument_kind kind() const noexcept { return kind_; }
+    // Whether reading it may run what assigns a local: only a node's evaluation can.
+    bool may_assign() const noexcept { return kind_ == argument_kind::node; }
 
     // The argument's value, as the kind K reads it. Inline in each call node: a call of its own
     // per argument cost as much as the read. Stacked: it goes to `slot`, a free slot of the value
@@ -126,8 +129,12 @@ private:
 };
 
 // Calls with up to this many arguments have a form of their own per count, whose readers are
-// called one after the other; those with more read theirs in a loop.
-constexpr std::size_t unrolled_arguments = value_stack::few;
+// called one after the other; those with more read theirs in a loop. The forms per count stay
+// because they pay against that loop (bench_script_vs_lua, the script's instructions, with every
+// count read in the loop): calls 23% fewer, fib 17%, walk3 and walk4 15%, helpers and members
+// 12%, tree_walk 7%, prices 3%. Past 5 no load measured a gain: the built-ins that take more
+// (create_corpse, create_item, a transfer point) do far more than read them.
+constexpr std::size_t unrolled_arguments = 5;
 constexpr std::size_t any_count = unrolled_arguments + 1;
 
 // The values a call pushed, popped when it ends. The callee gives back what it pushed above them
@@ -168,6 +175,8 @@ public:
         for (std::size_t i = 0; i < readers_.size(); ++i)
             readers_[i] = argument_reader(arguments.arguments[i].get());
     }
+
+    bool may_assign() const { return std::ranges::any_of(readers_, &argument_reader::may_assign); }
 
     // The room they take on the value stack, where they will start.
     [[gnu::always_inline]] value* room() const {
@@ -256,28 +265,45 @@ private:
 };
 
 // `name.method(...)` with N arguments and no rest: the receiver and the arguments are read as
-// the generic call reads them, receiver first, without calls of their nodes.
+// the generic call reads them, receiver first, without calls of their nodes. It stays because it
+// pays against the generic call (instructions): nested_calls 44% fewer, appends 36%, calls 29%,
+// objects 20%, members 15%, methods 10%; its arguments stay in place rather than on the value
+// stack, which the method does not run a function with, for 4% to 9% of those.
 template <std::size_t N>
 class method_on_local final : public MethodCall {
 public:
     explicit method_on_local(const MethodCall& node)
         : MethodCall(node.target, node.name, node.arguments, node.source_line()),
           slot_(slot_of(target)),
-          readers_(arguments) {}
+          readers_(arguments),
+          arguments_assign_(readers_.may_assign()) {}
 
     void execute(ExecutionContext& context) const override { method_on_local::evaluate(context); }
 
     value evaluate(ExecutionContext& context) const override {
-        // Held while the method runs, whatever the method does to the local.
+        if (arguments_assign_) [[unlikely]]
+            return held_while_arguments_run(context);
+        // The receiver is read where it stands once the arguments are read: nothing assigns the
+        // local while the method runs, which is given no context, and this frame stays where it
+        // is until the call ends (value_stack.hpp).
+        return readers_.template with_values<false>(context, [&](std::span<value> values) {
+            return call_method_of(context.locals[slot_], name, values, source_line());
+        });
+    }
+
+private:
+    // An argument that may assign the local comes after the receiver, which it does not change:
+    // the receiver is held from before the arguments run.
+    [[gnu::noinline]] value held_while_arguments_run(ExecutionContext& context) const {
         const value receiver = context.locals[slot_];
         return readers_.template with_values<false>(context, [&](std::span<value> values) {
             return call_method_of(receiver, name, values, source_line());
         });
     }
 
-private:
     std::size_t slot_;
     argument_readers<N, argument_kind::any> readers_;
+    bool arguments_assign_;
 };
 
 // The form of Node for its count of arguments.
@@ -298,14 +324,17 @@ struct builtin_forms {
     static code_ptr of(const FuncCall& node) {
         if (node.arguments.arguments.size() != 1)
             return for_count<of_count>(node);
-        // One argument, the commonest call: its kind is the node's own.
+        // One argument, the commonest call, read by its own kind where that paid against reading
+        // it by the kind it has (instructions): a local plus a constant, fib's `fib(n - 1)`, 4%
+        // fewer in fib; a local, `abs(i)`, 3% in calls; a node, `abs(a - b)`, 2% in methods. A
+        // constant or an element measured no gain: they are read by the kind they have.
         const auto one = [&]<argument_kind K>() -> code_ptr {
             return std::make_shared<const builtin_call<1, K, Stacked>>(node);
         };
-        code_ptr made = made_for<argument_kind::local, argument_kind::constant,
-                                 argument_kind::local_plus, argument_kind::element>(
-            argument_reader(node.arguments.arguments[0].get()).kind(), one);
-        return made ? made : one.template operator()<argument_kind::node>();
+        code_ptr made =
+            made_for<argument_kind::local, argument_kind::local_plus, argument_kind::node>(
+                argument_reader(node.arguments.arguments[0].get()).kind(), one);
+        return made ? made : for_count<of_count>(node);
     }
 };
 

@@ -52,10 +52,14 @@ value value::call_method(const qstring& name, std::span<const value> args) const
     try {
         return object->call_method(name, args);
     } catch (const std::runtime_error& e) {
-        scripting_error wrapped(format_string("%s.%s: %s", to_string(), name.str(), e.what()));
-        wrapped.keep_cause_of(e);
-        throw wrapped;
+        raise_from_method(name, e);
     }
+}
+
+void value::raise_from_method(const qstring& name, const std::runtime_error& e) const {
+    scripting_error wrapped(format_string("%s.%s: %s", to_string(), name.str(), e.what()));
+    wrapped.keep_cause_of(e);
+    throw wrapped;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,11 @@ public:
     std::string to_string() const;
 
     void set_attribute(const qstring& name, const value& v) const;
+    // The object's method; a std::runtime_error it raises comes out as a scripting_error whose
+    // message names the object and the method (raise_from_method).
     value call_method(const qstring& name, std::span<const value> args) const;
+    [[noreturn, gnu::cold]] void raise_from_method(const qstring& name,
+                                                   const std::runtime_error& e) const;
     // The error of a method called on an integer: "Scripting error", for "NAME() called on the
     // integer N" on the script's `line` (0: unknown).
     [[noreturn, gnu::cold]] void called_on_integer(const qstring& name, std::int32_t line) const;

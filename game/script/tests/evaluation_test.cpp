@@ -86,6 +86,10 @@ TEST(ScriptEvaluation, ScriptTable) {
         {"return note(2) < note(1)", "0", "1 2"},
         {"return note(\"x\").m(note(\"h\"))", "error: x.m: Cannot call method: m on x", "x h"},
         {"note(\"x\").a = note(\"h\")", "error: Cannot set attribute", "h x"},
+        // An argument that assigns the receiver's local: the method is the old value's, which
+        // lives through the call.
+        {"l = [1, 2]\nreturn [l.length(l = []), l.length()]", "[2, 0]", ""},
+        {"l = [1, 2]\nreturn [l.length(note(l = 5)), l]", "[2, 5]", "5"},
         {"return [note(1), note(2)]", "[1, 2]", "1 2"},
         {"return note(\"a\") + note(1)", "error: Addition between string and other not defined",
          "1 a"},
