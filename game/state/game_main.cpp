@@ -259,8 +259,11 @@ int game_main() {
     std::optional<std::string> failure;
     try {
         const start_options options = read_start_options(command_line_arguments());
-        if (options.start == start_options::mode::saved_game)
+        if (options.start == start_options::mode::saved_game) {
             set_user_data_dir(options.saved_game_dir);
+            // Its settings and saved games are this run's from now on: no other copy's.
+            claim_user_data_dir();
+        }
         log_message(2, "In main");
         run_game(options, frame_shown);
     } catch (const quit_exception&) {

@@ -31,7 +31,8 @@ class path;
 // to move, keeps its first `max_bytes` and a line saying that the rest was not kept.
 class log_file : public logger {
 public:
-    static constexpr std::size_t default_max_bytes = std::size_t{32} << 20;
+    // The program's two logs and their older parts, four files, stay under 64 MiB together.
+    static constexpr std::size_t default_max_bytes = std::size_t{16} << 20;
 
     log_file(const fs::path& file, int min_level, std::size_t max_bytes = default_max_bytes);
     // A native path, placed under the mount "ROOT".

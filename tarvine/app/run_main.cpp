@@ -46,8 +46,8 @@ void set_app_metadata() {
 }
 
 std::unique_ptr<logger> open_user_log(const char* file_name, int min_level) {
-    // The name is converted first: asking for the directory creates it and logs where it is,
-    // which only the console can show while no log file is open.
+    // The directory was chosen and created as it was claimed: where it is was logged to the
+    // console only, no log file being open yet.
     const std::filesystem::path name = utf8_to_native_path(file_name);
     return std::make_unique<log_file>(native_user_data_dir() / name, min_level);
 }
@@ -59,6 +59,7 @@ start_up_steps engine_start_up_steps() {
         const auto& arguments = command_line_arguments();
         init_data_root(arguments.empty() ? std::string() : arguments.front());
     };
+    steps.claim_user_data = [] { claim_user_data_dir(); };
     steps.open_log = [] {
         return open_user_log("log.txt", log_file_level(command_line_options::instance()));
     };

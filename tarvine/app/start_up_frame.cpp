@@ -46,6 +46,7 @@ int run_start_up_frame(const start_up_steps& steps, const std::function<int()>& 
     try {
         steps.set_title();
         steps.init_data_root();
+        steps.claim_user_data();
         log = steps.open_log();
         error_log = steps.open_error_log();
         steps.apply_date_override();

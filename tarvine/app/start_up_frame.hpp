@@ -15,6 +15,9 @@ namespace tarvine {
 struct start_up_steps {
     std::function<void()> set_title;
     std::function<void()> init_data_root;
+    // Keeps other copies of the program out of the per-user directory before anything there is
+    // touched: the log files are moved aside as they open.
+    std::function<void()> claim_user_data;
     // The two log files; each stays registered while the frame holds it.
     std::function<std::unique_ptr<logger>()> open_log;
     std::function<std::unique_ptr<logger>()> open_error_log;

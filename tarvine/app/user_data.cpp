@@ -4,6 +4,7 @@
 #include "tarvine/core/command_line.hpp"
 #include "tarvine/core/log.hpp"
 #include "tarvine/core/product.hpp"
+#include "tarvine/fs/file_lock.hpp"
 #include "tarvine/fs/native_path.hpp"
 #include "tarvine/fs/path.hpp"
 #include "tarvine/libs/sdl/sdl_platform.hpp"
@@ -16,6 +17,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 namespace tarvine {
 
@@ -89,6 +91,31 @@ const std::filesystem::path& native_user_data_dir() {
     if (!user_dir().set)
         create_user_data_dir(app_data_name);
     return user_dir().dir;
+}
+
+void claim_user_data_dir() {
+    // Held until the process ends: its last saves are written after the game's main function
+    // returns, and the log files are closed after that.
+    static std::vector<fs::file_lock> claimed;
+    const std::filesystem::path& dir = native_user_data_dir();
+    const std::filesystem::path file =
+        dir / utf8_to_native_path(std::string(app_data_name) + ".lock");
+    fs::file_lock lock(file);
+    switch (lock.result()) {
+        case fs::file_lock::outcome::held:
+            claimed.push_back(std::move(lock));
+            return;
+        case fs::file_lock::outcome::held_elsewhere:
+            throw std::runtime_error(
+                "Another copy of the game is running with the settings and saved games in " +
+                native_path_to_utf8(dir) + ": close it before starting the game again.");
+        case fs::file_lock::outcome::unavailable:
+            break;
+    }
+    log_message(3,
+                "Cannot lock %s (%s): a second copy of the game started on this directory would "
+                "not be kept out",
+                file, lock.why());
 }
 
 void set_user_data_dir(const std::filesystem::path& dir) {

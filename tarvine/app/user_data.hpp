@@ -26,6 +26,16 @@ const std::filesystem::path& native_user_data_dir();
 // Makes the directory the per-user directory from now on; nothing is created or logged.
 void set_user_data_dir(const std::filesystem::path& dir);
 
+// Keeps every other copy of the program out of the per-user directory (native_user_data_dir(),
+// chosen and created here if need be) until this one ends, however it ends: the lock file
+// "<data name>.lock" there (fs::file_lock). So two copies never write over each other's settings
+// and saved games, nor move each other's logs aside. Raises std::runtime_error, naming the
+// directory, when another copy holds it; where the directory takes no lock (a folder the player
+// cannot write to, a file system without locks), logs why and goes on without one. The game's
+// main function claims again the directory of a saved game it is started with; a directory this
+// process claimed already is its own.
+void claim_user_data_dir();
+
 // The per-user directory as an engine path under "ROOT", made from native_user_data_dir() at
 // the first call and never remade: a later set_user_data_dir does not move it.
 const fs::path& user_data_dir();

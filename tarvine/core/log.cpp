@@ -96,6 +96,9 @@ struct repeat_key_equal {
 
 using repeat_map = std::unordered_map<std::string, repeat_count, repeat_key_hash, repeat_key_equal>;
 
+// When the table last started anew, by the log's clock. Guarded by the log mutex.
+std::time_t stretch_began = 0;
+
 repeat_map& repeat_table() {
     // Never destroyed: messages are logged from static destructors at exit.
     static auto* const table = new repeat_map;
@@ -221,6 +224,7 @@ void write_held_back() {
             "... and " + std::to_string(count.held_back) + " more like this: " + log_quote(text));
     }
     table.clear();
+    stretch_began = log_clock.load()();
 }
 
 // Whether the message is to be written: levels 2 to 5 are written log_repeats_written times in a
@@ -302,6 +306,18 @@ std::string log_quote(std::string_view text, std::size_t most) {
 void log_stretch_end() noexcept {
     try {
         std::lock_guard<std::mutex> lock(log_mutex());
+        write_held_back();
+    } catch (...) {
+    }
+}
+
+void log_stretch_may_end() noexcept {
+    try {
+        std::lock_guard<std::mutex> lock(log_mutex());
+        const std::time_t now = log_clock.load()();
+        // A clock set back ends the stretch rather than stretching it on.
+        if (now >= stretch_began && now - stretch_began < log_stretch_least_seconds)
+            return;
         write_held_back();
     } catch (...) {
     }

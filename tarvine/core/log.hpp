@@ -14,12 +14,12 @@
 // The log cannot flood. Text arguments of a formatted message (names and texts that data, saved
 // games and scripts hand over) are quoted to at most log_quoted_bytes each, a plain message's
 // text to at most log_text_bytes; either is cut with "...". A message of levels 2 to 5 written
-// word for word log_repeats_written times in one stretch of the program (a level of the game) is
-// not written again: the later ones are counted, and the count is written as one line, "... and
-// N more like this: TEXT", when the stretch ends (log_stretch_end) or the table of messages
-// seen fills. Messages that say one thing in other words each time (a handler that fails on
-// every tick, each time naming another number) are logged with a kind, and those of one kind
-// count as repeats of one another.
+// word for word log_repeats_written times in one stretch of the program (a level of the game, or
+// the levels of the last log_stretch_least_seconds) is not written again: the later ones are
+// counted, and the count is written as one line, "... and N more like this: TEXT", when the
+// stretch ends (log_stretch_end) or the table of messages seen fills. Messages that say one thing
+// in other words each time (a handler that fails on every tick, each time naming another number)
+// are logged with a kind, and those of one kind count as repeats of one another.
 
 #include <array>
 #include <cstddef>
@@ -46,9 +46,17 @@ void log_message_of_kind(int level, std::string_view kind, const std::string& te
 // how a log line quotes what came from outside.
 std::string log_quote(std::string_view text, std::size_t most = log_quoted_bytes);
 
-// A stretch of the program ended (the game left a level, or ended): the repeated messages held
+// A stretch of the program ended (the game ended, the program ends): the repeated messages held
 // back are counted, each in one line, and every message may be written afresh.
 void log_stretch_end() noexcept;
+
+// A stretch ended by log_stretch_may_end lasts at least this many seconds of the log's clock.
+inline constexpr int log_stretch_least_seconds = 10;
+
+// A stretch of the program may end here (the game left a level): it ends as by log_stretch_end
+// once it has lasted log_stretch_least_seconds, and otherwise goes on. Levels a script changes
+// every tick would otherwise have each repeated message written afresh every tick.
+void log_stretch_may_end() noexcept;
 
 namespace format_detail {
 void log_formatted(int level, const std::string& format, const format_arg* args,

@@ -32,6 +32,7 @@
 #include "game/world/tests/table_bytes.hpp"
 #include "tarvine/fs/compound_archive.hpp"
 #include "tarvine/testing/bounded_child.hpp"
+#include "tarvine/testing/fixed_log_clock.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
@@ -291,7 +292,8 @@ TEST(BuildUp, AHandlerThatCallsAMethodOnTheZeroOfAFullLevelIsToldWhatAndWhereAnd
 
 // A toad whose update sets a new level flag on every tick, each refused once the tables a saved
 // game holds are full, each error naming another flag: written a few times in the level, then
-// counted, the count written as the level is left; the next level writes them afresh.
+// counted, the count written as the level is left (she stayed in it long enough for the log's
+// stretch to end); the next level writes them afresh.
 TEST(BuildUp, AHandlerRefusedTickAfterTickNamingAnotherNumberEachTimeIsFoldedInTheLog) {
     build_up_files files;
     files.write("monsters/flagger.txt", "on update:\n    $n = $n + 1\n    set_flag($n)\n");
@@ -308,6 +310,7 @@ TEST(BuildUp, AHandlerRefusedTickAfterTickNamingAnotherNumberEachTimeIsFoldedInT
                    " of level 'demo/bench_hall' cannot be kept: the game variables, level flags, "
                    "minimap rooms and map cells a saved game holds would take more than 6912 KiB";
         };
+        tarvine::testing::moved_log_clock clock;
         const log_capture log;
         std::vector<std::string> expected;
         for (int level = 0; level < 2; ++level) {
@@ -319,6 +322,7 @@ TEST(BuildUp, AHandlerRefusedTickAfterTickNamingAnotherNumberEachTimeIsFoldedInT
             for (int i = 0; i < log_repeats_written; ++i)
                 expected.push_back(refusal(first + i));
             const std::int32_t last = runs;
+            clock.advance(log_stretch_least_seconds);
             ASSERT_TRUE(run.runner().change_level("demo/bench_hall", 1));
             expected.push_back("... and " + std::to_string(last - first + 1 - log_repeats_written) +
                                " more like this: " + log_quote(refusal(last)));

@@ -76,7 +76,7 @@ void write_self_holding_street(const std::filesystem::path& data) {
                     ":\n"
                     "                    l.append(a)\n"
                     "        m.aux0 = l\n"
-                    "        log(\"street with its list\")\n");
+                    "        $streets_with_list = $streets_with_list + 1\n");
     area.insert(area.find(den_entry) + den_entry.size(),
                 "        create_monster(200, 100, \"goback\")\n");
     std::filesystem::create_directories(data / "areas");
@@ -97,12 +97,11 @@ TEST(CyclesInPlay, AStreetWhoseMonsterHoldsASelfHoldingBlockIsLeftAndEnteredAgai
         testing::saved_game_play play(state);
         play.draw_every(1000);
         ASSERT_TRUE(play.enter("demo/street", 0));
+        // Counted by the street's entry once it has made its list.
         int streets = 0;
         for (int tick = 0; tick < 20 * 80 && streets < 21; ++tick) {
             play.run(1, 0);
-            streets = 0;
-            for (const std::string& line : log.texts_from(2))
-                streets += line.find("street with its list") != std::string::npos ? 1 : 0;
+            streets = state.game_var("streets_with_list");
         }
         EXPECT_EQ(log.texts_from(4), std::vector<std::string>{});
         EXPECT_EQ(streets, 21) << "the heroine stopped going between the street and the den";

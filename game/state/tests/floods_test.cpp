@@ -1,8 +1,9 @@
 // The log and the screen cannot be flooded by what data, saved games and scripts hand the game,
 // tried as a modder's data would try them: a cutscene of a million unknown commands, a monster
 // whose picture is missing drawn every frame, a monster that logs a huge text every tick, a mover
-// in a direction that does not exist every tick, and texts of megabytes for the overlay, a
-// cutscene, a story box and a speech bubble.
+// in a direction that does not exist every tick, rooms whose monsters send the heroine on to
+// each other every tick, and texts of megabytes for the overlay, a cutscene, a story box and a
+// speech bubble.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/gfx/tests/canvas_picture.hpp"
@@ -22,6 +24,7 @@
 #include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/game_run.hpp"
 #include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/testing/fixed_log_clock.hpp"
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
@@ -122,6 +125,48 @@ TEST(Floods, WhatRepeatsEveryFrameOrTickIsLoggedAFewTimes) {
                 EXPECT_EQ(text.size(), log_text_bytes + 3) << "a huge text was logged whole";
             }
         EXPECT_EQ(talk, static_cast<std::size_t>(log_repeats_written));
+    });
+}
+
+// Two rooms, each of which makes a monster that sends the heroine on to the other room, and
+// fails, every tick: a level entered each tick. The failures are written a few times in the log's
+// stretch and counted, not written afresh in each of the hundreds of levels entered. 600 ticks,
+// the log's clock moving on as the game's seconds pass: two stretches.
+TEST(Floods, LevelsChangedEveryTickDoNotWriteTheirRepeatsAfreshEachTime) {
+    floods_files files;
+    std::string area = "name \"Flip\"\n";
+    for (const auto& [room, next] : {std::pair{"a", "b"}, std::pair{"b", "a"}}) {
+        area += std::string("\nroom ") + room +
+                ":\n    layer demo_bench_hall primary\n    entry 1 right\n    on entry:\n"
+                "        create_monster(300, 300, \"sender_" +
+                room + "\")\n";
+        files.write(std::string("monsters/sender_") + room + ".txt",
+                    std::string("appearance warden 0 -4 0\n\non update:\n    enter_level(\"flip/") +
+                        next + "\", 1)\n    v = 0\n    v.die()\n");
+    }
+    files.write("areas/flip.txt", area);
+    in_the_hall(files, [](testing::game_run& run, const std::function<void()>& tick) {
+        tarvine::testing::moved_log_clock clock;
+        const log_capture log;
+        ASSERT_TRUE(run.runner().change_level("flip/a", 1));
+        const int ticks = 600;
+        std::size_t levels = 0;
+        for (int i = 1; i <= ticks; ++i) {
+            const std::string before = run.state().current_level_name();
+            tick();
+            levels += run.state().current_level_name() != before;
+            if (i % 50 == 0)
+                clock.advance(1);
+        }
+        log_stretch_end();
+        EXPECT_GE(levels, std::size_t{ticks - 10}) << "the level did not change every tick";
+        std::size_t failures = 0;
+        for (const std::string& text : log.texts_from(2))
+            failures += text.find("monster 'sender_") != std::string::npos;
+        // Each room's monster's failure, written a few times and counted in each stretch.
+        EXPECT_LE(failures, std::size_t{2 * 2 * (log_repeats_written + 1)})
+            << "the levels entered wrote " << failures << " lines of their monsters' failures";
+        EXPECT_GE(failures, std::size_t{2 * log_repeats_written});
     });
 }
 

@@ -78,7 +78,8 @@ public:
         const scratch& where, const std::string& program, const std::vector<std::string>& arguments,
         const stdfs::path& directory, const std::string& video_driver = "",
         const std::vector<std::pair<std::string, std::optional<std::string>>>& environment = {})
-        : out_file_(where.root() / "stdout"), err_file_(where.root() / "stderr") {
+        : out_file_(where.root() / ("stdout" + std::to_string(++started_))),
+          err_file_(where.root() / ("stderr" + std::to_string(started_))) {
         std::vector<std::string> texts{program};
         texts.insert(texts.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -143,6 +144,8 @@ public:
     }
 
 private:
+    // Programs that run at once each write their own output files.
+    static inline int started_ = 0;
     stdfs::path out_file_;
     stdfs::path err_file_;
     pid_t pid_ = -1;
@@ -324,6 +327,74 @@ TEST(StartUpTest, TheLastRunsLogsAreKeptBesideTheNewOnes) {
     EXPECT_EQ(log_texts(where.user_dir() / "error_log.txt"), opengl_refused);
 }
 
+// One copy of the game per folder of saved games: a second start on the folder a running copy
+// holds, as its own or as a saved game's, says so and ends, touching none of the first's files
+// (its logs stay where they are); once the first has ended, even killed, the folder is free.
+TEST(StartUpTest, ASecondCopyOnTheFirstsFolderSaysSoAndLeavesItsFilesAlone) {
+    scratch where;
+    const stdfs::path dir = where.user_dir();
+    std::optional<child_process> first;
+    first.emplace(where, game_program, names{where.config_option()}, where.work());
+    ASSERT_TRUE(tarvine::testing::poll_until(
+        [&] { return first->ended() || contains(log_texts(dir / "log.txt"), intro_shown); }));
+    ASSERT_FALSE(first->ended()) << first->finish().err;
+    const auto listed = [&] {
+        names files;
+        for (const auto& entry : stdfs::directory_iterator(dir))
+            files.push_back(entry.path().filename().string());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const names files = listed();
+    const std::string refusal =
+        "Another copy of the game is running with the settings and saved games in " + dir.string() +
+        ": close it before starting the game again.";
+    struct second_case {
+        const char* name;
+        names arguments;
+    };
+    const second_case cases[] = {
+        {"on the same folder", {where.config_option()}},
+        {"on a saved game in it",
+         {"--config-dir=" + (where.root() / "other").string(),
+          (dir / "first.harrowmere_savegame").string()}},
+    };
+    for (const second_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = tarvine::testing::slurp(dir / "log.txt");
+        child_process second(where, game_program, c.arguments, where.work());
+        // Or it got past the start: it moved the first's logs aside, or started in its own.
+        const bool ended = tarvine::testing::poll_until([&] {
+            return second.ended() || stdfs::exists(dir / "log.txt.old") ||
+                   stdfs::exists(dir / "error_log.txt.old") ||
+                   contains(log_texts(where.root() / "other/harrowmere/log.txt"), "In main");
+        });
+        if (!second.ended())
+            second.close_window();
+        ASSERT_TRUE(tarvine::testing::poll_until([&] { return second.ended(); }));
+        const run_result result = second.finish();
+        EXPECT_TRUE(ended && result.status == 1)
+            << "the second copy ran beside the first (status " << result.status << ")";
+        EXPECT_NE(result.err.find(refusal), std::string::npos) << result.err;
+        EXPECT_EQ(listed(), files) << "the second copy touched the first's folder";
+        EXPECT_EQ(tarvine::testing::slurp(dir / "log.txt").rfind(log, 0), 0u)
+            << "the first's log was moved aside or written over";
+    }
+    ASSERT_FALSE(first->ended());
+    first.reset();  // killed: it has no moment to let go of anything
+    const std::string log = tarvine::testing::slurp(dir / "log.txt");
+    child_process third(where, game_program, {where.config_option()}, where.work());
+    tarvine::testing::poll_until([&] {
+        return third.ended() || (tarvine::testing::slurp(dir / "log.txt") != log &&
+                                 contains(log_texts(dir / "log.txt"), intro_shown));
+    });
+    if (!third.ended())
+        third.close_window();
+    ASSERT_TRUE(tarvine::testing::poll_until([&] { return third.ended(); }));
+    EXPECT_EQ(third.finish().status, 0) << "the killed copy still holds its folder";
+    EXPECT_EQ(tarvine::testing::slurp(dir / "log.txt.old"), log);
+}
+
 TEST(StartUpTest, UnitTestOptionRunsTheFrameAroundTheStandIn) {
     scratch where;
     const run_result result = run(where, game_program, {"--unit-tests", where.config_option()});
@@ -473,12 +544,14 @@ TEST_P(CommandLineTest, StartsAsTheArgumentsSayAndEndsWhenTheWindowCloses) {
     EXPECT_EQ(calibrating->find(" windowed ") != std::string::npos, c.settings_of_saves)
         << *calibrating;
     // The log files stay where the game opened them. The settings file is made, or rewritten
-    // (keeping the old one as ".bak"), in the per-user directory of the run.
+    // (keeping the old one as ".bak"), in the per-user directory of the run. Each directory the
+    // run keeps files in holds its lock.
     names created{"config/harrowmere", "config/harrowmere/error_log.txt",
-                  "config/harrowmere/log.txt", "work/config"};
-    if (c.settings_of_saves)
+                  "config/harrowmere/harrowmere.lock", "config/harrowmere/log.txt", "work/config"};
+    if (c.settings_of_saves) {
         created.push_back("work/config.bak");
-    else
+        created.push_back("work/harrowmere.lock");
+    } else
         created.push_back("config/harrowmere/config");
     std::sort(created.begin(), created.end());
     EXPECT_EQ(where.created(), created);

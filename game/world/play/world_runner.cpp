@@ -259,8 +259,9 @@ bool world_runner::enter_playable_level(const std::string& name, std::int32_t en
     state_.reset_doors();
     if (!world_runner_overland(*level))
         state_.open_door(entry);  // numbers outside 0..15 name no door and open none
-    // The messages held back in the level left are counted before the next level's.
-    log_stretch_end();
+    // The messages held back in the level left are counted before the next level's, unless
+    // the levels change faster than the log lets its stretches end.
+    log_stretch_may_end();
     // Before the level's entry script, which may hold the game in a menu.
     log_message(1, "Entering level '%s' by entry %s", name, entry);
     const auto settle_view = [&] {

@@ -125,6 +125,26 @@ TEST_F(LogFile, StaysUnderItsSizeKeepingTheOlderPartBesideIt) {
     EXPECT_LE(slurp(dir / "mounted.txt").size(), 1100u);
 }
 
+// The program's two logs, of every line and of the errors, with their older parts: four files
+// that stay under 64 MiB together however much is logged, here 40 MiB of errors, which both take.
+TEST_F(LogFile, TheTwoLogsAndTheirOlderPartsStayUnder64MiBTogether) {
+    temp_dir dir;
+    {
+        log_file all(dir / "log.txt", 2);
+        log_file errors(dir / "error_log.txt", 4);
+        const std::string line = std::string(64 << 10, 'e') + "\n";
+        for (int i = 0; i < 40 * 16; ++i) {
+            all.write(4, line);
+            errors.write(4, line);
+        }
+    }
+    std::uintmax_t together = 0;
+    for (const char* name : {"log.txt", "log.txt.old", "error_log.txt", "error_log.txt.old"})
+        together += std::filesystem::file_size(dir / name);
+    EXPECT_LE(together, std::uintmax_t{64} << 20)
+        << "the logs hold " << (together >> 20) << " MiB together";
+}
+
 // What a file with a native name held as it was opened, the last run's lines, is kept beside it
 // as ".old", replacing the one kept before; a file that held nothing (a run that logged no
 // error) leaves the one kept before in place, and so does no file at all.

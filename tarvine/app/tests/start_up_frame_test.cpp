@@ -81,6 +81,7 @@ TEST_P(StartUpFrameTest, SetsUpUndoesAndReportsInOrder) {
     start_up_steps steps;
     steps.set_title = [&] { step("title"); };
     steps.init_data_root = [&] { step("data root"); };
+    steps.claim_user_data = [&] { step("claim"); };
     steps.open_log = [&]() -> std::unique_ptr<logger> {
         step("open log.txt");
         return std::make_unique<recording_logger>(log, "log.txt", 2);
@@ -115,7 +116,7 @@ events join(std::initializer_list<events> parts) {
     return all;
 }
 
-const events set_up{"title", "data root", "open log.txt", "open error_log.txt",
+const events set_up{"title", "data root", "claim", "open log.txt", "open error_log.txt",
                     "date",  "singletons"};
 const events ran{"main", "shut down", "singletons down"};
 // The report goes to every open log and is then shown in one line, the error's own text.
@@ -131,18 +132,23 @@ const frame_case frame_cases[] = {
      thrown::std_error,
      1,
      {"title", "data root", "console: report", "shown: step failed"}},
+    // A per-user directory that another copy holds: nothing there is touched.
+    {"claim",
+     thrown::std_error,
+     1,
+     {"title", "data root", "claim", "console: report", "shown: step failed"}},
     {"open log.txt",
      thrown::engine_error,
      1,
-     {"title", "data root", "open log.txt", "console: report", "shown: step failed"}},
+     {"title", "data root", "claim", "open log.txt", "console: report", "shown: step failed"}},
     // Each open log file receives the report before it closes.
     {"open error_log.txt",
      thrown::engine_error,
      1,
-     {"title", "data root", "open log.txt", "open error_log.txt", "console: report",
+     {"title", "data root", "claim", "open log.txt", "open error_log.txt", "console: report",
       "log.txt: report", "shown: step failed", "close log.txt"}},
     {"date", thrown::std_error, 1,
-     join({{"title", "data root", "open log.txt", "open error_log.txt", "date"},
+     join({{"title", "data root", "claim", "open log.txt", "open error_log.txt", "date"},
            reported_everywhere,
            closed})},
     // A singleton that fails to start leaves the others as they are: no stop without a full start.
@@ -152,7 +158,7 @@ const frame_case frame_cases[] = {
     // A quit request is a normal end: nothing is reported and the status is success.
     {"main", thrown::quit, 0, join({set_up, ran, closed})},
     {"date", thrown::quit, 0,
-     join({{"title", "data root", "open log.txt", "open error_log.txt", "date"}, closed})},
+     join({{"title", "data root", "claim", "open log.txt", "open error_log.txt", "date"}, closed})},
     // A failing shut-down step is reported at once and changes neither the rest of the undo nor
     // the main function's result.
     {"shut down", thrown::engine_error, 7,

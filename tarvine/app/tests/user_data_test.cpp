@@ -6,9 +6,13 @@
 #include "tarvine/testing/log_capture.hpp"
 #include "tarvine/testing/test_support.hpp"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/types.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -285,6 +289,89 @@ TEST(UserDataDirTest, EnginePathsOfTheDirectory) {
                   tarvine::fs::from_native(tmp.path() / "other_game").to_string());
         EXPECT_EQ(&user_data_dir("other_game"), &other);
         EXPECT_FALSE(stdfs::exists(tmp.path() / "other_game"));
+    });
+}
+
+// Another process that holds the lock on a file, as another copy of the game would, until the
+// object goes; it is then killed, as a player may end a copy.
+class user_data_other_copy {
+public:
+    explicit user_data_other_copy(const stdfs::path& file) {
+        int taken[2];
+        if (::pipe(taken) != 0)
+            throw std::runtime_error("no pipe");
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(taken[1], "y", 1) != 1)
+                ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        ::close(taken[1]);
+        char said = 0;
+        if (pid_ < 0 || ::read(taken[0], &said, 1) != 1)
+            throw std::runtime_error("the other copy did not take the lock");
+        ::close(taken[0]);
+    }
+    ~user_data_other_copy() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    user_data_other_copy(const user_data_other_copy&) = delete;
+    user_data_other_copy& operator=(const user_data_other_copy&) = delete;
+
+private:
+    pid_t pid_ = -1;
+};
+
+// While another copy holds the per-user directory, claiming it fails with a line that names it;
+// once that copy ends (killed, here) the claim holds it, and claiming it again, by another name
+// as a saved game's directory may give it, is no conflict with itself.
+TEST(UserDataDirTest, AClaimKeepsOtherCopiesOutAndIsNoConflictWithItself) {
+    testing::temp_dir tmp;
+    TARVINE_IN_CHILD_PROCESS({
+        user_data_home_in(tmp.path());
+        start_with({"prog", "--config-dir=" + tmp.path().string()});
+        const stdfs::path own = tmp.path() / "harrowmere";
+        stdfs::create_directories(own);
+        {
+            const user_data_other_copy other(own / "harrowmere.lock");
+            try {
+                claim_user_data_dir();
+                ADD_FAILURE() << "the directory another copy holds was claimed";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Another copy of the game is running with the settings and saved games "
+                          "in " +
+                              own.string() + ": close it before starting the game again.");
+            }
+        }
+        log_capture capture;
+        claim_user_data_dir();
+        stdfs::create_directory_symlink(own, tmp.path() / "saves");
+        set_user_data_dir(tmp.path() / "saves");
+        claim_user_data_dir();
+        EXPECT_EQ(capture.texts(), std::vector<std::string>{});
+        EXPECT_TRUE(stdfs::is_regular_file(own / "harrowmere.lock"));
+    });
+}
+
+// A directory that takes no lock (here its lock's name is a directory's) is said once in the
+// log, and the game goes on without one.
+TEST(UserDataDirTest, ADirectoryThatTakesNoLockIsSaidAndUsedWithoutOne) {
+    testing::temp_dir tmp;
+    TARVINE_IN_CHILD_PROCESS({
+        user_data_home_in(tmp.path());
+        const stdfs::path saves = tmp.path() / "saves";
+        stdfs::create_directories(saves / "harrowmere.lock");
+        set_user_data_dir(saves);
+        log_capture capture;
+        claim_user_data_dir();
+        EXPECT_EQ(capture.texts(),
+                  std::vector<std::string>{"Cannot lock " + quoted(saves / "harrowmere.lock") +
+                                           " (Is a directory): a second copy of the game started "
+                                           "on this directory would not be kept out"});
     });
 }
 

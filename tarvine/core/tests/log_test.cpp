@@ -205,6 +205,38 @@ TEST_F(LogTest, RepeatedMessagesAreWrittenAFewTimesThenCounted) {
     EXPECT_EQ(texts.back(), "Invalid dir: 99") << "a new stretch does not write it again";
 }
 
+// Stretches that a program asks to end more often than log_stretch_least_seconds (a level a tick)
+// go on until they have lasted that long: the messages repeated in them are written a few times
+// in all and then counted, not written afresh in each. A clock set back ends one at once.
+TEST_F(LogTest, StretchesAskedToEndOftenLastTheirLeastLength) {
+    testing::moved_log_clock clock;
+    log_capture capture;
+    const int ticks_a_second = 50;
+    const int ticks = 2 * log_stretch_least_seconds * ticks_a_second;
+    for (int tick = 1; tick <= ticks; ++tick) {
+        log_message(4, "Cannot draw the toad");
+        if (tick % ticks_a_second == 0)
+            clock.advance(1);
+        log_stretch_may_end();
+    }
+    for (int i = 0; i < log_repeats_written + 1; ++i)
+        log_message(4, "Cannot draw the toad");
+    clock.advance(-3600);
+    log_stretch_may_end();
+    std::vector<std::string> expected;
+    const std::string held_back =
+        "... and " + std::to_string(ticks / 2 - log_repeats_written) + " more like this: ";
+    for (int stretch = 0; stretch < 2; ++stretch) {
+        for (int i = 0; i < log_repeats_written; ++i)
+            expected.push_back("Cannot draw the toad");
+        expected.push_back(held_back + "Cannot draw the toad");
+    }
+    for (int i = 0; i < log_repeats_written; ++i)
+        expected.push_back("Cannot draw the toad");
+    expected.push_back("... and 1 more like this: Cannot draw the toad");
+    EXPECT_EQ(capture.texts(), expected);
+}
+
 // Messages of one kind are repeats of one another whatever their texts: written a few times, then
 // counted, the count quoting the last one held back. A kind is apart from the same text logged
 // without one, from another kind and from the same kind at another level.
