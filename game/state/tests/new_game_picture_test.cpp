@@ -1,7 +1,7 @@
 // Pictures of the screens of "Play game", drawn from the game's data by the software display
 // driver: the name dialog with a name typed, the difficulty menu and the chapter menu of a new
 // game; the list of saved games, and the offer of a damaged one's backup. And the chapter menu
-// taking a press made while it slides in.
+// taking a press made while it slides in, or while the difficulty menu slides away.
 
 #include <gtest/gtest.h>
 
@@ -143,6 +143,54 @@ TEST(NewGame, TheChapterMenuTakesAPressMadeWhileItSlidesIn) {
         EXPECT_EQ(the_game().current_level_name(), "demo/street");
         the_game().end_game();
     });
+}
+
+// Return pressed while the difficulty menu slides away after "Normal" (its slide takes 34 steps
+// from the step that chose), before the chapter menu is made: no window has taken it yet, so the
+// chapter menu does, once it stands still, and the game starts in the first chapter; held or let
+// go, early or late in the slide. Escape, long after, would cancel a menu still open.
+TEST(NewGame, TheChapterMenuTakesAPressMadeWhileTheDifficultyMenuSlidesAway) {
+    const sdl::event down = testing::key_event(sdl::key_return, true);
+    const sdl::event up = testing::key_event(sdl::key_return, false);
+    const struct {
+        const char* name;
+        // Batches after the one that let go of the Return that chose "Normal": the first is read
+        // 2 steps after the choice.
+        std::vector<step_events> keys;
+    } cases[] = {
+        {"pressed and let go in one step, 8 steps on", {{}, {}, {}, {}, {}, {down, up}}},
+        {"pressed 12 steps on, let go 8 steps later",
+         {{}, {}, {}, {}, {}, {}, {}, {}, {}, {down}, {}, {}, {}, {}, {}, {}, {}, {up}}},
+        {"pressed 27 steps on and held", [&] {
+             std::vector<step_events> keys(24);
+             keys.push_back({down});
+             keys.resize(keys.size() + 150);
+             keys.push_back({up});
+             return keys;
+         }()},
+    };
+    for (const auto& c : cases)
+        testing::in_picture_run([&](fake_clock& clock) {
+            SCOPED_TRACE(c.name);
+            register_world_kinds();
+            const program_services scripts;
+            then_return(clock.script);  // "New Game"
+            clock.script.resize(clock.script.size() + 60);
+            clock.script.push_back({typed("Wren")});
+            then_return(clock.script);  // the name
+            clock.script.resize(clock.script.size() + 100);
+            clock.script.push_back(press(sdl::key_return));  // "Normal"
+            clock.script.push_back(release(sdl::key_return));
+            clock.script.insert(clock.script.end(), c.keys.begin(), c.keys.end());
+            clock.script.resize(clock.script.size() + 200);
+            clock.script.push_back(press(sdl::key_escape));
+            clock.script.push_back(release(sdl::key_escape));
+            play_game();
+            EXPECT_TRUE(the_game().in_progress()) << "the press was lost between the menus";
+            EXPECT_EQ(the_game().game_var("difficulty"), 1);
+            EXPECT_EQ(the_game().game_var("chapter"), 0);
+            the_game().end_game();
+        });
 }
 
 }  // namespace
