@@ -111,10 +111,15 @@ void action_table::note_any() {
 
 std::optional<press_marks> action_table::ignore_current() {
     std::optional<press_marks> before = ignored_;
+    // The mark one short of a press held over leaves that press to the window: the next poll
+    // keeps it pressed, and the window's first reading takes it.
+    const auto mark = [this](const action_state& s) {
+        return holding_over_ && s.pressed ? s.presses - 1 : s.presses;
+    };
     press_marks now;
     for (int action = 0; action < action_count; ++action) {
-        now.all[action] = state_[action].presses;
-        now.joystick[action] = joystick_state_[action].presses;
+        now.all[action] = mark(state_[action]);
+        now.joystick[action] = mark(joystick_state_[action]);
     }
     ignored_ = now;
     note_any();

@@ -92,9 +92,10 @@ public:
 
     // From now on, every action held or pressed now reads as let go (not held, not pressed, no
     // hold count) until it is pressed again: what opened a window is not taken again by it, by
-    // a press, a hold or a repeat (nor are the key's repeats handed to it: game_input). Answers
-    // what was ignored before, for restore_ignored, which gives it back once the window is gone
-    // (windows nest).
+    // a press, a hold or a repeat (nor are the key's repeats handed to it: game_input). A press
+    // still held over (made while a window slid, read by no screen yet) is no one's yet: it
+    // counts for the window opened now. Answers what was ignored before, for restore_ignored,
+    // which gives it back once the window is gone (windows nest).
     std::optional<press_marks> ignore_current();
     void restore_ignored(const std::optional<press_marks>& before);
     // Whether the action reads as let go for that reason now.

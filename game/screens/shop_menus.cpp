@@ -1,5 +1,7 @@
 #include "game/screens/shop_menus.hpp"
 
+#include <algorithm>
+
 #include "game/items/inventory.hpp"
 #include "game/items/trade.hpp"
 #include "tarvine/core/log.hpp"
@@ -65,7 +67,10 @@ void SellMenu::draw_cell(int x, int y, std::int32_t item) const {
 
 bool SellMenu::activate(std::int32_t item) {
     sell(carried(), item);
-    return false;
+    // A menu with nothing left to sell would stand open and empty: it closes, and the shop goes
+    // on (to its shelves, in the demo's).
+    return std::none_of(cells().begin(), cells().end(),
+                        [this](std::int32_t cell) { return shows_item(cell); });
 }
 
 bool SellMenu::shows_item(std::int32_t item) const {

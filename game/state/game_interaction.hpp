@@ -68,9 +68,9 @@ public:
     void draw(int interpolation) const override;
     // 1 once no player is left, or once the game has ended.
     int update() override;
-    // The line on a save that failed, over the game and over the menus its tick opened (the
-    // shop's, which open as she comes in, just after the save): the save's file is written
-    // meanwhile, and its failure follows them.
+    // The line on a save that failed, over the game and over any menu open when the failure
+    // comes: the file is written while the game goes on, and a slow disk may refuse it only
+    // once the next room's menus (the shop's) have opened.
     void draw_over() const override;
     void step_beneath() override;
 

@@ -37,6 +37,8 @@ frame_counter& frames() {
 
 // Blocks in the input wait, with the audio paused, while the window cannot take input; the
 // clock restarts from the moment the last wait returned, so the time away is not caught up.
+// The waits belong to the step whose update follows: a press its poll read before the window
+// went away (a focus that flickers as a key goes down) is still that update's.
 void wait_while_inactive(Interaction& interaction) {
     loop_clock& clock = current_loop_clock();
     bool waited = false;
@@ -45,6 +47,7 @@ void wait_while_inactive(Interaction& interaction) {
             clock.pause_audio();
             waited = true;
         }
+        Input::hold_over_presses();
         poll_input(&interaction, true);
         tick_clock() = clock.now_ms();
     }

@@ -155,6 +155,37 @@ TEST(ActionTable, WhatWasPressedBeforeTheMarksReadsAsLetGo) {
     table.restore_ignored(cleared);
 }
 
+// A press that a window sliding away held over, read by no screen yet, is no one's: the window
+// opened next takes it. Left, pressed in a poll a screen read, reads as let go in that window;
+// jump, pressed and let go while the other slid, and up from the controller, still held, count
+// once for it.
+TEST(ActionTable, APressHeldOverAsAWindowOpensIsThatWindows) {
+    action_table table;
+    table.begin_poll();
+    table.set_source(left, bound_key_slot, true);
+    table.end_poll();
+    table.begin_poll();
+    table.set_source(jump, bound_key_slot, true);
+    table.set_source(jump, bound_key_slot, false);
+    table.set_source(up, controller_slot, true);
+    table.end_poll();
+    table.hold_over_presses();
+    const std::optional<press_marks> before = table.ignore_current();
+    EXPECT_FALSE(table.state(left).held) << "the key held before the slide reached the window";
+    table.begin_poll();
+    table.end_poll();
+    EXPECT_TRUE(table.state(jump).pressed) << "a press made while the window before slid was lost";
+    EXPECT_TRUE(table.state(up).pressed) << "a press made while the window before slid was lost";
+    EXPECT_TRUE(table.joystick_state(up).pressed);
+    EXPECT_TRUE(table.state(any).pressed);
+    table.begin_poll();
+    table.end_poll();
+    EXPECT_FALSE(table.state(jump).pressed) << "a press counted twice";
+    EXPECT_TRUE(table.state(up).held);
+    EXPECT_FALSE(table.state(left).held);
+    table.restore_ignored(before);
+}
+
 TEST(ActionGroups, WhichBoundKeysTakeADefaultKeyAway) {
     std::string groups;
     for (int a = 0; a < action_count; ++a) {

@@ -298,5 +298,37 @@ TEST(ShopMenus, TheSellMenuKeepsASoldOutCell) {
     });
 }
 
+// Selling the last thing she has to sell closes the sell menu, which would stand open and empty:
+// the amulet sold, the ring is left and the menu stays; the ring sold, it closes by itself. One
+// not closed stays open ten steps at rest, and Escape then closes it.
+TEST(ShopMenus, TheSellMenuClosesOnceNothingIsLeftToSell) {
+    run_on_demo_data([](fake_clock&) {
+        testing::script_world scripts(the_game());
+        inventory& carried = holding({{"HERB", 3}, {"AMULET", 1}, {"RING_A", 1}});
+        bool open_after_the_ring = false;
+        bool open_after_the_amulet = false;
+        int steps_at_rest = 0;
+        screen_script script;
+        script.tap([] { return at_rest(1); }, confirm_key);
+        script.then([] { return true; }, [] {});
+        script.then([] { return true; }, [&] { open_after_the_amulet = at_rest(1); });
+        script.tap([] { return at_rest(1); }, sdl::key_right);
+        script.tap([] { return at_rest(1); }, confirm_key);
+        script.then([&] { return at_rest(1) && ++steps_at_rest == 10; },
+                    [&] {
+                        open_after_the_ring = true;
+                        press_together({sdl::key_escape}, true);
+                    });
+        EXPECT_TRUE(run_sell_menu(carried));
+        EXPECT_TRUE(interaction_stack().empty());
+        EXPECT_TRUE(open_after_the_amulet) << "the menu closed with the ring still to sell";
+        EXPECT_FALSE(open_after_the_ring) << "the menu stood open with nothing left to sell";
+        EXPECT_EQ(carried.count(id("RING_A")), 0);
+        EXPECT_EQ(carried.count(id("GOLD_COIN")), 25);
+        press_together({sdl::key_escape}, false);
+        poll_input(nullptr, false);
+    });
+}
+
 }  // namespace
 }  // namespace tarvine::corvel

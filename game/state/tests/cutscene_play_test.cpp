@@ -113,6 +113,30 @@ TEST(IntroCutscene, PlaysUntilEscapeSkipsIt) {
         });
 }
 
+// Escape pressed as the intro's story box opens, in a step in which the window loses the focus
+// for a moment (a flicker of the focus as the key goes down): the step's press still reaches the
+// intro, which ends, and the street never shows. The box opens in the intro's 51st step; the
+// press is read in each step around it, and held.
+TEST(IntroCutscene, EscapePressedAsTheBoxOpensSkipsItThoughTheFocusFlickers) {
+    testing::mount_demo_data();
+    for (std::size_t step = 49; step <= 55; ++step)
+        testing::run_with_fake_clock([&](fake_clock& clock) {
+            clock.advance_per_read = 20;
+            clock.script = after(step - 2, {press(sdl::key_escape)});
+            clock.script.resize(clock.script.size() + 400);
+            clock.script.push_back(release(sdl::key_escape));
+            clock.away_at = step;
+            clock.deadline = clock.now + 600'000;
+            forget_levels_and_areas();
+            clear_tile_caches();
+            log_capture log;
+            play_cutscene("intro", false);
+            EXPECT_FALSE(logged(log, "Loading tile map demo_street..."))
+                << "Escape read in step " << step << " was lost: the intro went on to the street";
+            EXPECT_TRUE(interaction_stack().empty());
+        });
+}
+
 // A level script plays a cutscene in the middle of a game: the heroine, the other objects, the
 // level and the view are back afterwards, and saving is allowed again, also after a cutscene
 // whose file is missing.

@@ -1,7 +1,7 @@
 // Pictures of the screens of "Play game", drawn from the game's data by the software display
 // driver: the name dialog with a name typed, the difficulty menu and the chapter menu of a new
 // game; the list of saved games, and the offer of a damaged one's backup. And the chapter menu
-// taking a press made while it slides in.
+// taking a press made while it slides in, or while the difficulty menu slides away.
 
 #include <gtest/gtest.h>
 
@@ -118,31 +118,86 @@ TEST(NewGamePictures, ADamagedSavedGameOffersItsBackup) {
     });
 }
 
-// Return pressed and let go within one poll while the chapter menu slides in, just after the
-// difficulty menu has slid out, starts the game once the menu stands still: the press is not
-// lost to the slide, and is taken once. Escape, long after, would cancel a menu still open.
-TEST(NewGame, TheChapterMenuTakesAPressMadeWhileItSlidesIn) {
-    testing::in_picture_run([](fake_clock& clock) {
+// A new game from "Play game": "New Game", the name "Wren" and "Normal" chosen with Return, then
+// `after`, the batches after the one that lets go of that Return (the first is read 2 steps after
+// the choice; the difficulty menu's slide out takes 34 steps, the chapter menu's slide in 39),
+// and Escape long after, which would cancel a menu still open. The chapter menu must have taken
+// a Return of `after` and started the game in the first chapter, in the street.
+void expect_chapter_menu_takes_return(const std::vector<step_events>& after) {
+    testing::in_picture_run([&](fake_clock& clock) {
         register_world_kinds();
         const program_services scripts;
         then_return(clock.script);  // "New Game"
         clock.script.resize(clock.script.size() + 60);
         clock.script.push_back({typed("Wren")});
         then_return(clock.script);  // the name
-        then_return(clock.script);  // the difficulty
-        // Its slide out takes 34 steps, the chapter menu's slide in 39.
-        clock.script.resize(clock.script.size() + 50);
-        clock.script.push_back({testing::key_event(sdl::key_return, true),
-                                testing::key_event(sdl::key_return, false)});
-        clock.script.resize(clock.script.size() + 100);
+        then_return(clock.script);  // "Normal"
+        clock.script.insert(clock.script.end(), after.begin(), after.end());
+        clock.script.resize(clock.script.size() + 200);
         clock.script.push_back(press(sdl::key_escape));
         clock.script.push_back(release(sdl::key_escape));
         play_game();
         EXPECT_TRUE(the_game().in_progress()) << "the chapter menu lost the press";
+        EXPECT_EQ(the_game().game_var("difficulty"), 1);
         EXPECT_EQ(the_game().game_var("chapter"), 0);
         EXPECT_EQ(the_game().current_level_name(), "demo/street");
         the_game().end_game();
     });
+}
+
+const sdl::event return_down = testing::key_event(sdl::key_return, true);
+const sdl::event return_up = testing::key_event(sdl::key_return, false);
+
+// Return pressed and let go within one poll while the chapter menu slides in starts the game once
+// the menu stands still: the press is not lost to the slide, and is taken once.
+TEST(NewGame, TheChapterMenuTakesAPressMadeWhileItSlidesIn) {
+    std::vector<step_events> after(50);
+    after.push_back({return_down, return_up});
+    expect_chapter_menu_takes_return(after);
+}
+
+// Return pressed while the difficulty menu slides away after "Normal", before the chapter menu is
+// made: no window has taken it yet, so the chapter menu does, once it stands still; held or let
+// go, early or late in the slide.
+TEST(NewGame, TheChapterMenuTakesAPressMadeWhileTheDifficultyMenuSlidesAway) {
+    const struct {
+        const char* name;
+        std::vector<step_events> after;
+    } cases[] = {
+        {"pressed and let go in one step, 8 steps on",
+         {{}, {}, {}, {}, {}, {return_down, return_up}}},
+        {"pressed 12 steps on, let go 8 steps later",
+         {{},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {return_down},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {},
+          {return_up}}},
+        {"pressed 27 steps on and held",
+         [] {
+             std::vector<step_events> keys(24);
+             keys.push_back({return_down});
+             keys.resize(keys.size() + 150);
+             keys.push_back({return_up});
+             return keys;
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_chapter_menu_takes_return(c.after);
+    }
 }
 
 }  // namespace

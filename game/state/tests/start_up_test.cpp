@@ -784,4 +784,33 @@ TEST(StartUpTest, SdlThatCannotStartEndsTheProgramWithAFailure) {
     EXPECT_EQ(result.err.find("Opening res_archive"), std::string::npos) << result.err;
 }
 
+// A quit asked for (SIGTERM, as a desktop's logout sends it) at each stage of the start, once
+// its line is in the log, ends the game as a quit: the stages started are stopped, status 0. The
+// last stage runs on into the intro's first frame and its wait for a window that takes input,
+// which the dummy video driver never gives. Before SDL has taken the signal (the first stage)
+// the signal's own end is the game's.
+TEST(StartUpTest, AQuitAtEachStageOfTheStartEndsTheGame) {
+    const names stages{"In main",
+                       "(SDL) SDL initialized.",
+                       "Config file parsed.",
+                       "display settings loaded.",
+                       "Creating window \"\"...",
+                       "Failed to open window.",
+                       "Created renderer.",
+                       "SDL Audio driver: 'dummy'",
+                       "Playing cutscene 'intro'..."};
+    for (const std::string& stage : stages) {
+        SCOPED_TRACE(stage);
+        scratch where;
+        const run_result result =
+            run_until_logged(where, {where.config_option()}, stage, where.work());
+        const auto log = log_texts(where.user_dir() / "log.txt");
+        ASSERT_TRUE(contains(log, stage)) << "the game ended before the stage";
+        if (stage == stages.front() && result.status == 128 + SIGTERM)
+            continue;
+        EXPECT_EQ(result.status, 0) << result.err;
+        expect_in_order(log, {stage, "Received quit exception.", "Returning from main..."});
+    }
+}
+
 }  // namespace

@@ -23,6 +23,8 @@ fake_clock::~fake_clock() {
 }
 
 bool fake_clock::window_active() {
+    if (++checks == away_at)
+        ++inactive_checks;
     if (!script.empty()) {
         for (const sdl::event& e : script.front())
             sdl::push_event(e);

@@ -4,6 +4,7 @@
 // in: a forked child (the loop's clock, stack and counters are process-wide) with its own
 // per-user directory and SDL started on the dummy drivers.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -33,7 +34,9 @@ public:
     }
     // Asked once in every step, after its input poll: queues the next batch of `script`, read
     // by the next step's poll. Answers false while `inactive_checks` lasts, each time letting
-    // `time_away` pass and queueing a key press, so that the loop's input wait returns.
+    // `time_away` pass and queueing a key press, so that the loop's input wait returns; check
+    // number `away_at` (counted from 1) adds one such answer, for a window whose focus flickers
+    // in the step that reads the batch queued by the check before.
     bool window_active() override;
     void pause_audio() override { ++pauses; }
     void resume_audio() override { ++resumes; }
@@ -45,6 +48,8 @@ public:
     std::deque<std::vector<sdl::event>> script;
     int inactive_checks = 0;
     std::uint64_t time_away = 500;
+    std::size_t checks = 0;
+    std::size_t away_at = 0;
     int pauses = 0;
     int resumes = 0;
 

@@ -13,6 +13,9 @@ namespace tarvine::sdl {
 
 namespace {
 
+// How long a wait goes at most before SDL looks for a quit signal again, in milliseconds.
+constexpr int quit_signal_look_ms = 250;
+
 struct sdl_free_deleter {
     void operator()(char* text) const { SDL_free(text); }
 };
@@ -209,9 +212,13 @@ std::optional<event> poll_event() {
 }
 
 std::optional<event> wait_event() {
+    // SDL turns SIGTERM and SIGINT into its quit event as it gathers events, before it blocks:
+    // a signal landing in between left the wait deaf to it until the display next sent something,
+    // for ever on a window nothing happens to. A wait of bounded length gathers again.
     SDL_Event e;
-    if (!SDL_WaitEvent(&e))
-        return std::nullopt;
+    while (!SDL_WaitEventTimeout(&e, quit_signal_look_ms))
+        if (!SDL_WasInit(SDL_INIT_EVENTS))
+            return std::nullopt;
     return from_sdl(e);
 }
 

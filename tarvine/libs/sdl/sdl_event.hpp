@@ -75,7 +75,8 @@ struct event {
 // The next pending event; none when the queue is empty.
 std::optional<event> poll_event();
 
-// Waits for the next event; none only when SDL fails to wait.
+// Waits for the next event; none only when SDL's events are not running. A quit signal (SIGTERM,
+// SIGINT) ends the wait as a quit event within a quarter of a second, whenever it lands.
 std::optional<event> wait_event();
 
 // Adds the event to SDL's queue, as a device or the system would. Raises tarvine::error when
