@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +30,18 @@ void count_open() noexcept {
 
 std::uintptr_t chunk_of(const void* block) {
     return reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{block_pool::chunk_bytes - 1};
+}
+
+// The bytes of the process's address space, read without allocating, so that between two reads
+// it changes by what the code under test mapped.
+std::int64_t mapped_bytes() {
+    char pages[64] = {};
+    const int statm = ::open("/proc/self/statm", O_RDONLY);
+    const ssize_t got = statm < 0 ? -1 : ::read(statm, pages, sizeof pages - 1);
+    if (statm >= 0)
+        ::close(statm);
+    EXPECT_GT(got, 0) << "/proc/self/statm could not be read";
+    return std::strtoll(pages, nullptr, 10) * ::sysconf(_SC_PAGESIZE);
 }
 
 // The chunks of these blocks that the process still holds, as the system sees it: mincore fails
@@ -82,31 +95,30 @@ TEST(BlockPool, AKeptBlockServesItsClassOnly) {
 // clear; after close nothing more is kept. What the pool counts is what the process holds.
 TEST(BlockPool, KeepsNoMoreThanItsBound) {
     pool_opens = 0;
-    std::vector<const void*> blocks(2 * block_pool::most_kept / 48);
+    std::vector<void*> blocks(2 * block_pool::most_kept / 48);
+    const std::int64_t before = mapped_bytes();
     block_pool pool(count_open);
-    for (const void*& block : blocks)
+    for (void*& block : blocks)
         block = pool.take(48);
-    EXPECT_EQ(held_chunks(blocks) * block_pool::chunk_bytes, pool.kept_bytes() + blocks.size() * 48)
-        << "the process holds other chunks than the pool counts";
-    for (const void* block : blocks)
-        pool.give(const_cast<void*>(block), 48);
+    EXPECT_EQ(mapped_bytes() - before,
+              static_cast<std::int64_t>(pool.kept_bytes() + blocks.size() * 48))
+        << "the process took other memory for the chunks than the pool counts";
+    for (void* block : blocks)
+        pool.give(block, 48);
     EXPECT_EQ(pool.kept_bytes(), block_pool::most_kept + block_pool::chunk_bytes);
-    EXPECT_EQ(held_chunks(blocks) * block_pool::chunk_bytes,
-              block_pool::most_kept + block_pool::chunk_bytes)
+    EXPECT_EQ(mapped_bytes() - before,
+              static_cast<std::int64_t>(block_pool::most_kept + block_pool::chunk_bytes))
         << "chunks past the bound stayed in the process";
     pool.clear();
     EXPECT_EQ(pool.kept_bytes(), 0u);
-    EXPECT_EQ(held_chunks(blocks), 0u) << "an empty chunk stayed in the process after clear";
-    const void* taken_after_clear = pool.take(48);
-    pool.give(const_cast<void*>(taken_after_clear), 48);
+    EXPECT_EQ(mapped_bytes(), before) << "an empty chunk stayed in the process after clear";
+    pool.give(pool.take(48), 48);
     EXPECT_EQ(pool.kept_bytes(), block_pool::chunk_bytes) << "a pool cleared keeps no more blocks";
     pool.close();
     EXPECT_EQ(pool.kept_bytes(), 0u);
-    EXPECT_EQ(held_chunks({taken_after_clear}), 0u) << "a closed pool kept its empty chunk";
-    const void* taken_after_close = pool.take(48);
-    pool.give(const_cast<void*>(taken_after_close), 48);
+    pool.give(pool.take(48), 48);
     EXPECT_EQ(pool.kept_bytes(), 0u) << "a closed pool kept a block, which nothing gives back";
-    EXPECT_EQ(held_chunks({taken_after_close}), 0u) << "a closed pool kept a chunk";
+    EXPECT_EQ(mapped_bytes(), before) << "a closed pool kept a chunk";
     EXPECT_EQ(pool_opens, 1) << "the pool's opening ran other than once, at its first chunk";
 }
 
