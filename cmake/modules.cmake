@@ -86,7 +86,7 @@ function(tarvine_module name)
       # share these helpers link by name (CMakeLists.txt).
       add_library(${name}_test_support OBJECT ${helpers})
       target_link_libraries(${name}_test_support PUBLIC ${libraries} GTest::gtest GTest::gmock)
-      target_compile_options(${name}_test_support PRIVATE $<$<CONFIG:Debug>:-O0>)
+      target_compile_options(${name}_test_support PRIVATE -O0)
       target_compile_definitions(${name}_test_support PRIVATE
         TARVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
         TARVINE_BUILD_DIR="${CMAKE_BINARY_DIR}"
@@ -135,9 +135,11 @@ function(tarvine_test_program program libraries label)
   add_executable(${program} ${ARGN})
   target_link_libraries(${program} PRIVATE ${libraries} tarvine_test_main GTest::gtest
     GTest::gmock)
-  # The test code itself is compiled without optimisation in Debug builds: under the sanitizers
-  # that halves its compile time, and the code under test keeps its own flags.
-  target_compile_options(${program} PRIVATE $<$<CONFIG:Debug>:-O0>)
+  # The test code itself is compiled without optimisation in every build, and the code under test
+  # keeps its own flags: under the sanitizers that halves the test code's compile time, and in an
+  # optimised build it takes a quarter of it (GCC: 26 against 103 processor seconds for the
+  # script's tests at -O3).
+  target_compile_options(${program} PRIVATE -O0)
   target_compile_definitions(${program} PRIVATE
     TARVINE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     TARVINE_BUILD_DIR="${CMAKE_BINARY_DIR}")
@@ -310,7 +312,7 @@ endfunction()
 # searches (tarvine/testing/tests/fuzz_replay/, built with the tests only). The replay itself is a
 # library of its own, which the tests of the test-support library link too: that library needs
 # GoogleTest, which only a test build finds. Test code, like the test programs' own, compiled
-# without optimisation in Debug builds; the code the harnesses feed keeps its flags.
+# without optimisation in every build; the code the harnesses feed keeps its flags.
 function(tarvine_fuzz_replays)
   get_property(stems GLOBAL PROPERTY tarvine_fuzz_replay_harnesses)
   if(NOT stems)
@@ -322,7 +324,7 @@ function(tarvine_fuzz_replays)
   set(replay_dir ${CMAKE_SOURCE_DIR}/tarvine/testing/tests/fuzz_replay)
   add_library(tarvine_fuzz_replay STATIC ${replay_dir}/fuzz_replay.cpp)
   target_include_directories(tarvine_fuzz_replay PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_options(tarvine_fuzz_replay PRIVATE $<$<CONFIG:Debug>:-O0>)
+  target_compile_options(tarvine_fuzz_replay PRIVATE -O0)
 
   set(declarations "")
   set(rows "")
@@ -357,7 +359,7 @@ ${rows}    };
 " @ONLY)
   add_executable(fuzz_replay ${sources} ${table} ${replay_dir}/fuzz_replay_main.cpp)
   target_link_libraries(fuzz_replay PRIVATE ${libraries} tarvine_fuzz_replay)
-  target_compile_options(fuzz_replay PRIVATE $<$<CONFIG:Debug>:-O0>)
+  target_compile_options(fuzz_replay PRIVATE -O0)
 endfunction()
 
 # Fails the configuration for a folder of tarvine/ or game/ that is not a module's, as a new

@@ -1,5 +1,7 @@
 #include "game/script/block_pool.hpp"
 
+#include <sys/mman.h>
+
 namespace tarvine::corvel {
 
 void* block_pool::take_in_new_chunk(std::size_t c) {
@@ -17,7 +19,7 @@ void* block_pool::take_in_new_chunk(std::size_t c) {
         in->unlink();
         spare_bytes_ -= chunk_bytes;
     } else {
-        in = static_cast<chunk*>(::operator new (chunk_bytes, std::align_val_t{chunk_bytes}));
+        in = map_chunk();
         if (state_ == state::fresh) {
             state_ = state::open;
             if (on_open_)
@@ -87,9 +89,28 @@ void block_pool::retire(chunk* in) noexcept {
     free_chunk(in);
 }
 
+// The system aligns a mapping to a page only: room for a chunk at any page is mapped, and what
+// lies before and after the aligned chunk in it goes back at once.
+block_pool::chunk* block_pool::map_chunk() {
+    constexpr std::size_t room = 2 * chunk_bytes;
+    void* const mapped =
+        ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + chunk_bytes - 1) & ~std::uintptr_t{chunk_bytes - 1};
+    if (aligned != start)
+        ::munmap(mapped, aligned - start);
+    ::munmap(reinterpret_cast<void*>(aligned + chunk_bytes), start + room - aligned - chunk_bytes);
+    // Memory mapped where other memory was may still read as freed to the address sanitizer.
+    unpoison(reinterpret_cast<void*>(aligned), chunk_bytes);
+    return reinterpret_cast<chunk*>(aligned);
+}
+
 void block_pool::free_chunk(chunk* in) noexcept {
+    // What the address sanitizer marked in it must not outlive it, in memory mapped there next.
     unpoison(in, chunk_bytes);
-    ::operator delete (in, std::align_val_t{chunk_bytes});
+    ::munmap(in, chunk_bytes);
 }
 
 void block_pool::clear() noexcept {

@@ -10,17 +10,19 @@
 //
 // A chunk serves blocks of one size: those given back first, then those never used yet, in
 // turn. It is aligned to its size, so that a block finds its chunk's header by its address
-// alone, whatever pool is installed when it goes, or none. A chunk whose blocks are all given
-// back is kept for the next blocks of any size while the empty chunks stay within most_kept,
-// and goes back to the allocator past that; a new chunk is made only when every chunk of the
-// size is full. So what the pool holds beyond the blocks in use is at most most_kept in empty
-// chunks, one chunk per size, and the free blocks of chunks still in use, which are no more
-// than the blocks in use were at their most.
+// alone, whatever pool is installed when it goes, or none. It is mapped from the system as whole
+// pages, so that it costs the process what the pool counts for it: the allocator pads a block
+// aligned to its size by up to as much again, which the pool's bound would not see. A chunk
+// whose blocks are all given back is kept for the next blocks of any size while the empty chunks
+// stay within most_kept, and goes back to the system past that; a new chunk is made only when
+// every chunk of the size is full. So what the pool holds beyond the blocks in use is at most
+// most_kept in empty chunks, one chunk per size, and the free blocks of chunks still in use,
+// which are no more than the blocks in use were at their most.
 //
 // close() gives back every chunk none of whose blocks is in use, after which the pool keeps
 // none: a heap closes its pool as it ends. A chunk with blocks still in use (strings a static
-// holds, dropped at exit) goes on by itself, known to no pool, and goes back to the allocator
-// with the last of them.
+// holds, dropped at exit) goes on by itself, known to no pool, and goes back to the system with
+// the last of them.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +40,8 @@ public:
     static constexpr std::size_t granule = 16;
     static constexpr std::size_t largest = 96;
     // The size and alignment of a chunk: a thousand blocks of a class or more, over which the
-    // allocator's cost is spread, and the room it leaves before a block so aligned (as much
-    // again, in which it writes a word). A chunk's pages are first written as its blocks are
-    // first taken, so that a few strings take little memory of it.
+    // cost of mapping it is spread. A chunk's pages take memory only once written, as its blocks
+    // are first taken, so that a few strings take little of it.
     static constexpr std::size_t chunk_bytes = std::size_t{64} << 10;
     // At most these many bytes of empty chunks are kept: a quarter of what the game's scripts
     // may hold (script_memory), so that a pool stays small beside the game, whatever was dropped
@@ -103,11 +104,11 @@ public:
     // went.
     static void release(void* block, std::size_t size) noexcept;
 
-    // The empty chunks go back to the allocator.
+    // The empty chunks go back to the system.
     void clear() noexcept;
 
     // Every chunk none of whose blocks is in use goes back, the others go on by themselves,
-    // and blocks given from now on go to their chunks or the allocator.
+    // and blocks given from now on go to their chunks or the system.
     void close() noexcept;
 
     // The bytes of the pool's chunks that no block in use holds.
@@ -193,8 +194,9 @@ private:
     [[gnu::cold]] void* take_in_new_chunk(std::size_t c);
     [[gnu::cold]] void settle(chunk* in) noexcept;
     [[gnu::cold]] static void give_elsewhere(chunk* in, void* block, std::size_t size) noexcept;
-    // The chunk goes, a spare kept within most_kept, or back to the allocator.
+    // The chunk goes, a spare kept within most_kept, or back to the system.
     void retire(chunk* in) noexcept;
+    static chunk* map_chunk();
     static void free_chunk(chunk* in) noexcept;
 
     // Under the address sanitizer a block not in use reads as freed: a use after free of what

@@ -4,27 +4,62 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "game/script/script_heap.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/string_object.hpp"
-#include "tarvine/testing/allocation_tracker.hpp"
 
 namespace tarvine::corvel {
 namespace {
 
-namespace allocations = tarvine::testing::allocations;
-
 int pool_opens = 0;
 void count_open() noexcept {
     ++pool_opens;
+}
+
+std::uintptr_t chunk_of(const void* block) {
+    return reinterpret_cast<std::uintptr_t>(block) & ~std::uintptr_t{block_pool::chunk_bytes - 1};
+}
+
+// The bytes of the process's address space, read without allocating, so that between two reads
+// it changes by what the code under test mapped.
+std::int64_t mapped_bytes() {
+    char pages[64] = {};
+    const int statm = ::open("/proc/self/statm", O_RDONLY);
+    const ssize_t got = statm < 0 ? -1 : ::read(statm, pages, sizeof pages - 1);
+    if (statm >= 0)
+        ::close(statm);
+    EXPECT_GT(got, 0) << "/proc/self/statm could not be read";
+    return std::strtoll(pages, nullptr, 10) * ::sysconf(_SC_PAGESIZE);
+}
+
+// The chunks of these blocks that the process still holds, as the system sees it: mincore fails
+// on a range not wholly mapped.
+std::size_t held_chunks(const std::vector<const void*>& blocks) {
+    const std::set<std::uintptr_t> chunks = [&] {
+        std::set<std::uintptr_t> of_blocks;
+        for (const void* block : blocks)
+            of_blocks.insert(chunk_of(block));
+        return of_blocks;
+    }();
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident(block_pool::chunk_bytes / page);
+    std::size_t held = 0;
+    for (const std::uintptr_t chunk : chunks)
+        held += ::mincore(reinterpret_cast<void*>(chunk), block_pool::chunk_bytes,
+                          resident.data()) == 0;
+    return held;
 }
 
 // A block given back serves the next request of any size in its class, and no request of
@@ -56,31 +91,34 @@ TEST(BlockPool, AKeptBlockServesItsClassOnly) {
 }
 
 // Blocks dropped all at once: the chunks that empty are kept up to the bound, with the one of
-// the class that has room, and the others go back to the allocator, as do all the empty ones at
-// clear; after close nothing more is kept.
+// the class that has room, and the others go back to the system, as do all the empty ones at
+// clear; after close nothing more is kept. What the pool counts is what the process holds.
 TEST(BlockPool, KeepsNoMoreThanItsBound) {
     pool_opens = 0;
     std::vector<void*> blocks(2 * block_pool::most_kept / 48);
-    const allocations::tracked_scope tracked;
+    const std::int64_t before = mapped_bytes();
     block_pool pool(count_open);
     for (void*& block : blocks)
         block = pool.take(48);
+    EXPECT_EQ(mapped_bytes() - before,
+              static_cast<std::int64_t>(pool.kept_bytes() + blocks.size() * 48))
+        << "the process took other memory for the chunks than the pool counts";
     for (void* block : blocks)
         pool.give(block, 48);
     EXPECT_EQ(pool.kept_bytes(), block_pool::most_kept + block_pool::chunk_bytes);
-    EXPECT_LE(allocations::live_bytes,
-              static_cast<std::int64_t>((block_pool::most_kept + block_pool::chunk_bytes) * 9 / 8))
-        << "chunks past the bound stayed with the allocator";
+    EXPECT_EQ(mapped_bytes() - before,
+              static_cast<std::int64_t>(block_pool::most_kept + block_pool::chunk_bytes))
+        << "chunks past the bound stayed in the process";
     pool.clear();
     EXPECT_EQ(pool.kept_bytes(), 0u);
-    EXPECT_EQ(allocations::live_bytes, 0) << "an empty chunk stayed after clear";
+    EXPECT_EQ(mapped_bytes(), before) << "an empty chunk stayed in the process after clear";
     pool.give(pool.take(48), 48);
     EXPECT_EQ(pool.kept_bytes(), block_pool::chunk_bytes) << "a pool cleared keeps no more blocks";
     pool.close();
     EXPECT_EQ(pool.kept_bytes(), 0u);
     pool.give(pool.take(48), 48);
     EXPECT_EQ(pool.kept_bytes(), 0u) << "a closed pool kept a block, which nothing gives back";
-    EXPECT_EQ(allocations::live_bytes, 0) << "a closed pool kept a chunk";
+    EXPECT_EQ(mapped_bytes(), before) << "a closed pool kept a chunk";
     EXPECT_EQ(pool_opens, 1) << "the pool's opening ran other than once, at its first chunk";
 }
 
@@ -91,8 +129,11 @@ TEST(BlockPool, BlocksDroppedAcrossTheChunksServeBeforeANewChunk) {
     block_pool pool;
     const std::size_t count = 4 * block_pool::chunk_bytes / 64;
     std::vector<void*> blocks;
-    for (std::size_t i = 0; i < count; ++i)
+    std::set<std::uintptr_t> chunks;
+    for (std::size_t i = 0; i < count; ++i) {
         blocks.push_back(pool.take(64));
+        chunks.insert(chunk_of(blocks.back()));
+    }
     const std::size_t kept_at_most = pool.kept_bytes();
     // One of every seven stays, in every chunk.
     for (std::size_t i = 0; i < count; ++i) {
@@ -101,15 +142,14 @@ TEST(BlockPool, BlocksDroppedAcrossTheChunksServeBeforeANewChunk) {
             blocks[i] = nullptr;
         }
     }
-    {
-        const allocations::tracked_scope tracked;
-        for (void*& block : blocks) {
-            if (!block)
-                block = pool.take(50);
+    std::size_t in_new_chunks = 0;
+    for (void*& block : blocks) {
+        if (!block) {
+            block = pool.take(50);
+            in_new_chunks += !chunks.contains(chunk_of(block));
         }
-        EXPECT_EQ(allocations::largest_request, 0u)
-            << "a chunk was made while the chunks of the class had room";
     }
+    EXPECT_EQ(in_new_chunks, 0u) << "a chunk was made while the chunks of the class had room";
     EXPECT_EQ(pool.kept_bytes(), kept_at_most);
     for (void* block : blocks)
         pool.give(block, 64);
@@ -123,7 +163,6 @@ TEST(BlockPool, ABlockOutlivesItsPoolsClose) {
     for (const way given : {way::released, way::to_a_pool_that_keeps_none, way::to_another_pool}) {
         SCOPED_TRACE(static_cast<int>(given));
         std::vector<char*> blocks(3);
-        const allocations::tracked_scope tracked;
         block_pool other;
         block_pool closed(block_pool::keeps_none);
         // The other pool has a chunk of the class, which the blocks must not join.
@@ -153,7 +192,7 @@ TEST(BlockPool, ABlockOutlivesItsPoolsClose) {
         EXPECT_EQ(closed.kept_bytes(), 0u);
         other.give(others, 40);
         other.close();
-        EXPECT_EQ(allocations::live_bytes, 0)
+        EXPECT_EQ(held_chunks({blocks[0], others}), 0u)
             << "the chunk of a closed pool stayed after its last block went";
     }
 }
@@ -180,41 +219,36 @@ TEST(BlockPool, StringsInReusedBlocksHoldTheirOwnBytes) {
     EXPECT_EQ(script_memory::held(), held) << "the pool's rounding was charged to the budget";
 }
 
-// The blocks a thread's pool kept go back to the allocator when the thread ends.
+// The blocks a thread's pool kept go back to the system when the thread ends.
 TEST(BlockPool, AThreadThatEndsGivesItsBlocksBack) {
     std::size_t kept = 0;
-    std::int64_t left = 0;
-    {
-        const allocations::tracked_scope tracked;
-        std::thread([&kept] {
-            std::vector<value> strings;
-            for (int i = 0; i < 1000; ++i)
-                strings.emplace_back(string_object::make(std::to_string(i)));
-            strings.clear();
-            kept = string_object::blocks().kept_bytes();
-        }).join();
-        left = allocations::live_bytes;
-    }
+    std::vector<const void*> blocks;
+    std::thread([&kept, &blocks] {
+        std::vector<value> strings;
+        for (int i = 0; i < 1000; ++i) {
+            strings.emplace_back(string_object::make(std::to_string(i)));
+            blocks.push_back(strings.back().object.get());
+        }
+        strings.clear();
+        kept = string_object::blocks().kept_bytes();
+    }).join();
     EXPECT_GT(kept, 0u) << "the thread's pool kept none of the strings it dropped";
-    EXPECT_EQ(left, 0) << "an ended thread's pool kept its blocks";
+    EXPECT_EQ(held_chunks(blocks), 0u) << "an ended thread's pool kept its chunks";
 }
 
 // A string its heap's end leaves held keeps its block, and its chunk, until it goes itself.
 TEST(BlockPool, AStringThatOutlivesItsHeapKeepsItsChunkUntilItGoes) {
     value outlives;
-    std::int64_t left = 0;
     {
-        const allocations::tracked_scope tracked;
-        {
-            const script_heap heap;
-            outlives = value(string_object::make("outlives"));
-            value(string_object::make("goes"));
-        }
-        EXPECT_EQ(outlives.to_string(), "outlives");
-        outlives = value();
-        left = allocations::live_bytes;
+        const script_heap heap;
+        outlives = value(string_object::make("outlives"));
+        value(string_object::make("goes"));
     }
-    EXPECT_EQ(left, 0) << "the chunk of a string that outlived its heap stayed after the string";
+    EXPECT_EQ(outlives.to_string(), "outlives");
+    const void* block = outlives.object.get();
+    outlives = value();
+    EXPECT_EQ(held_chunks({block}), 0u)
+        << "the chunk of a string that outlived its heap stayed after the string";
 }
 
 // A string held by a thread's object that ends after the thread's pool was closed: the thread's
@@ -233,21 +267,19 @@ thread_local held_past_the_pool held_late;
 
 TEST(BlockPool, AStringDroppedAfterItsThreadsPoolClosedGoesBack) {
     std::size_t kept_after_drop = 0;
-    std::int64_t left = 0;
-    {
-        const allocations::tracked_scope tracked;
-        std::thread([&kept_after_drop] {
-            held_late.kept_after_drop = &kept_after_drop;
-            held_late.text = value(string_object::make("late"));
-            // The pool opens now, after the holder was made.
-            value(string_object::make("early"));
-        }).join();
-        left = allocations::live_bytes;
-    }
+    const void* block = nullptr;
+    std::thread([&kept_after_drop, &block] {
+        held_late.kept_after_drop = &kept_after_drop;
+        held_late.text = value(string_object::make("late"));
+        block = held_late.text.object.get();
+        // The pool opens now, after the holder was made.
+        value(string_object::make("early"));
+    }).join();
     EXPECT_EQ(kept_after_drop, 0u)
         << "a thread's pool, closed at the thread's end, kept a string dropped after it: "
            "nothing gives that block back";
-    EXPECT_EQ(left, 0) << "a string dropped after its thread's pool closed was not freed";
+    EXPECT_EQ(held_chunks({block}), 0u)
+        << "the chunk of a string dropped after its thread's pool closed stayed in the process";
 }
 
 // At exit the main thread's objects end before the statics, and a pool first asked to keep a

@@ -13,6 +13,7 @@
 #include "tarvine/glimmora/display_driver.hpp"
 #include "tarvine/glimmora/display_impl.hpp"
 #include "tarvine/glimmora/native_bitmap.hpp"
+#include "tarvine/glimmora/tests/gl_driver_pin.hpp"
 #include "tarvine/libs/sdl/sdl_system.hpp"
 #include "tarvine/testing/log_capture.hpp"
 
@@ -108,9 +109,12 @@ private:
     display_driver* saved_;
 };
 
-// SDL's video started (the dummy driver under CTest), the log captured.
+// SDL's video started (the dummy driver under CTest, X11 under Xvfb), the log captured, and any
+// OpenGL driver module that a test loaded pinned before SDL goes.
 class with_video : public ::testing::Test {
 protected:
+    ~with_video() override { pin_gl_driver_modules(); }
+
     sdl_system sdl_{sdl_init_video};
     log_capture capture_;
 };

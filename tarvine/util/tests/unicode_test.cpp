@@ -119,7 +119,8 @@ TEST(UnicodeTest, ReplaceInvalidUtf8NeverThrows) {
         EXPECT_EQ(replace_invalid_utf8(kept), replace_invalid_utf8(std::string(kept)));
 }
 
-// Where the decoder finds the first invalid sequence, after a run of ASCII or none.
+// Where the decoder finds the first invalid sequence, after a run of ASCII or none (0x80, the
+// least byte that is not ASCII, after ASCII among them).
 TEST(UnicodeTest, FindInvalidUtf8AgreesWithTheDecoder) {
     const std::string cases[] = {"",
                                  "plain",
@@ -127,6 +128,8 @@ TEST(UnicodeTest, FindInvalidUtf8AgreesWithTheDecoder) {
                                  "a\xFF"
                                  "b",
                                  "abc\xE2\x82",
+                                 "ab\x80"
+                                 "cd",
                                  "\xC3\xA9x\x80",
                                  "ab\xC0\xAF",
                                  "ab\xED\xA0\x80",

@@ -30,7 +30,7 @@
 #include "tarvine/core/error.hpp"
 #include "tarvine/glimmora/display.hpp"
 #include "tarvine/glimmora/render_context.hpp"
-#include "tarvine/glimmora/tests/x11/gl_driver_pin.hpp"
+#include "tarvine/glimmora/tests/gl_driver_pin.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {

@@ -17,7 +17,6 @@
 #include "tarvine/glimmora/exception.hpp"
 #include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 #include "tarvine/glimmora/tests/display_test_support.hpp"
-#include "tarvine/glimmora/tests/x11/gl_driver_pin.hpp"
 #include "tarvine/libs/sdl/sdl_testing.hpp"
 
 namespace tarvine::glimmora::opengl3_driver {
@@ -78,7 +77,7 @@ std::uint32_t pixel_at(const bitmap& b, point p) {
     return b.pixel(p);
 }
 
-class Opengl3Display : public glimmora::testing::with_gl_video {};
+class Opengl3Display : public glimmora::testing::with_video {};
 
 // The plain variants, untextured and textured, are built as the display opens; each other one
 // at the first draw that needs it, and only then.

@@ -17,7 +17,6 @@
 #include "tarvine/glimmora/render_context.hpp"
 #include "tarvine/glimmora/tests/bitmap_test_support.hpp"
 #include "tarvine/glimmora/tests/display_test_support.hpp"
-#include "tarvine/glimmora/tests/x11/gl_driver_pin.hpp"
 #include "tarvine/testing/golden_picture.hpp"
 #include "tarvine/testing/picture.hpp"
 
@@ -183,7 +182,7 @@ struct picture_case {
     rect<int> margins;
 };
 
-class Opengl3Picture : public glimmora::testing::with_gl_video {};
+class Opengl3Picture : public glimmora::testing::with_video {};
 
 TEST_F(Opengl3Picture, BothDriversDrawTheSamePicture) {
     const scene_bitmaps bitmaps;

@@ -1,17 +1,17 @@
 #pragma once
 
 // Mesa loads its driver module when the first context is made and unloads it when SDL closes
-// its X display. The module keeps a few blocks for good through its own static pointers; once it
-// is unmapped, LeakSanitizer (which reports at exit) finds nothing pointing at them and reports
-// them as leaks with unknown frames. Pinned (never unloaded), the module keeps them reachable,
-// and no suppression is needed.
+// its X display. The module keeps a few blocks for good through its own static pointers (on an
+// AMD processor that reports its caches, the processors sharing each L3 cache); once it is
+// unmapped, LeakSanitizer (which reports at exit) finds nothing pointing at them and reports
+// them as leaks with unknown frames, one set per load. Pinned (never unloaded), the module is
+// loaded once and keeps them reachable: nothing of Mesa's is suppressed, so nothing of ours can
+// be.
 
 #include <dlfcn.h>
 #include <link.h>
 
 #include <string>
-
-#include "tarvine/glimmora/tests/display_test_support.hpp"
 
 namespace tarvine::glimmora::testing {
 
@@ -25,11 +25,5 @@ inline void pin_gl_driver_modules() {
         },
         nullptr);
 }
-
-// SDL's video started, the log captured, and the driver module pinned before SDL goes.
-class with_gl_video : public with_video {
-protected:
-    ~with_gl_video() override { pin_gl_driver_modules(); }
-};
 
 }  // namespace tarvine::glimmora::testing
