@@ -101,7 +101,7 @@ TEST(CyclesInPlay, AStreetWhoseMonsterHoldsASelfHoldingBlockIsLeftAndEnteredAgai
         int streets = 0;
         for (int tick = 0; tick < 20 * 80 && streets < 21; ++tick) {
             play.run(1, 0);
-            streets = state.game_var("streets_with_list");
+            streets = state.variable("streets_with_list");
         }
         EXPECT_EQ(log.texts_from(4), std::vector<std::string>{});
         EXPECT_EQ(streets, 21) << "the heroine stopped going between the street and the den";
