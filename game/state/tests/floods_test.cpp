@@ -148,6 +148,8 @@ TEST(Floods, LevelsChangedEveryTickDoNotWriteTheirRepeatsAfreshEachTime) {
     in_the_hall(files, [](testing::game_run& run, const std::function<void()>& tick) {
         tarvine::testing::moved_log_clock clock;
         const log_capture log;
+        // Alive: a dead heroine's change of level waits for "Try again".
+        run.state().points().mhp = run.state().points().hp = 10;
         ASSERT_TRUE(run.runner().change_level("flip/a", 1));
         const int ticks = 600;
         std::size_t levels = 0;
