@@ -58,8 +58,11 @@ std::string stream_room(std::size_t last_bytes) {
 
 std::string saved_games::state_stream(const char* id) {
     // Written into the string handed back, not copied out of the writer's own: a snapshot of a
-    // large state is megabytes.
-    std::string stream = stream_room(state_.state_snapshot().size());
+    // large state is megabytes. In the room of the last one that a newer took the place of
+    // before it was read back, when there is one (spare_room_).
+    std::string stream = std::exchange(spare_room_, {});
+    if (stream.capacity() < state_.state_snapshot().size())
+        stream = stream_room(state_.state_snapshot().size());
     serializer out(stream, id);
     serialize_state(state_, out);
     streamed_bytes_ += stream.size();
@@ -198,8 +201,7 @@ void saved_games::report_saved(const written_file& file) {
     trouble_reason_.clear();
 }
 
-saved_games::written_file saved_games::record(std::string bytes,
-                                              const std::string& account) const {
+saved_games::written_file saved_games::record(std::string bytes, const std::string& account) const {
     return {state_.game_name(), std::move(bytes), account.empty() ? "" : "Saved " + account};
 }
 
@@ -241,13 +243,15 @@ const std::string& saved_games::trouble() {
     if (queued_) {
         const fs::archive::write_state written = saved_game_path(queued_->game_name).last_write();
         if (!written.pending) {
-            const written_file done = std::move(*queued_);
+            written_file done = std::move(*queued_);
             queued_.reset();
             if (written.error) {
                 report_failure(written.error.message());
             } else {
                 report_saved(done);
-                stored_ = done;
+                // Moved, not copied: the file of a large state is megabytes, and this runs in a
+                // tick.
+                stored_ = std::move(done);
             }
         }
     }
@@ -290,7 +294,7 @@ void saved_games::save_and_wait() {
 bool saved_games::take_snapshot() {
     try {
         std::string snapshot = state_stream(snapshot_stream_id);
-        state_.snapshots().add_unread({std::move(snapshot), game_account(state_)});
+        spare_room_ = state_.snapshots().add_unread({std::move(snapshot), game_account(state_)});
     } catch (const std::exception& e) {
         log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
         return false;

@@ -110,6 +110,7 @@ private:
     };
 
     std::string state_stream(const char* id);
+
     // Whether the game may be saved now; logged when not.
     bool saving_allowed() const;
     // The file of the state as it is, or nothing when saving is refused now. Raises save_error
@@ -149,6 +150,10 @@ private:
     std::optional<written_file> stored_;
     std::optional<written_file> queued_;
     std::uint64_t streamed_bytes_ = 0;
+    // The stream of the last unread snapshot that a newer one took the place of: room for the
+    // next. A snapshot of megabytes in fresh memory takes it from the system page by page, which
+    // a save point asked for in every tick would do in every tick.
+    std::string spare_room_;
 };
 
 // The program's game with the level library.

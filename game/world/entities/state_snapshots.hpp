@@ -30,8 +30,13 @@ public:
         read_ = std::move(snapshot);
         unread_.reset();
     }
-    // Taken and not read back yet: it takes the place of an unread one before it.
-    void add_unread(state_snapshot snapshot) { unread_ = std::move(snapshot); }
+    // Taken and not read back yet: it takes the place of an unread one before it, whose stream
+    // it hands back (empty when there was none), the room for the next.
+    std::string add_unread(state_snapshot snapshot) {
+        std::string replaced = unread_ ? std::move(unread_->stream) : std::string();
+        unread_ = std::move(snapshot);
+        return replaced;
+    }
     // The reader has read the newest back.
     void newest_read() {
         if (unread_)

@@ -108,9 +108,9 @@ void world_runner::make_owed_saves() {
 
 void world_runner::make_owed_file() {
     const std::uint64_t bytes_before = hooks_.saved_bytes ? hooks_.saved_bytes() : 0;
-    const auto& save =
-        file_ == owed_file::of_snapshot && hooks_.save_snapshot ? hooks_.save_snapshot
-                                                                : hooks_.auto_save;
+    const auto& save = file_ == owed_file::of_snapshot && hooks_.save_snapshot
+                           ? hooks_.save_snapshot
+                           : hooks_.auto_save;
     file_ = owed_file::none;
     file_put_off_ = false;
     logged_step("Exception while auto-saving...", [&] { save(); });
