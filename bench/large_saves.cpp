@@ -10,6 +10,10 @@
 //   save_and_quit     "Save and quit" just after: the same state saved and waited for again; the
 //                     goal is 2 s.
 //
+// Beside them, save_point_tick: the main thread's ticks while a script's save point is made of a
+// state of 2.86 MB (below; its figures are in docs/modding.md, "Saves that scripts ask for"); the
+// goal is no tick over 20 ms.
+//
 // Counters: the file's size (file_MiB), the most resident memory the save added to the running
 // game's (peak_MiB, from the kernel's high-water mark, reset before each save) and the most that
 // loading that file may take (bound_MiB: 16 times its size and 64 MiB), which the save must stay
@@ -81,14 +85,14 @@
 
 #include "bench/hall_game.hpp"
 #include "bench/paired.hpp"
+#include "game/script/list_object.hpp"
+#include "game/script/serialization/serializer.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/new_game.hpp"
 #include "game/state/program_services.hpp"
 #include "game/state/saved_game.hpp"
-#include "game/state/saved_game_names.hpp"
-#include "game/script/list_object.hpp"
-#include "game/script/serialization/serializer.hpp"
 #include "game/state/saved_game_file.hpp"
+#include "game/state/saved_game_names.hpp"
 #include "game/state/tests/large_states.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/monsters/monster.hpp"
@@ -217,7 +221,9 @@ BENCHMARK(save_and_quit)->Apply(large_states);
 
 // The kinds of a state of about 2.86 MB that a save point is measured with (the argument, in this
 // order): texts a monster's script keeps (572 of 5,000 bytes in a list), game variables named as
-// a script numbers them, flags numbered in each of eight levels, triggered map cells.
+// a script numbers them (371,000), flags numbered in each of eight levels (628,000), triggered map
+// cells (751,000: play keeps only those near the view, but a state of them is the slowest to
+// stream and read back for its size).
 enum class point_state { texts, variables, flags, cells };
 
 // A new game in the hall with a state of that kind; ended when it goes.
@@ -268,13 +274,16 @@ std::size_t state_bytes(const game& g) {
 }
 
 // The main thread's ticks while a save point is made: a script asks for one (a variable changes
-// first, so that each is written), then the world runs ticks until the file it owes has been
-// handed to the writer, and 10 more. The time reported is the longest of those ticks, in the
-// main thread's CPU time (point_tick_ms: the median of the tick the save point was asked in;
-// file_tick_ms, of the one after); the peer is the same save point made in one go, the snapshot
-// and its file together (saved_games::take_state_snapshot), as a new game makes its first. The
-// writer's own work is waited for between passes, unmeasured; one pass of each warms the
-// allocator first, as the saves before it have in a game (the first two save points after the state grew take fresh memory, page by page: up to 150 ms each).
+// first, so that each is written), then the world runs 12 ticks, in which its snapshot is taken
+// and its file handed to the writer thread. The time reported is the longest of those ticks, in
+// the main thread's processor time; the counters give the median of the tick the save point was
+// asked in (point_tick_ms) and of the one after (file_tick_ms), and the longest tick of all the
+// passes (worst_tick_ms). The peer is the same save point made in one go, the snapshot and its
+// file together (saved_games::take_state_snapshot, as a new game makes its first). The writer's
+// own work is waited for between passes, unmeasured. Three passes of each go first: the first
+// save points after a state has grown take their memory fresh from the system, page by page (up
+// to 60 ms each on the machine of the figures in docs/modding.md), as the saves before them have
+// in a game.
 void save_point_tick(benchmark::State& state) {
     constexpr int ticks_after = 12;
     const save_point_game session(static_cast<point_state>(state.range(0)));
@@ -283,6 +292,7 @@ void save_point_tick(benchmark::State& state) {
     level_doors doors;
     std::vector<double> point_ticks;
     std::vector<double> file_ticks;
+    double worst = 0;
     const auto one_point = [&] {
         ++g.game_var("paused");
         fs::flush_all();
@@ -297,6 +307,7 @@ void save_point_tick(benchmark::State& state) {
                 file_ticks.push_back(t);
             longest = std::max(longest, t);
         }
+        worst = std::max(worst, longest);
         return longest;
     };
     const auto in_one_go = [&] {
@@ -304,24 +315,25 @@ void save_point_tick(benchmark::State& state) {
         fs::flush_all();
         return bench::thread_cpu_seconds_of([&] { game_saves().take_state_snapshot(); });
     };
-    for (int warming = 0; warming < 2; ++warming) {
+    for (int warming = 0; warming < 3; ++warming) {
         one_point();
         in_one_go();
     }
     point_ticks.clear();
     file_ticks.clear();
+    worst = 0;
     bench::run_paired(state, one_point, in_one_go);
     fs::flush_all();
     const auto median_ms = [](std::vector<double> v) {
         if (v.empty())
             return 0.0;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2),
-                         v.end());
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
         return v[v.size() / 2] * 1e3;
     };
     state.counters["state_MB"] = static_cast<double>(state_bytes(g)) / 1e6;
     state.counters["point_tick_ms"] = median_ms(point_ticks);
     state.counters["file_tick_ms"] = median_ms(file_ticks);
+    state.counters["worst_tick_ms"] = worst * 1e3;
 }
 BENCHMARK(save_point_tick)
     ->ArgName("state")

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,31 +85,36 @@ TEST(SavePoints, ADeathGoesBackToWhereSheCameIntoTheRoomWithWhatSheCarriedThen) 
         });
 }
 
-// Game variables of long names, two megabytes of them: each file of such a state makes the next
-// wait some 60 ticks.
-void grow_large_variables(game& state) {
-    for (int i = 0; i < 2000; ++i)
-        state.game_var(std::to_string(i) + std::string(1000, 'v')) = i;
+// A game "Wren" come into the yard by the street's way, with the game's own saves; the body runs
+// its ticks.
+void in_the_yard(const std::function<void(game&, world_runner&)>& body) {
+    testing::in_picture_run([&](testing::fake_clock&) {
+        register_world_kinds();
+        game& state = the_game();
+        const testing::script_world scripts(state);
+        state.set_game_name("Wren");
+        state.get_inventory() = inventory();
+        state.game_var("chapter") = 0;
+        state.points() = {100, 100, 60, 60};
+        level_doors doors;
+        world_runner runner(state, default_game_hooks(), doors);
+        ASSERT_TRUE(runner.change_level("demo/yard", 1));
+        body(state, runner);
+        state.end_game();
+    });
 }
 
-// With that state, she comes into the yard, 20 ticks later into the den, and dies 30 ticks after
-// that: "Try again" takes her back into the den, as its save point found her (the den's own, or
-// one a script asks for in every tick), though the yard's save still keeps the den's waiting.
+// With two megabytes of game variables of long names (each file of such a state makes the next
+// wait some 60 ticks), she comes into the yard, 20 ticks later into the den, and dies 30 ticks
+// after that: "Try again" takes her back into the den, as its save point found her (the den's
+// own, or one a script asks for in every tick), though the yard's save still keeps the den's
+// waiting.
 TEST(SavePoints, ADeathGoesBackToTheRoomSheCameIntoWhateverTheStatesSize) {
     for (const bool every_tick : {false, true})
-        testing::in_picture_run([&](testing::fake_clock&) {
+        in_the_yard([&](game& state, world_runner& runner) {
             SCOPED_TRACE(every_tick ? "a save point in every tick" : "the rooms' own save points");
-            register_world_kinds();
-            game& state = the_game();
-            const testing::script_world scripts(state);
-            state.set_game_name("Wren");
-            state.get_inventory() = inventory();
-            state.game_var("chapter") = 0;
-            state.points() = {100, 100, 60, 60};
-            grow_large_variables(state);
-            level_doors doors;
-            world_runner runner(state, default_game_hooks(), doors);
-            ASSERT_TRUE(runner.change_level("demo/yard", 1));
+            for (int i = 0; i < 2000; ++i)
+                state.game_var(std::to_string(i) + std::string(1000, 'v')) = i;
             std::string last_save_point;
             const auto tick = [&] {
                 if (every_tick)
@@ -117,8 +123,7 @@ TEST(SavePoints, ADeathGoesBackToTheRoomSheCameIntoWhateverTheStatesSize) {
                 if (every_tick || last_save_point.empty())
                     last_save_point = where(state);
             };
-            tick();
-            for (int i = 0; i < 20; ++i)
+            for (int i = 0; i < 21; ++i)
                 tick();
             state.enter_level("demo/den", 0);
             last_save_point.clear();
@@ -131,24 +136,13 @@ TEST(SavePoints, ADeathGoesBackToTheRoomSheCameIntoWhateverTheStatesSize) {
             EXPECT_EQ(where(state), last_save_point)
                 << "\"Try again\" went back to a save point before the last one: its snapshot "
                    "waited with the saves";
-            state.end_game();
         });
 }
 
 // A save point's file, made ticks after its snapshot, holds the state the snapshot took: the very
 // bytes a save made at that moment wrote, where she stood then in the log, and loaded, her there.
 TEST(SavePoints, ASavePointsFileMadeLaterHoldsTheStateItsSnapshotTook) {
-    testing::in_picture_run([&](testing::fake_clock&) {
-        register_world_kinds();
-        game& state = the_game();
-        const testing::script_world scripts(state);
-        state.set_game_name("Wren");
-        state.get_inventory() = inventory();
-        state.game_var("chapter") = 0;
-        state.points() = {100, 100, 60, 60};
-        level_doors doors;
-        world_runner runner(state, default_game_hooks(), doors);
-        ASSERT_TRUE(runner.change_level("demo/yard", 1));
+    in_the_yard([](game& state, world_runner& runner) {
         runner.update();
         const std::string arrived = where(state);
         ASSERT_EQ(arrived, "demo/yard (912, 368) carrying nothing");
@@ -176,7 +170,6 @@ TEST(SavePoints, ASavePointsFileMadeLaterHoldsTheStateItsSnapshotTook) {
         state.end_game();
         ASSERT_TRUE(game_saves().load_saved_game("Wren")) << game_saves().load_error();
         EXPECT_EQ(where(state), arrived);
-        state.end_game();
     });
 }
 
