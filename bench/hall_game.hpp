@@ -16,6 +16,7 @@
 #include "game/state/saved_game.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/play/world_kinds.hpp"
+#include "tarvine/app/run_main.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/core/auto_init.hpp"
 #include "tarvine/fs/compound_archive.hpp"
@@ -58,6 +59,7 @@ inline void start_hall_game(corvel::game& state, const std::string& name) {
 // the program, the world's kinds and the program's services, in a scratch per-user directory
 // named from `scratch_prefix`.
 inline int run_game_benchmarks(int argc, char** argv, const std::string& scratch_prefix) {
+    keep_freed_memory();
     ::setenv("SDL_VIDEODRIVER", "dummy", 0);
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
     benchmark::Initialize(&argc, argv);

@@ -10,6 +10,10 @@
 //   save_and_quit     "Save and quit" just after: the same state saved and waited for again; the
 //                     goal is 2 s.
 //
+// Beside them, save_point_tick: the main thread's ticks while a script's save point is made of a
+// state of 2.86 MB (below; its figures are in docs/modding.md, "Saves that scripts ask for"); the
+// goal is no tick over 20 ms.
+//
 // Counters: the file's size (file_MiB), the most resident memory the save added to the running
 // game's (peak_MiB, from the kernel's high-water mark, reset before each save) and the most that
 // loading that file may take (bound_MiB: 16 times its size and 64 MiB), which the save must stay
@@ -77,16 +81,24 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/hall_game.hpp"
+#include "bench/paired.hpp"
+#include "game/script/list_object.hpp"
+#include "game/script/serialization/serializer.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/new_game.hpp"
 #include "game/state/program_services.hpp"
 #include "game/state/saved_game.hpp"
+#include "game/state/saved_game_file.hpp"
 #include "game/state/saved_game_names.hpp"
 #include "game/state/tests/large_states.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/monsters/monster.hpp"
 #include "game/world/play/world_kinds.hpp"
+#include "game/world/play/world_runner.hpp"
+#include "game/world/stage/level_doors.hpp"
 #include "tarvine/app/user_data.hpp"
 #include "tarvine/core/auto_init.hpp"
 #include "tarvine/fs/compound_archive.hpp"
@@ -206,6 +218,129 @@ void large_states(benchmark::internal::Benchmark* b) {
 }
 BENCHMARK(pause_menu_save)->Apply(large_states);
 BENCHMARK(save_and_quit)->Apply(large_states);
+
+// The kinds of a state of about 2.86 MB that a save point is measured with (the argument, in this
+// order): texts a monster's script keeps (572 of 5,000 bytes in a list), game variables named as
+// a script numbers them (371,000), flags numbered in each of eight levels (628,000), triggered map
+// cells (751,000: play keeps only those near the view, but a state of them is the slowest to
+// stream and read back for its size).
+enum class point_state { texts, variables, flags, cells };
+
+// A new game in the hall with a state of that kind; ended when it goes.
+class save_point_game {
+public:
+    explicit save_point_game(point_state kind) {
+        game& g = the_game();
+        bench::start_hall_game(g, game_name);
+        switch (kind) {
+            case point_state::texts: {
+                const monster_ref keeper = create_monster(320, 300, "toad", value(0));
+                auto* texts = new list_object();
+                for (int i = 0; i < 572; ++i)
+                    texts->elements.push_back(
+                        value(std::string(4995, static_cast<char>('a' + i % 26)) +
+                              std::to_string(10000 + i)));
+                keeper->set_attribute(qstring("aux0"), value(texts));
+                g.add_object(keeper.get());
+                break;
+            }
+            case point_state::variables:
+                for (std::int32_t i = 0; i < 371'000; ++i)
+                    g.game_var(std::to_string(i)) = i % 7;
+                break;
+            case point_state::flags:
+                for (int level = 0; level < 8; ++level) {
+                    const std::string name = "demo/level" + std::to_string(level);
+                    for (std::int32_t f = 0; f < 78'500; ++f)
+                        g.level_flags().set(name, f * 4096 + level, true);
+                }
+                break;
+            case point_state::cells:
+                for (std::int32_t x = 0; x < 2000; ++x)
+                    for (std::int32_t y = 0; y * 2000 + x < 751'000; ++y)
+                        g.triggered_cells().insert({x, y});
+                break;
+        }
+    }
+    ~save_point_game() { the_game().end_game(); }
+    save_point_game(const save_point_game&) = delete;
+    save_point_game& operator=(const save_point_game&) = delete;
+};
+
+std::size_t state_bytes(const game& g) {
+    serializer out(snapshot_stream_id);
+    serialize_state(g, out);
+    return out.bytes().size();
+}
+
+// The main thread's ticks while a save point is made: a script asks for one (a variable changes
+// first, so that each is written), then the world runs 12 ticks, in which its snapshot is taken
+// and its file handed to the writer thread. The time reported is the longest of those ticks, in
+// the main thread's processor time; the counters give the median of the tick the save point was
+// asked in (point_tick_ms) and of the one after (file_tick_ms), and the longest tick of all the
+// passes (worst_tick_ms). The peer is the same save point made in one go, the snapshot and its
+// file together (saved_games::take_state_snapshot, as a new game makes its first). The writer's
+// own work is waited for between passes, unmeasured. Three passes of each go first: the first
+// save points after a state has grown take their memory fresh from the system, page by page (up
+// to 60 ms each on the machine of the figures in docs/modding.md), as the saves before them have
+// in a game.
+void save_point_tick(benchmark::State& state) {
+    constexpr int ticks_after = 12;
+    const save_point_game session(static_cast<point_state>(state.range(0)));
+    game& g = the_game();
+    const game_hooks hooks = default_game_hooks();
+    level_doors doors;
+    std::vector<double> point_ticks;
+    std::vector<double> file_ticks;
+    double worst = 0;
+    const auto one_point = [&] {
+        ++g.game_var("paused");
+        fs::flush_all();
+        world_runner runner(g, hooks, doors);
+        g.request_save_point();
+        double longest = 0;
+        for (int tick = 0; tick < ticks_after; ++tick) {
+            const double t = bench::thread_cpu_seconds_of([&] { runner.update(); });
+            if (tick == 0)
+                point_ticks.push_back(t);
+            else if (tick == 1)
+                file_ticks.push_back(t);
+            longest = std::max(longest, t);
+        }
+        worst = std::max(worst, longest);
+        return longest;
+    };
+    const auto in_one_go = [&] {
+        ++g.game_var("paused");
+        fs::flush_all();
+        return bench::thread_cpu_seconds_of([&] { game_saves().take_state_snapshot(); });
+    };
+    for (int warming = 0; warming < 3; ++warming) {
+        one_point();
+        in_one_go();
+    }
+    point_ticks.clear();
+    file_ticks.clear();
+    worst = 0;
+    bench::run_paired(state, one_point, in_one_go);
+    fs::flush_all();
+    const auto median_ms = [](std::vector<double> v) {
+        if (v.empty())
+            return 0.0;
+        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+        return v[v.size() / 2] * 1e3;
+    };
+    state.counters["state_MB"] = static_cast<double>(state_bytes(g)) / 1e6;
+    state.counters["point_tick_ms"] = median_ms(point_ticks);
+    state.counters["file_tick_ms"] = median_ms(file_ticks);
+    state.counters["worst_tick_ms"] = worst * 1e3;
+}
+BENCHMARK(save_point_tick)
+    ->ArgName("state")
+    ->DenseRange(0, static_cast<int>(point_state::cells))
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 

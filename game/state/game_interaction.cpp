@@ -62,7 +62,8 @@ game_hooks default_game_hooks() {
     hooks.find_level = get_level;
     hooks.make_player = create_player;
     hooks.auto_save = [] { game_saves().auto_save(); };
-    hooks.take_snapshot = [] { game_saves().take_state_snapshot(); };
+    hooks.take_snapshot = [] { return game_saves().take_snapshot(); };
+    hooks.save_snapshot = [] { game_saves().save_snapshot(); };
     hooks.saved_bytes = [] { return game_saves().streamed_bytes(); };
     hooks.restore_snapshot = [] { game_saves().restore_state_snapshot(); };
     hooks.screens = game_screens();

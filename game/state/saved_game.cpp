@@ -24,18 +24,18 @@ namespace {
 
 // Where the heroine is and what she carries, so that whoever reads the log can tell a game
 // that comes back as it was saved from one that does not.
-std::string game_state_line(const char* event, game& state) {
+std::string game_account(game& state) {
     const entity_ref& player = state.get_player();
     if (!player)
         return {};
-    return format_string("%s game '%s' in level '%s'; the heroine at (%s, %s) carrying %s", event,
+    return format_string("game '%s' in level '%s'; the heroine at (%s, %s) carrying %s",
                          state.game_name(), state.current_level_name(), fine_to_pixel(player->x()),
                          fine_to_pixel(player->y()), state.get_inventory().summary());
 }
 
 void log_game_state(const char* event, game& state) {
-    if (const std::string line = game_state_line(event, state); !line.empty())
-        log_message(1, "%s", line);
+    if (const std::string account = game_account(state); !account.empty())
+        log_message(1, "%s %s", event, account);
 }
 
 }  // namespace
@@ -58,8 +58,11 @@ std::string stream_room(std::size_t last_bytes) {
 
 std::string saved_games::state_stream(const char* id) {
     // Written into the string handed back, not copied out of the writer's own: a snapshot of a
-    // large state is megabytes.
-    std::string stream = stream_room(state_.state_snapshot().size());
+    // large state is megabytes. In the room of the last one that a newer took the place of
+    // before it was read back, when there is one (spare_room_).
+    std::string stream = std::exchange(spare_room_, {});
+    if (stream.capacity() < state_.state_snapshot().size())
+        stream = stream_room(state_.state_snapshot().size());
     serializer out(stream, id);
     serialize_state(state_, out);
     streamed_bytes_ += stream.size();
@@ -85,14 +88,22 @@ std::string saved_games::refusal(std::string& file) const {
     return {};
 }
 
-std::optional<std::string> saved_games::saved_file() {
+bool saved_games::saving_allowed() const {
     if (!state_.auto_save_allowed() || !state_.get_player() || state_.game_ended()) {
         log_message(4, "Attempt to auto-save game in illegal game state");
-        return std::nullopt;
+        return false;
     }
+    return true;
+}
+
+std::optional<saved_games::written_file> saved_games::saved_file() {
+    if (!saving_allowed())
+        return std::nullopt;
     // A dead heroine is never saved: the game goes back to where "Try again" would take it.
     if (state_.points().hp == 0 && !restore_state_snapshot())
         return std::nullopt;
+    // Should the reader refuse the snapshot, the file carries the one before it instead.
+    read_back_snapshot();
     // The state and its snapshot: as the last file, or the snapshot twice over when this game
     // has none yet.
     const written_file* last = queued_ ? &*queued_ : stored_ ? &*stored_ : nullptr;
@@ -108,14 +119,45 @@ std::optional<std::string> saved_games::saved_file() {
         report_failure("it could not be written: " + error_text(e));
         throw save_error(file_name_shown(), trouble_reason_, true);
     }
-    return wrap_saved_game(std::move(file));
+    return record(wrap_saved_game(std::move(file)), game_account(state_));
+}
+
+namespace {
+
+// The header this build writes on a snapshot's stream.
+const std::string& snapshot_header() {
+    static const std::string header = serializer(snapshot_stream_id).bytes();
+    return header;
+}
+
+}  // namespace
+
+std::optional<saved_games::written_file> saved_games::snapshot_file() {
+    const state_snapshot& snapshot = state_.snapshots().newest();
+    const std::string& header = snapshot_header();
+    // One a saved game brought may be of an older stream, whose state reads otherwise.
+    if (!snapshot.stream.starts_with(header))
+        return saved_file();
+    if (!saving_allowed())
+        return std::nullopt;
+    // The snapshot's state is its stream but for the header, which the file's stream has its own
+    // of: no second stream of the state, and the file holds the state the save point took.
+    std::string file = stream_room(2 * snapshot.stream.size());
+    serializer out(file, saved_game_stream_id);
+    const std::string_view state = std::string_view(snapshot.stream).substr(header.size());
+    out.write_bytes(state.data(), static_cast<std::int32_t>(state.size()));
+    out.write_string(snapshot.stream);
+    streamed_bytes_ += file.size();
+    return record(wrap_saved_game(std::move(file)), snapshot.account);
 }
 
 void saved_games::refuse_unreadable(std::string& file) {
     if (std::string why = refusal(file); !why.empty()) {
+        read_back_snapshot();
         report_failure(why);
         throw save_error(file_name_shown(), trouble_reason_, true);
     }
+    state_.snapshots().newest_read();
 }
 
 bool saved_games::on_disk(const std::string& bytes) const {
@@ -159,43 +201,57 @@ void saved_games::report_saved(const written_file& file) {
     trouble_reason_.clear();
 }
 
-saved_games::written_file saved_games::record(std::string bytes) const {
-    return {state_.game_name(), std::move(bytes), game_state_line("Saved", state_)};
+saved_games::written_file saved_games::record(std::string bytes, const std::string& account) const {
+    return {state_.game_name(), std::move(bytes), account.empty() ? "" : "Saved " + account};
 }
 
 void saved_games::auto_save() {
-    std::optional<std::string> file;
+    save_file(&saved_games::saved_file);
+}
+
+void saved_games::save_snapshot() {
+    save_file(&saved_games::snapshot_file);
+}
+
+void saved_games::save_file(std::optional<written_file> (saved_games::*make)()) {
+    std::optional<written_file> file;
     try {
-        file = saved_file();
+        file = (this->*make)();
         if (!file)
             return;
-        if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == *file)
+        // The same bytes, its snapshot among them, were read back before they were written.
+        if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == file->bytes) {
+            state_.snapshots().newest_read();
             return;  // on its way already
-        if (!queued_ && on_disk(*file)) {
-            report_saved(record(std::move(*file)));
+        }
+        if (!queued_ && on_disk(file->bytes)) {
+            state_.snapshots().newest_read();
+            report_saved(*file);
             return;
         }
-        refuse_unreadable(*file);
+        refuse_unreadable(file->bytes);
     } catch (const save_error&) {
         // Reported; the files stay as they were.
         return;
     }
     const fs::backup kept = replaces_a_readable_file() ? fs::backup::replace : fs::backup::keep;
-    saved_game_path(state_.game_name()).write(*file, kept);
-    queued_ = record(std::move(*file));
+    saved_game_path(state_.game_name()).write(file->bytes, kept);
+    queued_ = std::move(*file);
 }
 
 const std::string& saved_games::trouble() {
     if (queued_) {
         const fs::archive::write_state written = saved_game_path(queued_->game_name).last_write();
         if (!written.pending) {
-            const written_file done = std::move(*queued_);
+            written_file done = std::move(*queued_);
             queued_.reset();
             if (written.error) {
                 report_failure(written.error.message());
             } else {
                 report_saved(done);
-                stored_ = done;
+                // Moved, not copied: the file of a large state is megabytes, and this runs in a
+                // tick.
+                stored_ = std::move(done);
             }
         }
     }
@@ -203,26 +259,26 @@ const std::string& saved_games::trouble() {
 }
 
 void saved_games::save_and_wait() {
-    std::optional<std::string> file = saved_file();
+    std::optional<written_file> file = saved_file();
     if (!file)
         return;
     const fs::path path = saved_game_path(state_.game_name());
-    if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == *file) {
+    if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == file->bytes) {
         // The same bytes are on their way: waited for, not written twice, so that ".bak" keeps
         // the save before them.
         for (const fs::node_ptr& n : path.read_alternatives())
             n->flush();
         trouble();
-        if (on_disk(*file))
+        if (on_disk(file->bytes))
             return;
-    } else if (!queued_ && on_disk(*file)) {
-        report_saved(record(std::move(*file)));
+    } else if (!queued_ && on_disk(file->bytes)) {
+        report_saved(*file);
         return;
     } else {
-        refuse_unreadable(*file);
+        refuse_unreadable(file->bytes);
     }
     const fs::backup kept = replaces_a_readable_file() ? fs::backup::replace : fs::backup::keep;
-    written_file done = record(std::move(*file));
+    written_file done = std::move(*file);
     queued_.reset();
     try {
         path.write_and_wait(done.bytes, kept);
@@ -235,34 +291,55 @@ void saved_games::save_and_wait() {
     stored_ = std::move(done);
 }
 
-void saved_games::take_state_snapshot() {
+bool saved_games::take_snapshot() {
     try {
         std::string snapshot = state_stream(snapshot_stream_id);
-        check_snapshot(snapshot, state_.get_inventory().table(), find_level_);
-        state_.set_state_snapshot(std::move(snapshot));
+        spare_room_ = state_.snapshots().add_unread({std::move(snapshot), game_account(state_)});
+    } catch (const std::exception& e) {
+        log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
+        return false;
+    }
+    return true;
+}
+
+void saved_games::take_state_snapshot() {
+    if (take_snapshot())
+        save_snapshot();
+    else
+        auto_save();
+}
+
+void saved_games::read_back_snapshot() {
+    state_snapshots& snapshots = state_.snapshots();
+    if (snapshots.newest_read_back())
+        return;
+    try {
+        check_snapshot(snapshots.newest().stream, state_.get_inventory().table(), find_level_);
+        snapshots.newest_read();
     } catch (const std::exception& e) {
         // "Try again" goes back to the snapshot before, which still reads.
         log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
+        snapshots.drop_unread();
     }
-    auto_save();
 }
 
 bool saved_games::restore_state_snapshot() {
+    read_back_snapshot();
     // The game's own copy is replaced as the stream is read back, and ending the game empties it.
-    std::string snapshot = state_.state_snapshot();
-    if (snapshot.empty()) {
+    state_snapshot snapshot = state_.snapshots().newest();
+    if (snapshot.stream.empty()) {
         log_message(4, "No state snapshot to go back to");
         state_.end_game();
         return false;
     }
     try {
-        read_snapshot(state_, snapshot, find_level_);
+        read_snapshot(state_, snapshot.stream, find_level_);
     } catch (const std::exception& e) {
         log_message(4, "Cannot go back to the state snapshot: %s", std::string(e.what()));
         state_.end_game();
         return false;
     }
-    state_.set_state_snapshot(std::move(snapshot));
+    state_.snapshots().set_read_back(std::move(snapshot));
     return true;
 }
 

@@ -45,7 +45,8 @@ public:
 
     // Writes the game to the file of its name, without waiting for the disk. Refused (logged)
     // while saving is off, without a heroine or after the game ended; a dead heroine's game is
-    // first put back to its snapshot. A state that could not be read back, or a write that
+    // first put back to its snapshot, and a snapshot not read back yet is read back first
+    // (read_back_snapshot). A state that could not be read back, or a write that
     // fails, leaves the file and its ".bak" as they were: it is logged once and reported by
     // trouble() until a save succeeds. A state the file already holds is not written again, so
     // that ".bak" keeps the save before it. The file a save replaces becomes the ".bak" only
@@ -56,9 +57,23 @@ public:
     // that cannot be saved or a write that fails raises save_error; a save refused as above
     // writes nothing and returns.
     void save_and_wait();
-    // The state becomes the new snapshot, then the game is saved. A state that could not be read
-    // back keeps the snapshot before it.
+    // The state as it is now becomes the newest snapshot, what "Try again" goes back to: the one
+    // a save point takes at its own moment. Only streamed: the reader reads it back with the
+    // first save that carries it, or before she goes back to it. False, logged, when the state
+    // could not be streamed.
+    bool take_snapshot();
+    // Writes the newest snapshot's state to the game's file, with the snapshot, as auto_save
+    // writes the state as it is: the save a save point owes, made later than its snapshot, whose
+    // state it holds however the game went on since. Reading the file back reads the snapshot
+    // back; a snapshot the reader refuses is dropped, "Try again" going back to the one before
+    // it, and nothing is written.
+    void save_snapshot();
+    // Both at once, as a new game starts; a state that could not be streamed is saved as
+    // auto_save saves it.
     void take_state_snapshot();
+    // The newest snapshot read back, when it has not been: kept when the reader takes it,
+    // dropped (logged) when it refuses it, so that the one before it is the newest again.
+    void read_back_snapshot();
     // False, with the game ended and nothing written, when there is no snapshot or it cannot
     // be read.
     bool restore_state_snapshot();
@@ -95,13 +110,23 @@ private:
     };
 
     std::string state_stream(const char* id);
-    // The file's bytes, or nothing when saving is refused now. Raises save_error when the state
-    // could not be written.
-    std::optional<std::string> saved_file();
+
+    // Whether the game may be saved now; logged when not.
+    bool saving_allowed() const;
+    // The file of the state as it is, or nothing when saving is refused now. Raises save_error
+    // when the state could not be written.
+    std::optional<written_file> saved_file();
+    // The file of the newest snapshot's state; as saved_file when that snapshot is not of this
+    // build's stream.
+    std::optional<written_file> snapshot_file();
+    // The save of the file that `make` makes, not waited for.
+    void save_file(std::optional<written_file> (saved_games::*make)());
     // Why the reader would refuse the file, or empty. Read where it lies, and left as it was.
     std::string refusal(std::string& file) const;
     // Raises save_error, reported, when the reader would refuse the file: checked before the
-    // bytes go to the disk, and only then (what is on disk or on its way was checked).
+    // bytes go to the disk, and only then (what is on disk or on its way was checked). The file
+    // read back reads its snapshot back; one refused with a snapshot not read back yet has that
+    // snapshot read back alone.
     void refuse_unreadable(std::string& file);
     // The saved game's own file, as the player knows it.
     std::string file_name_shown() const;
@@ -110,8 +135,8 @@ private:
     // Whether the file the next save of the game replaces reads as a saved game, and so is kept
     // as its ".bak": the one this game wrote or loaded, or one read now as loading it would.
     bool replaces_a_readable_file();
-    // The save's record as the state is now.
-    written_file record(std::string bytes) const;
+    // The save's record, of a state of which the log gives `account` (game_account).
+    written_file record(std::string bytes, const std::string& account) const;
     void report_failure(const std::string& reason);
     void report_saved(const written_file& file);
 
@@ -125,6 +150,10 @@ private:
     std::optional<written_file> stored_;
     std::optional<written_file> queued_;
     std::uint64_t streamed_bytes_ = 0;
+    // The stream of the last unread snapshot that a newer one took the place of: room for the
+    // next. A snapshot of megabytes in fresh memory takes it from the system page by page, which
+    // a save point asked for in every tick would do in every tick.
+    std::string spare_room_;
 };
 
 // The program's game with the level library.

@@ -1,5 +1,6 @@
 #include "tarvine/app/run_main.hpp"
 
+#include <malloc.h>
 #include <boost/format.hpp>
 #include <boost/nowide/args.hpp>
 #include <boost/nowide/iostream.hpp>
@@ -97,7 +98,15 @@ std::string version_text(const char* name, const char* version, const char* noti
     return text;
 }
 
+void keep_freed_memory() {
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
 int run_main(int argc, char** argv, main_function main) {
+    keep_freed_memory();
     // Restores the caller's argc and argv when the call ends.
     boost::nowide::args utf8_arguments(argc, argv);
     set_app_metadata();

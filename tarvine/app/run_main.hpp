@@ -19,6 +19,16 @@ int run_main(int argc, char** argv, main_function main);
 // Only the start-up frame around the function, without the command-line steps.
 int run_main(main_function main);
 
+// Blocks of up to 32 MiB come from the heap, and what the program lets go of stays in it for
+// reuse as long as less than 128 MiB lies free at its top. With the C library's own thresholds
+// (blocks from 128 KiB mapped apart, the heap's free top given back past twice the largest block
+// let go of), the buffers of each save of a state of megabytes, the snapshot, the file and the
+// writer's copy, were taken fresh from the system page by page, more often than not, and a page
+// fault costs tens of microseconds on a virtual machine: tens of milliseconds in a tick
+// (bench_large_saves, save_point_tick). run_main does this first; a benchmark of the game does
+// it too.
+void keep_freed_memory();
+
 // Sets the console window's title where the platform has one; a terminal's title is the
 // terminal's own business, so nothing happens here.
 void set_console_title(const std::string& title);

@@ -2,38 +2,27 @@
 
 namespace tarvine::corvel::object_stream {
 
-// Each number is encoded aside and appended in one piece: a string grown a byte at a time
-// checks its room and ends itself anew for every byte, for millions of numbers in a saved game.
+// The bytes are pushed one by one as they are encoded: appending a number's few bytes in one
+// piece calls on memcpy, which costs more than the pushes, and most numbers of a saved game take
+// one byte. The writers make room beforehand, so that no push grows the string.
 
 void append_signed(std::string& out, std::int64_t v) {
-    char bytes[max_varint_bytes];
-    std::size_t n = 0;
     // Right shifts of negative numbers keep the sign (C++20), which is what the encoding wants.
     if (v >= 0) {
-        while (v >= 64) {
-            bytes[n++] = static_cast<char>((v & 0x7F) | 0x80);
-            v >>= 7;
-        }
-        bytes[n++] = static_cast<char>(v);
+        for (; v >= 64; v >>= 7)
+            out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+        out.push_back(static_cast<char>(v));
     } else {
-        while (v < -64) {
-            bytes[n++] = static_cast<char>((v & 0x7F) | 0x80);
-            v >>= 7;
-        }
-        bytes[n++] = static_cast<char>(v & 0x7F);
+        for (; v < -64; v >>= 7)
+            out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+        out.push_back(static_cast<char>(v & 0x7F));
     }
-    out.append(bytes, n);
 }
 
 void append_unsigned(std::string& out, std::uint64_t v) {
-    char bytes[max_varint_bytes];
-    std::size_t n = 0;
-    while (v >= 64) {
-        bytes[n++] = static_cast<char>((v & 0x7F) | 0x80);
-        v >>= 7;
-    }
-    bytes[n++] = static_cast<char>(v);
-    out.append(bytes, n);
+    for (; v >= 64; v >>= 7)
+        out.push_back(static_cast<char>((v & 0x7F) | 0x80));
+    out.push_back(static_cast<char>(v));
 }
 
 }  // namespace tarvine::corvel::object_stream

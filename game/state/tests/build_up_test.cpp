@@ -500,7 +500,8 @@ std::string long_room_name(int room) {
 struct walk_saves {
     world_hooks hooks(game& state) {
         world_hooks h = default_game_hooks();
-        // Unpaced: each room's save is made at the end of the tick she enters it.
+        // Unpaced: each room's snapshot is taken at the end of the tick she enters it, and its
+        // file is made at the end of the next.
         h.saved_bytes = {};
         const auto weigh = [this, &state](const char* what) {
             ++asked;
@@ -515,9 +516,14 @@ struct walk_saves {
             weigh("a save");
         };
         h.take_snapshot = [this, weigh] {
-            if (written)
-                game_saves().take_state_snapshot();
+            const bool taken = !written || game_saves().take_snapshot();
             weigh("a snapshot");
+            return taken;
+        };
+        // The snapshot's own state, weighed as it was taken.
+        h.save_snapshot = [this] {
+            if (written)
+                game_saves().save_snapshot();
         };
         return h;
     }
@@ -568,6 +574,9 @@ TEST(BuildUp, HundredsOfLongLevelNamesBesideFullTablesLeaveEverySaveAndSnapshotM
                 state.enter_level(level, 1);
                 tick();
                 ASSERT_EQ(state.current_level_name(), level);
+                // The tick after the snapshot saves it.
+                if (saves.written)
+                    tick();
             }
             EXPECT_EQ(saves.asked, rooms) << "a room's save was not asked for";
             EXPECT_EQ(saves.refusals, std::vector<std::string>{});

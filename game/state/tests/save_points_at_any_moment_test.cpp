@@ -128,7 +128,7 @@ TEST(SavePointsAtAnyMoment, ASavePointAskedForWhileSheLiesDeadWaitsForTryAgain) 
             std::vector<std::string> snapshots;
             hooks.take_snapshot = [&] {
                 snapshots.push_back(any_moment_where(state));
-                game_saves().take_state_snapshot();
+                return game_saves().take_snapshot();
             };
             const log_capture log;
             EXPECT_THROW(run_game(state, hooks), quit_exception);
@@ -211,8 +211,8 @@ TEST(SavePointsAtAnyMoment, AChangeOfLevelAskedForAsSheLiesDeadWaitsForTryAgain)
             });
 }
 
-// She walks from the street into the yard: the game is saved once, as the yard's save point
-// takes its snapshot, with her at the yard's entry, and never with her on the edge of the
+// She walks from the street into the yard: the game is saved once, of the snapshot the yard's
+// save point takes, with her at the yard's entry, and never with her on the edge of the
 // street, where a game loaded would walk her on into the yard again.
 TEST(SavePointsAtAnyMoment, ARoomEnteredIsSavedOnceWithHerWhereSheCameIn) {
     any_moment_street_game({}, [](game& state, testing::fake_clock& clock) {
@@ -224,7 +224,11 @@ TEST(SavePointsAtAnyMoment, ARoomEnteredIsSavedOnceWithHerWhereSheCameIn) {
         };
         hooks.take_snapshot = [&] {
             saves.push_back("snapshot " + any_moment_where(state));
-            game_saves().take_state_snapshot();
+            return game_saves().take_snapshot();
+        };
+        hooks.save_snapshot = [&] {
+            saves.push_back("save of the snapshot");
+            game_saves().save_snapshot();
         };
         clock.script.push_back(testing::press(sdl::key_left));
         clock.script.resize(400);
@@ -232,17 +236,18 @@ TEST(SavePointsAtAnyMoment, ARoomEnteredIsSavedOnceWithHerWhereSheCameIn) {
         any_moment_closed_after(clock, 20);
         EXPECT_THROW(run_game(state, hooks), quit_exception);
         EXPECT_EQ(state.current_level_name(), "demo/yard");
-        EXPECT_EQ(saves, std::vector<std::string>{"snapshot demo/yard (912, 368) carrying nothing"})
+        EXPECT_EQ(saves, (std::vector<std::string>{"snapshot demo/yard (912, 368) carrying nothing",
+                                                   "save of the snapshot"}))
             << "the room entered was not saved once, with her at its entry";
         state.end_game();
     });
 }
 
-// A monster that holds half a megabyte of texts asks for a save point in every tick: streaming,
-// checking and writing such a state takes longer than a tick, and the save points are made as
-// the game can afford them (each of its 1.5 MB of streams, a snapshot and a file, makes the next
-// wait 22 ticks), not in every tick; the last save, as the window closes, holds the whole state.
-TEST(SavePointsAtAnyMoment, ASavePointAskedForInEveryTickIsMadeAsTheGameCanAffordIt) {
+// A monster that holds half a megabyte of texts asks for a save point in every tick: each takes
+// its snapshot in its tick, but checking and writing such a state's file takes longer than a
+// tick, and the files are made as the game can afford them (each of 1 MB makes the next wait 15
+// ticks), not in every tick; the last save, as the window closes, holds the whole state.
+TEST(SavePointsAtAnyMoment, ASavePointAskedForInEveryTickIsSavedAsTheGameCanAffordIt) {
     any_moment_street_game(
         {{"saver", "on update:\n    save_game_state()\n"}},
         [](game& state, testing::fake_clock& clock) {
@@ -253,19 +258,24 @@ TEST(SavePointsAtAnyMoment, ASavePointAskedForInEveryTickIsMadeAsTheGameCanAffor
                     value(std::string(5000, static_cast<char>('a' + i % 26)) + std::to_string(i)));
             saver->set_attribute(qstring("aux0"), value(texts));
             state.add_object(saver.get());
-            int save_points = 0;
+            int snapshots = 0;
+            int files = 0;
             game_hooks hooks = default_game_hooks();
             hooks.take_snapshot = [&] {
-                ++save_points;
-                game_saves().take_state_snapshot();
+                ++snapshots;
+                return game_saves().take_snapshot();
+            };
+            hooks.save_snapshot = [&] {
+                ++files;
+                game_saves().save_snapshot();
             };
             constexpr int ticks = 300;
             any_moment_closed_after(clock, ticks);
             EXPECT_THROW(run_game(state, hooks), quit_exception);
             fs::flush_all();
-            EXPECT_GE(save_points, 2);
-            EXPECT_LE(save_points, ticks / 16)
-                << "the save points were made in every tick they were asked for";
+            EXPECT_GE(files, 2);
+            EXPECT_LE(files * 10, snapshots)
+                << "the save points' files were made in every tick they were asked for";
             state.end_game();
             ASSERT_TRUE(game_saves().load_saved_game("Wren")) << game_saves().load_error();
             std::size_t texts_read = 0;

@@ -1,20 +1,28 @@
 // The demo's save points in the game's own state with its own saves: "Try again" after a death
-// goes back to where the heroine came into the room she died in, with what she carried then.
+// goes back to where the heroine came into the room she died in, with what she carried then,
+// however large the state and however long its saves wait; the save a save point owes holds the
+// state its snapshot took.
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/saved_game.hpp"
+#include "game/state/saved_game_names.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "game/world/stage/level_doors.hpp"
 #include "game/world/tests/script_world.hpp"
+#include "tarvine/fs/node.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -75,6 +83,94 @@ TEST(SavePoints, ADeathGoesBackToWhereSheCameIntoTheRoomWithWhatSheCarriedThen) 
             EXPECT_EQ(where(state), arrived);
             state.end_game();
         });
+}
+
+// A game "Wren" come into the yard by the street's way, with the game's own saves; the body runs
+// its ticks.
+void in_the_yard(const std::function<void(game&, world_runner&)>& body) {
+    testing::in_picture_run([&](testing::fake_clock&) {
+        register_world_kinds();
+        game& state = the_game();
+        const testing::script_world scripts(state);
+        state.set_game_name("Wren");
+        state.get_inventory() = inventory();
+        state.game_var("chapter") = 0;
+        state.points() = {100, 100, 60, 60};
+        level_doors doors;
+        world_runner runner(state, default_game_hooks(), doors);
+        ASSERT_TRUE(runner.change_level("demo/yard", 1));
+        body(state, runner);
+        state.end_game();
+    });
+}
+
+// With two megabytes of game variables of long names (each file of such a state makes the next
+// wait some 60 ticks), she comes into the yard, 20 ticks later into the den, and dies 30 ticks
+// after that: "Try again" takes her back into the den, as its save point found her (the den's
+// own, or one a script asks for in every tick), though the yard's save still keeps the den's
+// waiting.
+TEST(SavePoints, ADeathGoesBackToTheRoomSheCameIntoWhateverTheStatesSize) {
+    for (const bool every_tick : {false, true})
+        in_the_yard([&](game& state, world_runner& runner) {
+            SCOPED_TRACE(every_tick ? "a save point in every tick" : "the rooms' own save points");
+            for (int i = 0; i < 2000; ++i)
+                state.game_var(std::to_string(i) + std::string(1000, 'v')) = i;
+            std::string last_save_point;
+            const auto tick = [&] {
+                if (every_tick)
+                    state.request_save_point();
+                runner.update();
+                if (every_tick || last_save_point.empty())
+                    last_save_point = where(state);
+            };
+            for (int i = 0; i < 21; ++i)
+                tick();
+            state.enter_level("demo/den", 0);
+            last_save_point.clear();
+            tick();
+            ASSERT_EQ(state.current_level_name(), "demo/den");
+            for (int i = 0; i < 30; ++i)
+                tick();
+            state.points().hp = 0;
+            ASSERT_TRUE(game_saves().restore_state_snapshot());
+            EXPECT_EQ(where(state), last_save_point)
+                << "\"Try again\" went back to a save point before the last one: its snapshot "
+                   "waited with the saves";
+        });
+}
+
+// A save point's file, made ticks after its snapshot, holds the state the snapshot took: the very
+// bytes a save made at that moment wrote, where she stood then in the log, and loaded, her there.
+TEST(SavePoints, ASavePointsFileMadeLaterHoldsTheStateItsSnapshotTook) {
+    in_the_yard([](game& state, world_runner& runner) {
+        runner.update();
+        const std::string arrived = where(state);
+        ASSERT_EQ(arrived, "demo/yard (912, 368) carrying nothing");
+        // Saved as the yard's save point took its snapshot.
+        game_saves().save_and_wait();
+        const std::string saved_then = saved_game_path("Wren").read();
+
+        state.get_inventory().add(item_index("GOLD_COIN"), 50);
+        state.get_player()->set_pixel_x(560);
+        game_saves().save_and_wait();
+        ASSERT_NE(saved_game_path("Wren").read(), saved_then);
+        const log_capture log;
+        game_saves().save_snapshot();
+        fs::flush_all();
+        EXPECT_EQ(saved_game_path("Wren").read(), saved_then)
+            << "the file of the snapshot is not the save of the state it took";
+        game_saves().trouble();
+        std::vector<std::string> saved;
+        for (const std::string& line : log.texts())
+            if (line.starts_with("Saved game"))
+                saved.push_back(line);
+        EXPECT_EQ(saved, std::vector<std::string>{"Saved game 'Wren' in level 'demo/yard'; the "
+                                                  "heroine at (912, 368) carrying nothing"})
+            << "the log tells another state than the file holds";
+        state.end_game();
+        ASSERT_TRUE(game_saves().load_saved_game("Wren")) << game_saves().load_error();
+        EXPECT_EQ(where(state), arrived);
+    });
 }
 
 }  // namespace

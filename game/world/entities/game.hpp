@@ -28,6 +28,7 @@
 #include "game/world/entities/entity.hpp"
 #include "game/world/entities/game_tables.hpp"
 #include "game/world/entities/own_variables.hpp"
+#include "game/world/entities/state_snapshots.hpp"
 
 namespace tarvine::corvel {
 
@@ -68,7 +69,7 @@ struct cell_window {
 using speech_bubble_list = std::vector<std::shared_ptr<speech_bubble>>;
 
 // What the end of a tick owes the saved game (world_runner): the game saved; a state snapshot
-// taken, which saves it; and before the snapshot her life and mana made whole, for a save point
+// taken, whose save follows; and before the snapshot her life and mana made whole, for a save point
 // asked for while she lay dead.
 struct save_request {
     bool save = false;
@@ -109,7 +110,7 @@ public:
     void begin_game() noexcept { held_.game_ended = false; }
     const entity_ref& get_player() const noexcept { return held_.player; }
     void set_player(entity_ref player) { held_.player = std::move(player); }
-    // Drops the objects, the player, the speech bubbles and the last snapshot; nothing else is
+    // Drops the objects, the player, the speech bubbles and the snapshots; nothing else is
     // reset. A bubble left over would speak for a finished game and hold up the next one's input.
     // What nothing reaches any more is given back (cycle_collector).
     void end_game();
@@ -396,9 +397,16 @@ public:
 
     const std::string& game_name() const noexcept { return game_name_; }
     void set_game_name(std::string name) { game_name_ = std::move(name); }
-    const std::string& state_snapshot() const noexcept { return held_.state_snapshot; }
-    void set_state_snapshot(std::string snapshot) { held_.state_snapshot = std::move(snapshot); }
-    // A snapshot at the end of the tick, which saves.
+    // The snapshots "Try again" goes back to, the newest and, until it has been read back, the
+    // one before it.
+    state_snapshots& snapshots() noexcept { return held_.snapshots; }
+    // The newest snapshot's stream.
+    const std::string& state_snapshot() const noexcept { return held_.snapshots.newest().stream; }
+    // A snapshot read back, as a saved game brings it.
+    void set_state_snapshot(std::string snapshot) {
+        held_.snapshots.set_read_back({std::move(snapshot), {}});
+    }
+    // A snapshot at the end of the tick, and a save of it after.
     void request_state_snapshot() noexcept { held_.requested.snapshot = true; }
     // A save point: her life and mana made whole, and a snapshot at the end of the tick. While
     // she lies dead the whole of it waits for "Try again": made whole, she would lie there with
@@ -493,7 +501,7 @@ private:
         std::set<std::string, std::less<>> reported;
         cell_window keep_window;
         cell_window spawn_window;
-        std::string state_snapshot;
+        state_snapshots snapshots;
         save_request requested;
         bool game_ended = false;
         std::uint32_t cutscene_requests = 0;

@@ -59,7 +59,7 @@ public:
 private:
     static world_hooks overland_hooks() {
         world_hooks hooks = testing::unsaved_world_hooks();
-        hooks.take_snapshot = [] {};
+        hooks.take_snapshot = [] { return true; };
         return hooks;
     }
 };
