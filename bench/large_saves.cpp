@@ -246,7 +246,7 @@ public:
             }
             case point_state::variables:
                 for (std::int32_t i = 0; i < 371'000; ++i)
-                    g.game_var(std::to_string(i)) = i % 7;
+                    g.variable(std::to_string(i)) = i % 7;
                 break;
             case point_state::flags:
                 for (int level = 0; level < 8; ++level) {
@@ -294,7 +294,7 @@ void save_point_tick(benchmark::State& state) {
     std::vector<double> file_ticks;
     double worst = 0;
     const auto one_point = [&] {
-        ++g.game_var("paused");
+        ++g.variable("paused");
         fs::flush_all();
         world_runner runner(g, hooks, doors);
         g.request_save_point();
@@ -311,7 +311,7 @@ void save_point_tick(benchmark::State& state) {
         return longest;
     };
     const auto in_one_go = [&] {
-        ++g.game_var("paused");
+        ++g.variable("paused");
         fs::flush_all();
         return bench::thread_cpu_seconds_of([&] { game_saves().take_state_snapshot(); });
     };

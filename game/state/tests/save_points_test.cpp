@@ -114,7 +114,7 @@ TEST(SavePoints, ADeathGoesBackToTheRoomSheCameIntoWhateverTheStatesSize) {
         in_the_yard([&](game& state, world_runner& runner) {
             SCOPED_TRACE(every_tick ? "a save point in every tick" : "the rooms' own save points");
             for (int i = 0; i < 2000; ++i)
-                state.game_var(std::to_string(i) + std::string(1000, 'v')) = i;
+                state.variable(std::to_string(i) + std::string(1000, 'v')) = i;
             std::string last_save_point;
             const auto tick = [&] {
                 if (every_tick)

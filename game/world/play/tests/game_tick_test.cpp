@@ -70,7 +70,10 @@ protected:
                         on_player_made_();
                     return new box_entity(x, y);
                 },
-                [this] { ++auto_saves_; }, [this] { ++snapshots_; }};
+                [this] { ++auto_saves_; }, [this] {
+                    ++snapshots_;
+                    return true;
+                }};
     }
 
     std::vector<std::string> errors() const { return log_.texts_from(4); }
