@@ -5,12 +5,14 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "game/config/tests/scratch_config.hpp"
 #include "game/level/level.hpp"
 #include "game/ui/tests/demo_data.hpp"
+#include "game/world/entities/own_variables.hpp"
 #include "game/world/entities/saved_tables.hpp"
 #include "game/world/overland/overland_player.hpp"
 #include "game/world/tests/box_entity.hpp"
@@ -372,9 +374,8 @@ TEST_F(LevelActivation, ALevelsOwnDataLeavesRoomForWhatNothingRefuses) {
     state_.set_view(0, 0);
     activation_.spawn_near_view(*level);
     ASSERT_GE(state_.triggered_cells().size(), 50u);
-    for (const char* own : {"player_phase", "player_radiance", "chapter", "difficulty",
-                            "overland_player_x", "overland_player_y", "overland_player_dir"})
-        state_.game_var(own);
+    for (const std::string_view own : own_variable_names)
+        state_.variable(std::string(own));
     EXPECT_LE(state_.saved_table_bytes(), saved_tables::most)
         << "the view's map cells and the game's own variables took the tables past what a saved "
            "game may hold";
