@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <new>
@@ -12,6 +13,7 @@
 
 #include "game/script/block_pool.hpp"
 #include "game/script/list_object.hpp"
+#include "game/script/script_heap.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/deserializer.hpp"
@@ -102,6 +104,40 @@ TEST(ScriptList, ReleasingAChainAllocatesNothing) {
         tarvine::testing::allocations::failing = false;
     }).join();
     EXPECT_EQ(counted_list::alive, 0);
+}
+
+// A list and the block of its elements, while they are a few, are blocks of its heap's, made side
+// by side with the lists and blocks made before them: a walk of lists made in turn reads on in
+// memory, whatever the general allocator holds scattered. A list dropped leaves its block for
+// the next one.
+TEST(ScriptList, ListsOfAFewValuesLieSideBySideInTheOrderMade) {
+    const script_heap heap;
+    std::vector<value> made;
+    for (std::int32_t i = 0; i < 100; ++i) {
+        auto* list = new list_object;
+        made.emplace_back(list);
+        list->elements.push_back(value(i));
+        list->elements.push_back(made.front());
+    }
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    const auto list_at = [&](std::size_t i) {
+        return static_cast<const list_object*>(made[i].object.get());
+    };
+    const std::size_t list_step = block_pool::rounded(sizeof(list_object));
+    const std::size_t elements_step =
+        block_pool::rounded(list_at(0)->elements.capacity() * sizeof(value));
+    for (std::size_t i = 1; i < made.size(); ++i) {
+        ASSERT_EQ(address(list_at(i)) - address(list_at(i - 1)), list_step)
+            << "list " << i << " was not made beside the one made before it";
+        ASSERT_EQ(address(list_at(i)->elements.data()) - address(list_at(i - 1)->elements.data()),
+                  elements_step)
+            << "the elements of list " << i << " were not beside those of the one before it";
+    }
+    const std::uintptr_t last = address(list_at(99));
+    made.pop_back();
+    const value again(new list_object);
+    EXPECT_EQ(address(again.object.get()), last)
+        << "a list made after one was dropped did not take its block";
 }
 
 // Lists read from a saved game can nest as deep as the stream is long and share elements; their
