@@ -62,7 +62,9 @@
 //   arguments that loops over a node's children (built-in 50, run as fib's is; Lua: tables with
 //   named fields);
 // - large_tree_walk: the same walk over the same kind of tree 12 deep, 106,818 nodes (about
-//   20 MB on either side, more than a core's caches hold: the walk waits on memory), 4 times;
+//   20 MB on either side, more than a core's caches hold), 4 times; the tree is made anew for
+//   each run of the benchmark, after the last run's was dropped, so that the walk shows how the
+//   lists made after others were dropped lie in memory, as a game's lists do;
 // - counted_branch: 3 * 10^6 steps of a counted loop whose body is one branch (the script walks
 //   a list of the indices; Lua: a numeric for);
 // - journal: a quest journal, written for this comparison and not tuned to it: 400 quests as
