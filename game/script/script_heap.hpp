@@ -82,6 +82,9 @@ public:
     static block_pool& installed_blocks() noexcept {
         return installed_ ? installed_->blocks_ : keeps_no_blocks_;
     }
+    // The blocks of the heap current() gives, where a value is made: a list made first on a
+    // thread takes a block of the thread's own heap, which its making makes.
+    static block_pool& current_blocks() { return current().blocks_; }
 
 private:
     friend class object;

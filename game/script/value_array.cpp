@@ -46,7 +46,7 @@ void value_array::reallocate(std::size_t new_capacity) {
     void* block = nullptr;
     if (pooled(new_capacity)) {
         try {
-            block = script_heap::installed_blocks().take(bytes);
+            block = script_heap::current_blocks().take(bytes);
         } catch (const std::bad_alloc&) {
         }
     } else if (pooled(capacity_)) {

@@ -109,35 +109,37 @@ TEST(ScriptList, ReleasingAChainAllocatesNothing) {
 // A list and the block of its elements, while they are a few, are blocks of its heap's, made side
 // by side with the lists and blocks made before them: a walk of lists made in turn reads on in
 // memory, whatever the general allocator holds scattered. A list dropped leaves its block for
-// the next one.
+// the next one. On a fresh thread, whose own heap the first list makes.
 TEST(ScriptList, ListsOfAFewValuesLieSideBySideInTheOrderMade) {
-    const script_heap heap;
-    std::vector<value> made;
-    for (std::int32_t i = 0; i < 100; ++i) {
-        auto* list = new list_object;
-        made.emplace_back(list);
-        list->elements.push_back(value(i));
-        list->elements.push_back(made.front());
-    }
     const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
-    const auto list_at = [&](std::size_t i) {
-        return static_cast<const list_object*>(made[i].object.get());
-    };
-    const std::size_t list_step = block_pool::rounded(sizeof(list_object));
-    const std::size_t elements_step =
-        block_pool::rounded(list_at(0)->elements.capacity() * sizeof(value));
-    for (std::size_t i = 1; i < made.size(); ++i) {
-        ASSERT_EQ(address(list_at(i)) - address(list_at(i - 1)), list_step)
+    std::vector<std::uintptr_t> lists;
+    std::vector<std::uintptr_t> elements;
+    std::size_t elements_block = 0;
+    std::uintptr_t dropped = 0;
+    std::uintptr_t made_after = 0;
+    std::thread([&] {
+        std::vector<value> made;
+        for (std::int32_t i = 0; i < 100; ++i) {
+            auto* list = new list_object;
+            made.emplace_back(list);
+            list->elements.push_back(value(i));
+            list->elements.push_back(made.front());
+            lists.push_back(address(list));
+            elements.push_back(address(list->elements.data()));
+            elements_block = list->elements.capacity() * sizeof(value);
+        }
+        dropped = lists.back();
+        made.pop_back();
+        const value again(new list_object);
+        made_after = address(again.object.get());
+    }).join();
+    for (std::size_t i = 1; i < lists.size(); ++i) {
+        ASSERT_EQ(lists[i] - lists[i - 1], block_pool::rounded(sizeof(list_object)))
             << "list " << i << " was not made beside the one made before it";
-        ASSERT_EQ(address(list_at(i)->elements.data()) - address(list_at(i - 1)->elements.data()),
-                  elements_step)
+        ASSERT_EQ(elements[i] - elements[i - 1], block_pool::rounded(elements_block))
             << "the elements of list " << i << " were not beside those of the one before it";
     }
-    const std::uintptr_t last = address(list_at(99));
-    made.pop_back();
-    const value again(new list_object);
-    EXPECT_EQ(address(again.object.get()), last)
-        << "a list made after one was dropped did not take its block";
+    EXPECT_EQ(made_after, dropped) << "a list made after one was dropped did not take its block";
 }
 
 // Lists read from a saved game can nest as deep as the stream is long and share elements; their
