@@ -10,7 +10,8 @@
 //   modulo: 10^7 times `s = s + l[i] % 7`, 10^3 rounds over the 10^4 indices of a list of 10^4
 //   integers (the script has no counted loop: it walks a list of the indices; Lua a numeric for);
 // - calls: 10^6 times a method of a C++ object, a built-in and a list method: `o.bump(i)`,
-//   `abs(i)`, `l.length()` (Lua: `o:bump(i)` on a userdata, `math.abs(i)`, `l:len()`);
+//   `abs(i)`, `l.length()` (Lua: `o:bump(i)` on a userdata, `abs(i)` with the chunk's
+//   `local abs = math.abs`, `l:len()`);
 // - branching: 10^7 passes of two loops over lists (10^3 and 10^4 integers), each testing
 //   `(i + j) % 7 != 0`, adding to one variable under the test and counting in another (Lua:
 //   numeric for and locals);
@@ -60,6 +61,10 @@
 //   core's cache), made before timing and walked 160 times by a recursive function of two
 //   arguments that loops over a node's children (built-in 50, run as fib's is; Lua: tables with
 //   named fields);
+// - large_tree_walk: the same walk over the same kind of tree 12 deep, 106,818 nodes (about
+//   20 MB on either side, more than a core's caches hold), 4 times; the tree is made anew for
+//   each run of the benchmark, after the last run's was dropped, so that the walk shows how the
+//   lists made after others were dropped lie in memory, as a game's lists do;
 // - counted_branch: 3 * 10^6 steps of a counted loop whose body is one branch (the script walks
 //   a list of the indices; Lua: a numeric for);
 // - journal: a quest journal, written for this comparison and not tuned to it: 400 quests as
@@ -694,7 +699,14 @@ public:
 
 // --- The Lua side ------------------------------------------------------------------------------
 
+// As a Lua author writes for speed: the functions the loads call are the chunk's locals (upvalues
+// of their callers, `local function` for the recursive ones), a library function called in a
+// loop is taken into a local, and what a loop compares with is worked out before it. The
+// functions the host calls are globals, looked up once per pass.
+
 const char* const lua_source = R"(
+local abs = math.abs
+
 local function fib(n)
   if n < 2 then return n end
   return fib(n - 1) + fib(n - 2)
@@ -728,7 +740,7 @@ function bench_calls(o, l)
   for x = 1, #l do
     local i = l[x]
     o:bump(i)
-    t = t + math.abs(i)
+    t = t + abs(i)
     n = l:len()
   end
   return o:bump(0), t, n
@@ -1053,13 +1065,14 @@ end
 function bench_prices(stock, rounds, small, tens, wanted)
   local page = ""
   local same = 0
-  for r = 0, rounds - 1 do
+  local last = rounds - 1
+  for r = 0, last do
     for k = 1, #stock do
       local line = price_line(stock[k], r % 12 + 1, r % 7 - 3, small, tens)
       if line == wanted then
         same = same + 1
       end
-      if r == rounds - 1 then
+      if r == last then
         page = page .. line .. "\n"
       end
     end
@@ -1073,7 +1086,7 @@ function bench_nearest(self, crowd)
   local near = nil
   for k = 1, #crowd do
     local other = crowd[k]
-    local d = math.abs((other:left() + other:right()) // 2 - mid) + math.abs(other:y() - self:y())
+    local d = abs((other:left() + other:right()) // 2 - mid) + abs(other:y() - self:y())
     if d > 0 and d < best then
       best = d
       near = other
@@ -2455,7 +2468,7 @@ private:
 // named fields, pushed onto its stack.
 class fan_tree {
 public:
-    static constexpr std::int32_t depth = 8;
+    explicit fan_tree(std::int32_t depth) : depth_(depth) {}
 
     value script() {
         next_ = 0;
@@ -2472,8 +2485,8 @@ public:
     }
 
 private:
-    static std::int32_t child_count(std::int32_t k, std::int32_t level) {
-        return level < depth ? 1 + k * 7 % 4 : 0;
+    std::int32_t child_count(std::int32_t k, std::int32_t level) const {
+        return level < depth_ ? 1 + k * 7 % 4 : 0;
     }
     value script_node(std::int32_t level) {
         const std::int32_t k = next_++;
@@ -2506,9 +2519,12 @@ private:
         return s;
     }
 
+    std::int32_t depth_;
     std::int32_t next_ = 0;
 };
 
+// The walks of a tree Depth deep, Walks times.
+template <std::int32_t Depth, std::int32_t Walks>
 class tree_walk_load final : public load {
 public:
     tree_walk_load() {
@@ -2524,11 +2540,13 @@ public:
         return script_result(function_.run(context, arguments_));
     }
     std::string lua() override { return lua_.call("bench_tree_walk", {"tree", "walks"}, 1); }
-    std::string expected() const override { return std::to_string(fan_tree().weights() * walks_); }
+    std::string expected() const override {
+        return std::to_string(fan_tree(Depth).weights() * walks_);
+    }
 
 private:
-    static constexpr std::int32_t walks_ = 160;
-    fan_tree tree_;
+    static constexpr std::int32_t walks_ = Walks;
+    fan_tree tree_{Depth};
     script_function function_ =
         compiled(tree_walk_source, bench_table(), {qstring("tree"), qstring("walks")});
     value arguments_[2] = {tree_.script(), script_list(std::vector<std::int32_t>(walks_, 0))};
@@ -2725,8 +2743,14 @@ BENCHMARK(paired<own_objects_load>)
     ->Name("own_objects")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(paired<tree_walk_load>)
+using small_tree_walk_load = tree_walk_load<8, 160>;
+using large_tree_walk_load = tree_walk_load<12, 4>;
+BENCHMARK(paired<small_tree_walk_load>)
     ->Name("tree_walk")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<large_tree_walk_load>)
+    ->Name("large_tree_walk")
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<counted_branch_load>)
@@ -2778,7 +2802,8 @@ std::unique_ptr<load> load_named(const std::string& name) {
         {"prices", make_load<prices_load>},
         {"methods", make_load<methods_load>},
         {"own_objects", make_load<own_objects_load>},
-        {"tree_walk", make_load<tree_walk_load>},
+        {"tree_walk", make_load<small_tree_walk_load>},
+        {"large_tree_walk", make_load<large_tree_walk_load>},
         {"counted_branch", make_load<counted_branch_load>},
         {"journal", make_load<journal_load>},
         {"start", make_load<start_load>},

@@ -1,12 +1,12 @@
 #pragma once
 
 // Blocks of a few sizes, carved from chunks of the pool's own and kept when freed for the next
-// request of their size. Scripts make and drop short strings by the thousand (a text built with
-// "+" in a loop, a list of them dropped at once), often while thousands of others stay alive,
-// and the general allocator costs several times a pointer bump for each: its fast bins are
-// merged into the others whenever a large block is asked for, which a list that grows does, and
-// the next small blocks are split out of those again. One pool belongs to one script heap
-// (script_heap), and so to one thread, as the script values do.
+// request of their size. Scripts make and drop short strings and small lists by the thousand (a
+// text built with "+" in a loop, a list of them dropped at once), often while thousands of others
+// stay alive, and the general allocator costs several times a pointer bump for each: its fast
+// bins are merged into the others whenever a large block is asked for, which a list that grows
+// does, and the next small blocks are split out of those again, scattered over all it holds. One
+// pool belongs to one script heap (script_heap), and so to one thread, as the script values do.
 //
 // A chunk serves blocks of one size: those given back first, then those never used yet, in
 // turn. It is aligned to its size, so that a block finds its chunk's header by its address

@@ -40,7 +40,8 @@ value element_of(list_object& list, std::int32_t i) {
 }
 
 // The loop variable takes the element; an integer over an integer is only stored.
-void assign_element(value& variable, list_object& list, std::int32_t i) {
+[[gnu::always_inline]] inline void assign_element(value& variable, list_object& list,
+                                                  std::int32_t i) {
     if (static_cast<std::size_t>(i) < list.elements.size()) {
         const value& element = list.elements[static_cast<std::size_t>(i)];
         if (!element.object && !variable.object) [[likely]]
@@ -50,6 +51,20 @@ void assign_element(value& variable, list_object& list, std::int32_t i) {
         return;
     }
     variable = list.get_item(i);
+}
+
+// The steps of a loop over the first n elements of a plain list, the commonest loop: one loop
+// for a body that may return and one for a body that cannot, so that the step of the second
+// looks for no signal.
+template <bool Returns>
+void loop_over_list(ExecutionContext& context, list_object& list, std::int32_t n,
+                    std::size_t variable, const Code& body) {
+    for (std::int32_t i = 0; i < n; ++i) {
+        assign_element(context.locals[variable], list, i);
+        body.execute(context);
+        if (Returns && context.returning())
+            return;
+    }
 }
 
 value element_of(const value& sequence, std::int32_t i) {
@@ -325,12 +340,10 @@ void ForStatement::execute(ExecutionContext& context) const {
     // A body without a return statement leaves no signal to look for.
     const bool returns = body->may_return();
     if (list_object* list = plain_list(s)) {
-        for (std::int32_t i = 0; i < n; ++i) {
-            assign_element(context.locals[variable], *list, i);
-            body->execute(context);
-            if (returns && context.returning())
-                return;
-        }
+        if (returns)
+            loop_over_list<true>(context, *list, n, variable, *body);
+        else
+            loop_over_list<false>(context, *list, n, variable, *body);
         return;
     }
     for (std::int32_t i = 0; i < n; ++i) {

@@ -116,19 +116,23 @@ public:
     void execute(ExecutionContext& context) const override {
         // The class is final: a direct call.
         const integer_result r = operation_.integer(context);
+        if (!r.known) [[unlikely]]
+            return assign_value_of(context);
         value& target = context.locals[slot_];
-        if (r.known && !target.object) [[likely]]
-            target.integer = r.integer;
-        else if (r.known)
-            target = value(r.integer);
-        else
-            assign_value_of(context);
+        if (target.object) [[unlikely]]
+            return assign_over_object(target, r.integer);
+        target.integer = r.integer;
     }
 
 private:
+    // Out of line, so that the common run, an integer over an integer, keeps nothing across a
+    // call and needs no frame of its own: `n = n + 1` in 18 instructions, where it took 26.
     [[gnu::noinline]] void assign_value_of(ExecutionContext& context) const {
         value v = expression->evaluate(context);
         context.locals[slot_] = std::move(v);
+    }
+    [[gnu::noinline]] static void assign_over_object(value& target, std::int32_t integer) {
+        target = value(integer);
     }
 
     std::size_t slot_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/script/object.hpp"
+#include "game/script/script_heap.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/value.hpp"
 #include "game/script/value_array.hpp"
@@ -29,6 +30,17 @@ public:
     // the block grows to the count as they are read (the data is outside input).
     explicit list_object(deserializer& in);
     ~list_object() override { script_memory::give_back(sizeof(list_object)); }
+
+    // Scripts make and drop lists by the thousand, and walk lists of lists: a list is a block of
+    // its heap's (block_pool), as a string is. Lists made one after another lie side by side
+    // there, so that a walk in the order they were made reads on in memory, whatever blocks the
+    // general allocator has scattered in between; one dropped leaves its block for the next.
+    static void* operator new(std::size_t size) {
+        return script_heap::current_blocks().take(size);
+    }
+    static void operator delete(void* block, std::size_t size) noexcept {
+        script_heap::installed_blocks().give(block, size);
+    }
 
     void serialize(serializer& out) const override;
     // "length" and "append"; any other name is the base's error.

@@ -52,7 +52,7 @@ script_heap::~script_heap() {
         held->place_.next_to_delete = nullptr;
     }
     holders_.clear();
-    string_blocks_.close();
+    blocks_.close();
     heaps_[number_].store(nullptr, std::memory_order_release);
     script_budget::installed_ = budgets_below_;
     script_share::installed_ = shares_below_;

@@ -1,10 +1,10 @@
 #pragma once
 
 // What the script values of one owner share: the cycle collector's list of the objects that can
-// hold others, the count of the memory the scripts keep and its bound, the blocks of dropped
-// strings kept for the next ones, and the budgets of the script runs under way (those of the heap
-// installed stand where a script's step reads them with one load, script_budget, and the heap
-// keeps those of the heap below it until it ends). The game's main
+// hold others, the count of the memory the scripts keep and its bound, the blocks of strings and
+// lists (block_pool), those dropped kept for the next ones, and the budgets of the script runs
+// under way (those of the heap installed stand where a script's step reads them with one load,
+// script_budget, and the heap keeps those of the heap below it until it ends). The game's main
 // function makes one for the program's life; a test that counts what scripts hold makes its own,
 // and meets nothing that an earlier test left.
 //
@@ -76,6 +76,16 @@ public:
     // Whether the calling thread is the heap's.
     bool on_this_thread() const noexcept { return thread_ == &thread_mark_; }
 
+    // The blocks of the heap installed (block_pool), or a pool that keeps none where none is:
+    // where strings and lists and the small blocks of lists' elements are made. A block goes back
+    // to the pool of the heap installed as it goes, which passes it to its own chunk's pool.
+    static block_pool& installed_blocks() noexcept {
+        return installed_ ? installed_->blocks_ : keeps_no_blocks_;
+    }
+    // The blocks of the heap current() gives, where a value is made: a list made first on a
+    // thread takes a block of the thread's own heap, which its making makes.
+    static block_pool& current_blocks() { return current().blocks_; }
+
 private:
     friend class object;
     friend class cycle_collector;
@@ -87,11 +97,6 @@ private:
     explicit script_heap(takes_the_running_budgets_t);
     [[gnu::cold]] static script_heap& thread_own();
     [[gnu::cold]] static std::uint16_t thread_own_number() noexcept;
-    // The blocks of the heap installed, or a pool that keeps none where none is.
-    static block_pool& installed_string_blocks() noexcept {
-        return installed_ ? installed_->string_blocks_ : keeps_no_blocks_;
-    }
-
     // Installs the heap, or none, on this thread.
     static void install(script_heap* heap) noexcept {
         installed_ = heap;
@@ -105,7 +110,7 @@ private:
     static constinit thread_local char thread_mark_;
     // Each heap at its number while it lives.
     static std::atomic<script_heap*> heaps_[most_heaps + 1];
-    // Where no heap is installed, the blocks of the strings that go return to their chunks.
+    // Where no heap is installed, the blocks that go return to their chunks.
     static block_pool keeps_no_blocks_;
 
     // The cycle collector's: the holders, each at its place (object::holder_place); whether a
@@ -120,9 +125,9 @@ private:
     std::ptrdiff_t held_ = 0;
     std::size_t limit_;
 
-    // The chunks of the strings' blocks, and the blocks dropped, kept for the next ones
-    // (string_object).
-    block_pool string_blocks_;
+    // The chunks of the blocks of strings and lists, and the blocks dropped, kept for the next
+    // ones.
+    block_pool blocks_;
 
     // The budgets of the heap below it, installed again as it ends; a heap starts with none.
     script_budget* budgets_below_ = nullptr;

@@ -46,7 +46,7 @@ void copy_part(char* to, std::string_view part) noexcept {
 }  // namespace
 
 block_pool& string_object::blocks() noexcept {
-    return script_heap::installed_string_blocks();
+    return script_heap::installed_blocks();
 }
 
 // The block comes from the pool of the heap installed and goes back to the pool of the heap
@@ -59,7 +59,7 @@ void* string_object::make_block(script_heap& heap, std::size_t bytes) {
     const std::size_t size = sizeof(string_object) + bytes;
     script_memory::take(heap, size);
     try {
-        return heap.string_blocks_.take(size);
+        return heap.blocks_.take(size);
     } catch (...) {
         script_memory::give_back(size);
         throw;
@@ -70,7 +70,7 @@ void string_object::free_block(void* block, std::size_t bytes) noexcept {
     const std::size_t size = sizeof(string_object) + bytes;
     if (script_heap* const heap = script_heap::installed()) [[likely]] {
         heap->held_ -= static_cast<std::ptrdiff_t>(size);
-        heap->string_blocks_.give(block, size);
+        heap->blocks_.give(block, size);
     } else {
         block_pool::release(block, size);
     }

@@ -56,8 +56,8 @@ public:
     // its bytes back to the scripts' memory budget: it reads the size before the object ends.
     static void operator delete(string_object* s, std::destroying_delete_t) noexcept;
 
-    // The blocks of strings dropped while the heap installed was, kept for the next ones (one
-    // that keeps none where no heap is installed).
+    // The blocks of strings (and lists) dropped while the heap installed was, kept for the next
+    // ones (one that keeps none where no heap is installed).
     static block_pool& blocks() noexcept;
 
 private:

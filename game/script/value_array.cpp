@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 
+#include "game/script/script_heap.hpp"
 #include "game/script/script_memory.hpp"
 
 namespace tarvine::corvel {
@@ -40,10 +42,26 @@ void value_array::reallocate(std::size_t new_capacity) {
     // On failure the old block stays as it was, and so does the array.
     const std::size_t added = (new_capacity - capacity_) * sizeof(value);
     script_memory::take(added);
-    void* block = std::realloc(static_cast<void*>(data_), new_capacity * sizeof(value));
+    const std::size_t bytes = new_capacity * sizeof(value);
+    void* block = nullptr;
+    if (pooled(new_capacity)) {
+        try {
+            block = script_heap::current_blocks().take(bytes);
+        } catch (const std::bad_alloc&) {
+        }
+    } else if (pooled(capacity_)) {
+        block = std::malloc(bytes);
+    } else {
+        block = std::realloc(static_cast<void*>(data_), bytes);
+    }
     if (!block) {
         script_memory::give_back(added);
         throw std::bad_alloc();
+    }
+    // Out of a block of the heap's the values are copied (std::realloc moved the allocator's).
+    if (pooled(capacity_) && data_) {
+        std::memcpy(block, static_cast<void*>(data_), size_ * sizeof(value));
+        script_heap::installed_blocks().give(data_, capacity_ * sizeof(value));
     }
     data_ = static_cast<value*>(block);
     capacity_ = new_capacity;
@@ -51,7 +69,12 @@ void value_array::reallocate(std::size_t new_capacity) {
 
 void value_array::release() noexcept {
     std::destroy(data_, data_ + size_);
-    std::free(static_cast<void*>(data_));
+    if (pooled(capacity_)) {
+        if (data_)
+            script_heap::installed_blocks().give(data_, capacity_ * sizeof(value));
+    } else {
+        std::free(static_cast<void*>(data_));
+    }
     script_memory::give_back(capacity_ * sizeof(value));
 }
 

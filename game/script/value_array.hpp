@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "game/script/block_pool.hpp"
 #include "game/script/value.hpp"
 
 namespace tarvine::corvel {
@@ -20,12 +21,14 @@ namespace tarvine::corvel {
 // A list grown by appending one value at a time, copied into each larger block, touches about
 // twice its final size in fresh pages; std::realloc extends the block where it lies when it can
 // and, for blocks with pages of their own, has the system move the pages instead of the bytes.
-// That moves values bytewise, which is sound only while a value is trivially relocatable: its
-// bytes copied elsewhere are the same value, and the bytes left behind need no destructor. It
-// is so while value::object, a boost::intrusive_ptr, holds nothing but the address of the
-// object that counts it; that member's type must stay one that does. A smart pointer that
-// records its own address (a debugging one, or one linked to its copies) would break every list
-// the first time its block moved.
+// Blocks of a few values, which most lists keep, are blocks of the heap's (block_pool), as lists
+// and strings are: made beside the lists made with them, and moved by copying their bytes as
+// they grow. Either moves values bytewise, which is sound only while a value is trivially
+// relocatable: its bytes copied elsewhere are the same value, and the bytes left behind need no
+// destructor. It is so while value::object, a boost::intrusive_ptr, holds nothing but the
+// address of the object that counts it; that member's type must stay one that does. A smart
+// pointer that records its own address (a debugging one, or one linked to its copies) would
+// break every list the first time its block moved.
 class value_array {
 public:
     using value_type = value;
@@ -189,6 +192,11 @@ private:
             size_ = old_size;
             throw;
         }
+    }
+
+    // Whether a block of `count` values is one of the heap's blocks, else the allocator's.
+    static bool pooled(std::size_t count) noexcept {
+        return count * sizeof(value) <= block_pool::largest;
     }
 
     [[gnu::noinline]] void push_back_growing(value v);

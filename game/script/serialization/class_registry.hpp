@@ -43,20 +43,31 @@ const std::map<std::string, object_factory, std::less<>>& class_factory_by_name(
 
 // The factory of every stored class: run T's loading constructor on the stream, once the object's
 // memory is counted against the stream's budget. The memory is taken first, so that the reader
-// knows where the object is built and takes only slots inside it; it goes as a new-expression's
-// would, by the object's own delete, or here when the constructor fails, after the object's base
-// took it out of the stream's table.
+// knows where the object is built and takes only slots inside it, as a new-expression of T takes
+// it (the class's own operator new where it has one); it goes as a new-expression's would, by the
+// object's own delete, or here when the constructor fails, after the object's base took it out of
+// the stream's table.
 template <class T>
 object_ref create_object(deserializer& in) {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__,
                   "the object's memory is taken with the plain operator new");
+    constexpr bool own_memory = requires {
+        T::operator new(sizeof(T));
+    };
     in.charge(deserializer::block_bytes(sizeof(T)));
-    void* const place = ::operator new(sizeof(T));
+    void* place = nullptr;
+    if constexpr (own_memory)
+        place = T::operator new(sizeof(T));
+    else
+        place = ::operator new(sizeof(T));
     try {
         const deserializer::building built(in, place, sizeof(T));
         return object_ref(::new (place) T(in));
     } catch (...) {
-        ::operator delete(place);
+        if constexpr (own_memory)
+            T::operator delete(place, sizeof(T));
+        else
+            ::operator delete(place);
         throw;
     }
 }

@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <new>
@@ -12,6 +13,7 @@
 
 #include "game/script/block_pool.hpp"
 #include "game/script/list_object.hpp"
+#include "game/script/script_heap.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/serialization/deserializer.hpp"
@@ -102,6 +104,42 @@ TEST(ScriptList, ReleasingAChainAllocatesNothing) {
         tarvine::testing::allocations::failing = false;
     }).join();
     EXPECT_EQ(counted_list::alive, 0);
+}
+
+// A list and the block of its elements, while they are a few, are blocks of its heap's, made side
+// by side with the lists and blocks made before them: a walk of lists made in turn reads on in
+// memory, whatever the general allocator holds scattered. A list dropped leaves its block for
+// the next one. On a fresh thread, whose own heap the first list makes.
+TEST(ScriptList, ListsOfAFewValuesLieSideBySideInTheOrderMade) {
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    std::vector<std::uintptr_t> lists;
+    std::vector<std::uintptr_t> elements;
+    std::size_t elements_block = 0;
+    std::uintptr_t dropped = 0;
+    std::uintptr_t made_after = 0;
+    std::thread([&] {
+        std::vector<value> made;
+        for (std::int32_t i = 0; i < 100; ++i) {
+            auto* list = new list_object;
+            made.emplace_back(list);
+            list->elements.push_back(value(i));
+            list->elements.push_back(made.front());
+            lists.push_back(address(list));
+            elements.push_back(address(list->elements.data()));
+            elements_block = list->elements.capacity() * sizeof(value);
+        }
+        dropped = lists.back();
+        made.pop_back();
+        const value again(new list_object);
+        made_after = address(again.object.get());
+    }).join();
+    for (std::size_t i = 1; i < lists.size(); ++i) {
+        ASSERT_EQ(lists[i] - lists[i - 1], block_pool::rounded(sizeof(list_object)))
+            << "list " << i << " was not made beside the one made before it";
+        ASSERT_EQ(elements[i] - elements[i - 1], block_pool::rounded(elements_block))
+            << "the elements of list " << i << " were not beside those of the one before it";
+    }
+    EXPECT_EQ(made_after, dropped) << "a list made after one was dropped did not take its block";
 }
 
 // Lists read from a saved game can nest as deep as the stream is long and share elements; their
