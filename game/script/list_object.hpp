@@ -35,9 +35,7 @@ public:
     // its heap's (block_pool), as a string is. Lists made one after another lie side by side
     // there, so that a walk in the order they were made reads on in memory, whatever blocks the
     // general allocator has scattered in between; one dropped leaves its block for the next.
-    static void* operator new(std::size_t size) {
-        return script_heap::current_blocks().take(size);
-    }
+    static void* operator new(std::size_t size) { return script_heap::current_blocks().take(size); }
     static void operator delete(void* block, std::size_t size) noexcept {
         script_heap::installed_blocks().give(block, size);
     }

@@ -70,7 +70,8 @@ protected:
                         on_player_made_();
                     return new box_entity(x, y);
                 },
-                [this] { ++auto_saves_; }, [this] {
+                [this] { ++auto_saves_; },
+                [this] {
                     ++snapshots_;
                     return true;
                 }};
