@@ -126,6 +126,21 @@ std::optional<press_marks> action_table::ignore_current() {
     return before;
 }
 
+void action_table::ignore_current_of(int action) {
+    if (!ignored_) {
+        // A count only grows: the mark one short of it ignores nothing, now or later.
+        press_marks nothing;
+        for (int a = 0; a < action_count; ++a) {
+            nothing.all[a] = state_[a].presses - 1;
+            nothing.joystick[a] = joystick_state_[a].presses - 1;
+        }
+        ignored_ = nothing;
+    }
+    ignored_->all[action] = state_[action].presses;
+    ignored_->joystick[action] = joystick_state_[action].presses;
+    note_any();
+}
+
 void action_table::restore_ignored(const std::optional<press_marks>& before) {
     ignored_ = before;
     note_any();

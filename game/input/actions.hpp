@@ -98,6 +98,11 @@ public:
     // which gives it back once the window is gone (windows nest).
     std::optional<press_marks> ignore_current();
     void restore_ignored(const std::optional<press_marks>& before);
+    // From now on, the action reads as let go until it is pressed again, also a press of it
+    // still held over: what a window shown now takes of it comes only from presses made from now
+    // on. Until restore_ignored gives back what was ignored before; the other actions read on as
+    // they did.
+    void ignore_current_of(int action);
     // Whether the action reads as let go for that reason now.
     bool ignores(int action) const;
 

@@ -118,6 +118,10 @@ const std::array<std::int32_t, input::button_row_count>& Input::joystick_binding
 
 input_from_now::input_from_now() : before_(the_input().actions().ignore_current()) {}
 
+void input_from_now::from_now_on(int action) {
+    the_input().actions().ignore_current_of(action);
+}
+
 input_from_now::~input_from_now() {
     the_input().actions().restore_ignored(before_);
 }

@@ -17,6 +17,11 @@ class input_from_now {
 public:
     input_from_now();
     ~input_from_now();
+    // The action reads as let go from now on until it is pressed again, also a press of it made
+    // while a window slid and read by no screen yet (input::action_table::ignore_current_of):
+    // for a window whose choice cannot be undone, as it is shown. Until this is gone.
+    void from_now_on(int action);
+
     input_from_now(const input_from_now&) = delete;
     input_from_now& operator=(const input_from_now&) = delete;
 

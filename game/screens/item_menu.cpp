@@ -27,7 +27,10 @@ font_ptr menu_font() {
 
 }  // namespace
 
-BaseInventoryMenu::BaseInventoryMenu(inventory& carried) : carried_(carried) {}
+// Confirm acts on an item: buys it, sells it, uses it up. What a press typed ahead would do
+// cannot be undone, so the window takes confirm only once it is shown.
+BaseInventoryMenu::BaseInventoryMenu(inventory& carried)
+    : WindowInteraction(0, choice_kind::irreversible), carried_(carried) {}
 
 void BaseInventoryMenu::list(std::vector<std::int32_t> items) {
     cells_ = std::move(items);

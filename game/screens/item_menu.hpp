@@ -5,8 +5,8 @@
 // heroine's funds below the grid. The direction actions move the selection (wrapping round),
 // confirm acts on the selected item, cancel and the inventory action close the menu. A grid of
 // more rows than the canvas holds shows as many as fit and scrolls to keep the selection in
-// sight, as the other menus do. What a cell shows and what confirming does belongs to each menu.
-// Main thread only.
+// sight, as the other menus do. What a cell shows and what confirming does belongs to each menu;
+// a confirmation typed ahead, before the menu stood shown, acts on nothing. Main thread only.
 
 #include <algorithm>
 #include <cstdint>

@@ -1,7 +1,5 @@
 #include "game/screens/shop_menus.hpp"
 
-#include <algorithm>
-
 #include "game/items/inventory.hpp"
 #include "game/items/trade.hpp"
 #include "tarvine/core/log.hpp"
@@ -67,10 +65,7 @@ void SellMenu::draw_cell(int x, int y, std::int32_t item) const {
 
 bool SellMenu::activate(std::int32_t item) {
     sell(carried(), item);
-    // A menu with nothing left to sell would stand open and empty: it closes, and the shop goes
-    // on (to its shelves, in the demo's).
-    return std::none_of(cells().begin(), cells().end(),
-                        [this](std::int32_t cell) { return shows_item(cell); });
+    return false;
 }
 
 bool SellMenu::shows_item(std::int32_t item) const {

@@ -3,7 +3,7 @@
 // The shops: the buy menu lists what a shop offers with the heroine's count and the full price
 // of each, the sell menu what she carries that has a price, at half of it. Both show her funds,
 // the count of gold coins, below the grid, and stay open for further deals until closed, the
-// sell menu until she has nothing left to sell. Main thread only.
+// sell menu also once she has nothing left to sell. Main thread only.
 
 #include <cstdint>
 #include <string>
@@ -36,8 +36,7 @@ public:
 
 private:
     void draw_cell(int x, int y, std::int32_t item) const override;
-    // A sold-out cell stays in place, empty, and the selection stays; the last sale closes the
-    // menu.
+    // A sold-out cell stays in place, empty, and the selection stays.
     bool activate(std::int32_t item) override;
     bool shows_item(std::int32_t item) const override;
     std::int32_t funds() const override;

@@ -90,7 +90,8 @@ bool saved_for_quit(game& state, const game_hooks& hooks) {
         }
         int choice = 0;
         try {
-            choice = menu_box(text, {"Try again", "Quit without saving", "Back to the game"}, 0);
+            choice = menu_box(text, {"Try again", "Quit without saving", "Back to the game"}, 0,
+                              choice_kind::irreversible);
         } catch (const quit_exception&) {
             state.end_game();
             throw;

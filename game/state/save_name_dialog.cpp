@@ -52,7 +52,7 @@ int GetSaveNameInteraction::update() {
         return 0;
     }
     if (result_ > 0 && !name_.empty() && saved_game_exists(name_) &&
-        pulldown_menu_box({"Replace old game", "Cancel"}, 0) != 0)
+        pulldown_menu_box({"Replace old game", "Cancel"}, 0, choice_kind::irreversible) != 0)
         result_ = 0;
     return result_;
 }

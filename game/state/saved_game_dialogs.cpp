@@ -53,8 +53,8 @@ void import_file(const std::string& native_path) {
     if (!has_saved_game_header(bytes))
         return;
     if (saved_game_exists(name)) {
-        const int choice =
-            pulldown_menu_box({"Replace old game", "Rename imported game", "Cancel"}, 0);
+        const int choice = pulldown_menu_box({"Replace old game", "Rename imported game", "Cancel"},
+                                             0, choice_kind::irreversible);
         if (choice == 1) {
             if (!ask_save_name(name))
                 return;
@@ -127,7 +127,7 @@ void ask_delete_saved_game() {
     if (chosen < 0 || static_cast<std::size_t>(chosen) >= names.size())
         return;
     const std::string& name = names[static_cast<std::size_t>(chosen)];
-    if (pulldown_menu_box({"Delete '" + name + "'", "Cancel"}, 0) == 0)
+    if (pulldown_menu_box({"Delete '" + name + "'", "Cancel"}, 0, choice_kind::irreversible) == 0)
         delete_saved_game(name);
 }
 

@@ -40,7 +40,18 @@ void WindowInteraction::on_key(int, int) {}
 
 WindowInteractionImpl::WindowInteractionImpl(WindowInteraction& content, int width, int height,
                                              int x, int y)
+    : WindowInteractionImpl(content, width, height, x, y, shown_later{}) {
+    now_shown();
+}
+
+WindowInteractionImpl::WindowInteractionImpl(WindowInteraction& content, int width, int height,
+                                             int x, int y, shown_later)
     : content_(content), width_(width), height_(height), x_(x), y_(y) {}
+
+void WindowInteractionImpl::now_shown() {
+    if (content_.choices() == choice_kind::irreversible)
+        fresh_input_.from_now_on(Input::confirm);
+}
 
 void WindowInteractionImpl::on_key(int character, int key_code) {
     content_.on_key(character, key_code);
@@ -66,7 +77,7 @@ void WindowInteractionImpl::announce_shown() {
 
 PulldownInteractionImpl::PulldownInteractionImpl(WindowInteraction& content, int width, int height,
                                                  int x, int target_y)
-    : WindowInteractionImpl(content, width, height, x, -height),
+    : WindowInteractionImpl(content, width, height, x, -height, shown_later{}),
       hidden_y_(-height),
       target_y_(target_y) {}
 
@@ -78,10 +89,12 @@ int PulldownInteractionImpl::update() {
         Input::hold_over_presses();
     switch (phase_) {
         case phase::sliding_in:
-            if (y_ < target_y_)
+            if (y_ < target_y_) {
                 y_ += slide_step;
-            else
+            } else {
                 phase_ = phase::shown;
+                now_shown();
+            }
             return 0;
         case phase::shown:
             announce_shown();
@@ -112,8 +125,9 @@ int TextBoxInteraction::update() {
     return Input::pressed(Input::any) ? 1 : 0;
 }
 
-MenuInteraction::MenuInteraction(const std::string& title, const menu& items)
-    : title_text_(shown_text(title, "A menu's title")),
+MenuInteraction::MenuInteraction(const std::string& title, const menu& items, choice_kind choices)
+    : WindowInteraction(0, choices),
+      title_text_(shown_text(title, "A menu's title")),
       title_(title_text_, window_text_width, load_default_font(window_font_size),
              canvas_height / 2),
       menu_(items),
@@ -171,22 +185,23 @@ void pulldown_text_box(const std::string& text) {
     run_pulldown(box, box.text().width(), box.text().height());
 }
 
-int menu_box(const std::string& title, const menu& items) {
-    MenuInteraction box(title, items);
+int menu_box(const std::string& title, const menu& items, choice_kind choices) {
+    MenuInteraction box(title, items, choices);
     return from_run(run_window(box, box.width(), box.height()));
 }
 
-int menu_box(const std::string& title, const std::vector<std::string>& texts, int selected) {
-    return menu_box(title, menu(texts, selected));
+int menu_box(const std::string& title, const std::vector<std::string>& texts, int selected,
+             choice_kind choices) {
+    return menu_box(title, menu(texts, selected), choices);
 }
 
-int pulldown_menu_box(const menu& items) {
-    MenuInteraction box("", items);
+int pulldown_menu_box(const menu& items, choice_kind choices) {
+    MenuInteraction box("", items, choices);
     return from_run(run_pulldown(box, box.width(), box.height()));
 }
 
-int pulldown_menu_box(const std::vector<std::string>& texts, int selected) {
-    return pulldown_menu_box(menu(texts, selected));
+int pulldown_menu_box(const std::vector<std::string>& texts, int selected, choice_kind choices) {
+    return pulldown_menu_box(menu(texts, selected), choices);
 }
 
 void draw_window_frame(int x, int y, int width, int height, std::uint8_t frame_style) {

@@ -16,10 +16,19 @@
 
 namespace tarvine::corvel {
 
+// Whether what a window's confirmation chooses can be undone. A window of choices that cannot
+// (buying, selling or using up an item, deleting or overwriting a saved game, quitting without
+// saving) takes its confirmation only from a press made once it is shown: one typed ahead, while
+// it or the window before it slid, chooses nothing in it. Menus that only lead on take such a
+// press, so that keys typed ahead move on through them.
+enum class choice_kind { undoable, irreversible };
+
 class WindowInteraction {
 public:
     // The frame style is the tile number of the frame in the tile set "border".
-    explicit WindowInteraction(std::uint8_t frame_style = 0) : frame_style_(frame_style) {}
+    explicit WindowInteraction(std::uint8_t frame_style = 0,
+                               choice_kind choices = choice_kind::undoable)
+        : frame_style_(frame_style), choices_(choices) {}
     virtual ~WindowInteraction() = default;
 
     // The content with its top-left at (x, y).
@@ -30,14 +39,17 @@ public:
     virtual void on_key(int character, int key_code);
 
     std::uint8_t frame_style() const { return frame_style_; }
+    choice_kind choices() const { return choices_; }
 
 private:
     std::uint8_t frame_style_;
+    choice_kind choices_;
 };
 
 // A window at a fixed place: the screen below, the frame, the content. From its making until it
 // is gone, the keys held or pressed as it was made do not reach it until they are pressed again:
-// the key that opened it is not taken again by it.
+// the key that opened it is not taken again by it. It is shown as it is made; a content of
+// irreversible choices takes no confirmation pressed before that.
 class WindowInteractionImpl : public Interaction {
 public:
     WindowInteractionImpl(WindowInteraction& content, int width, int height, int x, int y);
@@ -51,6 +63,14 @@ public:
     const WindowInteraction& content() const { return content_; }
 
 protected:
+    // For a window shown later than it is made (a pull-down, once it has slid in).
+    struct shown_later {};
+    WindowInteractionImpl(WindowInteraction& content, int width, int height, int x, int y,
+                          shown_later);
+
+    // The window stands shown from now on: a content of irreversible choices takes its
+    // confirmation only from presses made from now on.
+    void now_shown();
     // Logs, once, that the window takes input: what a driver outside the process waits for
     // before it types.
     void announce_shown();
@@ -70,8 +90,9 @@ private:
 // first step that reaches or passes it), runs the content, and slides back up before it gives
 // the content's result. The content is drawn and hears keys all the while, but is updated only
 // while the window stands still; an action pressed while it slides, held or let go since, counts
-// as pressed for the next screen to read input: the content once it stands still, the screen
-// beneath once it has gone.
+// as pressed for the next screen to read input: the content once it stands still (but the
+// confirmation of irreversible choices), the screen beneath once it has gone, or the window
+// opened next.
 class PulldownInteractionImpl final : public WindowInteractionImpl {
 public:
     PulldownInteractionImpl(WindowInteraction& content, int width, int height, int x, int target_y);
@@ -105,7 +126,8 @@ private:
 // the canvas shows as many lines as fit and scrolls to keep the selection in sight.
 class MenuInteraction final : public WindowInteraction {
 public:
-    MenuInteraction(const std::string& title, const menu& items);
+    MenuInteraction(const std::string& title, const menu& items,
+                    choice_kind choices = choice_kind::undoable);
     void draw(int x, int y) const override;
     int update() override;
 
@@ -139,11 +161,15 @@ void text_box(const std::string& text);
 void pulldown_text_box(const std::string& text);
 
 // The chosen item's index, or -1 when cancelled. The forms with texts build one enabled item per
-// text and select `selected` first. The pull-downs have no title.
-int menu_box(const std::string& title, const menu& items);
-int menu_box(const std::string& title, const std::vector<std::string>& texts, int selected);
-int pulldown_menu_box(const menu& items);
-int pulldown_menu_box(const std::vector<std::string>& texts, int selected);
+// text and select `selected` first. The pull-downs have no title. A menu of irreversible choices
+// is chosen in only by a press made once it is shown.
+int menu_box(const std::string& title, const menu& items,
+             choice_kind choices = choice_kind::undoable);
+int menu_box(const std::string& title, const std::vector<std::string>& texts, int selected,
+             choice_kind choices = choice_kind::undoable);
+int pulldown_menu_box(const menu& items, choice_kind choices = choice_kind::undoable);
+int pulldown_menu_box(const std::vector<std::string>& texts, int selected,
+                      choice_kind choices = choice_kind::undoable);
 
 // The width of a window's frame, drawn around its inner rectangle.
 inline constexpr int window_frame_size = 8;

@@ -186,6 +186,46 @@ TEST(ActionTable, APressHeldOverAsAWindowOpensIsThatWindows) {
     table.restore_ignored(before);
 }
 
+// What a window of irreversible choices takes of confirm once it is shown: only presses made
+// from then on. Confirm and jump (one key) pressed while a window slid, held over, and left held:
+// from the marks on confirm reads as let go, also as the marks of a window made when none were
+// taken, and jump still counts its press; confirm let go and pressed again counts. Giving back
+// what was ignored before ends it.
+TEST(ActionTable, AConfirmationHeldOverReadsAsLetGoFromTheMarkOn) {
+    for (const bool marks_before : {true, false}) {
+        SCOPED_TRACE(marks_before ? "a window's marks taken" : "no marks taken before");
+        action_table table;
+        table.begin_poll();
+        table.set_source(confirm, bound_key_slot, true);
+        table.set_source(jump, bound_key_slot, true);
+        table.set_source(confirm, controller_slot, true);
+        table.end_poll();
+        table.hold_over_presses();
+        const std::optional<press_marks> before =
+            marks_before ? table.ignore_current() : std::optional<press_marks>{};
+        table.ignore_current_of(confirm);
+        table.begin_poll();
+        table.end_poll();
+        EXPECT_FALSE(table.state(confirm).pressed) << "a confirmation typed ahead was taken";
+        EXPECT_FALSE(table.state(confirm).held);
+        EXPECT_FALSE(table.joystick_state(confirm).pressed);
+        EXPECT_FALSE(table.pressed_or_repeated(confirm, false));
+        EXPECT_TRUE(table.state(jump).pressed) << "another action's press held over was lost";
+        EXPECT_TRUE(table.state(any).pressed);
+
+        table.begin_poll();
+        table.set_source(confirm, bound_key_slot, false);
+        table.set_source(confirm, controller_slot, false);
+        table.end_poll();
+        table.begin_poll();
+        table.set_source(confirm, bound_key_slot, true);
+        table.end_poll();
+        EXPECT_TRUE(table.state(confirm).pressed) << "a confirmation made after the mark was lost";
+        table.restore_ignored(before);
+        EXPECT_TRUE(table.state(confirm).held);
+    }
+}
+
 TEST(ActionGroups, WhichBoundKeysTakeADefaultKeyAway) {
     std::string groups;
     for (int a = 0; a < action_count; ++a) {

@@ -13,6 +13,7 @@
 #include "game/screens/tests/screen_script.hpp"
 #include "game/ui/interaction.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "game/ui/window.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
@@ -298,35 +299,90 @@ TEST(ShopMenus, TheSellMenuKeepsASoldOutCell) {
     });
 }
 
-// Selling the last thing she has to sell closes the sell menu, which would stand open and empty:
-// the amulet sold, the ring is left and the menu stays; the ring sold, it closes by itself. One
-// not closed stays open ten steps at rest, and Escape then closes it.
-TEST(ShopMenus, TheSellMenuClosesOnceNothingIsLeftToSell) {
+// The last sale leaves the sell menu open, as every sale does: the amulet and then the ring sold,
+// it stands open ten steps on, empty, with the selection on the ring's cell; Escape closes it.
+TEST(ShopMenus, TheSellMenuStaysOpenAfterTheLastSale) {
     run_on_demo_data([](fake_clock&) {
         testing::script_world scripts(the_game());
         inventory& carried = holding({{"HERB", 3}, {"AMULET", 1}, {"RING_A", 1}});
-        bool open_after_the_ring = false;
-        bool open_after_the_amulet = false;
+        SellMenu menu(carried);
+        bool open_after_the_last_sale = false;
         int steps_at_rest = 0;
         screen_script script;
         script.tap([] { return at_rest(1); }, confirm_key);
-        script.then([] { return true; }, [] {});
-        script.then([] { return true; }, [&] { open_after_the_amulet = at_rest(1); });
         script.tap([] { return at_rest(1); }, sdl::key_right);
         script.tap([] { return at_rest(1); }, confirm_key);
         script.then([&] { return at_rest(1) && ++steps_at_rest == 10; },
-                    [&] {
-                        open_after_the_ring = true;
-                        press_together({sdl::key_escape}, true);
-                    });
-        EXPECT_TRUE(run_sell_menu(carried));
-        EXPECT_TRUE(interaction_stack().empty());
-        EXPECT_TRUE(open_after_the_amulet) << "the menu closed with the ring still to sell";
-        EXPECT_FALSE(open_after_the_ring) << "the menu stood open with nothing left to sell";
+                    [&] { open_after_the_last_sale = true; });
+        script.tap([] { return at_rest(1); }, sdl::key_escape);
+        run_item_menu(menu);
+        EXPECT_TRUE(script.done());
+        EXPECT_TRUE(open_after_the_last_sale) << "the sell menu closed after the last sale";
+        EXPECT_EQ(menu.cells(), (std::vector<std::int32_t>{id("AMULET"), id("RING_A")}));
+        EXPECT_EQ(menu.selection(), 1);
         EXPECT_EQ(carried.count(id("RING_A")), 0);
         EXPECT_EQ(carried.count(id("GOLD_COIN")), 25);
-        press_together({sdl::key_escape}, false);
-        poll_input(nullptr, false);
+    });
+}
+
+// The top screen is a pull-down on its way in.
+bool menu_sliding_in() {
+    const auto* pulldown = dynamic_cast<const PulldownInteractionImpl*>(interaction_stack().back());
+    return pulldown && pulldown->current_phase() == PulldownInteractionImpl::phase::sliding_in;
+}
+
+// Confirm in an item menu buys, sells, uses up or gives the selected item: a Z typed as the menu
+// slides in does nothing in any of them, ten steps after it stands still; a Z typed then acts.
+TEST(ItemMenu, AConfirmationTypedAheadActsOnNothing) {
+    const struct {
+        const char* name;
+        std::function<inventory&()> held;
+        std::function<void(inventory&)> run;
+        const char* counted;
+        std::int32_t after;
+    } menus[] = {
+        {"the buy menu",
+         []() -> inventory& {
+             return holding({{"GOLD_COIN", 50}});
+         },
+         [](inventory& carried) { run_buy_menu(carried, {"AMULET"}); }, "AMULET", 1},
+        {"the sell menu",
+         []() -> inventory& {
+             return holding({{"AMULET", 1}});
+         },
+         [](inventory& carried) { run_sell_menu(carried); }, "AMULET", 0},
+        {"the inventory",
+         []() -> inventory& {
+             return holding({{"SCROLL", 1}});
+         },
+         [](inventory& carried) { run_inventory_menu(carried); }, "SCROLL", 0},
+        {"the free-item menu",
+         []() -> inventory& {
+             return holding({{"GOLD_COIN", 50}});
+         },
+         [](inventory& carried) { run_free_item_cheat_menu(carried); }, "GOLD_COIN", 51},
+    };
+    run_on_demo_data([&](fake_clock&) {
+        testing::script_world scripts(the_game());
+        for (const auto& m : menus) {
+            SCOPED_TRACE(m.name);
+            inventory& carried = m.held();
+            const std::int32_t before = carried.count(id(m.counted));
+            std::int32_t after_typed_ahead = -1;
+            int steps_at_rest = 0;
+            screen_script script;
+            script.tap(menu_sliding_in, confirm_key);
+            script.then([&] { return at_rest(1) && ++steps_at_rest == 10; },
+                        [&] { after_typed_ahead = carried.count(id(m.counted)); });
+            script.tap([] { return at_rest(1); }, confirm_key);
+            script.tap([] { return at_rest(1); }, sdl::key_escape);
+            m.run(carried);
+            EXPECT_TRUE(script.done());
+            EXPECT_EQ(after_typed_ahead, before) << "a Z typed as the menu slid in was taken";
+            EXPECT_EQ(carried.count(id(m.counted)), m.after)
+                << "a Z made once the menu was shown did not act once";
+            EXPECT_TRUE(interaction_stack().empty());
+        }
     });
 }
 

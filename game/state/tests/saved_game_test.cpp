@@ -608,6 +608,45 @@ TEST(SavedGames, ImportOverATakenNameAndDeletionCancelled) {
     });
 }
 
+// The question that deletes a saved game, or replaces one by a dropped file, takes its answer
+// only from a press made once it is shown: Return typed as the list of games slides away, or as
+// the question slides in, deletes or replaces nothing, and Escape long after leaves the
+// question. The first entry of each question is the one that cannot be undone.
+TEST(SavedGames, APressTypedAheadDeletesOrReplacesNothing) {
+    in_new_game([](game& state, fake_clock& clock) {
+        const std::string saved = native_file("saved game 1");
+        state.end_game();
+        const auto dropped = native_user_data_dir() / "drop" / "Bob-0s_game.harrowmere_savegame";
+        std::filesystem::create_directory(dropped.parent_path());
+        write_native(dropped, saved);
+        const auto delete_first = [] { ask_delete_saved_game(); };
+        const auto import_bob = [&] { import_saved_game(dropped.string()); };
+        const struct {
+            const char* what;
+            std::function<void()> screen;
+            std::deque<step_events> keys;
+        } cases[] = {
+            // The list stands still by step 40; the question, after its slide, by step 120.
+            {"deleting, Return typed as the list slides away", delete_first,
+             saved_game_keys(
+                 {{50, sdl::key_return}, {5, sdl::key_return}, {150, sdl::key_escape}})},
+            {"deleting, Return typed as the question slides in", delete_first,
+             saved_game_keys(
+                 {{50, sdl::key_return}, {45, sdl::key_return}, {150, sdl::key_escape}})},
+            {"replacing, Return typed as the question slides in", import_bob,
+             saved_game_keys({{5, sdl::key_return}, {150, sdl::key_escape}})},
+        };
+        for (const auto& c : cases) {
+            write_native(native_user_data_dir() / savegame_file_name("Bob's game"), "old");
+            const std::vector<std::string> names = list_saved_games();
+            saved_game_bounded(clock, c.what, c.keys, c.screen);
+            EXPECT_EQ(list_saved_games(), names) << c.what << ": the answer typed ahead was taken";
+            EXPECT_TRUE(native_file("Bob's game") == "old")
+                << c.what << ": the answer typed ahead was taken";
+        }
+    });
+}
+
 // The chapter menu of a new game offers the first chapter and those below the furthest one
 // reached; one not reached cannot be chosen.
 TEST(SavedGames, TheChapterMenuOffersTheChaptersReached) {

@@ -356,6 +356,75 @@ INSTANTIATE_TEST_SUITE_P(
         menu_case{"InventoryTabUpAsItSlidesAway", false, tab_key, true, "demo/shop"}),
     [](const ::testing::TestParamInfo<menu_case>& info) { return info.param.name; });
 
+// The top screen is a pull-down on its way in.
+bool sliding_in() {
+    const auto* pulldown = dynamic_cast<const PulldownInteractionImpl*>(interaction_stack().back());
+    return pulldown && pulldown->current_phase() == PulldownInteractionImpl::phase::sliding_in;
+}
+
+// A Z typed before the buy menu is shown buys nothing. She comes into the shop with two healing
+// potions and 10 coins: Z sells one, Z the last, and the sell menu stays open; Escape closes it,
+// and Z is tapped as it slides away, or as the buy menu slides in after it. Ten steps after the
+// buy menu stands still she has bought nothing; a Z then buys its first item, a healing potion.
+TEST(ItemsInTheRunningGame, AZTypedBeforeTheBuyMenuIsShownBuysNothing) {
+    const struct {
+        const char* name;
+        bool (*when)();
+    } cases[] = {{"as the sell menu slides away", sliding_out},
+                 {"as the buy menu slides in", sliding_in}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        in_demo_room("street", 0, [&](game& state, game_hooks& hooks) {
+            inventory& carried = state.get_inventory();
+            const std::int32_t gold = item_index("GOLD_COIN");
+            const std::int32_t potion = item_index("HEALING_POTION");
+            carried.add(gold, 10);
+            carried.add(potion, 2);
+            std::vector<std::string> seen;
+            const auto note = [&](const char* what) {
+                seen.push_back(std::string(what) + ": " + std::to_string(carried.count(gold)) +
+                               " coins, " + std::to_string(carried.count(potion)) +
+                               " potions, a menu open " + std::to_string(at_rest(2)));
+            };
+            // A menu over the game has stood still for ten steps.
+            int steps_at_rest = 0;
+            const auto ten_steps_at_rest = [&] {
+                steps_at_rest = at_rest(2) ? steps_at_rest + 1 : 0;
+                if (steps_at_rest < 10)
+                    return false;
+                steps_at_rest = 0;
+                return true;
+            };
+            screen_script script;
+            ticks_later(script, state, 3, [&] {
+                place_at_column(state, 8);
+                sdl::push_event(testing::key_event(sdl::key_up, true));
+            });
+            script.then([&] { return heroine(state).pose() == player_pose::door; },
+                        [] { sdl::push_event(testing::key_event(sdl::key_up, false)); });
+            script.tap([] { return at_rest(2); }, confirm_key);
+            script.tap([] { return at_rest(2); }, confirm_key);
+            script.then(ten_steps_at_rest, [&] { note("after the last sale"); });
+            script.tap([] { return at_rest(2); }, sdl::key_escape);
+            script.tap(c.when, confirm_key);
+            script.then([] { return sliding_in(); }, [] {});
+            script.then(ten_steps_at_rest, [&] { note("the buy menu shown"); });
+            script.tap([] { return at_rest(2); }, confirm_key);
+            script.then(ten_steps_at_rest, [&] { note("a Z once it is shown"); });
+            script.tap([] { return at_rest(2); }, sdl::key_escape);
+            script.then([] { return at_rest(1); }, [&] { state.end_game(); });
+            run_game(state, hooks);
+            EXPECT_TRUE(script.done());
+            EXPECT_EQ(seen, (std::vector<std::string>{
+                                "after the last sale: 30 coins, 0 potions, a menu open 1",
+                                "the buy menu shown: 30 coins, 0 potions, a menu open 1",
+                                "a Z once it is shown: 10 coins, 1 potions, a menu open 1",
+                            }))
+                << "a Z typed before the buy menu was shown bought in it";
+        });
+    }
+}
+
 // Writes of files wait while the disk holds them, then fail with a full disk while it is full.
 std::atomic<bool> disk_holds = false;
 std::atomic<bool> disk_full = false;

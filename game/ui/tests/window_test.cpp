@@ -179,6 +179,67 @@ TEST(Window, EachPressReachesTheWindowOnce) {
     testing::expect_scripted_runs(rows);
 }
 
+// A window of irreversible choices takes its confirmation only from a press made once it is
+// shown: Return tapped while it slides in, or while the menu before it slides away, chooses
+// nothing, and Escape long after cancels it; the same Return typed ahead into a centred one made
+// as the menu before has gone chooses nothing either. Down typed ahead still moves the selection,
+// and a Return made once it is shown chooses; Return held from the slide on chooses nothing until
+// it is let go and pressed again.
+TEST(Window, AnIrreversibleWindowTakesNoConfirmationTypedAhead) {
+    using testing::press;
+    using testing::release;
+    const testing::step_events tapped_return{testing::key_event(sdl::key_return, true),
+                                             testing::key_event(sdl::key_return, false)};
+    const testing::step_events tapped_down{testing::key_event(sdl::key_down, true),
+                                           testing::key_event(sdl::key_down, false)};
+    constexpr auto irreversible = choice_kind::irreversible;
+    // Each Return typed at `at` steps, Escape at step 200.
+    const auto keys = [](std::vector<std::pair<std::size_t, testing::step_events>> at) {
+        std::deque<testing::step_events> s(200);
+        s.push_back(press(sdl::key_escape));
+        for (auto& [step, events] : at)
+            s[step] = std::move(events);
+        return s;
+    };
+    // A menu chosen at its first item by Return at step 40, then the menu under test.
+    const auto after_a_menu = [](const std::function<int()>& box) {
+        return [box] {
+            const int first = pulldown_menu_box({"Go on"}, 0);
+            return first == 0 ? box() : 100 + first;
+        };
+    };
+    const std::vector<testing::scripted_run> rows = {
+        {"Return tapped as it slides in",
+         [] {
+             return pulldown_menu_box({"A", "B"}, 1, irreversible);
+         },
+         keys({{5, tapped_return}}), -1},
+        {"Return tapped as the menu before slides away", after_a_menu([] {
+             return pulldown_menu_box({"A", "B"}, 1, irreversible);
+         }),
+         keys({{40, tapped_return}, {45, tapped_return}}), -1},
+        {"Return tapped as the menu before slides away, into a centred one", after_a_menu([] {
+             return menu_box("Sure?", {"A", "B"}, 1, irreversible);
+         }),
+         keys({{40, tapped_return}, {45, tapped_return}}), -1},
+        {"Down typed ahead moves, Return once shown chooses",
+         [] {
+             return pulldown_menu_box({"A", "B"}, 0, irreversible);
+         },
+         keys({{5, tapped_down}, {5 + 60, tapped_return}}), 1},
+        {"Return held from the slide on, let go and pressed again",
+         [] {
+             return pulldown_menu_box({"A", "B"}, 0, irreversible);
+         },
+         keys({{5, press(sdl::key_return)},
+               {60, tapped_down},
+               {100, release(sdl::key_return)},
+               {120, press(sdl::key_return)}}),
+         1},
+    };
+    testing::expect_scripted_runs(rows);
+}
+
 // The clock stands still, so the pointer shows its first frame.
 class WindowPictures : public ::testing::Test {
 protected:
