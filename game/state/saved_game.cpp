@@ -41,7 +41,9 @@ void log_game_state(const char* event, game& state) {
 }  // namespace
 
 saved_games::saved_games(game& state, level_finder find_level)
-    : state_(state), find_level_(std::move(find_level)) {}
+    : state_(state),
+      find_level_(std::move(find_level)),
+      points_(std::make_unique<save_points>(*this)) {}
 
 namespace {
 
@@ -56,17 +58,12 @@ std::string stream_room(std::size_t last_bytes) {
 
 }  // namespace
 
-std::string saved_games::state_stream(const char* id) {
-    // Written into the string handed back, not copied out of the writer's own: a snapshot of a
-    // large state is megabytes. In the room of the last one that a newer took the place of
-    // before it was read back, when there is one (spare_room_).
-    std::string stream = std::exchange(spare_room_, {});
-    if (stream.capacity() < state_.state_snapshot().size())
-        stream = stream_room(state_.state_snapshot().size());
-    serializer out(stream, id);
-    serialize_state(state_, out);
-    streamed_bytes_ += stream.size();
-    return stream;
+std::string saved_games::account() const {
+    return game_account(state_);
+}
+
+void saved_games::check_snapshot_stream(const std::string& stream) const {
+    check_snapshot(stream, state_.get_inventory().table(), find_level_);
 }
 
 std::string saved_games::file_name_shown() const {
@@ -102,8 +99,9 @@ std::optional<saved_games::written_file> saved_games::saved_file() {
     // A dead heroine is never saved: the game goes back to where "Try again" would take it.
     if (state_.points().hp == 0 && !restore_state_snapshot())
         return std::nullopt;
-    // Should the reader refuse the snapshot, the file carries the one before it instead.
-    read_back_snapshot();
+    // The save point being taken is the snapshot the file carries; should the reader refuse it,
+    // the file carries the one before it instead.
+    points_->settle();
     // The state and its snapshot: as the last file, or the snapshot twice over when this game
     // has none yet.
     const written_file* last = queued_ ? &*queued_ : stored_ ? &*stored_ : nullptr;
@@ -114,7 +112,6 @@ std::optional<saved_games::written_file> saved_games::saved_file() {
         serializer out(file, saved_game_stream_id);
         serialize_state(state_, out);
         out.write_string(state_.state_snapshot());
-        streamed_bytes_ += file.size();
     } catch (const std::exception& e) {
         report_failure("it could not be written: " + error_text(e));
         throw save_error(file_name_shown(), trouble_reason_, true);
@@ -122,42 +119,11 @@ std::optional<saved_games::written_file> saved_games::saved_file() {
     return record(wrap_saved_game(std::move(file)), game_account(state_));
 }
 
-namespace {
-
-// The header this build writes on a snapshot's stream.
-const std::string& snapshot_header() {
-    static const std::string header = serializer(snapshot_stream_id).bytes();
-    return header;
-}
-
-}  // namespace
-
-std::optional<saved_games::written_file> saved_games::snapshot_file() {
-    const state_snapshot& snapshot = state_.snapshots().newest();
-    const std::string& header = snapshot_header();
-    // One a saved game brought may be of an older stream, whose state reads otherwise.
-    if (!snapshot.stream.starts_with(header))
-        return saved_file();
-    if (!saving_allowed())
-        return std::nullopt;
-    // The snapshot's state is its stream but for the header, which the file's stream has its own
-    // of: no second stream of the state, and the file holds the state the save point took.
-    std::string file = stream_room(2 * snapshot.stream.size());
-    serializer out(file, saved_game_stream_id);
-    const std::string_view state = std::string_view(snapshot.stream).substr(header.size());
-    out.write_bytes(state.data(), static_cast<std::int32_t>(state.size()));
-    out.write_string(snapshot.stream);
-    streamed_bytes_ += file.size();
-    return record(wrap_saved_game(std::move(file)), snapshot.account);
-}
-
 void saved_games::refuse_unreadable(std::string& file) {
     if (std::string why = refusal(file); !why.empty()) {
-        read_back_snapshot();
         report_failure(why);
         throw save_error(file_name_shown(), trouble_reason_, true);
     }
-    state_.snapshots().newest_read();
 }
 
 bool saved_games::on_disk(const std::string& bytes) const {
@@ -206,37 +172,44 @@ saved_games::written_file saved_games::record(std::string bytes, const std::stri
 }
 
 void saved_games::auto_save() {
-    save_file(&saved_games::saved_file);
-}
-
-void saved_games::save_snapshot() {
-    save_file(&saved_games::snapshot_file);
-}
-
-void saved_games::save_file(std::optional<written_file> (saved_games::*make)()) {
     std::optional<written_file> file;
     try {
-        file = (this->*make)();
+        file = saved_file();
         if (!file)
             return;
-        // The same bytes, its snapshot among them, were read back before they were written.
-        if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == file->bytes) {
-            state_.snapshots().newest_read();
-            return;  // on its way already
-        }
-        if (!queued_ && on_disk(file->bytes)) {
-            state_.snapshots().newest_read();
-            report_saved(*file);
-            return;
-        }
-        refuse_unreadable(file->bytes);
+        // The same bytes were read back before they went on their way, or to the disk.
+        if (!(queued_ && queued_->game_name == state_.game_name() &&
+              queued_->bytes == file->bytes) &&
+            !(!queued_ && on_disk(file->bytes)))
+            refuse_unreadable(file->bytes);
     } catch (const save_error&) {
         // Reported; the files stay as they were.
         return;
     }
+    points_->state_saved();
+    queue(std::move(*file));
+}
+
+void saved_games::queue_file(std::string stream, const std::string& account) {
+    if (stream.size() + 4 > max_saved_game_bytes) {
+        report_failure("the saved game would take " + std::to_string(stream.size() + 4) +
+                       " bytes, more than the " + std::to_string(max_saved_game_bytes >> 20) +
+                       " MiB a saved game may take");
+        return;
+    }
+    queue(record(wrap_saved_game(std::move(stream)), account));
+}
+
+void saved_games::queue(written_file file) {
+    if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == file.bytes)
+        return;  // on its way already
+    if (!queued_ && on_disk(file.bytes)) {
+        report_saved(file);
+        return;
+    }
     const fs::backup kept = replaces_a_readable_file() ? fs::backup::replace : fs::backup::keep;
-    saved_game_path(state_.game_name()).write(file->bytes, kept);
-    queued_ = std::move(*file);
+    saved_game_path(state_.game_name()).write(file.bytes, kept);
+    queued_ = std::move(file);
 }
 
 const std::string& saved_games::trouble() {
@@ -287,46 +260,24 @@ void saved_games::save_and_wait() {
         report_failure(e.code().message());
         throw save_error(file_name_shown(), trouble_reason_, false);
     }
+    points_->state_saved();
     report_saved(done);
     stored_ = std::move(done);
 }
 
-bool saved_games::take_snapshot() {
-    try {
-        std::string snapshot = state_stream(snapshot_stream_id);
-        spare_room_ = state_.snapshots().add_unread({std::move(snapshot), game_account(state_)});
-    } catch (const std::exception& e) {
-        log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
-        return false;
-    }
-    return true;
-}
-
 void saved_games::take_state_snapshot() {
-    if (take_snapshot())
-        save_snapshot();
-    else
+    if (!points_->save_point_now())
         auto_save();
 }
 
 void saved_games::read_back_snapshot() {
-    state_snapshots& snapshots = state_.snapshots();
-    if (snapshots.newest_read_back())
-        return;
-    try {
-        check_snapshot(snapshots.newest().stream, state_.get_inventory().table(), find_level_);
-        snapshots.newest_read();
-    } catch (const std::exception& e) {
-        // "Try again" goes back to the snapshot before, which still reads.
-        log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
-        snapshots.drop_unread();
-    }
+    points_->settle();
 }
 
 bool saved_games::restore_state_snapshot() {
-    read_back_snapshot();
+    points_->settle();
     // The game's own copy is replaced as the stream is read back, and ending the game empties it.
-    state_snapshot snapshot = state_.snapshots().newest();
+    struct state_snapshot snapshot = state_.snapshot();
     if (snapshot.stream.empty()) {
         log_message(4, "No state snapshot to go back to");
         state_.end_game();
@@ -339,7 +290,8 @@ bool saved_games::restore_state_snapshot() {
         state_.end_game();
         return false;
     }
-    state_.snapshots().set_read_back(std::move(snapshot));
+    state_.snapshot() = std::move(snapshot);
+    points_->went_back();
     return true;
 }
 

@@ -19,6 +19,8 @@ namespace tarvine::fs {
 class path;
 }
 
+#include "game/world/entities/game_tables.hpp"
+
 namespace tarvine::corvel {
 
 class Level;
@@ -31,6 +33,8 @@ class serializer;
 // The ids of the two streams.
 inline constexpr const char* saved_game_stream_id = "savegame";
 inline constexpr const char* snapshot_stream_id = "state_snapshot";
+// The header this build writes before a snapshot's state.
+const std::string& snapshot_stream_header();
 
 using level_finder = std::function<std::shared_ptr<const Level>(const std::string&)>;
 
@@ -44,6 +48,48 @@ void serialize_state(const game& state, const std::vector<const entity*>& object
 // heroine who is not in the object list exactly once is a stream error. The level named is
 // fetched and made current without being activated again.
 void deserialize_state(game& state, deserializer& in, const level_finder& find_level);
+
+// The state's stream (a snapshot's: the header "state_snapshot" and the state) made a slice at a
+// time, as it stands at the capture's making however the game goes on meanwhile: the objects and
+// every small item are written at once, and the four tables (level flags, game variables, map
+// cells, minimap rooms, which are all a large state is made of but its objects) are frozen and
+// written as they stood a slice per call. One capture at a time: the tables are frozen by it
+// until each is written, or it goes. Main thread only; a capture made before the game's state was
+// made afresh writes nothing more.
+class state_capture {
+public:
+    // The stream goes in `room`'s memory.
+    state_capture(game& state, std::string room);
+    ~state_capture();
+    state_capture(const state_capture&) = delete;
+    state_capture& operator=(const state_capture&) = delete;
+
+    // Writes on until the stream has grown by `bytes` or more, or is whole; whether it is.
+    // Raises std::logic_error once the game's state has been made afresh since the capture.
+    bool write_some(std::size_t bytes);
+    bool whole() const noexcept { return piece_ == pieces; }
+    // The stream, once whole.
+    std::string take();
+    // The bytes written so far.
+    std::size_t size() const noexcept { return out_.size(); }
+
+private:
+    static constexpr int pieces = 7;
+    void thaw() noexcept;
+
+    game& state_;
+    std::uint64_t held_mark_;
+    std::string out_;
+    // The small items between the tables, written at the capture: the doors to the heroine, the
+    // texts, the speech bubbles.
+    std::string doors_to_heroine_;
+    std::string texts_;
+    std::string bubbles_;
+    // The next piece after the objects: flags, variables, doors to heroine, cells, texts,
+    // minimap, bubbles.
+    int piece_ = 0;
+    table_cursor cursor_;
+};
 
 // Both empty the map first; of two entries with one key the first wins.
 void read_level_flag_sets(deserializer& in,
