@@ -100,13 +100,23 @@ bool save_points::start_capture(capture_kind kind) {
                                                        rooms_, disk_.account());
     } catch (const std::exception& e) {
         capture_.reset();
-        log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
-        // The file owed holds the state as it is then, taken otherwise.
-        if (kind == capture_kind::snapshot)
-            file_ = owed_file::of_state;
+        capture_failed(kind, e);
         return false;
     }
     return true;
+}
+
+void save_points::capture_failed(capture_kind kind, const std::exception& e) {
+    if (kind == capture_kind::state) {
+        // Saved as the state is, at once, where the failure is reported as any save's.
+        file_ = owed_file::none;
+        disk_.auto_save();
+        return;
+    }
+    log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
+    // Not a file of the snapshot before, which "Try again" still goes back to: the save owed holds
+    // the state as it is, or says why it cannot.
+    file_ = owed_file::of_state;
 }
 
 void save_points::write_capture(std::size_t bytes) {
@@ -114,10 +124,9 @@ void save_points::write_capture(std::size_t bytes) {
     try {
         whole = capture_->stream.write_some(bytes);
     } catch (const std::exception& e) {
-        log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
-        if (capture_->kind == capture_kind::snapshot)
-            file_ = owed_file::of_state;
+        const capture_kind kind = capture_->kind;
         capture_.reset();
+        capture_failed(kind, e);
         return;
     }
     if (!whole)

@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -86,6 +87,9 @@ private:
     void follow_game();
     // The state as it is taken, its tables frozen; false, logged, when it could not be written.
     bool start_capture(capture_kind kind);
+    // Logged, and what the capture was for made otherwise: a save point's file of the state as
+    // it is, a file's by a save reported as any.
+    void capture_failed(capture_kind kind, const std::exception& e);
     // A slice of the capture; once whole, what it was taken for.
     void write_capture(std::size_t bytes);
     // The step of the file owed this tick, when its pause is over.

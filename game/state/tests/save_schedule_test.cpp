@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,13 +17,17 @@
 #include "game/state/game_interaction.hpp"
 #include "game/state/save_points.hpp"
 #include "game/state/saved_game.hpp"
+#include "game/state/saved_game_names.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "game/world/play/world_runner.hpp"
 #include "game/world/stage/level_doors.hpp"
+#include "game/world/tests/box_entity.hpp"
 #include "game/world/tests/script_world.hpp"
 #include "tarvine/fs/node.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/testing/log_capture.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -30,11 +35,10 @@ namespace {
 // What a tick of a row does before the game's tick runs.
 enum class schedule_step {
     nothing,
-    ask,            // a script asks for a save point
-    die,            // her life runs out
-    try_again,      // "Try again": back to the snapshot, alive
-    enter_den,      // she goes through the yard's door into the den, whose entry asks for one
-    enter_den_ask,  // the same, and a script of the yard asks for one too in that tick
+    ask,        // a script asks for a save point
+    die,        // her life runs out
+    try_again,  // "Try again": back to the snapshot, alive
+    enter_den,  // she goes into the den, whose entry asks for one
 };
 
 struct schedule_case {
@@ -70,8 +74,9 @@ std::vector<schedule_step> schedule_join(std::vector<std::vector<schedule_step>>
     return all;
 }
 
-void schedule_run(const schedule_case& c) {
-    using step = schedule_step;
+// Wren's game, come into the yard by the street's way with the game's own tick and saves, the
+// yard's own save point and its file over; the body plays on.
+void schedule_in_the_yard(bool large, const std::function<void(game&, world_runner&)>& body) {
     testing::in_picture_run([&](testing::fake_clock&) {
         register_world_kinds();
         game& state = the_game();
@@ -84,16 +89,25 @@ void schedule_run(const schedule_case& c) {
         level_doors doors;
         world_runner runner(state, default_game_hooks(), doors);
         ASSERT_TRUE(runner.change_level("demo/yard", 1));
-        if (c.large)
+        if (large)
             for (int i = 0; i < 2600; ++i)
                 state.variable(std::to_string(i) + std::string(1000, 'v')) = i;
-        save_points& points = game_saves().points();
-        // The yard's own save point, and its file and pause, over before the row begins.
+        const save_points& points = game_saves().points();
         int settling = 0;
         do {
             ASSERT_LT(++settling, 1000) << "the yard's save was never over";
             runner.update();
         } while (points.taking() || points.file_owed() || points.pause() > 0);
+        body(state, runner);
+        fs::flush_all();
+        state.end_game();
+    });
+}
+
+void schedule_run(const schedule_case& c) {
+    using step = schedule_step;
+    schedule_in_the_yard(c.large, [&](game& state, world_runner& runner) {
+        save_points& points = game_saves().points();
         std::vector<std::string> made;
         std::size_t tick = 0;
         // The tick the last file was made and the pause it set.
@@ -121,9 +135,6 @@ void schedule_run(const schedule_case& c) {
                 case step::try_again:
                     ASSERT_TRUE(game_saves().restore_state_snapshot());
                     break;
-                case step::enter_den_ask:
-                    state.request_save_point();
-                    [[fallthrough]];
                 case step::enter_den:
                     state.enter_level("demo/den", 0);
                     break;
@@ -137,8 +148,6 @@ void schedule_run(const schedule_case& c) {
         state.points().hp = 0;
         ASSERT_TRUE(game_saves().restore_state_snapshot());
         EXPECT_EQ(state.current_level_name(), c.back_to) << "\"Try again\" took her elsewhere";
-        fs::flush_all();
-        state.end_game();
     });
 }
 
@@ -215,6 +224,33 @@ INSTANTIATE_TEST_SUITE_P(SavePoints, SaveSchedule, ::testing::ValuesIn(schedule_
                          [](const ::testing::TestParamInfo<schedule_case>& info) {
                              return std::string(info.param.name);
                          });
+
+// A snapshot that cannot be taken (of a state holding an object of a kind no saved game holds,
+// here one of the tests' own) leaves "Try again" with the one before, but the save it owed is no
+// file of that one, which would take the saved game back to it: it is the save of the state as it
+// is, whose failure the player is told of; the file on disk stays as it was.
+TEST(SaveScheduleOfAStateThatCannotBeWritten, TheSaveOwedIsTheStateAsItIsAndItsFailureShown) {
+    schedule_in_the_yard(false, [](game& state, world_runner& runner) {
+        const std::string saved = saved_game_path("Wren").read();
+        const std::uint32_t failures = game_saves().failures();
+        state.add_object(new testing::box_entity(400, 300));
+        const log_capture log;
+        state.request_save_point();
+        for (int tick = 0; tick < 5; ++tick)
+            runner.update();
+        std::size_t refused = 0;
+        for (const std::string& line : log.texts_from(4))
+            refused += line.starts_with(
+                "Cannot take a snapshot of the game: Attempt to serialize "
+                "non-serializable object");
+        EXPECT_EQ(refused, 1u) << "the snapshot was not refused once";
+        EXPECT_GT(game_saves().failures(), failures)
+            << "the save the snapshot owed was neither made nor reported";
+        EXPECT_NE(game_saves().trouble(), "");
+        fs::flush_all();
+        EXPECT_EQ(saved_game_path("Wren").read(), saved) << "the file on disk was replaced";
+    });
+}
 
 }  // namespace
 }  // namespace tarvine::corvel
