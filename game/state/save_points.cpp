@@ -4,7 +4,6 @@
 #include <limits>
 #include <utility>
 
-#include "game/script/serialization/serializer.hpp"
 #include "game/state/saved_game.hpp"
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
@@ -60,7 +59,7 @@ void save_points::end_of_tick(save_request asked) {
         capture_.reset();
     const bool writing = capture_ != nullptr;
     if (writing)
-        write_capture(capture_bytes_per_tick);
+        write_capture(capture_bytes_per_tick, capture_entries_per_tick);
     // A dead heroine is never saved (a save goes back to her snapshot), nor a snapshot taken
     // that "Try again" could not bring her back from: what is asked waits for her.
     if (!alive)
@@ -85,7 +84,7 @@ void save_points::end_of_tick(save_request asked) {
             capture_.reset();
             taken = true;
             if (start_capture(capture_kind::snapshot))
-                write_capture(capture_bytes_per_tick);
+                write_capture(capture_bytes_per_tick, capture_entries_per_tick);
         }
     }
     if (!taken)
@@ -119,10 +118,10 @@ void save_points::capture_failed(capture_kind kind, const std::exception& e) {
     file_ = owed_file::of_state;
 }
 
-void save_points::write_capture(std::size_t bytes) {
+void save_points::write_capture(std::size_t bytes, std::size_t entries) {
     bool whole = false;
     try {
-        whole = capture_->stream.write_some(bytes);
+        whole = capture_->stream.write_some(bytes, entries);
     } catch (const std::exception& e) {
         const capture_kind kind = capture_->kind;
         capture_.reset();
@@ -178,7 +177,7 @@ void save_points::make_file_step() {
     if (!state_for_file_) {
         // Taken once no save point is being taken.
         if (!capture_ && start_capture(capture_kind::state))
-            write_capture(capture_bytes_per_tick);
+            write_capture(capture_bytes_per_tick, capture_entries_per_tick);
         return;
     }
     if (!state_for_file_read_) {
@@ -216,14 +215,7 @@ void save_points::write_file(const std::string* state, const std::string& accoun
     // The state is the stream taken but for its header, which the file's stream has its own of;
     // the snapshot goes in whole. Both were read back as loading reads them: the file holds
     // nothing else.
-    std::string file;
-    file.reserve(taken.size() + snapshot.stream.size() + 64);
-    {
-        serializer out(file, saved_game_stream_id);
-        const std::string_view body = std::string_view(taken).substr(header.size());
-        out.write_bytes(body.data(), static_cast<std::int32_t>(body.size()));
-        out.write_string(snapshot.stream);
-    }
+    std::string file = saved_game_file_of(taken, snapshot.stream);
     pause_ = file.size() / file_bytes_per_tick;
     disk_.queue_file(std::move(file), account);
     if (listener)
@@ -233,7 +225,8 @@ void save_points::write_file(const std::string* state, const std::string& accoun
 void save_points::settle() {
     follow_game();
     if (capture_ && capture_->kind == capture_kind::snapshot)
-        write_capture(std::numeric_limits<std::size_t>::max());
+        write_capture(std::numeric_limits<std::size_t>::max(),
+                      std::numeric_limits<std::size_t>::max());
     // A state taken for a file is taken again after.
     capture_.reset();
     read_back_newest();
@@ -244,7 +237,7 @@ bool save_points::save_point_now() {
     capture_.reset();
     if (!start_capture(capture_kind::snapshot))
         return false;
-    write_capture(std::numeric_limits<std::size_t>::max());
+    write_capture(std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max());
     read_back_newest();
     file_ = owed_file::none;
     write_file(nullptr, state_.snapshot().account);

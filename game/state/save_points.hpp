@@ -35,10 +35,12 @@ class saved_games;
 
 class save_points {
 public:
-    // The bytes of the tables a tick writes of a state being taken: a megabyte of the slowest
-    // table (triggered map cells) takes about 3 ms on the Release build. The demo's states, a few
-    // kilobytes, are taken whole in the tick they are asked in.
+    // What a tick writes of the tables of a state being taken: a megabyte, and no more than
+    // 128 Ki entries, the walk to each of which costs more than its bytes where the table's entries
+    // are small (map cells, flags). The demo's states, a few kilobytes, are taken whole in the tick
+    // they are asked in.
     static constexpr std::size_t capture_bytes_per_tick = std::size_t{1} << 20;
+    static constexpr std::size_t capture_entries_per_tick = std::size_t{128} << 10;
     // The files the ends of ticks owe make no more than this many bytes a tick on average: after
     // one, the next waits a tick for each this many bytes it holds. A script may ask for a save
     // point in every tick, and a large state's file is megabytes for the disk; the demo's saves,
@@ -91,7 +93,7 @@ private:
     // it is, a file's by a save reported as any.
     void capture_failed(capture_kind kind, const std::exception& e);
     // A slice of the capture; once whole, what it was taken for.
-    void write_capture(std::size_t bytes);
+    void write_capture(std::size_t bytes, std::size_t entries);
     // The step of the file owed this tick, when its pause is over.
     void make_file_step();
     // The newest snapshot read back, when it has not been: kept when the reader takes it, dropped

@@ -104,9 +104,9 @@ std::optional<saved_games::written_file> saved_games::saved_file() {
     points_->settle();
     // The state and its snapshot: as the last file, or the snapshot twice over when this game
     // has none yet.
-    const written_file* last = queued_ ? &*queued_ : stored_ ? &*stored_ : nullptr;
+    const kept_file* last = queued_ ? &*queued_ : stored_ ? &*stored_ : nullptr;
     std::string file = stream_room(last && last->game_name == state_.game_name()
-                                       ? last->bytes.size()
+                                       ? last->bytes->size()
                                        : 2 * state_.state_snapshot().size());
     try {
         serializer out(file, saved_game_stream_id);
@@ -127,7 +127,7 @@ void saved_games::refuse_unreadable(std::string& file) {
 }
 
 bool saved_games::on_disk(const std::string& bytes) const {
-    if (!stored_ || stored_->game_name != state_.game_name() || stored_->bytes != bytes)
+    if (!stored_ || stored_->game_name != state_.game_name() || *stored_->bytes != bytes)
         return false;
     const auto size = saved_game_path(state_.game_name()).file_size();
     return size && size->size == bytes.size();
@@ -144,7 +144,7 @@ bool saved_games::replaces_a_readable_file() {
     try {
         std::string file = read_saved_game_file(saved_game_path(name));
         check_saved_game_in_place(file, state_.get_inventory().table(), find_level_);
-        stored_ = written_file{name, std::move(file), {}};
+        stored_ = kept_file{name, std::make_shared<const std::string>(std::move(file)), {}};
         return true;
     } catch (const std::exception&) {
         return false;
@@ -161,8 +161,8 @@ void saved_games::report_failure(const std::string& reason) {
     ++failures_;
 }
 
-void saved_games::report_saved(const written_file& file) {
-    log_message(1, "%s", file.log_line);
+void saved_games::report_saved(const std::string& log_line) {
+    log_message(1, "%s", log_line);
     trouble_.clear();
     trouble_reason_.clear();
 }
@@ -179,7 +179,7 @@ void saved_games::auto_save() {
             return;
         // The same bytes were read back before they went on their way, or to the disk.
         if (!(queued_ && queued_->game_name == state_.game_name() &&
-              queued_->bytes == file->bytes) &&
+              *queued_->bytes == file->bytes) &&
             !(!queued_ && on_disk(file->bytes)))
             refuse_unreadable(file->bytes);
     } catch (const save_error&) {
@@ -190,38 +190,41 @@ void saved_games::auto_save() {
     queue(std::move(*file));
 }
 
-void saved_games::queue_file(std::string stream, const std::string& account) {
-    if (stream.size() + 4 > max_saved_game_bytes) {
-        report_failure("the saved game would take " + std::to_string(stream.size() + 4) +
+void saved_games::queue_file(std::string file, const std::string& account) {
+    if (file.size() > max_saved_game_bytes) {
+        report_failure("the saved game would take " + std::to_string(file.size()) +
                        " bytes, more than the " + std::to_string(max_saved_game_bytes >> 20) +
                        " MiB a saved game may take");
         return;
     }
-    queue(record(wrap_saved_game(std::move(stream)), account));
+    queue(record(std::move(file), account));
 }
 
 void saved_games::queue(written_file file) {
-    if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == file.bytes)
+    if (queued_ && queued_->game_name == state_.game_name() && *queued_->bytes == file.bytes)
         return;  // on its way already
     if (!queued_ && on_disk(file.bytes)) {
-        report_saved(file);
+        report_saved(file.log_line);
         return;
     }
     const fs::backup kept = replaces_a_readable_file() ? fs::backup::replace : fs::backup::keep;
-    saved_game_path(state_.game_name()).write(file.bytes, kept);
-    queued_ = std::move(file);
+    kept_file going{std::move(file.game_name),
+                    std::make_shared<const std::string>(std::move(file.bytes)),
+                    std::move(file.log_line)};
+    saved_game_path(state_.game_name()).write_shared(going.bytes, kept);
+    queued_ = std::move(going);
 }
 
 const std::string& saved_games::trouble() {
     if (queued_) {
         const fs::archive::write_state written = saved_game_path(queued_->game_name).last_write();
         if (!written.pending) {
-            written_file done = std::move(*queued_);
+            kept_file done = std::move(*queued_);
             queued_.reset();
             if (written.error) {
                 report_failure(written.error.message());
             } else {
-                report_saved(done);
+                report_saved(done.log_line);
                 // Moved, not copied: the file of a large state is megabytes, and this runs in a
                 // tick.
                 stored_ = std::move(done);
@@ -236,7 +239,7 @@ void saved_games::save_and_wait() {
     if (!file)
         return;
     const fs::path path = saved_game_path(state_.game_name());
-    if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == file->bytes) {
+    if (queued_ && queued_->game_name == state_.game_name() && *queued_->bytes == file->bytes) {
         // The same bytes are on their way: waited for, not written twice, so that ".bak" keeps
         // the save before them.
         for (const fs::node_ptr& n : path.read_alternatives())
@@ -245,7 +248,7 @@ void saved_games::save_and_wait() {
         if (on_disk(file->bytes))
             return;
     } else if (!queued_ && on_disk(file->bytes)) {
-        report_saved(*file);
+        report_saved(file->log_line);
         return;
     } else {
         refuse_unreadable(file->bytes);
@@ -261,8 +264,10 @@ void saved_games::save_and_wait() {
         throw save_error(file_name_shown(), trouble_reason_, false);
     }
     points_->state_saved();
-    report_saved(done);
-    stored_ = std::move(done);
+    report_saved(done.log_line);
+    stored_ = kept_file{std::move(done.game_name),
+                        std::make_shared<const std::string>(std::move(done.bytes)),
+                        std::move(done.log_line)};
 }
 
 void saved_games::take_state_snapshot() {
@@ -314,7 +319,7 @@ bool saved_games::load_file(const std::string& name, const fs::path& path) {
         // Saving the game unchanged leaves its file, and the ".bak" before it, as they are; a
         // game read from another file (its backup) mends its own at the next save.
         if (path == saved_game_path(name))
-            stored_ = written_file{name, std::move(file), {}};
+            stored_ = kept_file{name, std::make_shared<const std::string>(std::move(file)), {}};
         else
             stored_.reset();
     } catch (const std::exception& e) {

@@ -93,19 +93,27 @@ public:
 
     // For the save points: the game; where she stands and what she carries, as the log tells
     // it; whether the game may be saved now (logged when not); the reader's check of a stream
-    // "state_snapshot", raising why it would refuse it; and a saved game's stream whose state
-    // and snapshot were both read back, handed to the disk as auto_save hands its file.
+    // "state_snapshot", raising why it would refuse it; and a saved game's file whose state and
+    // snapshot were both read back (saved_game_file_of), handed to the disk as auto_save hands
+    // its own.
     game& state() noexcept { return state_; }
     std::string account() const;
     bool saving_allowed() const;
     void check_snapshot_stream(const std::string& stream) const;
-    void queue_file(std::string stream, const std::string& account);
+    void queue_file(std::string file, const std::string& account);
 
 private:
     struct written_file {
         std::string game_name;
         std::string bytes;
         // What the log says once the file is in place.
+        std::string log_line;
+    };
+    // A file on its way or on disk: its bytes shared with the writer thread, which writes them
+    // without a copy of its own.
+    struct kept_file {
+        std::string game_name;
+        std::shared_ptr<const std::string> bytes;
         std::string log_line;
     };
 
@@ -129,7 +137,7 @@ private:
     // The save's record, of a state of which the log gives `account` (game_account).
     written_file record(std::string bytes, const std::string& account) const;
     void report_failure(const std::string& reason);
-    void report_saved(const written_file& file);
+    void report_saved(const std::string& log_line);
 
     game& state_;
     level_finder find_level_;
@@ -138,8 +146,8 @@ private:
     std::string trouble_reason_;
     std::uint32_t failures_ = 0;
     // The last file known to be on disk, and the one on its way there.
-    std::optional<written_file> stored_;
-    std::optional<written_file> queued_;
+    std::optional<kept_file> stored_;
+    std::optional<kept_file> queued_;
     std::unique_ptr<save_points> points_;
 };
 

@@ -16,6 +16,7 @@
 #include "game/minimap/minimap_state.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/object_stream.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/world/entities/game.hpp"
@@ -222,7 +223,8 @@ void write_state_bubbles(const game& state, serializer& out) {
 
 void write_whole_table(const auto& table, serializer& out) {
     table_cursor at;
-    table.write_saved(out.plain_output(), at, static_cast<std::size_t>(-1));
+    table_slice all;
+    table.write_saved(out.plain_output(), at, all);
 }
 
 }  // namespace
@@ -277,11 +279,12 @@ void state_capture::thaw() noexcept {
     state_.minimap().thaw();
 }
 
-bool state_capture::write_some(std::size_t bytes) {
+bool state_capture::write_some(std::size_t bytes, std::size_t entries) {
     if (state_.held_mark() != held_mark_)
         throw std::logic_error("a capture written on after the game's state was made afresh");
-    const std::size_t until = out_.size() + std::min(bytes, out_.max_size() - out_.size());
-    const auto table = [&](const auto& t) { return t.write_saved(out_, cursor_, until, true); };
+    table_slice slice{out_.size() + std::min(bytes, out_.max_size() - out_.size()), entries};
+    const std::size_t until = slice.until;
+    const auto table = [&](const auto& t) { return t.write_saved(out_, cursor_, slice, true); };
     while (piece_ < pieces) {
         bool written = true;
         switch (piece_) {
@@ -319,7 +322,7 @@ bool state_capture::write_some(std::size_t bytes) {
             return false;
         ++piece_;
         cursor_ = {};
-        if (out_.size() >= until && piece_ < pieces)
+        if ((out_.size() >= until || slice.entries == 0) && piece_ < pieces)
             return false;
     }
     return true;
@@ -592,6 +595,23 @@ void read_string_map(deserializer& in, string_int_map& target) {
 
 std::size_t saved_game_memory_budget(std::size_t file_bytes) {
     return memory_base + memory_per_file_byte * file_bytes;
+}
+
+std::string saved_game_file_of(std::string_view state, std::string_view snapshot) {
+    static const std::string file_header = serializer(saved_game_stream_id).bytes();
+    const std::string_view body = state.substr(snapshot_stream_header().size());
+    std::string file;
+    file.reserve(length_prefix_bytes + file_header.size() + body.size() +
+                 object_stream::max_varint_bytes + snapshot.size());
+    file.append(length_prefix_bytes, '\0');
+    file += file_header;
+    file += body;
+    object_stream::append_unsigned(file, snapshot.size());
+    file += snapshot;
+    const auto n = static_cast<std::uint32_t>(file.size() - length_prefix_bytes);
+    for (std::size_t i = 0; i < length_prefix_bytes; ++i)
+        file[i] = static_cast<char>((n >> (8 * i)) & 0xff);
+    return file;
 }
 
 std::string wrap_saved_game(std::string stream) {

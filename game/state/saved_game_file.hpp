@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvine::fs {
@@ -64,9 +65,10 @@ public:
     state_capture(const state_capture&) = delete;
     state_capture& operator=(const state_capture&) = delete;
 
-    // Writes on until the stream has grown by `bytes` or more, or is whole; whether it is.
-    // Raises std::logic_error once the game's state has been made afresh since the capture.
-    bool write_some(std::size_t bytes);
+    // Writes on until the stream has grown by `bytes` or more, or holds `entries` more entries of
+    // the tables, or is whole; whether it is. Raises std::logic_error once the game's state has
+    // been made afresh since the capture.
+    bool write_some(std::size_t bytes, std::size_t entries = static_cast<std::size_t>(-1));
     bool whole() const noexcept { return piece_ == pieces; }
     // The stream, once whole.
     std::string take();
@@ -109,6 +111,11 @@ inline constexpr std::size_t max_state_bytes = (max_saved_game_bytes - (64 << 10
 // What reading a saved game of that many bytes may take in memory: 16 times its size and 64 MiB,
 // whatever its tables hold. A stream that would take more is refused as it is read.
 std::size_t saved_game_memory_budget(std::size_t file_bytes);
+
+// A saved game's file made of a snapshot's stream, its state and its snapshot given as streams
+// "state_snapshot" of this build (snapshot_stream_header): the file's stream holds the first's
+// state and the second whole, put together in one block with the length prefix before them.
+std::string saved_game_file_of(std::string_view state, std::string_view snapshot);
 
 // The length-prefixed file content around a stream, and back; refused (false) when the prefix
 // promises more than the data holds or the data goes on past it.

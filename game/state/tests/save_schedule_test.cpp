@@ -231,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P(SavePoints, SaveSchedule, ::testing::ValuesIn(schedule_
 // is, whose failure the player is told of; the file on disk stays as it was.
 TEST(SaveScheduleOfAStateThatCannotBeWritten, TheSaveOwedIsTheStateAsItIsAndItsFailureShown) {
     schedule_in_the_yard(false, [](game& state, world_runner& runner) {
+        // The yard's save on disk, and told of.
+        fs::flush_all();
+        ASSERT_EQ(game_saves().trouble(), "");
         const std::string saved = saved_game_path("Wren").read();
         const std::uint32_t failures = game_saves().failures();
         state.add_object(new testing::box_entity(400, 300));

@@ -1,7 +1,9 @@
 #include "game/world/entities/game_tables.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <iterator>
+#include <string_view>
 
 #include "game/script/serialization/object_stream.hpp"
 #include "game/world/entities/saved_tables.hpp"
@@ -10,18 +12,74 @@ namespace tarvine::corvel {
 
 namespace {
 
-void tables_put_count(std::string& out, std::size_t n) {
-    object_stream::append_unsigned(out, n);
-}
+// Writes a table's items (object_stream's encodings) into a block of its own, handed to the
+// output a few kilobytes at a time: a table of a million entries is millions of numbers of a
+// byte or three, each of which pushed onto the string byte by byte took several times the
+// work of the walk that finds it.
+class tables_out {
+public:
+    explicit tables_out(std::string& out) : out_(out) {}
+    ~tables_out() { flush(); }
+    tables_out(const tables_out&) = delete;
+    tables_out& operator=(const tables_out&) = delete;
 
-void tables_put_int(std::string& out, std::int32_t v) {
-    object_stream::append_signed(out, v);
-}
+    // What the output holds with what waits here.
+    std::size_t size() const noexcept {
+        return out_.size() + static_cast<std::size_t>(at_ - block_);
+    }
+    // An entry written: whether the slice goes on.
+    bool go_on(table_slice& slice) const noexcept {
+        if (slice.entries > 0)
+            --slice.entries;
+        return size() < slice.until && slice.entries > 0;
+    }
 
-void tables_put_text(std::string& out, std::string_view text) {
-    object_stream::append_unsigned(out, text.size());
-    out.append(text);
-}
+    void count(std::uint64_t v) {
+        room(max_varint);
+        for (; v >= 64; v >>= 7)
+            *at_++ = static_cast<char>((v & 0x7F) | 0x80);
+        *at_++ = static_cast<char>(v);
+    }
+    void value(std::int64_t v) {
+        room(max_varint);
+        // Right shifts of negative numbers keep the sign (C++20), as the encoding wants.
+        if (v >= 0) {
+            for (; v >= 64; v >>= 7)
+                *at_++ = static_cast<char>((v & 0x7F) | 0x80);
+            *at_++ = static_cast<char>(v);
+        } else {
+            for (; v < -64; v >>= 7)
+                *at_++ = static_cast<char>((v & 0x7F) | 0x80);
+            *at_++ = static_cast<char>(v & 0x7F);
+        }
+    }
+    void text(std::string_view t) {
+        count(t.size());
+        if (t.size() > sizeof block_ / 2) {
+            flush();
+            out_.append(t);
+            return;
+        }
+        room(t.size());
+        at_ = std::copy(t.begin(), t.end(), at_);
+    }
+
+private:
+    static constexpr std::size_t max_varint = object_stream::max_varint_bytes;
+
+    void room(std::size_t bytes) {
+        if (static_cast<std::size_t>(block_ + sizeof block_ - at_) < bytes)
+            flush();
+    }
+    void flush() {
+        out_.append(block_, at_);
+        at_ = block_;
+    }
+
+    std::string& out_;
+    char block_[8192];
+    char* at_ = block_;
+};
 
 // The entries of two sorted ranges in order, one of the `later` range taking the place of one
 // of `live` with the same key: `visit(live_entry, later_entry)` gets one or both (null for the
@@ -75,19 +133,20 @@ void game_variables::thaw() noexcept {
     frozen_.reset();
 }
 
-bool game_variables::write_saved(std::string& out, table_cursor& at, std::size_t until,
+bool game_variables::write_saved(std::string& out, table_cursor& at, table_slice& slice,
                                  bool as_frozen) const {
+    tables_out w(out);
     const frozen_view* const frozen = as_frozen ? frozen_.get() : nullptr;
     if (!at.counted) {
-        tables_put_count(out, frozen ? frozen->count : vars_.size());
+        w.count(frozen ? frozen->count : vars_.size());
         at.counted = true;
     }
     const auto put = [&](const std::string& name, std::int32_t value) {
-        tables_put_text(out, name);
-        tables_put_int(out, value);
+        w.text(name);
+        w.value(value);
         at.named = true;
         at.name = name;
-        return out.size() < until;
+        return w.go_on(slice);
     };
     const auto after = [&](const auto& m) { return at.named ? m.upper_bound(at.name) : m.begin(); };
     const map& live = frozen && frozen->whole ? *frozen->whole : vars_;
@@ -289,16 +348,17 @@ const level_flag_table::flag_set* level_flag_table::find(std::string_view level)
     return at == levels_.end() ? nullptr : &at->second;
 }
 
-bool level_flag_table::write_saved(std::string& out, table_cursor& at, std::size_t until,
+bool level_flag_table::write_saved(std::string& out, table_cursor& at, table_slice& slice,
                                    bool as_frozen) const {
+    tables_out w(out);
     const frozen_view* const frozen = as_frozen ? frozen_.get() : nullptr;
     if (!at.counted) {
-        tables_put_count(out, frozen ? frozen->count : levels_.size());
+        w.count(frozen ? frozen->count : levels_.size());
         at.counted = true;
     }
     static const flag_set no_flags;
     // One level as it stood: its flags now but those set since, and those cleared since. False
-    // once `until` is reached.
+    // once the slice is over.
     const auto put_level = [&](const std::string& name, const flag_set& now,
                                const frozen_view::changes* changes) {
         const flag_set& added = changes ? changes->added : no_flags;
@@ -307,8 +367,8 @@ bool level_flag_table::write_saved(std::string& out, table_cursor& at, std::size
             const std::size_t count = now.size() - added.size() + removed.size();
             if (count == 0)
                 return true;
-            tables_put_text(out, name);
-            tables_put_count(out, count);
+            w.text(name);
+            w.count(count);
             at.named = true;
             at.name = name;
             at.in_level = true;
@@ -326,14 +386,14 @@ bool level_flag_table::write_saved(std::string& out, table_cursor& at, std::size
                                  ++skip;
                                  return true;
                              }
-                             tables_put_int(out, f);
+                             w.value(f);
                              at.flag = f;
                              at.flagged = true;
-                             return out.size() < until;
+                             return w.go_on(slice);
                          });
         if (whole)
             at.in_level = false;
-        return whole && out.size() < until;
+        return whole && w.size() < slice.until && slice.entries > 0;
     };
     const auto first = [&](const auto& m) {
         if (at.in_level)
@@ -423,8 +483,9 @@ void triggered_cell_set::clear() {
     bytes_ = 0;
 }
 
-bool triggered_cell_set::write_saved(std::string& out, table_cursor& at, std::size_t until,
+bool triggered_cell_set::write_saved(std::string& out, table_cursor& at, table_slice& slice,
                                      bool as_frozen) const {
+    tables_out w(out);
     const frozen_view* const frozen = as_frozen ? frozen_.get() : nullptr;
     const bool merged = frozen && !frozen->whole;
     if (!at.counted) {
@@ -432,7 +493,7 @@ bool triggered_cell_set::write_saved(std::string& out, table_cursor& at, std::si
         if (frozen)
             count = frozen->whole ? frozen->whole->size()
                                   : count - frozen->added.size() + frozen->removed.size();
-        tables_put_count(out, count);
+        w.count(count);
         at.counted = true;
     }
     const set& live = frozen && frozen->whole ? *frozen->whole : cells_;
@@ -451,11 +512,11 @@ bool triggered_cell_set::write_saved(std::string& out, table_cursor& at, std::si
                                     ++skip;
                                     return true;
                                 }
-                                tables_put_int(out, cell.first);
-                                tables_put_int(out, cell.second);
+                                w.value(cell.first);
+                                w.value(cell.second);
                                 at.named = true;
                                 at.cell = cell;
-                                return out.size() < until;
+                                return w.go_on(slice);
                             });
 }
 
@@ -538,19 +599,20 @@ void minimap_table::deserialize(deserializer& in,
     bytes_ = saved_tables::minimap(state_);
 }
 
-bool minimap_table::write_saved(std::string& out, table_cursor& at, std::size_t until,
+bool minimap_table::write_saved(std::string& out, table_cursor& at, table_slice& slice,
                                 bool as_frozen) const {
+    tables_out w(out);
     const frozen_view* const frozen = as_frozen ? frozen_.get() : nullptr;
     if (!at.counted) {
-        tables_put_count(out, frozen ? frozen->count : state_.explored().size());
+        w.count(frozen ? frozen->count : state_.explored().size());
         at.counted = true;
     }
     const auto put = [&](const std::string& name, std::uint32_t mask) {
-        tables_put_text(out, name);
-        object_stream::append_unsigned(out, mask);
+        w.text(name);
+        w.count(mask);
         at.named = true;
         at.name = name;
-        return out.size() < until;
+        return w.go_on(slice);
     };
     const auto after = [&](const auto& m) { return at.named ? m.upper_bound(at.name) : m.begin(); };
     const minimap_state::explored_map& live =
@@ -573,8 +635,8 @@ bool minimap_table::write_saved(std::string& out, table_cursor& at, std::size_t 
     if (!whole)
         return false;
     // The minimap shown.
-    tables_put_text(out, frozen ? frozen->current_name : state_.current_name());
-    tables_put_int(out, frozen ? frozen->current_room : state_.current_room());
+    w.text(frozen ? frozen->current_name : state_.current_name());
+    w.value(frozen ? frozen->current_room : state_.current_room());
     return at.done = true;
 }
 

@@ -63,6 +63,15 @@ struct table_cursor {
     map_cell_position cell{};
 };
 
+// How much a call of write_saved writes: until the output holds `until` bytes, and at most
+// `entries` entries (variables, flags, cells, minimaps), which each call counts down, so that one
+// slice of several tables shares them. A table of a million small entries costs its walk more
+// than its bytes.
+struct table_slice {
+    std::size_t until = static_cast<std::size_t>(-1);
+    std::size_t entries = static_cast<std::size_t>(-1);
+};
+
 // Named variables that scripts share; their values change through the references get gives
 // without the table knowing, as what they take is counted at the most a value takes.
 class game_variables {
@@ -99,10 +108,9 @@ public:
     void thaw() noexcept;
     bool frozen() const noexcept { return frozen_ != nullptr; }
     // The count, then each name and value, as a saved game's stream holds them, from where `at`
-    // stands; stops once `out` holds `until` bytes or more. Whether all of it is written. The
-    // table as it stands, or with `as_frozen` as it stood when it was frozen (as it stands when
-    // it is not).
-    bool write_saved(std::string& out, table_cursor& at, std::size_t until,
+    // stands; stops at the end of `slice`. Whether all of it is written. The table as it stands,
+    // or with `as_frozen` as it stood when it was frozen (as it stands when it is not).
+    bool write_saved(std::string& out, table_cursor& at, table_slice& slice,
                      bool as_frozen = false) const;
 
 private:
@@ -150,7 +158,7 @@ public:
     void thaw() noexcept;
     bool frozen() const noexcept { return frozen_ != nullptr; }
     // The count of levels, then each level's name, count and flags.
-    bool write_saved(std::string& out, table_cursor& at, std::size_t until,
+    bool write_saved(std::string& out, table_cursor& at, table_slice& slice,
                      bool as_frozen = false) const;
 
 private:
@@ -205,7 +213,7 @@ public:
     void thaw() noexcept;
     bool frozen() const noexcept { return frozen_ != nullptr; }
     // The count, then each cell's x and y.
-    bool write_saved(std::string& out, table_cursor& at, std::size_t until,
+    bool write_saved(std::string& out, table_cursor& at, table_slice& slice,
                      bool as_frozen = false) const;
 
 private:
@@ -245,7 +253,7 @@ public:
     void thaw() noexcept;
     bool frozen() const noexcept { return frozen_ != nullptr; }
     // minimap_state::serialize's items.
-    bool write_saved(std::string& out, table_cursor& at, std::size_t until,
+    bool write_saved(std::string& out, table_cursor& at, table_slice& slice,
                      bool as_frozen = false) const;
 
 private:

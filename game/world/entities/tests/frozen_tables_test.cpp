@@ -79,7 +79,8 @@ template <typename Table>
 std::string frozen_tables_whole(const Table& table, bool as_frozen) {
     std::string out;
     table_cursor at;
-    EXPECT_TRUE(table.write_saved(out, at, static_cast<std::size_t>(-1), as_frozen));
+    table_slice all;
+    EXPECT_TRUE(table.write_saved(out, at, all, as_frozen));
     return out;
 }
 
@@ -95,7 +96,11 @@ void frozen_tables_check(Table& table, std::size_t slice, const std::function<vo
     std::string out;
     table_cursor at;
     int slices = 0;
-    while (!table.write_saved(out, at, out.size() + slice, true)) {
+    for (;;) {
+        // Slices of a few bytes, or of a few entries.
+        table_slice part{out.size() + slice, slice % 3 + 1};
+        if (table.write_saved(out, at, part, true))
+            break;
         ASSERT_LT(++slices, 100'000) << "the slices never ended";
         change();
     }
