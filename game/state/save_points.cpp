@@ -118,7 +118,7 @@ void save_points::capture_failed(capture_kind kind, const std::exception& e) {
     file_ = owed_file::of_state;
 }
 
-void save_points::write_capture(std::size_t bytes, std::size_t entries) {
+bool save_points::write_capture(std::size_t bytes, std::size_t entries) {
     bool whole = false;
     try {
         whole = capture_->stream.write_some(bytes, entries);
@@ -126,49 +126,58 @@ void save_points::write_capture(std::size_t bytes, std::size_t entries) {
         const capture_kind kind = capture_->kind;
         capture_.reset();
         capture_failed(kind, e);
-        return;
+        return false;
     }
     if (!whole)
-        return;
+        return false;
     const capture_kind kind = capture_->kind;
     state_snapshot taken{capture_->stream.take(), std::move(capture_->account)};
     capture_.reset();
     if (kind == capture_kind::state) {
         state_for_file_ = std::move(taken);
         state_for_file_read_ = false;
-        return;
+        return true;
     }
     // A newer snapshot takes the place of one not read back yet, whose memory is the next one's.
     if (unread_)
         spare_room_ = std::move(unread_->stream);
     unread_ = std::move(taken);
-    file_ = owed_file::of_snapshot;
+    // Its file, unless one of the state as it is is owed, which comes later and carries it.
+    if (file_ != owed_file::of_state)
+        file_ = owed_file::of_snapshot;
     if (listener)
         listener(event::snapshot, unread_->account);
+    return true;
 }
 
-bool save_points::read_back_newest() {
+save_points::read_back save_points::read_back_newest() {
     if (!unread_)
-        return false;
+        return read_back::none;
+    read_back result = read_back::taken;
     try {
         disk_.check_snapshot_stream(unread_->stream);
         std::swap(state_.snapshot(), *unread_);
-        spare_room_ = std::move(unread_->stream);
     } catch (const std::exception& e) {
         // "Try again" goes back to the snapshot before, which still reads.
         log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
-        spare_room_ = std::move(unread_->stream);
+        result = read_back::refused;
     }
+    spare_room_ = std::move(unread_->stream);
     unread_.reset();
-    return true;
+    return result;
 }
 
 void save_points::make_file_step() {
     if (file_ == owed_file::none || pause_ > 0)
         return;
     if (file_ == owed_file::of_snapshot) {
-        // Read back in a tick of its own, the file put together in the next.
-        if (read_back_newest())
+        // Read back in a tick of its own, the file put together in the next. One the reader
+        // refuses owes no file of the snapshot before it, which would take the saved game back:
+        // the state as it is is saved, or the player told why it cannot be.
+        const read_back read = read_back_newest();
+        if (read == read_back::refused)
+            file_ = owed_file::of_state;
+        if (read != read_back::none)
             return;
         file_ = owed_file::none;
         write_file(nullptr, state_.snapshot().account);
@@ -192,7 +201,7 @@ void save_points::make_file_step() {
         }
         return;
     }
-    if (read_back_newest())
+    if (read_back_newest() != read_back::none)
         return;
     file_ = owed_file::none;
     const state_snapshot state = std::move(*state_for_file_);
@@ -235,10 +244,10 @@ void save_points::settle() {
 bool save_points::save_point_now() {
     follow_game();
     capture_.reset();
-    if (!start_capture(capture_kind::snapshot))
+    constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
+    if (!start_capture(capture_kind::snapshot) || !write_capture(all, all) ||
+        read_back_newest() != read_back::taken)
         return false;
-    write_capture(std::numeric_limits<std::size_t>::max(), std::numeric_limits<std::size_t>::max());
-    read_back_newest();
     file_ = owed_file::none;
     write_file(nullptr, state_.snapshot().account);
     return true;
@@ -254,6 +263,7 @@ void save_points::state_saved() noexcept {
 void save_points::went_back() noexcept {
     held_mark_ = state_.held_mark();
     capture_.reset();
+    again_ = false;
     // The state taken for a file is the one she went back from.
     state_for_file_.reset();
 }

@@ -60,8 +60,8 @@ public:
     // again" goes back to and every save of the state as it is carries. Dropped, logged, when the
     // reader refuses it, the one before it standing.
     void settle();
-    // A save point made at once, its file with it, as a new game's first; false when the state
-    // could not be taken.
+    // A save point made at once, its file with it, as a new game's first; false, nothing written,
+    // when the state could not be taken or read back.
     bool save_point_now();
     // A save of the state as it is was made: it holds what the files owed would.
     void state_saved() noexcept;
@@ -92,13 +92,14 @@ private:
     // Logged, and what the capture was for made otherwise: a save point's file of the state as
     // it is, a file's by a save reported as any.
     void capture_failed(capture_kind kind, const std::exception& e);
-    // A slice of the capture; once whole, what it was taken for.
-    void write_capture(std::size_t bytes, std::size_t entries);
+    // A slice of the capture; once whole, what it was taken for. Whether it is whole.
+    bool write_capture(std::size_t bytes, std::size_t entries);
     // The step of the file owed this tick, when its pause is over.
     void make_file_step();
     // The newest snapshot read back, when it has not been: kept when the reader takes it, dropped
-    // (logged) when it refuses it. Whether there was one to read.
-    bool read_back_newest();
+    // (logged) when it refuses it.
+    enum class read_back : std::uint8_t { none, taken, refused };
+    read_back read_back_newest();
     // The file of the game's own snapshot, or of `state` beside it, handed to the disk.
     void write_file(const std::string* state, const std::string& account);
 
