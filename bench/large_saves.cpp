@@ -10,9 +10,10 @@
 //   save_and_quit     "Save and quit" just after: the same state saved and waited for again; the
 //                     goal is 2 s.
 //
-// Beside them, save_point_tick: the main thread's ticks while a script's save point is made of a
-// state of 2.86 MB (below; its figures are in docs/modding.md, "Saves that scripts ask for"); the
-// goal is no tick over 20 ms.
+// Beside them, save_point_tick and save_point_every_tick: the main thread's ticks while a script's
+// save point is made, asked for once and in every tick, of a state of 2.86 MB of each kind and of
+// one at the bound (below; their figures are in docs/modding.md, "Saves that scripts ask for");
+// the goal is no tick over 20 ms.
 //
 // Counters: the file's size (file_MiB), the most resident memory the save added to the running
 // game's (peak_MiB, from the kernel's high-water mark, reset before each save) and the most that
@@ -298,8 +299,8 @@ double median_ms(std::vector<double> v) {
 }
 
 // The main thread's ticks while a save point is made: a script asks for one (a variable changes
-// first, so that each is written), then the world runs 40 ticks, in which its snapshot is taken
-// and its file handed to the writer thread. The time reported is the longest of those ticks, in
+// first, so that each is written), then the world runs 40 ticks, in which its snapshot is taken a
+// slice per tick and its file handed to the writer thread. The time reported is the longest of those ticks, in
 // the main thread's processor time; the counters give the median of the tick the save point was
 // asked in (point_tick_ms) and of the one after (file_tick_ms), and the longest tick of all the
 // passes (worst_tick_ms). The peer is the same save point made in one go, the snapshot and its

@@ -140,8 +140,9 @@ void schedule_run(const schedule_case& c) {
                     break;
             }
             runner.update();
-            if (c.ticks[tick] == step::try_again)
+            if (c.ticks[tick] == step::try_again) {
                 EXPECT_EQ(state.points().hp, 100) << "the save point waiting made her whole";
+            }
         }
         points.listener = {};
         EXPECT_EQ(made, c.made);

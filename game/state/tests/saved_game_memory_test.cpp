@@ -545,9 +545,10 @@ TEST(SavedGameMemory, AGameVariableOfTheGamesOwnBroughtTwiceCountsTheSecondTime)
                 << saved_game_counting(c.tables);
             const bool loaded = game_saves().load_saved_game("twice");
             EXPECT_EQ(loaded, c.taken) << game_saves().load_error();
-            if (!c.taken)
+            if (!c.taken) {
                 EXPECT_EQ(game_saves().load_error(), tables_past_their_bound)
                     << "the second of the game's own variables counted nothing";
+            }
         });
     }
 }

@@ -28,7 +28,7 @@
 #include "game/world/entities/entity.hpp"
 #include "game/world/entities/game_tables.hpp"
 #include "game/world/entities/own_variables.hpp"
-#include "game/world/entities/state_snapshots.hpp"
+#include "game/world/entities/state_snapshot.hpp"
 
 namespace tarvine::corvel {
 
