@@ -300,15 +300,15 @@ double median_ms(std::vector<double> v) {
 
 // The main thread's ticks while a save point is made: a script asks for one (a variable changes
 // first, so that each is written), then the world runs 40 ticks, in which its snapshot is taken a
-// slice per tick and its file handed to the writer thread. The time reported is the longest of those ticks, in
-// the main thread's processor time; the counters give the median of the tick the save point was
-// asked in (point_tick_ms) and of the one after (file_tick_ms), and the longest tick of all the
-// passes (worst_tick_ms). The peer is the same save point made in one go, the snapshot and its
-// file together (saved_games::take_state_snapshot, as a new game makes its first). The writer's
-// own work is waited for between passes, unmeasured. Three passes of each go first: the first
-// save points after a state has grown take their memory fresh from the system, page by page (up
-// to 60 ms each on the machine of the figures in docs/modding.md), as the saves before them have
-// in a game.
+// slice per tick and its file handed to the writer thread. The time reported is the longest of
+// those ticks, in the main thread's processor time; the counters give the median of the tick the
+// save point was asked in (point_tick_ms) and of the one after (file_tick_ms), and the longest tick
+// of all the passes (worst_tick_ms). The peer is the same save point made in one go, the snapshot
+// and its file together (saved_games::take_state_snapshot, as a new game makes its first). The
+// writer's own work is waited for between passes, unmeasured. Three passes of each go first: the
+// first save points after a state has grown take their memory fresh from the system, page by page
+// (up to 60 ms each on the machine of the figures in docs/modding.md), as the saves before them
+// have in a game.
 void save_point_tick(benchmark::State& state) {
     constexpr int ticks_after = 40;
     const save_point_game session(static_cast<point_state>(state.range(0)));
