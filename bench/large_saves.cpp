@@ -10,9 +10,10 @@
 //   save_and_quit     "Save and quit" just after: the same state saved and waited for again; the
 //                     goal is 2 s.
 //
-// Beside them, save_point_tick: the main thread's ticks while a script's save point is made of a
-// state of 2.86 MB (below; its figures are in docs/modding.md, "Saves that scripts ask for"); the
-// goal is no tick over 20 ms.
+// Beside them, save_point_tick and save_point_every_tick: the main thread's ticks while a script's
+// save point is made, asked for once and in every tick, of a state of 2.86 MB of each kind and of
+// one at the bound (below; their figures are in docs/modding.md, "Saves that scripts ask for");
+// the goal is no tick over 20 ms.
 //
 // Counters: the file's size (file_MiB), the most resident memory the save added to the running
 // game's (peak_MiB, from the kernel's high-water mark, reset before each save) and the most that
@@ -219,12 +220,15 @@ void large_states(benchmark::internal::Benchmark* b) {
 BENCHMARK(pause_menu_save)->Apply(large_states);
 BENCHMARK(save_and_quit)->Apply(large_states);
 
-// The kinds of a state of about 2.86 MB that a save point is measured with (the argument, in this
-// order): texts a monster's script keeps (572 of 5,000 bytes in a list), game variables named as
-// a script numbers them (371,000), flags numbered in each of eight levels (628,000), triggered map
+// The kinds of state a save point is measured with (the argument, in this order): of about 2.86
+// MB, texts a monster's script keeps (572 of 5,000 bytes in a list), game variables named as a
+// script numbers them (371,000), flags numbered in each of eight levels (628,000), triggered map
 // cells (751,000: play keeps only those near the view, but a state of them is the slowest to
-// stream and read back for its size).
-enum class point_state { texts, variables, flags, cells };
+// stream and read back for its size); and a state at the bound: the tables at their 7 MiB of map
+// cells (1.8 million, as a saved game may bring them), and as many world objects as the game
+// holds (21,500: the toads a monster of the hall keeps in a list, whom no tick updates, so that
+// the tick measured is the save's, not that of a crowd on screen).
+enum class point_state { texts, variables, flags, cells, bound };
 
 // A new game in the hall with a state of that kind; ended when it goes.
 class save_point_game {
@@ -260,6 +264,20 @@ public:
                     for (std::int32_t y = 0; y * 2000 + x < 751'000; ++y)
                         g.triggered_cells().insert({x, y});
                 break;
+            case point_state::bound: {
+                // Far from the hall's view, so that the view's own cells stay as they are.
+                for (std::int32_t x = 10'000; g.saved_table_bytes() + (64 << 10) < (7 << 20); ++x)
+                    for (std::int32_t y = 10'000; y < 11'000; ++y)
+                        g.triggered_cells().insert({x, y});
+                const monster_ref keeper = create_monster(320, 300, "toad", value(0));
+                auto* kept = new list_object();
+                while (g.entity_count() + 1 < game::entity_limit)
+                    kept->elements.push_back(
+                        value(create_monster(64, 300, "toad", value(0)).get()));
+                keeper->set_attribute(qstring("aux0"), value(kept));
+                g.add_object(keeper.get());
+                break;
+            }
         }
     }
     ~save_point_game() { the_game().end_game(); }
@@ -273,19 +291,26 @@ std::size_t state_bytes(const game& g) {
     return out.bytes().size();
 }
 
+double median_ms(std::vector<double> v) {
+    if (v.empty())
+        return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2] * 1e3;
+}
+
 // The main thread's ticks while a save point is made: a script asks for one (a variable changes
-// first, so that each is written), then the world runs 12 ticks, in which its snapshot is taken
-// and its file handed to the writer thread. The time reported is the longest of those ticks, in
-// the main thread's processor time; the counters give the median of the tick the save point was
-// asked in (point_tick_ms) and of the one after (file_tick_ms), and the longest tick of all the
-// passes (worst_tick_ms). The peer is the same save point made in one go, the snapshot and its
-// file together (saved_games::take_state_snapshot, as a new game makes its first). The writer's
-// own work is waited for between passes, unmeasured. Three passes of each go first: the first
-// save points after a state has grown take their memory fresh from the system, page by page (up
-// to 60 ms each on the machine of the figures in docs/modding.md), as the saves before them have
-// in a game.
+// first, so that each is written), then the world runs 40 ticks, in which its snapshot is taken a
+// slice per tick and its file handed to the writer thread. The time reported is the longest of
+// those ticks, in the main thread's processor time; the counters give the median of the tick the
+// save point was asked in (point_tick_ms) and of the one after (file_tick_ms), and the longest tick
+// of all the passes (worst_tick_ms). The peer is the same save point made in one go, the snapshot
+// and its file together (saved_games::take_state_snapshot, as a new game makes its first). The
+// writer's own work is waited for between passes, unmeasured. Three passes of each go first: the
+// first save points after a state has grown take their memory fresh from the system, page by page
+// (up to 60 ms each on the machine of the figures in docs/modding.md), as the saves before them
+// have in a game.
 void save_point_tick(benchmark::State& state) {
-    constexpr int ticks_after = 12;
+    constexpr int ticks_after = 40;
     const save_point_game session(static_cast<point_state>(state.range(0)));
     game& g = the_game();
     const game_hooks hooks = default_game_hooks();
@@ -324,12 +349,6 @@ void save_point_tick(benchmark::State& state) {
     worst = 0;
     bench::run_paired(state, one_point, in_one_go);
     fs::flush_all();
-    const auto median_ms = [](std::vector<double> v) {
-        if (v.empty())
-            return 0.0;
-        std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-        return v[v.size() / 2] * 1e3;
-    };
     state.counters["state_MB"] = static_cast<double>(state_bytes(g)) / 1e6;
     state.counters["point_tick_ms"] = median_ms(point_ticks);
     state.counters["file_tick_ms"] = median_ms(file_ticks);
@@ -337,8 +356,52 @@ void save_point_tick(benchmark::State& state) {
 }
 BENCHMARK(save_point_tick)
     ->ArgName("state")
-    ->DenseRange(0, static_cast<int>(point_state::cells))
+    ->DenseRange(0, static_cast<int>(point_state::bound))
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// A script that asks for a save point in every tick, for 600 ticks (12 seconds of play): the
+// time reported is the median tick, in the main thread's processor time; the counters give it
+// (median_tick_ms), the 99th percentile of the ticks (p99_tick_ms), the longest (worst_tick_ms)
+// and the median tick of the same game without the save points (plain_tick_ms).
+void save_point_every_tick(benchmark::State& state) {
+    constexpr int ticks = 600;
+    const save_point_game session(static_cast<point_state>(state.range(0)));
+    game& g = the_game();
+    const game_hooks hooks = default_game_hooks();
+    level_doors doors;
+    std::vector<double> plain;
+    {
+        world_runner runner(g, hooks, doors);
+        for (int tick = 0; tick < 100; ++tick)
+            plain.push_back(bench::thread_cpu_seconds_of([&] { runner.update(); }));
+    }
+    std::vector<double> all;
+    for (auto _ : state) {
+        fs::flush_all();
+        world_runner runner(g, hooks, doors);
+        std::vector<double> pass;
+        for (int tick = 0; tick < ticks; ++tick) {
+            ++g.variable("paused");
+            g.request_save_point();
+            pass.push_back(bench::thread_cpu_seconds_of([&] { runner.update(); }));
+        }
+        all.insert(all.end(), pass.begin(), pass.end());
+        state.SetIterationTime(median_ms(pass) / 1e3);
+    }
+    fs::flush_all();
+    std::sort(all.begin(), all.end());
+    state.counters["state_MB"] = static_cast<double>(state_bytes(g)) / 1e6;
+    state.counters["median_tick_ms"] = median_ms(all);
+    state.counters["p99_tick_ms"] = all[all.size() * 99 / 100] * 1e3;
+    state.counters["worst_tick_ms"] = all.back() * 1e3;
+    state.counters["plain_tick_ms"] = median_ms(plain);
+}
+BENCHMARK(save_point_every_tick)
+    ->ArgName("state")
+    ->DenseRange(0, static_cast<int>(point_state::bound))
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 

@@ -61,10 +61,10 @@ game_hooks default_game_hooks() {
     game_hooks hooks;
     hooks.find_level = get_level;
     hooks.make_player = create_player;
+    hooks.end_of_tick_saves = [](const save_request& asked) {
+        game_saves().points().end_of_tick(asked);
+    };
     hooks.auto_save = [] { game_saves().auto_save(); };
-    hooks.take_snapshot = [] { return game_saves().take_snapshot(); };
-    hooks.save_snapshot = [] { game_saves().save_snapshot(); };
-    hooks.saved_bytes = [] { return game_saves().streamed_bytes(); };
     hooks.restore_snapshot = [] { game_saves().restore_state_snapshot(); };
     hooks.screens = game_screens();
     hooks.save_and_wait = [] { game_saves().save_and_wait(); };

@@ -23,6 +23,8 @@ namespace tarvine::corvel {
 // commands open; replaceable so that tests can build levels in memory and see the menus reach
 // their screens.
 struct game_hooks : world_hooks {
+    // Saves the state as it is.
+    std::function<void()> auto_save;
     std::function<void()> restore_snapshot;
     title_screens screens;
     // A save waited for: the one the player quits on, and the one as the pause menu opens; raises

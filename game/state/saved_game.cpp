@@ -41,7 +41,9 @@ void log_game_state(const char* event, game& state) {
 }  // namespace
 
 saved_games::saved_games(game& state, level_finder find_level)
-    : state_(state), find_level_(std::move(find_level)) {}
+    : state_(state),
+      find_level_(std::move(find_level)),
+      points_(std::make_unique<save_points>(*this)) {}
 
 namespace {
 
@@ -56,17 +58,12 @@ std::string stream_room(std::size_t last_bytes) {
 
 }  // namespace
 
-std::string saved_games::state_stream(const char* id) {
-    // Written into the string handed back, not copied out of the writer's own: a snapshot of a
-    // large state is megabytes. In the room of the last one that a newer took the place of
-    // before it was read back, when there is one (spare_room_).
-    std::string stream = std::exchange(spare_room_, {});
-    if (stream.capacity() < state_.state_snapshot().size())
-        stream = stream_room(state_.state_snapshot().size());
-    serializer out(stream, id);
-    serialize_state(state_, out);
-    streamed_bytes_ += stream.size();
-    return stream;
+std::string saved_games::account() const {
+    return game_account(state_);
+}
+
+void saved_games::check_snapshot_stream(const std::string& stream) const {
+    check_snapshot(stream, state_.get_inventory().table(), find_level_);
 }
 
 std::string saved_games::file_name_shown() const {
@@ -102,19 +99,19 @@ std::optional<saved_games::written_file> saved_games::saved_file() {
     // A dead heroine is never saved: the game goes back to where "Try again" would take it.
     if (state_.points().hp == 0 && !restore_state_snapshot())
         return std::nullopt;
-    // Should the reader refuse the snapshot, the file carries the one before it instead.
-    read_back_snapshot();
+    // The save point being taken is the snapshot the file carries; should the reader refuse it,
+    // the file carries the one before it instead.
+    points_->settle();
     // The state and its snapshot: as the last file, or the snapshot twice over when this game
     // has none yet.
-    const written_file* last = queued_ ? &*queued_ : stored_ ? &*stored_ : nullptr;
+    const kept_file* last = queued_ ? &*queued_ : stored_ ? &*stored_ : nullptr;
     std::string file = stream_room(last && last->game_name == state_.game_name()
-                                       ? last->bytes.size()
+                                       ? last->bytes->size()
                                        : 2 * state_.state_snapshot().size());
     try {
         serializer out(file, saved_game_stream_id);
         serialize_state(state_, out);
         out.write_string(state_.state_snapshot());
-        streamed_bytes_ += file.size();
     } catch (const std::exception& e) {
         report_failure("it could not be written: " + error_text(e));
         throw save_error(file_name_shown(), trouble_reason_, true);
@@ -122,46 +119,15 @@ std::optional<saved_games::written_file> saved_games::saved_file() {
     return record(wrap_saved_game(std::move(file)), game_account(state_));
 }
 
-namespace {
-
-// The header this build writes on a snapshot's stream.
-const std::string& snapshot_header() {
-    static const std::string header = serializer(snapshot_stream_id).bytes();
-    return header;
-}
-
-}  // namespace
-
-std::optional<saved_games::written_file> saved_games::snapshot_file() {
-    const state_snapshot& snapshot = state_.snapshots().newest();
-    const std::string& header = snapshot_header();
-    // One a saved game brought may be of an older stream, whose state reads otherwise.
-    if (!snapshot.stream.starts_with(header))
-        return saved_file();
-    if (!saving_allowed())
-        return std::nullopt;
-    // The snapshot's state is its stream but for the header, which the file's stream has its own
-    // of: no second stream of the state, and the file holds the state the save point took.
-    std::string file = stream_room(2 * snapshot.stream.size());
-    serializer out(file, saved_game_stream_id);
-    const std::string_view state = std::string_view(snapshot.stream).substr(header.size());
-    out.write_bytes(state.data(), static_cast<std::int32_t>(state.size()));
-    out.write_string(snapshot.stream);
-    streamed_bytes_ += file.size();
-    return record(wrap_saved_game(std::move(file)), snapshot.account);
-}
-
 void saved_games::refuse_unreadable(std::string& file) {
     if (std::string why = refusal(file); !why.empty()) {
-        read_back_snapshot();
         report_failure(why);
         throw save_error(file_name_shown(), trouble_reason_, true);
     }
-    state_.snapshots().newest_read();
 }
 
 bool saved_games::on_disk(const std::string& bytes) const {
-    if (!stored_ || stored_->game_name != state_.game_name() || stored_->bytes != bytes)
+    if (!stored_ || stored_->game_name != state_.game_name() || *stored_->bytes != bytes)
         return false;
     const auto size = saved_game_path(state_.game_name()).file_size();
     return size && size->size == bytes.size();
@@ -178,7 +144,7 @@ bool saved_games::replaces_a_readable_file() {
     try {
         std::string file = read_saved_game_file(saved_game_path(name));
         check_saved_game_in_place(file, state_.get_inventory().table(), find_level_);
-        stored_ = written_file{name, std::move(file), {}};
+        stored_ = kept_file{name, std::make_shared<const std::string>(std::move(file)), {}};
         return true;
     } catch (const std::exception&) {
         return false;
@@ -195,8 +161,8 @@ void saved_games::report_failure(const std::string& reason) {
     ++failures_;
 }
 
-void saved_games::report_saved(const written_file& file) {
-    log_message(1, "%s", file.log_line);
+void saved_games::report_saved(const std::string& log_line) {
+    log_message(1, "%s", log_line);
     trouble_.clear();
     trouble_reason_.clear();
 }
@@ -206,49 +172,59 @@ saved_games::written_file saved_games::record(std::string bytes, const std::stri
 }
 
 void saved_games::auto_save() {
-    save_file(&saved_games::saved_file);
-}
-
-void saved_games::save_snapshot() {
-    save_file(&saved_games::snapshot_file);
-}
-
-void saved_games::save_file(std::optional<written_file> (saved_games::*make)()) {
     std::optional<written_file> file;
     try {
-        file = (this->*make)();
+        file = saved_file();
         if (!file)
             return;
-        // The same bytes, its snapshot among them, were read back before they were written.
-        if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == file->bytes) {
-            state_.snapshots().newest_read();
-            return;  // on its way already
-        }
-        if (!queued_ && on_disk(file->bytes)) {
-            state_.snapshots().newest_read();
-            report_saved(*file);
-            return;
-        }
-        refuse_unreadable(file->bytes);
+        // The same bytes were read back before they went on their way, or to the disk.
+        if (!(queued_ && queued_->game_name == state_.game_name() &&
+              *queued_->bytes == file->bytes) &&
+            !(!queued_ && on_disk(file->bytes)))
+            refuse_unreadable(file->bytes);
     } catch (const save_error&) {
         // Reported; the files stay as they were.
         return;
     }
+    points_->state_saved();
+    queue(std::move(*file));
+}
+
+void saved_games::queue_file(std::string file, const std::string& account) {
+    if (file.size() > max_saved_game_bytes) {
+        report_failure("the saved game would take " + std::to_string(file.size()) +
+                       " bytes, more than the " + std::to_string(max_saved_game_bytes >> 20) +
+                       " MiB a saved game may take");
+        return;
+    }
+    queue(record(std::move(file), account));
+}
+
+void saved_games::queue(written_file file) {
+    if (queued_ && queued_->game_name == state_.game_name() && *queued_->bytes == file.bytes)
+        return;  // on its way already
+    if (!queued_ && on_disk(file.bytes)) {
+        report_saved(file.log_line);
+        return;
+    }
     const fs::backup kept = replaces_a_readable_file() ? fs::backup::replace : fs::backup::keep;
-    saved_game_path(state_.game_name()).write(file->bytes, kept);
-    queued_ = std::move(*file);
+    kept_file going{std::move(file.game_name),
+                    std::make_shared<const std::string>(std::move(file.bytes)),
+                    std::move(file.log_line)};
+    saved_game_path(state_.game_name()).write_shared(going.bytes, kept);
+    queued_ = std::move(going);
 }
 
 const std::string& saved_games::trouble() {
     if (queued_) {
         const fs::archive::write_state written = saved_game_path(queued_->game_name).last_write();
         if (!written.pending) {
-            written_file done = std::move(*queued_);
+            kept_file done = std::move(*queued_);
             queued_.reset();
             if (written.error) {
                 report_failure(written.error.message());
             } else {
-                report_saved(done);
+                report_saved(done.log_line);
                 // Moved, not copied: the file of a large state is megabytes, and this runs in a
                 // tick.
                 stored_ = std::move(done);
@@ -263,7 +239,7 @@ void saved_games::save_and_wait() {
     if (!file)
         return;
     const fs::path path = saved_game_path(state_.game_name());
-    if (queued_ && queued_->game_name == state_.game_name() && queued_->bytes == file->bytes) {
+    if (queued_ && queued_->game_name == state_.game_name() && *queued_->bytes == file->bytes) {
         // The same bytes are on their way: waited for, not written twice, so that ".bak" keeps
         // the save before them.
         for (const fs::node_ptr& n : path.read_alternatives())
@@ -272,7 +248,7 @@ void saved_games::save_and_wait() {
         if (on_disk(file->bytes))
             return;
     } else if (!queued_ && on_disk(file->bytes)) {
-        report_saved(*file);
+        report_saved(file->log_line);
         return;
     } else {
         refuse_unreadable(file->bytes);
@@ -287,46 +263,26 @@ void saved_games::save_and_wait() {
         report_failure(e.code().message());
         throw save_error(file_name_shown(), trouble_reason_, false);
     }
-    report_saved(done);
-    stored_ = std::move(done);
-}
-
-bool saved_games::take_snapshot() {
-    try {
-        std::string snapshot = state_stream(snapshot_stream_id);
-        spare_room_ = state_.snapshots().add_unread({std::move(snapshot), game_account(state_)});
-    } catch (const std::exception& e) {
-        log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
-        return false;
-    }
-    return true;
+    points_->state_saved();
+    report_saved(done.log_line);
+    stored_ = kept_file{std::move(done.game_name),
+                        std::make_shared<const std::string>(std::move(done.bytes)),
+                        std::move(done.log_line)};
 }
 
 void saved_games::take_state_snapshot() {
-    if (take_snapshot())
-        save_snapshot();
-    else
+    if (!points_->save_point_now())
         auto_save();
 }
 
 void saved_games::read_back_snapshot() {
-    state_snapshots& snapshots = state_.snapshots();
-    if (snapshots.newest_read_back())
-        return;
-    try {
-        check_snapshot(snapshots.newest().stream, state_.get_inventory().table(), find_level_);
-        snapshots.newest_read();
-    } catch (const std::exception& e) {
-        // "Try again" goes back to the snapshot before, which still reads.
-        log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
-        snapshots.drop_unread();
-    }
+    points_->settle();
 }
 
 bool saved_games::restore_state_snapshot() {
-    read_back_snapshot();
+    points_->settle();
     // The game's own copy is replaced as the stream is read back, and ending the game empties it.
-    state_snapshot snapshot = state_.snapshots().newest();
+    struct state_snapshot snapshot = state_.snapshot();
     if (snapshot.stream.empty()) {
         log_message(4, "No state snapshot to go back to");
         state_.end_game();
@@ -339,7 +295,8 @@ bool saved_games::restore_state_snapshot() {
         state_.end_game();
         return false;
     }
-    state_.snapshots().set_read_back(std::move(snapshot));
+    state_.snapshot() = std::move(snapshot);
+    points_->went_back();
     return true;
 }
 
@@ -362,7 +319,7 @@ bool saved_games::load_file(const std::string& name, const fs::path& path) {
         // Saving the game unchanged leaves its file, and the ".bak" before it, as they are; a
         // game read from another file (its backup) mends its own at the next save.
         if (path == saved_game_path(name))
-            stored_ = written_file{name, std::move(file), {}};
+            stored_ = kept_file{name, std::make_shared<const std::string>(std::move(file)), {}};
         else
             stored_.reset();
     } catch (const std::exception& e) {

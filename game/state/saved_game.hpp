@@ -6,10 +6,12 @@
 // only; the file writes go to the per-user directory's writer thread.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
+#include "game/state/save_points.hpp"
 #include "game/state/saved_game_file.hpp"
 
 namespace tarvine::fs {
@@ -45,34 +47,23 @@ public:
 
     // Writes the game to the file of its name, without waiting for the disk. Refused (logged)
     // while saving is off, without a heroine or after the game ended; a dead heroine's game is
-    // first put back to its snapshot, and a snapshot not read back yet is read back first
-    // (read_back_snapshot). A state that could not be read back, or a write that
-    // fails, leaves the file and its ".bak" as they were: it is logged once and reported by
-    // trouble() until a save succeeds. A state the file already holds is not written again, so
-    // that ".bak" keeps the save before it. The file a save replaces becomes the ".bak" only
-    // when it reads as a saved game: one that does not (the damaged file a game was loaded
-    // from its ".bak" instead of) is let go of, and the good copy stays the backup.
+    // first put back to its snapshot, and the snapshot is settled first (read_back_snapshot). A
+    // state that could not be read back, or a write that fails, leaves the file and its ".bak" as
+    // they were: it is logged once and reported by trouble() until a save succeeds. A state the
+    // file already holds is not written again, so that ".bak" keeps the save before it. The file a
+    // save replaces becomes the ".bak" only when it reads as a saved game: one that does not (the
+    // damaged file a game was loaded from its ".bak" instead of) is let go of, and the good copy
+    // stays the backup.
     void auto_save();
     // The same, returning once the file is on disk: for the save the player quits on. A state
     // that cannot be saved or a write that fails raises save_error; a save refused as above
     // writes nothing and returns.
     void save_and_wait();
-    // The state as it is now becomes the newest snapshot, what "Try again" goes back to: the one
-    // a save point takes at its own moment. Only streamed: the reader reads it back with the
-    // first save that carries it, or before she goes back to it. False, logged, when the state
-    // could not be streamed.
-    bool take_snapshot();
-    // Writes the newest snapshot's state to the game's file, with the snapshot, as auto_save
-    // writes the state as it is: the save a save point owes, made later than its snapshot, whose
-    // state it holds however the game went on since. Reading the file back reads the snapshot
-    // back; a snapshot the reader refuses is dropped, "Try again" going back to the one before
-    // it, and nothing is written.
-    void save_snapshot();
-    // Both at once, as a new game starts; a state that could not be streamed is saved as
-    // auto_save saves it.
+    // A save point made at once, its file with it, as a new game starts; a state that could not
+    // be taken is saved as auto_save saves it.
     void take_state_snapshot();
-    // The newest snapshot read back, when it has not been: kept when the reader takes it,
-    // dropped (logged) when it refuses it, so that the one before it is the newest again.
+    // The save point being taken written whole, and the newest snapshot read back: kept when the
+    // reader takes it, dropped (logged) when it refuses it, so that the one before it stands.
     void read_back_snapshot();
     // False, with the game ended and nothing written, when there is no snapshot or it cannot
     // be read.
@@ -97,9 +88,19 @@ public:
     // also one for the same reason as the last.
     std::uint32_t failures() const { return failures_; }
 
-    // The bytes of every stream the saves and snapshots have made so far: what they cost, each
-    // stream being made, read back and (a file) written whole.
-    std::uint64_t streamed_bytes() const noexcept { return streamed_bytes_; }
+    // When the game takes its snapshots and makes its files (save_points.hpp).
+    save_points& points() noexcept { return *points_; }
+
+    // For the save points: the game; where she stands and what she carries, as the log tells
+    // it; whether the game may be saved now (logged when not); the reader's check of a stream
+    // "state_snapshot", raising why it would refuse it; and a saved game's file whose state and
+    // snapshot were both read back (saved_game_file_of), handed to the disk as auto_save hands
+    // its own.
+    game& state() noexcept { return state_; }
+    std::string account() const;
+    bool saving_allowed() const;
+    void check_snapshot_stream(const std::string& stream) const;
+    void queue_file(std::string file, const std::string& account);
 
 private:
     struct written_file {
@@ -108,26 +109,24 @@ private:
         // What the log says once the file is in place.
         std::string log_line;
     };
+    // A file on its way or on disk: its bytes shared with the writer thread, which writes them
+    // without a copy of its own.
+    struct kept_file {
+        std::string game_name;
+        std::shared_ptr<const std::string> bytes;
+        std::string log_line;
+    };
 
-    std::string state_stream(const char* id);
-
-    // Whether the game may be saved now; logged when not.
-    bool saving_allowed() const;
     // The file of the state as it is, or nothing when saving is refused now. Raises save_error
     // when the state could not be written.
     std::optional<written_file> saved_file();
-    // The file of the newest snapshot's state; as saved_file when that snapshot is not of this
-    // build's stream.
-    std::optional<written_file> snapshot_file();
-    // The save of the file that `make` makes, not waited for.
-    void save_file(std::optional<written_file> (saved_games::*make)());
     // Why the reader would refuse the file, or empty. Read where it lies, and left as it was.
     std::string refusal(std::string& file) const;
     // Raises save_error, reported, when the reader would refuse the file: checked before the
-    // bytes go to the disk, and only then (what is on disk or on its way was checked). The file
-    // read back reads its snapshot back; one refused with a snapshot not read back yet has that
-    // snapshot read back alone.
+    // bytes go to the disk, and only then (what is on disk or on its way was checked).
     void refuse_unreadable(std::string& file);
+    // The file handed to the disk unless it is there or on its way already.
+    void queue(written_file file);
     // The saved game's own file, as the player knows it.
     std::string file_name_shown() const;
     // Whether the file of the game already holds the bytes.
@@ -138,7 +137,7 @@ private:
     // The save's record, of a state of which the log gives `account` (game_account).
     written_file record(std::string bytes, const std::string& account) const;
     void report_failure(const std::string& reason);
-    void report_saved(const written_file& file);
+    void report_saved(const std::string& log_line);
 
     game& state_;
     level_finder find_level_;
@@ -147,13 +146,9 @@ private:
     std::string trouble_reason_;
     std::uint32_t failures_ = 0;
     // The last file known to be on disk, and the one on its way there.
-    std::optional<written_file> stored_;
-    std::optional<written_file> queued_;
-    std::uint64_t streamed_bytes_ = 0;
-    // The stream of the last unread snapshot that a newer one took the place of: room for the
-    // next. A snapshot of megabytes in fresh memory takes it from the system page by page, which
-    // a save point asked for in every tick would do in every tick.
-    std::string spare_room_;
+    std::optional<kept_file> stored_;
+    std::optional<kept_file> queued_;
+    std::unique_ptr<save_points> points_;
 };
 
 // The program's game with the level library.

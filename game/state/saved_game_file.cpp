@@ -16,6 +16,7 @@
 #include "game/minimap/minimap_state.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/serialization/deserializer.hpp"
+#include "game/script/serialization/object_stream.hpp"
 #include "game/script/serialization/serializer.hpp"
 #include "game/ui/text_block.hpp"
 #include "game/world/entities/game.hpp"
@@ -185,42 +186,164 @@ std::string read_laid_out_text(deserializer& in) {
 
 }  // namespace
 
-void serialize_state(const game& state, serializer& out) {
-    serialize_state(state, objects_in_play(state), out);
-}
+namespace {
 
-void serialize_state(const game& state, const std::vector<const entity*>& objects,
-                     serializer& out) {
+// The state in stream order, in pieces between its tables, which state_capture writes apart.
+void write_state_head(const game& state, const std::vector<const entity*>& objects,
+                      serializer& out) {
     out.write_uint(static_cast<std::uint32_t>(objects.size()));
     for (const entity* e : objects)
         out.write_object(e);
     out.write_int(state.get_frame()).write_int(state.view_x()).write_int(state.view_y());
     const_cast<game&>(state).get_inventory().serialize(out);
     out.write_string(state.current_level_name());
-    out.write_uint(static_cast<std::uint32_t>(state.level_flags().size()));
-    for (const auto& [name, flags] : state.level_flags()) {
-        out.write_string(name).write_uint(static_cast<std::uint32_t>(flags.size()));
-        for (const std::int32_t f : flags)
-            out.write_int(f);
-    }
-    out.write_uint(static_cast<std::uint32_t>(state.game_vars().size()));
-    for (const auto& [name, v] : state.game_vars())
-        out.write_string(name).write_int(v);
+}
+
+// After the level flags and the game variables.
+void write_state_doors_to_heroine(const game& state, serializer& out) {
     for (const std::int32_t t : state.door_timers())
         out.write_int(t);
     const player_points& p = state.points();
     out.write_int(p.hp).write_int(p.mhp).write_int(p.mp).write_int(p.mmp);
     out.write_object(state.get_player());
-    const auto& cells = state.triggered_cells();
-    out.write_uint(static_cast<std::uint32_t>(cells.size()));
-    for (const auto& [x, y] : cells)
-        out.write_int(x).write_int(y);
+}
+
+// After the triggered cells.
+void write_state_texts(const game& state, serializer& out) {
     out.write_string(state.overlay_text()).write_int(state.overlay_time());
     out.write_string(state.location_name());
-    state.minimap().state().serialize(out);
+}
+
+// After the minimap.
+void write_state_bubbles(const game& state, serializer& out) {
     out.write_uint(static_cast<std::uint32_t>(state.speech_bubbles().size()));
     for (const auto& bubble : state.speech_bubbles())
         bubble->serialize(out);
+}
+
+void write_whole_table(const auto& table, serializer& out) {
+    table_cursor at;
+    table_slice all;
+    table.write_saved(out.plain_output(), at, all);
+}
+
+}  // namespace
+
+void serialize_state(const game& state, serializer& out) {
+    serialize_state(state, objects_in_play(state), out);
+}
+
+const std::string& snapshot_stream_header() {
+    static const std::string header = serializer(snapshot_stream_id).bytes();
+    return header;
+}
+
+state_capture::state_capture(game& state, std::string room)
+    : state_(state), held_mark_(state.held_mark()), out_(std::move(room)) {
+    if (state.level_flags().frozen() || state.game_vars().frozen() ||
+        state.triggered_cells().frozen() || state.minimap().frozen())
+        throw std::logic_error("a state captured while another capture holds its tables");
+    {
+        // One writer numbers the objects of every piece: the heroine and the bubbles' speakers
+        // are met again after the tables, which hold none.
+        serializer out(out_, snapshot_stream_id);
+        write_state_head(state, objects_in_play(state), out);
+        const std::size_t head = out_.size();
+        write_state_doors_to_heroine(state, out);
+        const std::size_t doors = out_.size();
+        write_state_texts(state, out);
+        const std::size_t texts = out_.size();
+        write_state_bubbles(state, out);
+        doors_to_heroine_.assign(out_, head, doors - head);
+        texts_.assign(out_, doors, texts - doors);
+        bubbles_.assign(out_, texts);
+        out_.resize(head);
+    }
+    state.level_flags().freeze();
+    state.game_vars().freeze();
+    state.triggered_cells().freeze();
+    state.minimap().freeze();
+}
+
+state_capture::~state_capture() {
+    thaw();
+}
+
+void state_capture::thaw() noexcept {
+    // The tables of a game made afresh since are another's.
+    if (state_.held_mark() != held_mark_)
+        return;
+    state_.level_flags().thaw();
+    state_.game_vars().thaw();
+    state_.triggered_cells().thaw();
+    state_.minimap().thaw();
+}
+
+bool state_capture::write_some(std::size_t bytes, std::size_t entries) {
+    if (state_.held_mark() != held_mark_)
+        throw std::logic_error("a capture written on after the game's state was made afresh");
+    table_slice slice{out_.size() + std::min(bytes, out_.max_size() - out_.size()), entries};
+    const std::size_t until = slice.until;
+    const auto table = [&](const auto& t) { return t.write_saved(out_, cursor_, slice, true); };
+    while (piece_ < pieces) {
+        bool written = true;
+        switch (piece_) {
+            case 0:
+                written = table(state_.level_flags());
+                if (written)
+                    state_.level_flags().thaw();
+                break;
+            case 1:
+                written = table(state_.game_vars());
+                if (written)
+                    state_.game_vars().thaw();
+                break;
+            case 2:
+                out_ += doors_to_heroine_;
+                break;
+            case 3:
+                written = table(state_.triggered_cells());
+                if (written)
+                    state_.triggered_cells().thaw();
+                break;
+            case 4:
+                out_ += texts_;
+                break;
+            case 5:
+                written = table(state_.minimap());
+                if (written)
+                    state_.minimap().thaw();
+                break;
+            default:
+                out_ += bubbles_;
+                break;
+        }
+        if (!written)
+            return false;
+        ++piece_;
+        cursor_ = {};
+        if ((out_.size() >= until || slice.entries == 0) && piece_ < pieces)
+            return false;
+    }
+    return true;
+}
+
+std::string state_capture::take() {
+    if (!whole())
+        throw std::logic_error("a capture taken before it was written whole");
+    return std::move(out_);
+}
+
+void serialize_state(const game& state, const std::vector<const entity*>& objects,
+                     serializer& out) {
+    write_state_head(state, objects, out);
+    write_whole_table(state.level_flags(), out);
+    write_whole_table(state.game_vars(), out);
+    write_state_doors_to_heroine(state, out);
+    write_whole_table(state.triggered_cells(), out);
+    write_state_texts(state, out);
+    write_whole_table(state.minimap(), out);
+    write_state_bubbles(state, out);
 }
 
 namespace {
@@ -472,6 +595,23 @@ void read_string_map(deserializer& in, string_int_map& target) {
 
 std::size_t saved_game_memory_budget(std::size_t file_bytes) {
     return memory_base + memory_per_file_byte * file_bytes;
+}
+
+std::string saved_game_file_of(std::string_view state, std::string_view snapshot) {
+    static const std::string file_header = serializer(saved_game_stream_id).bytes();
+    const std::string_view body = state.substr(snapshot_stream_header().size());
+    std::string file;
+    file.reserve(length_prefix_bytes + file_header.size() + body.size() +
+                 object_stream::max_varint_bytes + snapshot.size());
+    file.append(length_prefix_bytes, '\0');
+    file += file_header;
+    file += body;
+    object_stream::append_unsigned(file, snapshot.size());
+    file += snapshot;
+    const auto n = static_cast<std::uint32_t>(file.size() - length_prefix_bytes);
+    for (std::size_t i = 0; i < length_prefix_bytes; ++i)
+        file[i] = static_cast<char>((n >> (8 * i)) & 0xff);
+    return file;
 }
 
 std::string wrap_saved_game(std::string stream) {

@@ -13,11 +13,14 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvine::fs {
 class path;
 }
+
+#include "game/world/entities/game_tables.hpp"
 
 namespace tarvine::corvel {
 
@@ -31,6 +34,8 @@ class serializer;
 // The ids of the two streams.
 inline constexpr const char* saved_game_stream_id = "savegame";
 inline constexpr const char* snapshot_stream_id = "state_snapshot";
+// The header this build writes before a snapshot's state.
+const std::string& snapshot_stream_header();
 
 using level_finder = std::function<std::shared_ptr<const Level>(const std::string&)>;
 
@@ -44,6 +49,49 @@ void serialize_state(const game& state, const std::vector<const entity*>& object
 // heroine who is not in the object list exactly once is a stream error. The level named is
 // fetched and made current without being activated again.
 void deserialize_state(game& state, deserializer& in, const level_finder& find_level);
+
+// The state's stream (a snapshot's: the header "state_snapshot" and the state) made a slice at a
+// time, as it stands at the capture's making however the game goes on meanwhile: the objects and
+// every small item are written at once, and the four tables (level flags, game variables, map
+// cells, minimap rooms, which are all a large state is made of but its objects) are frozen and
+// written as they stood a slice per call. One capture at a time: the tables are frozen by it
+// until each is written, or it goes. Main thread only; a capture made before the game's state was
+// made afresh writes nothing more.
+class state_capture {
+public:
+    // The stream goes in `room`'s memory.
+    state_capture(game& state, std::string room);
+    ~state_capture();
+    state_capture(const state_capture&) = delete;
+    state_capture& operator=(const state_capture&) = delete;
+
+    // Writes on until the stream has grown by `bytes` or more, or holds `entries` more entries of
+    // the tables, or is whole; whether it is. Raises std::logic_error once the game's state has
+    // been made afresh since the capture.
+    bool write_some(std::size_t bytes, std::size_t entries = static_cast<std::size_t>(-1));
+    bool whole() const noexcept { return piece_ == pieces; }
+    // The stream, once whole.
+    std::string take();
+    // The bytes written so far.
+    std::size_t size() const noexcept { return out_.size(); }
+
+private:
+    static constexpr int pieces = 7;
+    void thaw() noexcept;
+
+    game& state_;
+    std::uint64_t held_mark_;
+    std::string out_;
+    // The small items between the tables, written at the capture: the doors to the heroine, the
+    // texts, the speech bubbles.
+    std::string doors_to_heroine_;
+    std::string texts_;
+    std::string bubbles_;
+    // The next piece after the objects: flags, variables, doors to heroine, cells, texts,
+    // minimap, bubbles.
+    int piece_ = 0;
+    table_cursor cursor_;
+};
 
 // Both empty the map first; of two entries with one key the first wins.
 void read_level_flag_sets(deserializer& in,
@@ -63,6 +111,11 @@ inline constexpr std::size_t max_state_bytes = (max_saved_game_bytes - (64 << 10
 // What reading a saved game of that many bytes may take in memory: 16 times its size and 64 MiB,
 // whatever its tables hold. A stream that would take more is refused as it is read.
 std::size_t saved_game_memory_budget(std::size_t file_bytes);
+
+// A saved game's file made of a snapshot's stream, its state and its snapshot given as streams
+// "state_snapshot" of this build (snapshot_stream_header): the file's stream holds the first's
+// state and the second whole, put together in one block with the length prefix before them.
+std::string saved_game_file_of(std::string_view state, std::string_view snapshot);
 
 // The length-prefixed file content around a stream, and back; refused (false) when the prefix
 // promises more than the data holds or the data goes on past it.

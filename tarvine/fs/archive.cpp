@@ -23,6 +23,11 @@ void archive::write(const std::string& name, const std::string&, backup) {
     log_message(4, "Cannot write file '%s': archive not configured for writing.", name);
 }
 
+void archive::write_shared(const std::string& name, std::shared_ptr<const std::string> data,
+                           backup kept) {
+    write(name, *data, kept);
+}
+
 void archive::write_and_wait(const std::string& name, const std::string& data, backup kept) {
     write(name, data, kept);
     flush();

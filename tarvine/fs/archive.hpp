@@ -60,6 +60,10 @@ public:
         write(name, data, backup::replace);
     }
     virtual void write(const std::string& name, const std::string& data, backup kept);
+    // The same with bytes the caller keeps too, which do not change: an archive that queues its
+    // writes queues them without a copy (a saved game is megabytes); others write a copy.
+    virtual void write_shared(const std::string& name, std::shared_ptr<const std::string> data,
+                              backup kept);
     // Writes and returns once the data is stored; a failure raises
     // std::filesystem::filesystem_error naming the file and the system's reason, for callers that
     // must tell the user.

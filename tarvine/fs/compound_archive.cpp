@@ -77,6 +77,14 @@ void compound_archive::write(const std::string& name, const std::string& data, b
         archive::write(name, data, kept);
 }
 
+void compound_archive::write_shared(const std::string& name,
+                                    std::shared_ptr<const std::string> data, backup kept) {
+    if (writable_)
+        writable_->write_shared(name, std::move(data), kept);
+    else
+        archive::write_shared(name, std::move(data), kept);
+}
+
 void compound_archive::write_and_wait(const std::string& name, const std::string& data,
                                       backup kept) {
     if (writable_)

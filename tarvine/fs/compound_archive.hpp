@@ -34,6 +34,8 @@ public:
     void read(const std::string& name, std::string& out) override;
     using archive::write;
     void write(const std::string& name, const std::string& data, backup kept) override;
+    void write_shared(const std::string& name, std::shared_ptr<const std::string> data,
+                      backup kept) override;
     using archive::write_and_wait;
     void write_and_wait(const std::string& name, const std::string& data, backup kept) override;
     write_state last_write(const std::string& name) override;

@@ -217,7 +217,8 @@ path_t resolve_name(const path_t& root, bool root_only, const std::string& name)
 
 struct pending_write {
     std::string name;
-    std::string data;
+    // Shared with a caller that keeps the bytes too, which no one changes.
+    std::shared_ptr<const std::string> data;
     backup kept;
 };
 
@@ -267,7 +268,7 @@ struct dir_archive::writer_state {
     const std::string* find_queued(const std::string& name) const {
         for (auto it = queue.rbegin(); it != queue.rend(); ++it)
             if (it->name == name)
-                return &it->data;
+                return it->data.get();
         return nullptr;
     }
 };
@@ -297,7 +298,7 @@ void dir_archive::worker_main(const std::shared_ptr<writer_state>& held) {
         log_message(2, "Writing file (asynchronously): '%s'", record.name);
         write_failure failure;
         try {
-            failure = write_file_safely(state, record.name, record.data, kept);
+            failure = write_file_safely(state, record.name, *record.data, kept);
         } catch (const stdfs::filesystem_error& e) {
             log_message(4, "Exception occurred while writing to file '%s'", record.name);
             log_current_exception();
@@ -379,7 +380,11 @@ void dir_archive::read(const std::string& name, std::string& out) {
 void dir_archive::write(const std::string& name, const std::string& data, backup kept) {
     // Copied before the lock is taken, which the writer wants between its files: a saved game
     // is megabytes.
-    std::string copy = data;
+    write_shared(name, std::make_shared<const std::string>(data), kept);
+}
+
+void dir_archive::write_shared(const std::string& name, std::shared_ptr<const std::string> copy,
+                               backup kept) {
     {
         std::lock_guard lock(writer_->mutex);
         // The file stays the one the waiting write was to replace, so its word on keeping that

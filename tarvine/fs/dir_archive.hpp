@@ -43,6 +43,8 @@ public:
     // to do.
     using archive::write;
     void write(const std::string& name, const std::string& data, backup kept) override;
+    void write_shared(const std::string& name, std::shared_ptr<const std::string> data,
+                      backup kept) override;
     // Queues the write behind the others and waits for the queue; raises with the file and the
     // system's reason when this write failed.
     using archive::write_and_wait;

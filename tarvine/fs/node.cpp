@@ -176,6 +176,13 @@ void node::write(const std::string& data, backup kept) {
     holder_archive_->write(inner_name_, data, kept);
 }
 
+void node::write_shared(std::shared_ptr<const std::string> data, backup kept) {
+    resolve();
+    if (!holder_archive_)
+        BOOST_THROW_EXCEPTION(tarvine::file_not_found(full_name_));
+    holder_archive_->write_shared(inner_name_, std::move(data), kept);
+}
+
 void node::write_and_wait(const std::string& data, backup kept) {
     resolve();
     if (!holder_archive_)

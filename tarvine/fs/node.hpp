@@ -43,6 +43,7 @@ public:
     bool exists();
     std::optional<file_info> file_size();
     void write(const std::string& data, backup kept = backup::replace);
+    void write_shared(std::shared_ptr<const std::string> data, backup kept = backup::replace);
     void write_and_wait(const std::string& data, backup kept = backup::replace);
     // The holder archive's account of the node's last write; nothing pending and no failure
     // when no archive holds the node.

@@ -222,6 +222,14 @@ void path::write(const std::string& data, backup kept) const {
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(to_string()));
 }
 
+void path::write_shared(std::shared_ptr<const std::string> data, backup kept) const {
+    if (read_.empty()) {
+        write(*data, kept);
+        return;
+    }
+    read_.front()->write_shared(std::move(data), kept);
+}
+
 void path::write_and_wait(const std::string& data, backup kept) const {
     if (read_.empty())
         BOOST_THROW_EXCEPTION(tarvine::file_not_found(to_string()));

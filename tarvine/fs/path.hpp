@@ -58,6 +58,9 @@ public:
     // Writes through the first read alternative only. Without read alternatives the data goes
     // to every write-also target; that succeeds when at least one took it.
     void write(const std::string& data, backup kept = backup::replace) const;
+    // The same with bytes the caller keeps too, unchanged: queued without a copy where the
+    // archive queues its writes.
+    void write_shared(std::shared_ptr<const std::string> data, backup kept = backup::replace) const;
     void write_if_changed(const std::string& data) const;
     // Writes through the first read alternative and returns once the data is stored; a failure
     // raises std::filesystem::filesystem_error with the file and the reason.

@@ -43,6 +43,12 @@ serializer::~serializer() {
         intrusive_ptr_release(const_cast<object*>(written[i]));
 }
 
+std::string& serializer::plain_output() {
+    if (mode_ != mode::top || references_)
+        throw std::logic_error("plain items appended while an object is being written");
+    return output_;
+}
+
 void serializer::make_room(std::size_t bytes) {
     // The string's own growth takes fresh memory a small page at a time; a saved game of
     // millions of objects grows to hundreds of megabytes.

@@ -44,6 +44,11 @@ public:
 
     // The stream so far; complete whenever the caller stops writing.
     const std::string& bytes() const noexcept { return output_; }
+    // The output itself, for plain items appended by a writer of their own (object_stream's
+    // encodings) between objects: a large table of the game state is written a slice at a time
+    // that way. Raises std::logic_error while an object is being written, whose items do not
+    // go to the output yet.
+    std::string& plain_output();
 
     serializer& write_byte(std::uint8_t b);
     serializer& write_bytes(const void* data, std::int32_t count);

@@ -229,7 +229,7 @@ game_hooks data_play_hooks() {
     game_hooks h = default_game_hooks();
     h.auto_save = [] {};
     h.restore_snapshot = [] {};
-    h.take_snapshot = nullptr;
+    h.end_of_tick_saves = {};
     return h;
 }
 

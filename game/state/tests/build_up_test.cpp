@@ -500,32 +500,23 @@ std::string long_room_name(int room) {
 struct walk_saves {
     world_hooks hooks(game& state) {
         world_hooks h = default_game_hooks();
-        // Unpaced: each room's snapshot is taken at the end of the tick she enters it, and its
-        // file is made at the end of the next.
-        h.saved_bytes = {};
-        const auto weigh = [this, &state](const char* what) {
-            ++asked;
-            if (state.saved_table_bytes() > saved_tables::most)
-                refusals.push_back(std::string(what) + " in room " + std::to_string(room) +
-                                   ": the tables take " +
-                                   std::to_string(state.saved_table_bytes()) + " bytes");
-        };
-        h.auto_save = [this, weigh] {
+        h.end_of_tick_saves = [this, &state](const save_request& asked) {
+            if (asked.snapshot || asked.save) {
+                ++this->asked;
+                if (state.saved_table_bytes() > saved_tables::most)
+                    refusals.push_back(std::string(asked.snapshot ? "a snapshot" : "a save") +
+                                       " in room " + std::to_string(room) + ": the tables take " +
+                                       std::to_string(state.saved_table_bytes()) + " bytes");
+            }
             if (written)
-                game_saves().auto_save();
-            weigh("a save");
-        };
-        h.take_snapshot = [this, weigh] {
-            const bool taken = !written || game_saves().take_snapshot();
-            weigh("a snapshot");
-            return taken;
-        };
-        // The snapshot's own state, weighed as it was taken.
-        h.save_snapshot = [this] {
-            if (written)
-                game_saves().save_snapshot();
+                game_saves().points().end_of_tick(asked);
         };
         return h;
+    }
+
+    // Whether the room's save point is taken and its file made.
+    bool done() const {
+        return !game_saves().points().taking() && !game_saves().points().file_owed();
     }
 
     bool written = false;
@@ -574,9 +565,11 @@ TEST(BuildUp, HundredsOfLongLevelNamesBesideFullTablesLeaveEverySaveAndSnapshotM
                 state.enter_level(level, 1);
                 tick();
                 ASSERT_EQ(state.current_level_name(), level);
-                // The tick after the snapshot saves it.
-                if (saves.written)
+                // The snapshot taken a slice per tick, and its file made after.
+                for (int more = 0; saves.written && !saves.done(); ++more) {
+                    ASSERT_LT(more, 1000) << "the room's save was never made";
                     tick();
+                }
             }
             EXPECT_EQ(saves.asked, rooms) << "a room's save was not asked for";
             EXPECT_EQ(saves.refusals, std::vector<std::string>{});

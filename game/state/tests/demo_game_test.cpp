@@ -90,7 +90,7 @@ public:
             return made;
         };
         hooks.auto_save = [] {};
-        hooks.take_snapshot = {};
+        hooks.end_of_tick_saves = {};
         hooks.restore_snapshot = [] {};
         hooks.save_and_wait = {};
         hooks.save_trouble = {};

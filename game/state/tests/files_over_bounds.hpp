@@ -48,6 +48,8 @@ struct hand_written_state {
     std::uint32_t more_objects_count = 0;
     part more_objects;
     std::string level = "demo/bench_hall";
+    // Where the view stood: far from her, the cells of the view she stands in come into it.
+    std::int32_t view_x = 0;
     part flags;
     part variables;
     part cells;
@@ -73,7 +75,7 @@ inline std::string hand_written_saved_game(const hand_written_state& state) {
     out.write_object(heroine);
     if (state.more_objects)
         state.more_objects(out);
-    out.write_int(0).write_int(0).write_int(0);
+    out.write_int(0).write_int(state.view_x).write_int(0);
     the_game().get_inventory().serialize(out);
     out.write_string(state.level);
     table(state.flags);

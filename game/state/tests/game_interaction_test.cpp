@@ -46,8 +46,8 @@ int play(std::int32_t hp) {
          [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
              return new testing::box_entity(x, y);
          },
-         [&saves] { ++saves; },
          {}},
+        [&saves] { ++saves; },
         [] { throw snapshot_restored; },
         {[](int page) { throw help_reached + page; }, [] { throw settings_reached; }, {}},
         {}};
@@ -152,7 +152,7 @@ TEST(GameInteraction, ViewFollowsAWalkerAlongTheDemoStreet) {
             player = new walker(x, y, state);
             return player;
         };
-        hooks.auto_save = [] {};
+        hooks.end_of_tick_saves = {};
         state.points().hp = 10;
         level_doors doors;
         world_runner(state, hooks, doors).change_level("demo/street", 0);

@@ -96,6 +96,16 @@ void any_moment_tried_again_at(testing::fake_clock& clock, std::size_t at) {
     any_moment_closed_after(clock, 100);
 }
 
+// The saves' listener, let go of however the test ends.
+struct any_moment_listening {
+    explicit any_moment_listening(std::function<void(save_points::event, const std::string&)> f) {
+        game_saves().points().listener = std::move(f);
+    }
+    ~any_moment_listening() { game_saves().points().listener = {}; }
+    any_moment_listening(const any_moment_listening&) = delete;
+    any_moment_listening& operator=(const any_moment_listening&) = delete;
+};
+
 std::size_t any_moment_count(const std::vector<std::string>& lines, const std::string& part) {
     std::size_t n = 0;
     for (const std::string& line : lines)
@@ -120,22 +130,22 @@ TEST(SavePointsAtAnyMoment, ASavePointAskedForWhileSheLiesDeadWaitsForTryAgain) 
           "        player_receive(\"HEALING_POTION\", 999)\n"}},
         [](game& state, testing::fake_clock& clock) {
             const std::string arrived = any_moment_where(state);
+            const std::string arrived_account = game_saves().account();
             state.get_player()->set_pixel_x(560);
             const monster_ref slayer = create_monster(560, 300, "slayer", value());
             state.add_object(slayer.get());
             any_moment_tried_again_at(clock, 100);
-            game_hooks hooks = default_game_hooks();
             std::vector<std::string> snapshots;
-            hooks.take_snapshot = [&] {
-                snapshots.push_back(any_moment_where(state));
-                return game_saves().take_snapshot();
-            };
+            const any_moment_listening listening([&](save_points::event e, const std::string& at) {
+                if (e == save_points::event::snapshot)
+                    snapshots.push_back(at);
+            });
             const log_capture log;
-            EXPECT_THROW(run_game(state, hooks), quit_exception);
+            EXPECT_THROW(run_game(state), quit_exception);
             fs::flush_all();
             EXPECT_EQ(any_moment_count(log.texts(), "Tried again in level 'demo/street'"), 1u)
                 << "the death menu never came: the save point made her whole as she lay dead";
-            EXPECT_EQ(snapshots, std::vector<std::string>{arrived})
+            EXPECT_EQ(snapshots, std::vector<std::string>{arrived_account})
                 << "the save point asked for as she lay dead was not made once she was back";
             EXPECT_EQ(state.points().hp, 100);
             ASSERT_TRUE(game_saves().load_saved_game("Wren")) << game_saves().load_error();
@@ -222,22 +232,18 @@ TEST(SavePointsAtAnyMoment, ARoomEnteredIsSavedOnceWithHerWhereSheCameIn) {
             saves.push_back("save " + any_moment_where(state));
             game_saves().auto_save();
         };
-        hooks.take_snapshot = [&] {
-            saves.push_back("snapshot " + any_moment_where(state));
-            return game_saves().take_snapshot();
-        };
-        hooks.save_snapshot = [&] {
-            saves.push_back("save of the snapshot");
-            game_saves().save_snapshot();
-        };
+        const any_moment_listening listening([&](save_points::event e, const std::string& at) {
+            saves.push_back((e == save_points::event::snapshot ? "snapshot " : "file ") + at);
+        });
         clock.script.push_back(testing::press(sdl::key_left));
         clock.script.resize(400);
         clock.script.push_back(testing::release(sdl::key_left));
         any_moment_closed_after(clock, 20);
         EXPECT_THROW(run_game(state, hooks), quit_exception);
         EXPECT_EQ(state.current_level_name(), "demo/yard");
-        EXPECT_EQ(saves, (std::vector<std::string>{"snapshot demo/yard (912, 368) carrying nothing",
-                                                   "save of the snapshot"}))
+        const std::string yard_entry =
+            "game 'Wren' in level 'demo/yard'; the heroine at (912, 368) carrying nothing";
+        EXPECT_EQ(saves, (std::vector<std::string>{"snapshot " + yard_entry, "file " + yard_entry}))
             << "the room entered was not saved once, with her at its entry";
         state.end_game();
     });
@@ -260,18 +266,12 @@ TEST(SavePointsAtAnyMoment, ASavePointAskedForInEveryTickIsSavedAsTheGameCanAffo
             state.add_object(saver.get());
             int snapshots = 0;
             int files = 0;
-            game_hooks hooks = default_game_hooks();
-            hooks.take_snapshot = [&] {
-                ++snapshots;
-                return game_saves().take_snapshot();
-            };
-            hooks.save_snapshot = [&] {
-                ++files;
-                game_saves().save_snapshot();
-            };
+            const any_moment_listening listening([&](save_points::event e, const std::string&) {
+                ++(e == save_points::event::snapshot ? snapshots : files);
+            });
             constexpr int ticks = 300;
             any_moment_closed_after(clock, ticks);
-            EXPECT_THROW(run_game(state, hooks), quit_exception);
+            EXPECT_THROW(run_game(state), quit_exception);
             fs::flush_all();
             EXPECT_GE(files, 2);
             EXPECT_LE(files * 10, snapshots)

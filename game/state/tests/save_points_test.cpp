@@ -12,6 +12,7 @@
 
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
+#include "game/level/level_library.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/state/saved_game_names.hpp"
@@ -146,16 +147,19 @@ TEST(SavePoints, ASavePointsFileMadeLaterHoldsTheStateItsSnapshotTook) {
         runner.update();
         const std::string arrived = where(state);
         ASSERT_EQ(arrived, "demo/yard (912, 368) carrying nothing");
-        // Saved as the yard's save point took its snapshot.
-        game_saves().save_and_wait();
+        ASSERT_TRUE(game_saves().points().file_owed());
+        // Saved as the yard's save point took its snapshot, with that snapshot, by saves of
+        // their own: the game's still owe the save point's file.
+        game_saves().read_back_snapshot();
+        saved_games(state, get_level).save_and_wait();
         const std::string saved_then = saved_game_path("Wren").read();
 
         state.get_inventory().add(item_index("GOLD_COIN"), 50);
         state.get_player()->set_pixel_x(560);
-        game_saves().save_and_wait();
-        ASSERT_NE(saved_game_path("Wren").read(), saved_then);
         const log_capture log;
-        game_saves().save_snapshot();
+        for (int tick = 0; tick < 20 && game_saves().points().file_owed(); ++tick)
+            runner.update();
+        ASSERT_FALSE(game_saves().points().file_owed());
         fs::flush_all();
         EXPECT_EQ(saved_game_path("Wren").read(), saved_then)
             << "the file of the snapshot is not the save of the state it took";

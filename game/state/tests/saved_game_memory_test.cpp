@@ -390,18 +390,20 @@ TEST(SavedGameMemory, AFileFarPastTheTablesBoundIsRefusedWhereItPassesIt) {
 }
 
 // Game variables of long names, none of them the game's own, each valued 0, whose count
-// (docs/modding.md's) totals `bytes`.
-void write_variables_counting(serializer& out, std::size_t bytes) {
+// (docs/modding.md's) totals `bytes`; after them, `chapters` times the game's own "chapter".
+void write_variables_counting(serializer& out, std::size_t bytes, int chapters = 0) {
     // A name of 64 to 8,191 bytes counts its length and 7.
     std::vector<std::size_t> lengths;
     for (; bytes >= 8007 + 71; bytes -= 8007)
         lengths.push_back(8000);
     lengths.push_back(bytes - 7);
-    out.write_uint(static_cast<std::uint32_t>(lengths.size()));
+    out.write_uint(static_cast<std::uint32_t>(lengths.size() + chapters));
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         const std::string number = std::to_string(i) + ":";
         out.write_string(number + std::string(lengths[i] - number.size(), 'v')).write_int(0);
     }
+    for (int i = 0; i < chapters; ++i)
+        out.write_string("chapter").write_int(i);
 }
 
 // Levels as the game keeps them, three holding flags, and before them one with none, as games
@@ -444,19 +446,27 @@ std::size_t cells_bytes(std::size_t n) {
 
 // A saved game's tables as docs/modding.md counts them: levels with flags and game variables that
 // scripts asked room for, `asked` bytes in all with the four tables' counts and the minimap's
-// shown name, none of them the game's own; and `cells` triggered map cells.
+// shown name, none of them the game's own; `cells` triggered map cells; and the game's own
+// variable "chapter", `chapters` times.
 struct counted_tables {
     const char* name;
     std::size_t asked;
     std::size_t cells = 0;
+    int chapters = 0;
+    // The den, with the view far from her: the first tick brings its purse's cell into view.
+    bool den = false;
 };
 
 std::string saved_game_counting(const counted_tables& tables) {
     testing::hand_written_state file;
+    if (tables.den) {
+        file.level = "demo/den";
+        file.view_x = 4000;
+    }
     const std::size_t around = saved_tables::empty_tables + saved_tables::minimap_entry("");
     file.flags = write_flag_levels;
     file.variables = [&](serializer& out) {
-        write_variables_counting(out, tables.asked - around - flag_levels_bytes());
+        write_variables_counting(out, tables.asked - around - flag_levels_bytes(), tables.chapters);
     };
     if (tables.cells > 0)
         file.cells = [&](serializer& out) { write_cells(out, tables.cells); };
@@ -511,6 +521,38 @@ TEST(SavedGameMemory, TheReaderCountsTheTablesAsTheGameDoesToTheByte) {
     }
 }
 
+// A game variable of the game's own counts as held from the start, whether a file has it or not,
+// so that play may add it: a file that brings it once takes no more room for it, and one that
+// brings it twice counts the second as any other variable (the reader keeps the first). At the
+// tables' bound, the second is a byte too many.
+TEST(SavedGameMemory, AGameVariableOfTheGamesOwnBroughtTwiceCountsTheSecondTime) {
+    const tarvine::testing::temp_dir dir;
+    const struct {
+        counted_tables tables;
+        bool taken;
+    } cases[] = {
+        {{"the chapter once, at the bound", saved_tables::level_data_room, 0, 1}, true},
+        {{"the chapter twice, at the bound", saved_tables::level_data_room, 0, 2}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.tables.name);
+        TARVINE_IN_BOUNDED_CHILD({}, {
+            testing::use_child_user_data_dir(dir.path());
+            game& state = testing::demo_game();
+            const testing::unattended_world services(state);
+            state.start_afresh();
+            std::ofstream(native_user_data_dir() / savegame_file_name("twice"), std::ios::binary)
+                << saved_game_counting(c.tables);
+            const bool loaded = game_saves().load_saved_game("twice");
+            EXPECT_EQ(loaded, c.taken) << game_saves().load_error();
+            if (!c.taken) {
+                EXPECT_EQ(game_saves().load_error(), tables_past_their_bound)
+                    << "the second of the game's own variables counted nothing";
+            }
+        });
+    }
+}
+
 // Whatever file the reader takes, the game saves on from it: play adds the game's own variables
 // and the view's map cells asking no room, and a file that left no room for them (7 MiB of
 // variables without "chapter", which the game adds in the ticks after loading) would load a game
@@ -528,6 +570,17 @@ TEST(SavedGameMemory, NoSavedGameTheReaderTakesLeadsToAStateItCannotSave) {
           cells_past_plays_share},
          true},
         {{"7 MiB of variables, none of the game's own", saved_tables::most}, false},
+        // Room for the game's own variables but not for the view's map cells, which the 64 KiB
+        // kept for play hold: the den's purse comes into view.
+        {{"7 MiB of variables but the game's own, in the den",
+          saved_tables::most - saved_tables::own_variables(), 0, 0, true},
+         false},
+        // Map cells past play's share: the game's own variables still need their room beside
+        // them.
+        {{"map cells past play's share, and variables to 7 MiB",
+          asked_beside_cells_past_plays_share() + saved_tables::own_variables(),
+          cells_past_plays_share},
+         false},
     };
     const tarvine::testing::temp_dir dir;
     for (const taken_or_not& c : cases) {
@@ -548,6 +601,9 @@ TEST(SavedGameMemory, NoSavedGameTheReaderTakesLeadsToAStateItCannotSave) {
                     ASSERT_TRUE(state.in_progress());
                     ASSERT_TRUE(state.game_vars().contains("chapter"))
                         << "play added none of the game's own variables";
+                    EXPECT_LE(state.saved_table_bytes(), saved_tables::most)
+                        << "what play adds took the tables of a file the reader took past their "
+                           "bound";
                     try {
                         game_saves().save_and_wait();
                     } catch (const save_error& e) {
@@ -559,7 +615,9 @@ TEST(SavedGameMemory, NoSavedGameTheReaderTakesLeadsToAStateItCannotSave) {
                 state.end_game();
                 EXPECT_TRUE(game_saves().load_saved_game("bound")) << game_saves().load_error();
             }
-            EXPECT_EQ(loaded, c.taken);
+            EXPECT_EQ(loaded, c.taken) << (loaded ? "the reader took a file that leaves no room "
+                                                    "for what play adds"
+                                                  : game_saves().load_error());
             if (!c.taken)
                 EXPECT_EQ(game_saves().load_error(), tables_past_their_bound);
         });

@@ -168,7 +168,7 @@ private:
             h.find_level = std::move(find_level);
         h.auto_save = [] {};
         h.restore_snapshot = [] {};
-        h.take_snapshot = nullptr;
+        h.end_of_tick_saves = {};
         return h;
     }
 

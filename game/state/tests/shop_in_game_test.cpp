@@ -74,7 +74,7 @@ void in_demo_room(const std::string& room, std::int32_t entry,
         shop_world scripts(state);
         game_hooks hooks = default_game_hooks();
         hooks.auto_save = [] {};
-        hooks.take_snapshot = {};
+        hooks.end_of_tick_saves = {};
         hooks.restore_snapshot = [] {};
         state.get_inventory() = inventory();
         state.points() = {70, 100, 25, 60};
@@ -453,7 +453,11 @@ TEST(ItemsInTheRunningGame, AFailedSaveOnEnteringTheShopShowsOverItsMenu) {
     in_demo_room("street", 0, [](game& state, game_hooks& hooks) {
         state.set_game_name("Eta");
         state.get_inventory().add(item_index("HEALING_POTION"), 3);
-        hooks.auto_save = [] { game_saves().auto_save(); };
+        // Each room entered saved as it is.
+        hooks.end_of_tick_saves = [](const save_request& asked) {
+            if (asked.save)
+                game_saves().auto_save();
+        };
         // The per-user directory named as a player's is, for the picture.
         hooks.save_trouble = [] {
             std::string trouble = game_saves().trouble();
@@ -504,7 +508,11 @@ TEST(ItemsInTheRunningGame, AFailedSaveOnEnteringTheShopShowsOverItsMenu) {
 TEST(ItemsInTheRunningGame, EachSaveThatFailsOnAFullDiskIsShown) {
     in_demo_room("street", 0, [](game& state, game_hooks& hooks) {
         state.set_game_name("Eta");
-        hooks.auto_save = [] { game_saves().auto_save(); };
+        // Each room entered saved as it is.
+        hooks.end_of_tick_saves = [](const save_request& asked) {
+            if (asked.save)
+                game_saves().auto_save();
+        };
         disk_full = true;
         fs::dir_archive::set_file_calls({full_disk_write, ::fsync, ::close});
         std::vector<std::string> shown;

@@ -77,8 +77,8 @@ conversation talk(testing::fake_clock& clock, std::deque<step_events> keys) {
                       [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
                           return new box_entity(x, y);
                       },
-                      [&seen] { ++seen.auto_saves; },
                       {}},
+                     [&seen] { ++seen.auto_saves; },
                      [] {},
                      {[](int) {}, [] {}, {}},
                      {}};

@@ -87,7 +87,7 @@ void game::end_game() {
 
 void game::drop_objects() {
     log_stretch_end();
-    held_.snapshots.clear();
+    held_.snapshot = {};
     clear_objects();
     held_.speech_bubbles.clear();
     held_.player.reset();

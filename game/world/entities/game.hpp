@@ -28,7 +28,7 @@
 #include "game/world/entities/entity.hpp"
 #include "game/world/entities/game_tables.hpp"
 #include "game/world/entities/own_variables.hpp"
-#include "game/world/entities/state_snapshots.hpp"
+#include "game/world/entities/state_snapshot.hpp"
 
 namespace tarvine::corvel {
 
@@ -68,9 +68,9 @@ struct cell_window {
 // copy of the list.
 using speech_bubble_list = std::vector<std::shared_ptr<speech_bubble>>;
 
-// What the end of a tick owes the saved game (world_runner): the game saved; a state snapshot
-// taken, whose save follows; and before the snapshot her life and mana made whole, for a save point
-// asked for while she lay dead.
+// What the end of a tick owes the saved game (save_points): the game saved, for a room entered; a
+// state snapshot taken, whose save follows; and before the snapshot her life and mana made whole,
+// for a save point asked for while she lay dead.
 struct save_request {
     bool save = false;
     bool snapshot = false;
@@ -179,6 +179,9 @@ public:
         ++held_.entities;
         return held_.entities_era.value;
     }
+    // Changes whenever what one game holds is made afresh (start_afresh, start_from_snapshot): a
+    // save that took part of the state before must not take the rest after.
+    std::uint64_t held_mark() const noexcept { return held_.entities_era.value; }
     void entity_gone(std::uint64_t era) noexcept {
         if (era == held_.entities_era.value && held_.entities > 0)
             --held_.entities;
@@ -397,16 +400,17 @@ public:
 
     const std::string& game_name() const noexcept { return game_name_; }
     void set_game_name(std::string name) { game_name_ = std::move(name); }
-    // The snapshots "Try again" goes back to, the newest and, until it has been read back, the
-    // one before it.
-    state_snapshots& snapshots() noexcept { return held_.snapshots; }
-    // The newest snapshot's stream.
-    const std::string& state_snapshot() const noexcept { return held_.snapshots.newest().stream; }
-    // A snapshot read back, as a saved game brings it.
-    void set_state_snapshot(std::string snapshot) {
-        held_.snapshots.set_read_back({std::move(snapshot), {}});
+    // The snapshot "Try again" goes back to, read back as loading reads it: one taken since is
+    // the save points' (save_points) until it is read back too.
+    struct state_snapshot& snapshot() noexcept {
+        return held_.snapshot;
     }
-    // A snapshot at the end of the tick, and a save of it after.
+    // Its stream.
+    const std::string& state_snapshot() const noexcept { return held_.snapshot.stream; }
+    // A snapshot read back, as a saved game brings it.
+    void set_state_snapshot(std::string snapshot) { held_.snapshot = {std::move(snapshot), {}}; }
+    // What the scripts of the tick asked of its end (save_points): a snapshot, and a save of it
+    // after.
     void request_state_snapshot() noexcept { held_.requested.snapshot = true; }
     // A save point: her life and mana made whole, and a snapshot at the end of the tick. While
     // she lies dead the whole of it waits for "Try again": made whole, she would lie there with
@@ -501,7 +505,7 @@ private:
         std::set<std::string, std::less<>> reported;
         cell_window keep_window;
         cell_window spawn_window;
-        state_snapshots snapshots;
+        struct state_snapshot snapshot;
         save_request requested;
         bool game_ended = false;
         std::uint32_t cutscene_requests = 0;

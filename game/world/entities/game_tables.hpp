@@ -6,11 +6,20 @@
 // container out to be changed, so whoever holds a table, for as long as it likes and whatever
 // runs meanwhile, changes it only through operations that keep the count: there is no cache to
 // reset and none that could go stale.
+//
+// Each table can be frozen for a while (freeze, thaw): while it is, write_saved writes the table
+// as it stood when it was frozen, whatever the game changes meanwhile, so that a large state's
+// stream can be written a slice per tick. The game reads and changes the table as ever; each
+// change notes once what it replaced (the value or flag as it stood), so that freezing costs
+// nothing and a change costs a note at most. Without a freeze write_saved writes the table as
+// it is.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,14 +44,48 @@ struct generation_mark {
     std::uint64_t value = 0;
 };
 
+using map_cell_position = std::pair<std::int32_t, std::int32_t>;  // x, then y
+
+// How far write_saved has written a table: made afresh for each stream, and handed to each call
+// that writes more of it.
+struct table_cursor {
+    // The table's count is written.
+    bool counted = false;
+    bool done = false;
+    // The last variable, level or minimap written, when `named`.
+    bool named = false;
+    std::string name;
+    // Inside the level `name`: its count written, and the last flag written when `flagged`.
+    bool in_level = false;
+    bool flagged = false;
+    std::int32_t flag = 0;
+    // The last cell written, when `named`.
+    map_cell_position cell{};
+};
+
+// How much a call of write_saved writes: until the output holds `until` bytes, and at most
+// `entries` entries (variables, flags, cells, minimaps), which each call counts down, so that one
+// slice of several tables shares them. A table of a million small entries costs its walk more
+// than its bytes.
+struct table_slice {
+    std::size_t until = static_cast<std::size_t>(-1);
+    std::size_t entries = static_cast<std::size_t>(-1);
+};
+
 // Named variables that scripts share; their values change through the references get gives
 // without the table knowing, as what they take is counted at the most a value takes.
 class game_variables {
 public:
     using map = std::map<std::string, std::int32_t, std::less<>>;
 
+    game_variables();
+    game_variables(game_variables&&) noexcept;
+    game_variables& operator=(game_variables&&) noexcept;
+    ~game_variables();
+
     // Created with 0 when absent. The reference holds until the table is cleared or replaced,
-    // which renews its generation.
+    // which renews its generation, and until it is frozen: while it is, every variable a
+    // reference is asked for notes its value first, as the reference may change it.
     std::int32_t& get(const std::string& name);
     // A variable read back: of two with one name the first wins. Whether it was added.
     bool add(std::string name, std::int32_t value);
@@ -59,10 +102,24 @@ public:
     // Where the generation is kept while the table lives, for readers that watch it.
     const std::uint64_t* generation_cell() const noexcept { return &generation_.value; }
 
+    // The table as it stands now is what write_saved writes until thaw. Renews the generation:
+    // the references handed out before are asked for again, which notes them.
+    void freeze();
+    void thaw() noexcept;
+    bool frozen() const noexcept { return frozen_ != nullptr; }
+    // The count, then each name and value, as a saved game's stream holds them, from where `at`
+    // stands; stops at the end of `slice`. Whether all of it is written. The table as it stands,
+    // or with `as_frozen` as it stood when it was frozen (as it stands when it is not).
+    bool write_saved(std::string& out, table_cursor& at, table_slice& slice,
+                     bool as_frozen = false) const;
+
 private:
+    struct frozen_view;
+
     map vars_;
     std::size_t bytes_ = 0;
     generation_mark generation_;
+    std::unique_ptr<frozen_view> frozen_;
 };
 
 // Per level name, the flag numbers set in it. A level is held only while a flag of it is set:
@@ -72,6 +129,11 @@ class level_flag_table {
 public:
     using flag_set = std::set<std::int32_t>;
     using map = std::map<std::string, flag_set, std::less<>>;
+
+    level_flag_table();
+    level_flag_table(level_flag_table&&) noexcept;
+    level_flag_table& operator=(level_flag_table&&) noexcept;
+    ~level_flag_table();
 
     // Sets or clears flag n of the level; whether that changed it. The level's last flag
     // cleared takes the level out.
@@ -91,19 +153,37 @@ public:
     map::const_iterator end() const noexcept { return levels_.end(); }
     std::size_t saved_bytes() const noexcept { return bytes_; }
 
+    // As game_variables'.
+    void freeze();
+    void thaw() noexcept;
+    bool frozen() const noexcept { return frozen_ != nullptr; }
+    // The count of levels, then each level's name, count and flags.
+    bool write_saved(std::string& out, table_cursor& at, table_slice& slice,
+                     bool as_frozen = false) const;
+
 private:
+    struct frozen_view;
+
     void erase(map::iterator level);
+    // Notes that flag n of the level was set (or cleared) since the freeze.
+    void note_set(const std::string& level, std::int32_t n);
+    // Takes the level's flags out, as erase, noting them when frozen.
+    void take_out(map::iterator level);
 
     map levels_;
     std::size_t bytes_ = 0;
+    std::unique_ptr<frozen_view> frozen_;
 };
-
-using map_cell_position = std::pair<std::int32_t, std::int32_t>;  // x, then y
 
 // Map cells whose spawns have run, ordered by x, then y.
 class triggered_cell_set {
 public:
     using set = std::set<map_cell_position>;
+
+    triggered_cell_set();
+    triggered_cell_set(triggered_cell_set&&) noexcept;
+    triggered_cell_set& operator=(triggered_cell_set&&) noexcept;
+    ~triggered_cell_set();
 
     // Whether it was not there before.
     bool insert(map_cell_position cell);
@@ -113,7 +193,8 @@ public:
         for (auto at = cells_.begin(); at != cells_.end();) {
             if (drop(*at)) {
                 bytes_ -= cell_bytes(*at);
-                at = cells_.erase(at);
+                const auto gone = at++;
+                take_out(gone);
             } else {
                 ++at;
             }
@@ -127,17 +208,33 @@ public:
     set::const_iterator end() const noexcept { return cells_.end(); }
     std::size_t saved_bytes() const noexcept { return bytes_; }
 
+    // As game_variables'.
+    void freeze();
+    void thaw() noexcept;
+    bool frozen() const noexcept { return frozen_ != nullptr; }
+    // The count, then each cell's x and y.
+    bool write_saved(std::string& out, table_cursor& at, table_slice& slice,
+                     bool as_frozen = false) const;
+
 private:
+    struct frozen_view;
+
     static std::size_t cell_bytes(map_cell_position cell) noexcept;
+    // Erases the cell, noting it when frozen.
+    void take_out(set::iterator cell);
 
     set cells_;
     std::size_t bytes_ = 0;
+    std::unique_ptr<frozen_view> frozen_;
 };
 
 // The minimap's state with what it takes.
 class minimap_table {
 public:
     minimap_table();
+    minimap_table(minimap_table&&) noexcept;
+    minimap_table& operator=(minimap_table&&) noexcept;
+    ~minimap_table();
 
     // minimap_state::set_room.
     void set_room(const std::string& name, std::int32_t room);
@@ -151,9 +248,25 @@ public:
     const minimap_state& state() const noexcept { return state_; }
     std::size_t saved_bytes() const noexcept { return bytes_; }
 
+    // As game_variables'.
+    void freeze();
+    void thaw() noexcept;
+    bool frozen() const noexcept { return frozen_ != nullptr; }
+    // minimap_state::serialize's items.
+    bool write_saved(std::string& out, table_cursor& at, table_slice& slice,
+                     bool as_frozen = false) const;
+
 private:
+    struct frozen_view;
+
+    // Notes the state before a change, when frozen.
+    void note_change(const std::string& name);
+    // While frozen, the whole state as it stood, before it is replaced.
+    void keep_whole();
+
     minimap_state state_;
     std::size_t bytes_ = 0;
+    std::unique_ptr<frozen_view> frozen_;
 };
 
 }  // namespace tarvine::corvel

@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -35,12 +37,40 @@ inline constexpr std::array<std::string_view, 17> own_variable_names = {"boat_x"
                                                                         "player_stealth"};
 static_assert(std::is_sorted(own_variable_names.begin(), own_variable_names.end()));
 
-// The name's place among them, or none.
+namespace own_variables_detail {
+
+inline constexpr std::size_t longest_name = [] {
+    std::size_t most = 0;
+    for (const std::string_view name : own_variable_names)
+        most = std::max(most, name.size());
+    return most;
+}();
+
+// For each length, the names of that length, a bit each by their place in the list.
+inline constexpr std::array<std::uint32_t, longest_name + 1> names_of_length = [] {
+    static_assert(own_variable_names.size() <= 32);
+    std::array<std::uint32_t, longest_name + 1> masks{};
+    for (std::size_t i = 0; i < own_variable_names.size(); ++i)
+        masks[own_variable_names[i].size()] |= std::uint32_t{1} << i;
+    return masks;
+}();
+
+}  // namespace own_variables_detail
+
+// The name's place among them, or none. A saved game's reader asks it for each of up to half a
+// million variable names, nearly all a script's: the length and the first byte settle most of
+// them, and no name is compared with more than the few of its own length.
 constexpr std::optional<std::size_t> own_variable_index(std::string_view name) noexcept {
-    const auto at = std::lower_bound(own_variable_names.begin(), own_variable_names.end(), name);
-    if (at == own_variable_names.end() || *at != name)
+    if (name.size() > own_variables_detail::longest_name)
         return std::nullopt;
-    return static_cast<std::size_t>(at - own_variable_names.begin());
+    for (std::uint32_t left = own_variables_detail::names_of_length[name.size()]; left != 0;
+         left &= left - 1) {
+        const auto i = static_cast<std::size_t>(std::countr_zero(left));
+        const std::string_view own = own_variable_names[i];
+        if (own.front() == name.front() && own == name)
+            return i;
+    }
+    return std::nullopt;
 }
 
 // One of the game's own variables, named where the code is compiled: a name not in the list

@@ -67,55 +67,15 @@ void world_runner::update() {
                          : state_.get_frame() + 1);
     logged_step("Exception in fix_view...", [&] { fix_view(); });
     logged_step("Exception in fix_music...", [&] { fix_music(); });
-    make_owed_saves();
+    // Saved at the end of the tick, with her where she came in and with what the entry did (its
+    // save point, the shop's trade): one save for the tick's changes of level, never one with her
+    // on the edge of the room she left.
+    save_request asked = state_.take_save_request();
+    asked.save = std::exchange(entered_, false);
+    if (hooks_.end_of_tick_saves)
+        logged_step("Exception while saving the game...", [&] { hooks_.end_of_tick_saves(asked); });
     if (commands_)
         commands_();
-}
-
-void world_runner::make_owed_saves() {
-    owed_ |= state_.take_save_request();
-    if (save_pause_ > 0)
-        --save_pause_;
-    // A dead heroine's game is never saved (the save goes back to her snapshot), nor a snapshot
-    // taken that "Try again" could not bring her back from: it all waits for her.
-    if (state_.points().hp == 0)
-        return;
-    bool file_now = file_ != owed_file::none && save_pause_ == 0;
-    const save_request due = std::exchange(owed_, {});
-    if (due.heal)
-        state_.make_whole();
-    bool taken = false;
-    if (due.snapshot && hooks_.take_snapshot)
-        logged_step("Exception saving game snapshot...", [&] { taken = hooks_.take_snapshot(); });
-    if (taken) {
-        // Streaming the state is this tick's share of the save point: its file follows at the
-        // end of a later tick. A file due now waits a tick too, once, and then holds this
-        // snapshot's state.
-        file_ = owed_file::of_snapshot;
-        if (file_now && !file_put_off_) {
-            file_now = false;
-            file_put_off_ = true;
-        }
-    } else if (due.save || (due.snapshot && hooks_.take_snapshot)) {
-        // A room's save, or a snapshot that could not be taken: the state as it is once the
-        // last file's pause is over.
-        file_ = owed_file::of_state;
-        file_now = save_pause_ == 0;
-    }
-    if (file_now)
-        make_owed_file();
-}
-
-void world_runner::make_owed_file() {
-    const std::uint64_t bytes_before = hooks_.saved_bytes ? hooks_.saved_bytes() : 0;
-    const auto& save = file_ == owed_file::of_snapshot && hooks_.save_snapshot
-                           ? hooks_.save_snapshot
-                           : hooks_.auto_save;
-    file_ = owed_file::none;
-    file_put_off_ = false;
-    logged_step("Exception while auto-saving...", [&] { save(); });
-    if (hooks_.saved_bytes)
-        save_pause_ = (hooks_.saved_bytes() - bytes_before) / saved_bytes_per_tick;
 }
 
 void world_runner::update_objects() {
@@ -182,10 +142,7 @@ void world_runner::enter_pending_levels() {
         }
         logged_step("Exception while entering level...",
                     [&] { enter_playable_level(name, entry, level); });
-        // Saved at the end of the tick, with her where she came in and with what the entry did
-        // (its save point, the shop's trade): one save for the tick's changes, never one with her
-        // on the edge of the room she left.
-        owed_.save = true;
+        entered_ = true;
     }
 }
 

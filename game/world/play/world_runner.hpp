@@ -23,16 +23,10 @@ class Level;
 struct world_hooks {
     std::function<std::shared_ptr<const Level>(const std::string&)> find_level;
     player_factory make_player;
-    // Saves the state as it is.
-    std::function<void()> auto_save;
-    // The state as it is becomes the snapshot "Try again" goes back to; false when it could not
-    // be taken. Empty: requested snapshots are dropped.
-    std::function<bool()> take_snapshot;
-    // Saves the state the last snapshot took, with it. Empty: auto_save.
-    std::function<void()> save_snapshot = {};
-    // The bytes of the saved game's streams made so far, snapshots and files: what the saves have
-    // cost, by which the ends of ticks pace the files they owe. Empty: saves cost nothing.
-    std::function<std::uint64_t()> saved_bytes = {};
+    // The end of every tick that the game has not ended, before the player's commands: what its
+    // scripts asked of the saved game (game::take_save_request), `save` set when a level was
+    // entered in it. The save points decide what is made of it (save_points). Empty: nothing.
+    std::function<void(const save_request&)> end_of_tick_saves = {};
 };
 
 class world_runner {
@@ -40,14 +34,6 @@ public:
     // Entry handlers that keep sending the player on are cut off after this many changes in one
     // tick, so that two levels pointing at each other cannot hang the game.
     static constexpr int max_level_changes_per_tick = 16;
-    // The files the ends of ticks owe make no more than this many bytes of streams a tick, on
-    // average: after one, the next waits a tick for each this many bytes it made. A script may ask
-    // for a save point every tick, and checking a large state's file and writing it takes
-    // longer than a tick; the demo's saves, a few kilobytes, never wait. A save point's snapshot
-    // never waits: it is taken at the end of the tick it was asked for, and its file is made in
-    // a later tick.
-    static constexpr std::uint64_t saved_bytes_per_tick = 64 << 10;
-
     // `commands` ends every tick that the game has not ended: the player's commands (the menus
     // over the game, the typed keys), which the layer above answers. Empty: the tick has none.
     world_runner(game& state, world_hooks hooks, level_doors& doors,
@@ -67,10 +53,6 @@ private:
     // logged once per level.
     void update_objects();
     void enter_pending_levels();
-    // Carries out what the tick owes, and what earlier ones owed and could not carry out, once
-    // she lives: the snapshot at once, the file once the last file's pause is over.
-    void make_owed_saves();
-    void make_owed_file();
     // The level, or empty, logged (every time, or once per name in this game), when it cannot be
     // played.
     std::shared_ptr<const Level> playable_level(const std::string& name, bool always_log);
@@ -85,19 +67,8 @@ private:
     // The level change ("name:entry") that could not be made, while she keeps asking for it.
     std::string refused_way_;
     bool refused_way_asked_ = false;
-    // What the ends of ticks owe the saved game and have not made yet. Held here rather than in
-    // the game, which "Try again" makes afresh from its snapshot: what waits while she lies dead
-    // is made once she is back.
-    save_request owed_;
-    // The file owed by an earlier tick: of the state as it is when it is made, or of the last
-    // snapshot's.
-    enum class owed_file : std::uint8_t { none, of_state, of_snapshot };
-    owed_file file_ = owed_file::none;
-    // Whether the file owed has waited a tick already for a snapshot taken in its tick: it does
-    // so once, so that a save point asked for in every tick does not keep it waiting for ever.
-    bool file_put_off_ = false;
-    // Ticks the next owed file still waits.
-    std::uint64_t save_pause_ = 0;
+    // Whether a level was entered in this tick: saved at its end.
+    bool entered_ = false;
 };
 
 }  // namespace tarvine::corvel

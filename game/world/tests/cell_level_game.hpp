@@ -32,7 +32,6 @@ inline world_hooks cell_level_hooks(const std::vector<std::string>& rows) {
             [](std::int32_t x, std::int32_t y, std::int32_t) -> entity_ref {
                 return new box_entity(x, y);
             },
-            [] {},
             {}};
 }
 

@@ -44,7 +44,6 @@ world_hooks unsaved_world_hooks() {
     world_hooks hooks;
     hooks.find_level = get_level;
     hooks.make_player = create_player;
-    hooks.auto_save = [] {};
     return hooks;
 }
 

@@ -57,11 +57,7 @@ public:
     }
 
 private:
-    static world_hooks overland_hooks() {
-        world_hooks hooks = testing::unsaved_world_hooks();
-        hooks.take_snapshot = [] { return true; };
-        return hooks;
-    }
+    static world_hooks overland_hooks() { return testing::unsaved_world_hooks(); }
 };
 
 void in_overland_game(const std::function<void(overland_run&)>& body) {

@@ -70,10 +70,9 @@ protected:
                         on_player_made_();
                     return new box_entity(x, y);
                 },
-                [this] { ++auto_saves_; },
-                [this] {
-                    ++snapshots_;
-                    return true;
+                [this](const save_request& asked) {
+                    auto_saves_ += asked.save ? 1 : 0;
+                    snapshots_ += asked.snapshot ? 1 : 0;
                 }};
     }
 
@@ -174,11 +173,10 @@ TEST_F(GameTick, AWayToAnUnplayableLevelIsTriedOncePerArrivalAndSavesNothing) {
     EXPECT_EQ(state_.current_level_name(), "street/2");
 }
 
-// While she lies dead, a change of level and a save point wait: either would bring her back
-// alive (the room's own save point, the save point's making her whole) with no death menu to come.
-// "Try again" makes the game afresh from her snapshot, in the room she came into: the change of
-// level asked for meanwhile is gone with the state she died in, and the save point is made then.
-TEST_F(GameTick, WhileSheLiesDeadAChangeOfLevelAndASavePointWaitForTryAgain) {
+// While she lies dead, a change of level waits: the room entered would bring her back alive (its
+// own save point) with no death menu to come. A save point asked for meanwhile is handed on to the
+// saves once, which keep it until she is back (SaveSchedule's cases).
+TEST_F(GameTick, WhileSheLiesDeadAChangeOfLevelWaitsForTryAgain) {
     ASSERT_TRUE(runner_.change_level("street/1", 2));
     const entity_ref her = state_.get_player();
     state_.points().hp = 0;
@@ -191,18 +189,8 @@ TEST_F(GameTick, WhileSheLiesDeadAChangeOfLevelAndASavePointWaitForTryAgain) {
         << "she entered another level as she lay dead";
     EXPECT_EQ(state_.get_player(), her);
     EXPECT_EQ(state_.points().hp, 0) << "she was brought back without the death menu";
-    EXPECT_EQ(auto_saves_, 0);
-    EXPECT_EQ(snapshots_, 0);
-
-    // "Try again": the state read afresh from her snapshot, which has her alive where she came in.
-    state_.start_from_snapshot();
-    state_.points() = {100, 100, 50, 50};
-    ASSERT_TRUE(runner_.change_level("street/1", 2));
-    runner_.update();
-    EXPECT_EQ(state_.current_level_name(), "street/1");
-    EXPECT_EQ(snapshots_, 1)
-        << "the save point asked for as she lay dead was not made once she was back";
-    EXPECT_EQ(auto_saves_, 0);
+    EXPECT_EQ(auto_saves_, 0) << "a room's save was asked for as she lay dead";
+    EXPECT_EQ(snapshots_, 1);
 }
 
 // The objects of a level left go as it is left: the level entered makes its own (here as the
