@@ -126,6 +126,13 @@ public:
             ended_ = true;
         return ended_;
     }
+    // Stops it where it is (SIGSTOP), holding all it holds, and waits until it has stopped: from
+    // then on it changes no file.
+    bool stop() {
+        int status = 0;
+        return !ended_ && kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ &&
+               WIFSTOPPED(status);
+    }
     // SDL turns the signal into a quit request, as if the player closed the window.
     void close_window() { kill(pid_, SIGTERM); }
 
@@ -344,6 +351,9 @@ TEST(StartUpTest, ASecondCopyOnTheFirstsFolderSaysSoAndLeavesItsFilesAlone) {
     ASSERT_TRUE(tarvine::testing::poll_until(
         [&] { return first->ended() || contains(log_texts(dir / "log.txt"), intro_shown); }));
     ASSERT_FALSE(first->ended()) << first->finish().err;
+    // The first copy's own writes (its settings, written in the background as it starts) would
+    // change the folder under the comparison: stopped, it writes nothing and holds its lock.
+    ASSERT_TRUE(first->stop()) << "the first copy could not be stopped";
     const auto listed = [&] {
         names files;
         for (const auto& entry : stdfs::directory_iterator(dir))
