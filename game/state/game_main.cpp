@@ -277,7 +277,7 @@ int game_main() {
         failure = error_text(e);
         log_message(4, "Error: %s", *failure);
     } catch (const user_data_dir_in_use& e) {
-        // Its text is the player's whole line, as where the engine's start meets the lock.
+        // Its text is the whole line the player reads, as when the engine's start meets the lock.
         failure = e.what();
         log_message(4, "%s", *failure);
     } catch (const std::exception& e) {
