@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
-"""start_up_failure_x11.py GAME: a copy of the built program GAME without its data ("res/"
-missing) started on a bare Xvfb of its own, as a player's desktop runs one, with its own HOME
-and --config-dir, must show why it cannot start in a box on the screen until the box is closed,
-and then end with status 1. On a server with the usual fonts, where SDL's message box shows it,
-and on one with none on its font path ("-fp built-ins"), where SDL's box cannot draw its text and
-the program's own window must show it instead; each box closed once by Return and once by SIGTERM,
-the quit request of a session that ends, which must take the box and every process of the game
-with it. The game killed (SIGKILL) while its box is up, the box, which shows in a process of its
+"""start_up_failure_x11.py GAME: a copy of the built program GAME without its data ("res/" missing)
+started on a bare Xvfb of its own, as a player's desktop runs one, with its own HOME and
+--config-dir, must show why it cannot start in a box on the screen until the box is closed, and
+then end with status 1. On a server with the usual fonts, where SDL's message box shows it, and on
+one with none on its font path ("-fp built-ins"), where SDL's box cannot draw its text and the
+program's own window must show it instead; each box closed once by Return and once by SIGTERM, the
+quit request of a session that ends, which must take the box and every process of the game with it.
+When the game is killed (SIGKILL) while its box is up, the box, which shows in a process of its
 own, stays until it is closed, but the folder's lock must be free at once: the box must not keep
-the next start out. Last, the game is given a display that drops the first connection made to it, as an X
-server does for a moment while it resets, and passes the later ones on: SDL, refused, falls back
-to a driver that draws nowhere, and the box that then shows on that very display must say that
+the next start out. Last, the game is given a display that drops the first connection made to it,
+as an X server does for a moment while it resets, and passes the later ones on: SDL, refused, falls
+back to a driver that draws nowhere, and the box that then shows on that very display must say that
 the display refused the game and takes a connection now, not that there is none. Each box is
 photographed (import -window root) and must hold more than its background. Every wait has a
 deadline; a failure prints what the game wrote and keeps the scratch directory."""
