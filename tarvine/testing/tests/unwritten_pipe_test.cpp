@@ -43,7 +43,8 @@ std::vector<std::string> threads_awake() {
     const std::string self = std::to_string(::gettid());
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
         const std::string id = task.path().filename().string();
-        if (id != self && !sleeps_in_kernel(std::stoi(id)))
+        // One that ended since it was listed is no longer there to look at.
+        if (id != self && !sleeps_in_kernel(std::stoi(id)) && std::filesystem::exists(task.path()))
             awake.push_back(id);
     }
     return awake;
