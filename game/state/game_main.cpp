@@ -276,6 +276,10 @@ int game_main() {
     } catch (const error& e) {
         failure = error_text(e);
         log_message(4, "Error: %s", *failure);
+    } catch (const user_data_dir_in_use& e) {
+        // Its text is the whole line the player reads, as when the engine's start meets the lock.
+        failure = e.what();
+        log_message(4, "%s", *failure);
     } catch (const std::exception& e) {
         failure = e.what();
         log_message(4, "std::exception: %s", *failure);

@@ -106,7 +106,7 @@ void claim_user_data_dir() {
             claimed.push_back(std::move(lock));
             return;
         case fs::file_lock::outcome::held_elsewhere:
-            throw std::runtime_error(
+            throw user_data_dir_in_use(
                 "Another copy of the game is running with the settings and saved games in " +
                 native_path_to_utf8(dir) + ": close it before starting the game again.");
         case fs::file_lock::outcome::unavailable:

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 namespace tarvine {
@@ -26,10 +27,17 @@ const std::filesystem::path& native_user_data_dir();
 // Makes the directory the per-user directory from now on; nothing is created or logged.
 void set_user_data_dir(const std::filesystem::path& dir);
 
+// Raised when another copy of the program holds the per-user directory. Its text is the whole
+// line the player is shown, without a prefix: it names the directory and says what to do.
+class user_data_dir_in_use : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Keeps every other copy of the program out of the per-user directory (native_user_data_dir(),
 // chosen and created here if need be) until this one ends, however it ends: the lock file
 // "<data name>.lock" there (fs::file_lock). So two copies never write over each other's settings
-// and saved games, nor move each other's logs aside. Raises std::runtime_error, naming the
+// and saved games, nor move each other's logs aside. Raises user_data_dir_in_use, naming the
 // directory, when another copy holds it; where the directory takes no lock (a folder the player
 // cannot write to, a file system without locks), logs why and goes on without one. The game's
 // main function claims again the directory of a saved game it is started with; a directory this

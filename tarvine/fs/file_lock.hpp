@@ -2,8 +2,10 @@
 
 // A lock on a file that keeps other processes out while this one holds it. It is taken without
 // waiting and held while the object lives, and the system lets go of it when the process ends,
-// however it ends (a kill too): no lock is ever left behind for a player to clear. The locks one
-// process takes on one file share a single hold, so a process never shuts itself out.
+// however it ends (a kill too): no lock is ever left behind for a player to clear. Only the
+// process that took it holds it: neither a process forked from it nor a program it starts shares
+// it, so none that outlives it keeps the others out. The locks one process takes on one file share
+// a single hold, so a process never shuts itself out.
 
 #include <filesystem>
 #include <memory>

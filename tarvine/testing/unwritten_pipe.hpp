@@ -12,11 +12,14 @@
 #include <mutex>
 #include <thread>
 
+#include <sys/types.h>
+
 namespace tarvine::testing {
 
 class unwritten_pipe {
 public:
-    // Makes the pipe at `path` and starts watching it.
+    // Makes the pipe at `path` and starts watching it; returns once the watcher sleeps, so that
+    // the test may fork at once (until the limit, when the watcher wakes to look).
     explicit unwritten_pipe(std::filesystem::path path,
                             std::chrono::milliseconds limit = std::chrono::seconds(20));
     unwritten_pipe(const unwritten_pipe&) = delete;
@@ -39,6 +42,9 @@ private:
     std::mutex mutex_;
     std::condition_variable stop_;
     std::condition_variable looked_;
+    std::condition_variable started_;
+    // The watcher's thread id, once it runs.
+    pid_t watcher_id_ = 0;
     bool stopping_ = false;
     bool released_ = false;
     // Times the watcher looked for a waiting reader.

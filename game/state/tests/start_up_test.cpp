@@ -126,6 +126,13 @@ public:
             ended_ = true;
         return ended_;
     }
+    // Stops it where it is (SIGSTOP), holding all it holds, and waits until it has stopped: from
+    // then on it changes no file.
+    bool stop() {
+        int status = 0;
+        return !ended_ && kill(pid_, SIGSTOP) == 0 && waitpid(pid_, &status, WUNTRACED) == pid_ &&
+               WIFSTOPPED(status);
+    }
     // SDL turns the signal into a quit request, as if the player closed the window.
     void close_window() { kill(pid_, SIGTERM); }
 
@@ -158,15 +165,20 @@ run_result run(const scratch& where, const std::string& program,
     return child_process(where, program, arguments, where.work()).finish();
 }
 
-// The texts of a log file's lines, without the "[stamp lvl] " prefix.
-std::vector<std::string> log_texts(const stdfs::path& file) {
+// The texts of the log's lines in `text` (a log file's, or the console's), without the
+// "[stamp lvl] " prefix.
+std::vector<std::string> line_texts(const std::string& text) {
     std::vector<std::string> texts;
-    std::istringstream in(tarvine::testing::slurp(file));
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         const auto end = line.find("] ");
         texts.push_back(line[0] == '[' && end != std::string::npos ? line.substr(end + 2) : line);
     }
     return texts;
+}
+
+std::vector<std::string> log_texts(const stdfs::path& file) {
+    return line_texts(tarvine::testing::slurp(file));
 }
 
 bool contains(const std::vector<std::string>& texts, const std::string& text) {
@@ -328,8 +340,9 @@ TEST(StartUpTest, TheLastRunsLogsAreKeptBesideTheNewOnes) {
 }
 
 // One copy of the game per folder of saved games: a second start on the folder a running copy
-// holds, as its own or as a saved game's, says so and ends, touching none of the first's files
-// (its logs stay where they are); once the first has ended, even killed, the folder is free.
+// holds, as its own or as a saved game's, says so in one line and ends, touching none of the
+// first's files (its logs stay where they are); once the first has ended, even killed, the
+// folder is free.
 TEST(StartUpTest, ASecondCopyOnTheFirstsFolderSaysSoAndLeavesItsFilesAlone) {
     scratch where;
     const stdfs::path dir = where.user_dir();
@@ -338,6 +351,9 @@ TEST(StartUpTest, ASecondCopyOnTheFirstsFolderSaysSoAndLeavesItsFilesAlone) {
     ASSERT_TRUE(tarvine::testing::poll_until(
         [&] { return first->ended() || contains(log_texts(dir / "log.txt"), intro_shown); }));
     ASSERT_FALSE(first->ended()) << first->finish().err;
+    // The first copy's own writes (its settings, written in the background as it starts) would
+    // change the folder under the comparison: stopped, it writes nothing and holds its lock.
+    ASSERT_TRUE(first->stop()) << "the first copy could not be stopped";
     const auto listed = [&] {
         names files;
         for (const auto& entry : stdfs::directory_iterator(dir))
@@ -375,7 +391,11 @@ TEST(StartUpTest, ASecondCopyOnTheFirstsFolderSaysSoAndLeavesItsFilesAlone) {
         const run_result result = second.finish();
         EXPECT_TRUE(ended && result.status == 1)
             << "the second copy ran beside the first (status " << result.status << ")";
-        EXPECT_NE(result.err.find(refusal), std::string::npos) << result.err;
+        names said;
+        for (const std::string& line : line_texts(result.err))
+            if (line.find("Another copy") != std::string::npos)
+                said.push_back(line);
+        EXPECT_EQ(said, names{refusal}) << result.err;
         EXPECT_EQ(listed(), files) << "the second copy touched the first's folder";
         EXPECT_EQ(tarvine::testing::slurp(dir / "log.txt").rfind(log, 0), 0u)
             << "the first's log was moved aside or written over";

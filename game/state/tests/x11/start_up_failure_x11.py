@@ -1,18 +1,21 @@
 #!/usr/bin/env python3
-"""start_up_failure_x11.py GAME: a copy of the built program GAME without its data ("res/"
-missing) started on a bare Xvfb of its own, as a player's desktop runs one, with its own HOME
-and --config-dir, must show why it cannot start in a box on the screen until the box is closed,
-and then end with status 1. On a server with the usual fonts, where SDL's message box shows it,
-and on one with none on its font path ("-fp built-ins"), where SDL's box cannot draw its text and
-the program's own window must show it instead; each box closed once by Return and once by SIGTERM,
-the quit request of a session that ends, which must take the box and every process of the game
-with it. Last, the game is given a display that drops the first connection made to it, as an X
-server does for a moment while it resets, and passes the later ones on: SDL, refused, falls back
-to a driver that draws nowhere, and the box that then shows on that very display must say that
+"""start_up_failure_x11.py GAME: a copy of the built program GAME without its data ("res/" missing)
+started on a bare Xvfb of its own, as a player's desktop runs one, with its own HOME and
+--config-dir, must show why it cannot start in a box on the screen until the box is closed, and
+then end with status 1. On a server with the usual fonts, where SDL's message box shows it, and on
+one with none on its font path ("-fp built-ins"), where SDL's box cannot draw its text and the
+program's own window must show it instead; each box closed once by Return and once by SIGTERM, the
+quit request of a session that ends, which must take the box and every process of the game with it.
+When the game is killed (SIGKILL) while its box is up, the box, which shows in a process of its
+own, stays until it is closed, but the folder's lock must be free at once: the box must not keep
+the next start out. Last, the game is given a display that drops the first connection made to it,
+as an X server does for a moment while it resets, and passes the later ones on: SDL, refused, falls
+back to a driver that draws nowhere, and the box that then shows on that very display must say that
 the display refused the game and takes a connection now, not that there is none. Each box is
 photographed (import -window root) and must hold more than its background. Every wait has a
 deadline; a failure prints what the game wrote and keeps the scratch directory."""
 
+import fcntl
 import os
 import shutil
 import signal
@@ -151,10 +154,34 @@ def wait_until(condition, seconds):
     return True
 
 
+def lock_is_free(lock):
+    """Whether the lock file's lock can be taken now, as the game takes it."""
+    with open(lock, "a") as f:
+        try:
+            fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            return False
+    return True
+
+
+def shows_the_box(env, scratch, name, window):
+    """A picture of the screen, once the box there shows more than its background (the box's
+    window may be mapped before its text is drawn), or None at the deadline."""
+    picture = scratch / f"{name}.png"
+
+    def drawn():
+        subprocess.run(["import", "-window", "root", str(picture)], env=env, timeout=30,
+                       check=True)
+        return colours_in(picture, window_geometry(env, window)) >= 2
+
+    return picture if wait_until(drawn, BOX_SECONDS) else None
+
+
 def run_case(name, game, scratch, font_path=None, own_window=False, close="Return",
              refusing=False, said=MISSING_DATA):
-    """`close`: "Return", typed into the box, or "SIGTERM", sent to the game. `refusing`: the game
-    is given the display that drops its first connection, and picks its own video driver."""
+    """`close`: "Return", typed into the box, "SIGTERM", sent to the game, or "SIGKILL", sent to
+    the game, after which the box is closed by Return. `refusing`: the game is given the display
+    that drops its first connection, and picks its own video driver."""
     here = scratch / name
     bare = here / "bare"
     bare.mkdir(parents=True)
@@ -186,13 +213,10 @@ def run_case(name, game, scratch, font_path=None, own_window=False, close="Retur
                 status = game_process.poll()
                 raise Failure("no box showed why the game could not start" +
                               (f"; it ended with status {status}" if status is not None else ""))
-            time.sleep(1)
-            picture = scratch / f"{name}.png"
-            subprocess.run(["import", "-window", "root", str(picture)], env=env, timeout=30,
-                           check=True)
-            geometry = window_geometry(env, window)
-            if colours_in(picture, geometry) < 2:
-                raise Failure(f"the box at {geometry} (x y width height) shows nothing: {picture}")
+            picture = shows_the_box(env, scratch, name, window)
+            if picture is None:
+                raise Failure(f"the box at {window_geometry(env, window)} (x y width height) "
+                              f"shows nothing: {scratch / name}.png")
             log = (config / "harrowmere" / "log.txt").read_text(errors="replace")
             if (NOT_SHOWN in log) != own_window:
                 raise Failure("SDL's message box " + ("showed, where it could not draw its text"
@@ -203,6 +227,25 @@ def run_case(name, game, scratch, font_path=None, own_window=False, close="Retur
                               f"{errors}")
             if game_process.poll() is not None:
                 raise Failure("the game ended while its box was shown")
+            if close == "SIGKILL":
+                game_process.kill()
+                game_process.wait(END_SECONDS)
+                if box_window(env) is None:
+                    raise Failure("the box went with the killed game, before its lock was "
+                                  "looked at")
+                if not lock_is_free(config / "harrowmere" / "harrowmere.lock"):
+                    raise Failure("the game killed while its box was up left its folder "
+                                  "locked: the box's process holds the lock")
+                xdotool(env, "windowfocus", window)
+                xdotool(env, "key", "Return")
+                if not wait_until(lambda: box_window(env) is None, GONE_SECONDS):
+                    raise Failure("the box of the killed game did not close on Return")
+                if not wait_until(lambda: not processes_of(bare / "harrowmere"), GONE_SECONDS):
+                    raise Failure("processes of the killed game stayed behind after its box "
+                                  f"was closed: {processes_of(bare / 'harrowmere')}")
+                print(f"{name}: the box said why ({picture}); the game killed, its folder's "
+                      "lock was free while the box stayed, and Return closed the box")
+                return True
             if close == "SIGTERM":
                 game_process.send_signal(signal.SIGTERM)
             else:
@@ -224,6 +267,12 @@ def run_case(name, game, scratch, font_path=None, own_window=False, close="Retur
                   "with status 1")
         finally:
             stop(game_process)
+            # A box whose game was killed is no child of this script's: ended here on a failure.
+            for pid in processes_of(bare / "harrowmere"):
+                try:
+                    os.kill(pid, signal.SIGKILL)
+                except OSError:
+                    pass
     except Failure as e:
         print(f"FAILED ({name}): {e}")
         print("--- its error output:")
@@ -244,6 +293,7 @@ def main():
         dict(name="no-fonts", font_path="built-ins", own_window=True),
         dict(name="fonts-sigterm", close="SIGTERM"),
         dict(name="no-fonts-sigterm", font_path="built-ins", own_window=True, close="SIGTERM"),
+        dict(name="fonts-sigkill", close="SIGKILL"),
         dict(name="refused-first-connection", refusing=True, said=REFUSED_FOR_A_MOMENT),
     ]
     ok = True
@@ -252,8 +302,9 @@ def main():
     if ok:
         shutil.rmtree(scratch)
         print("without its data the game says why on the screen, with or without the server's "
-              "fonts, until Return or SIGTERM closes the box, and ends with status 1; a display "
-              "that refused it for a moment is named as such")
+              "fonts, until Return or SIGTERM closes the box, and ends with status 1; killed "
+              "while the box is up, it leaves its folder free; a display that refused it for a "
+              "moment is named as such")
     else:
         print(f"Everything the run left is in {scratch}")
     return 0 if ok else 1
