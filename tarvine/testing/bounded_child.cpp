@@ -37,6 +37,7 @@ std::string run_bounded_child(const std::function<int(const child_notes&)>& body
     int pipe_ends[2];
     if (::pipe2(pipe_ends, O_CLOEXEC | O_NONBLOCK) == -1)
         return "could not be started (pipe failed)";
+    const child_temp_dir child_temp;
     prepare_fork();
     const pid_t pid = ::fork();
     if (pid == -1) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvine/testing/scoped_environment.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::testing {
@@ -22,6 +23,21 @@ namespace tarvine::testing {
 // would wait for without end; their queues are written out and their writers ended. The
 // standard streams are flushed, so that the child does not repeat the parent's buffered output.
 void prepare_fork();
+
+// The temporary directory of the children forked (or started by a death test) while it lives:
+// one of the parent's, removed with all in it when this goes. A child ends without running
+// destructors, so a scratch directory it makes itself (a fixture's static, first used in the
+// child) would otherwise stay behind in the system's.
+class child_temp_dir {
+public:
+    child_temp_dir()
+        : dir_(std::filesystem::temp_directory_path(), "tarvine-child-"),
+          environment_("TMPDIR", dir_.str()) {}
+
+private:
+    temp_dir dir_;
+    scoped_environment environment_;
+};
 
 // Runs the body, reports the outcome on standard error and ends the child process.
 template <class Body>
@@ -45,6 +61,7 @@ template <class Body>
 #define TARVINE_IN_CHILD_PROCESS(...)                                       \
     do {                                                                    \
         const auto tarvine_child_body = [&] { __VA_ARGS__; };               \
+        const ::tarvine::testing::child_temp_dir tarvine_child_temp;        \
         ::tarvine::testing::prepare_fork();                                 \
         EXPECT_EXIT(::tarvine::testing::run_child_body(tarvine_child_body), \
                     ::testing::ExitedWithCode(0), "child passed");          \

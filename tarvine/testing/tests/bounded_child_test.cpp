@@ -6,11 +6,16 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tarvine/testing/scoped_environment.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+#include "tarvine/testing/test_support.hpp"
 
 namespace tarvine::testing {
 namespace {
@@ -69,6 +74,36 @@ TEST(BoundedChild, AFaultCarriesTheChildsLastNote) {
                   return 0;
               }),
               "");
+}
+
+// A scratch directory made in a child and never destroyed there, as a fixture's static first used
+// in the child is (the child ends without running destructors).
+void bounded_child_leave_scratch() {
+    static const temp_dir* const left = new temp_dir;
+    spill(*left / "file", "left behind");
+}
+
+// Whatever scratch a child makes, in either kind of child and with either style of death test,
+// goes with it: nothing is left in the parent's temporary directory.
+TEST(BoundedChild, ItsScratchDirectoriesGoWithIt) {
+    const temp_dir parent_temp;
+    const scoped_environment temp("TMPDIR", parent_temp.str());
+    EXPECT_EQ(run_bounded_child([] {
+                  bounded_child_leave_scratch();
+                  return 0;
+              }),
+              "");
+    for (const char* style : {"fast", "threadsafe"}) {
+        const std::string previous_style = GTEST_FLAG_GET(death_test_style);
+        GTEST_FLAG_SET(death_test_style, style);
+        TARVINE_IN_CHILD_PROCESS(bounded_child_leave_scratch());
+        GTEST_FLAG_SET(death_test_style, previous_style);
+    }
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(parent_temp.path()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{})
+        << "a child's scratch directory stayed behind after the child ended";
 }
 
 }  // namespace
