@@ -17,6 +17,7 @@
 #include "game/state/saved_game.hpp"
 #include "game/state/saved_game_names.hpp"
 #include "game/state/tests/picture_run.hpp"
+#include "game/state/tests/yard_game.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "game/world/stage/level_doors.hpp"
@@ -86,24 +87,7 @@ TEST(SavePoints, ADeathGoesBackToWhereSheCameIntoTheRoomWithWhatSheCarriedThen) 
         });
 }
 
-// A game "Wren" come into the yard by the street's way, with the game's own saves; the body runs
-// its ticks.
-void in_the_yard(const std::function<void(game&, world_runner&)>& body) {
-    testing::in_picture_run([&](testing::fake_clock&) {
-        register_world_kinds();
-        game& state = the_game();
-        const testing::script_world scripts(state);
-        state.set_game_name("Wren");
-        state.get_inventory() = inventory();
-        state.game_var("chapter") = 0;
-        state.points() = {100, 100, 60, 60};
-        level_doors doors;
-        world_runner runner(state, default_game_hooks(), doors);
-        ASSERT_TRUE(runner.change_level("demo/yard", 1));
-        body(state, runner);
-        state.end_game();
-    });
-}
+using testing::in_the_yard;
 
 // With two megabytes of game variables of long names (each file of such a state makes the next
 // wait some 60 ticks), she comes into the yard, 20 ticks later into the den, and dies 30 ticks

@@ -18,7 +18,7 @@
 #include "game/state/save_points.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/state/saved_game_names.hpp"
-#include "game/state/tests/picture_run.hpp"
+#include "game/state/tests/yard_game.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "game/world/play/world_runner.hpp"
@@ -77,31 +77,21 @@ std::vector<schedule_step> schedule_join(std::vector<std::vector<schedule_step>>
 // Wren's game, come into the yard by the street's way with the game's own tick and saves, the
 // yard's own save point and its file over; the body plays on.
 void schedule_in_the_yard(bool large, const std::function<void(game&, world_runner&)>& body) {
-    testing::in_picture_run([&](testing::fake_clock&) {
-        register_world_kinds();
-        game& state = the_game();
-        const testing::script_world scripts(state);
-        state.enable_auto_save();
-        state.set_game_name("Wren");
-        state.get_inventory() = inventory();
-        state.game_var("chapter") = 0;
-        state.points() = {100, 100, 60, 60};
-        level_doors doors;
-        world_runner runner(state, default_game_hooks(), doors);
-        ASSERT_TRUE(runner.change_level("demo/yard", 1));
-        if (large)
-            for (int i = 0; i < 2600; ++i)
-                state.variable(std::to_string(i) + std::string(1000, 'v')) = i;
-        const save_points& points = game_saves().points();
-        int settling = 0;
-        do {
-            ASSERT_LT(++settling, 1000) << "the yard's save was never over";
-            runner.update();
-        } while (points.taking() || points.file_owed() || points.pause() > 0);
-        body(state, runner);
-        fs::flush_all();
-        state.end_game();
-    });
+    testing::in_the_yard(
+        [&](game& state, world_runner& runner) {
+            if (large)
+                for (int i = 0; i < 2600; ++i)
+                    state.variable(std::to_string(i) + std::string(1000, 'v')) = i;
+            const save_points& points = game_saves().points();
+            int settling = 0;
+            do {
+                ASSERT_LT(++settling, 1000) << "the yard's save was never over";
+                runner.update();
+            } while (points.taking() || points.file_owed() || points.pause() > 0);
+            body(state, runner);
+            fs::flush_all();
+        },
+        true);
 }
 
 void schedule_run(const schedule_case& c) {

@@ -473,6 +473,26 @@ std::string saved_game_counting(const counted_tables& tables) {
     return testing::hand_written_saved_game(file);
 }
 
+// In a bounded child: the demo game started afresh on the folder `dir`, given the saved game
+// NAME of `tables` there, and whether it loaded.
+class counted_game_loaded {
+public:
+    counted_game_loaded(const std::filesystem::path& dir, const std::string& name,
+                        const counted_tables& tables)
+        : state((testing::use_child_user_data_dir(dir), testing::demo_game())), services_(state) {
+        state.start_afresh();
+        std::ofstream(native_user_data_dir() / savegame_file_name(name), std::ios::binary)
+            << saved_game_counting(tables);
+        loaded = game_saves().load_saved_game(name);
+    }
+
+    game& state;
+    bool loaded = false;
+
+private:
+    const testing::unattended_world services_;
+};
+
 // Cells of two and three bytes, past what is left of play's share once the game's own variables
 // have theirs: they and the entries asked for then fill the tables to their bound.
 constexpr std::size_t cells_past_plays_share = 24'000;
@@ -501,14 +521,9 @@ TEST(SavedGameMemory, TheReaderCountsTheTablesAsTheGameDoesToTheByte) {
         for (const counted_tables& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (over == 0 ? " to the bound" : " a byte past it"));
             TARVINE_IN_BOUNDED_CHILD({}, {
-                testing::use_child_user_data_dir(dir.path());
-                game& state = testing::demo_game();
-                const testing::unattended_world services(state);
-                state.start_afresh();
-                std::ofstream(native_user_data_dir() / savegame_file_name("exact"),
-                              std::ios::binary)
-                    << saved_game_counting(c);
-                const bool loaded = game_saves().load_saved_game("exact");
+                const counted_game_loaded file(dir.path(), "exact", c);
+                game& state = file.state;
+                const bool loaded = file.loaded;
                 if (over == 0) {
                     ASSERT_TRUE(loaded) << game_saves().load_error();
                     EXPECT_EQ(state.saved_table_bytes(), c.asked + cells_bytes(c.cells));
@@ -537,13 +552,8 @@ TEST(SavedGameMemory, AGameVariableOfTheGamesOwnBroughtTwiceCountsTheSecondTime)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tables.name);
         TARVINE_IN_BOUNDED_CHILD({}, {
-            testing::use_child_user_data_dir(dir.path());
-            game& state = testing::demo_game();
-            const testing::unattended_world services(state);
-            state.start_afresh();
-            std::ofstream(native_user_data_dir() / savegame_file_name("twice"), std::ios::binary)
-                << saved_game_counting(c.tables);
-            const bool loaded = game_saves().load_saved_game("twice");
+            const counted_game_loaded file(dir.path(), "twice", c.tables);
+            const bool loaded = file.loaded;
             EXPECT_EQ(loaded, c.taken) << game_saves().load_error();
             if (!c.taken) {
                 EXPECT_EQ(game_saves().load_error(), tables_past_their_bound)
@@ -586,13 +596,9 @@ TEST(SavedGameMemory, NoSavedGameTheReaderTakesLeadsToAStateItCannotSave) {
     for (const taken_or_not& c : cases) {
         SCOPED_TRACE(c.tables.name);
         TARVINE_IN_BOUNDED_CHILD({}, {
-            testing::use_child_user_data_dir(dir.path());
-            game& state = testing::demo_game();
-            const testing::unattended_world services(state);
-            state.start_afresh();
-            std::ofstream(native_user_data_dir() / savegame_file_name("bound"), std::ios::binary)
-                << saved_game_counting(c.tables);
-            const bool loaded = game_saves().load_saved_game("bound");
+            const counted_game_loaded file(dir.path(), "bound", c.tables);
+            game& state = file.state;
+            const bool loaded = file.loaded;
             if (loaded) {
                 testing::saved_game_play play(state);
                 play.draw_every(100);

@@ -119,6 +119,18 @@ void ticks_later(screen_script& script, game& state, std::int32_t ticks,
                 std::move(act));
 }
 
+// Three ticks on (after `before`, if any), she stands at the shop's door and goes in by Up.
+void walk_into_the_shop(
+    screen_script& script, game& state, std::function<void()> before = [] {}) {
+    ticks_later(script, state, 3, [&state, before = std::move(before)] {
+        before();
+        place_at_column(state, 8);
+        sdl::push_event(testing::key_event(sdl::key_up, true));
+    });
+    script.then([&state] { return heroine(state).pose() == player_pose::door; },
+                [] { sdl::push_event(testing::key_event(sdl::key_up, false)); });
+}
+
 // The storeroom's pile falls from its shelf and bounces; walking into it gives its 25 coins.
 // Its cell's flag stays set, so coming back finds no pile. The sound device is open, so the
 // chime is read and decoded from the game's data as she picks the coins up.
@@ -232,12 +244,7 @@ TEST(ItemsInTheRunningGame, TheShopSellsTheKeyThatOpensTheCellar) {
         };
         try_cellar_door("without the key");
         // Through the shop's door; entering the shop opens the sell menu.
-        ticks_later(script, state, 3, [&] {
-            place_at_column(state, 8);
-            sdl::push_event(testing::key_event(sdl::key_up, true));
-        });
-        script.then([&] { return heroine(state).pose() == player_pose::door; },
-                    [] { sdl::push_event(testing::key_event(sdl::key_up, false)); });
+        walk_into_the_shop(script, state);
         script.tap([] { return at_rest(2); }, confirm_key);
         script.picture([] { return at_rest(2); }, "shop_sell_menu");
         script.then([] { return true; }, [&] { funds("sold"); });
@@ -299,12 +306,7 @@ TEST_P(UpAsAnItemMenuCloses, TakesHerThroughTheDoor) {
         std::string reached = "nowhere: the door did not take her";
         screen_script script;
         if (c.in_shop) {
-            ticks_later(script, state, 3, [&] {
-                place_at_column(state, 8);
-                sdl::push_event(testing::key_event(sdl::key_up, true));
-            });
-            script.then([&] { return heroine(state).pose() == player_pose::door; },
-                        [] { sdl::push_event(testing::key_event(sdl::key_up, false)); });
+            walk_into_the_shop(script, state);
         } else {
             ticks_later(script, state, 40, [&] { place_at_column(state, 8); });
             script.tap([] { return at_rest(1); }, tab_key);
@@ -396,12 +398,7 @@ TEST(ItemsInTheRunningGame, AZTypedBeforeTheBuyMenuIsShownBuysNothing) {
                 return true;
             };
             screen_script script;
-            ticks_later(script, state, 3, [&] {
-                place_at_column(state, 8);
-                sdl::push_event(testing::key_event(sdl::key_up, true));
-            });
-            script.then([&] { return heroine(state).pose() == player_pose::door; },
-                        [] { sdl::push_event(testing::key_event(sdl::key_up, false)); });
+            walk_into_the_shop(script, state);
             script.tap([] { return at_rest(2); }, confirm_key);
             script.tap([] { return at_rest(2); }, confirm_key);
             script.then(ten_steps_at_rest, [&] { note("after the last sale"); });
@@ -471,14 +468,8 @@ TEST(ItemsInTheRunningGame, AFailedSaveOnEnteringTheShopShowsOverItsMenu) {
         fs::dir_archive::set_file_calls({full_disk_write, ::fsync, ::close});
         std::string shown_over_menu = "the sell menu never opened";
         screen_script script;
-        ticks_later(script, state, 3, [&] {
-            // The street's save, which the disk still holds as she goes on.
-            game_saves().auto_save();
-            place_at_column(state, 8);
-            sdl::push_event(testing::key_event(sdl::key_up, true));
-        });
-        script.then([&] { return heroine(state).pose() == player_pose::door; },
-                    [] { sdl::push_event(testing::key_event(sdl::key_up, false)); });
+        // The street's save, which the disk still holds as she goes on.
+        walk_into_the_shop(script, state, [] { game_saves().auto_save(); });
         // The sell menu stands open when the disk refuses the save, and until it has.
         script.then([] { return at_rest(2); }, [] { disk_holds = false; });
         script.then([] { return at_rest(2) && !game_saves().trouble().empty(); }, [] {});
