@@ -80,6 +80,9 @@
 //   (built-in 54) that runs itself again for each tick, walker and look-ahead, about 120,000
 //   runs; its distances are sums with calls among their operands (`taken + abs(x - m[0]) +
 //   abs(y - m[1])`) (Lua: a function for the look-ahead and one for the step);
+// - tree_walks: four walks of a tree of lists 15 deep (65,535 nodes), each asking another
+//   question of it, by one script of 3 arguments (built-in 55) that runs itself again from a
+//   built-in for each node, 262,140 runs (Lua: the same function, a local calling itself);
 // - tally: 3 * 10^6 passes of a loop over a list, counted by hand (`k = k + 1`) with a branch
 //   on the count (Lua: numeric for).
 // Every result is checked against the same computation in C++.
@@ -651,6 +654,32 @@ const char* const steering_source =
     "    waited = waited + w[3]\n"
     "return [arrived, left, waited]\n";
 
+// The walks of a tree of lists, as a game's script keeps one tree for several questions: a script
+// of 3 arguments that runs itself again from a built-in for each node, `job` telling the walk:
+// 0 sums the leaves, 1 counts those of 50 or more, 2 is the largest leaf and 3 the smallest.
+// A node above the leaves is [left, right].
+const char* const walk_source =
+    "if depth == 0:\n"
+    "    if job == 1:\n"
+    "        if node >= 50: return 1\n"
+    "        return 0\n"
+    "    return node\n"
+    "left = walk(node[0], depth - 1, job)\n"
+    "right = walk(node[1], depth - 1, job)\n"
+    "if job == 2:\n"
+    "    if left > right: return left\n"
+    "    return right\n"
+    "if job == 3:\n"
+    "    if left < right: return left\n"
+    "    return right\n"
+    "return left + right\n";
+
+const char* const walks_source =
+    "found = []\n"
+    "for job in jobs:\n"
+    "    found.append(walk(tree, depth, job))\n"
+    "return found\n";
+
 // A loop counted by hand with a branch in its body, as an author counts what a loop over a list
 // passes.
 const char* const tally_source =
@@ -677,7 +706,7 @@ constexpr std::uint32_t fib_index = 41;
 constexpr std::uint32_t build_tree_index = 42;
 constexpr std::uint32_t sum_tree_index = 43;
 // The functions of the walks, the helpers, the price list, the tree's walk, the journal, the
-// shop and the steering, from built-in 44 on, in this order.
+// shop, the steering and the tree's walks, from built-in 44 on, in this order.
 constexpr std::uint32_t first_own_index = 44;
 
 const symbol_table& bench_table() {
@@ -698,10 +727,11 @@ const symbol_table& bench_table() {
             t.add_function("merge_sort", false, 1, 1) != first_own_index + 7 ||
             t.add_function("digits", false, 2, 2) != first_own_index + 8 ||
             t.add_function("shop", false, 6, 6) != first_own_index + 9 ||
-            t.add_function("steer", false, 9, 9) != first_own_index + 10)
+            t.add_function("steer", false, 9, 9) != first_own_index + 10 ||
+            t.add_function("walk", false, 3, 3) != first_own_index + 11)
             throw std::logic_error(
-                "the walks, helpers, prices, tree, journal, shop and steering are not built-ins "
-                "44 to 54");
+                "the walks, helpers, prices, tree, journal, shop, steering and tree's walks are "
+                "not built-ins 44 to 55");
         return t;
     }();
     return table;
@@ -770,7 +800,8 @@ private:
 };
 
 // The functions from built-in 44 on (walk3, walk4, within, mix, spell, price_line, tree_weight,
-// merge_sort, digits, shop, steer), each call in a context of its own, as fib_context runs fib.
+// merge_sort, digits, shop, steer, walk), each call in a context of its own, as fib_context
+// runs fib.
 const std::vector<script_function>& own_functions() {
     static const std::vector<script_function> functions = [] {
         std::vector<script_function> f;
@@ -794,10 +825,12 @@ const std::vector<script_function>& own_functions() {
         f.push_back(compiled(shop_source, table,
                              {qstring("job"), qstring("x"), qstring("count"), qstring("mood"),
                               qstring("small"), qstring("tens")}));
-        f.push_back(compiled(steer_source, table,
-                             {qstring("job"), qstring("who"), qstring("x"), qstring("y"),
-                              qstring("taken"), qstring("depth"), qstring("marks"),
-                              qstring("moves"), qstring("grid")}));
+        f.push_back(
+            compiled(steer_source, table,
+                     {qstring("job"), qstring("who"), qstring("x"), qstring("y"), qstring("taken"),
+                      qstring("depth"), qstring("marks"), qstring("moves"), qstring("grid")}));
+        f.push_back(
+            compiled(walk_source, table, {qstring("node"), qstring("depth"), qstring("job")}));
         return f;
     }();
     return functions;
@@ -1452,6 +1485,35 @@ function bench_steering(crowd, ticks, depth, marks, moves, grid)
     waited = waited + w[4]
   end
   return arrived, left, waited
+end
+
+local function walk(node, depth, job)
+  if depth == 0 then
+    if job == 1 then
+      if node >= 50 then return 1 end
+      return 0
+    end
+    return node
+  end
+  local left = walk(node[1], depth - 1, job)
+  local right = walk(node[2], depth - 1, job)
+  if job == 2 then
+    if left > right then return left end
+    return right
+  end
+  if job == 3 then
+    if left < right then return left end
+    return right
+  end
+  return left + right
+end
+
+function bench_tree_walks(tree, depth)
+  local found = {}
+  for job = 0, 3 do
+    found[#found + 1] = walk(tree, depth, job)
+  end
+  return found[1], found[2], found[3], found[4]
 end
 
 function bench_tally(rounds, steps)
@@ -3026,7 +3088,8 @@ class steering_in_cpp {
 public:
     explicit steering_in_cpp(const steering_grid& grid) : grid_(grid) {}
 
-    std::int32_t look(std::int32_t x, std::int32_t y, std::int32_t taken, std::int32_t depth) const {
+    std::int32_t look(std::int32_t x, std::int32_t y, std::int32_t taken,
+                      std::int32_t depth) const {
         std::int32_t best = 1000000;
         for (const auto& m : steering_grid::marks)
             best = std::min(best, taken + std::abs(x - m[0]) + std::abs(y - m[1]));
@@ -3156,21 +3219,60 @@ public:
             left += d;
             waited += w[3];
         }
-        return std::to_string(arrived) + " " + std::to_string(left) + " " +
-               std::to_string(waited);
+        return std::to_string(arrived) + " " + std::to_string(left) + " " + std::to_string(waited);
     }
 
 private:
     static constexpr std::int32_t ticks_ = 24;
     static constexpr std::int32_t depth_ = 3;
     steering_grid grid_;
-    script_function function_ = compiled(
-        steering_source, bench_table(),
-        {qstring("walkers"), qstring("ticks"), qstring("depth"), qstring("marks"),
-         qstring("moves"), qstring("grid")});
+    script_function function_ = compiled(steering_source, bench_table(),
+                                         {qstring("walkers"), qstring("ticks"), qstring("depth"),
+                                          qstring("marks"), qstring("moves"), qstring("grid")});
     // The walkers (made anew for each run), the ticks, the depth, the marks, the moves, the grid.
-    value arguments_[6] = {value(), script_list(std::vector<std::int32_t>(ticks_, 0)),
-                           value(depth_), value(), value(), value()};
+    value arguments_[6] = {value(),       script_list(std::vector<std::int32_t>(ticks_, 0)),
+                           value(depth_), value(),
+                           value(),       value()};
+    class lua lua_;
+};
+
+class tree_walks_load final : public load {
+public:
+    tree_walks_load() {
+        lua_State* L = lua_.state();
+        lua_getglobal(L, "bench_make_tree");
+        lua_pushinteger(L, depth_);
+        lua_call(L, 1, 1);
+        lua_setglobal(L, "tree");
+        lua_pushinteger(L, depth_);
+        lua_setglobal(L, "depth");
+        own_functions();
+    }
+    std::string script() override {
+        own_functions_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_tree_walks", {"tree", "depth"}, 4); }
+    std::string expected() const override {
+        std::int64_t sum = 0;
+        std::int32_t count = 0;
+        std::int32_t largest = 0;
+        std::int32_t smallest = 100;
+        for (std::int32_t k = 0; k < (1 << depth_); ++k) {
+            sum += k % 100;
+            count += k % 100 >= 50 ? 1 : 0;
+            largest = std::max(largest, k % 100);
+            smallest = std::min(smallest, k % 100);
+        }
+        return std::to_string(sum) + " " + std::to_string(count) + " " + std::to_string(largest) +
+               " " + std::to_string(smallest);
+    }
+
+private:
+    static constexpr std::int32_t depth_ = 15;
+    script_function function_ =
+        compiled(walks_source, bench_table(), {qstring("tree"), qstring("depth"), qstring("jobs")});
+    value arguments_[3] = {tree_of(depth_, 0), value(depth_), script_list(counting(4, 0))};
     class lua lua_;
 };
 
@@ -3295,6 +3397,10 @@ BENCHMARK(paired<counted_branch_load>)
 BENCHMARK(paired<journal_load>)->Name("journal")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<shop_load>)->Name("shop")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<steering_load>)->Name("steering")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<tree_walks_load>)
+    ->Name("tree_walks")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<tally_load>)->Name("tally")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -3346,6 +3452,7 @@ std::unique_ptr<load> load_named(const std::string& name) {
         {"journal", make_load<journal_load>},
         {"shop", make_load<shop_load>},
         {"steering", make_load<steering_load>},
+        {"tree_walks", make_load<tree_walks_load>},
         {"tally", make_load<tally_load>},
         {"start", make_load<start_load>},
     };
