@@ -49,6 +49,27 @@ public:
     // The slot of `name`, appended when new; assigning marks it assigned.
     std::int32_t find_local(std::string_view name, bool assigning);
 
+    // The locals a run may have assigned when it reaches the cursor: those assigned before it in
+    // the text, every local inside a loop (whose later statements ran in the passes before).
+    // What a return statement here gives its run to free (ExecutionContext::signal_return).
+    slot_mask assigned_here() const noexcept { return loops_ > 0 ? every_slot : assigned_; }
+    // The locals assigned anywhere in the text so far.
+    slot_mask assigned() const noexcept { return assigned_; }
+
+    // Holds the compiler inside the body of a loop while it lives.
+    class loop_guard {
+    public:
+        explicit loop_guard(compile_context& context) noexcept : context_(context) {
+            ++context_.loops_;
+        }
+        ~loop_guard() { --context_.loops_; }
+        loop_guard(const loop_guard&) = delete;
+        loop_guard& operator=(const loop_guard&) = delete;
+
+    private:
+        compile_context& context_;
+    };
+
     // Every node of the compiler is made here, so that no tree grows past max_nesting; a faster
     // form of the node takes its place where there is one.
     template <typename Node, typename... Args>
@@ -66,6 +87,8 @@ public:
 
 private:
     std::uint32_t depth_ = 0;
+    std::uint32_t loops_ = 0;  // loops whose body is being compiled
+    slot_mask assigned_ = 0;
 };
 
 }  // namespace tarvine::corvel

@@ -117,7 +117,9 @@ private:
         try {
             return node_->evaluate(context);
         } catch (...) {
-            value_stack::set_top(slot);
+            // The node makes its value where it goes, in the slot: one it made and destroyed as
+            // it raised leaves its bytes there, which the stack's 0 replaces.
+            value_stack::give_up(slot);
             throw;
         }
     }
@@ -240,10 +242,54 @@ private:
         readers_{};
 };
 
+// `name = f(...)` for a call of the final class Call: the call made in place, its value stored as
+// assign_value stores it, without the call of the call's node.
+template <typename Call>
+class assign_call final : public LocalAssignment {
+public:
+    assign_call(const LocalAssignment& node, const Call& call)
+        : LocalAssignment(node.slot, node.expression),
+          slot_(static_cast<std::size_t>(slot)),
+          call_(call) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        execute(context);
+        return context.locals[slot_];
+    }
+
+    [[gnu::flatten]] void execute(ExecutionContext& context) const override {
+        value v = call_.Call::evaluate(context);
+        // Found after the call, which may have run another function in this context and so
+        // moved the locals.
+        value& target = context.locals[slot_];
+        if (!v.object && !target.object) [[likely]]
+            target.integer = v.integer;
+        else
+            target = std::move(v);
+    }
+
+private:
+    std::size_t slot_;
+    const Call& call_;  // the expression, owned by the node
+};
+
+// A call form of the final class Derived whose assignment to a local makes the call in place.
+template <typename Derived>
+class assigned_in_place : public assignable_call {
+public:
+    code_ptr assigned(const LocalAssignment& node) const final {
+        return std::make_shared<const assign_call<Derived>>(node,
+                                                            static_cast<const Derived&>(*this));
+    }
+
+protected:
+    ~assigned_in_place() = default;
+};
+
 // A call of a built-in with N arguments and no rest; Stacked for one that may run a function of
 // the script's with them, past the general table.
 template <std::size_t N, argument_kind K = argument_kind::any, bool Stacked = true>
-class builtin_call final : public FuncCall {
+class builtin_call final : public FuncCall, public assigned_in_place<builtin_call<N, K, Stacked>> {
 public:
     explicit builtin_call(const FuncCall& node)
         : FuncCall(node.function, node.arguments, node.source_line()),
@@ -270,7 +316,7 @@ private:
 // objects 20%, members 15%, methods 10%; its arguments stay in place rather than on the value
 // stack, which the method does not run a function with, for 4% to 9% of those.
 template <std::size_t N>
-class method_on_local final : public MethodCall {
+class method_on_local final : public MethodCall, public assigned_in_place<method_on_local<N>> {
 public:
     explicit method_on_local(const MethodCall& node)
         : MethodCall(node.target, node.name, node.arguments, node.source_line()),

@@ -60,6 +60,16 @@ public:
     virtual code_ptr placed(std::shared_ptr<const DivisionSite> site) const = 0;
 };
 
+// A call whose faster form makes the form of `name = this` too, which makes the call in place
+// instead of through a call of its node: scripts keep what calls give in locals at every turn.
+class assignable_call {
+public:
+    virtual code_ptr assigned(const LocalAssignment& node) const = 0;
+
+protected:
+    ~assignable_call() = default;
+};
+
 template <typename Operation>
 class site_operation;
 
@@ -78,13 +88,13 @@ template <typename Operation>
 class return_operation final : public ReturnStatement {
 public:
     return_operation(const ReturnStatement& node, const Operation& operation)
-        : ReturnStatement(node.expression), operation_(operation.reading()) {}
+        : ReturnStatement(node.expression, node.assigned), operation_(operation.reading()) {}
 
     void execute(ExecutionContext& context) const override {
         // The class is final: a direct call.
         const integer_result r = operation_.integer(context);
         if (r.known) [[likely]]
-            context.signal_return(value(r.integer));
+            signal(context, value(r.integer));
         else
             return_value_of(context);
     }
@@ -92,7 +102,7 @@ public:
 private:
     // Out of line, as the other slow paths below: the common run then needs no frame.
     [[gnu::noinline]] void return_value_of(ExecutionContext& context) const {
-        context.signal_return(expression->evaluate(context));
+        signal(context, expression->evaluate(context));
     }
 
     const reading_of<Operation> operation_;  // the expression's
@@ -389,7 +399,9 @@ template <typename Derived>
 class if_in_place : public IfStatement {
 public:
     explicit if_in_place(const IfStatement& node)
-        : IfStatement(node.condition, node.then_branch, node.else_branch) {}
+        : IfStatement(node.condition, node.then_branch, node.else_branch),
+          then_(then_branch->executed()),
+          else_(else_branch ? &else_branch->executed() : nullptr) {}
 
     value evaluate(ExecutionContext& context) const final {
         decision d = static_cast<const Derived&>(*this).decide(context);
@@ -405,13 +417,18 @@ public:
     void execute(ExecutionContext& context) const final {
         const decision d = static_cast<const Derived&>(*this).decide(context);
         if (d == decision::yes)
-            return then_branch->execute(context);
+            return then_.execute(context);
         // The generic run, out of line.
         if (d == decision::unknown) [[unlikely]]
             return IfStatement::execute(context);
-        if (else_branch)
-            else_branch->execute(context);
+        if (else_)
+            else_->execute(context);
     }
+
+private:
+    // What the branches' execute runs, owned by them.
+    const Code& then_;
+    const Code* else_;
 };
 
 // "if (a + b) % 7 != 0:" and any other condition that is an integer operation: its integer

@@ -49,7 +49,7 @@ script_function compile_function(const symbol_table& table, const token* first, 
             log_message(4, "Unassigned local var: '%s'", slot.name);
     }
     return {std::move(body), static_cast<std::int32_t>(parameters.size()),
-            static_cast<std::int32_t>(context.locals.size())};
+            static_cast<std::int32_t>(context.locals.size()), context.assigned()};
 }
 
 }  // namespace tarvine::corvel
