@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -487,6 +489,36 @@ TEST(ScriptRun, ACallOfFewArgumentsIsRefusedWhereItWouldPassTheValueStacksEnd) {
                       c.runs ? std::to_string(start) : "error: Script stack exhausted.");
         }
     });
+}
+
+// The block of the value stack is followed by pages without access, mapped with it, so that a
+// write past its end stops the program where it happens: the thread's mappings, as the system
+// lists them, show the page after the block's last value mapped and inaccessible, whatever else
+// is mapped nearby.
+TEST(ScriptRun, TheValueStacksBlockIsFollowedByAPageWithoutAccess) {
+    value_stack::make_room(0);  // the thread's block, reserved at its first call
+    const auto end = reinterpret_cast<std::uintptr_t>(value_stack::top() - value_stack::size()) +
+                     value_stack::capacity * sizeof(value);
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    std::string found;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::uintptr_t first = 0;
+        std::uintptr_t last = 0;
+        char dash = 0;
+        std::string access;
+        fields >> std::hex >> first >> dash >> last >> access;
+        if (first <= end && end < last) {
+            found = access;
+            EXPECT_GE(last - end, page) << "the mapping after the value stack ends within a page";
+        }
+    }
+    EXPECT_EQ(found.substr(0, 3), "---")
+        << "the page after the value stack's block is "
+        << (found.empty() ? "not mapped" : "mapped as " + found)
+        << ": a write past its end would not stop where it happens";
 }
 
 // A list spread into a call takes a slot of the value stack per element: once the run returns,
