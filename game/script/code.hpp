@@ -308,12 +308,14 @@ public:
 
 protected:
     // The loop over the sequence's value, `run_body(context)` running the body at each pass
-    // (for_loop.hpp): the faster forms run it in place.
-    template <typename RunBody>
+    // (for_loop.hpp): the faster forms run it in place, where InPlace also takes the passes into
+    // the caller's run.
+    template <bool InPlace, typename RunBody>
     void loop(ExecutionContext& context, const RunBody& run_body) const;
 
 private:
-    // The passes of a loop over the value: raises for an integer, takes the budget's steps.
+    // The passes of a loop over a value that is no plain list, by its "length" method: raises
+    // for an integer.
     std::int32_t passes(const value& sequence_value) const;
 };
 

@@ -297,16 +297,12 @@ value ForStatement::evaluate(ExecutionContext& context) const {
 std::int32_t ForStatement::passes(const value& sequence_value) const {
     if (!sequence_value.object)
         throw scripting_error::caused_by("'for' over " + kind_of(sequence_value), source_line());
-    // Counted once: elements the body appends are not visited.
-    const std::int32_t n = length_of(sequence_value);
-    if (n > 0)
-        script_budget::spend(static_cast<std::uint64_t>(n));
-    return n;
+    return length_of(sequence_value);
 }
 
 void ForStatement::execute(ExecutionContext& context) const {
     const Code& run = body->executed();
-    loop(context, [&run](ExecutionContext& c) { run.execute(c); });
+    loop<false>(context, [&run](ExecutionContext& c) { run.execute(c); });
 }
 
 value ReturnStatement::evaluate(ExecutionContext& context) const {

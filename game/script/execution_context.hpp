@@ -73,11 +73,11 @@ private:
     // Out of line: a context is seldom dropped with a return signal standing.
     [[gnu::noinline]] void drop_return() noexcept { std::destroy_at(&returned_.held); }
 
-    // The reference moves out as it is, and what stays behind holds none: nothing is left for the
-    // held value's destructor to do.
+    // The reference moves out as it is: the held value ends here without its destructor, which
+    // would release the reference returned, and the next signal makes one anew in its place.
     value take_return() noexcept {
         returned_by_ = nullptr;
-        value v(object_ref(returned_.held.object.detach(), false));
+        value v(object_ref(returned_.held.object.get(), false));
         v.integer = returned_.held.integer;
         return v;
     }

@@ -89,7 +89,7 @@ public:
         : ForStatement(node.slot, node.sequence, node.body, node.source_line()), block_(block) {}
 
     void execute(ExecutionContext& context) const override {
-        loop(context, [this](ExecutionContext& c) { block_.run(c); });
+        loop<true>(context, [this](ExecutionContext& c) { block_.run(c); });
     }
 
 private:

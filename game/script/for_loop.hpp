@@ -10,6 +10,7 @@
 #include "game/script/code.hpp"
 #include "game/script/execution_context.hpp"
 #include "game/script/list_object.hpp"
+#include "game/script/script_budget.hpp"
 
 namespace tarvine::corvel {
 
@@ -40,9 +41,9 @@ inline list_object* plain_list(const value& v) noexcept {
 // for a body that may return and one for a body that cannot, so that the step of the second
 // looks for no signal.
 template <bool Returns, typename RunBody>
-[[gnu::always_inline]] inline void loop_over_list(ExecutionContext& context, list_object& list,
-                                                  std::int32_t n, std::size_t variable,
-                                                  const RunBody& run_body) {
+[[gnu::always_inline]] inline void passes_over_list(ExecutionContext& context, list_object& list,
+                                                    std::int32_t n, std::size_t variable,
+                                                    const RunBody& run_body) {
     for (std::int32_t i = 0; i < n; ++i) {
         assign_element(context.locals[variable], list, i);
         run_body(context);
@@ -51,24 +52,42 @@ template <bool Returns, typename RunBody>
     }
 }
 
+// The same, in a function of its own: the loop of a node whose body is called through its node
+// keeps the node's own run short.
+template <bool Returns, typename RunBody>
+void loop_over_list(ExecutionContext& context, list_object& list, std::int32_t n,
+                    std::size_t variable, const RunBody& run_body) {
+    passes_over_list<Returns>(context, list, n, variable, run_body);
+}
+
 }  // namespace for_loop_detail
 
-template <typename RunBody>
+template <bool InPlace, typename RunBody>
 void ForStatement::loop(ExecutionContext& context, const RunBody& run_body) const {
     using namespace for_loop_detail;
     // Held until the loop ends, so that the body cannot free the sequence under it.
     const value s = sequence->evaluate(context);
-    const std::int32_t n = passes(s);
+    list_object* const list = plain_list(s);
+    // Counted once: elements the body appends are not visited.
+    const std::int32_t n = list ? list->length() : passes(s);
     if (n <= 0)
         return;
+    script_budget::spend(static_cast<std::uint64_t>(n));
     const auto variable = static_cast<std::size_t>(slot);
     // A body without a return statement leaves no signal to look for.
     const bool returns = body->may_return();
-    if (list_object* list = plain_list(s)) {
-        if (returns)
-            loop_over_list<true>(context, *list, n, variable, run_body);
-        else
-            loop_over_list<false>(context, *list, n, variable, run_body);
+    if (list) {
+        if constexpr (InPlace) {
+            if (returns)
+                passes_over_list<true>(context, *list, n, variable, run_body);
+            else
+                passes_over_list<false>(context, *list, n, variable, run_body);
+        } else {
+            if (returns)
+                loop_over_list<true>(context, *list, n, variable, run_body);
+            else
+                loop_over_list<false>(context, *list, n, variable, run_body);
+        }
         return;
     }
     for (std::int32_t i = 0; i < n; ++i) {
