@@ -8,6 +8,11 @@ compile_context::nesting_guard::nesting_guard(compile_context& context) : contex
     ++context_.depth_;
 }
 
+void compile_context::add_parameter(std::string name) {
+    locals.push_back({std::move(name), true});
+    parameters_ = locals.size();
+}
+
 std::int32_t compile_context::find_local(std::string_view name, bool assigning) {
     std::size_t slot = 0;
     while (slot < locals.size() && locals[slot].name != name)
@@ -16,7 +21,8 @@ std::int32_t compile_context::find_local(std::string_view name, bool assigning) 
         locals.push_back({std::string(name), false});
     if (assigning) {
         locals[slot].assigned = true;
-        assigned_ |= slot_bit(slot);
+        if (slot >= parameters_)
+            assigned_ |= slot_bit(slot);
     }
     return static_cast<std::int32_t>(slot);
 }

@@ -86,10 +86,19 @@ struct integer_operands {
 template <typename Op, operand Left, operand Right>
 class fast_binary;
 
+// An operation over a local and a node that is none, `s + f(x)`, which a script adds to the local
+// in a loop or keeps in it: its assignment evaluates it in place.
 template <typename Op, operand Left, operand Right>
-using fast_binary_base =
-    std::conditional_t<gives_integer(Left) && gives_integer(Right),
-                       integer_operation_of<fast_binary<Op, Left, Right>>, BinaryExpression>;
+class assigned_binary : public BinaryExpression,
+                        public assigned_in_place<fast_binary<Op, Left, Right>> {
+public:
+    using BinaryExpression::BinaryExpression;
+};
+
+template <typename Op, operand Left, operand Right>
+using fast_binary_base = std::conditional_t<
+    gives_integer(Left) && gives_integer(Right), integer_operation_of<fast_binary<Op, Left, Right>>,
+    std::conditional_t<Left == operand::local, assigned_binary<Op, Left, Right>, BinaryExpression>>;
 
 template <typename Op, operand Left, operand Right>
 class fast_binary final : public fast_binary_base<Op, Left, Right> {
@@ -321,7 +330,7 @@ private:
 // come, whatever the operands, as the integers they are; strings are joined into one new string,
 // charged to the budget as the joins one by one would be; anything else goes through the
 // operator function step by step, which raises what the nested nodes raise at the same step.
-class sum_chain final : public BinaryExpression {
+class sum_chain final : public BinaryExpression, public assigned_in_place<sum_chain> {
 public:
     explicit sum_chain(const BinaryExpression& node)
         : BinaryExpression(node.op, node.left, node.right, node.source_line()) {

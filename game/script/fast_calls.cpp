@@ -242,50 +242,6 @@ private:
         readers_{};
 };
 
-// `name = f(...)` for a call of the final class Call: the call made in place, its value stored as
-// assign_value stores it, without the call of the call's node.
-template <typename Call>
-class assign_call final : public LocalAssignment {
-public:
-    assign_call(const LocalAssignment& node, const Call& call)
-        : LocalAssignment(node.slot, node.expression),
-          slot_(static_cast<std::size_t>(slot)),
-          call_(call) {}
-
-    value evaluate(ExecutionContext& context) const override {
-        execute(context);
-        return context.locals[slot_];
-    }
-
-    [[gnu::flatten]] void execute(ExecutionContext& context) const override {
-        value v = call_.Call::evaluate(context);
-        // Found after the call, which may have run another function in this context and so
-        // moved the locals.
-        value& target = context.locals[slot_];
-        if (!v.object && !target.object) [[likely]]
-            target.integer = v.integer;
-        else
-            target = std::move(v);
-    }
-
-private:
-    std::size_t slot_;
-    const Call& call_;  // the expression, owned by the node
-};
-
-// A call form of the final class Derived whose assignment to a local makes the call in place.
-template <typename Derived>
-class assigned_in_place : public assignable_call {
-public:
-    code_ptr assigned(const LocalAssignment& node) const final {
-        return std::make_shared<const assign_call<Derived>>(node,
-                                                            static_cast<const Derived&>(*this));
-    }
-
-protected:
-    ~assigned_in_place() = default;
-};
-
 // A call of a built-in with N arguments and no rest; Stacked for one that may run a function of
 // the script's with them, past the general table.
 template <std::size_t N, argument_kind K = argument_kind::any, bool Stacked = true>

@@ -60,14 +60,59 @@ public:
     virtual code_ptr placed(std::shared_ptr<const DivisionSite> site) const = 0;
 };
 
-// A call whose faster form makes the form of `name = this` too, which makes the call in place
-// instead of through a call of its node: scripts keep what calls give in locals at every turn.
-class assignable_call {
+// A node whose faster form makes the form of `name = this` too, which evaluates it in place
+// instead of through a call of its node: scripts keep what calls give in locals at every turn,
+// and add to a local what calls and elements give (`s = s + f(x)`).
+class assignable_node {
 public:
     virtual code_ptr assigned(const LocalAssignment& node) const = 0;
 
 protected:
-    ~assignable_call() = default;
+    ~assignable_node() = default;
+};
+
+// `name = this` for a node of the final class Node: the node evaluated in place, its value
+// stored as an integer over an integer, or as a value, without the call of the node.
+template <typename Node>
+class assign_evaluated final : public LocalAssignment {
+public:
+    assign_evaluated(const LocalAssignment& node, const Node& evaluated)
+        : LocalAssignment(node.slot, node.expression),
+          slot_(static_cast<std::size_t>(slot)),
+          evaluated_(evaluated) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        execute(context);
+        return context.locals[slot_];
+    }
+
+    [[gnu::flatten]] void execute(ExecutionContext& context) const override {
+        value v = evaluated_.Node::evaluate(context);
+        // Found after the evaluation, which may have run another function in this context and
+        // so moved the locals.
+        value& target = context.locals[slot_];
+        if (!v.object && !target.object) [[likely]]
+            target.integer = v.integer;
+        else
+            target = std::move(v);
+    }
+
+private:
+    std::size_t slot_;
+    const Node& evaluated_;  // the expression, owned by the node
+};
+
+// A faster form of the final class Derived whose assignment to a local evaluates it in place.
+template <typename Derived>
+class assigned_in_place : public assignable_node {
+public:
+    code_ptr assigned(const LocalAssignment& node) const final {
+        return std::make_shared<const assign_evaluated<Derived>>(
+            node, static_cast<const Derived&>(*this));
+    }
+
+protected:
+    ~assigned_in_place() = default;
 };
 
 template <typename Operation>

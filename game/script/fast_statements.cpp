@@ -342,8 +342,8 @@ code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
         return std::make_shared<const assign_in_place<operand::constant>>(*node);
     if (const integer_operation* operation = as_operation(node->expression))
         return operation->assigned(*node);
-    if (const auto* call = dynamic_cast<const assignable_call*>(node->expression.get()))
-        return call->assigned(*node);
+    if (const auto* in_place = dynamic_cast<const assignable_node*>(node->expression.get()))
+        return in_place->assigned(*node);
     // `name = f(...)`: calls mostly give integers, as operators do.
     const Code* expression = node->expression.get();
     const auto* binary = dynamic_cast<const BinaryExpression*>(expression);

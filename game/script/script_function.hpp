@@ -53,7 +53,7 @@ struct script_function {
         value* const frame = arguments.data();
         const std::size_t given = arguments.size();
         if (frame + given != value_stack::top()) [[unlikely]]
-            return run_in_frame_of_its_own(context, arguments);
+            return run_apart(context, arguments);
         // Functions of few locals have the arguments for all of them, and push nothing.
         const std::size_t others = static_cast<std::size_t>(local_count) - given;
         if (others == 0)
@@ -65,8 +65,9 @@ struct script_function {
     code_ptr body;  // never empty
     std::int32_t parameter_count = 0;
     std::int32_t local_count = 0;  // slots, parameters included
-    // The locals that the body assigns anywhere, which a run that ends without a return frees
-    // (value_stack::pop_frame); every one where that is not known. None past local_count.
+    // The locals other than the parameters that the body assigns anywhere, which a run that ends
+    // without a return frees (value_stack::pop_frame); every one where that is not known. None
+    // past local_count.
     slot_mask assigned = slots_below(static_cast<std::size_t>(local_count));
     // What a run executes: the body, or what the body passes its execute on to (Code::executed).
     const Code* entry = body ? &body->executed() : nullptr;
@@ -86,12 +87,16 @@ private:
         return true;
     }
 
-    // The arguments, and 0 for the other locals, pushed as a frame that goes when the run ends.
+    // The arguments, and 0 for the other locals, pushed as a frame that goes when the run ends:
+    // all of it its own, the parameters (which `assigned` leaves out) and the locals that surplus
+    // arguments start among them.
     [[gnu::always_inline]] value run_in_frame_of_its_own(ExecutionContext& context,
                                                          std::span<const value> arguments) const {
         const auto count = static_cast<std::size_t>(local_count);
         value* const frame = value_stack::push_frame(arguments, count);
-        return run_in<true>(context, frame, 0, slots_below(std::min(arguments.size(), count)));
+        const std::size_t given =
+            std::max(arguments.size(), static_cast<std::size_t>(parameter_count));
+        return run_in<true>(context, frame, 0, slots_below(std::min(given, count)));
     }
 
     // The body run over the frame, whose values from `first` on go when it ends where it pushed
@@ -128,6 +133,11 @@ private:
             left.made = (context.returned_by_->assigned & assigned) | copied;
         return context.take_return();
     }
+
+    // run_in_frame_of_its_own out of line, for arguments given away that do not stand at the
+    // top of the value stack: the common run stays short.
+    [[gnu::noinline]] value run_apart(ExecutionContext& context,
+                                      std::span<const value> arguments) const;
 
     // Out of line, so that the common run stays short: a run without a budget, one past the
     // nesting (which raises), or one whose arguments are not those declared (which is logged).

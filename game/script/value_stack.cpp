@@ -93,8 +93,8 @@ void value_stack::check_clear(const value* first, const value* end) noexcept {
             // The runs would read it as a local that holds 0, and nothing would free what it
             // holds: no run can go on.
             std::fprintf(stderr,
-                         "The script value stack holds a value at %zu, above its top (%zu), which "
-                         "its frame did not destroy\n",
+                         "The script value stack holds a value at %zu (its top at %zu) where it "
+                         "holds only 0: a frame that ended there did not destroy it\n",
                          static_cast<std::size_t>(v - start_),
                          static_cast<std::size_t>(top_ - start_));
             std::abort();

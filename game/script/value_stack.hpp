@@ -168,14 +168,14 @@ public:
     }
 
     // The frame of `count` values from `frame` ends, those from `first` on being the run's own:
-    // the values `made` names, none past the frame, are destroyed and 0 again, and `frame +
-    // first` is the top again. Those it names below `first` stay below the top, as 0. Every
-    // other value of the frame from `first` on must be 0 still: the debug and sanitised builds
-    // check that, and stop the program naming the value where one is not.
+    // the values `made` names, none past the frame and none below `first` but in its bit 63,
+    // are destroyed and 0 again, and `frame + first` is the top again. Every other value of the
+    // frame from `first` on must be 0 still: the debug and sanitised builds check that, and stop
+    // the program naming the value where one is not.
     [[gnu::always_inline]] static void pop_frame(value* frame, std::size_t first, std::size_t count,
                                                  slot_mask made) noexcept {
         if (made >> 63) [[unlikely]] {
-            clear_from(frame + 63, frame + count);
+            clear_from(frame + std::max<std::size_t>(first, 63), frame + count);
             made &= ~slot_bit(63);
         }
         // In one sweep from the first named to the last: the locals a function assigns mostly

@@ -120,13 +120,17 @@ TEST(ScriptRun, LocalsNotAssignedReadZeroWhateverRanBefore) {
     read_all += "]";
     const struct {
         std::string source;
+        std::vector<qstring> parameters;
         std::string outcome;
     } before[] = {
-        {assign_all + "return 0", "0"},
-        {assign_all + "return 1 / 0", "error: Division by zero in 1 / 0 on line 41"},
-        {"v0 = x\nif v0: return v0\n" + assign_all, "\"s\""},
-        {"return note(x - 0)", "error: Scripting error"},
-        {assign_all + "return again(*[x, x, x])", "error: Script nesting too deep."},
+        {assign_all + "return 0", names({"x"}), "0"},
+        {assign_all + "return 1 / 0", names({"x"}), "error: Division by zero in 1 / 0 on line 41"},
+        {"v0 = x\nif v0: return v0\n" + assign_all, names({"x"}), "\"s\""},
+        {"return note(x - 0)", names({"x"}), "error: Scripting error"},
+        {assign_all + "return again(*[x, x, x])", names({"x"}), "error: Script nesting too deep."},
+        // A parameter assigned, and one that no argument was given for (logged).
+        {"x = x + \"p\"\n" + assign_all + "return 0", names({"x"}), "0"},
+        {"w = x + \"w\"\nreturn 0", names({"x", "w"}), "0"},
     };
     const log_capture log;
     const script_function reads = function_of(read_all, table, names({"x"}));
@@ -137,7 +141,7 @@ TEST(ScriptRun, LocalsNotAssignedReadZeroWhateverRanBefore) {
     TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
         for (const auto& b : before) {
             SCOPED_TRACE(b.source);
-            const script_function f = function_of(b.source, table, names({"x"}));
+            const script_function f = function_of(b.source, table, b.parameters);
             std::vector<std::string> notes;
             const value s("s");
             // Through a built-in, as a script runs it, and on its own, as the game runs it.
