@@ -373,8 +373,13 @@ inline std::int32_t integer_of(const code_ptr& node) {
     corvel::object* held = list.object.get();
     if (held && &typeid(*held) == &typeid(list_object)) [[likely]] {
         const value_array& elements = static_cast<const list_object*>(held)->elements;
-        if (static_cast<std::uint32_t>(index) < elements.size()) [[likely]]
-            return &elements[static_cast<std::size_t>(index)];
+        if (static_cast<std::uint32_t>(index) < elements.size()) [[likely]] {
+            const value* const element = &elements[static_cast<std::size_t>(index)];
+            // An element of a list that holds it: the caller's test for none folds away.
+            if (!element)
+                __builtin_unreachable();
+            return element;
+        }
     }
     return nullptr;
 }

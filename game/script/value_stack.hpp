@@ -174,16 +174,18 @@ public:
     // the program naming the value where one is not.
     [[gnu::always_inline]] static void pop_frame(value* frame, std::size_t first, std::size_t count,
                                                  slot_mask made) noexcept {
-        if (made >> 63) [[unlikely]] {
-            clear_from(frame + std::max<std::size_t>(first, 63), frame + count);
-            made &= ~slot_bit(63);
-        }
-        // In one sweep from the first named to the last: the locals a function assigns mostly
-        // follow one another, and those between that it did not assign are 0 already.
         if (made) {
-            value* const end = frame + (64 - std::countl_zero(made));
-            for (value* v = frame + std::countr_zero(made); v != end; ++v)
-                clear(v);
+            if (made >> 63) [[unlikely]] {
+                clear_from(frame + std::max<std::size_t>(first, 63), frame + count);
+                made &= ~slot_bit(63);
+            }
+            // In one sweep from the first named to the last: the locals a function assigns
+            // mostly follow one another, and those between that it did not assign are 0 already.
+            if (made) {
+                value* const end = frame + (64 - std::countl_zero(made));
+                for (value* v = frame + std::countr_zero(made); v != end; ++v)
+                    clear(v);
+            }
         }
 #ifndef NDEBUG
         check_clear(frame + first, frame + count);
