@@ -85,6 +85,12 @@
 //   built-in for each node, 262,140 runs (Lua: the same function, a local calling itself);
 // - tally: 3 * 10^6 passes of a loop over a list, counted by hand (`k = k + 1`) with a branch
 //   on the count (Lua: numeric for).
+// - handlers: a fight of a crowd of 100 creatures for 1000 rounds, by a creature's handler script
+//   of 28 locals (built-in 56) run again from a built-in for each event, as a game runs its
+//   handlers: each round, each creature thinks about its foe (which itself runs the handler for
+//   two blows and a heal), takes two blows and heals, 700,000 runs, six in seven of them a hit or
+//   a heal of a couple of statements, so that the cost of the run itself stands out (Lua: a
+//   function for each event).
 // Every result is checked against the same computation in C++.
 //
 //   bench_script_vs_lua                   the timings
@@ -695,6 +701,80 @@ const char* const tally_source =
     "            misses = misses + 1\n"
     "return [k, hits, misses]\n";
 
+// A creature's handler script as a game keeps one, 28 locals, run again from a built-in for each
+// event: event 1 is a blow `a` against armour `b`, the damage taken, at least 1; event 2 heals hit
+// points `a` by `b`, up to `most`; event 0 is the creature `a` thinking about its foe `b` (each
+// [x, y, hit points, armour]): what it would deal and take, whether to close in, strike or flee,
+// and the step it takes. The small events are most of its runs, as a game's hits and heals are.
+const char* const handler_source =
+    "if event == 1:\n"
+    "    d = a - b\n"
+    "    if d < 1: return 1\n"
+    "    return d\n"
+    "if event == 2:\n"
+    "    if a + b > most: return most\n"
+    "    return a + b\n"
+    "x = a[0]\n"
+    "y = a[1]\n"
+    "hp = a[2]\n"
+    "armour = a[3]\n"
+    "tx = b[0]\n"
+    "ty = b[1]\n"
+    "thp = b[2]\n"
+    "tarmour = b[3]\n"
+    "dx = tx - x\n"
+    "dy = ty - y\n"
+    "adx = abs(dx)\n"
+    "ady = abs(dy)\n"
+    "dist = adx + ady\n"
+    "reach = 2\n"
+    "blow = 5 + hp / 10\n"
+    "dealt = handler(1, blow, tarmour, 0)\n"
+    "taken = handler(1, 4 + thp / 10, armour, 0)\n"
+    "to_win = (thp + dealt - 1) / dealt\n"
+    "to_lose = (hp + taken - 1) / taken\n"
+    "step_x = 0\n"
+    "step_y = 0\n"
+    "if adx > ady:\n"
+    "    if dx > 0:\n"
+    "        step_x = 1\n"
+    "    else:\n"
+    "        step_x = -1\n"
+    "elif dy != 0:\n"
+    "    if dy > 0:\n"
+    "        step_y = 1\n"
+    "    else:\n"
+    "        step_y = -1\n"
+    "plan = 0\n"
+    "if dist <= reach:\n"
+    "    plan = 1\n"
+    "if to_lose < to_win:\n"
+    "    plan = 2\n"
+    "    step_x = -step_x\n"
+    "    step_y = -step_y\n"
+    "rest = handler(2, hp, 3, most)\n"
+    "return [plan, x + step_x, y + step_y, rest]\n";
+
+// The rounds of a fight: each creature thinks about the next one, then takes two blows, one of
+// its own and one of the foe's armour, and heals.
+const char* const handlers_source =
+    "total = 0\n"
+    "fled = 0\n"
+    "count = crowd.length()\n"
+    "for r in rounds:\n"
+    "    k = 0\n"
+    "    for c in crowd:\n"
+    "        k = k + 1\n"
+    "        foe = crowd[k % count]\n"
+    "        plan = handler(0, c, foe, 50)\n"
+    "        if plan[0] == 2:\n"
+    "            fled = fled + 1\n"
+    "        total = total + plan[1] + plan[2] + plan[3]\n"
+    "        total = total + handler(1, r % 13 + 4, c[3], 0)\n"
+    "        total = total + handler(1, r % 7 + 2, foe[3], 0)\n"
+    "        total = total + handler(2, c[2], r % 5, 50)\n"
+    "return [total, fled]\n";
+
 script_function compiled(const char* source, const symbol_table& table,
                          const std::vector<qstring>& parameters) {
     std::vector<token> tokens;
@@ -706,7 +786,7 @@ constexpr std::uint32_t fib_index = 41;
 constexpr std::uint32_t build_tree_index = 42;
 constexpr std::uint32_t sum_tree_index = 43;
 // The functions of the walks, the helpers, the price list, the tree's walk, the journal, the
-// shop, the steering and the tree's walks, from built-in 44 on, in this order.
+// shop, the steering, the tree's walks and the handler, from built-in 44 on, in this order.
 constexpr std::uint32_t first_own_index = 44;
 
 const symbol_table& bench_table() {
@@ -728,10 +808,11 @@ const symbol_table& bench_table() {
             t.add_function("digits", false, 2, 2) != first_own_index + 8 ||
             t.add_function("shop", false, 6, 6) != first_own_index + 9 ||
             t.add_function("steer", false, 9, 9) != first_own_index + 10 ||
-            t.add_function("walk", false, 3, 3) != first_own_index + 11)
+            t.add_function("walk", false, 3, 3) != first_own_index + 11 ||
+            t.add_function("handler", false, 4, 4) != first_own_index + 12)
             throw std::logic_error(
-                "the walks, helpers, prices, tree, journal, shop, steering and tree's walks are "
-                "not built-ins 44 to 55");
+                "the walks, helpers, prices, tree, journal, shop, steering, tree's walks and "
+                "handler are not built-ins 44 to 56");
         return t;
     }();
     return table;
@@ -800,8 +881,8 @@ private:
 };
 
 // The functions from built-in 44 on (walk3, walk4, within, mix, spell, price_line, tree_weight,
-// merge_sort, digits, shop, steer, walk), each call in a context of its own, as fib_context
-// runs fib.
+// merge_sort, digits, shop, steer, walk, handler), each call in a context of its own, as
+// fib_context runs fib.
 const std::vector<script_function>& own_functions() {
     static const std::vector<script_function> functions = [] {
         std::vector<script_function> f;
@@ -831,6 +912,8 @@ const std::vector<script_function>& own_functions() {
                       qstring("depth"), qstring("marks"), qstring("moves"), qstring("grid")}));
         f.push_back(
             compiled(walk_source, table, {qstring("node"), qstring("depth"), qstring("job")}));
+        f.push_back(compiled(handler_source, table,
+                             {qstring("event"), qstring("a"), qstring("b"), qstring("most")}));
         return f;
     }();
     return functions;
@@ -1529,6 +1612,63 @@ function bench_tally(rounds, steps)
     end
   end
   return k, hits, misses
+end
+
+local function hit(blow, armour)
+  local d = blow - armour
+  if d < 1 then return 1 end
+  return d
+end
+
+local function heal(hp, amount, most)
+  if hp + amount > most then return most end
+  return hp + amount
+end
+
+local function think(me, foe, most)
+  local x, y, hp, armour = me[1], me[2], me[3], me[4]
+  local tx, ty, thp, tarmour = foe[1], foe[2], foe[3], foe[4]
+  local dx, dy = tx - x, ty - y
+  local adx, ady = abs(dx), abs(dy)
+  local dist = adx + ady
+  local reach = 2
+  local dealt = hit(5 + hp // 10, tarmour)
+  local taken = hit(4 + thp // 10, armour)
+  local to_win = (thp + dealt - 1) // dealt
+  local to_lose = (hp + taken - 1) // taken
+  local step_x, step_y = 0, 0
+  if adx > ady then
+    if dx > 0 then step_x = 1 else step_x = -1 end
+  elseif dy ~= 0 then
+    if dy > 0 then step_y = 1 else step_y = -1 end
+  end
+  local plan = 0
+  if dist <= reach then
+    plan = 1
+  end
+  if to_lose < to_win then
+    plan = 2
+    step_x, step_y = -step_x, -step_y
+  end
+  return {plan, x + step_x, y + step_y, heal(hp, 3, most)}
+end
+
+function bench_handlers(rounds, crowd)
+  local total, fled, count = 0, 0, #crowd
+  for r = 0, rounds - 1 do
+    for k = 1, count do
+      local c, foe = crowd[k], crowd[k % count + 1]
+      local plan = think(c, foe, 50)
+      if plan[1] == 2 then
+        fled = fled + 1
+      end
+      total = total + plan[2] + plan[3] + plan[4]
+      total = total + hit(r % 13 + 4, c[4])
+      total = total + hit(r % 7 + 2, foe[4])
+      total = total + heal(c[3], r % 5, 50)
+    end
+  end
+  return total, fled
 end
 
 function bench_tree(depth, walks)
@@ -3304,6 +3444,86 @@ private:
     class lua lua_;
 };
 
+// A crowd of 100 creatures fighting for 1000 rounds, 700,000 runs of the handler's 28-local
+// script, six in seven of them for a hit or a heal of a couple of statements.
+class handlers_load final : public load {
+public:
+    handlers_load() {
+        lua_State* L = lua_.state();
+        auto* crowd = new list_object;
+        arguments_[1] = value(crowd);
+        lua_createtable(L, crowd_size_, 0);
+        for (std::int32_t k = 0; k < crowd_size_; ++k) {
+            const std::array<std::int32_t, 4> c = creature(k);
+            crowd->elements.emplace_back(
+                script_list(std::vector<std::int32_t>(c.begin(), c.end())));
+            lua_createtable(L, 4, 0);
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                lua_pushinteger(L, c[i]);
+                lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+            }
+            lua_rawseti(L, -2, k + 1);
+        }
+        lua_setglobal(L, "crowd");
+        lua_pushinteger(L, rounds_);
+        lua_setglobal(L, "rounds");
+        own_functions();
+    }
+    std::string script() override {
+        own_functions_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_handlers", {"rounds", "crowd"}, 2); }
+    std::string expected() const override {
+        const auto hit = [](std::int32_t blow, std::int32_t armour) {
+            return std::max(blow - armour, 1);
+        };
+        const auto heal = [](std::int32_t hp, std::int32_t amount, std::int32_t most) {
+            return std::min(hp + amount, most);
+        };
+        std::int64_t total = 0;
+        std::int32_t fled = 0;
+        for (std::int32_t r = 0; r < rounds_; ++r) {
+            for (std::int32_t k = 0; k < crowd_size_; ++k) {
+                const std::array<std::int32_t, 4> c = creature(k);
+                const std::array<std::int32_t, 4> foe = creature((k + 1) % crowd_size_);
+                const std::int32_t dx = foe[0] - c[0];
+                const std::int32_t dy = foe[1] - c[1];
+                const std::int32_t dealt = hit(5 + c[2] / 10, foe[3]);
+                const std::int32_t taken = hit(4 + foe[2] / 10, c[3]);
+                std::int32_t step_x = 0;
+                std::int32_t step_y = 0;
+                if (std::abs(dx) > std::abs(dy))
+                    step_x = dx > 0 ? 1 : -1;
+                else if (dy != 0)
+                    step_y = dy > 0 ? 1 : -1;
+                std::int32_t plan = std::abs(dx) + std::abs(dy) <= 2 ? 1 : 0;
+                if ((c[2] + taken - 1) / taken < (foe[2] + dealt - 1) / dealt) {
+                    plan = 2;
+                    step_x = -step_x;
+                    step_y = -step_y;
+                }
+                fled += plan == 2 ? 1 : 0;
+                total += c[0] + step_x + c[1] + step_y + heal(c[2], 3, 50);
+                total += hit(r % 13 + 4, c[3]) + hit(r % 7 + 2, foe[3]) + heal(c[2], r % 5, 50);
+            }
+        }
+        return std::to_string(total) + " " + std::to_string(fled);
+    }
+
+private:
+    static constexpr std::int32_t crowd_size_ = 100;
+    static constexpr std::int32_t rounds_ = 1000;
+    // Creature k: [x, y, hit points, armour], ten to a row.
+    static std::array<std::int32_t, 4> creature(std::int32_t k) {
+        return {k % 10 * 3, k / 10 * 2, 12 + k * 7 % 39, k % 5};
+    }
+    script_function function_ =
+        compiled(handlers_source, bench_table(), {qstring("rounds"), qstring("crowd")});
+    value arguments_[2] = {script_list(counting(rounds_, 0)), value()};
+    class lua lua_;
+};
+
 class start_load final : public load {
 public:
     std::string script() override {
@@ -3402,6 +3622,7 @@ BENCHMARK(paired<tree_walks_load>)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<tally_load>)->Name("tally")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<handlers_load>)->Name("handlers")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One pass of each side, in functions of their own that callgrind can count alone.
@@ -3454,6 +3675,7 @@ std::unique_ptr<load> load_named(const std::string& name) {
         {"steering", make_load<steering_load>},
         {"tree_walks", make_load<tree_walks_load>},
         {"tally", make_load<tally_load>},
+        {"handlers", make_load<handlers_load>},
         {"start", make_load<start_load>},
     };
     for (const auto& l : loads) {
