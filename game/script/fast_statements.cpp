@@ -111,12 +111,32 @@ code_ptr unrolled_block(const MultiStatement& node) {
     return std::make_shared<const fast_block<N, block_returns::some>>(node);
 }
 
-// A longer block: the same, in a loop.
+// A part of a long block, unrolled (long_block).
+code_ptr unrolled_part(std::vector<code_ptr> part) {
+    const auto node = std::make_shared<const MultiStatement>(std::move(part));
+    return made_for_count<unrolled_statements + 1>(
+        node->statements.size(), [&]<std::size_t N>() { return unrolled_block<N>(*node); });
+}
+
+// A longer block: its statements in parts of up to unrolled_statements, each part unrolled as a
+// short block is, run in a loop. So a long body (a handler's, a large script's) calls most of its
+// statements from places of their own, as a short block does, rather than all from one place.
 class long_block final : public MultiStatement {
 public:
     explicit long_block(const MultiStatement& node) : MultiStatement(node.statements) {
-        for (const code_ptr& statement : statements)
-            steps_.push_back({&statement->executed(), statement->may_return()});
+        const std::size_t count = statements.size();
+        // As many parts as it takes, of sizes that differ by one at most: no part of one.
+        const std::size_t parts = (count + unrolled_statements - 1) / unrolled_statements;
+        std::size_t first = 0;
+        for (std::size_t k = 0; k < parts; ++k) {
+            const std::size_t size = (count - first) / (parts - k);
+            const auto from = statements.begin() + static_cast<std::ptrdiff_t>(first);
+            code_ptr part = unrolled_part(
+                std::vector<code_ptr>(from, from + static_cast<std::ptrdiff_t>(size)));
+            steps_.push_back({&part->executed(), part->may_return()});
+            parts_.push_back(std::move(part));
+            first += size;
+        }
     }
 
     void execute(ExecutionContext& context) const override {
@@ -129,9 +149,10 @@ public:
 
 private:
     struct step {
-        const Code* node;  // owned by the statement list
+        const Code* node;  // owned by parts_
         bool returns;
     };
+    std::vector<code_ptr> parts_;
     std::vector<step> steps_;
 };
 

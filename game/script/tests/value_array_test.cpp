@@ -147,8 +147,6 @@ const value_array_step value_array_steps[] = {
      }},
 };
 
-// Random steps, with the values and the strings' counts compared after each; the array is
-// cleared when it grows past a few thousand values.
 // The block of a few values, a list's elements while they are few, is one of the heap
 // current() gives, also on a fresh thread where growing it makes the first script value: the
 // thread's own heap, which the growth makes, not the pool that keeps none, which maps a chunk of
@@ -176,6 +174,8 @@ TEST(ValueArray, AFreshThreadsFirstBlocksAreItsOwnHeaps) {
                " it was not taken from the thread's own heap";
 }
 
+// Random steps, with the values and the strings' counts compared after each; the array is
+// cleared when it grows past a few thousand values.
 TEST(ValueArray, StepsDoWhatTheyDoToAVector) {
     const value pool[] = {value("a"), value("b"), value("c")};
     value_array array;
