@@ -71,6 +71,26 @@
 //   records sorted by chapter with a recursive merge sort, then formatted as the lines of a page
 //   with the reward spelt by a recursive helper (built-ins 51 and 52), 20 times (Lua: tables
 //   with named fields, "..", numbers joined as they are).
+// Loads written as a game's scripts are, where one script of many locals serves several jobs:
+// - shop: the price list of prices, in one script of 27 locals (built-in 53) that runs itself
+//   again from a built-in for each line and each number it spells, about 480,000 runs (Lua: the
+//   same bench_prices, a function for each job);
+// - steering: a crowd of 60 walkers steered over a grid towards the nearest of six marks for 24
+//   ticks, each step chosen by a recursive look-ahead of three steps, in one script of 30 locals
+//   (built-in 54) that runs itself again for each tick, walker and look-ahead, about 120,000
+//   runs; its distances are sums with calls among their operands (`taken + abs(x - m[0]) +
+//   abs(y - m[1])`) (Lua: a function for the look-ahead and one for the step);
+// - tree_walks: four walks of a tree of lists 15 deep (65,535 nodes), each asking another
+//   question of it, by one script of 3 arguments (built-in 55) that runs itself again from a
+//   built-in for each node, 262,140 runs (Lua: the same function, a local calling itself);
+// - tally: 3 * 10^6 passes of a loop over a list, counted by hand (`k = k + 1`) with a branch
+//   on the count (Lua: numeric for).
+// - handlers: a fight of a crowd of 100 creatures for 1000 rounds, by a creature's handler script
+//   of 28 locals (built-in 56) run again from a built-in for each event, as a game runs its
+//   handlers: each round, each creature thinks about its foe (which itself runs the handler for
+//   two blows and a heal), takes two blows and heals, 700,000 runs, six in seven of them a hit or
+//   a heal of a couple of statements, so that the cost of the run itself stands out (Lua: a
+//   function for each event).
 // Every result is checked against the same computation in C++.
 //
 //   bench_script_vs_lua                   the timings
@@ -84,6 +104,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -490,6 +511,270 @@ const char* const journal_source =
     "        page = page + line + \"\\n\"\n"
     "return [done, page]\n";
 
+// The shop's price list as its author keeps it, in one script of 27 locals that runs itself again
+// from a built-in for each small job: job 1 is the line of the item x for the count, to a
+// customer in the mood given (as price_line makes it); job 2 spells the number x, 0 to 999, in
+// words (as spell does).
+const char* const shop_source =
+    "if job == 2:\n"
+    "    if x < 20: return small[x]\n"
+    "    if x < 100:\n"
+    "        words = tens[x / 10]\n"
+    "        if x % 10 == 0: return words\n"
+    "        return words + \"-\" + small[x % 10]\n"
+    "    hundreds = x / 100\n"
+    "    words = small[hundreds] + \" hundred\"\n"
+    "    rest = x % 100\n"
+    "    if rest == 0: return words\n"
+    "    return words + \" and \" + shop(2, rest, 0, 0, small, tens)\n"
+    "name = x[0]\n"
+    "unit = x[1]\n"
+    "weight = x[2]\n"
+    "rarity = x[3]\n"
+    "gross = unit * count\n"
+    "rebate = 0\n"
+    "if count >= 10:\n"
+    "    rebate = gross / 10\n"
+    "elif count >= 5:\n"
+    "    rebate = gross / 20\n"
+    "markup = (gross * rarity) / 100\n"
+    "haggle = (gross * mood) / 100\n"
+    "net = gross - rebate + markup - haggle\n"
+    "if net < 1:\n"
+    "    net = 1\n"
+    "tax = (net * 8 + 50) / 100\n"
+    "load = weight * count\n"
+    "porter = 0\n"
+    "if load > 100:\n"
+    "    porter = (load - 100) / 10\n"
+    "total = net + tax + porter\n"
+    "gold = total / 100\n"
+    "silver = (total % 100) / 10\n"
+    "copper = total % 10\n"
+    "line = name + \": \"\n"
+    "parts = 0\n"
+    "if gold > 0:\n"
+    "    line = line + shop(2, gold % 1000, 0, 0, small, tens) + \" gold\"\n"
+    "    parts = parts + 1\n"
+    "if silver > 0:\n"
+    "    if parts > 0:\n"
+    "        line = line + \", \"\n"
+    "    line = line + shop(2, silver, 0, 0, small, tens) + \" silver\"\n"
+    "    parts = parts + 1\n"
+    "if copper > 0 or parts == 0:\n"
+    "    if parts > 0:\n"
+    "        line = line + \" and \"\n"
+    "    line = line + shop(2, copper, 0, 0, small, tens) + \" copper\"\n"
+    "return line\n";
+
+// The price list's rounds, as prices_source, each line a job of the shop's script.
+const char* const shop_prices_source =
+    "page = \"\"\n"
+    "same = 0\n"
+    "for r in rounds:\n"
+    "    for item in stock:\n"
+    "        line = shop(1, item, r % 12 + 1, r % 7 - 3, small, tens)\n"
+    "        if line == wanted:\n"
+    "            same = same + 1\n"
+    "        if r == last:\n"
+    "            page = page + line + \"\\n\"\n"
+    "return [same, page]\n";
+
+// A crowd steered over a grid of cells (a list of rows, 0 free, 1 a wall) towards the nearest
+// of its marks ([x, y]), in one script of 30 locals that runs itself again from a built-in: job 1
+// is the look-ahead from (x, y) with `taken` steps made, the least of those steps and the
+// distance to a mark over `depth` more steps; job 2 is one tick of the crowd `who`, each walker
+// steered by job 0, which takes the walker [x, y, facing, waited] to the free cell beside it whose
+// look-ahead comes nearest a mark, a turn costing half a step, or leaves it waiting.
+const char* const steer_source =
+    "if job == 1:\n"
+    "    best = 1000000\n"
+    "    for m in marks:\n"
+    "        d = taken + abs(x - m[0]) + abs(y - m[1])\n"
+    "        if d < best:\n"
+    "            best = d\n"
+    "    if depth == 0 or best == taken:\n"
+    "        return best\n"
+    "    for move in moves:\n"
+    "        nx = x + move[0]\n"
+    "        ny = y + move[1]\n"
+    "        if grid[ny][nx] == 0:\n"
+    "            d = steer(1, 0, nx, ny, taken + 1, depth - 1, marks, moves, grid)\n"
+    "            if d < best:\n"
+    "                best = d\n"
+    "    return best\n"
+    "if job == 2:\n"
+    "    moved = []\n"
+    "    for w in who:\n"
+    "        moved.append(steer(0, w, 0, 0, 0, depth, marks, moves, grid))\n"
+    "    return moved\n"
+    "wx = who[0]\n"
+    "wy = who[1]\n"
+    "facing = who[2]\n"
+    "waited = who[3]\n"
+    "here = steer(1, 0, wx, wy, 0, 0, marks, moves, grid)\n"
+    "if here == 0:\n"
+    "    return [wx, wy, facing, 0]\n"
+    "bx = wx\n"
+    "by = wy\n"
+    "bface = facing\n"
+    "best = (here + 1) * 2\n"
+    "free = 0\n"
+    "k = 0\n"
+    "for move in moves:\n"
+    "    nx = wx + move[0]\n"
+    "    ny = wy + move[1]\n"
+    "    row = grid[ny]\n"
+    "    if row[nx] == 0:\n"
+    "        free = free + 1\n"
+    "        turn = 0\n"
+    "        if k != facing:\n"
+    "            turn = 1\n"
+    "        cost = 2 * steer(1, 0, nx, ny, 1, depth - 1, marks, moves, grid) + turn\n"
+    "        if cost < best:\n"
+    "            best = cost\n"
+    "            bx = nx\n"
+    "            by = ny\n"
+    "            bface = k\n"
+    "    k = k + 1\n"
+    "if free == 0 or (bx == wx and by == wy):\n"
+    "    waited = waited + 1\n"
+    "else:\n"
+    "    waited = 0\n"
+    "return [bx, by, bface, waited]\n";
+
+// The crowd's ticks, then where it stands: how many walkers stand on a mark, the distance left
+// to the marks and the ticks they waited.
+const char* const steering_source =
+    "crowd = walkers\n"
+    "for t in ticks:\n"
+    "    crowd = steer(2, crowd, 0, 0, 0, depth, marks, moves, grid)\n"
+    "arrived = 0\n"
+    "left = 0\n"
+    "waited = 0\n"
+    "for w in crowd:\n"
+    "    d = steer(1, 0, w[0], w[1], 0, 0, marks, moves, grid)\n"
+    "    if d == 0:\n"
+    "        arrived = arrived + 1\n"
+    "    left = left + d\n"
+    "    waited = waited + w[3]\n"
+    "return [arrived, left, waited]\n";
+
+// The walks of a tree of lists, as a game's script keeps one tree for several questions: a script
+// of 3 arguments that runs itself again from a built-in for each node, `job` telling the walk:
+// 0 sums the leaves, 1 counts those of 50 or more, 2 is the largest leaf and 3 the smallest.
+// A node above the leaves is [left, right].
+const char* const walk_source =
+    "if depth == 0:\n"
+    "    if job == 1:\n"
+    "        if node >= 50: return 1\n"
+    "        return 0\n"
+    "    return node\n"
+    "left = walk(node[0], depth - 1, job)\n"
+    "right = walk(node[1], depth - 1, job)\n"
+    "if job == 2:\n"
+    "    if left > right: return left\n"
+    "    return right\n"
+    "if job == 3:\n"
+    "    if left < right: return left\n"
+    "    return right\n"
+    "return left + right\n";
+
+const char* const walks_source =
+    "found = []\n"
+    "for job in jobs:\n"
+    "    found.append(walk(tree, depth, job))\n"
+    "return found\n";
+
+// A loop counted by hand with a branch in its body, as an author counts what a loop over a list
+// passes.
+const char* const tally_source =
+    "k = 0\n"
+    "hits = 0\n"
+    "misses = 0\n"
+    "for r in rounds:\n"
+    "    for s in steps:\n"
+    "        k = k + 1\n"
+    "        if k % 3 == 0:\n"
+    "            hits = hits + 1\n"
+    "        else:\n"
+    "            misses = misses + 1\n"
+    "return [k, hits, misses]\n";
+
+// A creature's handler script as a game keeps one, 28 locals, run again from a built-in for each
+// event: event 1 is a blow `a` against armour `b`, the damage taken, at least 1; event 2 heals hit
+// points `a` by `b`, up to `most`; event 0 is the creature `a` thinking about its foe `b` (each
+// [x, y, hit points, armour]): what it would deal and take, whether to close in, strike or flee,
+// and the step it takes. The small events are most of its runs, as a game's hits and heals are.
+const char* const handler_source =
+    "if event == 1:\n"
+    "    d = a - b\n"
+    "    if d < 1: return 1\n"
+    "    return d\n"
+    "if event == 2:\n"
+    "    if a + b > most: return most\n"
+    "    return a + b\n"
+    "x = a[0]\n"
+    "y = a[1]\n"
+    "hp = a[2]\n"
+    "armour = a[3]\n"
+    "tx = b[0]\n"
+    "ty = b[1]\n"
+    "thp = b[2]\n"
+    "tarmour = b[3]\n"
+    "dx = tx - x\n"
+    "dy = ty - y\n"
+    "adx = abs(dx)\n"
+    "ady = abs(dy)\n"
+    "dist = adx + ady\n"
+    "reach = 2\n"
+    "blow = 5 + hp / 10\n"
+    "dealt = handler(1, blow, tarmour, 0)\n"
+    "taken = handler(1, 4 + thp / 10, armour, 0)\n"
+    "to_win = (thp + dealt - 1) / dealt\n"
+    "to_lose = (hp + taken - 1) / taken\n"
+    "step_x = 0\n"
+    "step_y = 0\n"
+    "if adx > ady:\n"
+    "    if dx > 0:\n"
+    "        step_x = 1\n"
+    "    else:\n"
+    "        step_x = -1\n"
+    "elif dy != 0:\n"
+    "    if dy > 0:\n"
+    "        step_y = 1\n"
+    "    else:\n"
+    "        step_y = -1\n"
+    "plan = 0\n"
+    "if dist <= reach:\n"
+    "    plan = 1\n"
+    "if to_lose < to_win:\n"
+    "    plan = 2\n"
+    "    step_x = -step_x\n"
+    "    step_y = -step_y\n"
+    "rest = handler(2, hp, 3, most)\n"
+    "return [plan, x + step_x, y + step_y, rest]\n";
+
+// The rounds of a fight: each creature thinks about the next one, then takes two blows, one of
+// its own and one of the foe's armour, and heals.
+const char* const handlers_source =
+    "total = 0\n"
+    "fled = 0\n"
+    "count = crowd.length()\n"
+    "for r in rounds:\n"
+    "    k = 0\n"
+    "    for c in crowd:\n"
+    "        k = k + 1\n"
+    "        foe = crowd[k % count]\n"
+    "        plan = handler(0, c, foe, 50)\n"
+    "        if plan[0] == 2:\n"
+    "            fled = fled + 1\n"
+    "        total = total + plan[1] + plan[2] + plan[3]\n"
+    "        total = total + handler(1, r % 13 + 4, c[3], 0)\n"
+    "        total = total + handler(1, r % 7 + 2, foe[3], 0)\n"
+    "        total = total + handler(2, c[2], r % 5, 50)\n"
+    "return [total, fled]\n";
+
 script_function compiled(const char* source, const symbol_table& table,
                          const std::vector<qstring>& parameters) {
     std::vector<token> tokens;
@@ -500,8 +785,8 @@ script_function compiled(const char* source, const symbol_table& table,
 constexpr std::uint32_t fib_index = 41;
 constexpr std::uint32_t build_tree_index = 42;
 constexpr std::uint32_t sum_tree_index = 43;
-// The functions of the walks, the helpers, the price list, the tree's walk and the journal, from
-// built-in 44 on, in this order.
+// The functions of the walks, the helpers, the price list, the tree's walk, the journal, the
+// shop, the steering, the tree's walks and the handler, from built-in 44 on, in this order.
 constexpr std::uint32_t first_own_index = 44;
 
 const symbol_table& bench_table() {
@@ -520,9 +805,14 @@ const symbol_table& bench_table() {
             t.add_function("price_line", false, 5, 5) != first_own_index + 5 ||
             t.add_function("tree_weight", false, 2, 2) != first_own_index + 6 ||
             t.add_function("merge_sort", false, 1, 1) != first_own_index + 7 ||
-            t.add_function("digits", false, 2, 2) != first_own_index + 8)
+            t.add_function("digits", false, 2, 2) != first_own_index + 8 ||
+            t.add_function("shop", false, 6, 6) != first_own_index + 9 ||
+            t.add_function("steer", false, 9, 9) != first_own_index + 10 ||
+            t.add_function("walk", false, 3, 3) != first_own_index + 11 ||
+            t.add_function("handler", false, 4, 4) != first_own_index + 12)
             throw std::logic_error(
-                "the walks, helpers, prices, tree and journal are not built-ins 44 to 52");
+                "the walks, helpers, prices, tree, journal, shop, steering, tree's walks and "
+                "handler are not built-ins 44 to 56");
         return t;
     }();
     return table;
@@ -591,7 +881,8 @@ private:
 };
 
 // The functions from built-in 44 on (walk3, walk4, within, mix, spell, price_line, tree_weight,
-// merge_sort, digits), each call in a context of its own, as fib_context runs fib.
+// merge_sort, digits, shop, steer, walk, handler), each call in a context of its own, as
+// fib_context runs fib.
 const std::vector<script_function>& own_functions() {
     static const std::vector<script_function> functions = [] {
         std::vector<script_function> f;
@@ -612,6 +903,17 @@ const std::vector<script_function>& own_functions() {
         f.push_back(compiled(tree_weight_source, table, {qstring("node"), qstring("depth")}));
         f.push_back(compiled(merge_sort_source, table, {qstring("l")}));
         f.push_back(compiled(digits_source, table, {qstring("n"), qstring("numerals")}));
+        f.push_back(compiled(shop_source, table,
+                             {qstring("job"), qstring("x"), qstring("count"), qstring("mood"),
+                              qstring("small"), qstring("tens")}));
+        f.push_back(
+            compiled(steer_source, table,
+                     {qstring("job"), qstring("who"), qstring("x"), qstring("y"), qstring("taken"),
+                      qstring("depth"), qstring("marks"), qstring("moves"), qstring("grid")}));
+        f.push_back(
+            compiled(walk_source, table, {qstring("node"), qstring("depth"), qstring("job")}));
+        f.push_back(compiled(handler_source, table,
+                             {qstring("event"), qstring("a"), qstring("b"), qstring("most")}));
         return f;
     }();
     return functions;
@@ -1190,6 +1492,185 @@ function bench_journal(quests, rounds, chapters)
   return done, page
 end
 
+local function look(x, y, taken, depth, marks, moves, grid)
+  local best = 1000000
+  for k = 1, #marks do
+    local m = marks[k]
+    local d = taken + abs(x - m[1]) + abs(y - m[2])
+    if d < best then
+      best = d
+    end
+  end
+  if depth == 0 or best == taken then
+    return best
+  end
+  for k = 1, #moves do
+    local move = moves[k]
+    local nx, ny = x + move[1], y + move[2]
+    if grid[ny][nx] == 0 then
+      local d = look(nx, ny, taken + 1, depth - 1, marks, moves, grid)
+      if d < best then
+        best = d
+      end
+    end
+  end
+  return best
+end
+
+local function steer(w, depth, marks, moves, grid)
+  local x, y, facing, waited = w[1], w[2], w[3], w[4]
+  local here = look(x, y, 0, 0, marks, moves, grid)
+  if here == 0 then
+    return {x, y, facing, 0}
+  end
+  local bx, by, bface = x, y, facing
+  local best = (here + 1) * 2
+  local free = 0
+  for k = 1, #moves do
+    local move = moves[k]
+    local nx, ny = x + move[1], y + move[2]
+    if grid[ny][nx] == 0 then
+      free = free + 1
+      local turn = 0
+      if k ~= facing then
+        turn = 1
+      end
+      local cost = 2 * look(nx, ny, 1, depth - 1, marks, moves, grid) + turn
+      if cost < best then
+        best, bx, by, bface = cost, nx, ny, k
+      end
+    end
+  end
+  if free == 0 or (bx == x and by == y) then
+    waited = waited + 1
+  else
+    waited = 0
+  end
+  return {bx, by, bface, waited}
+end
+
+function bench_steering(crowd, ticks, depth, marks, moves, grid)
+  for t = 1, ticks do
+    local moved = {}
+    for k = 1, #crowd do
+      moved[k] = steer(crowd[k], depth, marks, moves, grid)
+    end
+    crowd = moved
+  end
+  local arrived, left, waited = 0, 0, 0
+  for k = 1, #crowd do
+    local w = crowd[k]
+    local d = look(w[1], w[2], 0, 0, marks, moves, grid)
+    if d == 0 then
+      arrived = arrived + 1
+    end
+    left = left + d
+    waited = waited + w[4]
+  end
+  return arrived, left, waited
+end
+
+local function walk(node, depth, job)
+  if depth == 0 then
+    if job == 1 then
+      if node >= 50 then return 1 end
+      return 0
+    end
+    return node
+  end
+  local left = walk(node[1], depth - 1, job)
+  local right = walk(node[2], depth - 1, job)
+  if job == 2 then
+    if left > right then return left end
+    return right
+  end
+  if job == 3 then
+    if left < right then return left end
+    return right
+  end
+  return left + right
+end
+
+function bench_tree_walks(tree, depth)
+  local found = {}
+  for job = 0, 3 do
+    found[#found + 1] = walk(tree, depth, job)
+  end
+  return found[1], found[2], found[3], found[4]
+end
+
+function bench_tally(rounds, steps)
+  local k, hits, misses = 0, 0, 0
+  for r = 1, rounds do
+    for s = 1, steps do
+      k = k + 1
+      if k % 3 == 0 then
+        hits = hits + 1
+      else
+        misses = misses + 1
+      end
+    end
+  end
+  return k, hits, misses
+end
+
+local function hit(blow, armour)
+  local d = blow - armour
+  if d < 1 then return 1 end
+  return d
+end
+
+local function heal(hp, amount, most)
+  if hp + amount > most then return most end
+  return hp + amount
+end
+
+local function think(me, foe, most)
+  local x, y, hp, armour = me[1], me[2], me[3], me[4]
+  local tx, ty, thp, tarmour = foe[1], foe[2], foe[3], foe[4]
+  local dx, dy = tx - x, ty - y
+  local adx, ady = abs(dx), abs(dy)
+  local dist = adx + ady
+  local reach = 2
+  local dealt = hit(5 + hp // 10, tarmour)
+  local taken = hit(4 + thp // 10, armour)
+  local to_win = (thp + dealt - 1) // dealt
+  local to_lose = (hp + taken - 1) // taken
+  local step_x, step_y = 0, 0
+  if adx > ady then
+    if dx > 0 then step_x = 1 else step_x = -1 end
+  elseif dy ~= 0 then
+    if dy > 0 then step_y = 1 else step_y = -1 end
+  end
+  local plan = 0
+  if dist <= reach then
+    plan = 1
+  end
+  if to_lose < to_win then
+    plan = 2
+    step_x, step_y = -step_x, -step_y
+  end
+  return {plan, x + step_x, y + step_y, heal(hp, 3, most)}
+end
+
+function bench_handlers(rounds, crowd)
+  local total, fled, count = 0, 0, #crowd
+  for r = 0, rounds - 1 do
+    for k = 1, count do
+      local c, foe = crowd[k], crowd[k % count + 1]
+      local plan = think(c, foe, 50)
+      if plan[1] == 2 then
+        fled = fled + 1
+      end
+      total = total + plan[2] + plan[3] + plan[4]
+      total = total + hit(r % 13 + 4, c[4])
+      total = total + hit(r % 7 + 2, foe[4])
+      total = total + heal(c[3], r % 5, 50)
+    end
+  end
+  return total, fled
+end
+
 function bench_tree(depth, walks)
   local t = build_tree(depth, 0)
   local s = 0
@@ -1326,6 +1807,22 @@ public:
         lua_createtable(L_, static_cast<int>(values.size()), 0);
         for (std::size_t i = 0; i < values.size(); ++i) {
             lua_pushlstring(L_, values[i].data(), values[i].size());
+            lua_rawseti(L_, -2, static_cast<lua_Integer>(i + 1));
+        }
+        lua_setglobal(L_, name);
+    }
+
+    // A global sequence table of pairs, each a sequence table of its two numbers plus `offset`.
+    template <std::size_t N>
+    void make_pairs(const char* name, const std::array<std::array<std::int32_t, 2>, N>& pairs,
+                    std::int32_t offset) {
+        lua_createtable(L_, static_cast<int>(N), 0);
+        for (std::size_t i = 0; i < N; ++i) {
+            lua_createtable(L_, 2, 0);
+            lua_pushinteger(L_, pairs[i][0] + offset);
+            lua_rawseti(L_, -2, 1);
+            lua_pushinteger(L_, pairs[i][1] + offset);
+            lua_rawseti(L_, -2, 2);
             lua_rawseti(L_, -2, static_cast<lua_Integer>(i + 1));
         }
         lua_setglobal(L_, name);
@@ -2302,9 +2799,14 @@ std::string price_line_in_cpp(const stock_item& item, std::int32_t count, std::i
     return line;
 }
 
-class prices_load final : public load {
+// The price list's rounds by the script `driver` (prices_source, shop_prices_source), against
+// Lua's bench_prices.
+class price_list_load : public load {
 public:
-    prices_load() {
+    explicit price_list_load(const char* driver)
+        : function_(compiled(driver, bench_table(),
+                             {qstring("stock"), qstring("rounds"), qstring("small"),
+                              qstring("tens"), qstring("wanted"), qstring("last")})) {
         lua_State* L = lua_.state();
         lua_createtable(L, static_cast<int>(shop_stock().size()), 0);
         for (std::size_t k = 0; k < shop_stock().size(); ++k) {
@@ -2363,9 +2865,7 @@ private:
     }
 
     static constexpr std::int32_t rounds_ = 100;
-    script_function function_ = compiled(prices_source, bench_table(),
-                                         {qstring("stock"), qstring("rounds"), qstring("small"),
-                                          qstring("tens"), qstring("wanted"), qstring("last")});
+    script_function function_;
     value arguments_[6] = {stock_list(),
                            script_list(counting(rounds_, 0)),
                            script_list(small_numbers()),
@@ -2373,6 +2873,19 @@ private:
                            value(wanted()),
                            value(rounds_ - 1)};
     class lua lua_;
+};
+
+// The line of each item made by price_line, which spells its numbers with spell: a function for
+// each job.
+class prices_load final : public price_list_load {
+public:
+    prices_load() : price_list_load(prices_source) {}
+};
+
+// Each line, and each number spelt, a job of the shop's one script.
+class shop_load final : public price_list_load {
+public:
+    shop_load() : price_list_load(shop_prices_source) {}
 };
 
 // The members a monster's handler reads on its own creature without naming it.
@@ -2667,6 +3180,350 @@ private:
     class lua lua_;
 };
 
+// The grid the crowd is steered over, 40 by 30 cells: walls round it and a few inside, 0 a free
+// cell and 1 a wall; the marks the walkers make for, and where each of them starts.
+class steering_grid {
+public:
+    static constexpr std::int32_t width = 40;
+    static constexpr std::int32_t height = 30;
+
+    steering_grid() : cells_(height, std::vector<std::int32_t>(width, 0)) {
+        for (std::int32_t x = 0; x < width; ++x)
+            cells_[0][x] = cells_[height - 1][x] = 1;
+        for (std::int32_t y = 0; y < height; ++y)
+            cells_[y][0] = cells_[y][width - 1] = 1;
+        for (std::int32_t y = 5; y < 25; ++y)
+            cells_[y][20] = 1;
+        for (std::int32_t x = 5; x < 15; ++x)
+            cells_[15][x] = 1;
+        for (std::int32_t x = 26; x < 36; ++x)
+            cells_[9][x] = 1;
+        for (std::int32_t k = 0; k < walker_count; ++k) {
+            std::int32_t x = 1 + k * 7 % (width - 2);
+            const std::int32_t y = 1 + k * 11 % (height - 2);
+            while (cells_[y][x] != 0)
+                ++x;
+            starts_.push_back({x, y});
+        }
+    }
+
+    bool free(std::int32_t x, std::int32_t y) const { return cells_[y][x] == 0; }
+    const std::vector<std::vector<std::int32_t>>& cells() const { return cells_; }
+    const std::vector<std::array<std::int32_t, 2>>& starts() const { return starts_; }
+
+    static constexpr std::int32_t walker_count = 60;
+    static constexpr std::array<std::array<std::int32_t, 2>, 6> marks = {
+        {{5, 5}, {34, 4}, {5, 25}, {34, 25}, {21, 2}, {10, 20}}};
+    // Right, down, left, up: a walker's facing is the number of its last move.
+    static constexpr std::array<std::array<std::int32_t, 2>, 4> moves = {
+        {{1, 0}, {0, 1}, {-1, 0}, {0, -1}}};
+
+private:
+    std::vector<std::vector<std::int32_t>> cells_;
+    std::vector<std::array<std::int32_t, 2>> starts_;
+};
+
+// The steering in C++, as the script and Lua do it.
+class steering_in_cpp {
+public:
+    explicit steering_in_cpp(const steering_grid& grid) : grid_(grid) {}
+
+    std::int32_t look(std::int32_t x, std::int32_t y, std::int32_t taken,
+                      std::int32_t depth) const {
+        std::int32_t best = 1000000;
+        for (const auto& m : steering_grid::marks)
+            best = std::min(best, taken + std::abs(x - m[0]) + std::abs(y - m[1]));
+        if (depth == 0 || best == taken)
+            return best;
+        for (const auto& move : steering_grid::moves) {
+            const std::int32_t nx = x + move[0];
+            const std::int32_t ny = y + move[1];
+            if (grid_.free(nx, ny))
+                best = std::min(best, look(nx, ny, taken + 1, depth - 1));
+        }
+        return best;
+    }
+
+    // x, y, facing, waited.
+    std::array<std::int32_t, 4> steer(const std::array<std::int32_t, 4>& w,
+                                      std::int32_t depth) const {
+        const std::int32_t here = look(w[0], w[1], 0, 0);
+        if (here == 0)
+            return {w[0], w[1], w[2], 0};
+        std::array<std::int32_t, 4> next = w;
+        std::int32_t best = (here + 1) * 2;
+        std::int32_t free = 0;
+        for (std::int32_t k = 0; k < 4; ++k) {
+            const std::int32_t nx = w[0] + steering_grid::moves[k][0];
+            const std::int32_t ny = w[1] + steering_grid::moves[k][1];
+            if (!grid_.free(nx, ny))
+                continue;
+            ++free;
+            const std::int32_t cost = 2 * look(nx, ny, 1, depth - 1) + (k != w[2] ? 1 : 0);
+            if (cost < best) {
+                best = cost;
+                next = {nx, ny, k, 0};
+            }
+        }
+        next[3] = free == 0 || (next[0] == w[0] && next[1] == w[1]) ? w[3] + 1 : 0;
+        return next;
+    }
+
+private:
+    const steering_grid& grid_;
+};
+
+// A crowd of 60 walkers steered for 24 ticks with a look-ahead of 3 steps, about 120,000 runs of
+// the look-ahead, against Lua's functions of their own for the look-ahead and the step.
+class steering_load final : public load {
+public:
+    steering_load() {
+        lua_State* L = lua_.state();
+        // Lua's cells and places count from 1, as a Lua author counts them.
+        lua_createtable(L, steering_grid::height, 0);
+        for (std::int32_t y = 0; y < steering_grid::height; ++y) {
+            lua_createtable(L, steering_grid::width, 0);
+            for (std::int32_t x = 0; x < steering_grid::width; ++x) {
+                lua_pushinteger(L, grid_.cells()[y][x]);
+                lua_rawseti(L, -2, x + 1);
+            }
+            lua_rawseti(L, -2, y + 1);
+        }
+        lua_setglobal(L, "grid");
+        lua_.make_pairs("marks", steering_grid::marks, 1);
+        lua_.make_pairs("moves", steering_grid::moves, 0);
+        lua_pushinteger(L, ticks_);
+        lua_setglobal(L, "ticks");
+        lua_pushinteger(L, depth_);
+        lua_setglobal(L, "depth");
+        // The script's.
+        auto* rows = new list_object;
+        arguments_[5] = value(rows);
+        for (const std::vector<std::int32_t>& row : grid_.cells())
+            rows->elements.push_back(script_list(row));
+        auto* marks = new list_object;
+        arguments_[3] = value(marks);
+        for (const auto& m : steering_grid::marks)
+            marks->elements.emplace_back(new list_object({value(m[0]), value(m[1])}));
+        auto* moves = new list_object;
+        arguments_[4] = value(moves);
+        for (const auto& m : steering_grid::moves)
+            moves->elements.emplace_back(new list_object({value(m[0]), value(m[1])}));
+        own_functions();
+    }
+    std::string script() override {
+        auto* walkers = new list_object;
+        arguments_[0] = value(walkers);
+        for (const auto& start : grid_.starts())
+            walkers->elements.emplace_back(
+                new list_object({value(start[0]), value(start[1]), value(0), value(0)}));
+        own_functions_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override {
+        lua_State* L = lua_.state();
+        lua_getglobal(L, "bench_steering");
+        lua_createtable(L, steering_grid::walker_count, 0);
+        for (std::size_t k = 0; k < grid_.starts().size(); ++k) {
+            const auto& start = grid_.starts()[k];
+            lua_createtable(L, 4, 0);
+            lua_pushinteger(L, start[0] + 1);
+            lua_rawseti(L, -2, 1);
+            lua_pushinteger(L, start[1] + 1);
+            lua_rawseti(L, -2, 2);
+            lua_pushinteger(L, 1);
+            lua_rawseti(L, -2, 3);
+            lua_pushinteger(L, 0);
+            lua_rawseti(L, -2, 4);
+            lua_rawseti(L, -2, static_cast<lua_Integer>(k + 1));
+        }
+        for (const char* global : {"ticks", "depth", "marks", "moves", "grid"})
+            lua_getglobal(L, global);
+        return lua_.call_pushed(6, 3);
+    }
+    std::string expected() const override {
+        const steering_in_cpp steering(grid_);
+        std::vector<std::array<std::int32_t, 4>> crowd;
+        for (const auto& start : grid_.starts())
+            crowd.push_back({start[0], start[1], 0, 0});
+        for (std::int32_t t = 0; t < ticks_; ++t) {
+            for (auto& w : crowd)
+                w = steering.steer(w, depth_);
+        }
+        std::int32_t arrived = 0;
+        std::int32_t left = 0;
+        std::int32_t waited = 0;
+        for (const auto& w : crowd) {
+            const std::int32_t d = steering.look(w[0], w[1], 0, 0);
+            arrived += d == 0 ? 1 : 0;
+            left += d;
+            waited += w[3];
+        }
+        return std::to_string(arrived) + " " + std::to_string(left) + " " + std::to_string(waited);
+    }
+
+private:
+    static constexpr std::int32_t ticks_ = 24;
+    static constexpr std::int32_t depth_ = 3;
+    steering_grid grid_;
+    script_function function_ = compiled(steering_source, bench_table(),
+                                         {qstring("walkers"), qstring("ticks"), qstring("depth"),
+                                          qstring("marks"), qstring("moves"), qstring("grid")});
+    // The walkers (made anew for each run), the ticks, the depth, the marks, the moves, the grid.
+    value arguments_[6] = {value(),       script_list(std::vector<std::int32_t>(ticks_, 0)),
+                           value(depth_), value(),
+                           value(),       value()};
+    class lua lua_;
+};
+
+class tree_walks_load final : public load {
+public:
+    tree_walks_load() {
+        lua_State* L = lua_.state();
+        lua_getglobal(L, "bench_make_tree");
+        lua_pushinteger(L, depth_);
+        lua_call(L, 1, 1);
+        lua_setglobal(L, "tree");
+        lua_pushinteger(L, depth_);
+        lua_setglobal(L, "depth");
+        own_functions();
+    }
+    std::string script() override {
+        own_functions_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_tree_walks", {"tree", "depth"}, 4); }
+    std::string expected() const override {
+        std::int64_t sum = 0;
+        std::int32_t count = 0;
+        std::int32_t largest = 0;
+        std::int32_t smallest = 100;
+        for (std::int32_t k = 0; k < (1 << depth_); ++k) {
+            sum += k % 100;
+            count += k % 100 >= 50 ? 1 : 0;
+            largest = std::max(largest, k % 100);
+            smallest = std::min(smallest, k % 100);
+        }
+        return std::to_string(sum) + " " + std::to_string(count) + " " + std::to_string(largest) +
+               " " + std::to_string(smallest);
+    }
+
+private:
+    static constexpr std::int32_t depth_ = 15;
+    script_function function_ =
+        compiled(walks_source, bench_table(), {qstring("tree"), qstring("depth"), qstring("jobs")});
+    value arguments_[3] = {tree_of(depth_, 0), value(depth_), script_list(counting(4, 0))};
+    class lua lua_;
+};
+
+class tally_load final : public load {
+public:
+    tally_load() {
+        lua_pushinteger(lua_.state(), rounds_);
+        lua_setglobal(lua_.state(), "rounds");
+        lua_pushinteger(lua_.state(), steps_);
+        lua_setglobal(lua_.state(), "steps");
+    }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_tally", {"rounds", "steps"}, 3); }
+    std::string expected() const override {
+        const std::int64_t k = std::int64_t{rounds_} * steps_;
+        return std::to_string(k) + " " + std::to_string(k / 3) + " " + std::to_string(k - k / 3);
+    }
+
+private:
+    static constexpr std::int32_t rounds_ = 300;
+    static constexpr std::int32_t steps_ = 10000;
+    script_function function_ =
+        compiled(tally_source, bench_table(), {qstring("rounds"), qstring("steps")});
+    value arguments_[2] = {script_list(std::vector<std::int32_t>(rounds_, 0)),
+                           script_list(counting(steps_, 0))};
+    class lua lua_;
+};
+
+// A crowd of 100 creatures fighting for 1000 rounds, 700,000 runs of the handler's 28-local
+// script, six in seven of them for a hit or a heal of a couple of statements.
+class handlers_load final : public load {
+public:
+    handlers_load() {
+        lua_State* L = lua_.state();
+        auto* crowd = new list_object;
+        arguments_[1] = value(crowd);
+        lua_createtable(L, crowd_size_, 0);
+        for (std::int32_t k = 0; k < crowd_size_; ++k) {
+            const std::array<std::int32_t, 4> c = creature(k);
+            crowd->elements.emplace_back(
+                script_list(std::vector<std::int32_t>(c.begin(), c.end())));
+            lua_createtable(L, 4, 0);
+            for (std::size_t i = 0; i < c.size(); ++i) {
+                lua_pushinteger(L, c[i]);
+                lua_rawseti(L, -2, static_cast<lua_Integer>(i + 1));
+            }
+            lua_rawseti(L, -2, k + 1);
+        }
+        lua_setglobal(L, "crowd");
+        lua_pushinteger(L, rounds_);
+        lua_setglobal(L, "rounds");
+        own_functions();
+    }
+    std::string script() override {
+        own_functions_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_handlers", {"rounds", "crowd"}, 2); }
+    std::string expected() const override {
+        const auto hit = [](std::int32_t blow, std::int32_t armour) {
+            return std::max(blow - armour, 1);
+        };
+        const auto heal = [](std::int32_t hp, std::int32_t amount, std::int32_t most) {
+            return std::min(hp + amount, most);
+        };
+        std::int64_t total = 0;
+        std::int32_t fled = 0;
+        for (std::int32_t r = 0; r < rounds_; ++r) {
+            for (std::int32_t k = 0; k < crowd_size_; ++k) {
+                const std::array<std::int32_t, 4> c = creature(k);
+                const std::array<std::int32_t, 4> foe = creature((k + 1) % crowd_size_);
+                const std::int32_t dx = foe[0] - c[0];
+                const std::int32_t dy = foe[1] - c[1];
+                const std::int32_t dealt = hit(5 + c[2] / 10, foe[3]);
+                const std::int32_t taken = hit(4 + foe[2] / 10, c[3]);
+                std::int32_t step_x = 0;
+                std::int32_t step_y = 0;
+                if (std::abs(dx) > std::abs(dy))
+                    step_x = dx > 0 ? 1 : -1;
+                else if (dy != 0)
+                    step_y = dy > 0 ? 1 : -1;
+                std::int32_t plan = std::abs(dx) + std::abs(dy) <= 2 ? 1 : 0;
+                if ((c[2] + taken - 1) / taken < (foe[2] + dealt - 1) / dealt) {
+                    plan = 2;
+                    step_x = -step_x;
+                    step_y = -step_y;
+                }
+                fled += plan == 2 ? 1 : 0;
+                total += c[0] + step_x + c[1] + step_y + heal(c[2], 3, 50);
+                total += hit(r % 13 + 4, c[3]) + hit(r % 7 + 2, foe[3]) + heal(c[2], r % 5, 50);
+            }
+        }
+        return std::to_string(total) + " " + std::to_string(fled);
+    }
+
+private:
+    static constexpr std::int32_t crowd_size_ = 100;
+    static constexpr std::int32_t rounds_ = 1000;
+    // Creature k: [x, y, hit points, armour], ten to a row.
+    static std::array<std::int32_t, 4> creature(std::int32_t k) {
+        return {k % 10 * 3, k / 10 * 2, 12 + k * 7 % 39, k % 5};
+    }
+    script_function function_ =
+        compiled(handlers_source, bench_table(), {qstring("rounds"), qstring("crowd")});
+    value arguments_[2] = {script_list(counting(rounds_, 0)), value()};
+    class lua lua_;
+};
+
 class start_load final : public load {
 public:
     std::string script() override {
@@ -2758,6 +3615,14 @@ BENCHMARK(paired<counted_branch_load>)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<journal_load>)->Name("journal")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<shop_load>)->Name("shop")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<steering_load>)->Name("steering")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<tree_walks_load>)
+    ->Name("tree_walks")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<tally_load>)->Name("tally")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<handlers_load>)->Name("handlers")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One pass of each side, in functions of their own that callgrind can count alone.
@@ -2806,6 +3671,11 @@ std::unique_ptr<load> load_named(const std::string& name) {
         {"large_tree_walk", make_load<large_tree_walk_load>},
         {"counted_branch", make_load<counted_branch_load>},
         {"journal", make_load<journal_load>},
+        {"shop", make_load<shop_load>},
+        {"steering", make_load<steering_load>},
+        {"tree_walks", make_load<tree_walks_load>},
+        {"tally", make_load<tally_load>},
+        {"handlers", make_load<handlers_load>},
         {"start", make_load<start_load>},
     };
     for (const auto& l : loads) {

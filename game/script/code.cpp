@@ -253,8 +253,10 @@ void ForStatement::print(std::ostream& out) const {
     form(out, "for", slot, sequence, body);
 }
 
-ReturnStatement::ReturnStatement(code_ptr expression)
-    : Code(returning(height_over({&expression}))), expression(std::move(expression)) {}
+ReturnStatement::ReturnStatement(code_ptr expression, slot_mask assigned)
+    : Code(returning(height_over({&expression}))),
+      expression(std::move(expression)),
+      assigned(assigned) {}
 
 void ReturnStatement::print(std::ostream& out) const {
     form(out, "return", expression);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "game/script/execution_context.hpp"
 #include "game/script/global_place.hpp"
 #include "game/script/scripting_error.hpp"
 #include "game/script/value.hpp"
@@ -20,8 +21,6 @@
 #include "tarvine/core/qstring.hpp"
 
 namespace tarvine::corvel {
-
-class ExecutionContext;
 
 class Code {
 public:
@@ -39,6 +38,10 @@ public:
     // Evaluates for the effects alone, where the value would be dropped: the statements of
     // blocks, the bodies of loops and of functions.
     virtual void execute(ExecutionContext& context) const;
+    // The node whose execute does what this one's does: this, or for a form that only passes
+    // its execute on to another node, that node. What runs a statement takes it once, so that
+    // each run skips the pass.
+    virtual const Code& executed() const { return *this; }
 
     // Nodes on the longest path down to a leaf, this one excluded: 0 for a node without
     // children. The compiler bounds it, since evaluating, printing and freeing recurse per level.
@@ -302,16 +305,37 @@ public:
     const std::int32_t slot;
     const code_ptr sequence;
     const code_ptr body;
+
+protected:
+    // The loop over the sequence's value, `run_body(context)` running the body at each pass
+    // (for_loop.hpp): the faster forms run it in place, where InPlace also takes the passes into
+    // the caller's run.
+    template <bool InPlace, typename RunBody>
+    void loop(ExecutionContext& context, const RunBody& run_body) const;
+
+private:
+    // The passes of a loop over a value that is no plain list, by its "length" method: raises
+    // for an integer.
+    std::int32_t passes(const value& sequence_value) const;
 };
 
 class ReturnStatement : public Code {
 public:
-    explicit ReturnStatement(code_ptr expression);
+    // `assigned`: the locals its function may have assigned when it runs, which its run frees
+    // as it ends; every one, unless the compiler knows better.
+    explicit ReturnStatement(code_ptr expression, slot_mask assigned = every_slot);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
     void execute(ExecutionContext& context) const override;
 
     const code_ptr expression;
+    const slot_mask assigned;
+
+protected:
+    // Ends the running function with the value: every form of the statement returns so.
+    [[gnu::always_inline]] void signal(ExecutionContext& context, value v) const {
+        context.signal_return(std::move(v), *this);
+    }
 };
 
 class MultiStatement : public Code {

@@ -8,16 +8,23 @@ compile_context::nesting_guard::nesting_guard(compile_context& context) : contex
     ++context_.depth_;
 }
 
+void compile_context::add_parameter(std::string name) {
+    locals.push_back({std::move(name), true});
+    parameters_ = locals.size();
+}
+
 std::int32_t compile_context::find_local(std::string_view name, bool assigning) {
-    for (std::size_t slot = 0; slot < locals.size(); ++slot) {
-        if (locals[slot].name == name) {
-            if (assigning)
-                locals[slot].assigned = true;
-            return static_cast<std::int32_t>(slot);
-        }
+    std::size_t slot = 0;
+    while (slot < locals.size() && locals[slot].name != name)
+        ++slot;
+    if (slot == locals.size())
+        locals.push_back({std::string(name), false});
+    if (assigning) {
+        locals[slot].assigned = true;
+        if (slot >= parameters_)
+            assigned_ |= slot_bit(slot);
     }
-    locals.push_back({std::string(name), assigning});
-    return static_cast<std::int32_t>(locals.size() - 1);
+    return static_cast<std::int32_t>(slot);
 }
 
 }  // namespace tarvine::corvel

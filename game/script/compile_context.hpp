@@ -46,8 +46,32 @@ public:
     compile_context(token_stream cursor, const symbol_table& symbols)
         : cursor(cursor), symbols(symbols), object_context(symbols.object_context()) {}
 
+    // A parameter's slot, the next one, assigned: parameters come before any other local.
+    void add_parameter(std::string name);
     // The slot of `name`, appended when new; assigning marks it assigned.
     std::int32_t find_local(std::string_view name, bool assigning);
+
+    // The locals other than the parameters that a run may have assigned when it reaches the
+    // cursor: those assigned before it in the text, every one inside a loop (whose later
+    // statements ran in the passes before). What a return statement here gives its run to free
+    // (ExecutionContext::signal_return); the parameters' values are the call's.
+    slot_mask assigned_here() const noexcept { return loops_ > 0 ? every_slot : assigned_; }
+    // The locals other than the parameters assigned anywhere in the text so far.
+    slot_mask assigned() const noexcept { return assigned_; }
+
+    // Holds the compiler inside the body of a loop while it lives.
+    class loop_guard {
+    public:
+        explicit loop_guard(compile_context& context) noexcept : context_(context) {
+            ++context_.loops_;
+        }
+        ~loop_guard() { --context_.loops_; }
+        loop_guard(const loop_guard&) = delete;
+        loop_guard& operator=(const loop_guard&) = delete;
+
+    private:
+        compile_context& context_;
+    };
 
     // Every node of the compiler is made here, so that no tree grows past max_nesting; a faster
     // form of the node takes its place where there is one.
@@ -66,6 +90,9 @@ public:
 
 private:
     std::uint32_t depth_ = 0;
+    std::uint32_t loops_ = 0;  // loops whose body is being compiled
+    std::size_t parameters_ = 0;
+    slot_mask assigned_ = 0;
 };
 
 }  // namespace tarvine::corvel

@@ -9,6 +9,7 @@
 
 #include "game/script/code.hpp"
 #include "game/script/execution_context.hpp"
+#include "game/script/for_loop.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_budget.hpp"
 #include "game/script/scripting_error.hpp"
@@ -18,12 +19,7 @@ namespace tarvine::corvel {
 
 namespace {
 
-// Lists answer "length" with their size and index their elements; for them the methods are
-// skipped. Only the list class itself: a class derived from it may answer otherwise.
-list_object* plain_list(const value& v) noexcept {
-    object* o = v.object.get();
-    return o && typeid(*o) == typeid(list_object) ? static_cast<list_object*>(o) : nullptr;
-}
+using for_loop_detail::plain_list;
 
 // The count of a sequence through its "length" method: an integer fails there.
 std::int32_t length_of(const value& sequence) {
@@ -37,34 +33,6 @@ value element_of(list_object& list, std::int32_t i) {
     if (static_cast<std::size_t>(i) < list.elements.size())
         return list.elements[static_cast<std::size_t>(i)];
     return list.get_item(i);
-}
-
-// The loop variable takes the element; an integer over an integer is only stored.
-[[gnu::always_inline]] inline void assign_element(value& variable, list_object& list,
-                                                  std::int32_t i) {
-    if (static_cast<std::size_t>(i) < list.elements.size()) {
-        const value& element = list.elements[static_cast<std::size_t>(i)];
-        if (!element.object && !variable.object) [[likely]]
-            variable.integer = element.integer;
-        else
-            variable = element;
-        return;
-    }
-    variable = list.get_item(i);
-}
-
-// The steps of a loop over the first n elements of a plain list, the commonest loop: one loop
-// for a body that may return and one for a body that cannot, so that the step of the second
-// looks for no signal.
-template <bool Returns>
-void loop_over_list(ExecutionContext& context, list_object& list, std::int32_t n,
-                    std::size_t variable, const Code& body) {
-    for (std::int32_t i = 0; i < n; ++i) {
-        assign_element(context.locals[variable], list, i);
-        body.execute(context);
-        if (Returns && context.returning())
-            return;
-    }
 }
 
 value element_of(const value& sequence, std::int32_t i) {
@@ -326,32 +294,15 @@ value ForStatement::evaluate(ExecutionContext& context) const {
     return {};
 }
 
+std::int32_t ForStatement::passes(const value& sequence_value) const {
+    if (!sequence_value.object)
+        throw scripting_error::caused_by("'for' over " + kind_of(sequence_value), source_line());
+    return length_of(sequence_value);
+}
+
 void ForStatement::execute(ExecutionContext& context) const {
-    // Held until the loop ends, so that the body cannot free the sequence under it.
-    const value s = sequence->evaluate(context);
-    if (!s.object)
-        throw scripting_error::caused_by("'for' over " + kind_of(s), source_line());
-    // Counted once: elements the body appends are not visited.
-    const std::int32_t n = length_of(s);
-    if (n <= 0)
-        return;
-    script_budget::spend(static_cast<std::uint64_t>(n));
-    const auto variable = static_cast<std::size_t>(slot);
-    // A body without a return statement leaves no signal to look for.
-    const bool returns = body->may_return();
-    if (list_object* list = plain_list(s)) {
-        if (returns)
-            loop_over_list<true>(context, *list, n, variable, *body);
-        else
-            loop_over_list<false>(context, *list, n, variable, *body);
-        return;
-    }
-    for (std::int32_t i = 0; i < n; ++i) {
-        context.locals[variable] = s.object->get_item(i);
-        body->execute(context);
-        if (returns && context.returning())
-            return;
-    }
+    const Code& run = body->executed();
+    loop<false>(context, [&run](ExecutionContext& c) { run.execute(c); });
 }
 
 value ReturnStatement::evaluate(ExecutionContext& context) const {
@@ -360,7 +311,7 @@ value ReturnStatement::evaluate(ExecutionContext& context) const {
 }
 
 void ReturnStatement::execute(ExecutionContext& context) const {
-    context.signal_return(expression->evaluate(context));
+    signal(context, expression->evaluate(context));
 }
 
 value MultiStatement::evaluate(ExecutionContext& context) const {

@@ -12,9 +12,11 @@
 #include "game/script/global_place.hpp"
 #include "game/script/object.hpp"
 #include "game/script/value.hpp"
+#include "game/script/value_stack.hpp"
 
 namespace tarvine::corvel {
 
+class ReturnStatement;
 struct script_function;
 
 class ExecutionContext {
@@ -25,7 +27,7 @@ public:
     ExecutionContext& operator=(const ExecutionContext&) = delete;
     // Inline where a context is made per call: it is dropped in place.
     [[gnu::always_inline]] virtual ~ExecutionContext() {
-        if (returning_) [[unlikely]]
+        if (returned_by_) [[unlikely]]
             drop_return();
     }
 
@@ -45,16 +47,20 @@ public:
 
     // The return signal. A return statement stands only where statements stand (under blocks,
     // "if" and "for"), so instead of unwinding the evaluation it leaves its value here, the
-    // nodes above it stop at once, and the function run takes the value.
-    void signal_return(value v) noexcept {
-        if (returning_) [[unlikely]] {
+    // nodes above it stop at once, and the function run takes the value, and from the statement
+    // the locals the function may have assigned when it ran (ReturnStatement::assigned), which
+    // the run frees as it ends (value_stack::pop_frame) instead of all its function assigns.
+    void signal_return(value v, const ReturnStatement& by) noexcept {
+        if (returned_by_) [[unlikely]] {
+            // A later return follows all that an earlier one followed.
             returned_.held = std::move(v);
+            returned_by_ = &by;
             return;
         }
         std::construct_at(&returned_.held, std::move(v));
-        returning_ = true;
+        returned_by_ = &by;
     }
-    bool returning() const noexcept { return returning_; }
+    bool returning() const noexcept { return returned_by_ != nullptr; }
 
     // The running function's locals, read and written by slot number: its frame on the thread's
     // value stack (value_stack.hpp), which the function run points here while it runs.
@@ -67,17 +73,17 @@ private:
     // Out of line: a context is seldom dropped with a return signal standing.
     [[gnu::noinline]] void drop_return() noexcept { std::destroy_at(&returned_.held); }
 
-    // The reference moves out as it is, and what stays behind holds none: nothing is left for the
-    // held value's destructor to do.
+    // The reference moves out as it is: the held value ends here without its destructor, which
+    // would release the reference returned, and the next signal makes one anew in its place.
     value take_return() noexcept {
-        returning_ = false;
-        value v(object_ref(returned_.held.object.detach(), false));
+        returned_by_ = nullptr;
+        value v(object_ref(returned_.held.object.get(), false));
         v.integer = returned_.held.integer;
         return v;
     }
 
     // A context is made for every run: the returned value is made by the return signal and
-    // lives while returning_ holds.
+    // lives while returned_by_ is set.
     union return_slot {
         return_slot() noexcept {}
         ~return_slot() {}
@@ -85,7 +91,8 @@ private:
     };
 
     return_slot returned_;
-    bool returning_ = false;
+    // The statement that left the signal standing, null for none.
+    const ReturnStatement* returned_by_ = nullptr;
 };
 
 }  // namespace tarvine::corvel

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -84,10 +86,19 @@ struct integer_operands {
 template <typename Op, operand Left, operand Right>
 class fast_binary;
 
+// An operation over a local and a node that is none, `s + f(x)`, which a script adds to the local
+// in a loop or keeps in it: its assignment evaluates it in place.
 template <typename Op, operand Left, operand Right>
-using fast_binary_base =
-    std::conditional_t<gives_integer(Left) && gives_integer(Right),
-                       integer_operation_of<fast_binary<Op, Left, Right>>, BinaryExpression>;
+class assigned_binary : public BinaryExpression,
+                        public assigned_in_place<fast_binary<Op, Left, Right>> {
+public:
+    using BinaryExpression::BinaryExpression;
+};
+
+template <typename Op, operand Left, operand Right>
+using fast_binary_base = std::conditional_t<
+    gives_integer(Left) && gives_integer(Right), integer_operation_of<fast_binary<Op, Left, Right>>,
+    std::conditional_t<Left == operand::local, assigned_binary<Op, Left, Right>, BinaryExpression>>;
 
 template <typename Op, operand Left, operand Right>
 class fast_binary final : public fast_binary_base<Op, Left, Right> {
@@ -273,21 +284,66 @@ code_ptr indexed(const BinaryExpression& node) {
     return nullptr;
 }
 
+// The values of the operands of a chain that are evaluated, made in place last to first, as the
+// operands are evaluated: from the start where there are at most N, else in memory of their own.
+template <std::size_t N>
+class evaluated_operands {
+public:
+    explicit evaluated_operands(std::size_t count)
+        : values_(count <= N ? reinterpret_cast<value*>(inline_) : allocated(count)),
+          first_(count),
+          count_(count) {}
+    ~evaluated_operands() {
+        for (std::size_t i = first_; i < count_; ++i)
+            std::destroy_at(values_ + i);
+        if (values_ != reinterpret_cast<value*>(inline_))
+            ::operator delete(values_);
+    }
+    evaluated_operands(const evaluated_operands&) = delete;
+    evaluated_operands& operator=(const evaluated_operands&) = delete;
+
+    // Makes the value of operand i, the one before those made, by `evaluate`.
+    template <typename Evaluate>
+    [[gnu::always_inline]] const value& make(std::size_t i, const Evaluate& evaluate) {
+        value* const made = ::new (static_cast<void*>(values_ + i)) value(evaluate());
+        first_ = i;
+        return *made;
+    }
+    const value& operator[](std::size_t i) const noexcept { return values_[i]; }
+
+private:
+    static value* allocated(std::size_t count) {
+        return static_cast<value*>(::operator new(count * sizeof(value)));
+    }
+
+    alignas(value) unsigned char inline_[N * sizeof(value)];
+    value* values_;
+    std::size_t first_;  // the first made
+    std::size_t count_;
+};
+
 // `a + b + c + d`, a left-grouped chain of "+" over at least three operands of which one is no
 // integer operation (a string, a call, an element): the operands are evaluated last to first,
 // as the nested nodes evaluate them, and then added first to last. Locals and literals are read
 // in place once the others are evaluated (a local only where no operand to its left may assign
-// it), so that a join of them takes no reference it gives back. Integers are summed in
-// place; strings are joined into one new string, charged to the budget as the joins one by one
-// would be; anything else goes through the operator function step by step, which raises what
-// the nested nodes raise at the same step.
-class sum_chain final : public BinaryExpression {
+// it), so that a join of them takes no reference it gives back. Integers are summed as they
+// come, whatever the operands, as the integers they are; strings are joined into one new string,
+// charged to the budget as the joins one by one would be; anything else goes through the
+// operator function step by step, which raises what the nested nodes raise at the same step.
+class sum_chain final : public BinaryExpression, public assigned_in_place<sum_chain> {
 public:
     explicit sum_chain(const BinaryExpression& node)
         : BinaryExpression(node.op, node.left, node.right, node.source_line()) {
         gather(*left);
         add_operand(*right);
         lines_.push_back(source_line());
+        for (std::size_t i = operands_.size(); i-- > 0;) {
+            const operand& o = operands_[i];
+            if (o.kind == place::evaluated)
+                evaluated_nodes_.push_back(o.node);
+            else
+                in_place_.push_back(i);
+        }
     }
 
     // Whether the node is a sum that a chain can take apart.
@@ -297,36 +353,59 @@ public:
     }
 
     value evaluate(ExecutionContext& context) const override {
-        const std::size_t n = operands_.size();
-        boost::container::small_vector<value, 8> evaluated(evaluated_);
-        for (std::size_t i = n; i-- > 0;) {
-            if (operands_[i].kind == place::evaluated)
-                evaluated[operands_[i].index] = operands_[i].node->evaluate(context);
+        evaluated_operands<inline_operands> evaluated(evaluated_nodes_.size());
+        // The evaluated operands, last to first, then those read in place: while all are
+        // integers, their sum is kept as they come.
+        std::int32_t sum = 0;
+        bool integers = true;
+        std::size_t i = evaluated_nodes_.size();
+        for (const Code* node : evaluated_nodes_) {
+            const value& v = evaluated.make(--i, [&] { return node->evaluate(context); });
+            integers = integers && !v.object;
+            sum = integer_ops::add(sum, v.integer);
         }
         // Read after every call has run: a call may move the frame the locals stand in.
-        const auto at = [&](std::size_t i) -> const value& {
-            const operand& o = operands_[i];
+        const auto at = [&](std::size_t k) -> const value& {
+            const operand& o = operands_[k];
             return o.kind == place::local       ? context.locals[o.index]
                    : o.kind == place::evaluated ? evaluated[o.index]
                                                 : *o.constant;
         };
+        for (const std::size_t k : in_place_) {
+            const value& v = at(k);
+            integers = integers && !v.object;
+            sum = integer_ops::add(sum, v.integer);
+        }
+        if (integers) [[likely]]
+            return value(sum);
+        return with_objects(at);
+    }
+
+private:
+    enum class place : std::uint8_t { local, literal, evaluated };
+    struct operand {
+        place kind;
+        std::size_t index;      // the local's slot, or the place among those evaluated
+        const value* constant;  // a literal's
+        const Code* node;       // owned by the nested nodes
+    };
+
+    // Operands evaluated whose values have room in the chain's run without an allocation.
+    static constexpr std::size_t inline_operands = 8;
+
+    // The sum of operands of which one holds an object, each read by `at`: a join of strings, or
+    // the steps of the operator function.
+    template <typename At>
+    value with_objects(const At& at) const {
+        const std::size_t n = operands_.size();
         // The texts of the strings, kept for a join of them all.
         boost::container::small_vector<std::string_view, 8> parts(n);
-        bool integers = true;
         bool strings = true;
-        for (std::size_t i = 0; i < n; ++i) {
-            const value& v = at(i);
-            integers = integers && !v.object;
-            const string_object* s = string_object::of(v);
-            strings = strings && s;
+        for (std::size_t i = 0; i < n && strings; ++i) {
+            const string_object* s = string_object::of(at(i));
+            strings = s != nullptr;
             if (s)
                 parts[i] = s->text();
-        }
-        if (integers) {
-            std::int32_t sum = at(0).integer;
-            for (std::size_t i = 1; i < n; ++i)
-                sum = integer_ops::add(sum, at(i).integer);
-            return value(sum);
         }
         if (strings)
             return joined({parts.data(), n});
@@ -339,15 +418,6 @@ public:
             sum = added_on(sum, held[i], lines_[i - 1]);
         return sum;
     }
-
-private:
-    enum class place : std::uint8_t { local, literal, evaluated };
-    struct operand {
-        place kind;
-        std::size_t index;      // the local's slot, or the place among those evaluated
-        const value* constant;  // a literal's
-        const Code* node;       // owned by the nested nodes
-    };
 
     // A local to the right of an operand evaluated is read at its turn: that operand, evaluated
     // after it, may assign it (`(x = "b") + x + "c"`).
@@ -399,6 +469,10 @@ private:
     std::size_t evaluated_ = 0;      // the operands neither locals nor literals
     // The line of each "+", the one that adds operand i + 1 first, for the errors of each step.
     std::vector<std::int32_t> lines_;
+    // The nodes of the operands evaluated, last to first, as they are evaluated; the places of
+    // the others, last to first.
+    std::vector<const Code*> evaluated_nodes_;
+    std::vector<std::size_t> in_place_;
 };
 
 template <typename Op, operand Left, operand Right>

@@ -117,7 +117,9 @@ private:
         try {
             return node_->evaluate(context);
         } catch (...) {
-            value_stack::set_top(slot);
+            // The node makes its value where it goes, in the slot: one it made and destroyed as
+            // it raised leaves its bytes there, which the stack's 0 replaces.
+            value_stack::give_up(slot);
             throw;
         }
     }
@@ -243,7 +245,7 @@ private:
 // A call of a built-in with N arguments and no rest; Stacked for one that may run a function of
 // the script's with them, past the general table.
 template <std::size_t N, argument_kind K = argument_kind::any, bool Stacked = true>
-class builtin_call final : public FuncCall {
+class builtin_call final : public FuncCall, public assigned_in_place<builtin_call<N, K, Stacked>> {
 public:
     explicit builtin_call(const FuncCall& node)
         : FuncCall(node.function, node.arguments, node.source_line()),
@@ -270,7 +272,7 @@ private:
 // objects 20%, members 15%, methods 10%; its arguments stay in place rather than on the value
 // stack, which the method does not run a function with, for 4% to 9% of those.
 template <std::size_t N>
-class method_on_local final : public MethodCall {
+class method_on_local final : public MethodCall, public assigned_in_place<method_on_local<N>> {
 public:
     explicit method_on_local(const MethodCall& node)
         : MethodCall(node.target, node.name, node.arguments, node.source_line()),

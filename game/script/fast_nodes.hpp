@@ -19,6 +19,7 @@ code_ptr specialise(std::shared_ptr<const Node> node) {
 
 code_ptr specialise(std::shared_ptr<const BinaryExpression> node);
 code_ptr specialise(std::shared_ptr<const DivisionSite> node);
+code_ptr specialise(std::shared_ptr<const ForStatement> node);
 code_ptr specialise(std::shared_ptr<const FuncCall> node);
 code_ptr specialise(std::shared_ptr<const IfStatement> node);
 code_ptr specialise(std::shared_ptr<const LocalAssignment> node);

@@ -60,6 +60,61 @@ public:
     virtual code_ptr placed(std::shared_ptr<const DivisionSite> site) const = 0;
 };
 
+// A node whose faster form makes the form of `name = this` too, which evaluates it in place
+// instead of through a call of its node: scripts keep what calls give in locals at every turn,
+// and add to a local what calls and elements give (`s = s + f(x)`).
+class assignable_node {
+public:
+    virtual code_ptr assigned(const LocalAssignment& node) const = 0;
+
+protected:
+    ~assignable_node() = default;
+};
+
+// `name = this` for a node of the final class Node: the node evaluated in place, its value
+// stored as an integer over an integer, or as a value, without the call of the node.
+template <typename Node>
+class assign_evaluated final : public LocalAssignment {
+public:
+    assign_evaluated(const LocalAssignment& node, const Node& evaluated)
+        : LocalAssignment(node.slot, node.expression),
+          slot_(static_cast<std::size_t>(slot)),
+          evaluated_(evaluated) {}
+
+    value evaluate(ExecutionContext& context) const override {
+        execute(context);
+        return context.locals[slot_];
+    }
+
+    [[gnu::flatten]] void execute(ExecutionContext& context) const override {
+        value v = evaluated_.Node::evaluate(context);
+        // Found after the evaluation, which may have run another function in this context and
+        // so moved the locals.
+        value& target = context.locals[slot_];
+        if (!v.object && !target.object) [[likely]]
+            target.integer = v.integer;
+        else
+            target = std::move(v);
+    }
+
+private:
+    std::size_t slot_;
+    const Node& evaluated_;  // the expression, owned by the node
+};
+
+// A faster form of the final class Derived whose assignment to a local evaluates it in place.
+template <typename Derived>
+class assigned_in_place : public assignable_node {
+public:
+    code_ptr assigned(const LocalAssignment& node) const final {
+        return std::make_shared<const assign_evaluated<Derived>>(
+            node, static_cast<const Derived&>(*this));
+    }
+
+protected:
+    ~assigned_in_place() = default;
+};
+
 template <typename Operation>
 class site_operation;
 
@@ -78,13 +133,13 @@ template <typename Operation>
 class return_operation final : public ReturnStatement {
 public:
     return_operation(const ReturnStatement& node, const Operation& operation)
-        : ReturnStatement(node.expression), operation_(operation.reading()) {}
+        : ReturnStatement(node.expression, node.assigned), operation_(operation.reading()) {}
 
     void execute(ExecutionContext& context) const override {
         // The class is final: a direct call.
         const integer_result r = operation_.integer(context);
         if (r.known) [[likely]]
-            context.signal_return(value(r.integer));
+            signal(context, value(r.integer));
         else
             return_value_of(context);
     }
@@ -92,7 +147,7 @@ public:
 private:
     // Out of line, as the other slow paths below: the common run then needs no frame.
     [[gnu::noinline]] void return_value_of(ExecutionContext& context) const {
-        context.signal_return(expression->evaluate(context));
+        signal(context, expression->evaluate(context));
     }
 
     const reading_of<Operation> operation_;  // the expression's
@@ -318,8 +373,13 @@ inline std::int32_t integer_of(const code_ptr& node) {
     corvel::object* held = list.object.get();
     if (held && &typeid(*held) == &typeid(list_object)) [[likely]] {
         const value_array& elements = static_cast<const list_object*>(held)->elements;
-        if (static_cast<std::uint32_t>(index) < elements.size()) [[likely]]
-            return &elements[static_cast<std::size_t>(index)];
+        if (static_cast<std::uint32_t>(index) < elements.size()) [[likely]] {
+            const value* const element = &elements[static_cast<std::size_t>(index)];
+            // An element of a list that holds it: the caller's test for none folds away.
+            if (!element)
+                __builtin_unreachable();
+            return element;
+        }
     }
     return nullptr;
 }
@@ -389,7 +449,9 @@ template <typename Derived>
 class if_in_place : public IfStatement {
 public:
     explicit if_in_place(const IfStatement& node)
-        : IfStatement(node.condition, node.then_branch, node.else_branch) {}
+        : IfStatement(node.condition, node.then_branch, node.else_branch),
+          then_(then_branch->executed()),
+          else_(else_branch ? &else_branch->executed() : nullptr) {}
 
     value evaluate(ExecutionContext& context) const final {
         decision d = static_cast<const Derived&>(*this).decide(context);
@@ -405,13 +467,18 @@ public:
     void execute(ExecutionContext& context) const final {
         const decision d = static_cast<const Derived&>(*this).decide(context);
         if (d == decision::yes)
-            return then_branch->execute(context);
+            return then_.execute(context);
         // The generic run, out of line.
         if (d == decision::unknown) [[unlikely]]
             return IfStatement::execute(context);
-        if (else_branch)
-            else_branch->execute(context);
+        if (else_)
+            else_->execute(context);
     }
+
+private:
+    // What the branches' execute runs, owned by them.
+    const Code& then_;
+    const Code* else_;
 };
 
 // "if (a + b) % 7 != 0:" and any other condition that is an integer operation: its integer

@@ -11,6 +11,7 @@
 
 #include "game/script/execution_context.hpp"
 #include "game/script/fast_operations.hpp"
+#include "game/script/for_loop.hpp"
 #include "game/script/integer_ops.hpp"
 
 namespace tarvine::corvel {
@@ -25,21 +26,38 @@ constexpr std::size_t unrolled_statements = 8;
 // Which statements of a block may leave the return signal: all, none or some of them.
 enum class block_returns { all, none, some };
 
+// A block whose statements a loop can run in place of a call of the block (loop_over_block).
+class loopable_block : public MultiStatement {
+public:
+    using MultiStatement::MultiStatement;
+    // The form of the loop with this block as its body.
+    virtual code_ptr looped(const ForStatement& loop) const = 0;
+};
+
+template <std::size_t N, block_returns Returns>
+class loop_over_block;
+
 // A block of a few statements, unrolled: each statement is called from a place of its own, which
 // the processor's branch prediction can follow, and the return signal is looked at only after
 // the statements that can raise it (bit i of returns_ for statement i, where only some can).
 template <std::size_t N, block_returns Returns>
-class fast_block final : public MultiStatement {
+class fast_block final : public loopable_block {
 public:
-    explicit fast_block(const MultiStatement& node) : MultiStatement(node.statements) {
+    explicit fast_block(const MultiStatement& node) : loopable_block(node.statements) {
         for (std::size_t i = 0; i < N; ++i) {
-            nodes_[i] = statements[i].get();
+            nodes_[i] = &statements[i]->executed();
             if (nodes_[i]->may_return())
                 returns_ |= 1u << i;
         }
     }
 
-    void execute(ExecutionContext& context) const override { execute_from<0>(context); }
+    void execute(ExecutionContext& context) const override { run(context); }
+    // The statements run, called from where this is.
+    [[gnu::always_inline]] void run(ExecutionContext& context) const { execute_from<0>(context); }
+
+    code_ptr looped(const ForStatement& loop) const override {
+        return std::make_shared<const loop_over_block<N, Returns>>(loop, *this);
+    }
 
 private:
     template <std::size_t I>
@@ -61,6 +79,23 @@ private:
     std::uint32_t returns_ = 0;           // bit i: statement i may return
 };
 
+// A loop whose body is a block of a few statements: each pass calls the statements from the
+// loop's own step, a call of the block's node fewer (counted loops pass through a few statements
+// each time round, and that call was one in four or five of a pass).
+template <std::size_t N, block_returns Returns>
+class loop_over_block final : public ForStatement {
+public:
+    loop_over_block(const ForStatement& node, const fast_block<N, Returns>& block)
+        : ForStatement(node.slot, node.sequence, node.body, node.source_line()), block_(block) {}
+
+    void execute(ExecutionContext& context) const override {
+        loop<true>(context, [this](ExecutionContext& c) { block_.run(c); });
+    }
+
+private:
+    const fast_block<N, Returns>& block_;  // the body, owned by the node
+};
+
 // The unrolled block of N statements; none of fewer than 2.
 template <std::size_t N>
 code_ptr unrolled_block(const MultiStatement& node) {
@@ -76,12 +111,32 @@ code_ptr unrolled_block(const MultiStatement& node) {
     return std::make_shared<const fast_block<N, block_returns::some>>(node);
 }
 
-// A longer block: the same, in a loop.
+// A part of a long block, unrolled (long_block).
+code_ptr unrolled_part(std::vector<code_ptr> part) {
+    const auto node = std::make_shared<const MultiStatement>(std::move(part));
+    return made_for_count<unrolled_statements + 1>(
+        node->statements.size(), [&]<std::size_t N>() { return unrolled_block<N>(*node); });
+}
+
+// A longer block: its statements in parts of up to unrolled_statements, each part unrolled as a
+// short block is, run in a loop. So a long body (a handler's, a large script's) calls most of its
+// statements from places of their own, as a short block does, rather than all from one place.
 class long_block final : public MultiStatement {
 public:
     explicit long_block(const MultiStatement& node) : MultiStatement(node.statements) {
-        for (const code_ptr& statement : statements)
-            steps_.push_back({statement.get(), statement->may_return()});
+        const std::size_t count = statements.size();
+        // As many parts as it takes, of sizes that differ by one at most: no part of one.
+        const std::size_t parts = (count + unrolled_statements - 1) / unrolled_statements;
+        std::size_t first = 0;
+        for (std::size_t k = 0; k < parts; ++k) {
+            const std::size_t size = (count - first) / (parts - k);
+            const auto from = statements.begin() + static_cast<std::ptrdiff_t>(first);
+            code_ptr part = unrolled_part(
+                std::vector<code_ptr>(from, from + static_cast<std::ptrdiff_t>(size)));
+            steps_.push_back({&part->executed(), part->may_return()});
+            parts_.push_back(std::move(part));
+            first += size;
+        }
     }
 
     void execute(ExecutionContext& context) const override {
@@ -94,9 +149,10 @@ public:
 
 private:
     struct step {
-        const Code* node;  // owned by the statement list
+        const Code* node;  // owned by parts_
         bool returns;
     };
+    std::vector<code_ptr> parts_;
     std::vector<step> steps_;
 };
 
@@ -105,13 +161,13 @@ template <operand Source>
 class return_in_place final : public ReturnStatement {
 public:
     explicit return_in_place(const ReturnStatement& node)
-        : ReturnStatement(node.expression), source_(expression) {}
+        : ReturnStatement(node.expression, node.assigned), source_(expression) {}
 
     void execute(ExecutionContext& context) const override {
         if constexpr (Source == operand::local)
-            context.signal_return(context.locals[source_.slot]);
+            signal(context, context.locals[source_.slot]);
         else
-            context.signal_return(value(source_.constant));
+            signal(context, value(source_.constant));
     }
 
 private:
@@ -125,7 +181,7 @@ template <typename Op>
 class return_binary final : public ReturnStatement {
 public:
     explicit return_binary(const ReturnStatement& node)
-        : ReturnStatement(node.expression),
+        : ReturnStatement(node.expression, node.assigned),
           binary_(static_cast<const BinaryExpression&>(*expression)),
           left_(binary_.left.get()),
           right_(binary_.right.get()) {}
@@ -134,9 +190,9 @@ public:
         const value r = right_->evaluate(context);
         const value l = left_->evaluate(context);
         if (!l.object && !r.object) [[likely]]
-            context.signal_return(value(Op::apply(l.integer, r.integer)));
+            signal(context, value(Op::apply(l.integer, r.integer)));
         else
-            context.signal_return(applied<Op>(binary_, l, r));
+            signal(context, applied<Op>(binary_, l, r));
     }
 
 private:
@@ -265,6 +321,7 @@ public:
         : MultiStatement(node.statements), run_(std::move(run)) {}
 
     void execute(ExecutionContext& context) const override { run_->execute(context); }
+    const Code& executed() const override { return run_->executed(); }
 
 private:
     code_ptr run_;  // the same statements, the guard taking the rest as its "else"
@@ -306,6 +363,8 @@ code_ptr specialise(std::shared_ptr<const LocalAssignment> node) {
         return std::make_shared<const assign_in_place<operand::constant>>(*node);
     if (const integer_operation* operation = as_operation(node->expression))
         return operation->assigned(*node);
+    if (const auto* in_place = dynamic_cast<const assignable_node*>(node->expression.get()))
+        return in_place->assigned(*node);
     // `name = f(...)`: calls mostly give integers, as operators do.
     const Code* expression = node->expression.get();
     const auto* binary = dynamic_cast<const BinaryExpression*>(expression);
@@ -331,6 +390,12 @@ code_ptr specialise(std::shared_ptr<const MultiStatement> node) {
     if (code_ptr guarded = guarded_form(*node))
         return guarded;
     return block_form(std::move(node));
+}
+
+code_ptr specialise(std::shared_ptr<const ForStatement> node) {
+    if (const auto* block = dynamic_cast<const loopable_block*>(node->body.get()))
+        return block->looped(*node);
+    return node;
 }
 
 code_ptr specialise(std::shared_ptr<const ReturnStatement> node) {

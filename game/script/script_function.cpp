@@ -37,19 +37,24 @@ value script_function::run_in_general(ExecutionContext& context,
     return run_in_frame_of_its_own(context, arguments);
 }
 
+value script_function::run_apart(ExecutionContext& context,
+                                 std::span<const value> arguments) const {
+    return run_in_frame_of_its_own(context, arguments);
+}
+
 script_function compile_function(const symbol_table& table, const token* first, const token* end,
                                  const std::vector<qstring>& parameters) {
     compile_context context(token_stream(first, end), table);
     // Duplicates are not checked: a second slot of the same name is simply never reached.
     for (const qstring& parameter : parameters)
-        context.locals.push_back({parameter.str(), true});
+        context.add_parameter(parameter.str());
     code_ptr body = parse_statements(context);
     for (const compile_context::local_slot& slot : context.locals) {
         if (!slot.assigned)
             log_message(4, "Unassigned local var: '%s'", slot.name);
     }
     return {std::move(body), static_cast<std::int32_t>(parameters.size()),
-            static_cast<std::int32_t>(context.locals.size())};
+            static_cast<std::int32_t>(context.locals.size()), context.assigned()};
 }
 
 }  // namespace tarvine::corvel

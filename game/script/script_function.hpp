@@ -3,6 +3,8 @@
 // A compiled script: the readers of the game's data files compile each script block once and
 // run it whenever its event happens.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -49,21 +51,26 @@ struct script_function {
         if (!runs_plainly(arguments.size())) [[unlikely]]
             return run_in_general(context, arguments);
         value* const frame = arguments.data();
-        value* const own = frame + arguments.size();
-        if (own != value_stack::top()) [[unlikely]]
-            return run_in_frame_of_its_own(context, arguments);
+        const std::size_t given = arguments.size();
+        if (frame + given != value_stack::top()) [[unlikely]]
+            return run_apart(context, arguments);
         // Functions of few locals have the arguments for all of them, and push nothing.
-        const std::size_t others = static_cast<std::size_t>(local_count) - arguments.size();
+        const std::size_t others = static_cast<std::size_t>(local_count) - given;
         if (others == 0)
-            return run_in<false>(context, frame, own);
-        value_stack::make_room(others);
+            return run_in<false>(context, frame, given, 0);
         value_stack::push_zeros(others);
-        return run_in<true>(context, frame, own);
+        return run_in<true>(context, frame, given, 0);
     }
 
     code_ptr body;  // never empty
     std::int32_t parameter_count = 0;
     std::int32_t local_count = 0;  // slots, parameters included
+    // The locals other than the parameters that the body assigns anywhere, which a run that ends
+    // without a return frees (value_stack::pop_frame); every one where that is not known. None
+    // past local_count.
+    slot_mask assigned = slots_below(static_cast<std::size_t>(local_count));
+    // What a run executes: the body, or what the body passes its execute on to (Code::executed).
+    const Code* entry = body ? &body->executed() : nullptr;
 
 private:
     // Runs under way on this thread, through every context.
@@ -80,36 +87,57 @@ private:
         return true;
     }
 
-    // The arguments, and 0 for the other locals, pushed as a frame that goes when the run ends.
+    // The arguments, and 0 for the other locals, pushed as a frame that goes when the run ends:
+    // all of it its own, the parameters (which `assigned` leaves out) and the locals that surplus
+    // arguments start among them.
     [[gnu::always_inline]] value run_in_frame_of_its_own(ExecutionContext& context,
                                                          std::span<const value> arguments) const {
-        value* const frame =
-            value_stack::push_frame(arguments, static_cast<std::size_t>(local_count));
-        return run_in<true>(context, frame, frame);
+        const auto count = static_cast<std::size_t>(local_count);
+        value* const frame = value_stack::push_frame(arguments, count);
+        const std::size_t given =
+            std::max(arguments.size(), static_cast<std::size_t>(parameter_count));
+        return run_in<true>(context, frame, 0, slots_below(std::min(given, count)));
     }
 
-    // The body run over the frame, whose values from `own` on go when it ends where it pushed
-    // them (Pops): the body's own pushes go before it returns or raises.
+    // The body run over the frame, whose values from `first` on go when it ends where it pushed
+    // them (Pops): those the run may have assigned, and the `copied` ones, which the frame was
+    // given. The body's own pushes go before it returns or raises.
     template <bool Pops>
-    [[gnu::always_inline]] value run_in(ExecutionContext& context, value* frame, value* own) const {
+    [[gnu::always_inline]] value run_in(ExecutionContext& context, value* frame, std::size_t first,
+                                        slot_mask copied) const {
         // A run inside a run of the same context (through a built-in) leaves the outer function
         // its own locals.
         struct leave {
             ExecutionContext& context;
             value* outer;
-            value* own;
+            value* frame;
+            std::size_t first;
+            std::size_t count;
+            // Those it may have assigned, all its function assigns unless a return said less.
+            slot_mask made;
             [[gnu::always_inline]] ~leave() {
                 if constexpr (Pops)
-                    value_stack::pop_to(own);
+                    value_stack::pop_frame(frame, first, count, made);
                 context.locals = outer;
                 --run_depth_;
             }
-        } left{context, context.locals, own};
+        } left{
+            context,          context.locals, frame, first, static_cast<std::size_t>(local_count),
+            assigned | copied};
         ++run_depth_;
         context.locals = frame;
-        body->execute(context);
-        return context.returning() ? context.take_return() : value();
+        entry->execute(context);
+        if (!context.returning())
+            return value();
+        if constexpr (Pops)
+            left.made = (context.returned_by_->assigned & assigned) | copied;
+        return context.take_return();
     }
+
+    // run_in_frame_of_its_own out of line, for arguments given away that do not stand at the
+    // top of the value stack: the common run stays short.
+    [[gnu::noinline]] value run_apart(ExecutionContext& context,
+                                      std::span<const value> arguments) const;
 
     // Out of line, so that the common run stays short: a run without a budget, one past the
     // nesting (which raises), or one whose arguments are not those declared (which is logged).

@@ -46,7 +46,11 @@ code_ptr parse_statement(compile_context& context) {
         cursor.expect_keyword("in");
         code_ptr sequence = parse_expression(context);
         cursor.expect_symbol(":");
-        code_ptr body = parse_suite(context);
+        code_ptr body;
+        {
+            const compile_context::loop_guard in_loop(context);
+            body = parse_suite(context);
+        }
         // Only now: names first met in the sequence or the body get the lower slots.
         const std::int32_t slot = context.find_local(name, true);
         return context.make<ForStatement>(slot, std::move(sequence), std::move(body), line);
@@ -100,7 +104,8 @@ code_ptr parse_simple_statement(compile_context& context) {
     if (context.cursor.peek_word("return")) {
         context.cursor.advance();
         code_ptr result = parse_expression(context);
-        return context.make<ReturnStatement>(std::move(result));
+        // Its own expression may assign too.
+        return context.make<ReturnStatement>(std::move(result), context.assigned_here());
     }
     return parse_expression(context);
 }

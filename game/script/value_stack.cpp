@@ -2,6 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "game/script/scripting_error.hpp"
 
 namespace tarvine::corvel {
@@ -77,6 +80,26 @@ void value_stack::give_back_pages() noexcept {
     static_assert(kept * sizeof(value) % (std::size_t{64} << 10) == 0);
     ::madvise(start_ + kept, (capacity - kept) * sizeof(value), MADV_DONTNEED);
     set_end(start_ + kept);
+}
+
+void value_stack::clear_from(value* first, value* end) noexcept {
+    while (end != first)
+        clear(--end);
+}
+
+void value_stack::check_clear(const value* first, const value* end) noexcept {
+    for (const value* v = first; v != end; ++v) {
+        if (v->object || v->integer != 0) [[unlikely]] {
+            // The runs would read it as a local that holds 0, and nothing would free what it
+            // holds: no run can go on.
+            std::fprintf(stderr,
+                         "The script value stack holds a value at %zu (its top at %zu) where it "
+                         "holds only 0: a frame that ended there did not destroy it\n",
+                         static_cast<std::size_t>(v - start_),
+                         static_cast<std::size_t>(top_ - start_));
+            std::abort();
+        }
+    }
 }
 
 }  // namespace tarvine::corvel

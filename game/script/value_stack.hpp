@@ -12,6 +12,11 @@
 // script's error, never growth without end. A page that faults follows the block, so that a
 // write past its end stops the program where it happens instead of changing other memory.
 //
+// Every value above the top is 0: the block starts so, and whatever leaves the stack leaves a 0
+// behind. So a run extends its frame by its locals without writing them, and as it ends makes 0
+// again only the locals it may have assigned (the mask its return gives, slot_mask below): a
+// frame costs what the call uses of it, not the locals its function declares.
+//
 // The pages of the first `kept` values stay with the thread once touched. Runs that go deeper (a
 // long list spread into a call) move the end the calls test against to the end of the block, on
 // the slow path that refuses a frame past the end; once the runs have all returned the pages
@@ -19,7 +24,9 @@
 // calls test against the end as they did, and pay nothing for it.
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <utility>
@@ -27,6 +34,18 @@
 #include "game/script/value.hpp"
 
 namespace tarvine::corvel {
+
+// Values of a frame, by their place in it: bit k for value k below 63, bit 63 for every value from
+// 63 on.
+using slot_mask = std::uint64_t;
+inline constexpr slot_mask every_slot = ~slot_mask{0};
+constexpr slot_mask slot_bit(std::size_t slot) noexcept {
+    return slot_mask{1} << std::min<std::size_t>(slot, 63);
+}
+// The first `count` values.
+constexpr slot_mask slots_below(std::size_t count) noexcept {
+    return count == 0 ? 0 : count >= 64 ? every_slot : (slot_bit(count) - 1) | slot_bit(count - 1);
+}
 
 class value_stack {
 public:
@@ -57,7 +76,9 @@ public:
     // has not that much left. The first call on a thread reserves the block, also for none: the
     // room asked for is one more, so that a thread without a block has too little for any count.
     [[gnu::always_inline]] static void make_room(std::size_t count) {
-        if (static_cast<std::size_t>(end_ - top_) <= count) [[unlikely]]
+        // In bytes: the count is scaled where the difference of the pointers would be divided.
+        if (reinterpret_cast<std::uintptr_t>(end_) - reinterpret_cast<std::uintptr_t>(top_) <=
+            count * sizeof(value)) [[unlikely]]
             reserve(count);
     }
 
@@ -81,6 +102,12 @@ public:
     // The values below `top` are made, and those from it on free: a call node that made its
     // arguments in place of free slots says so.
     [[gnu::always_inline]] static void set_top(value* top) noexcept { top_ = top; }
+    // The top value, which holds no value that lives (one was never made there, or was made and
+    // destroyed), made 0 and given up: the top comes down to it.
+    static void give_up(value* top) noexcept {
+        std::construct_at(top);
+        top_ = top;
+    }
 
     static void push(value&& v) {
         make_room(1);
@@ -103,41 +130,91 @@ public:
         value* v = frame;
         for (const value& g : given.first(std::min(given.size(), count)))
             std::construct_at(v++, g);
-        for (value* const end = frame + count; v != end; ++v)
-            std::construct_at(v);
         top_ = v;
+        extend(frame + count);
         return frame;
     }
 
-    // `count` values of 0 pushed; room was made.
-    [[gnu::always_inline]] static void push_zeros(std::size_t count) noexcept {
-        for (value* const end = top_ + count; top_ != end; ++top_)
-            std::construct_at(top_);
+    // `count` values of 0 pushed, room made for them as make_room makes it. They are there
+    // already: only the top moves.
+    [[gnu::always_inline]] static void push_zeros(std::size_t count) {
+        make_room(count);
+        extend(top_ + count);
     }
 
-    // The values above `mark` destroyed, the last first, and `mark` the top again.
+    // The values above `mark` destroyed, the last first, 0 left in their place, and `mark` the
+    // top again.
     [[gnu::always_inline]] static void pop_to(value* mark) noexcept {
         value* v = top_;
         if (v == mark)
             return;
         do
-            std::destroy_at(--v);
+            clear(--v);
         while (v != mark);
         top_ = mark;
     }
 
-    // The N values from `start`, which are the top ones, destroyed and `start` the top again.
+    // The N values from `start`, which are the top ones, destroyed as pop_to destroys them and
+    // `start` the top again. All are destroyed before any is made 0: one register of zeros
+    // serves them all.
     template <std::size_t N>
     [[gnu::always_inline]] static void pop_exactly(value* start) noexcept {
         [&]<std::size_t... I>(std::index_sequence<I...>) {
             (std::destroy_at(start + (N - 1 - I)), ...);
+            (std::construct_at(start + I), ...);
         }
         (std::make_index_sequence<N>());
         top_ = start;
     }
 
+    // The frame of `count` values from `frame` ends, those from `first` on being the run's own:
+    // the values `made` names, none past the frame and none below `first` but in its bit 63,
+    // are destroyed and 0 again, and `frame + first` is the top again. Every other value of the
+    // frame from `first` on must be 0 still: the debug and sanitised builds check that, and stop
+    // the program naming the value where one is not.
+    [[gnu::always_inline]] static void pop_frame(value* frame, std::size_t first, std::size_t count,
+                                                 slot_mask made) noexcept {
+        if (made) {
+            if (made >> 63) [[unlikely]] {
+                clear_from(frame + std::max<std::size_t>(first, 63), frame + count);
+                made &= ~slot_bit(63);
+            }
+            // In one sweep from the first named to the last: the locals a function assigns
+            // mostly follow one another, and those between that it did not assign are 0 already.
+            if (made) {
+                value* const end = frame + (64 - std::countl_zero(made));
+                for (value* v = frame + std::countr_zero(made); v != end; ++v)
+                    clear(v);
+            }
+        }
+#ifndef NDEBUG
+        check_clear(frame + first, frame + count);
+#endif
+        top_ = frame + first;
+    }
+
 private:
     class block;
+
+    // The value destroyed and 0 in its place: 0 first, so that what the object's release frees
+    // meets a stack that holds 0 there already.
+    [[gnu::always_inline]] static void clear(value* v) noexcept {
+        object* const held = v->object.get();
+        std::construct_at(v);
+        if (held)
+            intrusive_ptr_release(held);
+    }
+    [[gnu::cold, gnu::noinline]] static void clear_from(value* first, value* end) noexcept;
+
+    // The top moved up to `end` over values that are 0.
+    [[gnu::always_inline]] static void extend(value* end) noexcept {
+#ifndef NDEBUG
+        check_clear(top_, end);
+#endif
+        top_ = end;
+    }
+    // Stops the program, naming the place, where a value in [first, end) is not 0.
+    static void check_clear(const value* first, const value* end) noexcept;
 
     // Reserves the block at the first call of the thread, and moves the end past `kept` where
     // `count` needs it; raises when `count` does not fit in the block.

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -98,6 +100,66 @@ TEST(ScriptRun, TheContextsOwnLocalsMayBeTheArguments) {
     EXPECT_EQ(describe(f.run(context, {context.locals, 3})), "[3, 4, 7]");
     EXPECT_EQ(log.texts(), std::vector<std::string>{"Incorrect number of arguments to script."});
     EXPECT_EQ(describe(context.locals[2]), "9");
+}
+
+// The locals a run has not assigned read 0, whatever ran before it where its frame lies on the
+// value stack: runs that ended holding objects in their locals (by a return, early or late, or
+// by an error), a call whose argument raised after making its value in place, a list spread into
+// a call. Each is run as a script runs a function of its own (through a built-in, its arguments
+// where the call pushed them) and as the game runs one (its frame its own), and then so is a
+// function of 40 locals that reads them all. A value left above the top stops the debug and
+// sanitised builds where the stack extends over it, so the runs go in a child.
+TEST(ScriptRun, LocalsNotAssignedReadZeroWhateverRanBefore) {
+    const symbol_table table = testing::test_table(false);
+    std::string assign_all;
+    std::string read_all = "return [";
+    for (int i = 0; i < 40; ++i) {
+        assign_all += "v" + std::to_string(i) + " = x + \"" + std::to_string(i) + "\"\n";
+        read_all += (i == 0 ? "v" : ", v") + std::to_string(i);
+    }
+    read_all += "]";
+    const struct {
+        std::string source;
+        std::vector<qstring> parameters;
+        std::string outcome;
+    } before[] = {
+        {assign_all + "return 0", names({"x"}), "0"},
+        {assign_all + "return 1 / 0", names({"x"}), "error: Division by zero in 1 / 0 on line 41"},
+        {"v0 = x\nif v0: return v0\n" + assign_all, names({"x"}), "\"s\""},
+        {"return note(x - 0)", names({"x"}), "error: Scripting error"},
+        {assign_all + "return again(*[x, x, x])", names({"x"}), "error: Script nesting too deep."},
+        // A parameter assigned, and one that no argument was given for (logged).
+        {"x = x + \"p\"\n" + assign_all + "return 0", names({"x"}), "0"},
+        {"w = x + \"w\"\nreturn 0", names({"x", "w"}), "0"},
+    };
+    const log_capture log;
+    const script_function reads = function_of(read_all, table, names({"x"}));
+    std::string zeros = "[0";
+    for (int i = 1; i < 40; ++i)
+        zeros += ", 0";
+    zeros += "]";
+    TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
+        for (const auto& b : before) {
+            SCOPED_TRACE(b.source);
+            const script_function f = function_of(b.source, table, b.parameters);
+            std::vector<std::string> notes;
+            const value s("s");
+            // Through a built-in, as a script runs it, and on its own, as the game runs it.
+            const script_function through = function_of("return again(x)", table, names({"x"}));
+            for (const bool built_in : {true, false}) {
+                const auto run = [&](const script_function& g) {
+                    test_context context(notes, &g);
+                    return outcome_of([&] {
+                        return built_in ? through.run(context, {&s, 1}) : g.run(context, {&s, 1});
+                    });
+                };
+                EXPECT_EQ(run(f), b.outcome) << (built_in ? "through a built-in" : "on its own");
+                EXPECT_EQ(run(reads), zeros)
+                    << "a local read a value that a run before it left on the value stack ("
+                    << (built_in ? "through a built-in" : "on its own") << ")";
+            }
+        }
+    });
 }
 
 // Runs after a return, after an error and inside a run of the same context start afresh.
@@ -431,6 +493,36 @@ TEST(ScriptRun, ACallOfFewArgumentsIsRefusedWhereItWouldPassTheValueStacksEnd) {
                       c.runs ? std::to_string(start) : "error: Script stack exhausted.");
         }
     });
+}
+
+// The block of the value stack is followed by pages without access, mapped with it, so that a
+// write past its end stops the program where it happens: the thread's mappings, as the system
+// lists them, show the page after the block's last value mapped and inaccessible, whatever else
+// is mapped nearby.
+TEST(ScriptRun, TheValueStacksBlockIsFollowedByAPageWithoutAccess) {
+    value_stack::make_room(0);  // the thread's block, reserved at its first call
+    const auto end = reinterpret_cast<std::uintptr_t>(value_stack::top() - value_stack::size()) +
+                     value_stack::capacity * sizeof(value);
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    std::string found;
+    while (std::getline(maps, line)) {
+        std::istringstream fields(line);
+        std::uintptr_t first = 0;
+        std::uintptr_t last = 0;
+        char dash = 0;
+        std::string access;
+        fields >> std::hex >> first >> dash >> last >> access;
+        if (first <= end && end < last) {
+            found = access;
+            EXPECT_GE(last - end, page) << "the mapping after the value stack ends within a page";
+        }
+    }
+    EXPECT_EQ(found.substr(0, 3), "---")
+        << "the page after the value stack's block is "
+        << (found.empty() ? "not mapped" : "mapped as " + found)
+        << ": a write past its end would not stop where it happens";
 }
 
 // A list spread into a call takes a slot of the value stack per element: once the run returns,

@@ -5,11 +5,14 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "game/script/block_pool.hpp"
+#include "game/script/script_heap.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/value_array.hpp"
 #include "tarvine/testing/bounded_child.hpp"
@@ -143,6 +146,33 @@ const value_array_step value_array_steps[] = {
          r = {pool[0], static_cast<std::int32_t>(pick), pool[pick % pool.size()]};
      }},
 };
+
+// The block of a few values, a list's elements while they are few, is one of the heap
+// current() gives, also on a fresh thread where growing it makes the first script value: the
+// thread's own heap, which the growth makes, not the pool that keeps none, which maps a chunk of
+// its own for each block. Blocks of arrays grown one after another there lie side by side, and
+// belong to the heap installed on that thread.
+TEST(ValueArray, AFreshThreadsFirstBlocksAreItsOwnHeaps) {
+    const auto address = [](const void* p) { return reinterpret_cast<std::uintptr_t>(p); };
+    std::vector<std::uintptr_t> blocks;
+    std::size_t block_bytes = 0;
+    bool own_heap = false;
+    std::thread([&] {
+        std::vector<value_array> arrays(20);
+        for (value_array& array : arrays) {
+            array.push_back(value(1));
+            blocks.push_back(address(array.data()));
+            block_bytes = array.capacity() * sizeof(value);
+        }
+        own_heap = script_heap::installed() != nullptr;
+    }).join();
+    EXPECT_TRUE(own_heap) << "growing an array made no heap on the fresh thread";
+    for (std::size_t i = 1; i < blocks.size(); ++i)
+        ASSERT_EQ(blocks[i] - blocks[i - 1], block_pool::rounded(block_bytes))
+            << "the block of array " << i
+            << " on a fresh thread was not beside the one before it:"
+               " it was not taken from the thread's own heap";
+}
 
 // Random steps, with the values and the strings' counts compared after each; the array is
 // cleared when it grows past a few thousand values.
