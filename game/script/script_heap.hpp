@@ -85,6 +85,8 @@ public:
     // The blocks of the heap current() gives, where a value is made: a list made first on a
     // thread takes a block of the thread's own heap, which its making makes.
     static block_pool& current_blocks() { return current().blocks_; }
+    // This heap's blocks.
+    block_pool& blocks() noexcept { return blocks_; }
 
 private:
     friend class object;

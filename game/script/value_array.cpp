@@ -40,13 +40,16 @@ void value_array::reallocate(std::size_t new_capacity) {
         throw std::length_error("value_array: too many values");
     // Only lists hold value arrays: what they grow by counts against what scripts may keep.
     // On failure the old block stays as it was, and so does the array.
+    // The block comes from the heap its bytes are counted in: on a fresh thread, its own, which
+    // the count makes.
+    script_heap& heap = script_heap::current();
     const std::size_t added = (new_capacity - capacity_) * sizeof(value);
-    script_memory::take(added);
+    script_memory::take(heap, added);
     const std::size_t bytes = new_capacity * sizeof(value);
     void* block = nullptr;
     if (pooled(new_capacity)) {
         try {
-            block = script_heap::current_blocks().take(bytes);
+            block = heap.blocks().take(bytes);
         } catch (const std::bad_alloc&) {
         }
     } else if (pooled(capacity_)) {
