@@ -60,6 +60,18 @@ public:
     virtual code_ptr placed(std::shared_ptr<const DivisionSite> site) const = 0;
 };
 
+// Stores the value in the local, found only now: the value's evaluation may have run another
+// function in this context and so moved the locals. An integer over an integer is stored as
+// such, without a value's assignment.
+[[gnu::always_inline]] inline void store_local(ExecutionContext& context, std::size_t slot,
+                                               value&& v) {
+    value& target = context.locals[slot];
+    if (!v.object && !target.object) [[likely]]
+        target.integer = v.integer;
+    else
+        target = std::move(v);
+}
+
 // A node whose faster form makes the form of `name = this` too, which evaluates it in place
 // instead of through a call of its node: scripts keep what calls give in locals at every turn,
 // and add to a local what calls and elements give (`s = s + f(x)`).
@@ -87,14 +99,7 @@ public:
     }
 
     [[gnu::flatten]] void execute(ExecutionContext& context) const override {
-        value v = evaluated_.Node::evaluate(context);
-        // Found after the evaluation, which may have run another function in this context and
-        // so moved the locals.
-        value& target = context.locals[slot_];
-        if (!v.object && !target.object) [[likely]]
-            target.integer = v.integer;
-        else
-            target = std::move(v);
+        store_local(context, slot_, evaluated_.Node::evaluate(context));
     }
 
 private:

@@ -273,14 +273,7 @@ public:
     }
 
     void execute(ExecutionContext& context) const override {
-        value v = expression->evaluate(context);
-        // Found after the evaluation, which may have run another function in this context and
-        // so moved the locals.
-        value& target = context.locals[slot_];
-        if (!v.object && !target.object) [[likely]]
-            target.integer = v.integer;
-        else
-            target = std::move(v);
+        fast_forms::store_local(context, slot_, expression->evaluate(context));
     }
 
 private:
