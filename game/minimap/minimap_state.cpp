@@ -65,14 +65,17 @@ void minimap_state::serialize(serializer& out) const {
 namespace {
 
 // A saved state's visited minimaps, each told to each_name, charged and handed to keep(name,
-// mask); then the current name, told and charged, whose view holds while the stream's bytes do,
-// and room.
+// mask), from `place` on until `spent` answers true after one; whether they were all read.
 template <typename Keep>
-std::pair<std::string_view, std::int32_t> read_minimap(
-    deserializer& in, const std::function<void(std::string_view)>& each_name, Keep keep) {
-    std::uint32_t count = 0;
-    in.read_int(count);
-    for (; count > 0; --count) {
+bool read_visited(deserializer& in, minimap_state::skip_place& place,
+                  const std::function<void(std::string_view)>& each_name, Keep keep,
+                  const std::function<bool()>& spent) {
+    if (!place.counted) {
+        in.read_int(place.left);
+        place.counted = true;
+    }
+    while (place.left > 0) {
+        --place.left;
         const std::string_view name = in.read_string_bytes();
         std::uint32_t mask = 0;
         in.read_int(mask);
@@ -81,7 +84,16 @@ std::pair<std::string_view, std::int32_t> read_minimap(
         in.charge(deserializer::node_bytes<minimap_state::explored_map::value_type> +
                   deserializer::string_bytes(name.size()));
         keep(name, mask);
+        if (place.left > 0 && spent && spent())
+            return false;
     }
+    return true;
+}
+
+// Then the current name, told and charged, whose view holds while the stream's bytes do, and
+// room.
+std::pair<std::string_view, std::int32_t> read_current(
+    deserializer& in, const std::function<void(std::string_view)>& each_name) {
     const std::string_view name = in.read_string_bytes();
     std::int32_t room = 0;
     in.read_int(room);
@@ -96,18 +108,32 @@ std::pair<std::string_view, std::int32_t> read_minimap(
 void minimap_state::deserialize(deserializer& in,
                                 const std::function<void(std::string_view)>& each_name) {
     explored_map explored;
-    const auto [name, room] =
-        read_minimap(in, each_name, [&](std::string_view room_name, std::uint32_t mask) {
-            // Written in the map's order: each goes in at the end without a search.
-            explored.emplace_hint(explored.end(), std::string(room_name), mask);
-        });
+    skip_place place;
+    read_visited(in, place, each_name,
+                 [&](std::string_view room_name, std::uint32_t mask) {
+                     // Written in the map's order: each goes in at the end without a search.
+                     explored.emplace_hint(explored.end(), std::string(room_name), mask);
+                 },
+                 {});
+    const auto [name, room] = read_current(in, each_name);
     explored_ = std::move(explored);
     current_name_ = std::string(name);
     current_room_ = room;
 }
 
 void minimap_state::skip(deserializer& in, const std::function<void(std::string_view)>& each_name) {
-    read_minimap(in, each_name, [](std::string_view, std::uint32_t) {});
+    skip_place place;
+    skip_some(in, place, {}, each_name);
+}
+
+bool minimap_state::skip_some(deserializer& in, skip_place& place,
+                              const std::function<bool()>& spent,
+                              const std::function<void(std::string_view)>& each_name) {
+    if (!read_visited(
+            in, place, each_name, [](std::string_view, std::uint32_t) {}, spent))
+        return false;
+    read_current(in, each_name);
+    return true;
 }
 
 }  // namespace tarvine::corvel

@@ -40,6 +40,15 @@ public:
     void deserialize(deserializer& in, const std::function<void(std::string_view)>& each_name = {});
     // A saved state read past, kept nowhere: every length and charge as deserialize.
     static void skip(deserializer& in, const std::function<void(std::string_view)>& each_name = {});
+    // The same a part at a time: `place` (fresh for each state) keeps how far it has read, and
+    // after each visited minimap, once `spent` answers true, it stops there. Whether it has read
+    // past the whole state; each call reads at least one entry.
+    struct skip_place {
+        bool counted = false;
+        std::uint32_t left = 0;
+    };
+    static bool skip_some(deserializer& in, skip_place& place, const std::function<bool()>& spent,
+                          const std::function<void(std::string_view)>& each_name = {});
 
     const explored_map& explored() const noexcept { return explored_; }
     const std::string& current_name() const noexcept { return current_name_; }

@@ -60,13 +60,28 @@ public:
     class apart {
     public:
         apart() : heap_(script_heap::current()), before_(heap_.held_) { heap_.held_ = 0; }
-        ~apart() { heap_.held_ += before_; }
+        // The same for a reader that reads a part at a time, in turns with the game: what it made
+        // and has not freed counts in `carried` from one part to the next, never in the heap's
+        // count between them, which is the game's own again.
+        explicit apart(std::ptrdiff_t& carried)
+            : heap_(script_heap::current()), before_(heap_.held_), carried_(&carried) {
+            heap_.held_ = carried;
+        }
+        ~apart() {
+            if (carried_) {
+                *carried_ = heap_.held_;
+                heap_.held_ = before_;
+            } else {
+                heap_.held_ += before_;
+            }
+        }
         apart(const apart&) = delete;
         apart& operator=(const apart&) = delete;
 
     private:
         script_heap& heap_;
         std::ptrdiff_t before_;
+        std::ptrdiff_t* carried_ = nullptr;
     };
 
     // While it lives, the scripts of the heap installed may keep up to `bytes` instead of the

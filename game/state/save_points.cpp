@@ -1,5 +1,6 @@
 #include "game/state/save_points.hpp"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <utility>
@@ -26,6 +27,33 @@ struct save_points::capture_in_flight {
     std::string account;
 };
 
+// A stream taken and its check, which reads it where it lies: the two go together.
+struct save_points::taken_stream {
+    explicit taken_stream(state_snapshot stream) : taken(std::move(stream)) {}
+    // The stream, for the memory of the next, its check let go of first.
+    std::string let_go() {
+        check.reset();
+        return std::move(taken.stream);
+    }
+
+    state_snapshot taken;
+    std::unique_ptr<snapshot_check> check;
+    bool read = false;
+};
+
+struct save_points::file_in_making {
+    file_in_making(std::unique_ptr<taken_stream> state_taken, const std::string& snapshot,
+                   std::string account)
+        : state(std::move(state_taken)),
+          account(std::move(account)),
+          file(state ? state->taken.stream : snapshot, snapshot) {}
+
+    // The state the file holds beside the snapshot, where it is not the snapshot's own.
+    std::unique_ptr<taken_stream> state;
+    std::string account;
+    saved_game_file_maker file;
+};
+
 save_points::save_points(saved_games& disk)
     : disk_(disk), state_(disk.state()), held_mark_(state_.held_mark()) {}
 
@@ -39,6 +67,7 @@ void save_points::follow_game() {
     capture_.reset();
     owed_ = {};
     again_ = false;
+    making_.reset();
     unread_.reset();
     state_for_file_.reset();
     file_ = owed_file::none;
@@ -75,7 +104,7 @@ void save_points::end_of_tick(save_request asked) {
         // One heavy step a tick: a save point asked for while one is being taken (written on in
         // this tick), or in the room of the last when a file's turn has come, is taken a little
         // later.
-        const bool file_due = file_ != owed_file::none && pause_ == 0;
+        const bool file_due = (file_ != owed_file::none || making_) && pause_ == 0;
         if (writing || (file_due && snapshot_room_ == rooms_)) {
             again_ = true;
         } else {
@@ -94,9 +123,19 @@ void save_points::end_of_tick(save_request asked) {
 bool save_points::start_capture(capture_kind kind) {
     if (kind == capture_kind::snapshot)
         snapshot_room_ = rooms_;
+    std::string room = std::exchange(spare_room_, {});
+    // Room for a stream as long as the last, or as the tables take by the game's count of them,
+    // and an eighth, taken at once and touched a slice per tick as it is written: grown by
+    // doubling, a stream of megabytes would be copied whole into fresh memory in the tick it
+    // doubles.
+    const std::size_t likely = std::max(last_stream_bytes_, state_.saved_table_bytes());
+    if (const std::size_t wanted = likely + likely / 8; room.capacity() < wanted) {
+        room.clear();
+        room.reserve(wanted);
+    }
     try {
-        capture_ = std::make_unique<capture_in_flight>(state_, std::exchange(spare_room_, {}), kind,
-                                                       rooms_, disk_.account());
+        capture_ = std::make_unique<capture_in_flight>(state_, std::move(room), kind, rooms_,
+                                                       disk_.account());
     } catch (const std::exception& e) {
         capture_.reset();
         capture_failed(kind, e);
@@ -133,54 +172,80 @@ bool save_points::write_capture(std::size_t bytes, std::size_t entries) {
     const capture_kind kind = capture_->kind;
     state_snapshot taken{capture_->stream.take(), std::move(capture_->account)};
     capture_.reset();
+    last_stream_bytes_ = taken.stream.size();
     if (kind == capture_kind::state) {
-        state_for_file_ = std::move(taken);
-        state_for_file_read_ = false;
+        state_for_file_ = std::make_unique<taken_stream>(std::move(taken));
         return true;
     }
     // A newer snapshot takes the place of one not read back yet, whose memory is the next one's.
     if (unread_)
-        spare_room_ = std::move(unread_->stream);
-    unread_ = std::move(taken);
+        spare_room_ = unread_->let_go();
+    unread_ = std::make_unique<taken_stream>(std::move(taken));
     // Its file, unless one of the state as it is is owed, which comes later and carries it.
     if (file_ != owed_file::of_state)
         file_ = owed_file::of_snapshot;
     if (listener)
-        listener(event::snapshot, unread_->account);
+        listener(event::snapshot, unread_->taken.account);
     return true;
 }
 
-save_points::read_back save_points::read_back_newest() {
+bool save_points::read_on(taken_stream& stream, bool whole) {
+    if (stream.read)
+        return true;
+    constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
+    try {
+        if (!stream.check)
+            stream.check = disk_.check_of(stream.taken.stream);
+        if (!stream.check->check_some(whole ? all : read_back_bytes_per_tick,
+                                      whole ? all : read_back_entries_per_tick))
+            return false;
+    } catch (...) {
+        stream.check.reset();
+        throw;
+    }
+    stream.check.reset();
+    stream.read = true;
+    return true;
+}
+
+save_points::read_back save_points::read_back_newest(bool whole) {
     if (!unread_)
         return read_back::none;
     read_back result = read_back::taken;
     try {
-        disk_.check_snapshot_stream(unread_->stream);
-        std::swap(state_.snapshot(), *unread_);
+        if (!read_on(*unread_, whole))
+            return read_back::reading;
+        // The file being made copies the snapshot this one replaces.
+        drop_file(true);
+        std::swap(state_.snapshot(), unread_->taken);
     } catch (const std::exception& e) {
         // "Try again" goes back to the snapshot before, which still reads.
         log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
         result = read_back::refused;
     }
-    spare_room_ = std::move(unread_->stream);
+    spare_room_ = unread_->let_go();
     unread_.reset();
     return result;
 }
 
 void save_points::make_file_step() {
+    if (making_) {
+        make_file_part();
+        return;
+    }
     if (file_ == owed_file::none || pause_ > 0)
         return;
     if (file_ == owed_file::of_snapshot) {
-        // Read back in a tick of its own, the file put together in the next. One the reader
-        // refuses owes no file of the snapshot before it, which would take the saved game back:
-        // the state as it is is saved, or the player told why it cannot be.
-        const read_back read = read_back_newest();
+        // Read back a part per tick, the file begun in the tick after. One the reader refuses
+        // owes no file of the snapshot before it, which would take the saved game back: the
+        // state as it is is saved, or the player told why it cannot be.
+        const read_back read = read_back_newest(false);
         if (read == read_back::refused)
             file_ = owed_file::of_state;
         if (read != read_back::none)
             return;
         file_ = owed_file::none;
-        write_file(nullptr, state_.snapshot().account);
+        start_file(nullptr, state_.snapshot().account);
         return;
     }
     if (!state_for_file_) {
@@ -189,10 +254,9 @@ void save_points::make_file_step() {
             write_capture(capture_bytes_per_tick, capture_entries_per_tick);
         return;
     }
-    if (!state_for_file_read_) {
+    if (!state_for_file_->read) {
         try {
-            disk_.check_snapshot_stream(state_for_file_->stream);
-            state_for_file_read_ = true;
+            read_on(*state_for_file_, false);
         } catch (const std::exception&) {
             // Reported as the save is: the state as it is, saved at once.
             state_for_file_.reset();
@@ -201,18 +265,16 @@ void save_points::make_file_step() {
         }
         return;
     }
-    if (read_back_newest() != read_back::none)
+    if (read_back_newest(false) != read_back::none)
         return;
     file_ = owed_file::none;
-    const state_snapshot state = std::move(*state_for_file_);
-    state_for_file_.reset();
-    write_file(&state.stream, state.account);
+    const std::string account = state_for_file_->taken.account;
+    start_file(std::move(state_for_file_), account);
 }
 
-void save_points::write_file(const std::string* state, const std::string& account) {
-    const state_snapshot& snapshot = state_.snapshot();
+void save_points::start_file(std::unique_ptr<taken_stream> state, const std::string& account) {
     const std::string& header = snapshot_stream_header();
-    const std::string& taken = state ? *state : snapshot.stream;
+    const std::string& taken = state ? state->taken.stream : state_.snapshot().stream;
     // A snapshot a saved game brought may be of an older stream, whose state reads otherwise:
     // the state as it is, saved at once.
     if (!taken.starts_with(header)) {
@@ -224,11 +286,30 @@ void save_points::write_file(const std::string* state, const std::string& accoun
     // The state is the stream taken but for its header, which the file's stream has its own of;
     // the snapshot goes in whole. Both were read back as loading reads them: the file holds
     // nothing else.
-    std::string file = saved_game_file_of(taken, snapshot.stream);
+    making_ = std::make_unique<file_in_making>(std::move(state), state_.snapshot().stream, account);
+    make_file_part();
+}
+
+void save_points::make_file_part() {
+    if (!making_->file.make_some(file_copied_per_tick))
+        return;
+    std::string file = making_->file.take();
+    const std::string account = std::move(making_->account);
+    making_.reset();
+    if (!disk_.saving_allowed())
+        return;
     pause_ = file.size() / file_bytes_per_tick;
     disk_.queue_file(std::move(file), account);
     if (listener)
         listener(event::file, account);
+}
+
+void save_points::drop_file(bool owed_again) {
+    if (!making_)
+        return;
+    if (owed_again && file_ == owed_file::none)
+        file_ = making_->state ? owed_file::of_state : owed_file::of_snapshot;
+    making_.reset();
 }
 
 void save_points::settle() {
@@ -236,9 +317,11 @@ void save_points::settle() {
     if (capture_ && capture_->kind == capture_kind::snapshot)
         write_capture(std::numeric_limits<std::size_t>::max(),
                       std::numeric_limits<std::size_t>::max());
-    // A state taken for a file is taken again after.
+    // A state taken for a file is taken again after, and the file being made is made again:
+    // what follows (a save, going back) may replace the snapshot it copies.
     capture_.reset();
-    read_back_newest();
+    drop_file(true);
+    read_back_newest(true);
 }
 
 bool save_points::save_point_now() {
@@ -246,14 +329,21 @@ bool save_points::save_point_now() {
     capture_.reset();
     constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
     if (!start_capture(capture_kind::snapshot) || !write_capture(all, all) ||
-        read_back_newest() != read_back::taken)
+        read_back_newest(true) != read_back::taken)
         return false;
+    // Its file, made at once, holds what any owed would.
+    drop_file(false);
     file_ = owed_file::none;
-    write_file(nullptr, state_.snapshot().account);
+    start_file(nullptr, state_.snapshot().account);
+    if (making_) {
+        making_->file.make_some(all);
+        make_file_part();
+    }
     return true;
 }
 
 void save_points::state_saved() noexcept {
+    drop_file(false);
     file_ = owed_file::none;
     state_for_file_.reset();
     if (capture_ && capture_->kind == capture_kind::state)
@@ -264,7 +354,9 @@ void save_points::went_back() noexcept {
     held_mark_ = state_.held_mark();
     capture_.reset();
     again_ = false;
-    // The state taken for a file is the one she went back from.
+    // The snapshot the file being made copied was put in place again, and the state taken for a
+    // file is the one she went back from.
+    drop_file(true);
     state_for_file_.reset();
 }
 

@@ -12,18 +12,17 @@
 // while one is being written is taken once it is whole, a few ticks later, unless the heroine
 // entered another room since, when the one being written, of the room she left, is dropped and
 // the new one taken at once: "Try again" goes back to the room she came into, never to one before.
-// Files follow, one heavy step per tick (reading a stream back as loading would, putting the file
-// together and handing it to the writer thread), and are paced by their size. A room entered
-// without a save point is saved of its state as it is by then, taken the same way. While the
-// heroine lies dead what is asked waits for "Try again" (her life and mana made whole included),
-// and no file is made: a dead heroine is never saved.
+// Files follow, one heavy step per tick (a part of reading a stream back as loading would, a part
+// of putting the file together, handing it to the writer thread), and are paced by their size. A
+// room entered without a save point is saved of its state as it is by then, taken the same way.
+// While the heroine lies dead what is asked waits for "Try again" (her life and mana made whole
+// included), and no file is made: a dead heroine is never saved.
 
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "game/state/saved_game_file.hpp"
@@ -46,6 +45,13 @@ public:
     // point in every tick, and a large state's file is megabytes for the disk; the demo's saves,
     // a few kilobytes, never wait.
     static constexpr std::uint64_t file_bytes_per_tick = 64 << 10;
+    // What a tick reads back of a stream taken (as the capture writes it, a megabyte and no more
+    // than 128 Ki entries), and copies of a file being put together: each about a tick's share of
+    // a large state's save, the copy's far cheaper a byte than the reader's walk. The demo's
+    // streams are read back, and their files made, in one tick.
+    static constexpr std::size_t read_back_bytes_per_tick = std::size_t{1} << 20;
+    static constexpr std::size_t read_back_entries_per_tick = std::size_t{128} << 10;
+    static constexpr std::size_t file_copied_per_tick = std::size_t{2} << 20;
 
     // The saves of `disk`'s game, made through it.
     explicit save_points(saved_games& disk);
@@ -58,7 +64,8 @@ public:
     void end_of_tick(save_request asked);
     // The save point being taken written whole and the newest snapshot read back, now: what "Try
     // again" goes back to and every save of the state as it is carries. Dropped, logged, when the
-    // reader refuses it, the one before it standing.
+    // reader refuses it, the one before it standing. A file being put together is begun again
+    // later: the snapshot may be replaced before then.
     void settle();
     // A save point made at once, its file with it, as a new game's first; false, nothing written,
     // when the state could not be taken or read back.
@@ -76,7 +83,7 @@ public:
 
     // Whether a save point is being taken, and whether a file is owed: for tests.
     bool taking() const noexcept { return capture_ != nullptr; }
-    bool file_owed() const noexcept { return file_ != owed_file::none; }
+    bool file_owed() const noexcept { return file_ != owed_file::none || making_ != nullptr; }
     // Ticks the next file still waits.
     std::uint64_t pause() const noexcept { return pause_; }
 
@@ -96,13 +103,20 @@ private:
     bool write_capture(std::size_t bytes, std::size_t entries);
     // The step of the file owed this tick, when its pause is over.
     void make_file_step();
-    // The newest snapshot read back, when it has not been: kept when the reader takes it, dropped
-    // (logged) when it refuses it.
-    enum class read_back : std::uint8_t { none, taken, refused };
-    read_back read_back_newest();
-    // The file of the game's own snapshot, or of `state` beside it, handed to the disk.
-    void write_file(const std::string* state, const std::string& account);
-
+    struct taken_stream;
+    // A part of reading back the stream, or the rest of it: whether it is read back whole. Raises
+    // why the reader refuses it.
+    bool read_on(taken_stream& stream, bool whole);
+    // A part of reading back the newest snapshot, or the rest of it, when it has not been: kept
+    // when the reader takes it, dropped (logged) when it refuses it.
+    enum class read_back : std::uint8_t { none, reading, taken, refused };
+    read_back read_back_newest(bool whole);
+    // The file of the game's own snapshot, or of `state` beside it, begun; a part of it made.
+    void start_file(std::unique_ptr<taken_stream> state, const std::string& account);
+    // A part of the file being made; once whole, handed to the disk.
+    void make_file_part();
+    // The file being made let go of, owed again unless `owed_again` is false.
+    void drop_file(bool owed_again);
     saved_games& disk_;
     game& state_;
     // The game it serves, by its mark (game::held_mark).
@@ -116,18 +130,23 @@ private:
     std::unique_ptr<capture_in_flight> capture_;
     // A save point asked for while one was being taken: taken once that one is whole.
     bool again_ = false;
-    // The newest snapshot taken and not read back yet, which the game's own then stands for,
-    // with the log's account of where she stood in it.
-    std::optional<state_snapshot> unread_;
-    // A state taken for the file owed of_state, not read back yet, and once read back.
-    std::optional<state_snapshot> state_for_file_;
-    bool state_for_file_read_ = false;
+    // The newest snapshot taken and not read back yet (or not whole), which the game's own then
+    // stands for, with the log's account of where she stood in it.
+    std::unique_ptr<taken_stream> unread_;
+    // A state taken for the file owed of_state, read back or being read back.
+    std::unique_ptr<taken_stream> state_for_file_;
     owed_file file_ = owed_file::none;
+    // The file being put together: of the game's own snapshot, which is not replaced meanwhile
+    // (the file is let go of first, and owed again), and of the state taken for it.
+    struct file_in_making;
+    std::unique_ptr<file_in_making> making_;
     // Ticks the next file waits.
     std::uint64_t pause_ = 0;
     // The stream of the last capture let go of: room for the next, which a state of megabytes
     // would take fresh from the system page by page.
     std::string spare_room_;
+    // The length of the last stream taken: room the next is given.
+    std::size_t last_stream_bytes_ = 0;
 };
 
 }  // namespace tarvine::corvel

@@ -62,8 +62,8 @@ std::string saved_games::account() const {
     return game_account(state_);
 }
 
-void saved_games::check_snapshot_stream(const std::string& stream) const {
-    check_snapshot(stream, state_.get_inventory().table(), find_level_);
+std::unique_ptr<snapshot_check> saved_games::check_of(const std::string& stream) const {
+    return std::make_unique<snapshot_check>(stream, state_.get_inventory().table(), find_level_);
 }
 
 std::string saved_games::file_name_shown() const {

@@ -93,13 +93,13 @@ public:
 
     // For the save points: the game; where she stands and what she carries, as the log tells
     // it; whether the game may be saved now (logged when not); the reader's check of a stream
-    // "state_snapshot", raising why it would refuse it; and a saved game's file whose state and
+    // "state_snapshot", made a part at a time; and a saved game's file whose state and
     // snapshot were both read back (saved_game_file_of), handed to the disk as auto_save hands
     // its own.
     game& state() noexcept { return state_; }
     std::string account() const;
     bool saving_allowed() const;
-    void check_snapshot_stream(const std::string& stream) const;
+    std::unique_ptr<snapshot_check> check_of(const std::string& stream) const;
     void queue_file(std::string file, const std::string& account);
 
 private:

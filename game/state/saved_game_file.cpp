@@ -104,28 +104,6 @@ std::string read_text(deserializer& in) {
     return s;
 }
 
-// Every entry must be a world object: the game calls into each one of its list every tick. A
-// level holds no more than the game adds, and the heroine may come on top of that. The stream
-// the objects take, from the state's start, is refused as soon as it passes their room.
-std::vector<entity_ref> read_objects(deserializer& in, std::size_t state_start) {
-    std::vector<entity_ref> objects;
-    const std::uint32_t count = read_count(in);
-    if (count > game::object_limit + 1)
-        throw deserializer::error(too_many_objects);
-    for (std::uint32_t n = count; n > 0; --n) {
-        if (state_start - in.bytes_left() > objects_room)
-            throw deserializer::error(objects_too_large);
-        // The list grows by doubling.
-        in.charge(2 * sizeof(entity_ref));
-        entity_ref e;
-        read_entity_reference(in, e);
-        if (!e)
-            throw deserializer::error(deserializer::incorrect_type);
-        objects.push_back(std::move(e));
-    }
-    return objects;
-}
-
 // The heroine, or her figure on an overland map.
 bool plays_the_heroine(const entity* e) {
     return dynamic_cast<const Player*>(e) || dynamic_cast<const overland_player*>(e);
@@ -401,171 +379,417 @@ struct unbounded {
     void add_variable(std::string_view) const noexcept {}
 };
 
+// Where a reader that reads a part at a time stops: once it has read `bytes` of the stream since
+// `start` (bytes left when the part began), or `entries` entries of its lists and tables. Each
+// part reads at least one entry, so that a reader called again always gets on.
+class read_slice {
+public:
+    read_slice(const deserializer& in, std::size_t bytes, std::size_t entries) noexcept
+        : in_(in), start_(in.bytes_left()), bytes_(bytes), entries_(entries) {}
+    // Counts an entry read; whether the part is over.
+    bool entry_read() noexcept {
+        if (entries_ > 0)
+            --entries_;
+        return entries_ == 0 || start_ - in_.bytes_left() >= bytes_;
+    }
+    // A slice without an end, for the readers that read a whole stream at once.
+    static read_slice whole(const deserializer& in) noexcept {
+        return {in, static_cast<std::size_t>(-1), static_cast<std::size_t>(-1)};
+    }
+
+private:
+    const deserializer& in_;
+    std::size_t start_;
+    std::size_t bytes_;
+    std::size_t entries_;
+};
+
+// How far a table (or the objects) has been read.
+struct table_place {
+    bool counted = false;
+    std::uint32_t left = 0;
+    // Of the level flags: the level whose flags are being read, with the flags left of it, what
+    // its entry counts with its first flag, and the flags kept so far.
+    bool in_level = false;
+    std::string_view level;
+    std::uint32_t flags_left = 0;
+    std::size_t level_entry = 0;
+    std::set<std::int32_t> flags;
+};
+
 // Each reader hands what it read to `keep`, or with none (nullptr) only walks the table, and
-// counts each entry with `bound` before it is charged or kept. Of two entries with one key the
-// one kept first wins.
+// counts each entry with `bound` before it is charged or kept, from `place` on until the slice
+// is over; whether the table was read whole. Of two entries with one key the one kept first
+// wins.
 template <typename Bound, typename Keep>
-void read_flag_sets(deserializer& in, Bound& bound, Keep keep) {
+bool read_flag_sets(deserializer& in, Bound& bound, Keep keep, table_place& place,
+                    read_slice& slice) {
     constexpr bool kept = !std::is_same_v<Keep, std::nullptr_t>;
     using level_flags = level_flag_sets::value_type;
-    for (std::uint32_t n = read_count(in); n > 0; --n) {
-        const std::string_view name = in.read_string_bytes();
-        in.charge(deserializer::node_bytes<level_flags> + deserializer::string_bytes(name.size()));
-        // The level's entry counts with its first flag: one with none is not kept, as in the
-        // game, where games saved before held one for each level entered.
-        std::size_t entry = saved_tables::level(name);
-        std::set<std::int32_t> flags;
-        for (std::uint32_t k = read_count(in); k > 0; --k) {
+    if (!place.counted) {
+        place.left = read_count(in);
+        place.counted = true;
+    }
+    for (;;) {
+        if (!place.in_level) {
+            if (place.left == 0)
+                return true;
+            --place.left;
+            place.level = in.read_string_bytes();
+            in.charge(deserializer::node_bytes<level_flags> +
+                      deserializer::string_bytes(place.level.size()));
+            // The level's entry counts with its first flag: one with none is not kept, as in the
+            // game, where games saved before held one for each level entered.
+            place.level_entry = saved_tables::level(place.level);
+            place.flags_left = read_count(in);
+            place.in_level = true;
+        }
+        while (place.flags_left > 0) {
+            --place.flags_left;
             const std::int32_t flag = read_int(in);
-            bound.add(std::exchange(entry, 0) + saved_tables::flag(flag));
+            bound.add(std::exchange(place.level_entry, 0) + saved_tables::flag(flag));
             in.charge(deserializer::node_bytes<std::int32_t>);
             // In the order the game writes them, each goes in at the end without a search.
             if constexpr (kept)
-                flags.insert(flags.end(), flag);
+                place.flags.insert(place.flags.end(), flag);
+            if (place.flags_left > 0 && slice.entry_read())
+                return false;
         }
         if constexpr (kept)
-            keep(name, std::move(flags));
+            keep(place.level, std::exchange(place.flags, {}));
+        place.in_level = false;
+        if (place.left > 0 && slice.entry_read())
+            return false;
     }
 }
 
 template <typename Bound, typename Keep>
-void read_variables(deserializer& in, Bound& bound, Keep keep) {
+bool read_variables(deserializer& in, Bound& bound, Keep keep, table_place& place,
+                    read_slice& slice) {
     using entry = string_int_map::value_type;
-    for (std::uint32_t n = read_count(in); n > 0; --n) {
+    if (!place.counted) {
+        place.left = read_count(in);
+        place.counted = true;
+    }
+    while (place.left > 0) {
+        --place.left;
         const std::string_view name = in.read_string_bytes();
         bound.add_variable(name);
         in.charge(deserializer::node_bytes<entry> + deserializer::string_bytes(name.size()));
         const std::int32_t value = read_int(in);
         if constexpr (!std::is_same_v<Keep, std::nullptr_t>)
             keep(name, value);
+        if (place.left > 0 && slice.entry_read())
+            return false;
     }
+    return true;
 }
 
 template <typename Bound, typename Keep>
-void read_cells(deserializer& in, Bound& bound, Keep keep) {
-    for (std::uint32_t n = read_count(in); n > 0; --n) {
+bool read_cells(deserializer& in, Bound& bound, Keep keep, table_place& place, read_slice& slice) {
+    if (!place.counted) {
+        place.left = read_count(in);
+        place.counted = true;
+    }
+    while (place.left > 0) {
+        --place.left;
         const std::int32_t x = read_int(in);
         const std::int32_t y = read_int(in);
         bound.add_cell(x, y);
         in.charge(deserializer::node_bytes<map_cell_position>);
         if constexpr (!std::is_same_v<Keep, std::nullptr_t>)
             keep(map_cell_position{x, y});
+        if (place.left > 0 && slice.entry_read())
+            return false;
     }
+    return true;
 }
 
 // The state into the game, or with none only checked: the objects are read by their own
 // loaders, which check them, and let go of with the stream; the game's tables are walked; the
 // rest goes into pieces of its own that are dropped. What is refused is refused either way.
-// Whether the state has a heroine.
-bool read_state(deserializer& in, game* into, const item_data& items,
-                const level_finder& find_level) {
-    const std::int32_t v = in.version;
-    const std::size_t state_start = in.bytes_left();
-    std::vector<entity_ref> objects = read_objects(in, state_start);
-    if (state_start - in.bytes_left() > objects_room)
-        throw deserializer::error(objects_too_large);
-    // Whatever the game writes is read back as it was; only what it never writes and could not
-    // take is refused.
-    std::int32_t frame = 0;
-    std::int32_t view_x = 0;
-    std::int32_t view_y = 0;
-    in.read_int(frame)
-        .read_int_within(view_x, -saved_view_limit, saved_view_limit, view_out_of_range)
-        .read_int_within(view_y, -saved_view_limit, saved_view_limit, view_out_of_range);
-    std::optional<inventory> checked_items;
-    inventory& carried = into ? into->get_inventory() : checked_items.emplace(items);
-    carried.deserialize(in);
-    std::string level_name = read_text(in);
-    in.charge(deserializer::string_bytes(level_name.size()));
+// Read whole at once, or a slice at a time (a check beside the running game): its objects, its
+// tables and the minimap's rooms a slice at a time, the rest in the slice that reaches it.
+class state_reader {
+public:
+    state_reader(deserializer& in, game* into, const item_data& items,
+                 const level_finder& find_level)
+        : in_(in),
+          into_(into),
+          items_(items),
+          find_level_(find_level),
+          version_(in.version),
+          state_start_(in.bytes_left()) {}
+
+    // Reads on until the slice is over or the state is read; whether it is, and then put into
+    // the game.
+    bool read_some(read_slice& slice);
+    bool whole() const noexcept { return step_ == step::done; }
+    // Once whole: whether the state has a heroine.
+    bool has_heroine() const noexcept { return player_ != nullptr; }
+
+private:
+    enum class step : std::uint8_t {
+        objects,
+        head,
+        level_flags,
+        variables,
+        heroine,
+        cells,
+        overlay,
+        minimap,
+        rest,
+        done
+    };
+
+    // Each a part of its piece, or the rest of it: whether it is read whole.
+    bool read_objects(read_slice& slice);
+    bool read_level_flags(read_slice& slice);
+    bool read_game_variables(read_slice& slice);
+    bool read_map_cells(read_slice& slice);
+    void read_head();
+    void read_heroine();
+    void read_overlay();
+    void read_rest();
+    void put_into_game();
+    // The state's bytes so far.
+    std::size_t read_bytes() const noexcept { return state_start_ - in_.bytes_left(); }
+
+    deserializer& in_;
+    game* into_;
+    const item_data& items_;
+    const level_finder& find_level_;
+    std::int32_t version_;
+    std::size_t state_start_;
+    step step_ = step::objects;
+    table_place place_;
+    minimap_state::skip_place minimap_place_;
     // The tables, counted as the running game counts them.
-    table_bytes tables;
-    if (into) {
-        read_flag_sets(in, tables, [&](std::string_view name, std::set<std::int32_t> flags) {
-            into->level_flags().add_level(std::string(name), std::move(flags));
-        });
-        read_variables(in, tables, [&](std::string_view name, std::int32_t value) {
-            into->game_vars().add(std::string(name), value);
-        });
-    } else {
-        read_flag_sets(in, tables, nullptr);
-        read_variables(in, tables, nullptr);
-    }
-    std::array<std::int32_t, game::door_count> doors{};
-    for (std::int32_t& t : doors)
-        in.read_int(t);
-    player_points p;
-    in.read_int(p.hp).read_int(p.mhp).read_int(p.mp).read_int(p.mmp);
-    entity_ref player;
-    if (v >= player_version)
-        read_entity_reference(in, player);
-    else
-        player = last_player_of(objects);
-    // The heroine's own operations are called on the player wherever the game reaches her.
-    if (player && !plays_the_heroine(player.get()))
-        throw deserializer::error(deserializer::incorrect_type);
-    check_heroine_listed(player, objects);
-    if (v >= triggered_cells_version) {
-        if (into)
-            read_cells(in, tables,
-                       [&](map_cell_position cell) { into->triggered_cells().insert(cell); });
-        else
-            read_cells(in, tables, nullptr);
-    }
-    std::string overlay;
-    std::int32_t overlay_time = 0;
-    if (v >= overlay_version) {
-        overlay = read_laid_out_text(in);
-        overlay_time = read_int(in);
-    }
-    std::string location = v >= location_version ? read_text(in) : std::string();
-    in.charge(deserializer::string_bytes(location.size()));
-    if (v >= minimap_version) {
-        const auto each_name = [&](std::string_view name) {
-            tables.add(saved_tables::minimap_entry(name));
-        };
-        if (into)
-            into->minimap().deserialize(in, each_name);
-        else
-            minimap_state::skip(in, each_name);
-    }
-    speech_bubble_list bubbles;
-    if (v >= bubbles_version)
-        for (std::uint32_t n = read_count(in); n > 0; --n) {
-            if (state_start - in.bytes_left() > max_state_bytes)
-                throw deserializer::error(state_too_large);
-            in.charge(deserializer::block_bytes(sizeof(speech_bubble)) +
-                      2 * sizeof(std::shared_ptr<speech_bubble>));
-            bubbles.push_back(std::make_shared<speech_bubble>(in));
+    table_bytes tables_;
+    std::vector<entity_ref> objects_;
+    std::int32_t frame_ = 0;
+    std::int32_t view_x_ = 0;
+    std::int32_t view_y_ = 0;
+    std::optional<inventory> checked_items_;
+    std::string level_name_;
+    std::array<std::int32_t, game::door_count> doors_{};
+    player_points points_;
+    entity_ref player_;
+    std::string overlay_;
+    std::int32_t overlay_time_ = 0;
+    std::string location_;
+    speech_bubble_list bubbles_;
+    std::shared_ptr<const Level> level_;
+};
+
+bool state_reader::read_some(read_slice& slice) {
+    for (;;) {
+        switch (step_) {
+            case step::objects:
+                if (!read_objects(slice))
+                    return false;
+                if (read_bytes() > objects_room)
+                    throw deserializer::error(objects_too_large);
+                step_ = step::head;
+                break;
+            case step::head:
+                read_head();
+                step_ = step::level_flags;
+                break;
+            case step::level_flags:
+                if (!read_level_flags(slice))
+                    return false;
+                place_ = {};
+                step_ = step::variables;
+                if (slice.entry_read())
+                    return false;
+                break;
+            case step::variables:
+                if (!read_game_variables(slice))
+                    return false;
+                place_ = {};
+                step_ = step::heroine;
+                if (slice.entry_read())
+                    return false;
+                break;
+            case step::heroine:
+                read_heroine();
+                step_ = version_ >= triggered_cells_version ? step::cells : step::overlay;
+                break;
+            case step::cells:
+                if (!read_map_cells(slice))
+                    return false;
+                place_ = {};
+                step_ = step::overlay;
+                if (slice.entry_read())
+                    return false;
+                break;
+            case step::overlay:
+                read_overlay();
+                step_ = version_ >= minimap_version ? step::minimap : step::rest;
+                break;
+            case step::minimap: {
+                const auto each_name = [&](std::string_view name) {
+                    tables_.add(saved_tables::minimap_entry(name));
+                };
+                if (into_) {
+                    into_->minimap().deserialize(in_, each_name);
+                } else if (!minimap_state::skip_some(
+                               in_, minimap_place_, [&] { return slice.entry_read(); },
+                               each_name)) {
+                    return false;
+                }
+                step_ = step::rest;
+                break;
+            }
+            case step::rest:
+                read_rest();
+                step_ = step::done;
+                if (into_)
+                    put_into_game();
+                return true;
+            case step::done:
+                return true;
         }
-    if (state_start - in.bytes_left() > max_state_bytes)
+    }
+}
+
+bool state_reader::read_level_flags(read_slice& slice) {
+    if (!into_)
+        return read_flag_sets(in_, tables_, nullptr, place_, slice);
+    const auto keep = [&](std::string_view name, std::set<std::int32_t> flags) {
+        into_->level_flags().add_level(std::string(name), std::move(flags));
+    };
+    return read_flag_sets(in_, tables_, keep, place_, slice);
+}
+
+bool state_reader::read_game_variables(read_slice& slice) {
+    if (!into_)
+        return read_variables(in_, tables_, nullptr, place_, slice);
+    const auto keep = [&](std::string_view name, std::int32_t value) {
+        into_->game_vars().add(std::string(name), value);
+    };
+    return read_variables(in_, tables_, keep, place_, slice);
+}
+
+bool state_reader::read_map_cells(read_slice& slice) {
+    if (!into_)
+        return read_cells(in_, tables_, nullptr, place_, slice);
+    const auto keep = [&](map_cell_position cell) { into_->triggered_cells().insert(cell); };
+    return read_cells(in_, tables_, keep, place_, slice);
+}
+
+// Every entry must be a world object: the game calls into each one of its list every tick. A
+// level holds no more than the game adds, and the heroine may come on top of that. The stream
+// the objects take, from the state's start, is refused as soon as it passes their room.
+bool state_reader::read_objects(read_slice& slice) {
+    if (!place_.counted) {
+        place_.left = read_count(in_);
+        place_.counted = true;
+        if (place_.left > game::object_limit + 1)
+            throw deserializer::error(too_many_objects);
+    }
+    while (place_.left > 0) {
+        --place_.left;
+        if (read_bytes() > objects_room)
+            throw deserializer::error(objects_too_large);
+        // The list grows by doubling.
+        in_.charge(2 * sizeof(entity_ref));
+        entity_ref e;
+        read_entity_reference(in_, e);
+        if (!e)
+            throw deserializer::error(deserializer::incorrect_type);
+        objects_.push_back(std::move(e));
+        if (place_.left > 0 && slice.entry_read())
+            return false;
+    }
+    place_ = {};
+    return true;
+}
+
+// Whatever the game writes is read back as it was; only what it never writes and could not take
+// is refused.
+void state_reader::read_head() {
+    in_.read_int(frame_)
+        .read_int_within(view_x_, -saved_view_limit, saved_view_limit, view_out_of_range)
+        .read_int_within(view_y_, -saved_view_limit, saved_view_limit, view_out_of_range);
+    inventory& carried = into_ ? into_->get_inventory() : checked_items_.emplace(items_);
+    carried.deserialize(in_);
+    level_name_ = read_text(in_);
+    in_.charge(deserializer::string_bytes(level_name_.size()));
+}
+
+void state_reader::read_heroine() {
+    for (std::int32_t& t : doors_)
+        in_.read_int(t);
+    in_.read_int(points_.hp).read_int(points_.mhp).read_int(points_.mp).read_int(points_.mmp);
+    if (version_ >= player_version)
+        read_entity_reference(in_, player_);
+    else
+        player_ = last_player_of(objects_);
+    // The heroine's own operations are called on the player wherever the game reaches her.
+    if (player_ && !plays_the_heroine(player_.get()))
+        throw deserializer::error(deserializer::incorrect_type);
+    check_heroine_listed(player_, objects_);
+}
+
+void state_reader::read_overlay() {
+    if (version_ >= overlay_version) {
+        overlay_ = read_laid_out_text(in_);
+        overlay_time_ = read_int(in_);
+    }
+    if (version_ >= location_version)
+        location_ = read_text(in_);
+    in_.charge(deserializer::string_bytes(location_.size()));
+}
+
+void state_reader::read_rest() {
+    if (version_ >= bubbles_version)
+        for (std::uint32_t n = read_count(in_); n > 0; --n) {
+            if (read_bytes() > max_state_bytes)
+                throw deserializer::error(state_too_large);
+            in_.charge(deserializer::block_bytes(sizeof(speech_bubble)) +
+                       2 * sizeof(std::shared_ptr<speech_bubble>));
+            bubbles_.push_back(std::make_shared<speech_bubble>(in_));
+        }
+    if (read_bytes() > max_state_bytes)
         throw deserializer::error(state_too_large);
-    std::shared_ptr<const Level> level = find_level(level_name);
-    if (!level)
-        throw std::runtime_error("Missing level '" + log_quote(level_name) + "'");
-    if (!into)
-        return player != nullptr;
-    game& state = *into;
-    state.set_frame(frame);
-    state.set_current_level_name(std::move(level_name));
-    state.door_timers() = doors;
-    state.points() = p;
-    state.set_view(view_x, view_y);
-    state.restore_objects(std::move(objects));
-    state.set_player(std::move(player));
-    state.restore_overlay(std::move(overlay), overlay_time);
-    state.restore_location_name(std::move(location));
-    state.speech_bubbles() = std::move(bubbles);
-    state.set_current_level(std::move(level));
+    level_ = find_level_(level_name_);
+    if (!level_)
+        throw std::runtime_error("Missing level '" + log_quote(level_name_) + "'");
+}
+
+void state_reader::put_into_game() {
+    game& state = *into_;
+    state.set_frame(frame_);
+    state.set_current_level_name(std::move(level_name_));
+    state.door_timers() = doors_;
+    state.points() = points_;
+    state.set_view(view_x_, view_y_);
+    state.restore_objects(std::move(objects_));
+    state.set_player(player_);
+    state.restore_overlay(std::move(overlay_), overlay_time_);
+    state.restore_location_name(std::move(location_));
+    state.speech_bubbles() = std::move(bubbles_);
+    state.set_current_level(std::move(level_));
     const TileMap* map = state.primary_map();
     const std::int32_t w = map ? map->width() : 0;
     const std::int32_t h = map ? map->height() : 0;
     state.spawn_window() =
-        view_cell_window(view_x, view_y, canvas_width / 2, canvas_height / 2, w, h);
-    state.keep_window() = view_cell_window(view_x, view_y, canvas_width, canvas_height, w, h);
+        view_cell_window(view_x_, view_y_, canvas_width / 2, canvas_height / 2, w, h);
+    state.keep_window() = view_cell_window(view_x_, view_y_, canvas_width, canvas_height, w, h);
     state.enter_level("", 0);
     state.clear_snapshot_request();
     state.begin_game();
-    return state.get_player() != nullptr;
+}
+
+// The state read whole; whether it has a heroine (in the game, where it was read into one).
+bool read_state(deserializer& in, game* into, const item_data& items,
+                const level_finder& find_level) {
+    state_reader reader(in, into, items, find_level);
+    read_slice all = read_slice::whole(in);
+    reader.read_some(all);
+    return into ? into->get_player() != nullptr : reader.has_heroine();
 }
 
 }  // namespace
@@ -580,38 +804,74 @@ void deserialize_state(game& state, deserializer& in, const level_finder& find_l
 void read_level_flag_sets(deserializer& in, level_flag_sets& target) {
     target.clear();
     unbounded none;
-    read_flag_sets(in, none, [&](std::string_view name, std::set<std::int32_t> flags) {
-        target.emplace(std::string(name), std::move(flags));
-    });
+    table_place place;
+    read_slice all = read_slice::whole(in);
+    read_flag_sets(
+        in, none,
+        [&](std::string_view name, std::set<std::int32_t> flags) {
+            target.emplace(std::string(name), std::move(flags));
+        },
+        place, all);
 }
 
 void read_string_map(deserializer& in, string_int_map& target) {
     target.clear();
     unbounded none;
-    read_variables(in, none, [&](std::string_view name, std::int32_t value) {
-        target.emplace(std::string(name), value);
-    });
+    table_place place;
+    read_slice all = read_slice::whole(in);
+    read_variables(
+        in, none,
+        [&](std::string_view name, std::int32_t value) {
+            target.emplace(std::string(name), value);
+        },
+        place, all);
 }
 
 std::size_t saved_game_memory_budget(std::size_t file_bytes) {
     return memory_base + memory_per_file_byte * file_bytes;
 }
 
-std::string saved_game_file_of(std::string_view state, std::string_view snapshot) {
+saved_game_file_maker::saved_game_file_maker(std::string_view state, std::string_view snapshot) {
     static const std::string file_header = serializer(saved_game_stream_id).bytes();
-    const std::string_view body = state.substr(snapshot_stream_header().size());
-    std::string file;
-    file.reserve(length_prefix_bytes + file_header.size() + body.size() +
-                 object_stream::max_varint_bytes + snapshot.size());
-    file.append(length_prefix_bytes, '\0');
-    file += file_header;
-    file += body;
-    object_stream::append_unsigned(file, snapshot.size());
-    file += snapshot;
-    const auto n = static_cast<std::uint32_t>(file.size() - length_prefix_bytes);
+    head_.assign(length_prefix_bytes, '\0');
+    head_ += file_header;
+    object_stream::append_unsigned(between_, snapshot.size());
+    parts_ = {head_, state.substr(snapshot_stream_header().size()), between_, snapshot};
+    std::size_t bytes = 0;
+    for (const std::string_view part : parts_)
+        bytes += part.size();
+    // Taken at once, touched as it is filled.
+    file_.reserve(bytes);
+}
+
+bool saved_game_file_maker::make_some(std::size_t bytes) {
+    while (part_ < parts_.size()) {
+        const std::string_view part = parts_[part_];
+        const std::size_t n = std::min(bytes, part.size() - at_);
+        file_.append(part.substr(at_, n));
+        at_ += n;
+        bytes -= n;
+        if (at_ < part.size())
+            return false;
+        ++part_;
+        at_ = 0;
+    }
+    return true;
+}
+
+std::string saved_game_file_maker::take() {
+    if (part_ < parts_.size())
+        throw std::logic_error("a saved game's file taken before it was made whole");
+    const auto n = static_cast<std::uint32_t>(file_.size() - length_prefix_bytes);
     for (std::size_t i = 0; i < length_prefix_bytes; ++i)
-        file[i] = static_cast<char>((n >> (8 * i)) & 0xff);
-    return file;
+        file_[i] = static_cast<char>((n >> (8 * i)) & 0xff);
+    return std::move(file_);
+}
+
+std::string saved_game_file_of(std::string_view state, std::string_view snapshot) {
+    saved_game_file_maker file(state, snapshot);
+    file.make_some(static_cast<std::size_t>(-1));
+    return file.take();
 }
 
 std::string wrap_saved_game(std::string stream) {
@@ -780,7 +1040,93 @@ void read_saved_game(game& state, const std::string& file, const level_finder& f
 
 void check_snapshot(const std::string& snapshot, const item_data& items,
                     const level_finder& find_level) {
-    read_snapshot_into(nullptr, snapshot, items, find_level);
+    snapshot_check(snapshot, items, find_level)
+        .check_some(static_cast<std::size_t>(-1), static_cast<std::size_t>(-1));
+}
+
+struct snapshot_check::reading {
+    level_finder find_level;
+    // What the check holds, counted apart from the game between its parts.
+    std::ptrdiff_t script_bytes = 0;
+    game::apart_count objects;
+    std::optional<deserializer> in;
+    std::optional<state_reader> reader;
+};
+
+namespace {
+
+// While it lives, what the check makes and lets go of counts in the check's own counts.
+class counted_apart {
+public:
+    explicit counted_apart(std::ptrdiff_t& script_bytes, game::apart_count& objects)
+        : values_(script_bytes), objects_(the_game(), objects) {}
+
+private:
+    script_memory::apart values_;
+    game::entities_apart objects_;
+};
+
+}  // namespace
+
+snapshot_check::snapshot_check(std::string_view snapshot, const item_data& items,
+                               level_finder find_level)
+    : reading_(std::make_unique<reading>()), size_(snapshot.size()) {
+    reading_->find_level = std::move(find_level);
+    const counted_apart apart(reading_->script_bytes, reading_->objects);
+    try {
+        deserializer& in = reading_->in.emplace(snapshot, snapshot_stream_id);
+        in.set_memory_budget(saved_game_memory_budget(snapshot.size()));
+        reading_->reader.emplace(in, nullptr, items, reading_->find_level);
+    } catch (...) {
+        reading_->reader.reset();
+        reading_->in.reset();
+        throw;
+    }
+}
+
+snapshot_check::~snapshot_check() {
+    if (!reading_)
+        return;
+    // What it read goes where it was counted.
+    const counted_apart apart(reading_->script_bytes, reading_->objects);
+    reading_->reader.reset();
+    reading_->in.reset();
+}
+
+bool snapshot_check::check_some(std::size_t bytes, std::size_t entries) {
+    if (refused_)
+        throw std::logic_error("a snapshot's check read on after it was refused");
+    if (!reading_)
+        return true;
+    bool whole = false;
+    {
+        const counted_apart apart(reading_->script_bytes, reading_->objects);
+        deserializer& in = *reading_->in;
+        try {
+            read_slice slice(in, bytes, entries);
+            whole = reading_->reader->read_some(slice);
+            if (whole && in.bytes_left() != 0)
+                throw deserializer::error(bytes_after_end);
+        } catch (...) {
+            refused_ = true;
+            reading_->reader.reset();
+            reading_->in.reset();
+            throw;
+        }
+        if (whole) {
+            reading_->reader.reset();
+            reading_->in.reset();
+        }
+    }
+    if (whole)
+        reading_.reset();
+    return whole;
+}
+
+std::size_t snapshot_check::bytes_read() const noexcept {
+    if (!reading_)
+        return refused_ ? 0 : size_;
+    return reading_->in ? size_ - reading_->in->bytes_left() : 0;
 }
 
 void check_saved_game(const std::string& file, const item_data& items,

@@ -6,6 +6,7 @@
 // after a death returns to. Saved files are outside input: every failure to read one raises why,
 // and what the reader refuses it refuses before it builds the game's tables. Main thread only.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -117,6 +118,26 @@ std::size_t saved_game_memory_budget(std::size_t file_bytes);
 // state and the second whole, put together in one block with the length prefix before them.
 std::string saved_game_file_of(std::string_view state, std::string_view snapshot);
 
+// The same a part at a time, so that the file of a large state, tens of megabytes, is copied
+// (and its memory first touched) over several of the game's ticks. The two streams must stay
+// where they are, unchanged, until the file is whole.
+class saved_game_file_maker {
+public:
+    saved_game_file_maker(std::string_view state, std::string_view snapshot);
+    // Copies on until `bytes` more are in, or the file is whole; whether it is.
+    bool make_some(std::size_t bytes);
+    // The file, once whole.
+    std::string take();
+
+private:
+    std::array<std::string_view, 4> parts_;
+    std::string head_;
+    std::string between_;
+    std::size_t part_ = 0;
+    std::size_t at_ = 0;
+    std::string file_;
+};
+
 // The length-prefixed file content around a stream, and back; refused (false) when the prefix
 // promises more than the data holds or the data goes on past it.
 std::string wrap_saved_game(std::string stream);
@@ -140,6 +161,33 @@ void check_saved_game(const std::string& file, const item_data& items,
                       const level_finder& find_level);
 void check_snapshot(const std::string& snapshot, const item_data& items,
                     const level_finder& find_level);
+
+// check_snapshot a part at a time, in turns with the running game's ticks: the objects, the
+// tables and the minimap's rooms a part per call, the rest in the part that reaches it. What the
+// check makes (its objects, the scripts' values they hold) counts apart from the running game
+// from one part to the next, so that the game plays on meanwhile with its own bounds as though no
+// check were under way; it is let go of once the check is over, refused or dropped. The stream
+// must stay where it is, unchanged, while the check lives. Main thread only.
+class snapshot_check {
+public:
+    snapshot_check(std::string_view snapshot, const item_data& items, level_finder find_level);
+    ~snapshot_check();
+    snapshot_check(const snapshot_check&) = delete;
+    snapshot_check& operator=(const snapshot_check&) = delete;
+
+    // Reads on until `bytes` more of the stream are read or `entries` more entries, or it is
+    // whole; whether it is. Raises what check_snapshot would, after which the check is over.
+    bool check_some(std::size_t bytes, std::size_t entries);
+    // How far it has read: for tests.
+    std::size_t bytes_read() const noexcept;
+
+private:
+    struct reading;
+    // What it has read and holds; none once the check is over.
+    std::unique_ptr<reading> reading_;
+    std::size_t size_;
+    bool refused_ = false;
+};
 // read_saved_game and check_saved_game on the file where it lies, without a copy of it: its
 // bytes are as they were afterwards, whether it was read or refused.
 void read_saved_game_in_place(game& state, std::string& file, const level_finder& find_level);

@@ -152,7 +152,8 @@ using step = schedule_step;
 
 const schedule_case schedule_cases[] = {
     // Taken at the end of the tick it is asked in, read back in the next, its file in the one
-    // after; a large state's a slice per tick, and read back in the tick it is whole.
+    // after; a large state's taken a slice per tick, read back a part per tick and its file put
+    // together over three.
     {"AskedOnce",
      false,
      schedule_join({{step::ask}, schedule_repeat(3, step::nothing)}),
@@ -160,8 +161,8 @@ const schedule_case schedule_cases[] = {
      "demo/yard"},
     {"AskedOnceOfALargeState",
      true,
-     schedule_join({{step::ask}, schedule_repeat(4, step::nothing)}),
-     {"2 snapshot demo/yard", "3 file demo/yard"},
+     schedule_join({{step::ask}, schedule_repeat(9, step::nothing)}),
+     {"2 snapshot demo/yard", "7 file demo/yard"},
      "demo/yard"},
     // Taken as often as a tick's share allows: one at a time, each file in its turn, which the
     // save points asked for meanwhile wait for.
@@ -174,9 +175,9 @@ const schedule_case schedule_cases[] = {
     {"AskedInEveryTickOfALargeState",
      true,
      schedule_repeat(30, step::ask),
-     {"2 snapshot demo/yard", "3 file demo/yard", "6 snapshot demo/yard", "9 snapshot demo/yard",
-      "12 snapshot demo/yard", "15 snapshot demo/yard", "18 snapshot demo/yard",
-      "21 snapshot demo/yard", "24 snapshot demo/yard", "27 snapshot demo/yard"},
+     {"2 snapshot demo/yard", "7 file demo/yard", "10 snapshot demo/yard", "13 snapshot demo/yard",
+      "16 snapshot demo/yard", "19 snapshot demo/yard", "22 snapshot demo/yard",
+      "25 snapshot demo/yard", "28 snapshot demo/yard"},
      "demo/yard"},
     // Asked for as she lies dead, it waits, her healing too, and is made once "Try again" has
     // brought her back; nothing is saved meanwhile.
@@ -192,8 +193,8 @@ const schedule_case schedule_cases[] = {
     // "Try again" takes her into the den.
     {"AtALevelChange",
      true,
-     schedule_join({{step::ask, step::enter_den}, schedule_repeat(3, step::nothing)}),
-     {"3 snapshot demo/den", "4 file demo/den"},
+     schedule_join({{step::ask, step::enter_den}, schedule_repeat(8, step::nothing)}),
+     {"3 snapshot demo/den", "8 file demo/den"},
      "demo/den"},
     // A save point asked for while a file waits for its pace is taken at once; its file waits.
     {"DuringAPacedFile",
@@ -201,9 +202,9 @@ const schedule_case schedule_cases[] = {
      schedule_join({{step::ask},
                     schedule_repeat(9, step::nothing),
                     {step::ask},
-                    schedule_repeat(80, step::nothing)}),
-     {"2 snapshot demo/yard", "3 file demo/yard", "12 snapshot demo/yard",
-      "paced+1 file demo/yard"},
+                    schedule_repeat(90, step::nothing)}),
+     {"2 snapshot demo/yard", "7 file demo/yard", "12 snapshot demo/yard",
+      "paced+5 file demo/yard"},
      "demo/yard"},
 };
 

@@ -186,6 +186,30 @@ public:
         if (era == held_.entities_era.value && held_.entities > 0)
             --held_.entities;
     }
+    // World objects counted apart from the game's (entities_apart): their own era and count.
+    struct apart_count {
+        generation_mark era;
+        std::size_t entities = 0;
+    };
+    // While it lives, the world objects made count in `count`, not in the game, and those of
+    // `count` that go count off it: a reader that checks a saved state's objects a part per tick
+    // holds them beside the game's between its parts without crowding it. One of them that goes
+    // while none lives counts off neither.
+    class entities_apart {
+    public:
+        entities_apart(game& g, apart_count& count) noexcept : game_(g), count_(count) { swap(); }
+        ~entities_apart() { swap(); }
+        entities_apart(const entities_apart&) = delete;
+        entities_apart& operator=(const entities_apart&) = delete;
+
+    private:
+        void swap() noexcept {
+            std::swap(game_.held_.entities, count_.entities);
+            std::swap(game_.held_.entities_era.value, count_.era.value);
+        }
+        game& game_;
+        apart_count& count_;
+    };
     void clear_objects();
     // The object list of a loaded game, kept in its saved order; the query list takes the
     // persistent ones among them.

@@ -1,0 +1,112 @@
+// The reader's check of a snapshot made a part at a time beside the running game, as a save point
+// reads back what it took a part per tick: it refuses what the whole check refuses, reads no more
+// than a part's share (and one entry) each time, and holds what it read apart from the game, whose
+// world objects and scripts' memory count as they did while it is under way (a toad's texts are
+// its largest entry). A file is put
+// together a part at a time too, as whole.
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <exception>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "game/script/list_object.hpp"
+#include "game/script/script_memory.hpp"
+#include "game/state/saved_game.hpp"
+#include "game/state/saved_game_file.hpp"
+#include "game/state/tests/hall_game_child.hpp"
+#include "game/world/entities/game.hpp"
+#include "game/world/monsters/monster.hpp"
+#include "tarvine/testing/temp_dir.hpp"
+
+namespace tarvine::corvel {
+namespace {
+
+constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
+
+// The state as a save point takes it.
+std::string captured(game& state) {
+    state_capture capture(state, {});
+    capture.write_some(all);
+    return capture.take();
+}
+
+// Why the check refuses the stream, or "" when it takes it, read whole or a part at a time; each
+// part reads at most `part` bytes and one entry of at most `entry` bytes more, and leaves the
+// game's counts as they were.
+std::string verdict(game& state, const std::string& stream, std::size_t part, std::size_t entry,
+                    std::size_t* parts = nullptr) {
+    const std::size_t objects = state.entity_count();
+    const std::size_t held = script_memory::held();
+    try {
+        const auto check = game_saves().check_of(stream);
+        std::size_t n = 1;
+        for (std::size_t before = check->bytes_read(); !check->check_some(part, part / 8);
+             before = check->bytes_read(), ++n) {
+            EXPECT_LE(check->bytes_read() - before, part + entry)
+                << "a part read more than its share";
+            EXPECT_EQ(state.entity_count(), objects)
+                << "the objects the check holds counted in the game";
+            EXPECT_EQ(script_memory::held(), held)
+                << "the values the check holds counted in the game's scripts";
+        }
+        if (parts)
+            *parts = n;
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    EXPECT_EQ(state.entity_count(), objects);
+    EXPECT_EQ(script_memory::held(), held);
+    return "";
+}
+
+TEST(SnapshotCheck, APartAtATimeItRefusesWhatTheWholeCheckRefusesAndHoldsItsReadingApart) {
+    using testing::large_table;
+    const tarvine::testing::temp_dir dir;
+    for (const large_table table :
+         {large_table::variables, large_table::cells, large_table::flags, large_table::objects}) {
+        SCOPED_TRACE(testing::large_table_name(table));
+        testing::in_hall_game(dir.path(), "parts", {}, [&](game& state) {
+            testing::grow_large_table(state, table, 20);
+            // A toad keeping texts, which count in the scripts' memory as they are read.
+            auto* texts = new list_object();
+            for (int i = 0; i < 40; ++i)
+                texts->elements.push_back(value(std::string(80, 'a') + std::to_string(i)));
+            const monster_ref keeper = create_monster(300, 300, "toad", value());
+            keeper->set_attribute(qstring("aux0"), value(texts));
+            if (!state.full())
+                state.add_object(keeper.get());
+            state.minimap().set_room("demo/map", 3);
+            const std::string stream = captured(state);
+            std::size_t parts = 0;
+            EXPECT_EQ(verdict(state, stream, 16 << 10, 8 << 10, &parts), "");
+            EXPECT_GT(parts, stream.size() / (32 << 10)) << "the check was not read in parts";
+            // Cut short anywhere, or with a byte changed, it is refused as the whole check
+            // refuses it, at the same place.
+            for (const std::size_t at : {stream.size() / 5, stream.size() / 2, stream.size() - 1}) {
+                SCOPED_TRACE(at);
+                const std::string cut = stream.substr(0, at);
+                const std::string whole = verdict(state, cut, all, 0);
+                EXPECT_NE(whole, "");
+                EXPECT_EQ(verdict(state, cut, 16 << 10, 8 << 10), whole);
+                std::string changed = stream;
+                changed[at] = static_cast<char>(0xff);
+                EXPECT_EQ(verdict(state, changed, 16 << 10, 8 << 10),
+                          verdict(state, changed, all, 0));
+            }
+            // The file of that state and snapshot, put together a part at a time.
+            saved_game_file_maker file(stream, stream);
+            std::size_t file_parts = 1;
+            while (!file.make_some(64 << 10))
+                ++file_parts;
+            EXPECT_EQ(file.take(), saved_game_file_of(stream, stream));
+            EXPECT_GE(file_parts, 2 * stream.size() / (64 << 10));
+        });
+    }
+}
+
+}  // namespace
+}  // namespace tarvine::corvel
