@@ -554,6 +554,11 @@ private:
     void put_into_game();
     // The state's bytes so far.
     std::size_t read_bytes() const noexcept { return state_start_ - in_.bytes_left(); }
+    // On to the next piece, from its start.
+    void next(step piece) noexcept {
+        step_ = piece;
+        place_ = {};
+    }
 
     deserializer& in_;
     game* into_;
@@ -590,43 +595,34 @@ bool state_reader::read_some(read_slice& slice) {
                     return false;
                 if (read_bytes() > objects_room)
                     throw deserializer::error(objects_too_large);
-                step_ = step::head;
+                next(step::head);
                 break;
             case step::head:
                 read_head();
-                step_ = step::level_flags;
+                next(step::level_flags);
                 break;
             case step::level_flags:
                 if (!read_level_flags(slice))
                     return false;
-                place_ = {};
-                step_ = step::variables;
-                if (slice.entry_read())
-                    return false;
+                next(step::variables);
                 break;
             case step::variables:
                 if (!read_game_variables(slice))
                     return false;
-                place_ = {};
-                step_ = step::heroine;
-                if (slice.entry_read())
-                    return false;
+                next(step::heroine);
                 break;
             case step::heroine:
                 read_heroine();
-                step_ = version_ >= triggered_cells_version ? step::cells : step::overlay;
+                next(version_ >= triggered_cells_version ? step::cells : step::overlay);
                 break;
             case step::cells:
                 if (!read_map_cells(slice))
                     return false;
-                place_ = {};
-                step_ = step::overlay;
-                if (slice.entry_read())
-                    return false;
+                next(step::overlay);
                 break;
             case step::overlay:
                 read_overlay();
-                step_ = version_ >= minimap_version ? step::minimap : step::rest;
+                next(version_ >= minimap_version ? step::minimap : step::rest);
                 break;
             case step::minimap: {
                 const auto each_name = [&](std::string_view name) {
@@ -639,12 +635,12 @@ bool state_reader::read_some(read_slice& slice) {
                                each_name)) {
                     return false;
                 }
-                step_ = step::rest;
+                next(step::rest);
                 break;
             }
             case step::rest:
                 read_rest();
-                step_ = step::done;
+                next(step::done);
                 if (into_)
                     put_into_game();
                 return true;
@@ -703,7 +699,6 @@ bool state_reader::read_objects(read_slice& slice) {
         if (place_.left > 0 && slice.entry_read())
             return false;
     }
-    place_ = {};
     return true;
 }
 
