@@ -197,7 +197,8 @@ bool save_points::read_on(taken_stream& stream, bool whole) {
         if (!stream.check)
             stream.check = disk_.check_of(stream.taken.stream);
         if (!stream.check->check_some(whole ? all : read_back_bytes_per_tick,
-                                      whole ? all : read_back_entries_per_tick))
+                                      whole ? all : read_back_entries_per_tick,
+                                      whole ? all : read_back_memory_per_tick))
             return false;
     } catch (...) {
         stream.check.reset();

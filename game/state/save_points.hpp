@@ -51,6 +51,10 @@ public:
     // streams are read back, and their files made, in one tick.
     static constexpr std::size_t read_back_bytes_per_tick = std::size_t{1} << 20;
     static constexpr std::size_t read_back_entries_per_tick = std::size_t{128} << 10;
+    // ... and what loading would build of it takes no more than 4 MiB: its objects (a monster
+    // that keeps thousands in a list among them) are made afresh to be checked, and the first
+    // time a large state's are made their memory comes from the system page by page.
+    static constexpr std::size_t read_back_memory_per_tick = std::size_t{4} << 20;
     static constexpr std::size_t file_copied_per_tick = std::size_t{2} << 20;
 
     // The saves of `disk`'s game, made through it.

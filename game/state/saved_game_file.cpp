@@ -379,29 +379,41 @@ struct unbounded {
     void add_variable(std::string_view) const noexcept {}
 };
 
-// Where a reader that reads a part at a time stops: once it has read `bytes` of the stream since
-// `start` (bytes left when the part began), or `entries` entries of its lists and tables. Each
-// part reads at least one entry, so that a reader called again always gets on.
+// Where a reader that reads a part at a time stops: once it has read `bytes` of the stream, or
+// `entries` entries of its lists and tables and of what its objects hold, or what loading would
+// build of them takes `memory` (deserializer::charge). Each part reads at least one entry, so
+// that a reader called again always gets on.
 class read_slice {
 public:
-    read_slice(const deserializer& in, std::size_t bytes, std::size_t entries) noexcept
-        : in_(in), start_(in.bytes_left()), bytes_(bytes), entries_(entries) {}
+    read_slice(const deserializer& in, std::size_t bytes, std::size_t entries,
+               std::size_t memory) noexcept
+        : in_(in),
+          start_(in.bytes_left()),
+          charged_(in.memory_charged()),
+          bytes_(bytes),
+          entries_(entries),
+          memory_(memory) {}
     // Counts an entry read; whether the part is over.
     bool entry_read() noexcept {
         if (entries_ > 0)
             --entries_;
-        return entries_ == 0 || start_ - in_.bytes_left() >= bytes_;
+        const std::size_t charged = in_.memory_charged();
+        return entries_ == 0 || start_ - in_.bytes_left() >= bytes_ ||
+               (charged > charged_ && charged - charged_ >= memory_);
     }
     // A slice without an end, for the readers that read a whole stream at once.
     static read_slice whole(const deserializer& in) noexcept {
-        return {in, static_cast<std::size_t>(-1), static_cast<std::size_t>(-1)};
+        constexpr auto all = static_cast<std::size_t>(-1);
+        return {in, all, all, all};
     }
 
 private:
     const deserializer& in_;
     std::size_t start_;
+    std::size_t charged_;
     std::size_t bytes_;
     std::size_t entries_;
+    std::size_t memory_;
 };
 
 // How far a table (or the objects) has been read.
@@ -572,6 +584,9 @@ private:
     // The tables, counted as the running game counts them.
     table_bytes tables_;
     std::vector<entity_ref> objects_;
+    // The object being read, when it is read in parts.
+    entity_ref object_;
+    bool reading_object_ = false;
     std::int32_t frame_ = 0;
     std::int32_t view_x_ = 0;
     std::int32_t view_y_ = 0;
@@ -685,17 +700,24 @@ bool state_reader::read_objects(read_slice& slice) {
         if (place_.left > game::object_limit + 1)
             throw deserializer::error(too_many_objects);
     }
-    while (place_.left > 0) {
-        --place_.left;
-        if (read_bytes() > objects_room)
-            throw deserializer::error(objects_too_large);
-        // The list grows by doubling.
-        in_.charge(2 * sizeof(entity_ref));
-        entity_ref e;
-        read_entity_reference(in_, e);
-        if (!e)
+    while (place_.left > 0 || reading_object_) {
+        if (!reading_object_) {
+            --place_.left;
+            if (read_bytes() > objects_room)
+                throw deserializer::error(objects_too_large);
+            // The list grows by doubling.
+            in_.charge(2 * sizeof(entity_ref));
+            // An object may hold thousands (a monster that keeps a crowd in a list): it is read
+            // a part at a time too, each object and item it holds an entry.
+            in_.begin_object(object_);
+            reading_object_ = true;
+        }
+        if (!in_.read_on([&] { return slice.entry_read(); }))
+            return false;
+        reading_object_ = false;
+        if (!object_)
             throw deserializer::error(deserializer::incorrect_type);
-        objects_.push_back(std::move(e));
+        objects_.push_back(std::move(object_));
         if (place_.left > 0 && slice.entry_read())
             return false;
     }
@@ -1035,8 +1057,8 @@ void read_saved_game(game& state, const std::string& file, const level_finder& f
 
 void check_snapshot(const std::string& snapshot, const item_data& items,
                     const level_finder& find_level) {
-    snapshot_check(snapshot, items, find_level)
-        .check_some(static_cast<std::size_t>(-1), static_cast<std::size_t>(-1));
+    constexpr auto all = static_cast<std::size_t>(-1);
+    snapshot_check(snapshot, items, find_level).check_some(all, all, all);
 }
 
 struct snapshot_check::reading {
@@ -1073,8 +1095,8 @@ snapshot_check::snapshot_check(std::string_view snapshot, const item_data& items
         in.set_memory_budget(saved_game_memory_budget(snapshot.size()));
         reading_->reader.emplace(in, nullptr, items, reading_->find_level);
     } catch (...) {
-        reading_->reader.reset();
         reading_->in.reset();
+        reading_->reader.reset();
         throw;
     }
 }
@@ -1082,13 +1104,14 @@ snapshot_check::snapshot_check(std::string_view snapshot, const item_data& items
 snapshot_check::~snapshot_check() {
     if (!reading_)
         return;
-    // What it read goes where it was counted.
+    // What it read goes where it was counted; the reader's stream first, which empties the
+    // slots of an object it was reading, the reader's own among them.
     const counted_apart apart(reading_->script_bytes, reading_->objects);
-    reading_->reader.reset();
     reading_->in.reset();
+    reading_->reader.reset();
 }
 
-bool snapshot_check::check_some(std::size_t bytes, std::size_t entries) {
+bool snapshot_check::check_some(std::size_t bytes, std::size_t entries, std::size_t memory) {
     if (refused_)
         throw std::logic_error("a snapshot's check read on after it was refused");
     if (!reading_)
@@ -1098,19 +1121,19 @@ bool snapshot_check::check_some(std::size_t bytes, std::size_t entries) {
         const counted_apart apart(reading_->script_bytes, reading_->objects);
         deserializer& in = *reading_->in;
         try {
-            read_slice slice(in, bytes, entries);
+            read_slice slice(in, bytes, entries, memory);
             whole = reading_->reader->read_some(slice);
             if (whole && in.bytes_left() != 0)
                 throw deserializer::error(bytes_after_end);
         } catch (...) {
             refused_ = true;
-            reading_->reader.reset();
             reading_->in.reset();
+            reading_->reader.reset();
             throw;
         }
         if (whole) {
-            reading_->reader.reset();
             reading_->in.reset();
+            reading_->reader.reset();
         }
     }
     if (whole)

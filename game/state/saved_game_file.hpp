@@ -175,9 +175,11 @@ public:
     snapshot_check(const snapshot_check&) = delete;
     snapshot_check& operator=(const snapshot_check&) = delete;
 
-    // Reads on until `bytes` more of the stream are read or `entries` more entries, or it is
-    // whole; whether it is. Raises what check_snapshot would, after which the check is over.
-    bool check_some(std::size_t bytes, std::size_t entries);
+    // Reads on until `bytes` more of the stream are read, or `entries` more entries (of the
+    // tables, the objects and what they hold), or what loading would build of them takes `memory`
+    // more, or it is whole; whether it is. Raises what check_snapshot would, after which the
+    // check is over.
+    bool check_some(std::size_t bytes, std::size_t entries, std::size_t memory);
     // How far it has read: for tests.
     std::size_t bytes_read() const noexcept;
 

@@ -30,6 +30,9 @@ deserializer::deserializer(std::string_view data, std::string_view expected_id)
 }
 
 deserializer::~deserializer() {
+    // A read in parts that was never whole goes as a failed one.
+    if (phase_ != phase::idle)
+        forget_read();
     const bool made_objects = !objects_.empty();
     // Newest first: a later object may hold an earlier one, so releasing in this order lets each
     // object go while its table entry goes, rather than a whole chain at once.
@@ -270,10 +273,33 @@ void deserializer::schedule(step&& s) {
     }
     steps_.push_back(std::move(s));
     if (phase_ == phase::idle) {
-        run_steps();
+        if (in_parts_)
+            phase_ = phase::stepping;
+        else
+            run_steps();
         return;
     }
     fence_ = position_;
+}
+
+bool deserializer::read_on(const std::function<bool()>& spent) {
+    if (!in_parts_)
+        throw std::logic_error("an object read on that was not begun in parts");
+    try {
+        while (!steps_.empty()) {
+            run_step();
+            if (!steps_.empty() && spent())
+                return false;
+        }
+    } catch (...) {
+        in_parts_ = false;
+        forget_read();
+        throw;
+    }
+    in_parts_ = false;
+    slots_.clear();
+    phase_ = phase::idle;
+    return true;
 }
 
 void deserializer::run_steps() {

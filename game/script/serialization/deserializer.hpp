@@ -113,6 +113,24 @@ public:
         check_immediate();
         return read_held(target);
     }
+    // The same read a part at a time, in turns with other work (a check of a large state beside
+    // the running game): begun here, then read on (read_on) until it is whole, `target` staying
+    // where it is and nothing else read from the stream meanwhile. A reader let go of before the
+    // read is whole empties what it filled, `target` too, as a failed read does.
+    template <class T>
+    void begin_object(boost::intrusive_ptr<T>& target) {
+        check_immediate();
+        in_parts_ = true;
+        try {
+            read_held(target);
+        } catch (...) {
+            in_parts_ = false;
+            throw;
+        }
+    }
+    // Runs the steps of the object begun, one object or item at a time, until `spent` answers
+    // true after one, or it is whole; whether it is. Raises what read_object would.
+    bool read_on(const std::function<bool()>& spent);
 
     // Inside a loading constructor or a step it scheduled: reads scheduled in order, run after
     // the constructor (or the step) returns, each into a slot of the object being read. Outside
@@ -365,6 +383,8 @@ private:
     // a step scheduled reads, which must come first.
     std::size_t fence_ = 0;
     phase phase_ = phase::idle;
+    // An object is being read a part at a time (begin_object).
+    bool in_parts_ = false;
     // The reads scheduled and not yet done, the next on top.
     std::vector<step> steps_;
     // The slots the steps of the read in progress fill: after a failure the objects it made may

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <limits>
@@ -36,7 +37,8 @@ std::string captured(game& state) {
 
 // Why the check refuses the stream, or "" when it takes it, read whole or a part at a time; each
 // part reads at most `part` bytes and one entry of at most `entry` bytes more, and leaves the
-// game's counts as they were.
+// game's counts as they were. A part ends as what loading would build of it passes `part`
+// bytes too.
 std::string verdict(game& state, const std::string& stream, std::size_t part, std::size_t entry,
                     std::size_t* parts = nullptr) {
     const std::size_t objects = state.entity_count();
@@ -44,7 +46,7 @@ std::string verdict(game& state, const std::string& stream, std::size_t part, st
     try {
         const auto check = game_saves().check_of(stream);
         std::size_t n = 1;
-        for (std::size_t before = check->bytes_read(); !check->check_some(part, part / 8);
+        for (std::size_t before = check->bytes_read(); !check->check_some(part, part / 8, part);
              before = check->bytes_read(), ++n) {
             EXPECT_LE(check->bytes_read() - before, part + entry)
                 << "a part read more than its share";
@@ -71,12 +73,15 @@ TEST(SnapshotCheck, APartAtATimeItRefusesWhatTheWholeCheckRefusesAndHoldsItsRead
         SCOPED_TRACE(testing::large_table_name(table));
         testing::in_hall_game(dir.path(), "parts", {}, [&](game& state) {
             testing::grow_large_table(state, table, 20);
-            // A toad keeping texts, which count in the scripts' memory as they are read.
-            auto* texts = new list_object();
+            // A toad keeping texts, which count in the scripts' memory as they are read, and
+            // 1,000 toads outside the level: one object whose read is many entries.
+            auto* kept = new list_object();
             for (int i = 0; i < 40; ++i)
-                texts->elements.push_back(value(std::string(80, 'a') + std::to_string(i)));
+                kept->elements.push_back(value(std::string(80, 'a') + std::to_string(i)));
+            for (int i = 0; i < 1000; ++i)
+                kept->elements.push_back(value(create_monster(64, 300, "toad", value(0)).get()));
             const monster_ref keeper = create_monster(300, 300, "toad", value());
-            keeper->set_attribute(qstring("aux0"), value(texts));
+            keeper->set_attribute(qstring("aux0"), value(kept));
             if (!state.full())
                 state.add_object(keeper.get());
             state.minimap().set_room("demo/map", 3);
@@ -84,6 +89,17 @@ TEST(SnapshotCheck, APartAtATimeItRefusesWhatTheWholeCheckRefusesAndHoldsItsRead
             std::size_t parts = 0;
             EXPECT_EQ(verdict(state, stream, 16 << 10, 8 << 10, &parts), "");
             EXPECT_GT(parts, stream.size() / (32 << 10)) << "the check was not read in parts";
+            // Let go of after any of its first parts, within the keeper's read among them, what
+            // it read goes with it, counted where it was.
+            const std::size_t objects = state.entity_count();
+            const std::size_t held = script_memory::held();
+            for (std::size_t k = 1; k < std::min<std::size_t>(parts, 12); ++k) {
+                const auto check = game_saves().check_of(stream);
+                for (std::size_t n = 0; n < k; ++n)
+                    check->check_some(16 << 10, 2 << 10, 16 << 10);
+            }
+            EXPECT_EQ(state.entity_count(), objects);
+            EXPECT_EQ(script_memory::held(), held);
             // Cut short anywhere, or with a byte changed, it is refused as the whole check
             // refuses it, at the same place.
             for (const std::size_t at : {stream.size() / 5, stream.size() / 2, stream.size() - 1}) {

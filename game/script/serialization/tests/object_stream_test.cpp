@@ -311,6 +311,62 @@ TEST(ObjectStream, AListAppendedToItselfReadsBackAsItselfAndLeavesNothing) {
     EXPECT_EQ(cycle_collector::holder_count(), holders) << "a list holding itself was kept";
 }
 
+// An object read a part at a time, in turns with other work, as a save's check reads a monster
+// that keeps a crowd: the same object as one read at once, each part an object or item; and a
+// reader let go of midway empties what it filled and leaves nothing, a list holding itself
+// among it.
+TEST(ObjectStream, AnObjectReadInPartsIsOneReadAtOnceAndOneLetGoOfMidwayLeavesNothing) {
+    const std::size_t memory = script_memory::held();
+    const std::size_t holders = cycle_collector::holder_count();
+    std::string written;
+    {
+        value outer(new list_object);
+        for (int i = 0; i < 300; ++i) {
+            value inner(new list_object(std::vector<value>{value("item " + std::to_string(i))}));
+            as_list(inner).elements.push_back(inner);
+            as_list(outer).elements.push_back(inner);
+        }
+        serializer out(written, "test");
+        out.write_value(outer);
+        for (value& inner : as_list(outer).elements)
+            as_list(inner).elements.clear();
+    }
+    std::string at_once;
+    {
+        deserializer in(written, "test");
+        object_ref read;
+        in.read_object(read);
+        serializer out(at_once, "test");
+        out.write_value(value(read));
+    }
+    EXPECT_EQ(at_once, written);
+    {
+        deserializer in(written, "test");
+        object_ref read;
+        in.begin_object(read);
+        std::size_t parts = 1;
+        while (!in.read_on([] { return true; }))
+            ++parts;
+        EXPECT_GT(parts, 600u) << "the object was not read an object or item at a time";
+        std::string in_parts;
+        serializer out(in_parts, "test");
+        out.write_value(value(read));
+        EXPECT_EQ(in_parts, written);
+    }
+    for (const std::size_t parts : {1, 2, 150, 550}) {
+        object_ref read;
+        {
+            deserializer in(written, "test");
+            in.begin_object(read);
+            for (std::size_t n = 0; n < parts; ++n)
+                in.read_on([] { return true; });
+        }
+        EXPECT_FALSE(read) << "a read let go of after " << parts << " parts left its object";
+    }
+    EXPECT_EQ(script_memory::held(), memory);
+    EXPECT_EQ(cycle_collector::holder_count(), holders) << "a list a read let go of was kept";
+}
+
 // Enough objects for the table of written objects to grow many times; the second list refers
 // to every one of them again, in the other order, so each is looked up after the growths.
 TEST(ObjectStream, ManyObjectsKeepTheirIdentity) {
