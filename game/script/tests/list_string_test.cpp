@@ -247,8 +247,9 @@ TEST(ScriptList, ScriptsNestListsAsDeepAsTheyLikeAndEveryOperationTakesThem) {
             // A length and a loop count the outermost list's elements, which the build chose.
             EXPECT_EQ(testing::outcome_of([&] { return f.run(context, arguments); }),
                       u.expected.empty() ? b.outer_length : u.expected);
-            if (!notes.empty())
+            if (!notes.empty()) {
                 EXPECT_EQ(notes, std::vector<std::string>{text});
+            }
         }
     }
 }

@@ -420,11 +420,12 @@ TEST(DemoData, EveryEntryStandsClearOfEveryExitOfItsRoom) {
                              {level_edge::up, "top", py},
                              {level_edge::down, "bottom", map.pixel_height() - py}};
                 for (const auto& e : edges)
-                    if (!level->exit(e.edge).level.empty())
+                    if (!level->exit(e.edge).level.empty()) {
                         EXPECT_GE(e.distance, demo_clear_of_exits)
                             << room << "'s entry " << code - 16 << " stands " << e.distance
                             << " pixels from its " << e.name << " edge, which leads to "
                             << level->exit(e.edge).level;
+                    }
             }
     }
     EXPECT_GE(entries, 10);

@@ -624,8 +624,9 @@ TEST(SavedGameMemory, NoSavedGameTheReaderTakesLeadsToAStateItCannotSave) {
             EXPECT_EQ(loaded, c.taken) << (loaded ? "the reader took a file that leaves no room "
                                                     "for what play adds"
                                                   : game_saves().load_error());
-            if (!c.taken)
+            if (!c.taken) {
                 EXPECT_EQ(game_saves().load_error(), tables_past_their_bound);
+            }
         });
     }
 }
@@ -662,9 +663,10 @@ TEST(SavedGameMemory, ARefusedLoadBuildsNothingOfTheFile) {
         for (const auto& [name, value] : state.game_vars())
             built += name.starts_with("from the file ");
         EXPECT_EQ(built, 0u) << "the refused file's variables went into the game";
-        if (measured)
+        if (measured) {
             EXPECT_LT(blocks, static_cast<std::int64_t>(rooms / 100))
                 << "the refused file's tables were built before they were refused";
+        }
     });
 }
 

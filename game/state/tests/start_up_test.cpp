@@ -663,9 +663,10 @@ TEST(StartUpTest, MissingOrDamagedDataEndsWithOneLineNamingTheCause) {
             pipe.emplace(bare / "res/res00");
         const run_result result = run_until_logged(where, {where.config_option()}, title_shown,
                                                    where.work(), (bare / "harrowmere").string());
-        if (pipe)
+        if (pipe) {
             EXPECT_FALSE(pipe->waited_for_a_writer())
                 << "the start waited for something to write to the named pipe res/res00";
+        }
         EXPECT_EQ(result.status, 1);
         const auto log = log_texts(where.user_dir() / "log.txt");
         std::string line = "Error: " + c.cause;

@@ -720,8 +720,9 @@ TEST(ObjectStream, DeepHostileStreamsFailWithTheirError) {
             in.set_memory_budget(c.budget);
             value v;
             EXPECT_EQ(error_of([&] { in.read_value(v); }), c.error);
-            if (c.objects_left != 0)
+            if (c.objects_left != 0) {
                 EXPECT_EQ(in.object_count(), c.objects_left);
+            }
             EXPECT_LE(in.memory_charged(), c.budget);
         });
     }
