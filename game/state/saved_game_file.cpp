@@ -584,8 +584,7 @@ private:
     // The tables, counted as the running game counts them.
     table_bytes tables_;
     std::vector<entity_ref> objects_;
-    // The object being read, when it is read in parts.
-    entity_ref object_;
+    // An object is being read in parts.
     bool reading_object_ = false;
     std::int32_t frame_ = 0;
     std::int32_t view_x_ = 0;
@@ -709,15 +708,16 @@ bool state_reader::read_objects(read_slice& slice) {
             in_.charge(2 * sizeof(entity_ref));
             // An object may hold thousands (a monster that keeps a crowd in a list): it is read
             // a part at a time too, each object and item it holds an entry.
-            in_.begin_object(object_);
+            in_.begin_object<entity>();
             reading_object_ = true;
         }
         if (!in_.read_on([&] { return slice.entry_read(); }))
             return false;
         reading_object_ = false;
-        if (!object_)
+        entity_ref e = in_.take_object<entity>();
+        if (!e)
             throw deserializer::error(deserializer::incorrect_type);
-        objects_.push_back(std::move(object_));
+        objects_.push_back(std::move(e));
         if (place_.left > 0 && slice.entry_read())
             return false;
     }
@@ -1068,6 +1068,12 @@ struct snapshot_check::reading {
     game::apart_count objects;
     std::optional<deserializer> in;
     std::optional<state_reader> reader;
+
+    // What it read let go of, to be counted where it was made.
+    void let_go() noexcept {
+        reader.reset();
+        in.reset();
+    }
 };
 
 namespace {
@@ -1095,8 +1101,7 @@ snapshot_check::snapshot_check(std::string_view snapshot, const item_data& items
         in.set_memory_budget(saved_game_memory_budget(snapshot.size()));
         reading_->reader.emplace(in, nullptr, items, reading_->find_level);
     } catch (...) {
-        reading_->in.reset();
-        reading_->reader.reset();
+        reading_->let_go();
         throw;
     }
 }
@@ -1104,11 +1109,9 @@ snapshot_check::snapshot_check(std::string_view snapshot, const item_data& items
 snapshot_check::~snapshot_check() {
     if (!reading_)
         return;
-    // What it read goes where it was counted; the reader's stream first, which empties the
-    // slots of an object it was reading, the reader's own among them.
+    // What it read goes where it was counted.
     const counted_apart apart(reading_->script_bytes, reading_->objects);
-    reading_->in.reset();
-    reading_->reader.reset();
+    reading_->let_go();
 }
 
 bool snapshot_check::check_some(std::size_t bytes, std::size_t entries, std::size_t memory) {
@@ -1127,14 +1130,11 @@ bool snapshot_check::check_some(std::size_t bytes, std::size_t entries, std::siz
                 throw deserializer::error(bytes_after_end);
         } catch (...) {
             refused_ = true;
-            reading_->in.reset();
-            reading_->reader.reset();
+            reading_->let_go();
             throw;
         }
-        if (whole) {
-            reading_->in.reset();
-            reading_->reader.reset();
-        }
+        if (whole)
+            reading_->let_go();
     }
     if (whole)
         reading_.reset();

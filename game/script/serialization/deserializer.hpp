@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -114,15 +115,18 @@ public:
         return read_held(target);
     }
     // The same read a part at a time, in turns with other work (a check of a large state beside
-    // the running game): begun here, then read on (read_on) until it is whole, `target` staying
-    // where it is and nothing else read from the stream meanwhile. A reader let go of before the
-    // read is whole empties what it filled, `target` too, as a failed read does.
+    // the running game): begun here, read on (read_on) until it is whole, then taken. Until then
+    // the object is the reader's own, so that a reader let go of midway takes what it read with
+    // it, as a failed read does. One at a time, and nothing else is read from the stream
+    // meanwhile; an object of another class is an error as soon as it is met, null passes.
     template <class T>
-    void begin_object(boost::intrusive_ptr<T>& target) {
+    void begin_object() {
         check_immediate();
+        if (in_parts_)
+            throw std::logic_error("an object begun in parts while another is being read");
         in_parts_ = true;
         try {
-            read_held(target);
+            schedule_objects(held_slot(parted_), 1, &store_as_object<T>, &reset<object>);
         } catch (...) {
             in_parts_ = false;
             throw;
@@ -131,6 +135,14 @@ public:
     // Runs the steps of the object begun, one object or item at a time, until `spent` answers
     // true after one, or it is whole; whether it is. Raises what read_object would.
     bool read_on(const std::function<bool()>& spent);
+    template <class T>
+    boost::intrusive_ptr<T> take_object() {
+        if (in_parts_)
+            throw std::logic_error("an object taken before it was read whole");
+        boost::intrusive_ptr<T> taken(static_cast<T*>(parted_.get()));
+        parted_.reset();
+        return taken;
+    }
 
     // Inside a loading constructor or a step it scheduled: reads scheduled in order, run after
     // the constructor (or the step) returns, each into a slot of the object being read. Outside
@@ -286,6 +298,10 @@ private:
         static_cast<value*>(target)->object.reset();
     }
     template <class T>
+    static void store_as_object(deserializer&, void* target, object_ref&& o, std::size_t) {
+        *static_cast<object_ref*>(target) = object_ref(typed<T>(std::move(o)));
+    }
+    template <class T>
     static void store_in_value(deserializer&, void* target, object_ref&& o, std::size_t) {
         static_cast<value*>(target)->object = typed<T>(std::move(o));
     }
@@ -383,8 +399,9 @@ private:
     // a step scheduled reads, which must come first.
     std::size_t fence_ = 0;
     phase phase_ = phase::idle;
-    // An object is being read a part at a time (begin_object).
+    // An object is being read a part at a time (begin_object), into parted_.
     bool in_parts_ = false;
+    object_ref parted_;
     // The reads scheduled and not yet done, the next on top.
     std::vector<step> steps_;
     // The slots the steps of the read in progress fill: after a failure the objects it made may

@@ -10,14 +10,17 @@
 #include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "game/script/list_object.hpp"
 #include "game/script/script_memory.hpp"
+#include "game/script/serialization/serializer.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/state/saved_game_file.hpp"
+#include "game/state/tests/files_over_bounds.hpp"
 #include "game/state/tests/hall_game_child.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/monsters/monster.hpp"
@@ -122,6 +125,58 @@ TEST(SnapshotCheck, APartAtATimeItRefusesWhatTheWholeCheckRefusesAndHoldsItsRead
             EXPECT_GE(file_parts, 2 * stream.size() / (64 << 10));
         });
     }
+}
+
+// A snapshot's stream written by hand: the state of a saved game's file so written, after the
+// snapshot's own header.
+std::string hand_written_snapshot(const testing::hand_written_state& state) {
+    std::string file = testing::hand_written_saved_game(state);
+    const std::size_t head = 4 + serializer("savegame").bytes().size();
+    // The file ends with its snapshot, empty here: a length of 0.
+    return snapshot_stream_header() + file.substr(head, file.size() - head - 1);
+}
+
+// Counts and lengths far past what the stream holds (2^31, 2^32 - 1, -1, a name of a gigabyte)
+// in each table and in the objects: refused with the whole check's error, a part at a time too,
+// without taking what they promise.
+TEST(SnapshotCheck, CountsAndLengthsPastTheStreamAreRefusedAsTheWholeCheckRefusesThem) {
+    using part = testing::hand_written_state::part;
+    const part huge_count = [](serializer& out) { out.write_uint(0x80000000u); };
+    const part all_ones = [](serializer& out) { out.write_uint(0xffffffffu); };
+    const part minus_one = [](serializer& out) { out.write_int(-1); };
+    const part gigabyte_name = [](serializer& out) { out.write_uint(1).write_uint(1u << 30); };
+    const part level_of_endless_flags = [](serializer& out) {
+        out.write_uint(1).write_string("demo/level").write_uint(0xffffffffu);
+    };
+    struct hostile {
+        const char* name;
+        std::function<void(testing::hand_written_state&)> make;
+    };
+    const hostile cases[] = {
+        {"objects 2^31", [](auto& s) { s.more_objects_count = 0x7fffffffu; }},
+        {"level flags 2^31", [&](auto& s) { s.flags = huge_count; }},
+        {"a level's flags 2^32 - 1", [&](auto& s) { s.flags = level_of_endless_flags; }},
+        {"a level named by a gigabyte", [&](auto& s) { s.flags = gigabyte_name; }},
+        {"game variables -1", [&](auto& s) { s.variables = minus_one; }},
+        {"a variable named by a gigabyte", [&](auto& s) { s.variables = gigabyte_name; }},
+        {"map cells 2^32 - 1", [&](auto& s) { s.cells = all_ones; }},
+        {"minimap rooms 2^31", [&](auto& s) { s.minimap = huge_count; }},
+        {"speech bubbles -1", [&](auto& s) { s.speech_bubbles = minus_one; }},
+    };
+    const tarvine::testing::temp_dir dir;
+    testing::in_hall_game(dir.path(), "hostile", {}, [&](game& state) {
+        EXPECT_EQ(verdict(state, hand_written_snapshot({}), all, 0), "")
+            << "the hand-written state itself is refused";
+        for (const hostile& c : cases) {
+            SCOPED_TRACE(c.name);
+            testing::hand_written_state written;
+            c.make(written);
+            const std::string stream = hand_written_snapshot(written);
+            const std::string whole = verdict(state, stream, all, 0);
+            EXPECT_NE(whole, "");
+            EXPECT_EQ(verdict(state, stream, 16, 8 << 10), whole);
+        }
+    });
 }
 
 }  // namespace

@@ -342,29 +342,37 @@ TEST(ObjectStream, AnObjectReadInPartsIsOneReadAtOnceAndOneLetGoOfMidwayLeavesNo
     EXPECT_EQ(at_once, written);
     {
         deserializer in(written, "test");
-        object_ref read;
-        in.begin_object(read);
+        in.begin_object<list_object>();
         std::size_t parts = 1;
         while (!in.read_on([] { return true; }))
             ++parts;
         EXPECT_GT(parts, 600u) << "the object was not read an object or item at a time";
+        const object_ref read = in.take_object<list_object>();
         std::string in_parts;
         serializer out(in_parts, "test");
         out.write_value(value(read));
         EXPECT_EQ(in_parts, written);
     }
     for (const std::size_t parts : {1, 2, 150, 550}) {
-        object_ref read;
         {
             deserializer in(written, "test");
-            in.begin_object(read);
+            in.begin_object<list_object>();
             for (std::size_t n = 0; n < parts; ++n)
                 in.read_on([] { return true; });
+            EXPECT_THROW(in.take_object<list_object>(), std::logic_error)
+                << "an object read in part was taken";
         }
-        EXPECT_FALSE(read) << "a read let go of after " << parts << " parts left its object";
+        EXPECT_EQ(cycle_collector::holder_count(), holders)
+            << "a read let go of after " << parts << " parts kept its lists";
+    }
+    // Of another class, it is refused as it is met, before its steps are read.
+    {
+        deserializer in(written, "test");
+        in.begin_object<string_object>();
+        EXPECT_THROW(in.read_on([] { return false; }), deserializer::error);
     }
     EXPECT_EQ(script_memory::held(), memory);
-    EXPECT_EQ(cycle_collector::holder_count(), holders) << "a list a read let go of was kept";
+    EXPECT_EQ(cycle_collector::holder_count(), holders) << "a refused read kept its lists";
 }
 
 // Enough objects for the table of written objects to grow many times; the second list refers
