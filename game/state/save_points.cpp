@@ -41,15 +41,19 @@ struct save_points::taken_stream {
     bool read = false;
 };
 
+// A file being put together from the game's own snapshot, which it copies where it lies while
+// that snapshot stands (its mark unchanged), and from the state taken for it, which it holds.
 struct save_points::file_in_making {
-    file_in_making(std::unique_ptr<taken_stream> state_taken, const std::string& snapshot,
+    file_in_making(std::unique_ptr<taken_stream> state_taken, const state_snapshot& snapshot,
                    std::string account)
         : state(std::move(state_taken)),
+          snapshot_mark(snapshot.mark.value),
           account(std::move(account)),
-          file(state ? state->taken.stream : snapshot, snapshot) {}
+          file(state ? state->taken.stream : snapshot.stream, snapshot.stream) {}
 
     // The state the file holds beside the snapshot, where it is not the snapshot's own.
     std::unique_ptr<taken_stream> state;
+    std::uint64_t snapshot_mark;
     std::string account;
     saved_game_file_maker file;
 };
@@ -216,8 +220,6 @@ save_points::read_back save_points::read_back_newest(bool whole) {
     try {
         if (!read_on(*unread_, whole))
             return read_back::reading;
-        // The file being made copies the snapshot this one replaces.
-        drop_file(true);
         std::swap(state_.snapshot(), unread_->taken);
     } catch (const std::exception& e) {
         // "Try again" goes back to the snapshot before, which still reads.
@@ -287,11 +289,17 @@ void save_points::start_file(std::unique_ptr<taken_stream> state, const std::str
     // The state is the stream taken but for its header, which the file's stream has its own of;
     // the snapshot goes in whole. Both were read back as loading reads them: the file holds
     // nothing else.
-    making_ = std::make_unique<file_in_making>(std::move(state), state_.snapshot().stream, account);
+    making_ = std::make_unique<file_in_making>(std::move(state), state_.snapshot(), account);
     make_file_part();
 }
 
 void save_points::make_file_part() {
+    // The snapshot it copies was replaced since (read back, gone back to, the game ended): the
+    // file is made again, of the one that stands.
+    if (state_.snapshot().mark.value != making_->snapshot_mark) {
+        drop_file(true);
+        return;
+    }
     if (!making_->file.make_some(file_copied_per_tick))
         return;
     std::string file = making_->file.take();
@@ -318,10 +326,8 @@ void save_points::settle() {
     if (capture_ && capture_->kind == capture_kind::snapshot)
         write_capture(std::numeric_limits<std::size_t>::max(),
                       std::numeric_limits<std::size_t>::max());
-    // A state taken for a file is taken again after, and the file being made is made again:
-    // what follows (a save, going back) may replace the snapshot it copies.
+    // A state taken for a file is taken again after.
     capture_.reset();
-    drop_file(true);
     read_back_newest(true);
 }
 
@@ -355,9 +361,7 @@ void save_points::went_back() noexcept {
     held_mark_ = state_.held_mark();
     capture_.reset();
     again_ = false;
-    // The snapshot the file being made copied was put in place again, and the state taken for a
-    // file is the one she went back from.
-    drop_file(true);
+    // The state taken for a file is the one she went back from.
     state_for_file_.reset();
 }
 

@@ -68,8 +68,7 @@ public:
     void end_of_tick(save_request asked);
     // The save point being taken written whole and the newest snapshot read back, now: what "Try
     // again" goes back to and every save of the state as it is carries. Dropped, logged, when the
-    // reader refuses it, the one before it standing. A file being put together is begun again
-    // later: the snapshot may be replaced before then.
+    // reader refuses it, the one before it standing.
     void settle();
     // A save point made at once, its file with it, as a new game's first; false, nothing written,
     // when the state could not be taken or read back.
@@ -88,6 +87,8 @@ public:
     // Whether a save point is being taken, and whether a file is owed: for tests.
     bool taking() const noexcept { return capture_ != nullptr; }
     bool file_owed() const noexcept { return file_ != owed_file::none || making_ != nullptr; }
+    // Whether a file is being put together.
+    bool making_file() const noexcept { return making_ != nullptr; }
     // Ticks the next file still waits.
     std::uint64_t pause() const noexcept { return pause_; }
 
@@ -140,8 +141,8 @@ private:
     // A state taken for the file owed of_state, read back or being read back.
     std::unique_ptr<taken_stream> state_for_file_;
     owed_file file_ = owed_file::none;
-    // The file being put together: of the game's own snapshot, which is not replaced meanwhile
-    // (the file is let go of first, and owed again), and of the state taken for it.
+    // The file being put together: of the game's own snapshot (made again, of the one that
+    // stands, should it be replaced meanwhile) and of the state taken for it.
     struct file_in_making;
     std::unique_ptr<file_in_making> making_;
     // Ticks the next file waits.

@@ -247,5 +247,43 @@ TEST(SaveScheduleOfAStateThatCannotBeWritten, TheSaveOwedIsTheStateAsItIsAndItsF
     });
 }
 
+// A large state's file is put together over several ticks, copying the game's snapshot where it
+// lies. Should that snapshot be replaced meanwhile, what was copied is not copied on: after
+// "Try again" the file is made again, of the snapshot that stands, and once the game has ended
+// (its snapshot emptied) none is made.
+TEST(SaveScheduleOfAFileBeingMade, ASnapshotReplacedMeanwhileIsNotCopiedOn) {
+    for (const bool went_back : {true, false}) {
+        SCOPED_TRACE(went_back ? "Try again" : "the game ended");
+        schedule_in_the_yard(true, [&](game& state, world_runner& runner) {
+            save_points& points = game_saves().points();
+            std::vector<std::string> files;
+            points.listener = [&](save_points::event e, const std::string& account) {
+                if (e == save_points::event::file)
+                    files.push_back(account);
+            };
+            state.request_save_point();
+            int ticks = 0;
+            do {
+                ASSERT_LT(++ticks, 50) << "no file was put together";
+                runner.update();
+            } while (!points.making_file());
+            if (went_back) {
+                ASSERT_TRUE(game_saves().restore_state_snapshot());
+                const std::string standing = state.snapshot().account;
+                while (points.file_owed() && ++ticks < 100)
+                    runner.update();
+                EXPECT_EQ(files, std::vector<std::string>{standing});
+            } else {
+                state.end_game();
+                for (int tick = 0; tick < 5; ++tick)
+                    points.end_of_tick({});
+                EXPECT_EQ(files, std::vector<std::string>{})
+                    << "a file was made of a snapshot gone";
+            }
+            points.listener = {};
+        });
+    }
+}
+
 }  // namespace
 }  // namespace tarvine::corvel

@@ -1,7 +1,6 @@
 #include "game/world/entities/game_tables.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <iterator>
 #include <string_view>
 
@@ -164,12 +163,6 @@ bool game_variables::write_saved(std::string& out, table_cursor& at, table_slice
                                           return put(now->first, now->second);
                                       return !then->second || put(then->first, *then->second);
                                   });
-}
-
-void generation_mark::renew() noexcept {
-    // Shared by every table and game of the process, so that no two meet one value.
-    static std::atomic<std::uint64_t> last{0};
-    value = last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 std::int32_t& game_variables::get(const std::string& name) {

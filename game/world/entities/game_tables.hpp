@@ -26,23 +26,11 @@
 #include <utility>
 
 #include "game/minimap/minimap_state.hpp"
+#include "game/world/entities/generation_mark.hpp"
 
 namespace tarvine::corvel {
 
 class deserializer;
-
-// A number no other of the process has had, never 0; renewed whenever what it stands for is
-// replaced, and by every copy or assignment, so that a copy never passes for the original.
-struct generation_mark {
-    generation_mark() noexcept { renew(); }
-    generation_mark(const generation_mark&) noexcept { renew(); }
-    generation_mark& operator=(const generation_mark&) noexcept {
-        renew();
-        return *this;
-    }
-    void renew() noexcept;
-    std::uint64_t value = 0;
-};
 
 using map_cell_position = std::pair<std::int32_t, std::int32_t>;  // x, then y
 
