@@ -197,17 +197,13 @@ bool save_points::read_on(taken_stream& stream, bool whole) {
     if (stream.read)
         return true;
     constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
-    try {
-        if (!stream.check)
-            stream.check = disk_.check_of(stream.taken.stream);
-        if (!stream.check->check_some(whole ? all : read_back_bytes_per_tick,
-                                      whole ? all : read_back_entries_per_tick,
-                                      whole ? all : read_back_memory_per_tick))
-            return false;
-    } catch (...) {
-        stream.check.reset();
-        throw;
-    }
+    // A stream refused is let go of with its check by the caller.
+    if (!stream.check)
+        stream.check = disk_.check_of(stream.taken.stream);
+    if (!stream.check->check_some(whole ? all : read_back_bytes_per_tick,
+                                  whole ? all : read_back_entries_per_tick,
+                                  whole ? all : read_back_memory_per_tick))
+        return false;
     stream.check.reset();
     stream.read = true;
     return true;
