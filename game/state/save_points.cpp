@@ -6,6 +6,10 @@
 #include <utility>
 
 #include "game/state/saved_game.hpp"
+#include "game/state/saved_game_file_maker.hpp"
+#include "game/state/snapshot_check.hpp"
+#include "game/state/state_capture.hpp"
+#include "game/state/state_writer.hpp"
 #include "tarvine/core/error.hpp"
 #include "tarvine/core/log.hpp"
 

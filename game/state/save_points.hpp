@@ -25,7 +25,6 @@
 #include <memory>
 #include <string>
 
-#include "game/state/saved_game_file.hpp"
 #include "game/world/entities/game.hpp"
 
 namespace tarvine::corvel {

@@ -11,8 +11,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "game/state/level_finder.hpp"
 #include "game/state/save_points.hpp"
-#include "game/state/saved_game_file.hpp"
 
 namespace tarvine::fs {
 class path;
@@ -21,6 +21,7 @@ class path;
 namespace tarvine::corvel {
 
 class game;
+class snapshot_check;
 
 // A save that could not be made: the file it was for and why, as the player is told; `refused`
 // when the state could not be saved as it is, rather than the disk failing to take it.

@@ -9,6 +9,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/state/save_name_dialog.hpp"
 #include "game/state/saved_game.hpp"
+#include "game/state/saved_game_file.hpp"
 #include "game/state/saved_game_names.hpp"
 #include "game/ui/window.hpp"
 #include "game/world/entities/game.hpp"

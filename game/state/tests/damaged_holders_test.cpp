@@ -15,6 +15,7 @@
 #include "game/script/serialization/deserializer.hpp"
 #include "game/state/program_services.hpp"
 #include "game/state/saved_game.hpp"
+#include "game/state/saved_game_file.hpp"
 #include "game/state/saved_game_names.hpp"
 #include "game/state/title.hpp"
 #include "game/ui/font.hpp"

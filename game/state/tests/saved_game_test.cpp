@@ -48,6 +48,7 @@
 #include "game/state/program_services.hpp"
 #include "game/state/save_name_dialog.hpp"
 #include "game/state/saved_game_dialogs.hpp"
+#include "game/state/saved_game_file.hpp"
 #include "game/state/saved_game_names.hpp"
 #include "game/state/title.hpp"
 #include "game/ui/font.hpp"

@@ -1,0 +1,109 @@
+#include "game/state/state_capture.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "game/script/serialization/serializer.hpp"
+#include "game/state/state_writer.hpp"
+#include "game/world/entities/game.hpp"
+
+namespace tarvine::corvel {
+
+state_capture::state_capture(game& state, std::string room)
+    : state_(state), held_mark_(state.held_mark()), out_(std::move(room)) {
+    if (state.level_flags().frozen() || state.game_vars().frozen() ||
+        state.triggered_cells().frozen() || state.minimap().frozen())
+        throw std::logic_error("a state captured while another capture holds its tables");
+    {
+        // One writer numbers the objects of every piece: the heroine and the bubbles' speakers
+        // are met again after the tables, which hold none.
+        serializer out(out_, snapshot_stream_id);
+        write_state_head(state, objects_in_play(state), out);
+        const std::size_t head = out_.size();
+        write_state_doors_to_heroine(state, out);
+        const std::size_t doors = out_.size();
+        write_state_texts(state, out);
+        const std::size_t texts = out_.size();
+        write_state_bubbles(state, out);
+        doors_to_heroine_.assign(out_, head, doors - head);
+        texts_.assign(out_, doors, texts - doors);
+        bubbles_.assign(out_, texts);
+        out_.resize(head);
+    }
+    state.level_flags().freeze();
+    state.game_vars().freeze();
+    state.triggered_cells().freeze();
+    state.minimap().freeze();
+}
+
+state_capture::~state_capture() {
+    thaw();
+}
+
+void state_capture::thaw() noexcept {
+    // The tables of a game made afresh since are another's.
+    if (state_.held_mark() != held_mark_)
+        return;
+    state_.level_flags().thaw();
+    state_.game_vars().thaw();
+    state_.triggered_cells().thaw();
+    state_.minimap().thaw();
+}
+
+bool state_capture::write_some(std::size_t bytes, std::size_t entries) {
+    if (state_.held_mark() != held_mark_)
+        throw std::logic_error("a capture written on after the game's state was made afresh");
+    table_slice slice{out_.size() + std::min(bytes, out_.max_size() - out_.size()), entries};
+    const std::size_t until = slice.until;
+    const auto table = [&](const auto& t) { return t.write_saved(out_, cursor_, slice, true); };
+    while (piece_ < pieces) {
+        bool written = true;
+        switch (piece_) {
+            case 0:
+                written = table(state_.level_flags());
+                if (written)
+                    state_.level_flags().thaw();
+                break;
+            case 1:
+                written = table(state_.game_vars());
+                if (written)
+                    state_.game_vars().thaw();
+                break;
+            case 2:
+                out_ += doors_to_heroine_;
+                break;
+            case 3:
+                written = table(state_.triggered_cells());
+                if (written)
+                    state_.triggered_cells().thaw();
+                break;
+            case 4:
+                out_ += texts_;
+                break;
+            case 5:
+                written = table(state_.minimap());
+                if (written)
+                    state_.minimap().thaw();
+                break;
+            default:
+                out_ += bubbles_;
+                break;
+        }
+        if (!written)
+            return false;
+        ++piece_;
+        cursor_ = {};
+        if ((out_.size() >= until || slice.entries == 0) && piece_ < pieces)
+            return false;
+    }
+    return true;
+}
+
+std::string state_capture::take() {
+    if (!whole())
+        throw std::logic_error("a capture taken before it was written whole");
+    return std::move(out_);
+}
+
+}  // namespace tarvine::corvel

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "game/world/entities/game_tables.hpp"
+
+namespace tarvine::corvel {
+
+class game;
+
+// The state's stream (a snapshot's: the header "state_snapshot" and the state) made a slice at a
+// time, as it stands at the capture's making however the game goes on meanwhile: the objects and
+// every small item are written at once, and the four tables (level flags, game variables, map
+// cells, minimap rooms, which are all a large state is made of but its objects) are frozen and
+// written as they stood a slice per call. One capture at a time: the tables are frozen by it
+// until each is written, or it goes. Main thread only; a capture made before the game's state was
+// made afresh writes nothing more.
+class state_capture {
+public:
+    // The stream goes in `room`'s memory.
+    state_capture(game& state, std::string room);
+    ~state_capture();
+    state_capture(const state_capture&) = delete;
+    state_capture& operator=(const state_capture&) = delete;
+
+    // Writes on until the stream has grown by `bytes` or more, or holds `entries` more entries of
+    // the tables, or is whole; whether it is. Raises std::logic_error once the game's state has
+    // been made afresh since the capture.
+    bool write_some(std::size_t bytes, std::size_t entries = static_cast<std::size_t>(-1));
+    bool whole() const noexcept { return piece_ == pieces; }
+    // The stream, once whole.
+    std::string take();
+    // The bytes written so far.
+    std::size_t size() const noexcept { return out_.size(); }
+
+private:
+    static constexpr int pieces = 7;
+    void thaw() noexcept;
+
+    game& state_;
+    std::uint64_t held_mark_;
+    std::string out_;
+    // The small items between the tables, written at the capture: the doors to the heroine, the
+    // texts, the speech bubbles.
+    std::string doors_to_heroine_;
+    std::string texts_;
+    std::string bubbles_;
+    // The next piece after the objects: flags, variables, doors to heroine, cells, texts,
+    // minimap, bubbles.
+    int piece_ = 0;
+    table_cursor cursor_;
+};
+
+}  // namespace tarvine::corvel
