@@ -90,8 +90,11 @@ bool saved_for_quit(game& state, const game_hooks& hooks) {
         }
         int choice = 0;
         try {
-            choice = menu_box(text, {"Try again", "Quit without saving", "Back to the game"}, 0,
-                              choice_kind::irreversible);
+            // It slides in as the menus do and takes a confirmation only once it stands: keys
+            // typed on after "Save and quit", before the player has read why, choose nothing.
+            choice =
+                pulldown_menu_box(text, {"Try again", "Quit without saving", "Back to the game"}, 0,
+                                  choice_kind::irreversible);
         } catch (const quit_exception&) {
             state.end_game();
             throw;

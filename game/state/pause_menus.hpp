@@ -33,8 +33,9 @@ void run_pause_menu(game& state, const game_hooks& hooks);
 // is saved (or given up).
 void run_death_menu(game& state, const game_hooks& hooks);
 
-// Saves for quitting; when that fails the player hears why and decides: true to quit. A window
-// closed while the player reads why is a quit without saving: the game ends, and the quit goes on.
+// Saves for quitting; when that fails the player hears why, in a box that slides in as the menus
+// do, and decides: true to quit. A window closed while the box shows (as it slides in or away
+// too) is a quit without saving: the game ends, and the quit goes on.
 bool saved_for_quit(game& state, const game_hooks& hooks);
 
 }  // namespace tarvine::corvel

@@ -34,6 +34,11 @@ int from_run(int result) {
     return result > 0 ? result - 1 : result;
 }
 
+int pulldown_menu_box_titled(const std::string& title, const menu& items, choice_kind choices) {
+    MenuInteraction box(title, items, choices);
+    return from_run(run_pulldown(box, box.width(), box.height()));
+}
+
 }  // namespace
 
 void WindowInteraction::on_key(int, int) {}
@@ -196,12 +201,16 @@ int menu_box(const std::string& title, const std::vector<std::string>& texts, in
 }
 
 int pulldown_menu_box(const menu& items, choice_kind choices) {
-    MenuInteraction box("", items, choices);
-    return from_run(run_pulldown(box, box.width(), box.height()));
+    return pulldown_menu_box_titled("", items, choices);
 }
 
 int pulldown_menu_box(const std::vector<std::string>& texts, int selected, choice_kind choices) {
     return pulldown_menu_box(menu(texts, selected), choices);
+}
+
+int pulldown_menu_box(const std::string& title, const std::vector<std::string>& texts, int selected,
+                      choice_kind choices) {
+    return pulldown_menu_box_titled(title, menu(texts, selected), choices);
 }
 
 void draw_window_frame(int x, int y, int width, int height, std::uint8_t frame_style) {

@@ -161,14 +161,16 @@ void text_box(const std::string& text);
 void pulldown_text_box(const std::string& text);
 
 // The chosen item's index, or -1 when cancelled. The forms with texts build one enabled item per
-// text and select `selected` first. The pull-downs have no title. A menu of irreversible choices
-// is chosen in only by a press made once it is shown.
+// text and select `selected` first. The pull-downs have no title but where one is given. A menu
+// of irreversible choices is chosen in only by a press made once it is shown.
 int menu_box(const std::string& title, const menu& items,
              choice_kind choices = choice_kind::undoable);
 int menu_box(const std::string& title, const std::vector<std::string>& texts, int selected,
              choice_kind choices = choice_kind::undoable);
 int pulldown_menu_box(const menu& items, choice_kind choices = choice_kind::undoable);
 int pulldown_menu_box(const std::vector<std::string>& texts, int selected,
+                      choice_kind choices = choice_kind::undoable);
+int pulldown_menu_box(const std::string& title, const std::vector<std::string>& texts, int selected,
                       choice_kind choices = choice_kind::undoable);
 
 // The width of a window's frame, drawn around its inner rectangle.

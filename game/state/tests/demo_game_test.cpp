@@ -184,7 +184,8 @@ TEST(GamePictures, AFailedSaveToQuitOnIsShown) {
         keys.resize(42);
         keys.push_back(press(sdl::key_return));
         keys.push_back(release(sdl::key_return));
-        expect_game_picture("game_save_failed", demo, keys, 10, clock);
+        // Once the message has slid in.
+        expect_game_picture("game_save_failed", demo, keys, 60, clock);
         EXPECT_TRUE(demo.state.game_ended());
     });
 }

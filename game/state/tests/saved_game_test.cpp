@@ -32,6 +32,7 @@
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
 #include "game/minimap/minimap_state.hpp"
+#include "game/screens/tests/screen_script.hpp"
 #include "game/script/generic_execution_context.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_function.hpp"
@@ -54,8 +55,10 @@
 #include "game/ui/font.hpp"
 #include "game/ui/interaction.hpp"
 #include "game/ui/loop_clock.hpp"
+#include "game/ui/menu.hpp"
 #include "game/ui/tests/demo_data.hpp"
 #include "game/ui/tests/loop_test_support.hpp"
+#include "game/ui/window.hpp"
 #include "game/world/effects/bubble.hpp"
 #include "game/world/effects/particle.hpp"
 #include "game/world/entities/game.hpp"
@@ -85,9 +88,11 @@
 namespace tarvine::corvel {
 namespace {
 
+using testing::at_rest;
 using testing::fake_clock;
 using testing::press;
 using testing::release;
+using testing::screen_script;
 using testing::step_events;
 
 TEST(SavedGameNames, EncodeDecodeAndValidity) {
@@ -909,11 +914,12 @@ ssize_t saved_game_full_disk_write(int fd, const void* data, size_t size) {
     return ::write(fd, data, size);
 }
 
-// Escape, then the pause menu's "Save and quit"; the message that the save failed, then `then`.
+// Escape, then the pause menu's "Save and quit"; the message that the save failed, once it has
+// slid in, then `then`.
 std::deque<step_events> save_and_quit_then(const std::vector<step_events>& then) {
     std::deque<step_events> keys{press(sdl::key_escape), release(sdl::key_escape)};
     saved_game_then_return(keys, 42);
-    keys.resize(keys.size() + 42);
+    keys.resize(keys.size() + 100);
     keys.insert(keys.end(), then.begin(), then.end());
     return keys;
 }
@@ -935,10 +941,12 @@ TEST(SavedGames, AFailedSaveToQuitOnIsReportedAndTheGameGoesOn) {
             bool ended;
             bool saved;
         };
+        // Closed once the message has slid away, and chosen in once the next has slid in.
         std::vector<step_events> back_then_closed = {
-            down[0], down[1], down[0], down[1], press(sdl::key_return), release(sdl::key_return),
-            {},      {},      {quit}};
-        back_then_closed.resize(back_then_closed.size() + 42);
+            down[0], down[1], down[0], down[1], press(sdl::key_return), release(sdl::key_return)};
+        back_then_closed.resize(back_then_closed.size() + 100);
+        back_then_closed.push_back({quit});
+        back_then_closed.resize(back_then_closed.size() + 100);
         back_then_closed.insert(back_then_closed.end(), {down[0], down[1], press(sdl::key_return),
                                                          release(sdl::key_return)});
         const std::vector<failed_save_case> cases = {
@@ -972,6 +980,94 @@ TEST(SavedGames, AFailedSaveToQuitOnIsReportedAndTheGameGoesOn) {
                                 "Cannot save the game to '" + file + "': No space left on device"),
                       lines.end())
                 << c.name;
+            Input::clear_state();
+        }
+        fs::dir_archive::set_file_calls(fs::dir_archive::default_file_calls());
+    });
+}
+
+// Holds once it has been asked `steps` times: so many steps of the loop after the script's
+// previous action.
+std::function<bool()> steps_on(int steps) {
+    return [left = steps]() mutable { return --left <= 0; };
+}
+
+// Holds once `depth` screens run and the top one has stood still for ten steps in a row.
+std::function<bool()> ten_steps_at_rest(std::size_t depth) {
+    return [depth, steps = 0]() mutable {
+        steps = at_rest(depth) ? steps + 1 : 0;
+        return steps >= 10;
+    };
+}
+
+// The selected item of the menu on top of the stack, or -1.
+int selected_on_top() {
+    const auto* window = dynamic_cast<const WindowInteractionImpl*>(interaction_stack().back());
+    const auto* box = window ? dynamic_cast<const MenuInteraction*>(&window->content()) : nullptr;
+    return box ? box->get_menu().selected() : -1;
+}
+
+// A question whose first answer cannot be undone takes no answer before it stands: keys typed a
+// tenth and a quarter of a second after it comes up, as a player types on, choose nothing in it;
+// ten steps after it has come to stand it is still asking, and a Return then chooses. Each is the
+// second screen of the stack. "Replace old game", over the name dialog once a taken name is
+// confirmed: Return typed ahead. The box of a failed save, over the game once "Save and quit" is
+// chosen on a full disk: Down typed ahead moves to "Quit without saving", and only the Return
+// made once the box stands quits, leaving the file as it was.
+TEST(SavedGames, WhatIsTypedAsAQuestionComesUpChoosesNothingInIt) {
+    in_new_game([](game& state, fake_clock&) {
+        fs::dir_archive::set_file_calls({saved_game_full_disk_write, ::fsync, ::close});
+        const std::string saved = native_file("saved game 1");
+        write_native(native_user_data_dir() / savegame_file_name("Wren"), "old");
+        const auto standing = [](std::size_t depth) { return [depth] { return at_rest(depth); }; };
+        const struct {
+            const char* what;
+            std::function<void(screen_script&)> bring_up;
+            std::vector<std::int32_t> typed_ahead;
+            // Runs the screens; what they ended with.
+            std::function<std::string()> run;
+            std::vector<std::string> seen;
+        } cases[] = {
+            {"Replace old game",
+             [&](screen_script& script) { script.tap(standing(1), sdl::key_return); },
+             {sdl::key_return},
+             [] {
+                 std::string name = "Wren";
+                 return ask_save_name(name) ? "named " + name : std::string("no name");
+             },
+             {"still asking, item 0 selected", "named Wren"}},
+            {"the failed save's box",
+             [&](screen_script& script) {
+                 script.tap(standing(1), sdl::key_escape);
+                 script.tap(standing(2), sdl::key_return);  // "Save and quit"
+             },
+             {sdl::key_down, sdl::key_return},
+             [&] {
+                 saved_game_full_disk_writes = 1'000'000;
+                 run_game(state);
+                 saved_game_full_disk_writes = 0;
+                 return std::string(state.game_ended() ? "ended" : "going on") +
+                        (native_file("saved game 1") == saved ? ", the file as it was"
+                                                              : ", the file written");
+             },
+             {"still asking, item 1 selected", "ended, the file as it was"}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            std::vector<std::string> seen;
+            screen_script script;
+            c.bring_up(script);
+            script.then([] { return interaction_stack().size() == 2; }, [] {});
+            for (const std::int32_t key : c.typed_ahead)
+                script.tap(steps_on(5), key);
+            script.then(ten_steps_at_rest(2), [&] {
+                seen.push_back("still asking, item " + std::to_string(selected_on_top()) +
+                               " selected");
+            });
+            script.tap(standing(2), sdl::key_return);
+            seen.push_back(c.run());
+            EXPECT_TRUE(interaction_stack().empty());
+            EXPECT_EQ(seen, c.seen) << "a key typed as the question came up chose in it";
             Input::clear_state();
         }
         fs::dir_archive::set_file_calls(fs::dir_archive::default_file_calls());
@@ -1026,7 +1122,7 @@ TEST(SavedGames, OnAFullDiskThePauseMenuAndAQuitInItAreAnsweredAtOnce) {
         std::deque<step_events> keys{press(sdl::key_escape), release(sdl::key_escape)};
         keys.resize(keys.size() + 42);
         keys.push_back({quit});
-        keys.resize(keys.size() + 42);
+        keys.resize(keys.size() + 100);  // the box, once it has slid in
         keys.insert(keys.end(), {press(sdl::key_down), release(sdl::key_down),
                                  press(sdl::key_return), release(sdl::key_return)});
         clock.script = std::move(keys);
