@@ -34,8 +34,10 @@ void cycle_collector::enter(object& o) {
     o.place_.holder = holders.size() - 1;
     o.heap_ = heap.number_;
     o.holder_ = true;
-    if (heap.counting_apart_) [[unlikely]]
+    if (heap.counting_apart_) [[unlikely]] {
         o.mark(object::counted_apart_mark, true);
+        heap.apart_holders_may_live_ = true;
+    }
 }
 
 void cycle_collector::leave(script_heap& heap, object& o) noexcept {
@@ -72,8 +74,12 @@ std::size_t cycle_collector::collect() noexcept {
 std::size_t cycle_collector::collect(script_heap& heap, among holders_looked_at) noexcept {
     if (heap.collecting_)
         return 0;
-    const bool every = holders_looked_at == among::all;
     const bool apart = heap.counting_apart_;
+    // The holders of the two kinds of count are told apart only while both may be there: the
+    // game's collections, nearly all of them, walk as they would with no such count.
+    const bool sorted =
+        holders_looked_at == among::counted_now && (apart || heap.apart_holders_may_live_);
+    std::size_t marked = 0;
     const std::vector<object*>& holders = heap.holders_;
     const std::size_t n = holders.size();
     std::vector<std::int32_t> outside;
@@ -93,20 +99,26 @@ std::size_t cycle_collector::collect(script_heap& heap, among holders_looked_at)
     // What each holder's count owes to the other holders is taken off it. A holder of the other
     // kind of count is left as it is, as one held from outside: it names nothing, so nothing is
     // freed for being named only by it.
-    for (std::size_t i = 0; i < n; ++i) {
-        const object* h = holders[i];
-        if (!every && h->marked(object::counted_apart_mark) != apart) [[unlikely]]
-            reached[i] = 1;
+    for (std::size_t i = 0; i < n; ++i)
         // A count of 0 is an object still being made, not yet handed to anything that counts
         // it: its maker holds it.
-        outside[i] = h->count_ != 0 ? h->count_ : 1;
-    }
+        outside[i] = holders[i]->count_ != 0 ? holders[i]->count_ : 1;
     {
         held_visitor subtract(held_visitor::pass::subtract, heap.number_, outside.data(),
                               reached.data(), &stack);
-        for (std::size_t i = 0; i < n; ++i)
-            if (!reached[i])
-                holders[i]->visit_held(subtract);
+        if (sorted) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const bool of_apart = holders[i]->marked(object::counted_apart_mark);
+                marked += of_apart ? 1 : 0;
+                reached[i] = of_apart != apart ? 1 : 0;
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                if (!reached[i])
+                    holders[i]->visit_held(subtract);
+        } else {
+            for (object* h : holders)
+                h->visit_held(subtract);
+        }
     }
 
     // What is held from outside, and all that it reaches, stays.
@@ -138,7 +150,10 @@ std::size_t cycle_collector::collect(script_heap& heap, among holders_looked_at)
     const std::size_t freed = unreached.size();
     unreached.clear();
     heap.collecting_ = false;
-    if (every)
+    // Holders of a count apart are left when it met any and, under such a count, freed fewer.
+    if (sorted)
+        heap.apart_holders_may_live_ = marked != (apart ? freed : 0);
+    if (holders_looked_at == among::all)
         heap.let_go_at_collection_[0] = heap.let_go_at_collection_[1] = object::holders_let_go_;
     else
         heap.let_go_at_collection_[apart] = object::holders_let_go_;

@@ -121,6 +121,9 @@ private:
     std::vector<object*> holders_;
     bool collecting_ = false;
     std::uint64_t let_go_at_collection_[2] = {};
+    // Whether holders made under a count apart (object::counted_apart_mark) may be among them:
+    // set as one is made, cleared by a collection that finds none left.
+    bool apart_holders_may_live_ = false;
 
     // The memory count (script_memory): signed, as it may stand below zero inside
     // script_memory::apart, or above the bound after a load. Whether it is a count carried apart
