@@ -34,6 +34,10 @@ void cycle_collector::enter(object& o) {
     o.place_.holder = holders.size() - 1;
     o.heap_ = heap.number_;
     o.holder_ = true;
+    if (heap.counting_apart_) [[unlikely]] {
+        o.mark(object::counted_apart_mark, true);
+        heap.apart_holders_may_live_ = true;
+    }
 }
 
 void cycle_collector::leave(script_heap& heap, object& o) noexcept {
@@ -64,12 +68,18 @@ std::vector<const object*> cycle_collector::named_by(const object& o) {
 
 std::size_t cycle_collector::collect() noexcept {
     script_heap* const heap = script_heap::installed();
-    return heap ? collect(*heap) : 0;
+    return heap ? collect(*heap, among::counted_now) : 0;
 }
 
-std::size_t cycle_collector::collect(script_heap& heap) noexcept {
+std::size_t cycle_collector::collect(script_heap& heap, among holders_looked_at) noexcept {
     if (heap.collecting_)
         return 0;
+    const bool apart = heap.counting_apart_;
+    // The holders of the two kinds of count are told apart only while both may be there: the
+    // game's collections, nearly all of them, walk as they would with no such count.
+    const bool sorted =
+        holders_looked_at == among::counted_now && (apart || heap.apart_holders_may_live_);
+    std::size_t marked = 0;
     const std::vector<object*>& holders = heap.holders_;
     const std::size_t n = holders.size();
     std::vector<std::int32_t> outside;
@@ -86,7 +96,9 @@ std::size_t cycle_collector::collect(script_heap& heap) noexcept {
     }
     heap.collecting_ = true;
 
-    // What each holder's count owes to the other holders is taken off it.
+    // What each holder's count owes to the other holders is taken off it. A holder of the other
+    // kind of count is left as it is, as one held from outside: it names nothing, so nothing is
+    // freed for being named only by it.
     for (std::size_t i = 0; i < n; ++i)
         // A count of 0 is an object still being made, not yet handed to anything that counts
         // it: its maker holds it.
@@ -94,8 +106,19 @@ std::size_t cycle_collector::collect(script_heap& heap) noexcept {
     {
         held_visitor subtract(held_visitor::pass::subtract, heap.number_, outside.data(),
                               reached.data(), &stack);
-        for (object* h : holders)
-            h->visit_held(subtract);
+        if (sorted) {
+            for (std::size_t i = 0; i < n; ++i) {
+                const bool of_apart = holders[i]->marked(object::counted_apart_mark);
+                marked += of_apart ? 1 : 0;
+                reached[i] = of_apart != apart ? 1 : 0;
+            }
+            for (std::size_t i = 0; i < n; ++i)
+                if (!reached[i])
+                    holders[i]->visit_held(subtract);
+        } else {
+            for (object* h : holders)
+                h->visit_held(subtract);
+        }
     }
 
     // What is held from outside, and all that it reaches, stays.
@@ -127,13 +150,19 @@ std::size_t cycle_collector::collect(script_heap& heap) noexcept {
     const std::size_t freed = unreached.size();
     unreached.clear();
     heap.collecting_ = false;
-    heap.let_go_at_collection_ = object::holders_let_go_;
+    // Holders of a count apart are left when it met any and, under such a count, freed fewer.
+    if (sorted)
+        heap.apart_holders_may_live_ = marked != (apart ? freed : 0);
+    if (holders_looked_at == among::all)
+        heap.let_go_at_collection_[0] = heap.let_go_at_collection_[1] = object::holders_let_go_;
+    else
+        heap.let_go_at_collection_[apart] = object::holders_let_go_;
     return freed;
 }
 
 std::size_t cycle_collector::collect_before_refusal() noexcept {
     script_heap* const heap = script_heap::installed();
-    if (!heap || heap->let_go_at_collection_ == object::holders_let_go_)
+    if (!heap || heap->let_go_at_collection_[heap->counting_apart_] == object::holders_let_go_)
         return 0;
     // A crowd of scripts refused one after another, each letting go of a reference before,
     // would each have the whole walk: the running script pays it from its steps, as it pays for
@@ -144,7 +173,7 @@ std::size_t cycle_collector::collect_before_refusal() noexcept {
         budget->take(
             std::min<std::uint64_t>(budget->left(), heap->holders_.size() / holders_per_step + 1));
     }
-    return collect(*heap);
+    return collect(*heap, among::counted_now);
 }
 
 }  // namespace tarvine::corvel

@@ -16,6 +16,14 @@
 // It runs when asked, on the heap installed: where a reader drops what it made, where a game
 // ends, before a script is refused for memory or for the world objects (collect_before_refusal),
 // so that only what is still reachable is met by those bounds, and as a heap ends.
+//
+// What it frees gives back its memory to the count that stands as it runs, and its world objects
+// to the count their era names. A reader that checks a saved state a part at a time counts what
+// it makes apart from the game's (script_memory::apart): so that neither count is given what the
+// other counted, a collection looks only at the holders made under the kind of count that stands
+// (object::counted_apart_mark), those of the game while the game's does, those of such readers
+// while one of theirs does; a holder of the other kind is held from outside. Only the heap's end
+// looks at all of them.
 
 #include <cstddef>
 #include <cstdint>
@@ -91,7 +99,10 @@ public:
 private:
     friend class object;
     friend class script_heap;
-    static std::size_t collect(script_heap& heap) noexcept;
+    // The holders a collection looks at: those made under the kind of count that stands, or, as
+    // the heap ends, all.
+    enum class among : std::uint8_t { counted_now, all };
+    static std::size_t collect(script_heap& heap, among holders) noexcept;
     static void enter(object& o);
     static void leave(script_heap& heap, object& o) noexcept;
 };

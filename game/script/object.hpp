@@ -92,6 +92,11 @@ protected:
     // Set as it is made on an object that holds no counted reference (a string): deleting it
     // releases nothing, so it is deleted at once even while another object is being deleted.
     static constexpr std::uint8_t leaf_mark = 2;
+    // Set on a holder made while its heap counts apart from the game (a reader's count carried
+    // from one part to the next, script_memory::apart): a collection looks only at the holders
+    // made under the kind of count that stands as it runs (cycle_collector), so that what it
+    // frees goes back where it was counted.
+    static constexpr std::uint8_t counted_apart_mark = 4;
     bool marked(std::uint8_t mark) const noexcept { return (marks_ & mark) != 0; }
     void mark(std::uint8_t mark, bool on) const noexcept {
         marks_ = static_cast<std::uint8_t>(on ? marks_ | mark : marks_ & ~mark);

@@ -45,7 +45,7 @@ script_heap::~script_heap() {
     // Installed while it ends, so that what the collection frees is given back here.
     script_heap* const was = installed_;
     install(this);
-    cycle_collector::collect(*this);
+    cycle_collector::collect(*this, cycle_collector::among::all);
     // What stays is held from outside the heap: it goes on as a plain object.
     for (object* held : holders_) {
         held->holder_ = false;

@@ -117,14 +117,19 @@ private:
 
     // The cycle collector's: the holders, each at its place (object::holder_place); whether a
     // collection runs; the holders let go of on the thread when the last one ended
-    // (object::holders_let_go_).
+    // (object::holders_let_go_), for the collections of the game's count and of one apart.
     std::vector<object*> holders_;
     bool collecting_ = false;
-    std::uint64_t let_go_at_collection_ = 0;
+    std::uint64_t let_go_at_collection_[2] = {};
+    // Whether holders made under a count apart (object::counted_apart_mark) may be among them:
+    // set as one is made, cleared by a collection that finds none left.
+    bool apart_holders_may_live_ = false;
 
     // The memory count (script_memory): signed, as it may stand below zero inside
-    // script_memory::apart, or above the bound after a load.
+    // script_memory::apart, or above the bound after a load. Whether it is a count carried apart
+    // from the game's (script_memory::apart), which the holders made meanwhile are marked with.
     std::ptrdiff_t held_ = 0;
+    bool counting_apart_ = false;
     std::size_t limit_;
 
     // The chunks of the blocks of strings and lists, and the blocks dropped, kept for the next

@@ -62,15 +62,23 @@ public:
         apart() : heap_(script_heap::current()), before_(heap_.held_) { heap_.held_ = 0; }
         // The same for a reader that reads a part at a time, in turns with the game: what it made
         // and has not freed counts in `carried` from one part to the next, never in the heap's
-        // count between them, which is the game's own again.
+        // count between them, which is the game's own again. The two stay apart for good, so a
+        // collection while it lives frees only what was made under such a count, and one
+        // between its parts only what was not (cycle_collector): neither gives back to the one
+        // what the other counted.
         explicit apart(std::ptrdiff_t& carried)
-            : heap_(script_heap::current()), before_(heap_.held_), carried_(&carried) {
+            : heap_(script_heap::current()),
+              before_(heap_.held_),
+              carried_(&carried),
+              was_apart_(heap_.counting_apart_) {
             heap_.held_ = carried;
+            heap_.counting_apart_ = true;
         }
         ~apart() {
             if (carried_) {
                 *carried_ = heap_.held_;
                 heap_.held_ = before_;
+                heap_.counting_apart_ = was_apart_;
             } else {
                 heap_.held_ += before_;
             }
@@ -82,6 +90,7 @@ public:
         script_heap& heap_;
         std::ptrdiff_t before_;
         std::ptrdiff_t* carried_ = nullptr;
+        bool was_apart_ = false;
     };
 
     // While it lives, the scripts of the heap installed may keep up to `bytes` instead of the

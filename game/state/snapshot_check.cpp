@@ -35,7 +35,9 @@ struct snapshot_check::reading {
 
 namespace {
 
-// While it lives, what the check makes and lets go of counts in the check's own counts.
+// While it lives, what the check makes and lets go of counts in the check's own counts, and a
+// collection (its reader's, as it is let go of) frees only what the check made: the cycles the
+// game's scripts left are the game's to free and count off.
 class counted_apart {
 public:
     explicit counted_apart(std::ptrdiff_t& script_bytes, game::apart_count& objects)

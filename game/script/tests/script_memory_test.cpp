@@ -2,7 +2,9 @@
 // monster keeps one in a member, stops growing at the scripts' memory budget with a scripting
 // error, and what it held is given back when it goes. A list read back from a saved game takes
 // what it took when written. A saved game read beside what the scripts already hold may leave
-// them above the budget; from then on nothing more is granted until enough is freed.
+// them above the budget; from then on nothing more is granted until enough is freed. What a
+// reader counts apart from the game between its parts and what the game counts are each given
+// back to their own count, whichever collection frees them.
 
 #include <gtest/gtest.h>
 
@@ -298,6 +300,51 @@ TEST(ScriptMemory, ACycleReadBackAndDroppedLeavesTheCountWhereItWas) {
         }
         EXPECT_EQ(script_memory::held(), before)
             << "read back " << check + 1 << " times, the count kept a copy";
+    }
+}
+
+// A list that holds itself and a string of `bytes`, which nothing else reaches; what it takes.
+std::size_t leave_self_holding_list(std::size_t bytes) {
+    const std::size_t before = script_memory::held();
+    value l(new list_object({string_of(bytes)}));
+    static_cast<list_object&>(*l.object).append({&l, 1});
+    return script_memory::held() - before;
+}
+
+// Cycles the game left and cycles a reader made under its count carried apart, both waiting: a
+// collection under either count frees what was made under it, given back there, and leaves the
+// other's, whichever comes first.
+TEST(ScriptMemory, ACollectionFreesOnlyWhatTheCountStandingCountedAndGivesItBackThere) {
+    for (const bool reader_first : {true, false}) {
+        SCOPED_TRACE(reader_first ? "under the reader's count first" : "under the game's first");
+        cycle_collector::collect();
+        const std::size_t game = script_memory::held();
+        std::ptrdiff_t reader = 0;
+        const std::size_t game_cycle = leave_self_holding_list(40'000);
+        {
+            const script_memory::apart reading(reader);
+            leave_self_holding_list(30'000);
+        }
+        const std::ptrdiff_t reader_cycle = reader;
+        ASSERT_EQ(script_memory::held(), game + game_cycle);
+        const auto collect_under_reader = [&] {
+            const script_memory::apart reading(reader);
+            cycle_collector::collect();
+        };
+        if (reader_first) {
+            collect_under_reader();
+            EXPECT_EQ(reader, 0) << "the reader's count after its collection";
+            EXPECT_EQ(script_memory::held(), game + game_cycle)
+                << "the game's count after the reader's collection";
+            cycle_collector::collect();
+        } else {
+            cycle_collector::collect();
+            EXPECT_EQ(script_memory::held(), game) << "the game's count after its collection";
+            EXPECT_EQ(reader, reader_cycle) << "the reader's count after the game's collection";
+            collect_under_reader();
+        }
+        EXPECT_EQ(script_memory::held(), game) << "the game's count at the end";
+        EXPECT_EQ(reader, 0) << "the reader's count at the end";
     }
 }
 

@@ -3,7 +3,8 @@
 // than a part's share (and one entry) each time, and holds what it read apart from the game, whose
 // world objects and scripts' memory count as they did while it is under way (a toad's texts are
 // its largest entry). A file is put
-// together a part at a time too, as whole.
+// together a part at a time too, as whole. What the scripts left holding itself, which the check's
+// end meets, counts off where it was counted.
 
 #include <gtest/gtest.h>
 
@@ -15,9 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "game/script/cycle_collector.hpp"
 #include "game/script/list_object.hpp"
 #include "game/script/script_memory.hpp"
 #include "game/script/serialization/serializer.hpp"
+#include "game/state/game_interaction.hpp"
+#include "game/state/save_points.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/state/saved_game_file.hpp"
 #include "game/state/saved_game_file_maker.hpp"
@@ -27,6 +31,8 @@
 #include "game/state/tests/hall_game_child.hpp"
 #include "game/world/entities/game.hpp"
 #include "game/world/monsters/monster.hpp"
+#include "game/world/play/world_runner.hpp"
+#include "game/world/stage/level_doors.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
@@ -178,6 +184,80 @@ TEST(SnapshotCheck, CountsAndLengthsPastTheStreamAreRefusedAsTheWholeCheckRefuse
             const std::string whole = verdict(state, stream, all, 0);
             EXPECT_NE(whole, "");
             EXPECT_EQ(verdict(state, stream, 16, 8 << 10), whole);
+        }
+    });
+}
+
+// What the game's scripts leave that nothing reaches: 100 lists that hold themselves and a few
+// hundred bytes beside, and 50 toads each held by the list its aux0 holds.
+void leave_cycles() {
+    for (int i = 0; i < 100; ++i) {
+        const value list(new list_object(std::vector<value>(40, value(i))));
+        static_cast<list_object&>(*list.object).elements.push_back(list);
+    }
+    for (int i = 0; i < 50; ++i) {
+        const monster_ref toad = create_monster(64, 300, "toad", value(0));
+        toad->set_attribute(qstring("aux0"), value(new list_object({value(toad.get())})));
+    }
+}
+
+// Whatever ends a snapshot's check, its reader's collection among it, what it frees of the
+// cycles the scripts left is counted off the game's counts: after a collection the game counts
+// what it held before they were made, as a plain collection leaves it.
+TEST(SnapshotCheck, CyclesTheScriptsLeftAreCountedOffTheGameWhateverEndsACheck) {
+    const struct {
+        const char* name;
+        std::function<void(game&, const std::string& stream)> check;
+    } ways[] = {
+        {"checked whole",
+         [](game&, const std::string& stream) {
+             EXPECT_TRUE(game_saves().check_of(stream)->check_some(all, all, all));
+         }},
+        {"checked in parts",
+         [](game&, const std::string& stream) {
+             const auto check = game_saves().check_of(stream);
+             std::size_t parts = 1;
+             while (!check->check_some(256, 32, 256))
+                 ++parts;
+             EXPECT_GT(parts, 1u) << "the check was not read in parts";
+         }},
+        {"let go of after its first part",
+         [](game&, const std::string& stream) {
+             EXPECT_FALSE(game_saves().check_of(stream)->check_some(256, 32, 256))
+                 << "the check was read whole in its first part";
+         }},
+        {"a save point asked through the world runner, 50 ticks on",
+         [](game& state, const std::string&) {
+             int files = 0;
+             save_points& points = game_saves().points();
+             points.listener = [&](save_points::event e, const std::string&) {
+                 files += e == save_points::event::file ? 1 : 0;
+             };
+             level_doors doors;
+             world_runner runner(state, default_game_hooks(), doors);
+             state.request_save_point();
+             for (int tick = 0; tick < 50; ++tick)
+                 runner.update();
+             points.listener = {};
+             EXPECT_EQ(files, 1) << "the save point's snapshot was not read back";
+         }},
+    };
+    const tarvine::testing::temp_dir dir;
+    testing::in_hall_game(dir.path(), "cycles", {}, [&](game& state) {
+        // The toad's description is read once and keeps its scripts' values.
+        create_monster(64, 300, "toad", value(0));
+        for (const auto& way : ways) {
+            SCOPED_TRACE(way.name);
+            cycle_collector::collect();
+            const std::size_t objects = state.entity_count();
+            const std::size_t held = script_memory::held();
+            leave_cycles();
+            way.check(state, captured(state));
+            cycle_collector::collect();
+            EXPECT_EQ(state.entity_count(), objects)
+                << "world objects that are no more still count in the game";
+            EXPECT_EQ(script_memory::held(), held)
+                << "bytes of script values that are no more still count in the game";
         }
     });
 }
