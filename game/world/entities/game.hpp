@@ -426,11 +426,11 @@ public:
     void set_game_name(std::string name) { game_name_ = std::move(name); }
     // The snapshot "Try again" goes back to, read back as loading reads it: one taken since is
     // the save points' (save_points) until it is read back too.
-    struct state_snapshot& snapshot() noexcept {
+    class state_snapshot& snapshot() noexcept {
         return held_.snapshot;
     }
     // Its stream.
-    const std::string& state_snapshot() const noexcept { return held_.snapshot.stream; }
+    const std::string& state_snapshot() const noexcept { return held_.snapshot.stream(); }
     // A snapshot read back, as a saved game brings it.
     void set_state_snapshot(std::string snapshot) { held_.snapshot = {std::move(snapshot), {}}; }
     // What the scripts of the tick asked of its end (save_points): a snapshot, and a save of it
@@ -529,7 +529,7 @@ private:
         std::set<std::string, std::less<>> reported;
         cell_window keep_window;
         cell_window spawn_window;
-        struct state_snapshot snapshot;
+        class state_snapshot snapshot;
         save_request requested;
         bool game_ended = false;
         std::uint32_t cutscene_requests = 0;
