@@ -181,7 +181,7 @@ public:
     }
     // Changes whenever what one game holds is made afresh (start_afresh, start_from_snapshot): a
     // save that took part of the state before must not take the rest after.
-    std::uint64_t held_mark() const noexcept { return held_.entities_era.value; }
+    std::uint64_t held_mark() const noexcept { return held_.mark.value; }
     void entity_gone(std::uint64_t era) noexcept {
         if (era == held_.entities_era.value && held_.entities > 0)
             --held_.entities;
@@ -496,6 +496,9 @@ private:
         std::vector<entity_ref> objects;
         std::vector<entity_ref> query_objects;
         entity_ref player;
+        // Renewed with each game, and by nothing else (held_mark): the objects' era below is
+        // swapped for another while a check counts its objects apart.
+        generation_mark mark;
         // Renewed with each game: world objects of an earlier game that outlive it (objects that
         // hold one another in a cycle are never freed) count in none that comes after it.
         generation_mark entities_era;
