@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/world/entities/game_tables.hpp"
+#include "game/world/entities/table_freeze.hpp"
 
 namespace tarvine::corvel {
 
@@ -14,9 +15,9 @@ class game;
 // time, as it stands at the capture's making however the game goes on meanwhile: the objects and
 // every small item are written at once, and the four tables (level flags, game variables, map
 // cells, minimap rooms, which are all a large state is made of but its objects) are frozen and
-// written as they stood a slice per call. One capture at a time: the tables are frozen by it
-// until each is written, or it goes. Main thread only; a capture made before the game's state was
-// made afresh writes nothing more.
+// written as they stood a slice per call. One capture at a time: the tables are frozen by it, all
+// four or none, until each is written, or it goes. Main thread only; a capture made before the
+// game's state was made afresh writes nothing more.
 class state_capture {
 public:
     // The stream goes in `room`'s memory.
@@ -37,10 +38,10 @@ public:
 
 private:
     static constexpr int pieces = 7;
-    void thaw() noexcept;
 
     game& state_;
     std::uint64_t held_mark_;
+    table_freeze<level_flag_table, game_variables, triggered_cell_set, minimap_table> frozen_;
     std::string out_;
     // The small items between the tables, written at the capture: the doors to the heroine, the
     // texts, the speech bubbles.
