@@ -10,27 +10,30 @@
 
 namespace tarvine::corvel {
 
-// The tables are frozen first, as the game's objects are written at the same moment: should
-// writing them fail, the freeze goes with the capture.
 state_capture::state_capture(game& state, std::string room)
     : state_(state),
       held_mark_(state.held_mark()),
-      frozen_(state.level_flags(), state.game_vars(), state.triggered_cells(), state.minimap()),
-      out_(std::move(room)) {
+      out_(std::move(room)),
+      between_(write_head(state, out_)),
+      frozen_(state.level_flags(), state.game_vars(), state.triggered_cells(), state.minimap()) {}
+
+state_capture::between_tables state_capture::write_head(const game& state, std::string& out) {
     // One writer numbers the objects of every piece: the heroine and the bubbles' speakers are
     // met again after the tables, which hold none.
-    serializer out(out_, snapshot_stream_id);
-    write_state_head(state, objects_in_play(state), out);
-    const std::size_t head = out_.size();
-    write_state_doors_to_heroine(state, out);
-    const std::size_t doors = out_.size();
-    write_state_texts(state, out);
-    const std::size_t texts = out_.size();
-    write_state_bubbles(state, out);
-    doors_to_heroine_.assign(out_, head, doors - head);
-    texts_.assign(out_, doors, texts - doors);
-    bubbles_.assign(out_, texts);
-    out_.resize(head);
+    serializer writer(out, snapshot_stream_id);
+    write_state_head(state, objects_in_play(state), writer);
+    const std::size_t head = out.size();
+    write_state_doors_to_heroine(state, writer);
+    const std::size_t doors = out.size();
+    write_state_texts(state, writer);
+    const std::size_t texts = out.size();
+    write_state_bubbles(state, writer);
+    between_tables between;
+    between.doors_to_heroine.assign(out, head, doors - head);
+    between.texts.assign(out, doors, texts - doors);
+    between.bubbles.assign(out, texts);
+    out.resize(head);
+    return between;
 }
 
 state_capture::~state_capture() {
@@ -59,7 +62,7 @@ bool state_capture::write_some(std::size_t bytes, std::size_t entries) {
                     frozen_.thaw<game_variables>();
                 break;
             case 2:
-                out_ += doors_to_heroine_;
+                out_ += between_.doors_to_heroine;
                 break;
             case 3:
                 written = table(state_.triggered_cells());
@@ -67,7 +70,7 @@ bool state_capture::write_some(std::size_t bytes, std::size_t entries) {
                     frozen_.thaw<triggered_cell_set>();
                 break;
             case 4:
-                out_ += texts_;
+                out_ += between_.texts;
                 break;
             case 5:
                 written = table(state_.minimap());
@@ -75,7 +78,7 @@ bool state_capture::write_some(std::size_t bytes, std::size_t entries) {
                     frozen_.thaw<minimap_table>();
                 break;
             default:
-                out_ += bubbles_;
+                out_ += between_.bubbles;
                 break;
         }
         if (!written)
