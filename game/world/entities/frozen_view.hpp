@@ -50,23 +50,22 @@ public:
     const Shown* shown(bool as_frozen) const noexcept {
         return as_frozen && stood_ ? &stood_->shown : nullptr;
     }
-    // Walks the entries: `plain(entries)` over those as they stand, or as they stood kept whole;
-    // `merged(entries, changes)` over those as they stand with the changes noted since the
-    // freeze. Its answer.
-    template <typename Plain, typename Merged>
-    bool walk(const Entries& now, bool as_frozen, Plain&& plain, Merged&& merged) const {
-        const stood_view* const stood = as_frozen ? stood_.get() : nullptr;
-        if (!stood)
-            return plain(now);
-        if (stood->whole)
-            return plain(*stood->whole);
-        return merged(now, stood->changes);
+    // The entries write_saved walks: those as they stand (`now`), or, `as_frozen` once they are
+    // kept whole, as they stood.
+    const Entries& entries(const Entries& now, bool as_frozen) const noexcept {
+        return as_frozen && stood_ && stood_->whole ? *stood_->whole : now;
+    }
+    // The changes noted since the freeze, which the walk merges with those entries to write them
+    // as they stood: null when it merges none (not `as_frozen`, not frozen, or kept whole).
+    const Changes* changes(bool as_frozen) const noexcept {
+        return as_frozen && stood_ && !stood_->whole ? &stood_->changes : nullptr;
     }
 
 private:
     struct stood_view {
         std::size_t count = 0;
-        Shown shown{};
+        // No room for a table that shows nothing beside its entries.
+        [[no_unique_address]] Shown shown{};
         Changes changes;
         std::optional<Entries> whole;
     };

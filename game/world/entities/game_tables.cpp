@@ -127,23 +127,20 @@ template <typename View, typename Values, typename Put>
 bool tables_values_walk(const View& frozen, const Values& now, bool as_frozen,
                         const table_cursor& at, Put&& put) {
     const auto after = [&](const auto& m) { return at.named ? m.upper_bound(at.name) : m.begin(); };
-    return frozen.walk(
-        now, as_frozen,
-        [&](const Values& entries) {
-            for (auto it = after(entries); it != entries.end(); ++it)
-                if (!put(it->first, it->second))
-                    return false;
-            return true;
-        },
-        [&](const Values& entries, const auto& before) {
-            const auto key_less = [](const auto& a, const auto& b) { return a.first < b.first; };
-            return tables_merge(after(entries), entries.end(), after(before), before.end(),
-                                key_less, [&](const auto* is, const auto* was) {
-                                    if (!was)
-                                        return put(is->first, is->second);
-                                    return !was->second || put(was->first, *was->second);
-                                });
-        });
+    const Values& entries = frozen.entries(now, as_frozen);
+    if (const auto* const before = frozen.changes(as_frozen)) {
+        const auto key_less = [](const auto& a, const auto& b) { return a.first < b.first; };
+        return tables_merge(after(entries), entries.end(), after(*before), before->end(), key_less,
+                            [&](const auto* is, const auto* was) {
+                                if (!was)
+                                    return put(is->first, is->second);
+                                return !was->second || put(was->first, *was->second);
+                            });
+    }
+    for (auto it = after(entries); it != entries.end(); ++it)
+        if (!put(it->first, it->second))
+            return false;
+    return true;
 }
 
 // Sets noted, while frozen, by the keys added since and those taken out since: the triggered
@@ -390,25 +387,20 @@ bool level_flag_table::write_saved(std::string& out, table_cursor& at, table_sli
             return m.lower_bound(at.name);
         return at.named ? m.upper_bound(at.name) : m.begin();
     };
-    return at.done = frozen_.walk(
-               levels_, as_frozen,
-               [&](const map& levels) {
-                   for (auto it = first(levels); it != levels.end(); ++it)
-                       if (!put_level(it->first, it->second, nullptr))
-                           return false;
-                   return true;
-               },
-               [&](const map& levels, const level_changes& changed) {
-                   const auto key_less = [](const auto& a, const auto& b) {
-                       return a.first < b.first;
-                   };
-                   return tables_merge(first(levels), levels.end(), first(changed), changed.end(),
-                                       key_less, [&](const map::value_type* now, const auto* then) {
-                                           return put_level(now ? now->first : then->first,
-                                                            now ? now->second : no_flags,
-                                                            then ? &then->second : nullptr);
-                                       });
-               });
+    const map& levels = frozen_.entries(levels_, as_frozen);
+    if (const level_changes* const changed = frozen_.changes(as_frozen)) {
+        const auto key_less = [](const auto& a, const auto& b) { return a.first < b.first; };
+        return at.done = tables_merge(first(levels), levels.end(), first(*changed), changed->end(),
+                                      key_less, [&](const map::value_type* now, const auto* then) {
+                                          return put_level(now ? now->first : then->first,
+                                                           now ? now->second : no_flags,
+                                                           then ? &then->second : nullptr);
+                                      });
+    }
+    for (auto it = first(levels); it != levels.end(); ++it)
+        if (!put_level(it->first, it->second, nullptr))
+            return false;
+    return at.done = true;
 }
 
 triggered_cell_set::triggered_cell_set() = default;
@@ -478,19 +470,15 @@ bool triggered_cell_set::write_saved(std::string& out, table_cursor& at, table_s
         at.cell = cell;
         return w.go_on(slice);
     };
-    return at.done = frozen_.walk(
-               cells_, as_frozen,
-               [&](const set& cells) {
-                   for (auto it = from(cells); it != cells.end(); ++it)
-                       if (!put(*it))
-                           return false;
-                   return true;
-               },
-               [&](const set& cells, const cell_changes& changes) {
-                   return tables_set_walk(from(cells), cells.end(), from(changes.added),
-                                          changes.added.end(), from(changes.removed),
-                                          changes.removed.end(), put);
-               });
+    const set& cells = frozen_.entries(cells_, as_frozen);
+    if (const cell_changes* const changes = frozen_.changes(as_frozen))
+        return at.done = tables_set_walk(from(cells), cells.end(), from(changes->added),
+                                         changes->added.end(), from(changes->removed),
+                                         changes->removed.end(), put);
+    for (auto it = from(cells); it != cells.end(); ++it)
+        if (!put(*it))
+            return false;
+    return at.done = true;
 }
 
 minimap_table::minimap_table() : bytes_(saved_tables::minimap(state_)) {}
