@@ -37,7 +37,7 @@ struct save_points::taken_stream {
     // The stream, for the memory of the next, its check let go of first.
     std::string let_go() {
         check.reset();
-        return std::move(taken.stream);
+        return taken.take_stream();
     }
 
     state_snapshot taken;
@@ -51,9 +51,9 @@ struct save_points::file_in_making {
     file_in_making(std::unique_ptr<taken_stream> state_taken, const state_snapshot& snapshot,
                    std::string account)
         : state(std::move(state_taken)),
-          snapshot_mark(snapshot.mark.value),
+          snapshot_mark(snapshot.mark()),
           account(std::move(account)),
-          file(state ? state->taken.stream : snapshot.stream, snapshot.stream) {}
+          file(state ? state->taken.stream() : snapshot.stream(), snapshot.stream()) {}
 
     // The state the file holds beside the snapshot, where it is not the snapshot's own.
     std::unique_ptr<taken_stream> state;
@@ -180,7 +180,7 @@ bool save_points::write_capture(std::size_t bytes, std::size_t entries) {
     const capture_kind kind = capture_->kind;
     state_snapshot taken{capture_->stream.take(), std::move(capture_->account)};
     capture_.reset();
-    last_stream_bytes_ = taken.stream.size();
+    last_stream_bytes_ = taken.stream().size();
     if (kind == capture_kind::state) {
         state_for_file_ = std::make_unique<taken_stream>(std::move(taken));
         return true;
@@ -193,7 +193,7 @@ bool save_points::write_capture(std::size_t bytes, std::size_t entries) {
     if (file_ != owed_file::of_state)
         file_ = owed_file::of_snapshot;
     if (listener)
-        listener(event::snapshot, unread_->taken.account);
+        listener(event::snapshot, unread_->taken.account());
     return true;
 }
 
@@ -203,7 +203,7 @@ bool save_points::read_on(taken_stream& stream, bool whole) {
     constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
     // A stream refused is let go of with its check by the caller.
     if (!stream.check)
-        stream.check = disk_.check_of(stream.taken.stream);
+        stream.check = disk_.check_of(stream.taken.stream());
     if (!stream.check->check_some(whole ? all : read_back_bytes_per_tick,
                                   whole ? all : read_back_entries_per_tick,
                                   whole ? all : read_back_memory_per_tick))
@@ -248,7 +248,7 @@ void save_points::make_file_step() {
         if (read != read_back::none)
             return;
         file_ = owed_file::none;
-        start_file(nullptr, state_.snapshot().account);
+        start_file(nullptr, state_.snapshot().account());
         return;
     }
     if (!state_for_file_) {
@@ -271,13 +271,13 @@ void save_points::make_file_step() {
     if (read_back_newest(false) != read_back::none)
         return;
     file_ = owed_file::none;
-    const std::string account = state_for_file_->taken.account;
+    const std::string account = state_for_file_->taken.account();
     start_file(std::move(state_for_file_), account);
 }
 
 void save_points::start_file(std::unique_ptr<taken_stream> state, const std::string& account) {
     const std::string& header = snapshot_stream_header();
-    const std::string& taken = state ? state->taken.stream : state_.snapshot().stream;
+    const std::string& taken = state ? state->taken.stream() : state_.snapshot().stream();
     // A snapshot a saved game brought may be of an older stream, whose state reads otherwise:
     // the state as it is, saved at once.
     if (!taken.starts_with(header)) {
@@ -296,7 +296,7 @@ void save_points::start_file(std::unique_ptr<taken_stream> state, const std::str
 void save_points::make_file_part() {
     // The snapshot it copies was replaced since (read back, gone back to, the game ended): the
     // file is made again, of the one that stands.
-    if (state_.snapshot().mark.value != making_->snapshot_mark) {
+    if (state_.snapshot().mark() != making_->snapshot_mark) {
         drop_file(true);
         return;
     }
@@ -341,7 +341,7 @@ bool save_points::save_point_now() {
     // Its file, made at once, holds what any owed would.
     drop_file(false);
     file_ = owed_file::none;
-    start_file(nullptr, state_.snapshot().account);
+    start_file(nullptr, state_.snapshot().account());
     if (making_) {
         making_->file.make_some(all);
         make_file_part();

@@ -284,14 +284,14 @@ void saved_games::read_back_snapshot() {
 bool saved_games::restore_state_snapshot() {
     points_->settle();
     // The game's own copy is replaced as the stream is read back, and ending the game empties it.
-    struct state_snapshot snapshot = state_.snapshot();
-    if (snapshot.stream.empty()) {
+    class state_snapshot snapshot = state_.snapshot();
+    if (snapshot.stream().empty()) {
         log_message(4, "No state snapshot to go back to");
         state_.end_game();
         return false;
     }
     try {
-        read_snapshot(state_, snapshot.stream, find_level_);
+        read_snapshot(state_, snapshot.stream(), find_level_);
     } catch (const std::exception& e) {
         log_message(4, "Cannot go back to the state snapshot: %s", std::string(e.what()));
         state_.end_game();

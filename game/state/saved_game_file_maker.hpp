@@ -18,6 +18,12 @@ std::string saved_game_file_of(std::string_view state, std::string_view snapshot
 class saved_game_file_maker {
 public:
     saved_game_file_maker(std::string_view state, std::string_view snapshot);
+    // Its parts point into its own members: a copy would read another's, a moved one a string
+    // moved from.
+    saved_game_file_maker(const saved_game_file_maker&) = delete;
+    saved_game_file_maker& operator=(const saved_game_file_maker&) = delete;
+    saved_game_file_maker(saved_game_file_maker&&) = delete;
+    saved_game_file_maker& operator=(saved_game_file_maker&&) = delete;
     // Copies on until `bytes` more are in, or the file is whole; whether it is.
     bool make_some(std::size_t bytes);
     // The file, once whole.
@@ -31,7 +37,5 @@ private:
     std::size_t at_ = 0;
     std::string file_;
 };
-
-// The length-prefixed file content around a stream, and back; refused (false) when the prefix
 
 }  // namespace tarvine::corvel

@@ -11,44 +11,35 @@
 namespace tarvine::corvel {
 
 state_capture::state_capture(game& state, std::string room)
-    : state_(state), held_mark_(state.held_mark()), out_(std::move(room)) {
-    if (state.level_flags().frozen() || state.game_vars().frozen() ||
-        state.triggered_cells().frozen() || state.minimap().frozen())
-        throw std::logic_error("a state captured while another capture holds its tables");
-    {
-        // One writer numbers the objects of every piece: the heroine and the bubbles' speakers
-        // are met again after the tables, which hold none.
-        serializer out(out_, snapshot_stream_id);
-        write_state_head(state, objects_in_play(state), out);
-        const std::size_t head = out_.size();
-        write_state_doors_to_heroine(state, out);
-        const std::size_t doors = out_.size();
-        write_state_texts(state, out);
-        const std::size_t texts = out_.size();
-        write_state_bubbles(state, out);
-        doors_to_heroine_.assign(out_, head, doors - head);
-        texts_.assign(out_, doors, texts - doors);
-        bubbles_.assign(out_, texts);
-        out_.resize(head);
-    }
-    state.level_flags().freeze();
-    state.game_vars().freeze();
-    state.triggered_cells().freeze();
-    state.minimap().freeze();
+    : state_(state),
+      held_mark_(state.held_mark()),
+      out_(std::move(room)),
+      between_(write_head(state, out_)),
+      frozen_(state.level_flags(), state.game_vars(), state.triggered_cells(), state.minimap()) {}
+
+state_capture::between_tables state_capture::write_head(const game& state, std::string& out) {
+    // One writer numbers the objects of every piece: the heroine and the bubbles' speakers are
+    // met again after the tables, which hold none.
+    serializer writer(out, snapshot_stream_id);
+    write_state_head(state, objects_in_play(state), writer);
+    const std::size_t head = out.size();
+    write_state_doors_to_heroine(state, writer);
+    const std::size_t doors = out.size();
+    write_state_texts(state, writer);
+    const std::size_t texts = out.size();
+    write_state_bubbles(state, writer);
+    between_tables between;
+    between.doors_to_heroine.assign(out, head, doors - head);
+    between.texts.assign(out, doors, texts - doors);
+    between.bubbles.assign(out, texts);
+    out.resize(head);
+    return between;
 }
 
 state_capture::~state_capture() {
-    thaw();
-}
-
-void state_capture::thaw() noexcept {
     // The tables of a game made afresh since are another's.
     if (state_.held_mark() != held_mark_)
-        return;
-    state_.level_flags().thaw();
-    state_.game_vars().thaw();
-    state_.triggered_cells().thaw();
-    state_.minimap().thaw();
+        frozen_.let_go();
 }
 
 bool state_capture::write_some(std::size_t bytes, std::size_t entries) {
@@ -63,31 +54,31 @@ bool state_capture::write_some(std::size_t bytes, std::size_t entries) {
             case 0:
                 written = table(state_.level_flags());
                 if (written)
-                    state_.level_flags().thaw();
+                    frozen_.thaw<level_flag_table>();
                 break;
             case 1:
                 written = table(state_.game_vars());
                 if (written)
-                    state_.game_vars().thaw();
+                    frozen_.thaw<game_variables>();
                 break;
             case 2:
-                out_ += doors_to_heroine_;
+                out_ += between_.doors_to_heroine;
                 break;
             case 3:
                 written = table(state_.triggered_cells());
                 if (written)
-                    state_.triggered_cells().thaw();
+                    frozen_.thaw<triggered_cell_set>();
                 break;
             case 4:
-                out_ += texts_;
+                out_ += between_.texts;
                 break;
             case 5:
                 written = table(state_.minimap());
                 if (written)
-                    state_.minimap().thaw();
+                    frozen_.thaw<minimap_table>();
                 break;
             default:
-                out_ += bubbles_;
+                out_ += between_.bubbles;
                 break;
         }
         if (!written)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/world/entities/game_tables.hpp"
+#include "game/world/entities/table_freeze.hpp"
 
 namespace tarvine::corvel {
 
@@ -14,9 +15,9 @@ class game;
 // time, as it stands at the capture's making however the game goes on meanwhile: the objects and
 // every small item are written at once, and the four tables (level flags, game variables, map
 // cells, minimap rooms, which are all a large state is made of but its objects) are frozen and
-// written as they stood a slice per call. One capture at a time: the tables are frozen by it
-// until each is written, or it goes. Main thread only; a capture made before the game's state was
-// made afresh writes nothing more.
+// written as they stood a slice per call. One capture at a time: the tables are frozen by it, all
+// four or none, until each is written, or it goes. Main thread only; a capture made before the
+// game's state was made afresh writes nothing more.
 class state_capture {
 public:
     // The stream goes in `room`'s memory.
@@ -37,20 +38,27 @@ public:
 
 private:
     static constexpr int pieces = 7;
-    void thaw() noexcept;
+    // The small items between the tables, written at the capture.
+    struct between_tables {
+        std::string doors_to_heroine;
+        std::string texts;
+        std::string bubbles;
+    };
+    // Writes the head (the objects and what comes before the tables) into `out`; the small items
+    // between the tables apart.
+    static between_tables write_head(const game& state, std::string& out);
 
     game& state_;
     std::uint64_t held_mark_;
     std::string out_;
-    // The small items between the tables, written at the capture: the doors to the heroine, the
-    // texts, the speech bubbles.
-    std::string doors_to_heroine_;
-    std::string texts_;
-    std::string bubbles_;
+    between_tables between_;
     // The next piece after the objects: flags, variables, doors to heroine, cells, texts,
     // minimap, bubbles.
     int piece_ = 0;
     table_cursor cursor_;
+    // Frozen last, once what the capture writes at once is written, as the game stands at the
+    // same moment: a freeze that fails leaves no table frozen, and the rest goes with it.
+    table_freeze<level_flag_table, game_variables, triggered_cell_set, minimap_table> frozen_;
 };
 
 }  // namespace tarvine::corvel

@@ -26,6 +26,11 @@ inline std::atomic<std::size_t> largest_request{0};
 inline std::atomic<std::size_t> refused_above{std::numeric_limits<std::size_t>::max()};
 // While set, every request fails with std::bad_alloc.
 inline std::atomic<bool> failing{false};
+// While tracking, of the requests of the thread that sets it: how many more are admitted before
+// one fails with std::bad_alloc, those after it admitted again (the maximum: none fails), so that
+// a test can fail each allocation of an operation in turn. The thread's own: another thread's
+// allocations meanwhile neither count nor fail.
+inline thread_local std::size_t requests_before_failure = std::numeric_limits<std::size_t>::max();
 // While tracking: the bytes allocated and not released since tracking began (malloc's usable
 // sizes), and the most of them at any moment.
 inline std::atomic<std::int64_t> live_bytes{0};
@@ -55,6 +60,13 @@ inline void admit(std::size_t size) {
         }
         if (size > refused_above)
             throw std::bad_alloc();
+        if (const std::size_t left = requests_before_failure;
+            left != std::numeric_limits<std::size_t>::max()) {
+            requests_before_failure =
+                left == 0 ? std::numeric_limits<std::size_t>::max() : left - 1;
+            if (left == 0)
+                throw std::bad_alloc();
+        }
     }
 }
 
@@ -93,6 +105,7 @@ public:
     ~tracked_scope() {
         tracking = false;
         refused_above = std::numeric_limits<std::size_t>::max();
+        requests_before_failure = std::numeric_limits<std::size_t>::max();
     }
     tracked_scope(const tracked_scope&) = delete;
     tracked_scope& operator=(const tracked_scope&) = delete;

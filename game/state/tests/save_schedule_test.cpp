@@ -269,7 +269,7 @@ TEST(SaveScheduleOfAFileBeingMade, ASnapshotReplacedMeanwhileIsNotCopiedOn) {
             } while (!points.making_file());
             if (went_back) {
                 ASSERT_TRUE(game_saves().restore_state_snapshot());
-                const std::string standing = state.snapshot().account;
+                const std::string standing = state.snapshot().account();
                 while (points.file_owed() && ++ticks < 100)
                     runner.update();
                 EXPECT_EQ(files, std::vector<std::string>{standing});

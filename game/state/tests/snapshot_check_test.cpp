@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "game/script/cycle_collector.hpp"
@@ -39,6 +40,14 @@ namespace tarvine::corvel {
 namespace {
 
 constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
+
+// The file maker's parts point into its own members: a copy would read another's (freed with it),
+// a moved one a string moved from.
+static_assert(!std::is_copy_constructible_v<saved_game_file_maker> &&
+                  !std::is_copy_assignable_v<saved_game_file_maker> &&
+                  !std::is_move_constructible_v<saved_game_file_maker> &&
+                  !std::is_move_assignable_v<saved_game_file_maker>,
+              "a saved game's file maker can be copied or moved");
 
 // The state as a save point takes it.
 std::string captured(game& state) {

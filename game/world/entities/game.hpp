@@ -181,7 +181,7 @@ public:
     }
     // Changes whenever what one game holds is made afresh (start_afresh, start_from_snapshot): a
     // save that took part of the state before must not take the rest after.
-    std::uint64_t held_mark() const noexcept { return held_.entities_era.value; }
+    std::uint64_t held_mark() const noexcept { return held_.mark.value; }
     void entity_gone(std::uint64_t era) noexcept {
         if (era == held_.entities_era.value && held_.entities > 0)
             --held_.entities;
@@ -426,11 +426,11 @@ public:
     void set_game_name(std::string name) { game_name_ = std::move(name); }
     // The snapshot "Try again" goes back to, read back as loading reads it: one taken since is
     // the save points' (save_points) until it is read back too.
-    struct state_snapshot& snapshot() noexcept {
+    class state_snapshot& snapshot() noexcept {
         return held_.snapshot;
     }
     // Its stream.
-    const std::string& state_snapshot() const noexcept { return held_.snapshot.stream; }
+    const std::string& state_snapshot() const noexcept { return held_.snapshot.stream(); }
     // A snapshot read back, as a saved game brings it.
     void set_state_snapshot(std::string snapshot) { held_.snapshot = {std::move(snapshot), {}}; }
     // What the scripts of the tick asked of its end (save_points): a snapshot, and a save of it
@@ -496,6 +496,9 @@ private:
         std::vector<entity_ref> objects;
         std::vector<entity_ref> query_objects;
         entity_ref player;
+        // Renewed with each game, and by nothing else (held_mark): the objects' era below is
+        // swapped for another while a check counts its objects apart.
+        generation_mark mark;
         // Renewed with each game: world objects of an earlier game that outlive it (objects that
         // hold one another in a cycle are never freed) count in none that comes after it.
         generation_mark entities_era;
@@ -529,7 +532,7 @@ private:
         std::set<std::string, std::less<>> reported;
         cell_window keep_window;
         cell_window spawn_window;
-        struct state_snapshot snapshot;
+        class state_snapshot snapshot;
         save_request requested;
         bool game_ended = false;
         std::uint32_t cutscene_requests = 0;

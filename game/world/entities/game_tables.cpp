@@ -107,15 +107,70 @@ bool tables_merge(LiveIt live, LiveIt live_end, LaterIt later, LaterIt later_end
     return true;
 }
 
-}  // namespace
+// Tables of named values noted, while frozen, by the value each entry changed since had (none for
+// one made since): the game variables, the minimap's masks. The entries as they stood, of those
+// as they are.
+template <typename Values, typename Before>
+Values tables_values_stood(Values now, const Before& before) {
+    for (const auto& [name, was] : before) {
+        if (was)
+            now.insert_or_assign(name, *was);
+        else
+            now.erase(name);
+    }
+    return now;
+}
 
-// What a frozen table stood at: the value each variable changed since had (none for one made
-// since); and once the table was cleared, the whole of it.
-struct game_variables::frozen_view {
-    std::size_t count = 0;
-    std::map<std::string, std::optional<std::int32_t>, std::less<>> before;
-    std::optional<map> whole;
-};
+// The entries after the one `at` names, as write_saved writes them (as they stand, or as they
+// stood): put(name, value) for each until it answers false. Whether the walk went to the end.
+template <typename View, typename Values, typename Put>
+bool tables_values_walk(const View& frozen, const Values& now, bool as_frozen,
+                        const table_cursor& at, Put&& put) {
+    const auto after = [&](const auto& m) { return at.named ? m.upper_bound(at.name) : m.begin(); };
+    const Values& entries = frozen.entries(now, as_frozen);
+    if (const auto* const before = frozen.changes(as_frozen)) {
+        const auto key_less = [](const auto& a, const auto& b) { return a.first < b.first; };
+        return tables_merge(after(entries), entries.end(), after(*before), before->end(), key_less,
+                            [&](const auto* is, const auto* was) {
+                                if (!was)
+                                    return put(is->first, is->second);
+                                return !was->second || put(was->first, *was->second);
+                            });
+    }
+    for (auto it = after(entries); it != entries.end(); ++it)
+        if (!put(it->first, it->second))
+            return false;
+    return true;
+}
+
+// Sets noted, while frozen, by the keys added since and those taken out since: the triggered
+// cells, each level's flags. The keys as they stood, of those as they are; the nodes of those
+// taken out move back.
+template <typename Set, typename Changes>
+void tables_set_stood(Set& now, Changes& changes) {
+    for (const auto& key : changes.added)
+        now.erase(key);
+    now.merge(changes.removed);
+}
+
+// The keys as they stood, in order from where each range begins: those of `now` but the ones
+// `added` since, and those `removed` since. visit(key) for each until it answers false; whether
+// the walk went to the end.
+template <typename It, typename Visit>
+bool tables_set_walk(It now, It now_end, It added, It added_end, It removed, It removed_end,
+                     Visit&& visit) {
+    return tables_merge(now, now_end, removed, removed_end, std::less<>(),
+                        [&](const auto* kept, const auto* taken_out) {
+                            const auto& key = kept ? *kept : *taken_out;
+                            if (!taken_out && added != added_end && *added == key) {
+                                ++added;
+                                return true;
+                            }
+                            return visit(key);
+                        });
+}
+
+}  // namespace
 
 game_variables::game_variables() = default;
 game_variables::game_variables(game_variables&&) noexcept = default;
@@ -123,21 +178,15 @@ game_variables& game_variables::operator=(game_variables&&) noexcept = default;
 game_variables::~game_variables() = default;
 
 void game_variables::freeze() {
-    frozen_ = std::make_unique<frozen_view>();
-    frozen_->count = vars_.size();
+    frozen_.freeze(vars_.size());
     generation_.renew();
-}
-
-void game_variables::thaw() noexcept {
-    frozen_.reset();
 }
 
 bool game_variables::write_saved(std::string& out, table_cursor& at, table_slice& slice,
                                  bool as_frozen) const {
     tables_out w(out);
-    const frozen_view* const frozen = as_frozen ? frozen_.get() : nullptr;
     if (!at.counted) {
-        w.count(frozen ? frozen->count : vars_.size());
+        w.count(frozen_.count(vars_.size(), as_frozen));
         at.counted = true;
     }
     const auto put = [&](const std::string& name, std::int32_t value) {
@@ -147,22 +196,7 @@ bool game_variables::write_saved(std::string& out, table_cursor& at, table_slice
         at.name = name;
         return w.go_on(slice);
     };
-    const auto after = [&](const auto& m) { return at.named ? m.upper_bound(at.name) : m.begin(); };
-    const map& live = frozen && frozen->whole ? *frozen->whole : vars_;
-    if (!frozen || frozen->whole) {
-        for (auto it = after(live); it != live.end(); ++it)
-            if (!put(it->first, it->second))
-                return false;
-        return at.done = true;
-    }
-    const auto& before = frozen->before;
-    const auto key_less = [](const auto& a, const auto& b) { return a.first < b.first; };
-    return at.done = tables_merge(after(live), live.end(), after(before), before.end(), key_less,
-                                  [&](const map::value_type* now, const auto* then) {
-                                      if (!then)
-                                          return put(now->first, now->second);
-                                      return !then->second || put(then->first, *then->second);
-                                  });
+    return at.done = tables_values_walk(frozen_, vars_, as_frozen, at, put);
 }
 
 std::int32_t& game_variables::get(const std::string& name) {
@@ -170,8 +204,8 @@ std::int32_t& game_variables::get(const std::string& name) {
     if (made)
         bytes_ += saved_tables::variable(name);
     // The reference may change the value: what it was is noted first.
-    if (frozen_ && !frozen_->whole)
-        frozen_->before.try_emplace(name, made ? std::nullopt : std::optional(at->second));
+    if (values_before* before = frozen_.noting())
+        before->try_emplace(name, made ? std::nullopt : std::optional(at->second));
     return at->second;
 }
 
@@ -184,43 +218,19 @@ bool game_variables::add(std::string name, std::int32_t value) {
     if (vars_.size() == before)
         return false;
     bytes_ += bytes;
-    if (frozen_ && !frozen_->whole)
-        frozen_->before.try_emplace(at->first, std::nullopt);
+    if (values_before* before = frozen_.noting())
+        before->try_emplace(at->first, std::nullopt);
     return true;
 }
 
 void game_variables::clear() {
-    if (frozen_ && !frozen_->whole) {
-        // The table as it stood, kept whole: what it is now, put back as it was.
-        map whole = std::move(vars_);
-        for (auto& [name, was] : frozen_->before) {
-            if (was)
-                whole.insert_or_assign(name, *was);
-            else
-                whole.erase(name);
-        }
-        frozen_->before.clear();
-        frozen_->whole = std::move(whole);
-    }
+    frozen_.keep_whole(
+        [&](const values_before& before) { return tables_values_stood(std::move(vars_), before); });
     vars_.clear();
     bytes_ = 0;
     // The scripts' places in the old variables are gone.
     generation_.renew();
 }
-
-// Per level changed since the freeze, the flags set since (not set then) and those cleared since
-// (set then): the level as it stood holds what it holds now but the first, and the second. A
-// flag's node moves between the level and `removed`, so that a change takes no more memory than
-// it does unfrozen, and a level taken out moves its flags over whole.
-struct level_flag_table::frozen_view {
-    struct changes {
-        flag_set added;
-        flag_set removed;
-    };
-    std::size_t count = 0;
-    std::map<std::string, changes, std::less<>> changed;
-    std::optional<map> whole;
-};
 
 level_flag_table::level_flag_table() = default;
 level_flag_table::level_flag_table(level_flag_table&&) noexcept = default;
@@ -228,18 +238,13 @@ level_flag_table& level_flag_table::operator=(level_flag_table&&) noexcept = def
 level_flag_table::~level_flag_table() = default;
 
 void level_flag_table::freeze() {
-    frozen_ = std::make_unique<frozen_view>();
-    frozen_->count = levels_.size();
-}
-
-void level_flag_table::thaw() noexcept {
-    frozen_.reset();
+    frozen_.freeze(levels_.size());
 }
 
 bool level_flag_table::set(const std::string& level, std::int32_t n, bool on) {
-    frozen_view::changes* changes = nullptr;
-    if (frozen_ && !frozen_->whole)
-        changes = &frozen_->changed.try_emplace(level).first->second;
+    flag_changes* changes = nullptr;
+    if (level_changes* changed = frozen_.noting())
+        changes = &changed->try_emplace(level).first->second;
     if (on) {
         const auto [at, added] = levels_.try_emplace(level);
         flag_set& flags = at->second;
@@ -285,8 +290,8 @@ void level_flag_table::erase(map::iterator level) {
     for (const std::int32_t f : level->second)
         bytes += saved_tables::flag(f);
     bytes_ -= bytes;
-    if (frozen_ && !frozen_->whole && !level->second.empty()) {
-        frozen_view::changes& changes = frozen_->changed.try_emplace(level->first).first->second;
+    if (level_changes* changed = frozen_.noting(); changed && !level->second.empty()) {
+        flag_changes& changes = changed->try_emplace(level->first).first->second;
         for (const std::int32_t f : changes.added)
             level->second.erase(f);
         changes.added.clear();
@@ -308,8 +313,8 @@ bool level_flag_table::add_level(std::string level, flag_set flags) {
     if (!added)
         return false;
     bytes_ += bytes;
-    if (frozen_ && !frozen_->whole) {
-        frozen_view::changes& changes = frozen_->changed.try_emplace(at->first).first->second;
+    if (level_changes* changed = frozen_.noting()) {
+        flag_changes& changes = changed->try_emplace(at->first).first->second;
         for (const std::int32_t f : at->second)
             if (changes.removed.erase(f) == 0)
                 changes.added.insert(f);
@@ -318,20 +323,17 @@ bool level_flag_table::add_level(std::string level, flag_set flags) {
 }
 
 void level_flag_table::clear() {
-    if (frozen_ && !frozen_->whole) {
-        // The table as it stood, kept whole: what it is now, put back as it was.
+    frozen_.keep_whole([&](level_changes& changed) {
+        // What the table is now, put back as it was.
         map whole = std::move(levels_);
-        for (auto& [name, changes] : frozen_->changed) {
+        for (auto& [name, changes] : changed) {
             flag_set& flags = whole[name];
-            for (const std::int32_t f : changes.added)
-                flags.erase(f);
-            flags.merge(changes.removed);
+            tables_set_stood(flags, changes);
             if (flags.empty())
                 whole.erase(name);
         }
-        frozen_->changed.clear();
-        frozen_->whole = std::move(whole);
-    }
+        return whole;
+    });
     levels_.clear();
     bytes_ = 0;
 }
@@ -344,16 +346,15 @@ const level_flag_table::flag_set* level_flag_table::find(std::string_view level)
 bool level_flag_table::write_saved(std::string& out, table_cursor& at, table_slice& slice,
                                    bool as_frozen) const {
     tables_out w(out);
-    const frozen_view* const frozen = as_frozen ? frozen_.get() : nullptr;
     if (!at.counted) {
-        w.count(frozen ? frozen->count : levels_.size());
+        w.count(frozen_.count(levels_.size(), as_frozen));
         at.counted = true;
     }
     static const flag_set no_flags;
     // One level as it stood: its flags now but those set since, and those cleared since. False
     // once the slice is over.
     const auto put_level = [&](const std::string& name, const flag_set& now,
-                               const frozen_view::changes* changes) {
+                               const flag_changes* changes) {
         const flag_set& added = changes ? changes->added : no_flags;
         const flag_set& removed = changes ? changes->removed : no_flags;
         if (!(at.in_level && at.name == name)) {
@@ -370,20 +371,13 @@ bool level_flag_table::write_saved(std::string& out, table_cursor& at, table_sli
         const auto from = [&](const flag_set& flags) {
             return at.flagged ? flags.upper_bound(at.flag) : flags.begin();
         };
-        auto skip = from(added);
-        const bool whole =
-            tables_merge(from(now), now.end(), from(removed), removed.end(), std::less<>(),
-                         [&](const std::int32_t* kept, const std::int32_t* cleared) {
-                             const std::int32_t f = kept ? *kept : *cleared;
-                             if (!cleared && skip != added.end() && *skip == f) {
-                                 ++skip;
-                                 return true;
-                             }
-                             w.value(f);
-                             at.flag = f;
-                             at.flagged = true;
-                             return w.go_on(slice);
-                         });
+        const bool whole = tables_set_walk(from(now), now.end(), from(added), added.end(),
+                                           from(removed), removed.end(), [&](std::int32_t f) {
+                                               w.value(f);
+                                               at.flag = f;
+                                               at.flagged = true;
+                                               return w.go_on(slice);
+                                           });
         if (whole)
             at.in_level = false;
         return whole && w.size() < slice.until && slice.entries > 0;
@@ -393,31 +387,21 @@ bool level_flag_table::write_saved(std::string& out, table_cursor& at, table_sli
             return m.lower_bound(at.name);
         return at.named ? m.upper_bound(at.name) : m.begin();
     };
-    const map& live = frozen && frozen->whole ? *frozen->whole : levels_;
-    if (!frozen || frozen->whole) {
-        for (auto it = first(live); it != live.end(); ++it)
-            if (!put_level(it->first, it->second, nullptr))
-                return false;
-        return at.done = true;
+    const map& levels = frozen_.entries(levels_, as_frozen);
+    if (const level_changes* const changed = frozen_.changes(as_frozen)) {
+        const auto key_less = [](const auto& a, const auto& b) { return a.first < b.first; };
+        return at.done = tables_merge(first(levels), levels.end(), first(*changed), changed->end(),
+                                      key_less, [&](const map::value_type* now, const auto* then) {
+                                          return put_level(now ? now->first : then->first,
+                                                           now ? now->second : no_flags,
+                                                           then ? &then->second : nullptr);
+                                      });
     }
-    const auto& changed = frozen->changed;
-    const auto key_less = [](const auto& a, const auto& b) { return a.first < b.first; };
-    return at.done = tables_merge(first(live), live.end(), first(changed), changed.end(), key_less,
-                                  [&](const map::value_type* now, const auto* then) {
-                                      return put_level(now ? now->first : then->first,
-                                                       now ? now->second : no_flags,
-                                                       then ? &then->second : nullptr);
-                                  });
+    for (auto it = first(levels); it != levels.end(); ++it)
+        if (!put_level(it->first, it->second, nullptr))
+            return false;
+    return at.done = true;
 }
-
-// The cells added since the freeze (not there then) and those taken out since (there then): the
-// set as it stood holds what it holds now but the first, and the second. A cell's node moves
-// between the set and `removed`.
-struct triggered_cell_set::frozen_view {
-    set added;
-    set removed;
-    std::optional<set> whole;
-};
 
 triggered_cell_set::triggered_cell_set() = default;
 triggered_cell_set::triggered_cell_set(triggered_cell_set&&) noexcept = default;
@@ -425,11 +409,7 @@ triggered_cell_set& triggered_cell_set::operator=(triggered_cell_set&&) noexcept
 triggered_cell_set::~triggered_cell_set() = default;
 
 void triggered_cell_set::freeze() {
-    frozen_ = std::make_unique<frozen_view>();
-}
-
-void triggered_cell_set::thaw() noexcept {
-    frozen_.reset();
+    frozen_.freeze(cells_.size());
 }
 
 std::size_t triggered_cell_set::cell_bytes(map_cell_position cell) noexcept {
@@ -438,10 +418,10 @@ std::size_t triggered_cell_set::cell_bytes(map_cell_position cell) noexcept {
 
 bool triggered_cell_set::insert(map_cell_position cell) {
     const std::size_t before = cells_.size();
-    const bool noting = frozen_ && !frozen_->whole;
+    cell_changes* const changes = frozen_.noting();
     // Taken out since the freeze and back: it stands as it stood.
-    if (noting)
-        if (auto was = frozen_->removed.extract(cell))
+    if (changes)
+        if (auto was = changes->removed.extract(cell))
             cells_.insert(std::move(was));
     // A saved game holds the cells in order: each read back goes in at the end without a search
     // down the tree, which a cell out of order still takes.
@@ -449,8 +429,8 @@ bool triggered_cell_set::insert(map_cell_position cell) {
         cells_.insert(cells_.end(), cell);
         if (cells_.size() == before)
             return false;
-        if (noting)
-            frozen_->added.insert(cell);
+        if (changes)
+            changes->added.insert(cell);
     }
     bytes_ += cell_bytes(cell);
     return true;
@@ -458,20 +438,17 @@ bool triggered_cell_set::insert(map_cell_position cell) {
 
 void triggered_cell_set::take_out(set::iterator cell) {
     auto was = cells_.extract(cell);
-    if (frozen_ && !frozen_->whole && frozen_->added.erase(was.value()) == 0)
-        frozen_->removed.insert(std::move(was));
+    if (cell_changes* const changes = frozen_.noting();
+        changes && changes->added.erase(was.value()) == 0)
+        changes->removed.insert(std::move(was));
 }
 
 void triggered_cell_set::clear() {
-    if (frozen_ && !frozen_->whole) {
-        // The set as it stood, kept whole.
+    frozen_.keep_whole([&](cell_changes& changes) {
         set whole = std::move(cells_);
-        for (const map_cell_position& cell : frozen_->added)
-            whole.erase(cell);
-        whole.merge(frozen_->removed);
-        frozen_->added.clear();
-        frozen_->whole = std::move(whole);
-    }
+        tables_set_stood(whole, changes);
+        return whole;
+    });
     cells_.clear();
     bytes_ = 0;
 }
@@ -479,49 +456,30 @@ void triggered_cell_set::clear() {
 bool triggered_cell_set::write_saved(std::string& out, table_cursor& at, table_slice& slice,
                                      bool as_frozen) const {
     tables_out w(out);
-    const frozen_view* const frozen = as_frozen ? frozen_.get() : nullptr;
-    const bool merged = frozen && !frozen->whole;
     if (!at.counted) {
-        std::size_t count = cells_.size();
-        if (frozen)
-            count = frozen->whole ? frozen->whole->size()
-                                  : count - frozen->added.size() + frozen->removed.size();
-        w.count(count);
+        w.count(frozen_.count(cells_.size(), as_frozen));
         at.counted = true;
     }
-    const set& live = frozen && frozen->whole ? *frozen->whole : cells_;
-    static const set none;
-    const set& added = merged ? frozen->added : none;
-    const set& removed = merged ? frozen->removed : none;
     const auto from = [&](const set& cells) {
         return at.named ? cells.upper_bound(at.cell) : cells.begin();
     };
-    auto skip = from(added);
-    return at.done =
-               tables_merge(from(live), live.end(), from(removed), removed.end(), std::less<>(),
-                            [&](const map_cell_position* kept, const map_cell_position* taken_out) {
-                                const map_cell_position& cell = kept ? *kept : *taken_out;
-                                if (!taken_out && skip != added.end() && *skip == cell) {
-                                    ++skip;
-                                    return true;
-                                }
-                                w.value(cell.first);
-                                w.value(cell.second);
-                                at.named = true;
-                                at.cell = cell;
-                                return w.go_on(slice);
-                            });
+    const auto put = [&](const map_cell_position& cell) {
+        w.value(cell.first);
+        w.value(cell.second);
+        at.named = true;
+        at.cell = cell;
+        return w.go_on(slice);
+    };
+    const set& cells = frozen_.entries(cells_, as_frozen);
+    if (const cell_changes* const changes = frozen_.changes(as_frozen))
+        return at.done = tables_set_walk(from(cells), cells.end(), from(changes->added),
+                                         changes->added.end(), from(changes->removed),
+                                         changes->removed.end(), put);
+    for (auto it = from(cells); it != cells.end(); ++it)
+        if (!put(*it))
+            return false;
+    return at.done = true;
 }
-
-// The mask each minimap changed since the freeze had then (none for one visited since), and the
-// minimap shown then; once the state was replaced, the whole of it.
-struct minimap_table::frozen_view {
-    std::size_t count = 0;
-    std::map<std::string, std::optional<std::uint32_t>, std::less<>> before;
-    std::string current_name;
-    std::int32_t current_room = 0;
-    std::optional<minimap_state::explored_map> whole;
-};
 
 minimap_table::minimap_table() : bytes_(saved_tables::minimap(state_)) {}
 minimap_table::minimap_table(minimap_table&&) noexcept = default;
@@ -529,37 +487,21 @@ minimap_table& minimap_table::operator=(minimap_table&&) noexcept = default;
 minimap_table::~minimap_table() = default;
 
 void minimap_table::freeze() {
-    frozen_ = std::make_unique<frozen_view>();
-    frozen_->count = state_.explored().size();
-    frozen_->current_name = state_.current_name();
-    frozen_->current_room = state_.current_room();
-}
-
-void minimap_table::thaw() noexcept {
-    frozen_.reset();
+    frozen_.freeze(state_.explored().size(), {state_.current_name(), state_.current_room()});
 }
 
 void minimap_table::note_change(const std::string& name) {
-    if (!frozen_ || frozen_->whole)
+    masks_before* const before = frozen_.noting();
+    if (!before)
         return;
     const auto& explored = state_.explored();
     const auto at = explored.find(name);
-    frozen_->before.try_emplace(name,
-                                at == explored.end() ? std::nullopt : std::optional(at->second));
+    before->try_emplace(name, at == explored.end() ? std::nullopt : std::optional(at->second));
 }
 
 void minimap_table::keep_whole() {
-    if (!frozen_ || frozen_->whole)
-        return;
-    minimap_state::explored_map whole = state_.explored();
-    for (auto& [name, mask] : frozen_->before) {
-        if (mask)
-            whole.insert_or_assign(name, *mask);
-        else
-            whole.erase(name);
-    }
-    frozen_->before.clear();
-    frozen_->whole = std::move(whole);
+    frozen_.keep_whole(
+        [&](const masks_before& before) { return tables_values_stood(state_.explored(), before); });
 }
 
 void minimap_table::set_room(const std::string& name, std::int32_t room) {
@@ -595,9 +537,8 @@ void minimap_table::deserialize(deserializer& in,
 bool minimap_table::write_saved(std::string& out, table_cursor& at, table_slice& slice,
                                 bool as_frozen) const {
     tables_out w(out);
-    const frozen_view* const frozen = as_frozen ? frozen_.get() : nullptr;
     if (!at.counted) {
-        w.count(frozen ? frozen->count : state_.explored().size());
+        w.count(frozen_.count(state_.explored().size(), as_frozen));
         at.counted = true;
     }
     const auto put = [&](const std::string& name, std::uint32_t mask) {
@@ -607,29 +548,12 @@ bool minimap_table::write_saved(std::string& out, table_cursor& at, table_slice&
         at.name = name;
         return w.go_on(slice);
     };
-    const auto after = [&](const auto& m) { return at.named ? m.upper_bound(at.name) : m.begin(); };
-    const minimap_state::explored_map& live =
-        frozen && frozen->whole ? *frozen->whole : state_.explored();
-    bool whole = true;
-    if (!frozen || frozen->whole) {
-        for (auto it = after(live); whole && it != live.end(); ++it)
-            whole = put(it->first, it->second);
-        whole = whole || after(live) == live.end();
-    } else {
-        const auto& before = frozen->before;
-        const auto key_less = [](const auto& a, const auto& b) { return a.first < b.first; };
-        whole = tables_merge(after(live), live.end(), after(before), before.end(), key_less,
-                             [&](const auto* now, const auto* then) {
-                                 if (!then)
-                                     return put(now->first, now->second);
-                                 return !then->second || put(then->first, *then->second);
-                             });
-    }
-    if (!whole)
+    if (!tables_values_walk(frozen_, state_.explored(), as_frozen, at, put))
         return false;
     // The minimap shown.
-    w.text(frozen ? frozen->current_name : state_.current_name());
-    w.value(frozen ? frozen->current_room : state_.current_room());
+    const shown_room* const shown = frozen_.shown(as_frozen);
+    w.text(shown ? shown->name : state_.current_name());
+    w.value(shown ? shown->room : state_.current_room());
     return at.done = true;
 }
 

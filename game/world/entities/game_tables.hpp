@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -26,6 +25,7 @@
 #include <utility>
 
 #include "game/minimap/minimap_state.hpp"
+#include "game/world/entities/frozen_view.hpp"
 #include "game/world/entities/generation_mark.hpp"
 
 namespace tarvine::corvel {
@@ -93,8 +93,8 @@ public:
     // The table as it stands now is what write_saved writes until thaw. Renews the generation:
     // the references handed out before are asked for again, which notes them.
     void freeze();
-    void thaw() noexcept;
-    bool frozen() const noexcept { return frozen_ != nullptr; }
+    void thaw() noexcept { frozen_.thaw(); }
+    bool frozen() const noexcept { return frozen_.frozen(); }
     // The count, then each name and value, as a saved game's stream holds them, from where `at`
     // stands; stops at the end of `slice`. Whether all of it is written. The table as it stands,
     // or with `as_frozen` as it stood when it was frozen (as it stands when it is not).
@@ -102,12 +102,13 @@ public:
                      bool as_frozen = false) const;
 
 private:
-    struct frozen_view;
+    // While frozen, the value each variable changed since had (none for one made since).
+    using values_before = std::map<std::string, std::optional<std::int32_t>, std::less<>>;
 
     map vars_;
     std::size_t bytes_ = 0;
     generation_mark generation_;
-    std::unique_ptr<frozen_view> frozen_;
+    frozen_view<map, values_before> frozen_;
 };
 
 // Per level name, the flag numbers set in it. A level is held only while a flag of it is set:
@@ -143,14 +144,22 @@ public:
 
     // As game_variables'.
     void freeze();
-    void thaw() noexcept;
-    bool frozen() const noexcept { return frozen_ != nullptr; }
+    void thaw() noexcept { frozen_.thaw(); }
+    bool frozen() const noexcept { return frozen_.frozen(); }
     // The count of levels, then each level's name, count and flags.
     bool write_saved(std::string& out, table_cursor& at, table_slice& slice,
                      bool as_frozen = false) const;
 
 private:
-    struct frozen_view;
+    // While frozen, per level changed since, the flags set since (not set then) and those cleared
+    // since (set then): the level as it stood holds what it holds now but the first, and the
+    // second. A flag's node moves between the level and `removed`, so that a change takes no
+    // more memory than it does unfrozen, and a level taken out moves its flags over whole.
+    struct flag_changes {
+        flag_set added;
+        flag_set removed;
+    };
+    using level_changes = std::map<std::string, flag_changes, std::less<>>;
 
     void erase(map::iterator level);
     // Notes that flag n of the level was set (or cleared) since the freeze.
@@ -160,7 +169,7 @@ private:
 
     map levels_;
     std::size_t bytes_ = 0;
-    std::unique_ptr<frozen_view> frozen_;
+    frozen_view<map, level_changes> frozen_;
 };
 
 // Map cells whose spawns have run, ordered by x, then y.
@@ -198,14 +207,20 @@ public:
 
     // As game_variables'.
     void freeze();
-    void thaw() noexcept;
-    bool frozen() const noexcept { return frozen_ != nullptr; }
+    void thaw() noexcept { frozen_.thaw(); }
+    bool frozen() const noexcept { return frozen_.frozen(); }
     // The count, then each cell's x and y.
     bool write_saved(std::string& out, table_cursor& at, table_slice& slice,
                      bool as_frozen = false) const;
 
 private:
-    struct frozen_view;
+    // While frozen, the cells added since (not there then) and those taken out since (there
+    // then): the set as it stood holds what it holds now but the first, and the second. A cell's
+    // node moves between the set and `removed`.
+    struct cell_changes {
+        set added;
+        set removed;
+    };
 
     static std::size_t cell_bytes(map_cell_position cell) noexcept;
     // Erases the cell, noting it when frozen.
@@ -213,7 +228,7 @@ private:
 
     set cells_;
     std::size_t bytes_ = 0;
-    std::unique_ptr<frozen_view> frozen_;
+    frozen_view<set, cell_changes> frozen_;
 };
 
 // The minimap's state with what it takes.
@@ -238,14 +253,20 @@ public:
 
     // As game_variables'.
     void freeze();
-    void thaw() noexcept;
-    bool frozen() const noexcept { return frozen_ != nullptr; }
+    void thaw() noexcept { frozen_.thaw(); }
+    bool frozen() const noexcept { return frozen_.frozen(); }
     // minimap_state::serialize's items.
     bool write_saved(std::string& out, table_cursor& at, table_slice& slice,
                      bool as_frozen = false) const;
 
 private:
-    struct frozen_view;
+    // While frozen, the mask each minimap changed since had then (none for one visited since),
+    // and the minimap shown then.
+    using masks_before = std::map<std::string, std::optional<std::uint32_t>, std::less<>>;
+    struct shown_room {
+        std::string name;
+        std::int32_t room = 0;
+    };
 
     // Notes the state before a change, when frozen.
     void note_change(const std::string& name);
@@ -254,7 +275,7 @@ private:
 
     minimap_state state_;
     std::size_t bytes_ = 0;
-    std::unique_ptr<frozen_view> frozen_;
+    frozen_view<minimap_state::explored_map, masks_before, shown_room> frozen_;
 };
 
 }  // namespace tarvine::corvel

@@ -1,14 +1,16 @@
 // The state's tables frozen while the game goes on changing them: what write_saved writes of a
 // frozen table, a slice at a time with the game's changes between the slices, is the table as it
 // stood when it was frozen, byte for byte; the game meanwhile keeps its changes, and each table
-// counts what it takes as ever.
+// counts what it takes as ever. The four are frozen together, all or none.
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
+#include <new>
 #include <set>
 #include <string>
 #include <utility>
@@ -19,6 +21,10 @@
 #include "game/script/serialization/serializer.hpp"
 #include "game/world/entities/game_tables.hpp"
 #include "game/world/entities/saved_tables.hpp"
+#include "game/world/entities/table_freeze.hpp"
+#include "tarvine/testing/allocation_tracker.hpp"
+// The allocation tracker's operator new and delete, once for the whole test program.
+#include "tarvine/testing/allocation_tracker_operators.hpp"
 
 namespace tarvine::corvel {
 namespace {
@@ -291,6 +297,59 @@ TEST(FrozenTables, MinimapRoomsAreWrittenAsTheyStoodWhateverTheGameChanges) {
         frozen_tables_check(table, frozen_tables_slice(seed), change,
                             [&] { return model.minimap_items(); });
     }
+}
+
+// The four tables frozen together as a capture freezes them, the freeze failing at each of its
+// allocations in turn: none is left frozen, noting every change for good and refusing the next
+// capture; one that does not fail freezes all four.
+TEST(FrozenTables, AFreezeThatFailsPartWayLeavesNoTableFrozen) {
+    namespace allocations = tarvine::testing::allocations;
+    level_flag_table flags;
+    game_variables variables;
+    triggered_cell_set cells;
+    minimap_table minimap;
+    flags.set("demo/level", 3, true);
+    variables.get("v") = 1;
+    cells.insert({1, 2});
+    minimap.set_room(std::string(40, 'm'), 4);
+    const auto frozen_ones = [&] {
+        const std::pair<const char*, bool> tables[] = {{"level flags ", flags.frozen()},
+                                                       {"game variables ", variables.frozen()},
+                                                       {"map cells ", cells.frozen()},
+                                                       {"minimap ", minimap.frozen()}};
+        std::string frozen;
+        for (const auto& [name, is] : tables)
+            if (is)
+                frozen += name;
+        return frozen;
+    };
+    std::size_t failed_at = 0;
+    for (;; ++failed_at) {
+        SCOPED_TRACE(failed_at);
+        ASSERT_LT(failed_at, 100u) << "the freeze never got through";
+        bool failed = false;
+        {
+            const allocations::tracked_scope tracked;
+            allocations::requests_before_failure = failed_at;
+            try {
+                const table_freeze<level_flag_table, game_variables, triggered_cell_set,
+                                   minimap_table>
+                    freeze(flags, variables, cells, minimap);
+                allocations::requests_before_failure = std::numeric_limits<std::size_t>::max();
+                EXPECT_EQ(frozen_ones(), "level flags game variables map cells minimap ");
+            } catch (const std::bad_alloc&) {
+                failed = true;
+            }
+        }
+        EXPECT_EQ(frozen_ones(), "") << "a freeze that failed left these frozen";
+        flags.thaw();
+        variables.thaw();
+        cells.thaw();
+        minimap.thaw();
+        if (!failed)
+            break;
+    }
+    EXPECT_GE(failed_at, 4u) << "fewer allocations failed than there are tables";
 }
 
 }  // namespace

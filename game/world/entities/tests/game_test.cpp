@@ -131,6 +131,25 @@ TEST(GameObjects, EndGameDropsObjectsAndPlayer) {
     EXPECT_EQ(g.game_var("chapter"), 2);  // variables outlive the game
 }
 
+// A save taken over several ticks follows its game by the game's mark: only a game made afresh
+// changes it, never the objects of a check's part counted apart from the game's meanwhile.
+TEST(GameState, TheHeldMarkChangesWithEachGameMadeAfreshAndWithNothingElse) {
+    game g;
+    const std::uint64_t first = g.held_mark();
+    {
+        game::apart_count count;
+        const game::entities_apart apart(g, count);
+        EXPECT_EQ(g.held_mark(), first) << "objects counted apart changed the game's mark";
+    }
+    EXPECT_EQ(g.held_mark(), first);
+    g.start_afresh();
+    const std::uint64_t second = g.held_mark();
+    EXPECT_NE(second, first) << "a game started afresh kept the mark of the one before";
+    g.start_from_snapshot();
+    EXPECT_NE(g.held_mark(), second) << "a game gone back to its snapshot kept the mark";
+    EXPECT_NE(g.held_mark(), first);
+}
+
 TEST(GameState, ReadingAVariableCreatesIt) {
     game g;
     EXPECT_EQ(g.game_var("difficulty"), 0);
