@@ -108,9 +108,9 @@ TEST(ScriptRun, TheContextsOwnLocalsMayBeTheArguments) {
 // by an error), a call whose argument raised after making its value in place, a list spread into
 // a call. Each is run as a script runs a function of its own (through a built-in, its arguments
 // where the call pushed them) and as the game runs one (its frame its own), and then so is a
-// function that reads all the locals they assign, 70 of them: past the 64 that a mask of one bit
-// each would hold. A value left above the top stops the debug and sanitised builds where the
-// stack extends over it, so the runs go in a child.
+// function that reads all the locals they assign, 70 of them, more than 64. A value left above
+// the top stops the debug and sanitised builds where the stack extends over it, so the runs go in
+// a child.
 TEST(ScriptRun, LocalsNotAssignedReadZeroWhateverRanBefore) {
     const symbol_table table = testing::test_table(false);
     constexpr int locals = 70;
