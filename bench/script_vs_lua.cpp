@@ -91,6 +91,16 @@
 //   two blows and a heal), takes two blows and heals, 700,000 runs, six in seven of them a hit or
 //   a heal of a couple of statements, so that the cost of the run itself stands out (Lua: a
 //   function for each event).
+// Loads of one shape each again, written apart from the others:
+// - host_calls: a host object (the calls load's counter) whose method "add" is a script of one
+//   parameter, called by the host 3 * 10^6 times (`obj.add(1)`) as the game runs an object's
+//   script, a context of its own with the object as its self (Lua: the userdata's method written
+//   in Lua, called from C with lua_pcall);
+// - lists: 200,000 records made as lists of three by appends, then read back by index with a
+//   branch on a field (Lua: tables);
+// - sieve: the primes below 100,000, sieved as a list that only grows allows: a round per prime
+//   up to the root, each keeping by appends the numbers left that the prime does not divide, the
+//   loop left by a return inside it (Lua: tables, a while loop).
 // Every result is checked against the same computation in C++.
 //
 //   bench_script_vs_lua                   the timings
@@ -774,6 +784,48 @@ const char* const handlers_source =
     "        total = total + handler(1, r % 7 + 2, foe[3], 0)\n"
     "        total = total + handler(2, c[2], r % 5, 50)\n"
     "return [total, fled]\n";
+
+// A host object's own method written as a script, of one parameter: it hands the amount to the
+// object (whose "bump" keeps the total) and gives back the total.
+const char* const host_add_source = "return self.bump(n)\n";
+
+// Records kept as lists, as a modder keeps a table's rows: made by appends, then read back by
+// index with a branch on one field.
+const char* const lists_source =
+    "rows = []\n"
+    "for i in a:\n"
+    "    rows.append([i, i % 7, i * 3])\n"
+    "s = 0\n"
+    "for r in rows:\n"
+    "    if r[1] == 3:\n"
+    "        s = s + r[0] % 100\n"
+    "    else:\n"
+    "        s = s + r[2] % 11\n"
+    "return [rows.length(), s]\n";
+
+// The primes below a bound, sieved as a list that only grows allows: each round takes the first
+// number left as a prime and keeps of the others those it does not divide, until the first left
+// squared passes the bound, when all that is left is prime. The loop over the rounds ends by the
+// return inside it (the language's "for" has no other way out).
+const char* const sieve_source =
+    "primes = []\n"
+    "left = numbers\n"
+    "for k in rounds:\n"
+    "    p = left[0]\n"
+    "    if p * p > bound:\n"
+    "        s = 0\n"
+    "        for q in primes:\n"
+    "            s = s + q\n"
+    "        for q in left:\n"
+    "            s = s + q\n"
+    "        return [primes.length() + left.length(), s]\n"
+    "    primes.append(p)\n"
+    "    kept = []\n"
+    "    for c in left:\n"
+    "        if c % p != 0:\n"
+    "            kept.append(c)\n"
+    "    left = kept\n"
+    "return 0\n";
 
 script_function compiled(const char* source, const symbol_table& table,
                          const std::vector<qstring>& parameters) {
@@ -1669,6 +1721,52 @@ function bench_handlers(rounds, crowd)
     end
   end
   return total, fled
+end
+
+function counter_add(self, n)
+  return self:bump(n)
+end
+
+function bench_lists(a)
+  local rows = {}
+  for k = 1, #a do
+    local i = a[k]
+    rows[#rows + 1] = {i, i % 7, i * 3}
+  end
+  local s = 0
+  for k = 1, #rows do
+    local r = rows[k]
+    if r[2] == 3 then
+      s = s + r[1] % 100
+    else
+      s = s + r[3] % 11
+    end
+  end
+  return #rows, s
+end
+
+function bench_sieve(numbers, bound)
+  local primes, left = {}, numbers
+  while left[1] * left[1] <= bound do
+    local p = left[1]
+    primes[#primes + 1] = p
+    local kept = {}
+    for k = 1, #left do
+      local c = left[k]
+      if c % p ~= 0 then
+        kept[#kept + 1] = c
+      end
+    end
+    left = kept
+  end
+  local s = 0
+  for k = 1, #primes do
+    s = s + primes[k]
+  end
+  for k = 1, #left do
+    s = s + left[k]
+  end
+  return #primes + #left, s
 end
 
 function bench_tree(depth, walks)
@@ -3524,6 +3622,124 @@ private:
     class lua lua_;
 };
 
+// A host object whose method is a script of one parameter, called by the host 3 * 10^6 times,
+// `obj.add(1)`, as the game runs an object's script for an event: a context of its own each time,
+// the object its self.
+class host_calls_load final : public load {
+public:
+    host_calls_load() {
+        lua_State* L = lua_.state();
+        // The method on the counter userdata's own table, beside its "bump".
+        luaL_getmetatable(L, "counter");
+        lua_getfield(L, -1, "__index");
+        lua_getglobal(L, "counter_add");
+        lua_setfield(L, -2, "add");
+        lua_pop(L, 2);
+    }
+    std::string script() override {
+        // A fresh counter each pass, as the Lua side's, so that every pass counts from 0.
+        const object_ref object(new counter);
+        const value one(1);
+        value total;
+        for (std::int32_t k = 0; k < calls_; ++k) {
+            GenericExecutionContext context(object, value());
+            total = add_.run(context, {&one, 1});
+        }
+        return script_result(total);
+    }
+    // The host keeps the object and its method, looked up once, as the script's side keeps the
+    // compiled method.
+    std::string lua() override {
+        lua_State* L = lua_.state();
+        lua_.push_counter();
+        const int object = lua_gettop(L);
+        lua_getfield(L, object, "add");
+        const int add = lua_gettop(L);
+        lua_Integer total = 0;
+        for (std::int32_t k = 0; k < calls_; ++k) {
+            lua_pushvalue(L, add);
+            lua_pushvalue(L, object);
+            lua_pushinteger(L, 1);
+            if (lua_pcall(L, 2, 1, 0) != LUA_OK)
+                throw std::runtime_error(lua_tostring(L, -1));
+            total = lua_tointeger(L, -1);
+            lua_pop(L, 1);
+        }
+        lua_pop(L, 2);
+        return std::to_string(total);
+    }
+    std::string expected() const override { return std::to_string(calls_); }
+
+private:
+    static constexpr std::int32_t calls_ = 3000000;
+    static const symbol_table& object_table() {
+        static const symbol_table table(true);
+        return table;
+    }
+    script_function add_ = compiled(host_add_source, object_table(), {qstring("n")});
+    class lua lua_;
+};
+
+class lists_load final : public load {
+public:
+    lists_load() { lua_.make_list("numbers", numbers_); }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, {&list_, 1}));
+    }
+    std::string lua() override { return lua_.call("bench_lists", {"numbers"}, 2); }
+    std::string expected() const override {
+        std::int64_t s = 0;
+        for (const std::int32_t i : numbers_)
+            s += i % 7 == 3 ? i % 100 : i * 3 % 11;
+        return std::to_string(numbers_.size()) + " " + std::to_string(s);
+    }
+
+private:
+    std::vector<std::int32_t> numbers_ = counting(200000, 1);
+    value list_ = script_list(numbers_);
+    script_function function_ = compiled(lists_source, bench_table(), {qstring("a")});
+    class lua lua_;
+};
+
+class sieve_load final : public load {
+public:
+    sieve_load() {
+        lua_.make_list("numbers", numbers_);
+        lua_pushinteger(lua_.state(), bound_);
+        lua_setglobal(lua_.state(), "bound");
+    }
+    std::string script() override {
+        fib_context context;
+        return script_result(function_.run(context, arguments_));
+    }
+    std::string lua() override { return lua_.call("bench_sieve", {"numbers", "bound"}, 2); }
+    std::string expected() const override {
+        std::vector<bool> composite(bound_ + 1, false);
+        std::int64_t count = 0;
+        std::int64_t s = 0;
+        for (std::int32_t n = 2; n <= bound_; ++n) {
+            if (composite[static_cast<std::size_t>(n)])
+                continue;
+            ++count;
+            s += n;
+            for (std::int64_t m = std::int64_t{n} * n; m <= bound_; m += n)
+                composite[static_cast<std::size_t>(m)] = true;
+        }
+        return std::to_string(count) + " " + std::to_string(s);
+    }
+
+private:
+    static constexpr std::int32_t bound_ = 100000;
+    std::vector<std::int32_t> numbers_ = counting(bound_ - 1, 2);
+    script_function function_ = compiled(sieve_source, bench_table(),
+                                         {qstring("numbers"), qstring("rounds"), qstring("bound")});
+    // More rounds than the primes up to the bound's root.
+    value arguments_[3] = {script_list(numbers_), script_list(std::vector<std::int32_t>(1000, 0)),
+                           value(bound_)};
+    class lua lua_;
+};
+
 class start_load final : public load {
 public:
     std::string script() override {
@@ -3623,6 +3839,12 @@ BENCHMARK(paired<tree_walks_load>)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<tally_load>)->Name("tally")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<handlers_load>)->Name("handlers")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<host_calls_load>)
+    ->Name("host_calls")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<lists_load>)->Name("lists")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(paired<sieve_load>)->Name("sieve")->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(paired<start_load>)->Name("start")->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One pass of each side, in functions of their own that callgrind can count alone.
@@ -3676,6 +3898,9 @@ std::unique_ptr<load> load_named(const std::string& name) {
         {"tree_walks", make_load<tree_walks_load>},
         {"tally", make_load<tally_load>},
         {"handlers", make_load<handlers_load>},
+        {"host_calls", make_load<host_calls_load>},
+        {"lists", make_load<lists_load>},
+        {"sieve", make_load<sieve_load>},
         {"start", make_load<start_load>},
     };
     for (const auto& l : loads) {

@@ -253,10 +253,10 @@ void ForStatement::print(std::ostream& out) const {
     form(out, "for", slot, sequence, body);
 }
 
-ReturnStatement::ReturnStatement(code_ptr expression, slot_mask assigned)
+ReturnStatement::ReturnStatement(code_ptr expression, std::size_t assigned_end)
     : Code(returning(height_over({&expression}))),
       expression(std::move(expression)),
-      assigned(assigned) {}
+      assigned_end(assigned_end) {}
 
 void ReturnStatement::print(std::ostream& out) const {
     form(out, "return", expression);

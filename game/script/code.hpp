@@ -6,8 +6,10 @@
 // under way. Every node prints as one line in a prefix form, `(+ (local 0) 1)`, which tests and
 // diagnostics compare as text; the form is stable.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -321,15 +323,19 @@ private:
 
 class ReturnStatement : public Code {
 public:
-    // `assigned`: the locals its function may have assigned when it runs, which its run frees
-    // as it ends; every one, unless the compiler knows better.
-    explicit ReturnStatement(code_ptr expression, slot_mask assigned = every_slot);
+    // Every local of the function, whatever their count.
+    static constexpr std::size_t every_local = std::numeric_limits<std::size_t>::max();
+
+    // `assigned_end`: one past the last local its function may have assigned when it runs, the
+    // parameters counted in, below which its run frees the locals as it ends; every one, unless
+    // the compiler knows better.
+    explicit ReturnStatement(code_ptr expression, std::size_t assigned_end = every_local);
     void print(std::ostream& out) const override;
     value evaluate(ExecutionContext& context) const override;
     void execute(ExecutionContext& context) const override;
 
     const code_ptr expression;
-    const slot_mask assigned;
+    const std::size_t assigned_end;
 
 protected:
     // Ends the running function with the value: every form of the statement returns so.

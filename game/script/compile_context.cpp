@@ -1,5 +1,7 @@
 #include "game/script/compile_context.hpp"
 
+#include <algorithm>
+
 namespace tarvine::corvel {
 
 compile_context::nesting_guard::nesting_guard(compile_context& context) : context_(context) {
@@ -11,6 +13,7 @@ compile_context::nesting_guard::nesting_guard(compile_context& context) : contex
 void compile_context::add_parameter(std::string name) {
     locals.push_back({std::move(name), true});
     parameters_ = locals.size();
+    assigned_end_ = parameters_;
 }
 
 std::int32_t compile_context::find_local(std::string_view name, bool assigning) {
@@ -21,8 +24,7 @@ std::int32_t compile_context::find_local(std::string_view name, bool assigning) 
         locals.push_back({std::string(name), false});
     if (assigning) {
         locals[slot].assigned = true;
-        if (slot >= parameters_)
-            assigned_ |= slot_bit(slot);
+        assigned_end_ = std::max(assigned_end_, slot + 1);
     }
     return static_cast<std::int32_t>(slot);
 }

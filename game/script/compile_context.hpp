@@ -51,13 +51,15 @@ public:
     // The slot of `name`, appended when new; assigning marks it assigned.
     std::int32_t find_local(std::string_view name, bool assigning);
 
-    // The locals other than the parameters that a run may have assigned when it reaches the
-    // cursor: those assigned before it in the text, every one inside a loop (whose later
-    // statements ran in the passes before). What a return statement here gives its run to free
-    // (ExecutionContext::signal_return); the parameters' values are the call's.
-    slot_mask assigned_here() const noexcept { return loops_ > 0 ? every_slot : assigned_; }
-    // The locals other than the parameters assigned anywhere in the text so far.
-    slot_mask assigned() const noexcept { return assigned_; }
+    // One past the last local that a run may have assigned when it reaches the cursor, the
+    // parameters counted in: the last assigned before it in the text, every one inside a loop
+    // (whose later statements ran in the passes before). What a return statement here gives its
+    // run to free below (ExecutionContext::signal_return).
+    std::size_t assigned_here() const noexcept {
+        return loops_ > 0 ? ReturnStatement::every_local : assigned_end_;
+    }
+    // One past the last local assigned anywhere in the text so far, the parameters counted in.
+    std::size_t assigned_end() const noexcept { return assigned_end_; }
 
     // Holds the compiler inside the body of a loop while it lives.
     class loop_guard {
@@ -92,7 +94,7 @@ private:
     std::uint32_t depth_ = 0;
     std::uint32_t loops_ = 0;  // loops whose body is being compiled
     std::size_t parameters_ = 0;
-    slot_mask assigned_ = 0;
+    std::size_t assigned_end_ = 0;
 };
 
 }  // namespace tarvine::corvel

@@ -12,7 +12,6 @@
 #include "game/script/global_place.hpp"
 #include "game/script/object.hpp"
 #include "game/script/value.hpp"
-#include "game/script/value_stack.hpp"
 
 namespace tarvine::corvel {
 
@@ -48,8 +47,9 @@ public:
     // The return signal. A return statement stands only where statements stand (under blocks,
     // "if" and "for"), so instead of unwinding the evaluation it leaves its value here, the
     // nodes above it stop at once, and the function run takes the value, and from the statement
-    // the locals the function may have assigned when it ran (ReturnStatement::assigned), which
-    // the run frees as it ends (value_stack::pop_frame) instead of all its function assigns.
+    // the end of the locals the function may have assigned when it ran
+    // (ReturnStatement::assigned_end), below which the run frees them as it ends
+    // (value_stack::pop_frame) instead of all its function assigns.
     void signal_return(value v, const ReturnStatement& by) noexcept {
         if (returned_by_) [[unlikely]] {
             // A later return follows all that an earlier one followed.

@@ -178,8 +178,6 @@ public:
             readers_[i] = argument_reader(arguments.arguments[i].get());
     }
 
-    bool may_assign() const { return std::ranges::any_of(readers_, &argument_reader::may_assign); }
-
     // The room they take on the value stack, where they will start.
     [[gnu::always_inline]] value* room() const {
         if constexpr (N == any_count)
@@ -229,15 +227,21 @@ public:
         } else if constexpr (N == 0) {
             return call(std::span<value>());
         } else {
-            return [&]<std::size_t... I>(std::index_sequence<I...>) {
-                value values[] = {readers_[I].template read<K, false>(context, nullptr)...};
-                return call(std::span<value>(values));
-            }
-            (std::make_index_sequence<N>());
+            std::array<value, N> values = read_in_place(context, std::make_index_sequence<N>());
+            return call(std::span<value>(values));
         }
     }
 
 private:
+    // Their values where they are read, first to last. A function of its own rather than a
+    // lambda, so that it is always inline: a lambda the compiler took out of line once a second
+    // form (the assignment in place) used the method call's, a call per method call.
+    template <std::size_t... I>
+    [[gnu::always_inline]] std::array<value, N> read_in_place(ExecutionContext& context,
+                                                              std::index_sequence<I...>) const {
+        return {readers_[I].template read<K, false>(context, nullptr)...};
+    }
+
     std::conditional_t<N == any_count, std::vector<argument_reader>, std::array<argument_reader, N>>
         readers_{};
 };
@@ -271,42 +275,46 @@ private:
 // pays against the generic call (instructions): nested_calls 44% fewer, appends 36%, calls 29%,
 // objects 20%, members 15%, methods 10%; its arguments stay in place rather than on the value
 // stack, which the method does not run a function with, for 4% to 9% of those.
-template <std::size_t N>
-class method_on_local final : public MethodCall, public assigned_in_place<method_on_local<N>> {
+//
+// Held where an argument may assign the local (a node's: `m.move(i % 3 - 1)`, as common as any):
+// the arguments come after the receiver, which they do not change, so it is held from before
+// they run. Else it is read where it stands once they are read: nothing assigns the local while
+// the method runs, which is given no context, and this frame stays where it is until the call
+// ends (value_stack.hpp). A form of each, chosen as the node is made: the one test of either
+// inside a single form cost each of them a larger frame.
+template <std::size_t N, bool Held>
+class method_on_local final : public MethodCall,
+                              public assigned_in_place<method_on_local<N, Held>> {
 public:
     explicit method_on_local(const MethodCall& node)
         : MethodCall(node.target, node.name, node.arguments, node.source_line()),
           slot_(slot_of(target)),
-          readers_(arguments),
-          arguments_assign_(readers_.may_assign()) {}
+          readers_(arguments) {}
 
     void execute(ExecutionContext& context) const override { method_on_local::evaluate(context); }
 
     value evaluate(ExecutionContext& context) const override {
-        if (arguments_assign_) [[unlikely]]
-            return held_while_arguments_run(context);
-        // The receiver is read where it stands once the arguments are read: nothing assigns the
-        // local while the method runs, which is given no context, and this frame stays where it
-        // is until the call ends (value_stack.hpp).
-        return readers_.template with_values<false>(context, [&](std::span<value> values) {
-            return call_method_of(context.locals[slot_], name, values, source_line());
-        });
+        if constexpr (Held) {
+            const value receiver = context.locals[slot_];
+            return readers_.template with_values<false>(context, [&](std::span<value> values) {
+                return call_method_of(receiver, name, values, source_line());
+            });
+        } else {
+            return readers_.template with_values<false>(context, [&](std::span<value> values) {
+                return call_method_of(context.locals[slot_], name, values, source_line());
+            });
+        }
     }
 
 private:
-    // An argument that may assign the local comes after the receiver, which it does not change:
-    // the receiver is held from before the arguments run.
-    [[gnu::noinline]] value held_while_arguments_run(ExecutionContext& context) const {
-        const value receiver = context.locals[slot_];
-        return readers_.template with_values<false>(context, [&](std::span<value> values) {
-            return call_method_of(receiver, name, values, source_line());
-        });
-    }
-
     std::size_t slot_;
     argument_readers<N, argument_kind::any> readers_;
-    bool arguments_assign_;
 };
+
+template <std::size_t N>
+using method_on_held_local = method_on_local<N, true>;
+template <std::size_t N>
+using method_on_local_in_place = method_on_local<N, false>;
 
 // The form of Node for its count of arguments.
 template <template <std::size_t> class Form, typename Node>
@@ -353,7 +361,11 @@ code_ptr specialise(std::shared_ptr<const FuncCall> node) {
 code_ptr specialise(std::shared_ptr<const MethodCall> node) {
     if (node->arguments.rest || !is_local(node->target))
         return node;
-    return for_count<method_on_local>(*node);
+    const bool held = std::ranges::any_of(node->arguments.arguments, [](const code_ptr& argument) {
+        return argument_reader(argument.get()).may_assign();
+    });
+    return held ? for_count<method_on_held_local>(*node)
+                : for_count<method_on_local_in_place>(*node);
 }
 
 }  // namespace tarvine::corvel

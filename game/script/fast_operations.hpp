@@ -138,7 +138,7 @@ template <typename Operation>
 class return_operation final : public ReturnStatement {
 public:
     return_operation(const ReturnStatement& node, const Operation& operation)
-        : ReturnStatement(node.expression, node.assigned), operation_(operation.reading()) {}
+        : ReturnStatement(node.expression, node.assigned_end), operation_(operation.reading()) {}
 
     void execute(ExecutionContext& context) const override {
         // The class is final: a direct call.

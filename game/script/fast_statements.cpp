@@ -161,7 +161,7 @@ template <operand Source>
 class return_in_place final : public ReturnStatement {
 public:
     explicit return_in_place(const ReturnStatement& node)
-        : ReturnStatement(node.expression, node.assigned), source_(expression) {}
+        : ReturnStatement(node.expression, node.assigned_end), source_(expression) {}
 
     void execute(ExecutionContext& context) const override {
         if constexpr (Source == operand::local)
@@ -181,7 +181,7 @@ template <typename Op>
 class return_binary final : public ReturnStatement {
 public:
     explicit return_binary(const ReturnStatement& node)
-        : ReturnStatement(node.expression, node.assigned),
+        : ReturnStatement(node.expression, node.assigned_end),
           binary_(static_cast<const BinaryExpression&>(*expression)),
           left_(binary_.left.get()),
           right_(binary_.right.get()) {}

@@ -34,7 +34,10 @@ value script_function::run_in_general(ExecutionContext& context,
     if (run_depth_ == max_run_nesting)
         throw scripting_error("Script nesting too deep.");
     budget->take(1);
-    return run_in_frame_of_its_own(context, arguments);
+    // Surplus arguments past the locals are dropped.
+    const std::span<const value> copied =
+        arguments.first(std::min(arguments.size(), static_cast<std::size_t>(local_count)));
+    return run_in_frame_of_its_own(context, copied, copied.size());
 }
 
 value script_function::run_apart(ExecutionContext& context,
@@ -54,7 +57,7 @@ script_function compile_function(const symbol_table& table, const token* first, 
             log_message(4, "Unassigned local var: '%s'", slot.name);
     }
     return {std::move(body), static_cast<std::int32_t>(parameters.size()),
-            static_cast<std::int32_t>(context.locals.size()), context.assigned()};
+            static_cast<std::int32_t>(context.locals.size()), context.assigned_end()};
 }
 
 }  // namespace tarvine::corvel

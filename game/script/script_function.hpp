@@ -65,10 +65,10 @@ struct script_function {
     code_ptr body;  // never empty
     std::int32_t parameter_count = 0;
     std::int32_t local_count = 0;  // slots, parameters included
-    // The locals other than the parameters that the body assigns anywhere, which a run that ends
-    // without a return frees (value_stack::pop_frame); every one where that is not known. None
-    // past local_count.
-    slot_mask assigned = slots_below(static_cast<std::size_t>(local_count));
+    // One past the last local that the body assigns anywhere, the parameters counted in: a run
+    // that ends without a return frees the locals below it (value_stack::pop_frame); every one
+    // where that is not known. At most local_count.
+    std::size_t assigned_end = static_cast<std::size_t>(local_count);
     // What a run executes: the body, or what the body passes its execute on to (Code::executed).
     const Code* entry = body ? &body->executed() : nullptr;
 
@@ -87,24 +87,24 @@ private:
         return true;
     }
 
-    // The arguments, and 0 for the other locals, pushed as a frame that goes when the run ends:
-    // all of it its own, the parameters (which `assigned` leaves out) and the locals that surplus
-    // arguments start among them.
+    // The arguments, no more than the locals, and 0 for the other locals, pushed as a frame
+    // that goes when the run ends, all of it its own. Surplus arguments start the locals after
+    // the parameters, which the run frees up to the last of them (`copied`, in the general run
+    // only): a plain run's arguments are its parameters, below assigned_end.
     [[gnu::always_inline]] value run_in_frame_of_its_own(ExecutionContext& context,
-                                                         std::span<const value> arguments) const {
-        const auto count = static_cast<std::size_t>(local_count);
-        value* const frame = value_stack::push_frame(arguments, count);
-        const std::size_t given =
-            std::max(arguments.size(), static_cast<std::size_t>(parameter_count));
-        return run_in<true>(context, frame, 0, slots_below(std::min(given, count)));
+                                                         std::span<const value> arguments,
+                                                         std::size_t copied = 0) const {
+        value* const frame =
+            value_stack::push_frame(arguments, static_cast<std::size_t>(local_count));
+        return run_in<true>(context, frame, 0, copied);
     }
 
     // The body run over the frame, whose values from `first` on go when it ends where it pushed
-    // them (Pops): those the run may have assigned, and the `copied` ones, which the frame was
-    // given. The body's own pushes go before it returns or raises.
+    // them (Pops): those below the end of what the run may have assigned, or below `copied`
+    // where that is further. The body's own pushes go before it returns or raises.
     template <bool Pops>
     [[gnu::always_inline]] value run_in(ExecutionContext& context, value* frame, std::size_t first,
-                                        slot_mask copied) const {
+                                        std::size_t copied) const {
         // A run inside a run of the same context (through a built-in) leaves the outer function
         // its own locals.
         struct leave {
@@ -112,25 +112,31 @@ private:
             value* outer;
             value* frame;
             std::size_t first;
+            // One past the last local it may have assigned: the last its function assigns unless
+            // a return said less.
+            std::size_t made;
             std::size_t count;
-            // Those it may have assigned, all its function assigns unless a return said less.
-            slot_mask made;
             [[gnu::always_inline]] ~leave() {
                 if constexpr (Pops)
                     value_stack::pop_frame(frame, first, count, made);
                 context.locals = outer;
                 --run_depth_;
             }
-        } left{
-            context,          context.locals, frame, first, static_cast<std::size_t>(local_count),
-            assigned | copied};
+        } left{context,
+               context.locals,
+               frame,
+               first,
+               std::max(assigned_end, copied),
+               static_cast<std::size_t>(local_count)};
         ++run_depth_;
         context.locals = frame;
         entry->execute(context);
         if (!context.returning())
             return value();
+        // What it holds already, all its function assigns, rather than that read again after the
+        // body's calls: the same, with `copied` taken again as it may be past either.
         if constexpr (Pops)
-            left.made = (context.returned_by_->assigned & assigned) | copied;
+            left.made = std::max(std::min(context.returned_by_->assigned_end, left.made), copied);
         return context.take_return();
     }
 

@@ -82,11 +82,6 @@ void value_stack::give_back_pages() noexcept {
     set_end(start_ + kept);
 }
 
-void value_stack::clear_from(value* first, value* end) noexcept {
-    while (end != first)
-        clear(--end);
-}
-
 void value_stack::check_clear(const value* first, const value* end) noexcept {
     for (const value* v = first; v != end; ++v) {
         if (v->object || v->integer != 0) [[unlikely]] {

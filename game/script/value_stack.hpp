@@ -14,8 +14,8 @@
 //
 // Every value above the top is 0: the block starts so, and whatever leaves the stack leaves a 0
 // behind. So a run extends its frame by its locals without writing them, and as it ends makes 0
-// again only the locals it may have assigned (the mask its return gives, slot_mask below): a
-// frame costs what the call uses of it, not the locals its function declares.
+// again only the locals it may have assigned (those below the end its return gives): a frame
+// costs what the call uses of it, not the locals its function declares.
 //
 // The pages of the first `kept` values stay with the thread once touched. Runs that go deeper (a
 // long list spread into a call) move the end the calls test against to the end of the block, on
@@ -23,8 +23,6 @@
 // they touched past `kept` go back to the system and the end comes back (give_back). So the
 // calls test against the end as they did, and pay nothing for it.
 
-#include <algorithm>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,18 +32,6 @@
 #include "game/script/value.hpp"
 
 namespace tarvine::corvel {
-
-// Values of a frame, by their place in it: bit k for value k below 63, bit 63 for every value from
-// 63 on.
-using slot_mask = std::uint64_t;
-inline constexpr slot_mask every_slot = ~slot_mask{0};
-constexpr slot_mask slot_bit(std::size_t slot) noexcept {
-    return slot_mask{1} << std::min<std::size_t>(slot, 63);
-}
-// The first `count` values.
-constexpr slot_mask slots_below(std::size_t count) noexcept {
-    return count == 0 ? 0 : count >= 64 ? every_slot : (slot_bit(count) - 1) | slot_bit(count - 1);
-}
 
 class value_stack {
 public:
@@ -121,14 +107,14 @@ public:
         ++top_;
     }
 
-    // `count` values pushed, copies of the first of `given` (as many as fit) and 0 after them:
-    // the locals of a run. Where they start.
+    // `count` values pushed, copies of `given`, which are no more, and 0 after them: the locals
+    // of a run. Where they start.
     [[gnu::always_inline]] static value* push_frame(std::span<const value> given,
                                                     std::size_t count) {
         make_room(count);
         value* const frame = top_;
         value* v = frame;
-        for (const value& g : given.first(std::min(given.size(), count)))
+        for (const value& g : given)
             std::construct_at(v++, g);
         top_ = v;
         extend(frame + count);
@@ -168,25 +154,17 @@ public:
     }
 
     // The frame of `count` values from `frame` ends, those from `first` on being the run's own:
-    // the values `made` names, none past the frame and none below `first` but in its bit 63,
-    // are destroyed and 0 again, and `frame + first` is the top again. Every other value of the
-    // frame from `first` on must be 0 still: the debug and sanitised builds check that, and stop
-    // the program naming the value where one is not.
-    [[gnu::always_inline]] static void pop_frame(value* frame, std::size_t first, std::size_t count,
-                                                 slot_mask made) noexcept {
-        if (made) {
-            if (made >> 63) [[unlikely]] {
-                clear_from(frame + std::max<std::size_t>(first, 63), frame + count);
-                made &= ~slot_bit(63);
-            }
-            // In one sweep from the first named to the last: the locals a function assigns
-            // mostly follow one another, and those between that it did not assign are 0 already.
-            if (made) {
-                value* const end = frame + (64 - std::countl_zero(made));
-                for (value* v = frame + std::countr_zero(made); v != end; ++v)
-                    clear(v);
-            }
-        }
+    // the values from `first` below `made`, which is at most `count`, are destroyed and 0 again,
+    // and `frame + first` is the top again. Every other value of the frame from `first` on must
+    // be 0 still: the debug and sanitised builds check that, and stop the program naming the
+    // value where one is not.
+    [[gnu::always_inline]] static void pop_frame(value* frame, std::size_t first,
+                                                 [[maybe_unused]] std::size_t count,
+                                                 std::size_t made) noexcept {
+        // In one sweep, the last first as pop_to goes: the locals a run assigns mostly follow one
+        // another from the first, and those between that it did not assign are 0 already.
+        for (value* v = frame + made; v > frame + first;)
+            clear(--v);
 #ifndef NDEBUG
         check_clear(frame + first, frame + count);
 #endif
@@ -199,12 +177,11 @@ private:
     // The value destroyed and 0 in its place: 0 first, so that what the object's release frees
     // meets a stack that holds 0 there already.
     [[gnu::always_inline]] static void clear(value* v) noexcept {
-        object* const held = v->object.get();
-        std::construct_at(v);
+        object* const held = v->object.detach();
+        v->integer = 0;
         if (held)
             intrusive_ptr_release(held);
     }
-    [[gnu::cold, gnu::noinline]] static void clear_from(value* first, value* end) noexcept;
 
     // The top moved up to `end` over values that are 0.
     [[gnu::always_inline]] static void extend(value* end) noexcept {

@@ -103,18 +103,25 @@ TEST(ScriptRun, TheContextsOwnLocalsMayBeTheArguments) {
 }
 
 // The locals a run has not assigned read 0, whatever ran before it where its frame lies on the
-// value stack: runs that ended holding objects in their locals (by a return, early or late, or
+// value stack: runs that ended holding objects in their locals (by a return, early, late or
+// inside a loop whose earlier passes assigned locals that come after the return in the text, or
 // by an error), a call whose argument raised after making its value in place, a list spread into
 // a call. Each is run as a script runs a function of its own (through a built-in, its arguments
 // where the call pushed them) and as the game runs one (its frame its own), and then so is a
-// function of 40 locals that reads them all. A value left above the top stops the debug and
-// sanitised builds where the stack extends over it, so the runs go in a child.
+// function that reads all the locals they assign, 70 of them, more than 64. A value left above
+// the top stops the debug and sanitised builds where the stack extends over it, so the runs go in
+// a child.
 TEST(ScriptRun, LocalsNotAssignedReadZeroWhateverRanBefore) {
     const symbol_table table = testing::test_table(false);
+    constexpr int locals = 70;
     std::string assign_all;
+    std::string assign_all_in_loop;
     std::string read_all = "return [";
-    for (int i = 0; i < 40; ++i) {
-        assign_all += "v" + std::to_string(i) + " = x + \"" + std::to_string(i) + "\"\n";
+    for (int i = 0; i < locals; ++i) {
+        const std::string assign =
+            "v" + std::to_string(i) + " = x + \"" + std::to_string(i) + "\"\n";
+        assign_all += assign;
+        assign_all_in_loop += "    " + assign;
         read_all += (i == 0 ? "v" : ", v") + std::to_string(i);
     }
     read_all += "]";
@@ -124,8 +131,11 @@ TEST(ScriptRun, LocalsNotAssignedReadZeroWhateverRanBefore) {
         std::string outcome;
     } before[] = {
         {assign_all + "return 0", names({"x"}), "0"},
-        {assign_all + "return 1 / 0", names({"x"}), "error: Division by zero in 1 / 0 on line 41"},
+        {assign_all + "return 1 / 0", names({"x"}), "error: Division by zero in 1 / 0 on line 71"},
         {"v0 = x\nif v0: return v0\n" + assign_all, names({"x"}), "\"s\""},
+        // The second pass returns before the assignments below it in the text, which the first
+        // pass made.
+        {"for k in [1, 2]:\n    if k == 2: return 0\n" + assign_all_in_loop, names({"x"}), "0"},
         {"return note(x - 0)", names({"x"}), "error: Scripting error"},
         {assign_all + "return again(*[x, x, x])", names({"x"}), "error: Script nesting too deep."},
         // A parameter assigned, and one that no argument was given for (logged).
@@ -135,7 +145,7 @@ TEST(ScriptRun, LocalsNotAssignedReadZeroWhateverRanBefore) {
     const log_capture log;
     const script_function reads = function_of(read_all, table, names({"x"}));
     std::string zeros = "[0";
-    for (int i = 1; i < 40; ++i)
+    for (int i = 1; i < locals; ++i)
         zeros += ", 0";
     zeros += "]";
     TARVINE_IN_BOUNDED_CHILD(tarvine::testing::child_bounds{}, {
