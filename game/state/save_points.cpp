@@ -76,6 +76,7 @@ void save_points::follow_game() {
     owed_ = {};
     again_ = false;
     making_.reset();
+    reading_.reset();
     unread_.reset();
     state_for_file_.reset();
     file_ = owed_file::none;
@@ -107,7 +108,7 @@ void save_points::end_of_tick(save_request asked) {
     // A room entered without a save point is saved as its state is by then.
     if (due.save && !due.snapshot)
         file_ = owed_file::of_state;
-    bool taken = false;
+    bool file_step = true;
     if (due.snapshot || (again_ && !capture_)) {
         // One heavy step a tick: a save point asked for while one is being taken (written on in
         // this tick), or in the room of the last when a file's turn has come, is taken a little
@@ -117,14 +118,17 @@ void save_points::end_of_tick(save_request asked) {
             again_ = true;
         } else {
             again_ = false;
+            // Taken in the room of the last, it is the tick's step. A room entered takes its own
+            // at once and the file goes on beside it: rooms entered in every tick would otherwise
+            // leave no tick to a file.
+            file_step = snapshot_room_ != rooms_;
             // A state taken for a file gives way: the save point's file follows.
             capture_.reset();
-            taken = true;
             if (start_capture(capture_kind::snapshot))
                 write_capture(capture_bytes_per_tick, capture_entries_per_tick);
         }
     }
-    if (!taken)
+    if (file_step)
         make_file_step();
 }
 
@@ -185,7 +189,8 @@ bool save_points::write_capture(std::size_t bytes, std::size_t entries) {
         state_for_file_ = std::make_unique<taken_stream>(std::move(taken));
         return true;
     }
-    // A newer snapshot takes the place of one not read back yet, whose memory is the next one's.
+    // A newer snapshot takes the place of one whose read-back has not begun, whose memory is the
+    // next one's; one being read back is read on, for the file under way.
     if (unread_)
         spare_room_ = unread_->let_go();
     unread_ = std::make_unique<taken_stream>(std::move(taken));
@@ -213,22 +218,42 @@ bool save_points::read_on(taken_stream& stream, bool whole) {
     return true;
 }
 
-save_points::read_back save_points::read_back_newest(bool whole) {
-    if (!unread_)
-        return read_back::none;
-    read_back result = read_back::taken;
+save_points::read_back save_points::read_back_part(bool whole) {
+    if (!reading_) {
+        if (!unread_)
+            return read_back::none;
+        reading_ = std::move(unread_);
+    }
     try {
-        if (!read_on(*unread_, whole))
+        if (!read_on(*reading_, whole))
             return read_back::reading;
-        std::swap(state_.snapshot(), unread_->taken);
     } catch (const std::exception& e) {
         // "Try again" goes back to the snapshot before, which still reads.
         log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
-        result = read_back::refused;
+        spare_room_ = reading_->let_go();
+        reading_.reset();
+        return read_back::refused;
     }
-    spare_room_ = unread_->let_go();
-    unread_.reset();
-    return result;
+    return read_back::taken;
+}
+
+void save_points::take_read_back() {
+    std::swap(state_.snapshot(), reading_->taken);
+    spare_room_ = reading_->let_go();
+    reading_.reset();
+}
+
+bool save_points::read_back_all() {
+    bool newest_taken = true;
+    while (reading_ || unread_) {
+        const bool newest = !unread_ || !reading_;
+        const read_back read = read_back_part(true);
+        if (read == read_back::taken)
+            take_read_back();
+        if (newest)
+            newest_taken = read == read_back::taken;
+    }
+    return newest_taken;
 }
 
 void save_points::make_file_step() {
@@ -238,39 +263,52 @@ void save_points::make_file_step() {
     }
     if (file_ == owed_file::none || pause_ > 0)
         return;
-    if (file_ == owed_file::of_snapshot) {
-        // Read back a part per tick, the file begun in the tick after. One the reader refuses
-        // owes no file of the snapshot before it, which would take the saved game back: the
-        // state as it is is saved, or the player told why it cannot be.
-        const read_back read = read_back_newest(false);
-        if (read == read_back::refused)
-            file_ = owed_file::of_state;
-        if (read != read_back::none)
+    if (file_ == owed_file::of_state) {
+        if (!state_for_file_) {
+            // Taken once no save point is being taken.
+            if (!capture_ && start_capture(capture_kind::state))
+                write_capture(capture_bytes_per_tick, capture_entries_per_tick);
             return;
-        file_ = owed_file::none;
+        }
+        if (!state_for_file_->read) {
+            try {
+                read_on(*state_for_file_, false);
+            } catch (const std::exception&) {
+                // Reported as the save is: the state as it is, saved at once.
+                state_for_file_.reset();
+                file_ = owed_file::none;
+                disk_.auto_save();
+            }
+            return;
+        }
+    }
+    // The snapshot the file carries: the newest taken, read back a part per tick, the file begun
+    // in the tick after. A read-back begun is read on to its end and its file made, however many
+    // snapshots are taken meanwhile: the newest of those waits for the next file.
+    if (reading_ && reading_->read) {
+        take_read_back();
+    } else {
+        switch (read_back_part(false)) {
+            case read_back::reading:
+            case read_back::taken:
+                return;
+            case read_back::refused:
+                // One the reader refuses owes no file of the snapshot before it, which would take
+                // the saved game back: the state as it is is saved, or the player told why it
+                // cannot be.
+                file_ = owed_file::of_state;
+                return;
+            case read_back::none:
+                break;
+        }
+    }
+    const bool of_snapshot = file_ == owed_file::of_snapshot;
+    // A snapshot taken since owes a file of its own.
+    file_ = unread_ ? owed_file::of_snapshot : owed_file::none;
+    if (of_snapshot) {
         start_file(nullptr, state_.snapshot().account);
         return;
     }
-    if (!state_for_file_) {
-        // Taken once no save point is being taken.
-        if (!capture_ && start_capture(capture_kind::state))
-            write_capture(capture_bytes_per_tick, capture_entries_per_tick);
-        return;
-    }
-    if (!state_for_file_->read) {
-        try {
-            read_on(*state_for_file_, false);
-        } catch (const std::exception&) {
-            // Reported as the save is: the state as it is, saved at once.
-            state_for_file_.reset();
-            file_ = owed_file::none;
-            disk_.auto_save();
-        }
-        return;
-    }
-    if (read_back_newest(false) != read_back::none)
-        return;
-    file_ = owed_file::none;
     const std::string account = state_for_file_->taken.account;
     start_file(std::move(state_for_file_), account);
 }
@@ -328,15 +366,14 @@ void save_points::settle() {
                       std::numeric_limits<std::size_t>::max());
     // A state taken for a file is taken again after.
     capture_.reset();
-    read_back_newest(true);
+    read_back_all();
 }
 
 bool save_points::save_point_now() {
     follow_game();
     capture_.reset();
     constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
-    if (!start_capture(capture_kind::snapshot) || !write_capture(all, all) ||
-        read_back_newest(true) != read_back::taken)
+    if (!start_capture(capture_kind::snapshot) || !write_capture(all, all) || !read_back_all())
         return false;
     // Its file, made at once, holds what any owed would.
     drop_file(false);

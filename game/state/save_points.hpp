@@ -14,7 +14,11 @@
 // the new one taken at once: "Try again" goes back to the room she came into, never to one before.
 // Files follow, one heavy step per tick (a part of reading a stream back as loading would, a part
 // of putting the file together, handing it to the writer thread), and are paced by their size. A
-// room entered without a save point is saved of its state as it is by then, taken the same way.
+// file begun goes on to the disk: the snapshot it carries, once its read-back has begun, is read
+// back whole and its file made however many are taken meanwhile (the newest of those owes the
+// next file), and a room entered takes its snapshot beside the file's step, so that rooms entered
+// in every tick leave a file every second tick. A room entered without a save point is saved of
+// its state as it is by then, taken the same way.
 // While the heroine lies dead what is asked waits for "Try again" (her life and mana made whole
 // included), and no file is made: a dead heroine is never saved.
 
@@ -111,10 +115,16 @@ private:
     // A part of reading back the stream, or the rest of it: whether it is read back whole. Raises
     // why the reader refuses it.
     bool read_on(taken_stream& stream, bool whole);
-    // A part of reading back the newest snapshot, or the rest of it, when it has not been: kept
-    // when the reader takes it, dropped (logged) when it refuses it.
+    // A part of reading back the snapshot whose read-back has begun, or else of the newest
+    // taken, or the rest of it: taken once it is read back whole (the game's own snapshot then by
+    // take_read_back), dropped (logged) when the reader refuses it.
     enum class read_back : std::uint8_t { none, reading, taken, refused };
-    read_back read_back_newest(bool whole);
+    read_back read_back_part(bool whole);
+    // The snapshot read back whole becomes the game's own.
+    void take_read_back();
+    // Every snapshot taken read back, oldest first, each the game's own in turn; whether the
+    // newest was (or none was taken).
+    bool read_back_all();
     // The file of the game's own snapshot, or of `state` beside it, begun; a part of it made.
     void start_file(std::unique_ptr<taken_stream> state, const std::string& account);
     // A part of the file being made; once whole, handed to the disk.
@@ -134,8 +144,9 @@ private:
     std::unique_ptr<capture_in_flight> capture_;
     // A save point asked for while one was being taken: taken once that one is whole.
     bool again_ = false;
-    // The newest snapshot taken and not read back yet (or not whole), which the game's own then
-    // stands for, with the log's account of where she stood in it.
+    // The snapshot being read back, for the file owed, until its file begins; and the newest
+    // taken after it whose read-back has not begun. The game's own stands for them meanwhile.
+    std::unique_ptr<taken_stream> reading_;
     std::unique_ptr<taken_stream> unread_;
     // A state taken for the file owed of_state, read back or being read back.
     std::unique_ptr<taken_stream> state_for_file_;

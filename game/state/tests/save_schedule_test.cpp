@@ -1,9 +1,10 @@
 // When the running game takes its snapshots and makes its files (save_points), tick by tick on
 // the game's own tick and saves, with the demo's rooms and their own save points: a save point
 // asked for once, in every tick, while the heroine lies dead, as she enters another room, and
-// while a file waits for its pace. A large state (variables of long names, megabytes) is taken a
-// slice per tick; each row lists the snapshots and files made, by the tick that made them and
-// the room of the state they hold, and the room "Try again" takes her back to at its end.
+// while a file waits for its pace, and rooms entered as fast as a script sends her. A large state
+// (variables of long names, megabytes) is taken a slice per tick; each row lists the snapshots and
+// files made, by the tick that made them and the room of the state they hold, and the room "Try
+// again" takes her back to at its end.
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,11 @@ namespace {
 // What a tick of a row does before the game's tick runs.
 enum class schedule_step {
     nothing,
-    ask,        // a script asks for a save point
-    die,        // her life runs out
-    try_again,  // "Try again": back to the snapshot, alive
-    enter_den,  // she goes into the den, whose entry asks for one
+    ask,         // a script asks for a save point
+    die,         // her life runs out
+    try_again,   // "Try again": back to the snapshot, alive
+    enter_den,   // she goes into the den, whose entry asks for one
+    enter_yard,  // she goes back into the yard, whose entry asks for one too
 };
 
 struct schedule_case {
@@ -74,6 +76,33 @@ std::vector<schedule_step> schedule_join(std::vector<std::vector<schedule_step>>
     return all;
 }
 
+// She goes into the den and back into the yard, in turns, a room every `every` ticks from the
+// first, for `ticks` ticks.
+std::vector<schedule_step> schedule_rooms(std::size_t ticks, std::size_t every) {
+    std::vector<schedule_step> all(ticks, schedule_step::nothing);
+    for (std::size_t tick = 0; tick < ticks; tick += every)
+        all[tick] = tick / every % 2 == 0 ? schedule_step::enter_den : schedule_step::enter_yard;
+    return all;
+}
+
+// What those rooms of the demo make: each room's snapshot as she enters it, and in every second
+// tick a file, of the room whose snapshot was read back in the tick before (it is no room behind
+// the newest when she enters one every second tick; of two rooms entered in turns every tick, it
+// is the same one each time).
+std::vector<std::string> schedule_rooms_made(std::size_t ticks, std::size_t every) {
+    const auto room = [&](std::size_t tick) {
+        return tick / every % 2 == 0 ? std::string("demo/den") : std::string("demo/yard");
+    };
+    std::vector<std::string> made;
+    for (std::size_t tick = 0; tick < ticks; ++tick) {
+        if (tick % every == 0)
+            made.push_back(std::to_string(tick) + " snapshot " + room(tick));
+        if (tick % 2 == 1)
+            made.push_back(std::to_string(tick) + " file " + room(tick - 1));
+    }
+    return made;
+}
+
 // Wren's game, come into the yard by the street's way with the game's own tick and saves, the
 // yard's own save point and its file over; the body plays on.
 void schedule_in_the_yard(bool large, const std::function<void(game&, world_runner&)>& body) {
@@ -92,6 +121,33 @@ void schedule_in_the_yard(bool large, const std::function<void(game&, world_runn
             fs::flush_all();
         },
         true);
+}
+
+std::size_t schedule_files(const std::vector<std::string>& made) {
+    std::size_t files = 0;
+    for (const std::string& m : made)
+        files += m.find(" file ") != std::string::npos ? 1 : 0;
+    return files;
+}
+
+// What was made against what was expected, told shortly: a row of hundreds of ticks would print
+// them all twice.
+std::string schedule_difference(const std::vector<std::string>& made,
+                                const std::vector<std::string>& expected) {
+    std::size_t at = 0;
+    while (at < made.size() && at < expected.size() && made[at] == expected[at])
+        ++at;
+    std::string text = std::to_string(schedule_files(made)) + " files made of " +
+                       std::to_string(made.size()) + " snapshots and files, where " +
+                       std::to_string(schedule_files(expected)) + " of " +
+                       std::to_string(expected.size()) + " were expected; from entry " +
+                       std::to_string(at) + " made:";
+    for (std::size_t i = at; i < made.size() && i < at + 8; ++i)
+        text += " \"" + made[i] + "\"";
+    text += ", expected:";
+    for (std::size_t i = at; i < expected.size() && i < at + 8; ++i)
+        text += " \"" + expected[i] + "\"";
+    return text;
 }
 
 void schedule_run(const schedule_case& c) {
@@ -128,6 +184,9 @@ void schedule_run(const schedule_case& c) {
                 case step::enter_den:
                     state.enter_level("demo/den", 0);
                     break;
+                case step::enter_yard:
+                    state.enter_level("demo/yard", 1);
+                    break;
             }
             runner.update();
             if (c.ticks[tick] == step::try_again) {
@@ -135,7 +194,7 @@ void schedule_run(const schedule_case& c) {
             }
         }
         points.listener = {};
-        EXPECT_EQ(made, c.made);
+        EXPECT_TRUE(made == c.made) << schedule_difference(made, c.made);
         state.points().hp = 0;
         ASSERT_TRUE(game_saves().restore_state_snapshot());
         EXPECT_EQ(state.current_level_name(), c.back_to) << "\"Try again\" took her elsewhere";
@@ -206,6 +265,27 @@ const schedule_case schedule_cases[] = {
      {"2 snapshot demo/yard", "7 file demo/yard", "12 snapshot demo/yard",
       "paced+5 file demo/yard"},
      "demo/yard"},
+    // Rooms entered as fast as a script sends her, each with its save point: every snapshot is
+    // taken as she comes in, and a file begun (its snapshot being read back) goes on to the disk
+    // however many are taken after it, so that a file is written every second tick.
+    {"ARoomInEveryTick", false, schedule_rooms(600, 1), schedule_rooms_made(600, 1), "demo/yard"},
+    {"ARoomInEverySecondTick", false, schedule_rooms(600, 2), schedule_rooms_made(600, 2),
+     "demo/yard"},
+    // Of a large state, each room's snapshot is whole two ticks after she enters it; its
+    // read-back, three ticks long, goes on as the next room's is taken.
+    {"ARoomInEveryFourthTickOfALargeState",
+     true,
+     schedule_rooms(100, 4),
+     {"2 snapshot demo/den",    "6 snapshot demo/yard",  "7 file demo/den",
+      "10 snapshot demo/den",   "14 snapshot demo/yard", "18 snapshot demo/den",
+      "22 snapshot demo/yard",  "26 snapshot demo/den",  "30 snapshot demo/yard",
+      "34 snapshot demo/den",   "38 snapshot demo/yard", "42 snapshot demo/den",
+      "46 snapshot demo/yard",  "50 snapshot demo/den",  "54 snapshot demo/yard",
+      "58 snapshot demo/den",   "62 snapshot demo/yard", "66 snapshot demo/den",
+      "70 snapshot demo/yard",  "74 snapshot demo/den",  "78 snapshot demo/yard",
+      "82 snapshot demo/den",   "86 snapshot demo/yard", "90 snapshot demo/den",
+      "paced+5 file demo/yard", "94 snapshot demo/yard", "98 snapshot demo/den"},
+     "demo/den"},
 };
 
 void PrintTo(const schedule_case& c, std::ostream* out) {
