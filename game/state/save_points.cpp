@@ -63,7 +63,10 @@ struct save_points::file_in_making {
 };
 
 save_points::save_points(saved_games& disk)
-    : disk_(disk), state_(disk.state()), held_mark_(state_.held_mark()) {}
+    : disk_(disk),
+      state_(disk.state()),
+      held_mark_(state_.held_mark()),
+      game_end_(state_, [this] { drop_work(); }) {}
 
 save_points::~save_points() = default;
 
@@ -72,6 +75,10 @@ void save_points::follow_game() {
         return;
     held_mark_ = state_.held_mark();
     // Its tables are another game's now: the capture leaves them as they are.
+    drop_work();
+}
+
+void save_points::drop_work() noexcept {
     capture_.reset();
     owed_ = {};
     again_ = false;
@@ -384,6 +391,10 @@ bool save_points::save_point_now() {
         make_file_part();
     }
     return true;
+}
+
+bool save_points::reading_back() const noexcept {
+    return (reading_ && !reading_->read) || (state_for_file_ && !state_for_file_->read);
 }
 
 void save_points::state_saved() noexcept {

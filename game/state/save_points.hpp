@@ -20,7 +20,8 @@
 // in every tick leave a file every second tick. A room entered without a save point is saved of
 // its state as it is by then, taken the same way.
 // While the heroine lies dead what is asked waits for "Try again" (her life and mana made whole
-// included), and no file is made: a dead heroine is never saved.
+// included), and no file is made: a dead heroine is never saved. Nothing of a save outlives its
+// game: the game's end lets go of what is under way.
 
 #include <cstddef>
 #include <cstdint>
@@ -87,8 +88,10 @@ public:
     enum class event : std::uint8_t { snapshot, file };
     std::function<void(event, const std::string& account)> listener;
 
-    // Whether a save point is being taken, and whether a file is owed: for tests.
+    // Whether a save point is being taken, a snapshot or a state taken is being read back, and
+    // whether a file is owed: for tests.
     bool taking() const noexcept { return capture_ != nullptr; }
+    bool reading_back() const noexcept;
     bool file_owed() const noexcept { return file_ != owed_file::none || making_ != nullptr; }
     // Whether a file is being put together.
     bool making_file() const noexcept { return making_ != nullptr; }
@@ -102,6 +105,9 @@ private:
 
     // A game made afresh since (a new one, a loaded one) owes nothing of the last.
     void follow_game();
+    // Nothing of a save under way or owed is kept: what a capture, a read-back and a file being
+    // made hold (the objects a read-back made, their script values) is let go of now.
+    void drop_work() noexcept;
     // The state as it is taken, its tables frozen; false, logged, when it could not be written.
     bool start_capture(capture_kind kind);
     // Logged, and what the capture was for made otherwise: a save point's file of the state as
@@ -162,6 +168,9 @@ private:
     std::string spare_room_;
     // The length of the last stream taken: room the next is given.
     std::size_t last_stream_bytes_ = 0;
+    // The game's end lets go of the work on it while the heap its values count in stands; gone
+    // first, before that work.
+    game::end_watch game_end_;
 };
 
 }  // namespace tarvine::corvel
