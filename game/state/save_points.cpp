@@ -250,17 +250,17 @@ void save_points::take_read_back() {
     reading_.reset();
 }
 
-bool save_points::read_back_all() {
-    bool newest_taken = true;
-    while (reading_ || unread_) {
-        const bool newest = !unread_ || !reading_;
-        const read_back read = read_back_part(true);
-        if (read == read_back::taken)
-            take_read_back();
-        if (newest)
-            newest_taken = read == read_back::taken;
+bool save_points::read_back_newest() {
+    // A snapshot taken before the newest goes unread: should the reader refuse the newest, the
+    // game's own stands, as it would have had the older never been taken.
+    if (reading_ && unread_) {
+        spare_room_ = reading_->let_go();
+        reading_.reset();
     }
-    return newest_taken;
+    const read_back read = read_back_part(true);
+    if (read == read_back::taken)
+        take_read_back();
+    return read != read_back::refused;
 }
 
 void save_points::make_file_step() {
@@ -373,14 +373,14 @@ void save_points::settle() {
                       std::numeric_limits<std::size_t>::max());
     // A state taken for a file is taken again after.
     capture_.reset();
-    read_back_all();
+    read_back_newest();
 }
 
 bool save_points::save_point_now() {
     follow_game();
     capture_.reset();
     constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
-    if (!start_capture(capture_kind::snapshot) || !write_capture(all, all) || !read_back_all())
+    if (!start_capture(capture_kind::snapshot) || !write_capture(all, all) || !read_back_newest())
         return false;
     // Its file, made at once, holds what any owed would.
     drop_file(false);

@@ -128,9 +128,9 @@ private:
     read_back read_back_part(bool whole);
     // The snapshot read back whole becomes the game's own.
     void take_read_back();
-    // Every snapshot taken read back, oldest first, each the game's own in turn; whether the
-    // newest was (or none was taken).
-    bool read_back_all();
+    // The newest snapshot taken read back whole, the game's own now; false, the game's own
+    // standing, when the reader refuses it.
+    bool read_back_newest();
     // The file of the game's own snapshot, or of `state` beside it, begun; a part of it made.
     void start_file(std::unique_ptr<taken_stream> state, const std::string& account);
     // A part of the file being made; once whole, handed to the disk.
