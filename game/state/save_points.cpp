@@ -33,7 +33,8 @@ struct save_points::capture_in_flight {
 
 // A stream taken and its check, which reads it where it lies: the two go together.
 struct save_points::taken_stream {
-    explicit taken_stream(state_snapshot stream) : taken(std::move(stream)) {}
+    taken_stream(state_snapshot stream, std::uint64_t room_number)
+        : taken(std::move(stream)), room(room_number) {}
     // The stream, for the memory of the next, its check let go of first.
     std::string let_go() {
         check.reset();
@@ -41,6 +42,8 @@ struct save_points::taken_stream {
     }
 
     state_snapshot taken;
+    // The rooms entered when it was taken.
+    std::uint64_t room;
     std::unique_ptr<snapshot_check> check;
     bool read = false;
 };
@@ -189,18 +192,26 @@ bool save_points::write_capture(std::size_t bytes, std::size_t entries) {
     if (!whole)
         return false;
     const capture_kind kind = capture_->kind;
+    const std::uint64_t room = capture_->room;
     state_snapshot taken{capture_->stream.take(), std::move(capture_->account)};
     capture_.reset();
     last_stream_bytes_ = taken.stream.size();
     if (kind == capture_kind::state) {
-        state_for_file_ = std::make_unique<taken_stream>(std::move(taken));
+        state_for_file_ = std::make_unique<taken_stream>(std::move(taken), room);
         return true;
     }
     // A newer snapshot takes the place of one whose read-back has not begun, whose memory is the
-    // next one's; one being read back is read on, for the file under way.
+    // next one's. One being read back is read on, for the file under way, unless it is of the
+    // same room: the newer is read back in its place, the file then holding the newer state of
+    // that room (the save points asked there meanwhile wait for the file, so that it is
+    // replaced once at most).
     if (unread_)
         spare_room_ = unread_->let_go();
-    unread_ = std::make_unique<taken_stream>(std::move(taken));
+    if (reading_ && !reading_->read && reading_->room == room) {
+        spare_room_ = reading_->let_go();
+        reading_.reset();
+    }
+    unread_ = std::make_unique<taken_stream>(std::move(taken), room);
     // Its file, unless one of the state as it is is owed, which comes later and carries it.
     if (file_ != owed_file::of_state)
         file_ = owed_file::of_snapshot;
@@ -291,7 +302,8 @@ void save_points::make_file_step() {
     }
     // The snapshot the file carries: the newest taken, read back a part per tick, the file begun
     // in the tick after. A read-back begun is read on to its end and its file made, however many
-    // snapshots are taken meanwhile: the newest of those waits for the next file.
+    // snapshots are taken meanwhile in other rooms (write_capture): the newest of those waits
+    // for the next file.
     if (reading_ && reading_->read) {
         take_read_back();
     } else {

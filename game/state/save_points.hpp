@@ -15,9 +15,10 @@
 // Files follow, one heavy step per tick (a part of reading a stream back as loading would, a part
 // of putting the file together, handing it to the writer thread), and are paced by their size. A
 // file begun goes on to the disk: the snapshot it carries, once its read-back has begun, is read
-// back whole and its file made however many are taken meanwhile (the newest of those owes the
-// next file), and a room entered takes its snapshot beside the file's step, so that rooms entered
-// in every tick leave a file every second tick. A room entered without a save point is saved of
+// back whole and its file made however many are taken meanwhile in other rooms (the newest of
+// those owes the next file; one of its own room, which can come once, takes its place), and a
+// room entered takes its snapshot beside the file's step, so that rooms entered in every tick
+// leave a file every second tick. A room entered without a save point is saved of
 // its state as it is by then, taken the same way.
 // While the heroine lies dead what is asked waits for "Try again" (her life and mana made whole
 // included), and no file is made: a dead heroine is never saved. Nothing of a save outlives its
