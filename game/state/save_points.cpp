@@ -85,6 +85,7 @@ void save_points::drop_work() noexcept {
     capture_.reset();
     owed_ = {};
     again_ = false;
+    room_alone_ = false;
     making_.reset();
     reading_.reset();
     unread_.reset();
@@ -119,6 +120,7 @@ void save_points::end_of_tick(save_request asked) {
     if (due.save && !due.snapshot)
         file_ = owed_file::of_state;
     bool file_step = true;
+    bool room_alone = false;
     if (due.snapshot || (again_ && !capture_)) {
         // One heavy step a tick: a save point asked for while one is being taken (written on in
         // this tick), or in the room of the last when a file's turn has come, is taken a little
@@ -128,16 +130,18 @@ void save_points::end_of_tick(save_request asked) {
             again_ = true;
         } else {
             again_ = false;
-            // Taken in the room of the last, it is the tick's step. A room entered takes its own
-            // at once and the file goes on beside it: rooms entered in every tick would otherwise
-            // leave no tick to a file.
-            file_step = snapshot_room_ != rooms_;
+            // It is the tick's step, the file's waiting for the next. A room entered takes its
+            // own at once, and the file's step goes beside it when the tick before was such a
+            // room's too: rooms entered in every tick would otherwise leave no tick to a file.
+            room_alone = snapshot_room_ != rooms_ && !room_alone_;
+            file_step = snapshot_room_ != rooms_ && !room_alone;
             // A state taken for a file gives way: the save point's file follows.
             capture_.reset();
             if (start_capture(capture_kind::snapshot))
                 write_capture(capture_bytes_per_tick, capture_entries_per_tick);
         }
     }
+    room_alone_ = room_alone;
     if (file_step)
         make_file_step();
 }

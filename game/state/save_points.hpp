@@ -17,12 +17,12 @@
 // file begun goes on to the disk: the snapshot it carries, once its read-back has begun, is read
 // back whole and its file made however many are taken meanwhile in other rooms (the newest of
 // those owes the next file; one of its own room, which can come once, takes its place), and a
-// room entered takes its snapshot beside the file's step, so that rooms entered in every tick
-// leave a file every second tick. A room entered without a save point is saved of
-// its state as it is by then, taken the same way.
-// While the heroine lies dead what is asked waits for "Try again" (her life and mana made whole
-// included), and no file is made: a dead heroine is never saved. Nothing of a save outlives its
-// game: the game's end lets go of what is under way.
+// room entered in the tick after another takes its snapshot beside the file's step, so that
+// rooms entered in every tick leave a file every fourth tick. A room entered without a save point
+// is saved of its state as it is by then, taken the same way. While the heroine lies dead what is
+// asked waits for "Try again" (her life and mana made whole included), and no file is made: a dead
+// heroine is never saved. Nothing of a save outlives its game: the game's end lets go of what is
+// under way.
 
 #include <cstddef>
 #include <cstdint>
@@ -151,6 +151,8 @@ private:
     std::unique_ptr<capture_in_flight> capture_;
     // A save point asked for while one was being taken: taken once that one is whole.
     bool again_ = false;
+    // The tick before took the snapshot of a room entered, and made no step of the file.
+    bool room_alone_ = false;
     // The snapshot being read back, for the file owed, until its file begins; and the newest
     // taken after it whose read-back has not begun. The game's own stands for them meanwhile.
     std::unique_ptr<taken_stream> reading_;

@@ -100,11 +100,13 @@ std::vector<schedule_step> schedule_rooms(std::size_t ticks, std::size_t every) 
     return all;
 }
 
-// What those rooms of the demo make: each room's snapshot as she enters it, and in every second
-// tick a file, of the room whose snapshot was read back in the tick before (it is no room behind
-// the newest when she enters one every second tick; of two rooms entered in turns every tick, it
-// is the same one each time).
-std::vector<std::string> schedule_rooms_made(std::size_t ticks, std::size_t every) {
+// What those rooms of the demo make: each room's snapshot as she enters it, and in every fourth
+// tick a file, of the room entered `back` ticks before. A room's snapshot is the step of the tick
+// she enters it, and the file's step goes beside it only in the second of two such ticks in a
+// row: the file's read-back begins in the tick after a room entered alone, and the file is made
+// two ticks later, of the newest room then.
+std::vector<std::string> schedule_rooms_made(std::size_t ticks, std::size_t every,
+                                             std::size_t back) {
     const auto room = [&](std::size_t tick) {
         return tick / every % 2 == 0 ? std::string("demo/den") : std::string("demo/yard");
     };
@@ -112,8 +114,8 @@ std::vector<std::string> schedule_rooms_made(std::size_t ticks, std::size_t ever
     for (std::size_t tick = 0; tick < ticks; ++tick) {
         if (tick % every == 0)
             made.push_back(std::to_string(tick) + " snapshot " + room(tick));
-        if (tick % 2 == 1)
-            made.push_back(std::to_string(tick) + " file " + room(tick - 1));
+        if (tick % 4 == 3)
+            made.push_back(std::to_string(tick) + " file " + room(tick - back));
     }
     return made;
 }
@@ -314,25 +316,25 @@ const schedule_case schedule_cases[] = {
      "demo/yard"},
     // Rooms entered as fast as a script sends her, each with its save point: every snapshot is
     // taken as she comes in, and a file begun (its snapshot being read back) goes on to the disk
-    // however many are taken after it, so that a file is written every second tick.
-    {"ARoomInEveryTick", schedule_state::demo, schedule_rooms(600, 1), schedule_rooms_made(600, 1),
-     "demo/yard"},
+    // however many are taken after it, so that a file is written every fourth tick.
+    {"ARoomInEveryTick", schedule_state::demo, schedule_rooms(600, 1),
+     schedule_rooms_made(600, 1, 2), "demo/yard"},
     {"ARoomInEverySecondTick", schedule_state::demo, schedule_rooms(600, 2),
-     schedule_rooms_made(600, 2), "demo/yard"},
+     schedule_rooms_made(600, 2, 3), "demo/yard"},
     // Of a large state, each room's snapshot is whole two ticks after she enters it; its
-    // read-back, three ticks long, goes on as the next room's is taken.
+    // read-back, three parts long, goes on as the next rooms' are taken.
     {"ARoomInEveryFourthTickOfALargeState",
      schedule_state::large,
      schedule_rooms(100, 4),
-     {"2 snapshot demo/den",    "6 snapshot demo/yard",  "7 file demo/den",
-      "10 snapshot demo/den",   "14 snapshot demo/yard", "18 snapshot demo/den",
-      "22 snapshot demo/yard",  "26 snapshot demo/den",  "30 snapshot demo/yard",
-      "34 snapshot demo/den",   "38 snapshot demo/yard", "42 snapshot demo/den",
-      "46 snapshot demo/yard",  "50 snapshot demo/den",  "54 snapshot demo/yard",
-      "58 snapshot demo/den",   "62 snapshot demo/yard", "66 snapshot demo/den",
-      "70 snapshot demo/yard",  "74 snapshot demo/den",  "78 snapshot demo/yard",
-      "82 snapshot demo/den",   "86 snapshot demo/yard", "90 snapshot demo/den",
-      "paced+5 file demo/yard", "94 snapshot demo/yard", "98 snapshot demo/den"},
+     {"2 snapshot demo/den",   "6 snapshot demo/yard",   "9 file demo/den",
+      "10 snapshot demo/den",  "14 snapshot demo/yard",  "18 snapshot demo/den",
+      "22 snapshot demo/yard", "26 snapshot demo/den",   "30 snapshot demo/yard",
+      "34 snapshot demo/den",  "38 snapshot demo/yard",  "42 snapshot demo/den",
+      "46 snapshot demo/yard", "50 snapshot demo/den",   "54 snapshot demo/yard",
+      "58 snapshot demo/den",  "62 snapshot demo/yard",  "66 snapshot demo/den",
+      "70 snapshot demo/yard", "74 snapshot demo/den",   "78 snapshot demo/yard",
+      "82 snapshot demo/den",  "86 snapshot demo/yard",  "90 snapshot demo/den",
+      "94 snapshot demo/yard", "paced+7 file demo/yard", "98 snapshot demo/den"},
      "demo/den"},
 };
 
