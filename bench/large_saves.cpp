@@ -10,10 +10,10 @@
 //   save_and_quit     "Save and quit" just after: the same state saved and waited for again; the
 //                     goal is 2 s.
 //
-// Beside them, save_point_tick and save_point_every_tick: the main thread's ticks while a script's
-// save point is made, asked for once and in every tick, of a state of 2.86 MB of each kind and of
-// one at the bound (below; their figures are in docs/modding.md, "Saves that scripts ask for");
-// the goal is no tick over 20 ms.
+// Beside them, save_point_tick, save_point_every_tick and save_point_rooms: the main thread's ticks
+// while a script's save point is made, asked for once, in every tick, and at the entry of a room
+// entered every few ticks, of a state of 2.86 MB of each kind and of one at the bound (below; their
+// figures are in docs/modding.md, "Saves that scripts ask for"); the goal is no tick over 20 ms.
 //
 // Counters: the file's size (file_MiB), the most resident memory the save added to the running
 // game's (peak_MiB, from the kernel's high-water mark, reset before each save) and the most that
@@ -82,6 +82,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/hall_game.hpp"
@@ -401,6 +402,58 @@ void save_point_every_tick(benchmark::State& state) {
 BENCHMARK(save_point_every_tick)
     ->ArgName("state")
     ->DenseRange(0, static_cast<int>(point_state::bound))
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
+// A room entered every `range(1)` ticks, each with its save point (as the demo's rooms ask for
+// one at their entry), for 600 ticks: each room's snapshot is taken in the tick she enters it,
+// beside the step of the file under way. The same figures as save_point_every_tick, but the plain
+// tick's, and the files handed to the disk in a pass (files).
+void save_point_rooms(benchmark::State& state) {
+    constexpr int ticks = 600;
+    const save_point_game session(static_cast<point_state>(state.range(0)));
+    const int every = static_cast<int>(state.range(1));
+    game& g = the_game();
+    game_hooks hooks = default_game_hooks();
+    bool entered = false;
+    // As the world runner tells the saves of a room entered, without the level built again.
+    hooks.end_of_tick_saves = [&](save_request asked) {
+        asked.save = std::exchange(entered, false);
+        game_saves().points().end_of_tick(asked);
+    };
+    level_doors doors;
+    std::vector<double> all;
+    int files = 0;
+    game_saves().points().listener = [&](save_points::event e, const std::string&) {
+        files += e == save_points::event::file ? 1 : 0;
+    };
+    for (auto _ : state) {
+        fs::flush_all();
+        world_runner runner(g, hooks, doors);
+        std::vector<double> pass;
+        for (int tick = 0; tick < ticks; ++tick) {
+            ++g.variable("paused");
+            if (tick % every == 0) {
+                entered = true;
+                g.request_save_point();
+            }
+            pass.push_back(bench::thread_cpu_seconds_of([&] { runner.update(); }));
+        }
+        all.insert(all.end(), pass.begin(), pass.end());
+        state.SetIterationTime(median_ms(pass) / 1e3);
+    }
+    game_saves().points().listener = {};
+    fs::flush_all();
+    std::sort(all.begin(), all.end());
+    state.counters["median_tick_ms"] = median_ms(all);
+    state.counters["p99_tick_ms"] = all[all.size() * 99 / 100] * 1e3;
+    state.counters["worst_tick_ms"] = all.back() * 1e3;
+    state.counters["files"] = static_cast<double>(files) / static_cast<double>(state.iterations());
+}
+BENCHMARK(save_point_rooms)
+    ->ArgNames({"state", "every"})
+    ->ArgsProduct({{0, 1, 2, 3, 4}, {1, 2, 5, 10}})
     ->Iterations(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();

@@ -105,8 +105,8 @@
 //
 //   bench_script_vs_lua                   the timings
 //   bench_script_vs_lua --count LOAD      one pass of each side, for instruction counts:
-//     valgrind --tool=callgrind --toggle-collect='*counted_script*' \
-//       --toggle-collect='*counted_lua*' bench_script_vs_lua --count fib
+//     valgrind --tool=callgrind --toggle-collect='*counted_script*'
+//       --toggle-collect='*counted_lua*' bench_script_vs_lua --count fib   (one line)
 //   bench_script_vs_lua --count-fib22     one fib(22) each, counted the same way
 // (the names whole: a wider pattern such as '*counted_*' also meets std::_Sp_counted_base, whose
 // calls inside a pass would switch the count off and on again).

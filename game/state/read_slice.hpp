@@ -22,12 +22,15 @@ public:
           memory_(memory) {}
     // Counts an entry read; whether the part is over.
     bool entry_read() noexcept {
+        ++read_;
         if (entries_ > 0)
             --entries_;
         const std::size_t charged = in_.memory_charged();
         return entries_ == 0 || start_ - in_.bytes_left() >= bytes_ ||
                (charged > charged_ && charged - charged_ >= memory_);
     }
+    // The entries it has read: for tests.
+    std::size_t entries_read() const noexcept { return read_; }
     // A slice without an end, for the readers that read a whole stream at once.
     static read_slice whole(const deserializer& in) noexcept {
         constexpr auto all = static_cast<std::size_t>(-1);
@@ -41,6 +44,7 @@ private:
     std::size_t bytes_;
     std::size_t entries_;
     std::size_t memory_;
+    std::size_t read_ = 0;
 };
 
 }  // namespace tarvine::corvel

@@ -33,7 +33,8 @@ struct save_points::capture_in_flight {
 
 // A stream taken and its check, which reads it where it lies: the two go together.
 struct save_points::taken_stream {
-    explicit taken_stream(state_snapshot stream) : taken(std::move(stream)) {}
+    taken_stream(state_snapshot stream, std::uint64_t room_number)
+        : taken(std::move(stream)), room(room_number) {}
     // The stream, for the memory of the next, its check let go of first.
     std::string let_go() {
         check.reset();
@@ -41,6 +42,8 @@ struct save_points::taken_stream {
     }
 
     state_snapshot taken;
+    // The rooms entered when it was taken.
+    std::uint64_t room;
     std::unique_ptr<snapshot_check> check;
     bool read = false;
 };
@@ -63,7 +66,10 @@ struct save_points::file_in_making {
 };
 
 save_points::save_points(saved_games& disk)
-    : disk_(disk), state_(disk.state()), held_mark_(state_.held_mark()) {}
+    : disk_(disk),
+      state_(disk.state()),
+      held_mark_(state_.held_mark()),
+      game_end_(state_, [this] { drop_work(); }) {}
 
 save_points::~save_points() = default;
 
@@ -72,10 +78,16 @@ void save_points::follow_game() {
         return;
     held_mark_ = state_.held_mark();
     // Its tables are another game's now: the capture leaves them as they are.
+    drop_work();
+}
+
+void save_points::drop_work() noexcept {
     capture_.reset();
     owed_ = {};
     again_ = false;
+    room_alone_ = false;
     making_.reset();
+    reading_.reset();
     unread_.reset();
     state_for_file_.reset();
     file_ = owed_file::none;
@@ -107,7 +119,8 @@ void save_points::end_of_tick(save_request asked) {
     // A room entered without a save point is saved as its state is by then.
     if (due.save && !due.snapshot)
         file_ = owed_file::of_state;
-    bool taken = false;
+    bool file_step = true;
+    bool room_alone = false;
     if (due.snapshot || (again_ && !capture_)) {
         // One heavy step a tick: a save point asked for while one is being taken (written on in
         // this tick), or in the room of the last when a file's turn has come, is taken a little
@@ -117,14 +130,19 @@ void save_points::end_of_tick(save_request asked) {
             again_ = true;
         } else {
             again_ = false;
+            // It is the tick's step, the file's waiting for the next. A room entered takes its
+            // own at once, and the file's step goes beside it when the tick before was such a
+            // room's too: rooms entered in every tick would otherwise leave no tick to a file.
+            room_alone = snapshot_room_ != rooms_ && !room_alone_;
+            file_step = snapshot_room_ != rooms_ && !room_alone;
             // A state taken for a file gives way: the save point's file follows.
             capture_.reset();
-            taken = true;
             if (start_capture(capture_kind::snapshot))
                 write_capture(capture_bytes_per_tick, capture_entries_per_tick);
         }
     }
-    if (!taken)
+    room_alone_ = room_alone;
+    if (file_step)
         make_file_step();
 }
 
@@ -178,17 +196,26 @@ bool save_points::write_capture(std::size_t bytes, std::size_t entries) {
     if (!whole)
         return false;
     const capture_kind kind = capture_->kind;
+    const std::uint64_t room = capture_->room;
     state_snapshot taken{capture_->stream.take(), std::move(capture_->account)};
     capture_.reset();
     last_stream_bytes_ = taken.stream().size();
     if (kind == capture_kind::state) {
-        state_for_file_ = std::make_unique<taken_stream>(std::move(taken));
+        state_for_file_ = std::make_unique<taken_stream>(std::move(taken), room);
         return true;
     }
-    // A newer snapshot takes the place of one not read back yet, whose memory is the next one's.
+    // A newer snapshot takes the place of one whose read-back has not begun, whose memory is the
+    // next one's. One being read back is read on, for the file under way, unless it is of the
+    // same room: the newer is read back in its place, the file then holding the newer state of
+    // that room (the save points asked there meanwhile wait for the file, so that it is
+    // replaced once at most).
     if (unread_)
         spare_room_ = unread_->let_go();
-    unread_ = std::make_unique<taken_stream>(std::move(taken));
+    if (reading_ && !reading_->read && reading_->room == room) {
+        spare_room_ = reading_->let_go();
+        reading_.reset();
+    }
+    unread_ = std::make_unique<taken_stream>(std::move(taken), room);
     // Its file, unless one of the state as it is is owed, which comes later and carries it.
     if (file_ != owed_file::of_state)
         file_ = owed_file::of_snapshot;
@@ -213,22 +240,42 @@ bool save_points::read_on(taken_stream& stream, bool whole) {
     return true;
 }
 
-save_points::read_back save_points::read_back_newest(bool whole) {
-    if (!unread_)
-        return read_back::none;
-    read_back result = read_back::taken;
+save_points::read_back save_points::read_back_part(bool whole) {
+    if (!reading_) {
+        if (!unread_)
+            return read_back::none;
+        reading_ = std::move(unread_);
+    }
     try {
-        if (!read_on(*unread_, whole))
+        if (!read_on(*reading_, whole))
             return read_back::reading;
-        std::swap(state_.snapshot(), unread_->taken);
     } catch (const std::exception& e) {
         // "Try again" goes back to the snapshot before, which still reads.
         log_message(4, "Cannot take a snapshot of the game: %s", error_text(e));
-        result = read_back::refused;
+        spare_room_ = reading_->let_go();
+        reading_.reset();
+        return read_back::refused;
     }
-    spare_room_ = unread_->let_go();
-    unread_.reset();
-    return result;
+    return read_back::taken;
+}
+
+void save_points::take_read_back() {
+    std::swap(state_.snapshot(), reading_->taken);
+    spare_room_ = reading_->let_go();
+    reading_.reset();
+}
+
+bool save_points::read_back_newest() {
+    // A snapshot taken before the newest goes unread: should the reader refuse the newest, the
+    // game's own stands, as it would have had the older never been taken.
+    if (reading_ && unread_) {
+        spare_room_ = reading_->let_go();
+        reading_.reset();
+    }
+    const read_back read = read_back_part(true);
+    if (read == read_back::taken)
+        take_read_back();
+    return read != read_back::refused;
 }
 
 void save_points::make_file_step() {
@@ -238,39 +285,53 @@ void save_points::make_file_step() {
     }
     if (file_ == owed_file::none || pause_ > 0)
         return;
-    if (file_ == owed_file::of_snapshot) {
-        // Read back a part per tick, the file begun in the tick after. One the reader refuses
-        // owes no file of the snapshot before it, which would take the saved game back: the
-        // state as it is is saved, or the player told why it cannot be.
-        const read_back read = read_back_newest(false);
-        if (read == read_back::refused)
-            file_ = owed_file::of_state;
-        if (read != read_back::none)
+    if (file_ == owed_file::of_state) {
+        if (!state_for_file_) {
+            // Taken once no save point is being taken.
+            if (!capture_ && start_capture(capture_kind::state))
+                write_capture(capture_bytes_per_tick, capture_entries_per_tick);
             return;
-        file_ = owed_file::none;
+        }
+        if (!state_for_file_->read) {
+            try {
+                read_on(*state_for_file_, false);
+            } catch (const std::exception&) {
+                // Reported as the save is: the state as it is, saved at once.
+                state_for_file_.reset();
+                file_ = owed_file::none;
+                disk_.auto_save();
+            }
+            return;
+        }
+    }
+    // The snapshot the file carries: the newest taken, read back a part per tick, the file begun
+    // in the tick after. A read-back begun is read on to its end and its file made, however many
+    // snapshots are taken meanwhile in other rooms (write_capture): the newest of those waits
+    // for the next file.
+    if (reading_ && reading_->read) {
+        take_read_back();
+    } else {
+        switch (read_back_part(false)) {
+            case read_back::reading:
+            case read_back::taken:
+                return;
+            case read_back::refused:
+                // One the reader refuses owes no file of the snapshot before it, which would take
+                // the saved game back: the state as it is is saved, or the player told why it
+                // cannot be.
+                file_ = owed_file::of_state;
+                return;
+            case read_back::none:
+                break;
+        }
+    }
+    const bool of_snapshot = file_ == owed_file::of_snapshot;
+    // A snapshot taken since owes a file of its own.
+    file_ = unread_ ? owed_file::of_snapshot : owed_file::none;
+    if (of_snapshot) {
         start_file(nullptr, state_.snapshot().account());
         return;
     }
-    if (!state_for_file_) {
-        // Taken once no save point is being taken.
-        if (!capture_ && start_capture(capture_kind::state))
-            write_capture(capture_bytes_per_tick, capture_entries_per_tick);
-        return;
-    }
-    if (!state_for_file_->read) {
-        try {
-            read_on(*state_for_file_, false);
-        } catch (const std::exception&) {
-            // Reported as the save is: the state as it is, saved at once.
-            state_for_file_.reset();
-            file_ = owed_file::none;
-            disk_.auto_save();
-        }
-        return;
-    }
-    if (read_back_newest(false) != read_back::none)
-        return;
-    file_ = owed_file::none;
     const std::string account = state_for_file_->taken.account();
     start_file(std::move(state_for_file_), account);
 }
@@ -328,15 +389,14 @@ void save_points::settle() {
                       std::numeric_limits<std::size_t>::max());
     // A state taken for a file is taken again after.
     capture_.reset();
-    read_back_newest(true);
+    read_back_newest();
 }
 
 bool save_points::save_point_now() {
     follow_game();
     capture_.reset();
     constexpr std::size_t all = std::numeric_limits<std::size_t>::max();
-    if (!start_capture(capture_kind::snapshot) || !write_capture(all, all) ||
-        read_back_newest(true) != read_back::taken)
+    if (!start_capture(capture_kind::snapshot) || !write_capture(all, all) || !read_back_newest())
         return false;
     // Its file, made at once, holds what any owed would.
     drop_file(false);
@@ -347,6 +407,10 @@ bool save_points::save_point_now() {
         make_file_part();
     }
     return true;
+}
+
+bool save_points::reading_back() const noexcept {
+    return (reading_ && !reading_->read) || (state_for_file_ && !state_for_file_->read);
 }
 
 void save_points::state_saved() noexcept {

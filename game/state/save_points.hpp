@@ -14,9 +14,15 @@
 // the new one taken at once: "Try again" goes back to the room she came into, never to one before.
 // Files follow, one heavy step per tick (a part of reading a stream back as loading would, a part
 // of putting the file together, handing it to the writer thread), and are paced by their size. A
-// room entered without a save point is saved of its state as it is by then, taken the same way.
-// While the heroine lies dead what is asked waits for "Try again" (her life and mana made whole
-// included), and no file is made: a dead heroine is never saved.
+// file begun goes on to the disk: the snapshot it carries, once its read-back has begun, is read
+// back whole and its file made however many are taken meanwhile in other rooms (the newest of
+// those owes the next file; one of its own room, which can come once, takes its place), and a
+// room entered in the tick after another takes its snapshot beside the file's step, so that
+// rooms entered in every tick leave a file every fourth tick. A room entered without a save point
+// is saved of its state as it is by then, taken the same way. While the heroine lies dead what is
+// asked waits for "Try again" (her life and mana made whole included), and no file is made: a dead
+// heroine is never saved. Nothing of a save outlives its game: the game's end lets go of what is
+// under way.
 
 #include <cstddef>
 #include <cstdint>
@@ -83,8 +89,10 @@ public:
     enum class event : std::uint8_t { snapshot, file };
     std::function<void(event, const std::string& account)> listener;
 
-    // Whether a save point is being taken, and whether a file is owed: for tests.
+    // Whether a save point is being taken, a snapshot or a state taken is being read back, and
+    // whether a file is owed: for tests.
     bool taking() const noexcept { return capture_ != nullptr; }
+    bool reading_back() const noexcept;
     bool file_owed() const noexcept { return file_ != owed_file::none || making_ != nullptr; }
     // Whether a file is being put together.
     bool making_file() const noexcept { return making_ != nullptr; }
@@ -98,6 +106,9 @@ private:
 
     // A game made afresh since (a new one, a loaded one) owes nothing of the last.
     void follow_game();
+    // Nothing of a save under way or owed is kept: what a capture, a read-back and a file being
+    // made hold (the objects a read-back made, their script values) is let go of now.
+    void drop_work() noexcept;
     // The state as it is taken, its tables frozen; false, logged, when it could not be written.
     bool start_capture(capture_kind kind);
     // Logged, and what the capture was for made otherwise: a save point's file of the state as
@@ -111,10 +122,16 @@ private:
     // A part of reading back the stream, or the rest of it: whether it is read back whole. Raises
     // why the reader refuses it.
     bool read_on(taken_stream& stream, bool whole);
-    // A part of reading back the newest snapshot, or the rest of it, when it has not been: kept
-    // when the reader takes it, dropped (logged) when it refuses it.
+    // A part of reading back the snapshot whose read-back has begun, or else of the newest
+    // taken, or the rest of it: taken once it is read back whole (the game's own snapshot then by
+    // take_read_back), dropped (logged) when the reader refuses it.
     enum class read_back : std::uint8_t { none, reading, taken, refused };
-    read_back read_back_newest(bool whole);
+    read_back read_back_part(bool whole);
+    // The snapshot read back whole becomes the game's own.
+    void take_read_back();
+    // The newest snapshot taken read back whole, the game's own now; false, the game's own
+    // standing, when the reader refuses it.
+    bool read_back_newest();
     // The file of the game's own snapshot, or of `state` beside it, begun; a part of it made.
     void start_file(std::unique_ptr<taken_stream> state, const std::string& account);
     // A part of the file being made; once whole, handed to the disk.
@@ -134,8 +151,11 @@ private:
     std::unique_ptr<capture_in_flight> capture_;
     // A save point asked for while one was being taken: taken once that one is whole.
     bool again_ = false;
-    // The newest snapshot taken and not read back yet (or not whole), which the game's own then
-    // stands for, with the log's account of where she stood in it.
+    // The tick before took the snapshot of a room entered, and made no step of the file.
+    bool room_alone_ = false;
+    // The snapshot being read back, for the file owed, until its file begins; and the newest
+    // taken after it whose read-back has not begun. The game's own stands for them meanwhile.
+    std::unique_ptr<taken_stream> reading_;
     std::unique_ptr<taken_stream> unread_;
     // A state taken for the file owed of_state, read back or being read back.
     std::unique_ptr<taken_stream> state_for_file_;
@@ -151,6 +171,9 @@ private:
     std::string spare_room_;
     // The length of the last stream taken: room the next is given.
     std::size_t last_stream_bytes_ = 0;
+    // The game's end lets go of the work on it while the heap its values count in stands; gone
+    // first, before that work.
+    game::end_watch game_end_;
 };
 
 }  // namespace tarvine::corvel

@@ -85,6 +85,8 @@ bool snapshot_check::check_some(std::size_t bytes, std::size_t entries, std::siz
         try {
             read_slice slice(in, bytes, entries, memory);
             whole = reading_->reader->read_some(slice);
+            entries_read_ += slice.entries_read();
+            memory_built_ = in.memory_charged();
             if (whole && in.bytes_left() != 0)
                 throw deserializer::error(bytes_after_end);
         } catch (...) {

@@ -35,14 +35,19 @@ public:
     // more, or it is whole; whether it is. Raises what check_snapshot would, after which the
     // check is over.
     bool check_some(std::size_t bytes, std::size_t entries, std::size_t memory);
-    // How far it has read: for tests.
+    // How far it has read, in bytes and in entries, and what loading would build of what it has
+    // read, as its last part ended: for tests.
     std::size_t bytes_read() const noexcept;
+    std::size_t entries_read() const noexcept { return entries_read_; }
+    std::size_t memory_built() const noexcept { return memory_built_; }
 
 private:
     struct reading;
     // What it has read and holds; none once the check is over.
     std::unique_ptr<reading> reading_;
     std::size_t size_;
+    std::size_t entries_read_ = 0;
+    std::size_t memory_built_ = 0;
     bool refused_ = false;
 };
 

@@ -7,6 +7,7 @@
 
 #include <utf8.h>
 #include <algorithm>
+#include <atomic>
 #include <boost/throw_exception.hpp>
 #include <cerrno>
 #include <condition_variable>
@@ -229,6 +230,8 @@ struct dir_archive::write_failure {
     std::error_code code;
     // How the failed write was to treat the file it replaces, which is still there.
     backup kept = backup::replace;
+    // Stopped for the newer write of the name a caller waits for: neither stored nor failed.
+    bool stopped = false;
 };
 
 struct dir_archive::writer_state {
@@ -251,6 +254,9 @@ struct dir_archive::writer_state {
     std::map<std::string, write_failure> failures;
     // Whether the writer is storing the first write of the queue: that one waits no more.
     bool storing = false;
+    // Set while it stores one when a write of that name is waited for (write_and_wait): the
+    // one being stored stops before it becomes the file, which the newer one replaces instead.
+    std::atomic<bool> stop_storing{false};
 
     // The write of the name that still waits for the writer, or null; there is at most one.
     // Call with mutex held.
@@ -310,6 +316,16 @@ void dir_archive::worker_main(const std::shared_ptr<writer_state>& held) {
         }
         lock.lock();
         state.storing = false;
+        state.stop_storing = false;
+        if (failure.stopped) {
+            // The newer write replaces the file this one was to, and does with it what this one
+            // was to do.
+            const std::string name = record.name;
+            state.queue.pop_front();
+            if (pending_write* newer = state.find_waiting(name))
+                newer->kept = kept;
+            continue;
+        }
         failure.kept = kept;
         if (failure.code)
             state.failures[record.name] = std::move(failure);
@@ -385,8 +401,15 @@ void dir_archive::write(const std::string& name, const std::string& data, backup
 
 void dir_archive::write_shared(const std::string& name, std::shared_ptr<const std::string> copy,
                                backup kept) {
+    queue_write(name, std::move(copy), kept, false);
+}
+
+void dir_archive::queue_write(const std::string& name, std::shared_ptr<const std::string> copy,
+                              backup kept, bool in_place_of_stored) {
     {
         std::lock_guard lock(writer_->mutex);
+        if (in_place_of_stored && writer_->storing && writer_->queue.front().name == name)
+            writer_->stop_storing = true;
         // The file stays the one the waiting write was to replace, so its word on keeping that
         // file stands.
         if (pending_write* waiting = writer_->find_waiting(name))
@@ -399,7 +422,8 @@ void dir_archive::write_shared(const std::string& name, std::shared_ptr<const st
 }
 
 void dir_archive::write_and_wait(const std::string& name, const std::string& data, backup kept) {
-    write(name, data, kept);
+    // Copied before the lock is taken, as write() copies.
+    queue_write(name, std::make_shared<const std::string>(data), kept, true);
     flush();
     std::lock_guard lock(writer_->mutex);
     const auto failed = writer_->failures.find(name);
@@ -582,12 +606,20 @@ dir_archive::write_failure dir_archive::write_file_safely(const writer_state& st
         return {fresh, std::error_code(code, std::generic_category())};
     }
     // The data must be on the disk before the rename makes it the file: a crash must leave
-    // either the old or the new content, never a torn or empty one.
-    bool written = write_all(fd, data) && current_file_calls.fsync(fd) == 0;
+    // either the old or the new content, never a torn or empty one. A newer write waited for
+    // stops it before its sync, or else before it becomes the file.
+    const auto stopped = [&] { return state.stop_storing.load(); };
+    bool written = write_all(fd, data) && (stopped() || current_file_calls.fsync(fd) == 0);
     int code = written ? 0 : errno;
     if (current_file_calls.close(fd) != 0 && written) {
         written = false;
         code = errno;
+    }
+    if (written && stopped()) {
+        stdfs::remove(fresh);
+        write_failure none;
+        none.stopped = true;
+        return none;
     }
     if (!written) {
         log_message(4, "Failed to write %s bytes to '%s'.", data.size(),

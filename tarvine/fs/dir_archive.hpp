@@ -46,7 +46,10 @@ public:
     void write_shared(const std::string& name, std::shared_ptr<const std::string> data,
                       backup kept) override;
     // Queues the write behind the others and waits for the queue; raises with the file and the
-    // system's reason when this write failed.
+    // system's reason when this write failed. It takes the place of the write of the name
+    // waiting, as any write does, and of the one being stored too, which stops before it
+    // becomes the file (before its sync where it can): the caller waits for the newest data of
+    // the name, and the disk takes it once.
     using archive::write_and_wait;
     void write_and_wait(const std::string& name, const std::string& data, backup kept) override;
     write_state last_write(const std::string& name) override;
@@ -76,6 +79,10 @@ private:
     // to finish the queue rather than to run on freed memory.
     struct writer_state;
 
+    // Queues the write (write_shared); `in_place_of_stored` stops the one of the name being
+    // stored (write_and_wait).
+    void queue_write(const std::string& name, std::shared_ptr<const std::string> copy, backup kept,
+                     bool in_place_of_stored);
     void start_worker_thread();
     void stop_worker_thread();
     static void worker_main(const std::shared_ptr<writer_state>& state);

@@ -4,7 +4,9 @@
 // and a room entered is saved once, with her where she came in.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "game/state/new_game.hpp"
 #include "game/state/program_services.hpp"
 #include "game/state/saved_game.hpp"
+#include "game/state/saved_game_names.hpp"
 #include "game/state/tests/demo_game.hpp"
 #include "game/ui/font.hpp"
 #include "game/ui/tests/demo_data.hpp"
@@ -27,12 +30,17 @@
 #include "game/world/entities/game.hpp"
 #include "game/world/monsters/monster.hpp"
 #include "game/world/play/world_kinds.hpp"
+#include "tarvine/app/user_data.hpp"
 #include "tarvine/core/format.hpp"
 #include "tarvine/fs/compound_archive.hpp"
+#include "tarvine/fs/dir_archive.hpp"
 #include "tarvine/fs/node.hpp"
+#include "tarvine/fs/path.hpp"
+#include "tarvine/fs/tests/dir_archive_test_support.hpp"
 #include "tarvine/libs/sdl/sdl_event.hpp"
 #include "tarvine/libs/sdl/sdl_key_codes.hpp"
 #include "tarvine/testing/log_capture.hpp"
+#include "tarvine/testing/poll.hpp"
 #include "tarvine/testing/temp_dir.hpp"
 
 namespace tarvine::corvel {
@@ -284,6 +292,74 @@ TEST(SavePointsAtAnyMoment, ASavePointAskedForInEveryTickIsSavedAsTheGameCanAffo
                     if (const auto* l = dynamic_cast<const list_object*>(m->aux0().object.get()))
                         texts_read = l->elements.size();
             EXPECT_EQ(texts_read, 100u);
+            state.end_game();
+        });
+}
+
+// The writer's first sync of a saved game's file, held until a newer save of the file is queued:
+// the file a save point handed to the disk is still being stored when the quit's save comes.
+struct any_moment_stored_until_replaced {
+    static inline std::shared_ptr<fs::archive> archive;
+    static inline std::string name;
+    // The syncs of the file begun.
+    static inline std::atomic<int> synced{0};
+
+    static int fsync(int fd) {
+        const std::string file =
+            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd));
+        if (file == name + ".new" && synced++ == 0) {
+            const std::string stored = archive->read_string(name);
+            tarvine::testing::poll_until([&] { return archive->read_string(name) != stored; });
+        }
+        return ::fsync(fd);
+    }
+};
+
+// The window closes while the file of a save point (asked for by a monster) is being written:
+// the quit's own save, of the state as it stands then, takes its place, so that the game is
+// written once as it quits: the save point's file never becomes the saved game, whose backup is
+// the new game's save before it, and the log tells one save, where she stands at the quit.
+TEST(SavePointsAtAnyMoment, AQuitWhileASavePointsFileIsWrittenWritesTheGameOnce) {
+    any_moment_street_game(
+        {{"saver",
+          "on update:\n"
+          "    aux0 = aux0 + 1\n"
+          "    if aux0 == 30:\n"
+          "        save_game_state()\n"}},
+        [](game& state, testing::fake_clock& clock) {
+            const monster_ref saver = create_monster(300, 300, "saver", value());
+            state.add_object(saver.get());
+            // The new game's save on disk, and told of.
+            fs::flush_all();
+            game_saves().trouble();
+            const fs::path save = saved_game_path("Wren");
+            const std::string new_game_save = save.read();
+            const fs::node_ptr& file = save.read_alternatives().front();
+            file->resolve();
+            any_moment_stored_until_replaced::archive = file->holder_archive();
+            any_moment_stored_until_replaced::name = file->inner_name();
+            auto calls = fs::dir_archive::default_file_calls();
+            calls.fsync = any_moment_stored_until_replaced::fsync;
+            const fs::testing::file_calls_override seam(calls);
+            std::vector<std::string> files;
+            const any_moment_listening listening([&](save_points::event e, const std::string& at) {
+                if (e == save_points::event::file)
+                    files.push_back(at);
+            });
+            any_moment_closed_after(clock, 100);
+            const log_capture log;
+            EXPECT_THROW(run_game(state), quit_exception);
+            fs::flush_all();
+            ASSERT_EQ(files.size(), 1u) << "the save point's file was not handed to the disk once";
+            ASSERT_EQ(any_moment_stored_until_replaced::synced, 2)
+                << "the save point's file was not being stored as the window closed";
+            EXPECT_EQ(any_moment_count(log.texts(), "Saved game"), 1u);
+            EXPECT_EQ(any_moment_count(log.texts(), "Saved " + game_saves().account()), 1u)
+                << "the save logged is not of the state she quit in";
+            EXPECT_TRUE(tarvine::testing::slurp(native_user_data_dir() /
+                                                (savegame_file_name("Wren") + ".bak")) ==
+                        new_game_save)
+                << "the save point's file became the saved game before the quit's save";
             state.end_game();
         });
 }

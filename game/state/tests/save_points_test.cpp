@@ -7,18 +7,23 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "game/items/inventory.hpp"
 #include "game/items/item_table.hpp"
 #include "game/level/level_library.hpp"
+#include "game/script/cycle_collector.hpp"
+#include "game/script/list_object.hpp"
+#include "game/script/script_heap.hpp"
 #include "game/state/game_interaction.hpp"
 #include "game/state/saved_game.hpp"
 #include "game/state/saved_game_names.hpp"
 #include "game/state/tests/picture_run.hpp"
 #include "game/state/tests/yard_game.hpp"
 #include "game/world/entities/game.hpp"
+#include "game/world/monsters/monster.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "game/world/stage/level_doors.hpp"
 #include "game/world/tests/script_world.hpp"
@@ -158,6 +163,39 @@ TEST(SavePoints, ASavePointsFileMadeLaterHoldsTheStateItsSnapshotTook) {
         state.end_game();
         ASSERT_TRUE(game_saves().load_saved_game("Wren")) << game_saves().load_error();
         EXPECT_EQ(where(state), arrived);
+    });
+}
+
+// A game ended while its save point is being read back (a script's end_game() a few ticks after
+// it, "Quit without saving") lets go of the read-back as it ends, while the scripts' heap stands:
+// what the read-back made (a keeper's 1,000 toads, read again) is gone with the game, not left to
+// the end of the program, when a heap made before the game (as a program that runs the game's
+// world without a window makes one) has ended before it.
+TEST(SavePoints, AGameEndedWhileItsSavePointIsReadBackLetsGoOfItBeforeItsHeapEnds) {
+    in_the_yard([](game& state, world_runner& runner) {
+        std::optional<script_heap> heap(std::in_place);
+        {
+            auto* kept = new list_object();
+            for (int i = 0; i < 1000; ++i)
+                kept->elements.push_back(value(create_monster(64, 300, "toad", value(0)).get()));
+            const monster_ref keeper = create_monster(300, 300, "toad", value());
+            keeper->set_attribute(qstring("aux0"), value(kept));
+            state.add_object(keeper.get());
+        }
+        for (int i = 0; i < 2000; ++i)
+            state.variable(std::to_string(i) + std::string(1000, 'v')) = i;
+        const save_points& points = game_saves().points();
+        state.request_save_point();
+        for (int tick = 0; tick < 50 && !points.reading_back(); ++tick)
+            runner.update();
+        // Its first part, the objects and a megabyte of the variables, is read.
+        ASSERT_TRUE(points.reading_back()) << "the save point was never read back";
+        state.end_game();
+        EXPECT_FALSE(points.reading_back() || points.taking() || points.file_owed())
+            << "the save point's work outlived its game";
+        EXPECT_EQ(cycle_collector::holder_count(), 0u)
+            << "what the read-back made is held after the game ended";
+        heap.reset();
     });
 }
 

@@ -56,21 +56,45 @@ std::string captured(game& state) {
     return capture.take();
 }
 
+// What a part of the check may read: it ends once it has read `bytes`, or `entries` entries, or
+// what loading would build of what it read passes `memory`; past its share it reads one entry
+// more, of at most `entry_bytes` and what builds `entry_memory` (a list of objects being read
+// grows at once: the reader's list of a level's 20,000 takes a quarter of a megabyte).
+struct check_share {
+    std::size_t bytes = all;
+    std::size_t entries = all;
+    std::size_t memory = all;
+    std::size_t entry_bytes = 0;
+    std::size_t entry_memory = 0;
+};
+
+// Whether a part's measure stays within its share and one entry's.
+bool within(std::size_t measure, std::size_t share, std::size_t entry) {
+    return share == all || measure <= share + entry;
+}
+
 // Why the check refuses the stream, or "" when it takes it, read whole or a part at a time; each
-// part reads at most `part` bytes and one entry of at most `entry` bytes more, and leaves the
-// game's counts as they were. A part ends as what loading would build of it passes `part`
-// bytes too.
-std::string verdict(game& state, const std::string& stream, std::size_t part, std::size_t entry,
+// part reads within its share and leaves the game's counts as they were.
+std::string verdict(game& state, const std::string& stream, const check_share& share,
                     std::size_t* parts = nullptr) {
     const std::size_t objects = state.entity_count();
     const std::size_t held = script_memory::held();
     try {
         const auto check = game_saves().check_of(stream);
-        std::size_t n = 1;
-        for (std::size_t before = check->bytes_read(); !check->check_some(part, part / 8, part);
-             before = check->bytes_read(), ++n) {
-            EXPECT_LE(check->bytes_read() - before, part + entry)
-                << "a part read more than its share";
+        std::size_t n = 0;
+        for (bool whole = false; !whole;) {
+            const std::size_t bytes = check->bytes_read();
+            const std::size_t entries = check->entries_read();
+            const std::size_t built = check->memory_built();
+            whole = check->check_some(share.bytes, share.entries, share.memory);
+            ++n;
+            EXPECT_PRED3(within, check->bytes_read() - bytes, share.bytes, share.entry_bytes)
+                << "part " << n << " read more bytes than its share";
+            EXPECT_PRED3(within, check->entries_read() - entries, share.entries, 0)
+                << "part " << n << " read more entries than its share";
+            EXPECT_PRED3(within, std::max(check->memory_built(), built) - built, share.memory,
+                         share.entry_memory)
+                << "part " << n << " built more than its share";
             EXPECT_EQ(state.entity_count(), objects)
                 << "the objects the check holds counted in the game";
             EXPECT_EQ(script_memory::held(), held)
@@ -85,6 +109,11 @@ std::string verdict(game& state, const std::string& stream, std::size_t part, st
     EXPECT_EQ(script_memory::held(), held);
     return "";
 }
+
+// A part ends at each of its shares.
+const check_share by_bytes{.bytes = 16 << 10, .entry_bytes = 8 << 10};
+const check_share by_entries{.entries = 1000};
+const check_share by_memory{.memory = 256 << 10, .entry_memory = 256 << 10};
 
 TEST(SnapshotCheck, APartAtATimeItRefusesWhatTheWholeCheckRefusesAndHoldsItsReadingApart) {
     using testing::large_table;
@@ -108,8 +137,10 @@ TEST(SnapshotCheck, APartAtATimeItRefusesWhatTheWholeCheckRefusesAndHoldsItsRead
             state.minimap().set_room("demo/map", 3);
             const std::string stream = captured(state);
             std::size_t parts = 0;
-            EXPECT_EQ(verdict(state, stream, 16 << 10, 8 << 10, &parts), "");
+            EXPECT_EQ(verdict(state, stream, by_bytes, &parts), "");
             EXPECT_GT(parts, stream.size() / (32 << 10)) << "the check was not read in parts";
+            EXPECT_EQ(verdict(state, stream, by_entries), "");
+            EXPECT_EQ(verdict(state, stream, by_memory), "");
             // Let go of after any of its first parts, within the keeper's read among them, what
             // it read goes with it, counted where it was.
             const std::size_t objects = state.entity_count();
@@ -126,13 +157,12 @@ TEST(SnapshotCheck, APartAtATimeItRefusesWhatTheWholeCheckRefusesAndHoldsItsRead
             for (const std::size_t at : {stream.size() / 5, stream.size() / 2, stream.size() - 1}) {
                 SCOPED_TRACE(at);
                 const std::string cut = stream.substr(0, at);
-                const std::string whole = verdict(state, cut, all, 0);
+                const std::string whole = verdict(state, cut, {});
                 EXPECT_NE(whole, "");
-                EXPECT_EQ(verdict(state, cut, 16 << 10, 8 << 10), whole);
+                EXPECT_EQ(verdict(state, cut, by_bytes), whole);
                 std::string changed = stream;
                 changed[at] = static_cast<char>(0xff);
-                EXPECT_EQ(verdict(state, changed, 16 << 10, 8 << 10),
-                          verdict(state, changed, all, 0));
+                EXPECT_EQ(verdict(state, changed, by_bytes), verdict(state, changed, {}));
             }
             // The file of that state and snapshot, put together a part at a time.
             saved_game_file_maker file(stream, stream);
@@ -156,7 +186,7 @@ std::string hand_written_snapshot(const testing::hand_written_state& state) {
 
 // Counts and lengths far past what the stream holds (2^31, 2^32 - 1, -1, a name of a gigabyte)
 // in each table and in the objects: refused with the whole check's error, a part at a time too,
-// without taking what they promise.
+// without taking what they promise; a count of objects past what a level holds by those words.
 TEST(SnapshotCheck, CountsAndLengthsPastTheStreamAreRefusedAsTheWholeCheckRefusesThem) {
     using part = testing::hand_written_state::part;
     const part huge_count = [](serializer& out) { out.write_uint(0x80000000u); };
@@ -169,30 +199,33 @@ TEST(SnapshotCheck, CountsAndLengthsPastTheStreamAreRefusedAsTheWholeCheckRefuse
     struct hostile {
         const char* name;
         std::function<void(testing::hand_written_state&)> make;
+        const char* refused_with;
     };
+    constexpr const char* past_end = "deserialization past end of stream";
     const hostile cases[] = {
-        {"objects 2^31", [](auto& s) { s.more_objects_count = 0x7fffffffu; }},
-        {"level flags 2^31", [&](auto& s) { s.flags = huge_count; }},
-        {"a level's flags 2^32 - 1", [&](auto& s) { s.flags = level_of_endless_flags; }},
-        {"a level named by a gigabyte", [&](auto& s) { s.flags = gigabyte_name; }},
-        {"game variables -1", [&](auto& s) { s.variables = minus_one; }},
-        {"a variable named by a gigabyte", [&](auto& s) { s.variables = gigabyte_name; }},
-        {"map cells 2^32 - 1", [&](auto& s) { s.cells = all_ones; }},
-        {"minimap rooms 2^31", [&](auto& s) { s.minimap = huge_count; }},
-        {"speech bubbles -1", [&](auto& s) { s.speech_bubbles = minus_one; }},
+        {"objects 2^31", [](auto& s) { s.more_objects_count = 0x7fffffffu; },
+         "more objects than a level holds (20,000 and the heroine)"},
+        {"level flags 2^31", [&](auto& s) { s.flags = huge_count; }, past_end},
+        {"a level's flags 2^32 - 1", [&](auto& s) { s.flags = level_of_endless_flags; }, past_end},
+        {"a level named by a gigabyte", [&](auto& s) { s.flags = gigabyte_name; }, past_end},
+        {"game variables -1", [&](auto& s) { s.variables = minus_one; }, past_end},
+        {"a variable named by a gigabyte", [&](auto& s) { s.variables = gigabyte_name; }, past_end},
+        {"map cells 2^32 - 1", [&](auto& s) { s.cells = all_ones; }, past_end},
+        {"minimap rooms 2^31", [&](auto& s) { s.minimap = huge_count; }, past_end},
+        {"speech bubbles -1", [&](auto& s) { s.speech_bubbles = minus_one; }, past_end},
     };
     const tarvine::testing::temp_dir dir;
     testing::in_hall_game(dir.path(), "hostile", {}, [&](game& state) {
-        EXPECT_EQ(verdict(state, hand_written_snapshot({}), all, 0), "")
+        EXPECT_EQ(verdict(state, hand_written_snapshot({}), {}), "")
             << "the hand-written state itself is refused";
         for (const hostile& c : cases) {
             SCOPED_TRACE(c.name);
             testing::hand_written_state written;
             c.make(written);
             const std::string stream = hand_written_snapshot(written);
-            const std::string whole = verdict(state, stream, all, 0);
-            EXPECT_NE(whole, "");
-            EXPECT_EQ(verdict(state, stream, 16, 8 << 10), whole);
+            const std::string whole = verdict(state, stream, {});
+            EXPECT_EQ(whole, c.refused_with);
+            EXPECT_EQ(verdict(state, stream, {.bytes = 16, .entry_bytes = 8 << 10}), whole);
         }
     });
 }

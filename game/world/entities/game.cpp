@@ -81,8 +81,22 @@ game::game() = default;
 game::~game() = default;
 
 void game::end_game() {
+    // A watch may end, or begin another, as it is told.
+    const std::vector<end_watch*> watches = end_watches_;
+    for (end_watch* watch : watches)
+        if (std::find(end_watches_.begin(), end_watches_.end(), watch) != end_watches_.end())
+            watch->ended_();
     drop_objects();
     cycle_collector::collect();
+}
+
+game::end_watch::end_watch(game& g, std::function<void()> ended)
+    : game_(g), ended_(std::move(ended)) {
+    game_.end_watches_.push_back(this);
+}
+
+game::end_watch::~end_watch() {
+    std::erase(game_.end_watches_, this);
 }
 
 void game::drop_objects() {

@@ -112,8 +112,24 @@ public:
     void set_player(entity_ref player) { held_.player = std::move(player); }
     // Drops the objects, the player, the speech bubbles and the snapshots; nothing else is
     // reset. A bubble left over would speak for a finished game and hold up the next one's input.
-    // What nothing reaches any more is given back (cycle_collector).
+    // What nothing reaches any more is given back (cycle_collector). Its end_watches are told
+    // first.
     void end_game();
+    // Told as the game ends (end_game): work beside it that holds script values of its own (a
+    // save point being taken, read back or put together) lets go of them then, while the heap
+    // they count in stands, not as the program ends. Watches while it lives.
+    class end_watch {
+    public:
+        end_watch(game& g, std::function<void()> ended);
+        ~end_watch();
+        end_watch(const end_watch&) = delete;
+        end_watch& operator=(const end_watch&) = delete;
+
+    private:
+        friend class game;
+        game& game_;
+        std::function<void()> ended_;
+    };
     // Ends the game and makes what one game holds afresh, as the program began it, and starts the
     // random sequence from its beginning: a new game and a loaded one start here, so that they
     // play the same whatever game ran before them in the process. The game's name, the auto-save
@@ -564,6 +580,7 @@ private:
     boost::random::mt11213b random_engine_;
     // A recording harness's, for every game it records.
     sound_listener sound_listener_;
+    std::vector<end_watch*> end_watches_;
 };
 
 // The game of the program. The world's objects reach it for what the game holds beside them:

@@ -116,6 +116,34 @@ TEST(DirArchiveThreads, WritesRacingFlushesAreNeverLost) {
         }
 }
 
+// A write waited for (the save a player quits on) takes the place of the write of its name that
+// the writer is storing, held here in its sync: that one never becomes the file, so that the disk
+// takes the newest data once, and the backup is the file both were to replace.
+TEST(DirArchiveThreads, AWriteWaitedForTakesThePlaceOfTheOneBeingStored) {
+    temp_dir dir;
+    log_capture log;
+    auto calls = dir_archive::default_file_calls();
+    calls.fsync = writer_gate::fsync;
+    file_calls_override seam(calls);
+    dir_archive archive(dir.str());
+    archive.write_and_wait("save", "old");
+    std::jthread quit;
+    {
+        writer_gate::closed gate;
+        archive.write("save", "in flight");
+        ASSERT_TRUE(writer_gate::await_held()) << "the writer never stored the write";
+        quit = std::jthread([&] { archive.write_and_wait("save", "newest"); });
+        // Queued once the name reads it.
+        ASSERT_TRUE(
+            tarvine::testing::poll_until([&] { return archive.read_string("save") == "newest"; }));
+    }
+    quit.join();
+    EXPECT_EQ(slurp(dir / "save"), "newest");
+    EXPECT_EQ(slurp(dir / "save.bak"), "old") << "the write being stored became the file first";
+    EXPECT_FALSE(std::filesystem::exists(dir / "save.new"));
+    EXPECT_TRUE(errors_of(log).empty());
+}
+
 // Other programs add and remove folders while the game lists its data: a folder that vanishes
 // between reading its parent and reading it is simply not listed.
 TEST(DirArchiveThreads, FoldersRemovedWhileListingAreLeftOut) {
