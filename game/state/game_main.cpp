@@ -25,6 +25,7 @@
 #include "game/state/start_options.hpp"
 #include "game/state/title.hpp"
 #include "game/ui/font.hpp"
+#include "game/world/entities/game.hpp"
 #include "game/world/play/world_kinds.hpp"
 #include "game/world/story/play_cutscene.hpp"
 #include "tarvine/app/platform.hpp"
@@ -185,6 +186,24 @@ public:
     sound_session& operator=(const sound_session&) = delete;
 };
 
+// The game played in the run, ended however the run is left (a window closed on it, an error),
+// before the stages it plays on stop: its objects, and what its saves have under way (a save
+// point being read back, a file being put together), are let go of while the sound, the display
+// and the scripts' heap they count in stand, not as the program ends.
+class game_session {
+public:
+    game_session() = default;
+    ~game_session() {
+        try {
+            the_game().end_game();
+        } catch (const std::exception& e) {
+            log_message(4, "Cannot end the game: %s", error_text(e));
+        }
+    }
+    game_session(const game_session&) = delete;
+    game_session& operator=(const game_session&) = delete;
+};
+
 // Switches between the four music pieces while the audio thread plays them, the last fifteen
 // a second apart so that each really starts.
 void stress_test_music() {
@@ -231,6 +250,7 @@ void run_game(const start_options& options, bool& frame_shown) {
     input_session input;
     display_session shown(title, frame_shown);
     sound_session sound;
+    const game_session played;
     if (options.stress_test)
         stress_test_music();
     start_screen(options);
