@@ -299,6 +299,14 @@ double median_ms(std::vector<double> v) {
     return v[v.size() / 2] * 1e3;
 }
 
+// The median, 99th percentile and longest of a run's ticks (seconds each), as counters in ms.
+void report_ticks(benchmark::State& state, std::vector<double> ticks) {
+    std::sort(ticks.begin(), ticks.end());
+    state.counters["median_tick_ms"] = median_ms(ticks);
+    state.counters["p99_tick_ms"] = ticks[ticks.size() * 99 / 100] * 1e3;
+    state.counters["worst_tick_ms"] = ticks.back() * 1e3;
+}
+
 // The main thread's ticks while a save point is made: a script asks for one (a variable changes
 // first, so that each is written), then the world runs 40 ticks, in which its snapshot is taken a
 // slice per tick and its file handed to the writer thread. The time reported is the longest of
@@ -392,11 +400,8 @@ void save_point_every_tick(benchmark::State& state) {
         state.SetIterationTime(median_ms(pass) / 1e3);
     }
     fs::flush_all();
-    std::sort(all.begin(), all.end());
     state.counters["state_MB"] = static_cast<double>(state_bytes(g)) / 1e6;
-    state.counters["median_tick_ms"] = median_ms(all);
-    state.counters["p99_tick_ms"] = all[all.size() * 99 / 100] * 1e3;
-    state.counters["worst_tick_ms"] = all.back() * 1e3;
+    report_ticks(state, std::move(all));
     state.counters["plain_tick_ms"] = median_ms(plain);
 }
 BENCHMARK(save_point_every_tick)
@@ -445,10 +450,7 @@ void save_point_rooms(benchmark::State& state) {
     }
     game_saves().points().listener = {};
     fs::flush_all();
-    std::sort(all.begin(), all.end());
-    state.counters["median_tick_ms"] = median_ms(all);
-    state.counters["p99_tick_ms"] = all[all.size() * 99 / 100] * 1e3;
-    state.counters["worst_tick_ms"] = all.back() * 1e3;
+    report_ticks(state, std::move(all));
     state.counters["files"] = static_cast<double>(files) / static_cast<double>(state.iterations());
 }
 BENCHMARK(save_point_rooms)
